@@ -1,0 +1,35 @@
+# Thin front over CMake: `make run` and `make test` are the two commands of a fresh machine.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+RUNDATA ?= $(BUILD)/run-data
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+RUN_PARAMS ?= @Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@mkdir -p $(RUNDATA)
+	QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR=$(abspath $(RUNDATA)) \
+	  $(BUILD)/src/app/actualizador "$(RUN_PARAMS)"
+
+test: build
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf $(BUILD)

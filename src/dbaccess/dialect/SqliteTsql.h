@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace dialect {
+
+// An error as SQL Server would report it: native number, SQLSTATE and text.
+struct SqlError {
+    int native = 0;
+    QString sqlState;
+    QString description;
+    QString statement; // the statement as the caller sent it, for error files
+};
+
+// Where the embedded "server" keeps its databases.
+struct ServerContext {
+    QString dataFolder;   // <DbName>.sqlite files and the server catalogue live here
+    QString databaseName; // the connection's default database
+    QString loginName;
+};
+
+// The T-SQL layer bound to one open QSQLITE connection: every statement the system sends to the
+// embedded engine goes through execute().
+class SqliteTsql {
+public:
+    SqliteTsql(QSqlDatabase db, ServerContext context);
+    ~SqliteTsql();
+    SqliteTsql(const SqliteTsql&) = delete;
+    SqliteTsql& operator=(const SqliteTsql&) = delete;
+
+    // Prepares the handle (functions, collation, catalogue); once, right after opening.
+    bool install(SqlError* error);
+
+    struct Result {
+        bool ok = true;
+        qint64 recordsAffected = -1;
+        // The last result set of the batch, positioned before its first row; null when none.
+        std::unique_ptr<QSqlQuery> rows;
+        SqlError error;
+    };
+    // Runs a T-SQL text of one or more statements, in order, stopping at the first error.
+    Result execute(const QString& tsql);
+
+    const ServerContext& context() const { return context_; }
+    QSqlDatabase database() const { return db_; }
+
+private:
+    QSqlDatabase db_;
+    ServerContext context_;
+};
+
+// SQL Server's native number for an SQLite failure (extended result code and message).
+SqlError mapSqliteError(int extendedCode, const QString& message);
+
+// The sqlite3 handle behind an open QSQLITE connection, or nullptr.
+::sqlite3* sqliteHandle(const QSqlDatabase& db);
+
+} // namespace dialect
