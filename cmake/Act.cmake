@@ -28,6 +28,7 @@ function(act_test name)
     ACT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   act_warnings(${name})
   gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
