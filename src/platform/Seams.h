@@ -1,0 +1,43 @@
+#pragma once
+
+namespace platform {
+
+// Waiting between attempts (the reconnect loop).
+class Sleeper {
+public:
+    virtual ~Sleeper() = default;
+    virtual void sleep(int milliseconds) = 0;
+};
+
+// Lets pending window events run during long jobs.
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    virtual void processEvents() = 0;
+};
+
+// Ends the program. The real one does not return; a test's one records the code and returns, so a caller
+// must return at once after calling end().
+class ProgramExit {
+public:
+    virtual ~ProgramExit() = default;
+    virtual void end(int exitCode) = 0;
+};
+
+class ThreadSleeper : public Sleeper {
+public:
+    void sleep(int milliseconds) override;
+};
+
+class QtEventPump : public EventPump {
+public:
+    void processEvents() override;
+};
+
+// Flushes standard output and error, then exits the process.
+class ProcessExit : public ProgramExit {
+public:
+    [[noreturn]] void end(int exitCode) override;
+};
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace platform::text {
+
+// A null (or invalid) value becomes the empty text; anything else its text.
+QString nullSafe(const QVariant& value);
+
+// The number a text spells, as currency (four decimals): "000125" gives 125; blanks around, a sign
+// and "." or "," as the decimal mark are taken; anything else gives 0.
+double toCurrency(const QString& text);
+
+// Every occurrence of `what` replaced, without regard to case unless told otherwise.
+QString replaceAll(const QString& text, const QString& what, const QString& by,
+                   Qt::CaseSensitivity cs = Qt::CaseInsensitive);
+
+QString removeChar(const QString& text, QChar c);
+
+// The first n characters (all of them when shorter; empty for n <= 0).
+QString left(const QString& text, int n);
+
+// The family's stored form of a code: trimmed and right-aligned with blanks to `width`
+// (unit "1" in width 4 is "   1"); a longer code is kept whole.
+QString padCode(const QString& code, int width);
+constexpr int ArticleCodeWidth = 25;
+constexpr int UnitCodeWidth = 4;
+
+// Number of blank-separated words.
+int wordCount(const QString& text);
+
+} // namespace platform::text
