@@ -4,7 +4,10 @@
 
 TEST(Paths, FolderEndsInExactlyOneSeparator)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"/opt/app", "/opt/app/"},
         {"/opt/app///", "/opt/app/"},

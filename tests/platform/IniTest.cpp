@@ -1,0 +1,158 @@
+#include "platform/Ini.h"
+#include "platform/TextCodec.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using platform::IniDocument;
+using platform::IniFile;
+
+namespace {
+
+const QByteArray kSample = "; family settings\r\n"
+                           "[KestGestion]\r\n"
+                           "PathSistema=C:\\Kest\\\r\n"
+                           "  Fuente = Segoe UI  \r\n"
+                           "Lista=a,b;c\r\n"
+                           "Quoted=\"  spaced  \"\r\n"
+                           "Single='x'\r\n"
+                           "Half=\"open\r\n"
+                           "Dup=first\r\n"
+                           "Dup=second\r\n"
+                           "\r\n"
+                           "[PC01|OPERADOR]\r\n"
+                           "Tema=3\r\n";
+
+} // namespace
+
+TEST(IniDocument, ReadsFollowWindowsProfileRules)
+{
+    const IniDocument doc(kSample);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"KestGestion", "PathSistema", "C:\\Kest\\"},
+        {"kestgestion", "pathsistema", "C:\\Kest\\"}, // case of section and key ignored
+        {" KESTGESTION ", "FUENTE", "Segoe UI"},      // blanks around trimmed
+        {"KestGestion", "Lista", "a,b;c"},            // "," and ";" kept
+        {"KestGestion", "Quoted", "  spaced  "},      // one pair of quotes removed
+        {"KestGestion", "Single", "x"},
+        {"KestGestion", "Half", "\"open"}, // an unmatched quote stays
+        {"KestGestion", "Dup", "first"},   // the first key counts
+        {"pc01|operador", "tema", "3"},
+        {"KestGestion", "Tema", "<default>"}, // key of another section
+        {"Missing", "PathSistema", "<default>"},
+        {"KestGestion", "; family settings", "<default>"}, // comments are not keys
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            doc.read(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<default>")),
+            QString::fromUtf8(c.expected))
+            << c.section << "/" << c.key;
+}
+
+TEST(IniDocument, ListsSectionsAndKeys)
+{
+    const IniDocument doc(kSample);
+    EXPECT_EQ(doc.sections(), QStringList({"KestGestion", "PC01|OPERADOR"}));
+    EXPECT_EQ(doc.keys("pc01|operador"), QStringList({"Tema"}));
+}
+
+TEST(IniDocument, ChangingAValueKeepsEveryOtherByte)
+{
+    IniDocument doc(kSample);
+    doc.write("kestgestion", "fuente", "Arial");
+    QByteArray expected = kSample;
+    expected.replace("  Fuente = Segoe UI  \r\n", "  Fuente =Arial\r\n");
+    EXPECT_EQ(doc.bytes(), expected);
+    EXPECT_EQ(doc.read("KestGestion", "Fuente"), "Arial");
+}
+
+TEST(IniDocument, NewKeyGoesAtTheEndOfItsSection)
+{
+    IniDocument doc(kSample);
+    doc.write("KESTGESTION", "Nueva", "1");
+    QByteArray expected = kSample;
+    expected.replace("Dup=second\r\n", "Dup=second\r\nNueva=1\r\n");
+    EXPECT_EQ(doc.bytes(), expected);
+}
+
+TEST(IniDocument, NewSectionIsAppendedWithCrLf)
+{
+    struct Case {
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"", "[S]\r\nK=v\r\n"},
+        {"[A]\r\nX=1\r\n", "[A]\r\nX=1\r\n[S]\r\nK=v\r\n"},
+        {"[A]\nX=1", "[A]\nX=1\r\n[S]\r\nK=v\r\n"}, // a last line without line end
+    };
+    for (const Case& c : cases) {
+        IniDocument doc(c.before);
+        doc.write("S", "K", "v");
+        EXPECT_EQ(doc.bytes(), c.after) << c.before.toStdString();
+    }
+}
+
+TEST(IniDocument, NewKeyAfterALastLineWithoutLineEnd)
+{
+    IniDocument doc("[A]\nX=1");
+    doc.write("a", "Y", "2");
+    EXPECT_EQ(doc.bytes(), QByteArray("[A]\nX=1\r\nY=2\r\n"));
+}
+
+TEST(IniDocument, RemoveKeyTakesOnlyItsLine)
+{
+    IniDocument doc(kSample);
+    EXPECT_TRUE(doc.removeKey("kestgestion", "lista"));
+    QByteArray expected = kSample;
+    expected.replace("Lista=a,b;c\r\n", "");
+    EXPECT_EQ(doc.bytes(), expected);
+    EXPECT_FALSE(doc.removeKey("kestgestion", "lista"));
+}
+
+TEST(IniFile, WindowsTextOnDiskAndInPlaceWrite)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file("qelvix.ini");
+    QByteArray original = "[Empresa]\r\nNombre=Compa\xf1"
+                          "\xed"
+                          "a \x80\r\n[Otra]\r\nClave=1\r\n";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+    IniFile ini(path);
+    EXPECT_EQ(ini.read("EMPRESA", "nombre"), QString::fromUtf8("Compañía €"));
+
+    ASSERT_TRUE(ini.write("otra", "clave", QString::fromUtf8("año")));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Empresa]\r\nNombre=Compa\xf1"
+                                      "\xed"
+                                      "a \x80\r\n[Otra]\r\nClave=a\xf1"
+                                      "o\r\n"));
+}
+
+TEST(IniFile, MissingFileGivesDefaultsAndIsCreatedOnWrite)
+{
+    testsupport::TempDir dir;
+    IniFile ini(dir.file("nuevo.ini"));
+    EXPECT_EQ(ini.read("S", "K", "def"), "def");
+    ASSERT_TRUE(ini.write("S", "K", "v"));
+    EXPECT_EQ(ini.read("s", "k", "def"), "v");
+}
+
+TEST(IniFile, WriteIntoAFolderThatDoesNotExistFails)
+{
+    testsupport::TempDir dir;
+    IniFile ini(dir.file("no/such/folder/x.ini"));
+    EXPECT_FALSE(ini.write("S", "K", "v"));
+    EXPECT_FALSE(ini.errorString().isEmpty());
+}
