@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/QtOperator.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
     say(QStringLiteral("actualizador: data folder %1").arg(s.settings.dataFolder()));
     say(QStringLiteral("actualizador: computer %1, user %2, temporary folder %3")
             .arg(s.identity.computerName(), s.identity.userName(), s.identity.tempFolder()));
-    say(QStringLiteral("actualizador: parameter string received (%1 characters)").arg(params.size()));
+    say(QStringLiteral("actualizador: parameters \"%1\"").arg(platform::text::maskSecrets(params)));
     say(QStringLiteral("actualizador: nothing to run yet"));
     return 0;
 }

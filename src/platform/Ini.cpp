@@ -121,8 +121,11 @@ QStringList IniDocument::keys(const QString& section) const
     return out;
 }
 
-void IniDocument::write(const QString& section, const QString& key, const QString& value)
+void IniDocument::write(const QString& section, const QString& key, const QString& rawValue)
 {
+    // A line break in a value would start a line of its own and change other keys.
+    QString value = rawValue;
+    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const auto lines = split(bytes_);
     const auto body = findSection(lines, section);
     const QByteArray pair = toWindows1252(key.trimmed() + QLatin1Char('=') + value);

@@ -1,5 +1,7 @@
 #include "platform/Operator.h"
 
+#include "platform/Text.h"
+
 namespace platform {
 
 QList<int> answersOf(int styleValue)
@@ -109,7 +111,7 @@ AutomaticOperator::AutomaticOperator(LogSink log) : log_(std::move(log)) {}
 void AutomaticOperator::log(const QString& line)
 {
     if (log_)
-        log_(line);
+        log_(text::maskSecrets(line));
 }
 
 int AutomaticOperator::message(const MessageRequest& r)

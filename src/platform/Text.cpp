@@ -70,6 +70,17 @@ QString padCode(const QString& code, int width)
     return t.size() >= width ? t : t.rightJustified(width, QLatin1Char(' '));
 }
 
+QString maskSecrets(const QString& text)
+{
+    static const QRegularExpression secret(
+        QStringLiteral(
+            "((?:^|[;,{\\s\"'])@?(?:password|pwd)\\s*=\\s*)(?:\"[^\"]*\"|'[^']*'|\\{[^}]*\\}|[^;\\r\\n]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(secret, QStringLiteral("\\1***"));
+    return out;
+}
+
 int wordCount(const QString& text)
 {
     return int(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size());

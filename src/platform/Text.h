@@ -27,6 +27,10 @@ QString padCode(const QString& code, int width);
 constexpr int ArticleCodeWidth = 25;
 constexpr int UnitCodeWidth = 4;
 
+// Passwords in connection and parameter texts ("Password=", "PWD=", "@Password=", up to ";") shown as
+// "***", for everything that goes to a log or a screen.
+QString maskSecrets(const QString& text);
+
 // Number of blank-separated words.
 int wordCount(const QString& text);
 

@@ -156,3 +156,11 @@ TEST(IniFile, WriteIntoAFolderThatDoesNotExistFails)
     EXPECT_FALSE(ini.write("S", "K", "v"));
     EXPECT_FALSE(ini.errorString().isEmpty());
 }
+
+TEST(IniDocument, LineBreaksInAValueCannotAddKeys)
+{
+    IniDocument doc("[A]\r\nK=1\r\n");
+    doc.write("A", "K", "x\r\n[B]\r\nL=2");
+    EXPECT_EQ(doc.read("A", "K"), "x  [B]  L=2");
+    EXPECT_TRUE(doc.sections() == QStringList({"A"}));
+}

@@ -69,6 +69,14 @@ TEST_F(AutomaticOperatorTest, SecretInputIsNeverLogged)
     EXPECT_TRUE(log[0].endsWith("-> ***"));
 }
 
+TEST_F(AutomaticOperatorTest, PasswordsInPromptsAreMasked)
+{
+    op.message("No se pudo abrir Provider=SQLOLEDB;User ID=sa;Password=s3cret;", style::OkOnly, "", OK);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_FALSE(log[0].contains("s3cret"));
+    EXPECT_TRUE(log[0].contains("Password=***"));
+}
+
 TEST_F(AutomaticOperatorTest, AnswerThatIsNoButtonFallsBackToTheDefaultButton)
 {
     EXPECT_EQ(op.message("Listo", style::OkOnly, "", Yes), OK);

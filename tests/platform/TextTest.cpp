@@ -60,3 +60,23 @@ TEST(Text, WordCount)
     EXPECT_EQ(wordCount("  uno "), 1);
     EXPECT_EQ(wordCount("uno dos\ttres\r\ncuatro"), 4);
 }
+
+TEST(Text, MaskSecrets)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"@Server=srv;@Usuario=sa;@Password=abc;@DbName=X;",
+         "@Server=srv;@Usuario=sa;@Password=***;@DbName=X;"},
+        {"Provider=SQLOLEDB;User ID=sa;Password = s e;Connect Timeout=5;",
+         "Provider=SQLOLEDB;User ID=sa;Password = ***;Connect Timeout=5;"},
+        {"DRIVER={FreeTDS};UID=sa;PWD={a;b}", "DRIVER={FreeTDS};UID=sa;PWD=***"},
+        {"pwd='x;y';Data Source=z", "pwd=***;Data Source=z"},
+        {"UserPassword=keep", "UserPassword=keep"},
+        {"no secrets here", "no secrets here"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
