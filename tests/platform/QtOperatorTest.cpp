@@ -1,4 +1,5 @@
 #include "platform/QtOperator.h"
+#include "platform/WaitWindow.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -101,4 +102,20 @@ TEST(QtOperator, WaitWindowShowsLinesUntilHidden)
     EXPECT_FALSE(op.setWaitLines("uno", "dos", "tres"));
     op.hideWait();
     EXPECT_FALSE(op.setWaitLines("x", "", "")); // hidden: no window, no cancel
+}
+
+TEST(QtOperator, CancelOfTheWaitWindowReachesTheCaller)
+{
+    QtOperator op;
+    op.showWait("Procesando", true);
+    WaitWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* candidate = qobject_cast<WaitWindow*>(w); candidate && candidate->isVisible())
+            window = candidate;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Procesando");
+    window->findChild<QPushButton*>()->click();
+    EXPECT_TRUE(op.setWaitLines("uno", "dos", "tres"));
+    EXPECT_EQ(window->lines(), "uno\ndos\ntres");
+    op.hideWait();
 }
