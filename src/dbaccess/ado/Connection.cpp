@@ -1,0 +1,323 @@
+#include "dbaccess/ado/Connection.h"
+
+#include "dbaccess/ado/ConnectionText.h"
+#include "dbaccess/ado/Engine.h"
+#include "dbaccess/ado/Recordset.h"
+
+#include <QAtomicInt>
+
+namespace ado {
+
+namespace {
+
+const QString kConnectionSource = QStringLiteral("ADODB.Connection");
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("ado-connection-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// A failing provider call replaces the collection and raises its first error.
+Status providerFailure(detail::Core& core, QList<Error> errors)
+{
+    for (Error& e : errors) {
+        if (e.Source.isEmpty())
+            e.Source = core.source;
+        e.Description = maskPassword(e.Description);
+    }
+    if (errors.isEmpty()) {
+        Error e;
+        e.Number = errnum::Unspecified;
+        e.Description = QStringLiteral("Unspecified error");
+        e.Source = core.source;
+        errors.append(e);
+    }
+    core.errors.replace(errors);
+    return Status(errors.first());
+}
+
+} // namespace
+
+Connection::Connection(Environment environment) : core_(std::make_shared<detail::Core>())
+{
+    core_->env = std::move(environment);
+}
+
+Connection::~Connection()
+{
+    Close();
+}
+
+const Environment& Connection::environment() const
+{
+    return core_->env;
+}
+
+void Connection::setEnvironment(const Environment& environment)
+{
+    core_->env = environment;
+}
+
+QString Connection::ConnectionString() const
+{
+    return core_->connectionString;
+}
+
+void Connection::setConnectionString(const QString& text)
+{
+    core_->connectionString = text;
+}
+
+QString Connection::maskedConnectionString() const
+{
+    return maskPassword(core_->connectionString);
+}
+
+int Connection::ConnectionTimeout() const
+{
+    return core_->connectionTimeout;
+}
+
+void Connection::setConnectionTimeout(int seconds)
+{
+    core_->connectionTimeout = qMax(0, seconds);
+}
+
+int Connection::CommandTimeout() const
+{
+    return core_->commandTimeout;
+}
+
+void Connection::setCommandTimeout(int seconds)
+{
+    core_->commandTimeout = qMax(0, seconds);
+}
+
+int Connection::CursorLocation() const
+{
+    return core_->cursorLocation;
+}
+
+void Connection::setCursorLocation(int location)
+{
+    core_->cursorLocation = location;
+}
+
+Status Connection::Open(const QString& connectionString, const QString& user, const QString& password, int)
+{
+    if (core_->engine)
+        return Status::fail(errnum::ObjectOpen,
+                            QStringLiteral("Operation is not allowed when the object is open."),
+                            kConnectionSource);
+    if (!connectionString.isEmpty())
+        core_->connectionString = connectionString;
+    DriverTarget target;
+    Status resolved = resolveConnectionText(core_->connectionString, core_->env, &target);
+    if (!resolved.ok())
+        return resolved;
+    if (!user.isEmpty())
+        target.user = user;
+    if (!password.isEmpty())
+        target.password = password;
+    core_->target = target;
+    core_->source = connectionTextValue(core_->connectionString, {QStringLiteral("Provider")});
+    if (core_->source.isEmpty())
+        core_->source = kConnectionSource;
+
+    // The text's own clause is the provider's; without one the property applies.
+    const int loginTimeout = target.connectTimeout >= 0 ? target.connectTimeout : core_->connectionTimeout;
+    QList<Error> errors;
+    std::unique_ptr<detail::Engine> engine;
+    if (target.kind == DriverTarget::Embedded)
+        engine = detail::openSqliteEngine(target, core_->env, nextConnectionName(), &errors);
+    else
+        engine = detail::openOdbcEngine(target, nextConnectionName(), loginTimeout, &errors);
+    if (!engine)
+        return providerFailure(*core_, errors);
+    core_->engine = std::move(engine);
+    core_->transactionLevel = 0;
+    return {};
+}
+
+Status Connection::Close()
+{
+    if (!core_->engine)
+        return Status::fail(errnum::ObjectClosed,
+                            QStringLiteral("Operation is not allowed when the object is closed."),
+                            kConnectionSource);
+    if (core_->transactionLevel > 0)
+        core_->engine->rollback();
+    core_->transactionLevel = 0;
+    core_->engine.reset();
+    return {};
+}
+
+ObjectState Connection::State() const
+{
+    return core_->engine ? adStateOpen : adStateClosed;
+}
+
+Status Connection::Execute(const QString& commandText, qint64* recordsAffected, Recordset* result, int)
+{
+    if (recordsAffected)
+        *recordsAffected = -1;
+    if (!core_->engine)
+        return Status::fail(errnum::ObjectClosed,
+                            QStringLiteral("Operation is not allowed when the object is closed."),
+                            kConnectionSource);
+    if (result && result->State() == adStateOpen)
+        result->Close();
+    detail::Outcome out = core_->engine->execute(commandText, core_->commandTimeout);
+    if (!out.ok)
+        return providerFailure(*core_, out.errors);
+    if (recordsAffected)
+        *recordsAffected = out.recordsAffected;
+    if (result && out.rows) {
+        std::vector<Recordset::Column> columns;
+        columns.reserve(out.rows->fields.size());
+        for (const detail::FieldInfo& f : out.rows->fields)
+            columns.push_back({f.name, f.type, f.definedSize, f.precision, f.scale});
+        result->openDetached(columns, std::move(out.rows->rows));
+    }
+    return {};
+}
+
+Errors& Connection::Errors()
+{
+    return core_->errors;
+}
+
+const Errors& Connection::Errors() const
+{
+    return core_->errors;
+}
+
+Status Connection::BeginTrans()
+{
+    if (!core_->engine)
+        return Status::fail(
+            errnum::InvalidConnection,
+            QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                           "closed or invalid in this context."),
+            kConnectionSource);
+    if (core_->transactionLevel > 0)
+        return Status::fail(errnum::Unspecified,
+                            QStringLiteral("Only one transaction can be active on this session."),
+                            core_->source);
+    detail::Outcome out = core_->engine->begin();
+    if (!out.ok)
+        return providerFailure(*core_, out.errors);
+    core_->transactionLevel = 1;
+    return {};
+}
+
+Status Connection::CommitTrans()
+{
+    if (!core_->engine || core_->transactionLevel == 0)
+        return Status::fail(errnum::Unspecified, QStringLiteral("No transaction is active."), core_->source);
+    core_->transactionLevel = 0;
+    detail::Outcome out = core_->engine->commit();
+    if (!out.ok)
+        return providerFailure(*core_, out.errors);
+    return {};
+}
+
+Status Connection::RollbackTrans()
+{
+    if (!core_->engine || core_->transactionLevel == 0)
+        return Status::fail(errnum::Unspecified, QStringLiteral("No transaction is active."), core_->source);
+    core_->transactionLevel = 0;
+    detail::Outcome out = core_->engine->rollback();
+    if (!out.ok)
+        return providerFailure(*core_, out.errors);
+    return {};
+}
+
+QString Connection::DefaultDatabase() const
+{
+    return core_->engine ? core_->engine->currentDatabase() : QString();
+}
+
+Status Connection::setDefaultDatabase(const QString& database)
+{
+    if (!core_->engine)
+        return Status::fail(
+            errnum::InvalidConnection,
+            QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                           "closed or invalid in this context."),
+            kConnectionSource);
+    detail::Outcome out = core_->engine->setCurrentDatabase(database.trimmed());
+    if (!out.ok)
+        return providerFailure(*core_, out.errors);
+    return {};
+}
+
+Status Connection::OpenSchema(int schema, const QVariantList& restrictions, Recordset* result)
+{
+    if (!core_->engine)
+        return Status::fail(
+            errnum::InvalidConnection,
+            QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                           "closed or invalid in this context."),
+            kConnectionSource);
+    if (!result)
+        return Status::fail(errnum::IllegalOperation,
+                            QStringLiteral("Operation is not allowed in this context."), kConnectionSource);
+    const auto restriction = [&](int i) {
+        return i < restrictions.size() && !restrictions.at(i).isNull() ? restrictions.at(i).toString()
+                                                                       : QString();
+    };
+    detail::Outcome out;
+    if (schema == adSchemaTables) {
+        out = core_->engine->tables(restriction(0));
+        if (out.ok && out.rows) {
+            const QString schemaName = restriction(1), table = restriction(2), type = restriction(3);
+            std::erase_if(out.rows->rows, [&](const QVariantList& row) {
+                return (!schemaName.isEmpty() &&
+                        row.at(1).toString().compare(schemaName, Qt::CaseInsensitive)) ||
+                       (!table.isEmpty() && row.at(2).toString().compare(table, Qt::CaseInsensitive)) ||
+                       (!type.isEmpty() && row.at(3).toString().compare(type, Qt::CaseInsensitive));
+            });
+        }
+    } else if (schema == adSchemaColumns) {
+        out = core_->engine->columns(restriction(0), restriction(2));
+        if (out.ok && out.rows) {
+            const QString schemaName = restriction(1), column = restriction(3);
+            std::erase_if(out.rows->rows, [&](const QVariantList& row) {
+                return (!schemaName.isEmpty() &&
+                        row.at(1).toString().compare(schemaName, Qt::CaseInsensitive)) ||
+                       (!column.isEmpty() && row.at(3).toString().compare(column, Qt::CaseInsensitive));
+            });
+        }
+    } else {
+        return Status::fail(
+            errnum::FeatureNotAvailable,
+            QStringLiteral("Object or provider is not capable of performing requested operation."),
+            kConnectionSource);
+    }
+    if (!out.ok)
+        return providerFailure(*core_, out.errors);
+    std::vector<Recordset::Column> columns;
+    for (const detail::FieldInfo& f : out.rows->fields)
+        columns.push_back({f.name, f.type, f.definedSize, f.precision, f.scale});
+    result->openDetached(columns, std::move(out.rows->rows));
+    return {};
+}
+
+bool Connection::isEmbedded() const
+{
+    return core_->target.kind == DriverTarget::Embedded || core_->target.kind == DriverTarget::EmbeddedOdbc;
+}
+
+QSqlDatabase Connection::database() const
+{
+    return core_->engine ? core_->engine->database() : QSqlDatabase();
+}
+
+dialect::SqliteTsql* Connection::tsql() const
+{
+    return core_->engine ? core_->engine->tsql() : nullptr;
+}
+
+} // namespace ado

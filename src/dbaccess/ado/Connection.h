@@ -1,0 +1,88 @@
+#pragma once
+
+#include "dbaccess/ado/Environment.h"
+#include "dbaccess/ado/Errors.h"
+#include "dbaccess/ado/Types.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+namespace dialect {
+class SqliteTsql;
+}
+
+namespace ado {
+
+class Recordset;
+namespace detail {
+struct Core;
+}
+
+// An ADO connection over QtSql. The connection text is kept exactly as given (rules read it) and is
+// mapped to a Qt driver when opened: "SQLOLEDB" to QODBC with the SQL Server ODBC driver, "OraOLEDB" to
+// QODBC with the Oracle ODBC driver, and a SQLOLEDB text whose server is "sqlite" to the embedded
+// engine. One thread only. Calls never throw: they return the error the platform would raise.
+class Connection {
+public:
+    explicit Connection(Environment environment = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const Environment& environment() const;
+    void setEnvironment(const Environment& environment);
+
+    QString ConnectionString() const;
+    void setConnectionString(const QString& text);
+    // The connection text with its password shown as "***": the only form fit for logs and messages.
+    QString maskedConnectionString() const;
+
+    int ConnectionTimeout() const; // seconds; ADO's default is 15
+    void setConnectionTimeout(int seconds);
+    int CommandTimeout() const; // seconds, 0 waits without limit; ADO's default is 30
+    void setCommandTimeout(int seconds);
+    int CursorLocation() const;
+    void setCursorLocation(int location);
+
+    // An empty text opens ConnectionString. User and password, when given, override the text's own.
+    Status Open(const QString& connectionString = {}, const QString& user = {}, const QString& password = {},
+                int options = -1);
+    Status Close();
+    ObjectState State() const;
+
+    // Runs a statement or batch. recordsAffected receives the count of the last statement that
+    // reported one (-1 when none did); result, when given, receives the last result set (closed when
+    // the batch returned none).
+    Status Execute(const QString& commandText, qint64* recordsAffected = nullptr, Recordset* result = nullptr,
+                   int options = -1);
+
+    ado::Errors& Errors();
+    const ado::Errors& Errors() const;
+
+    Status BeginTrans();
+    Status CommitTrans();
+    Status RollbackTrans();
+
+    QString DefaultDatabase() const;
+    Status setDefaultDatabase(const QString& database);
+
+    // Schema rowsets: adSchemaTables (TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE) and
+    // adSchemaColumns (TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION,
+    // COLUMN_HASDEFAULT, IS_NULLABLE, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION,
+    // NUMERIC_SCALE). Restrictions follow the rowset's column order; a null entry restricts nothing.
+    Status OpenSchema(int schema, const QVariantList& restrictions, Recordset* result);
+
+    // Infrastructure for the layers above.
+    bool isEmbedded() const;           // the embedded engine (QSQLITE or its ODBC test path)
+    QSqlDatabase database() const;     // the Qt connection, invalid while closed
+    dialect::SqliteTsql* tsql() const; // the embedded engine's T-SQL layer, or nullptr
+
+private:
+    friend class Recordset;
+    std::shared_ptr<detail::Core> core_;
+};
+
+} // namespace ado

@@ -1,0 +1,98 @@
+#pragma once
+
+// Inside the connection: one engine per open connection, over QSQLITE (with the T-SQL layer) or QODBC.
+
+#include "dbaccess/ado/ConnectionText.h"
+#include "dbaccess/ado/Errors.h"
+#include "dbaccess/ado/Types.h"
+
+#include <QSqlDatabase>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dialect {
+class SqliteTsql;
+}
+
+namespace ado::detail {
+
+struct FieldInfo {
+    QString name;
+    int type = adVarWChar;
+    qint64 definedSize = 0;
+    int precision = 0;
+    int scale = 0;
+};
+
+struct RowSet {
+    std::vector<FieldInfo> fields;
+    std::vector<QVariantList> rows;
+};
+
+struct Outcome {
+    bool ok = true;
+    QList<Error> errors; // on success: warnings (they do not replace the collection)
+    qint64 recordsAffected = -1;
+    std::optional<RowSet> rows;
+};
+
+struct TableColumn {
+    QString name;
+    bool primaryKey = false;
+};
+
+enum class Flavour { SqlServer, Oracle, Sqlite };
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+    virtual Flavour flavour() const = 0;
+    virtual QSqlDatabase database() const = 0;
+    virtual dialect::SqliteTsql* tsql() const { return nullptr; }
+    virtual Outcome execute(const QString& sql, int timeoutSeconds) = 0;
+    virtual Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) = 0;
+    // Rows: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE.
+    virtual Outcome tables(const QString& catalog) = 0;
+    // Rows as adSchemaColumns has them (see Connection::OpenSchema), restricted to table when not empty.
+    virtual Outcome columns(const QString& catalog, const QString& table) = 0;
+    virtual bool tableInfo(const QString& table, std::vector<TableColumn>* columns, QList<Error>* errors) = 0;
+    virtual Outcome begin() = 0;
+    virtual Outcome commit() = 0;
+    virtual Outcome rollback() = 0;
+    virtual Outcome setCurrentDatabase(const QString& name) = 0;
+    virtual QString currentDatabase() const = 0;
+};
+
+// Opens an engine for the target; on failure returns nullptr and fills errors.
+std::unique_ptr<Engine> openSqliteEngine(const DriverTarget& target, const Environment& env,
+                                         const QString& connectionName, QList<Error>* errors);
+std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const QString& connectionName,
+                                       int loginTimeout, QList<Error>* errors);
+
+// ADO type number, size, precision and scale of a column declared as decl (SQL Server type names).
+FieldInfo fieldFromDeclaration(const QString& name, const QString& decl);
+// ADO type number of an ODBC SQL type.
+int adoTypeFromOdbc(int sqlType, int precision, int scale);
+
+struct Core {
+    Environment env;
+    QString connectionString;
+    int connectionTimeout = 15;
+    int commandTimeout = 30;
+    int cursorLocation = adUseServer;
+    Errors errors;
+    DriverTarget target;
+    QString source; // the provider's name, the Source of its errors
+    std::unique_ptr<Engine> engine;
+    int transactionLevel = 0;
+};
+
+} // namespace ado::detail
+
+namespace ado::detail {
+std::vector<FieldInfo> tablesRowsetFields();
+std::vector<FieldInfo> columnsRowsetFields();
+} // namespace ado::detail

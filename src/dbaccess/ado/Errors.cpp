@@ -1,0 +1,56 @@
+#include "dbaccess/ado/Errors.h"
+
+#include "dbaccess/ado/Types.h"
+
+namespace ado {
+
+bool Error::connectionLost() const
+{
+    return NativeError == 11 || SQLState == QLatin1String("08S01") || SQLState == QLatin1String("08003") ||
+           SQLState == QLatin1String("08007");
+}
+
+bool Error::connectionFailure() const
+{
+    return connectionLost() || NativeError == 17 || SQLState.startsWith(QLatin1String("08"));
+}
+
+const Error& Errors::Item(int index) const
+{
+    static const Error none;
+    return index >= 0 && index < items_.size() ? items_.at(index) : none;
+}
+
+bool Errors::connectionLost() const
+{
+    for (const Error& e : items_) {
+        if (e.connectionFailure())
+            return true;
+    }
+    return false;
+}
+
+Status Status::fail(int number, const QString& description, const QString& source)
+{
+    Error e;
+    e.Number = number;
+    e.Description = description;
+    e.Source = source;
+    return Status(e);
+}
+
+int numberForProviderError(const QString& sqlState, int native)
+{
+    if (sqlState.startsWith(QLatin1String("08")) || native == 11 || native == 17 || native == 18456)
+        return errnum::Unspecified;
+    if (sqlState == QLatin1String("HYT00") || sqlState == QLatin1String("HYT01"))
+        return errnum::QueryTimeout;
+    if (native == 208 || sqlState == QLatin1String("42S02"))
+        return errnum::NoSuchTable;
+    if (native == 2627 || native == 2601 || native == 547 || native == 515 ||
+        sqlState.startsWith(QLatin1String("23")))
+        return errnum::Integrity;
+    return errnum::CommandText;
+}
+
+} // namespace ado

@@ -1,0 +1,674 @@
+#include "dbaccess/ado/Engine.h"
+
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+#include <sqlucode.h>
+
+namespace ado::detail {
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 wide characters");
+
+QString fromW(const SQLWCHAR* text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+}
+
+std::u16string toW(const QString& text)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+}
+
+SQLWCHAR* wptr(std::u16string& s)
+{
+    return reinterpret_cast<SQLWCHAR*>(s.data());
+}
+
+SQLHANDLE handleOf(const QVariant& v)
+{
+    if (!v.isValid() || qstrcmp(v.typeName(), "SQLHANDLE") != 0)
+        return nullptr;
+    return *static_cast<SQLHANDLE const*>(v.constData());
+}
+
+// "[unixODBC][FreeTDS][SQL Server]text" reads as "text", as the server wrote it.
+QString stripPrefixes(QString text)
+{
+    while (text.startsWith(QLatin1Char('['))) {
+        const int close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            break;
+        text.remove(0, close + 1);
+    }
+    return text.trimmed();
+}
+
+enum class Kind { SqlServer, Oracle, Sqlite };
+
+// Native numbers as SQL Server's own client reports them, so the rules above work on every driver.
+Error makeError(Kind kind, const QString& state, int native, const QString& message)
+{
+    Error e;
+    e.SQLState = state;
+    e.driverNative = native;
+    e.NativeError = native;
+    e.Description = stripPrefixes(message);
+    if (kind == Kind::Sqlite) {
+        int code = SQLITE_ERROR;
+        const QString m = e.Description;
+        if (m.contains(QLatin1String("UNIQUE constraint failed")) || m.contains(QLatin1String("PRIMARY KEY")))
+            code = SQLITE_CONSTRAINT_UNIQUE;
+        else if (m.contains(QLatin1String("NOT NULL constraint failed")))
+            code = SQLITE_CONSTRAINT_NOTNULL;
+        else if (m.contains(QLatin1String("FOREIGN KEY constraint failed")))
+            code = SQLITE_CONSTRAINT_FOREIGNKEY;
+        else if (m.contains(QLatin1String("CHECK constraint failed")))
+            code = SQLITE_CONSTRAINT_CHECK;
+        if (!state.startsWith(QLatin1String("08")) && !state.startsWith(QLatin1String("HYT"))) {
+            const dialect::SqlError mapped = dialect::mapSqliteError(code, e.Description);
+            e.NativeError = mapped.native;
+            if (state.isEmpty() || state == QLatin1String("HY000"))
+                e.SQLState = mapped.sqlState;
+        }
+    } else if (kind == Kind::SqlServer) {
+        static const int lost[] = {20004, 20006, 20017, 20020, 20047};
+        static const int unreachable[] = {20002, 20009, 20012};
+        if (state == QLatin1String("08S01") ||
+            std::find(std::begin(lost), std::end(lost), native) != std::end(lost))
+            e.NativeError = 11;
+        else if (state == QLatin1String("08001") ||
+                 std::find(std::begin(unreachable), std::end(unreachable), native) != std::end(unreachable))
+            e.NativeError = 17;
+        if (e.NativeError == 11 && e.SQLState.isEmpty())
+            e.SQLState = QStringLiteral("08S01");
+        if (e.NativeError == 17 && e.SQLState.isEmpty())
+            e.SQLState = QStringLiteral("08001");
+    }
+    e.Number = numberForProviderError(e.SQLState, e.NativeError);
+    return e;
+}
+
+void readDiagnostics(Kind kind, SQLSMALLINT handleType, SQLHANDLE handle, QList<Error>* out)
+{
+    if (!handle)
+        return;
+    for (SQLSMALLINT i = 1; i < 256; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[2048];
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, message, 2048, &length);
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            break;
+        out->append(
+            makeError(kind, fromW(state, 5), int(native), fromW(message, qMin<SQLSMALLINT>(length, 2047))));
+    }
+}
+
+bool isError(const Error& e)
+{
+    // SQLSTATE class 01 is a warning.
+    return !e.SQLState.startsWith(QLatin1String("01"));
+}
+
+qint64 fixedSize(int type)
+{
+    switch (type) {
+    case adInteger:
+    case adSingle:
+        return 4;
+    case adSmallInt:
+    case adBoolean:
+        return 2;
+    case adUnsignedTinyInt:
+        return 1;
+    case adBigInt:
+    case adDouble:
+    case adCurrency:
+        return 8;
+    case adNumeric:
+        return 19;
+    case adDBTimeStamp:
+    case adGUID:
+        return 16;
+    case adDBDate:
+    case adDBTime:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+class Statement {
+public:
+    explicit Statement(SQLHDBC dbc)
+    {
+        if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h_) != SQL_SUCCESS)
+            h_ = nullptr;
+    }
+    ~Statement()
+    {
+        if (h_) {
+            SQLFreeStmt(h_, SQL_CLOSE);
+            SQLFreeHandle(SQL_HANDLE_STMT, h_);
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    SQLHSTMT get() const { return h_; }
+
+private:
+    SQLHSTMT h_ = nullptr;
+};
+
+class OdbcEngine : public Engine {
+public:
+    OdbcEngine(QString name, const DriverTarget& target) : name_(std::move(name)), target_(target)
+    {
+        kind_ = target.kind == DriverTarget::Oracle         ? Kind::Oracle
+                : target.kind == DriverTarget::EmbeddedOdbc ? Kind::Sqlite
+                                                            : Kind::SqlServer;
+        current_ = target.catalog.trimmed();
+    }
+
+    ~OdbcEngine() override
+    {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+
+    bool open(int loginTimeout, QList<Error>* errors)
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
+        db_.setDatabaseName(target_.databaseName);
+        if (loginTimeout > 0)
+            db_.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeout));
+        if (!db_.open()) {
+            errors->append(fromQtError(db_.lastError(), true));
+            return false;
+        }
+        dbc_ = handleOf(db_.driver()->handle());
+        if (!dbc_) {
+            errors->append(makeError(kind_, QStringLiteral("HY000"), 0, QStringLiteral("No ODBC handle.")));
+            return false;
+        }
+        return true;
+    }
+
+    Flavour flavour() const override
+    {
+        return kind_ == Kind::Sqlite   ? Flavour::Sqlite
+               : kind_ == Kind::Oracle ? Flavour::Oracle
+                                       : Flavour::SqlServer;
+    }
+    QSqlDatabase database() const override { return db_; }
+
+    Outcome execute(const QString& sql, int timeoutSeconds) override
+    {
+        Outcome out;
+        Statement st(dbc_);
+        if (!st.get())
+            return dbcFailure();
+        const SQLHSTMT h = st.get();
+        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+        std::u16string text = toW(sql);
+        SQLRETURN rc = SQLExecDirectW(h, wptr(text), SQLINTEGER(text.size()));
+        bool failed = false;
+        qint64 affected = -1;
+        // Every result of the batch: a later statement's error shows only when its result is reached.
+        for (int guard = 0; guard < 100000; ++guard) {
+            if (rc == SQL_INVALID_HANDLE)
+                break;
+            QList<Error> diags;
+            if (rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO)
+                readDiagnostics(kind_, SQL_HANDLE_STMT, h, &diags);
+            if (rc == SQL_ERROR)
+                failed = true;
+            out.errors.append(diags);
+            if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+                SQLSMALLINT columns = 0;
+                SQLNumResultCols(h, &columns);
+                if (columns > 0) {
+                    bool fetchOk = true;
+                    RowSet rows = fetch(h, columns, &out.errors, &fetchOk);
+                    if (!fetchOk)
+                        failed = true;
+                    if (!out.rows)
+                        out.rows = std::move(rows);
+                } else {
+                    SQLLEN count = -1;
+                    if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count >= 0)
+                        affected = (affected < 0 ? 0 : affected) + count;
+                }
+            } else if (rc == SQL_NO_DATA && guard == 0) {
+                affected = qMax<qint64>(affected, 0);
+            }
+            rc = SQLMoreResults(h);
+            if (rc == SQL_NO_DATA)
+                break;
+        }
+        out.recordsAffected = affected;
+        if (failed || std::any_of(out.errors.begin(), out.errors.end(), isError)) {
+            out.ok = false;
+            out.rows.reset();
+            if (out.errors.isEmpty())
+                out.errors.append(
+                    makeError(kind_, QStringLiteral("HY000"), 0, QStringLiteral("Unspecified error")));
+            // Errors first, then the warnings that came with them.
+            std::stable_partition(out.errors.begin(), out.errors.end(), isError);
+        }
+        return out;
+    }
+
+    Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) override
+    {
+        Outcome out;
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            out.ok = false;
+            out.errors.append(fromQuery(q));
+            return out;
+        }
+        if (SQLHANDLE h = handleOf(q.result()->handle()))
+            SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)),
+                           0);
+        for (const QVariant& p : params)
+            q.addBindValue(p);
+        if (!q.exec()) {
+            out.ok = false;
+            out.errors.append(fromQuery(q));
+            return out;
+        }
+        if (q.isSelect()) {
+            RowSet rs;
+            const int n = q.record().count();
+            for (int i = 0; i < n; ++i)
+                rs.fields.push_back({q.record().fieldName(i), adVarWChar, 0, 0, 0});
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < n; ++i)
+                    row.append(q.value(i).isNull() ? QVariant() : q.value(i));
+                rs.rows.push_back(std::move(row));
+            }
+            out.rows = std::move(rs);
+        } else {
+            out.recordsAffected = q.numRowsAffected();
+        }
+        return out;
+    }
+
+    Outcome tables(const QString& catalog) override
+    {
+        Outcome out;
+        Statement st(dbc_);
+        if (!st.get())
+            return dbcFailure();
+        if (!SQL_SUCCEEDED(SQLTablesW(st.get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)))
+            return stmtFailure(st.get());
+        bool ok = true;
+        RowSet raw = fetch(st.get(), 5, &out.errors, &ok);
+        if (!ok)
+            return stmtFailure(st.get());
+        RowSet rs;
+        rs.fields = tablesRowsetFields();
+        for (const QVariantList& r : raw.rows) {
+            const QString cat = r.at(0).toString().isEmpty() ? current_ : r.at(0).toString();
+            if (!catalog.isEmpty() && cat.compare(catalog, Qt::CaseInsensitive) != 0)
+                continue;
+            rs.rows.push_back({cat, r.at(1), r.at(2), r.at(3)});
+        }
+        out.rows = std::move(rs);
+        return out;
+    }
+
+    Outcome columns(const QString& catalog, const QString& table) override
+    {
+        Outcome out;
+        Statement st(dbc_);
+        if (!st.get())
+            return dbcFailure();
+        std::u16string t = toW(table.trimmed());
+        const SQLRETURN rc =
+            table.trimmed().isEmpty()
+                ? SQLColumnsW(st.get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)
+                : SQLColumnsW(st.get(), nullptr, 0, nullptr, 0, wptr(t), SQLSMALLINT(t.size()), nullptr, 0);
+        if (!SQL_SUCCEEDED(rc))
+            return stmtFailure(st.get());
+        SQLSMALLINT n = 0;
+        SQLNumResultCols(st.get(), &n);
+        bool ok = true;
+        RowSet raw = fetch(st.get(), n, &out.errors, &ok);
+        if (!ok)
+            return stmtFailure(st.get());
+        RowSet rs;
+        rs.fields = columnsRowsetFields();
+        for (const QVariantList& r : raw.rows) {
+            if (r.size() < 17)
+                continue;
+            const QString cat = r.at(0).toString().isEmpty() ? current_ : r.at(0).toString();
+            if (!catalog.isEmpty() && cat.compare(catalog, Qt::CaseInsensitive) != 0)
+                continue;
+            if (!table.trimmed().isEmpty() &&
+                r.at(2).toString().compare(table.trimmed(), Qt::CaseInsensitive) != 0)
+                continue;
+            const int precision = r.at(6).toInt();
+            const int scale = r.at(8).toInt();
+            const int type = adoTypeFromOdbc(r.at(4).toInt(), precision, scale);
+            const bool text = type == adChar || type == adWChar || type == adVarChar || type == adVarWChar ||
+                              type == adLongVarChar || type == adLongVarWChar;
+            const bool numeric = fixedSize(type) > 0 && !text && type != adDBTimeStamp && type != adDBDate &&
+                                 type != adDBTime && type != adGUID && type != adBoolean;
+            rs.rows.push_back({cat, r.at(1), r.at(2), r.at(3), r.at(16).toLongLong(), !r.at(12).isNull(),
+                               r.at(10).toInt() != SQL_NO_NULLS, type,
+                               text ? QVariant(qint64(precision)) : QVariant(),
+                               numeric ? QVariant(precision) : QVariant(),
+                               type == adNumeric || type == adCurrency ? QVariant(scale) : QVariant()});
+        }
+        out.rows = std::move(rs);
+        return out;
+    }
+
+    bool tableInfo(const QString& table, std::vector<TableColumn>* columns, QList<Error>* errors) override
+    {
+        Outcome cols = this->columns(QString(), table);
+        if (!cols.ok) {
+            errors->append(cols.errors);
+            return false;
+        }
+        QStringList keys;
+        {
+            Statement st(dbc_);
+            std::u16string t = toW(table.trimmed());
+            if (st.get() && SQL_SUCCEEDED(SQLPrimaryKeysW(st.get(), nullptr, 0, nullptr, 0, wptr(t),
+                                                          SQLSMALLINT(t.size())))) {
+                QList<Error> ignored;
+                bool ok = true;
+                RowSet pk = fetch(st.get(), 6, &ignored, &ok);
+                for (const QVariantList& r : pk.rows)
+                    keys << r.at(3).toString().toLower();
+            }
+        }
+        for (const QVariantList& r : cols.rows->rows)
+            columns->push_back({r.at(3).toString(), keys.contains(r.at(3).toString().toLower())});
+        return true;
+    }
+
+    Outcome begin() override { return db_.transaction() ? Outcome{} : qtFailure(); }
+    Outcome commit() override { return db_.commit() ? Outcome{} : qtFailure(); }
+    Outcome rollback() override { return db_.rollback() ? Outcome{} : qtFailure(); }
+
+    Outcome setCurrentDatabase(const QString& name) override
+    {
+        if (name.compare(current_, Qt::CaseInsensitive) == 0)
+            return {};
+        std::u16string n = toW(name);
+        if (!SQL_SUCCEEDED(
+                SQLSetConnectAttrW(dbc_, SQL_ATTR_CURRENT_CATALOG, wptr(n), SQLINTEGER(n.size() * 2)))) {
+            Outcome out;
+            out.ok = false;
+            readDiagnostics(kind_, SQL_HANDLE_DBC, dbc_, &out.errors);
+            if (out.errors.isEmpty())
+                out.errors.append(makeError(kind_, QStringLiteral("HY000"), 911,
+                                            QStringLiteral("Database '%1' cannot be used.").arg(name)));
+            return out;
+        }
+        current_ = name;
+        return {};
+    }
+
+    QString currentDatabase() const override { return current_; }
+
+private:
+    RowSet fetch(SQLHSTMT h, SQLSMALLINT n, QList<Error>* errors, bool* ok)
+    {
+        RowSet rs;
+        std::vector<SQLSMALLINT> sqlTypes(n);
+        std::vector<int> scales(n), precisions(n);
+        for (SQLSMALLINT i = 0; i < n; ++i) {
+            SQLWCHAR name[256];
+            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            SQLDescribeColW(h, SQLUSMALLINT(i + 1), name, 256, &nameLength, &type, &size, &digits, &nullable);
+            FieldInfo f;
+            f.name = fromW(name, qMin<SQLSMALLINT>(nameLength, 255));
+            f.type = adoTypeFromOdbc(type, int(size), digits);
+            f.definedSize = fixedSize(f.type);
+            if (f.definedSize == 0) {
+                if (size == 0 || size >= 1073741823) {
+                    f.type = (f.type == adVarBinary || f.type == adBinary) ? adLongVarBinary
+                             : (f.type == adVarChar || f.type == adChar)   ? adLongVarChar
+                             : (f.type == adVarWChar || f.type == adWChar) ? adLongVarWChar
+                                                                           : f.type;
+                    f.definedSize = f.type == adLongVarWChar ? 1073741823 : 2147483647;
+                } else {
+                    f.definedSize = qint64(size);
+                }
+            }
+            if (f.type == adNumeric || f.type == adCurrency || f.type == adDouble || f.type == adSingle ||
+                f.type == adInteger || f.type == adSmallInt || f.type == adBigInt ||
+                f.type == adUnsignedTinyInt)
+                f.precision = int(size);
+            f.scale = digits;
+            sqlTypes[i] = type;
+            scales[i] = digits;
+            precisions[i] = int(size);
+            rs.fields.push_back(f);
+        }
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(h);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
+                readDiagnostics(kind_, SQL_HANDLE_STMT, h, errors);
+                *ok = false;
+                break;
+            }
+            QVariantList row;
+            row.reserve(n);
+            for (SQLSMALLINT i = 0; i < n; ++i)
+                row.append(getData(h, SQLUSMALLINT(i + 1), sqlTypes[i], precisions[i], scales[i]));
+            rs.rows.push_back(std::move(row));
+        }
+        return rs;
+    }
+
+    QVariant getData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, int precision, int scale)
+    {
+        SQLLEN ind = 0;
+        switch (type) {
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+        case SQL_TINYINT:
+        case SQL_BIGINT: {
+            SQLBIGINT v = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_SBIGINT, &v, 0, &ind)) || ind == SQL_NULL_DATA)
+                return QVariant();
+            return QVariant(qlonglong(v));
+        }
+        case SQL_BIT: {
+            unsigned char v = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_BIT, &v, 0, &ind)) || ind == SQL_NULL_DATA)
+                return QVariant();
+            return QVariant(v != 0);
+        }
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE: {
+            double v = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_DOUBLE, &v, 0, &ind)) || ind == SQL_NULL_DATA)
+                return QVariant();
+            return QVariant(v);
+        }
+        case SQL_DECIMAL:
+        case SQL_NUMERIC: {
+            char buf[64];
+            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_CHAR, buf, sizeof buf, &ind)) || ind == SQL_NULL_DATA)
+                return QVariant();
+            const QByteArray text(buf, int(qMin<SQLLEN>(ind, sizeof buf - 1)));
+            if (scale == 0 && precision <= 18)
+                return QVariant(text.toLongLong());
+            return QVariant(text.toDouble());
+        }
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_DATETIME: {
+            SQL_TIMESTAMP_STRUCT v{};
+            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_TYPE_TIMESTAMP, &v, sizeof v, &ind)) ||
+                ind == SQL_NULL_DATA)
+                return QVariant();
+            return QVariant(QDateTime(QDate(v.year, v.month, v.day),
+                                      QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000))));
+        }
+        case SQL_TYPE_DATE: {
+            SQL_DATE_STRUCT v{};
+            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_TYPE_DATE, &v, sizeof v, &ind)) ||
+                ind == SQL_NULL_DATA)
+                return QVariant();
+            return QVariant(QDate(v.year, v.month, v.day));
+        }
+        case SQL_TYPE_TIME:
+        case SQL_TIME: {
+            SQL_TIME_STRUCT v{};
+            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_TYPE_TIME, &v, sizeof v, &ind)) ||
+                ind == SQL_NULL_DATA)
+                return QVariant();
+            return QVariant(QTime(v.hour, v.minute, v.second));
+        }
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY: {
+            QByteArray out;
+            char buf[4096];
+            for (;;) {
+                const SQLRETURN rc = SQLGetData(h, col, SQL_C_BINARY, buf, sizeof buf, &ind);
+                if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
+                    break;
+                if (ind == SQL_NULL_DATA)
+                    return QVariant();
+                const SQLLEN got =
+                    (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof buf)) ? SQLLEN(sizeof buf) : ind;
+                out.append(buf, int(got));
+                if (rc == SQL_SUCCESS)
+                    break;
+            }
+            return QVariant(out);
+        }
+        default: {
+            QString out;
+            SQLWCHAR buf[512];
+            constexpr SQLLEN capacity = SQLLEN(sizeof buf);
+            for (;;) {
+                const SQLRETURN rc = SQLGetData(h, col, SQL_C_WCHAR, buf, capacity, &ind);
+                if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
+                    break;
+                if (ind == SQL_NULL_DATA)
+                    return QVariant();
+                // Each piece but the last fills the buffer, less its terminating zero.
+                const SQLLEN bytes =
+                    (ind == SQL_NO_TOTAL || ind >= capacity) ? capacity - SQLLEN(sizeof(SQLWCHAR)) : ind;
+                out.append(fromW(buf, bytes / SQLLEN(sizeof(SQLWCHAR))));
+                if (rc == SQL_SUCCESS)
+                    break;
+            }
+            return QVariant(out);
+        }
+        }
+    }
+
+    Error fromQtError(const QSqlError& error, bool connecting) const
+    {
+        // QODBC joins the SQLSTATEs or native codes of all records with ";".
+        QString state;
+        int native = 0;
+        const QStringList codes = error.nativeErrorCode().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString& c : codes) {
+            bool numeric = false;
+            const int n = c.trimmed().toInt(&numeric);
+            if (numeric && native == 0)
+                native = n;
+            else if (!numeric && c.trimmed().size() == 5 && state.isEmpty())
+                state = c.trimmed();
+        }
+        if (connecting && state.isEmpty() && kind_ == Kind::SqlServer && native != 18456)
+            state = QStringLiteral("08001");
+        QString text = error.databaseText();
+        if (text.isEmpty())
+            text = error.driverText();
+        return makeError(kind_, state, native, text);
+    }
+
+    QList<Error> fromQuery(const QSqlQuery& q) const
+    {
+        QList<Error> errors;
+        if (SQLHANDLE h = handleOf(q.result()->handle()))
+            readDiagnostics(kind_, SQL_HANDLE_STMT, h, &errors);
+        std::stable_partition(errors.begin(), errors.end(), isError);
+        if (errors.isEmpty() || !isError(errors.first()))
+            errors.prepend(fromQtError(q.lastError(), false));
+        return errors;
+    }
+
+    Outcome qtFailure() const
+    {
+        Outcome out;
+        out.ok = false;
+        readDiagnostics(kind_, SQL_HANDLE_DBC, dbc_, &out.errors);
+        if (out.errors.isEmpty())
+            out.errors.append(fromQtError(db_.lastError(), false));
+        return out;
+    }
+
+    Outcome dbcFailure() const
+    {
+        Outcome out;
+        out.ok = false;
+        readDiagnostics(kind_, SQL_HANDLE_DBC, dbc_, &out.errors);
+        if (out.errors.isEmpty())
+            out.errors.append(
+                makeError(kind_, QStringLiteral("08003"), 0, QStringLiteral("Connection not open")));
+        return out;
+    }
+
+    Outcome stmtFailure(SQLHSTMT h) const
+    {
+        Outcome out;
+        out.ok = false;
+        readDiagnostics(kind_, SQL_HANDLE_STMT, h, &out.errors);
+        if (out.errors.isEmpty())
+            out.errors.append(
+                makeError(kind_, QStringLiteral("HY000"), 0, QStringLiteral("Unspecified error")));
+        return out;
+    }
+
+    QString name_;
+    DriverTarget target_;
+    Kind kind_ = Kind::SqlServer;
+    QString current_;
+    QSqlDatabase db_;
+    SQLHDBC dbc_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const QString& connectionName,
+                                       int loginTimeout, QList<Error>* errors)
+{
+    auto engine = std::make_unique<OdbcEngine>(connectionName, target);
+    if (!engine->open(loginTimeout, errors))
+        return nullptr;
+    return engine;
+}
+
+} // namespace ado::detail

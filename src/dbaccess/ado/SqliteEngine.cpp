@@ -1,0 +1,449 @@
+#include "dbaccess/ado/Engine.h"
+
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <chrono>
+#include <climits>
+
+#include <sqlite3.h>
+
+namespace ado::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Error errorFrom(const dialect::SqlError& e)
+{
+    Error out;
+    out.NativeError = e.native;
+    out.driverNative = e.native;
+    out.SQLState = e.sqlState;
+    out.Description = e.description;
+    out.Number = numberForProviderError(e.sqlState, e.native);
+    return out;
+}
+
+Error timeoutError()
+{
+    Error e;
+    e.Number = errnum::QueryTimeout;
+    e.SQLState = QStringLiteral("HYT00");
+    e.Description = QStringLiteral("Query timeout expired");
+    return e;
+}
+
+QVariant convert(const QVariant& v, int type)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (type) {
+    case adBoolean:
+        return QVariant(v.toLongLong() != 0);
+    case adCurrency:
+    case adDouble:
+    case adSingle:
+        return QVariant(v.toDouble());
+    case adNumeric:
+        return v.typeId() == QMetaType::QString ? QVariant(v.toDouble()) : v;
+    case adDBTimeStamp: {
+        if (v.typeId() != QMetaType::QString)
+            return v;
+        QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        return dt.isValid() ? QVariant(dt) : v;
+    }
+    case adDBDate: {
+        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : v;
+    }
+    case adDBTime: {
+        const QTime t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
+        return t.isValid() ? QVariant(t) : v;
+    }
+    default:
+        return v;
+    }
+}
+
+// Columns without a declared type take the type of their values.
+void inferUndeclared(FieldInfo& f, int column, const std::vector<QVariantList>& rows)
+{
+    int type = adEmpty;
+    qint64 longest = 0;
+    for (const QVariantList& row : rows) {
+        const QVariant& v = row.at(column);
+        if (v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int: {
+            const qint64 n = v.toLongLong();
+            if (type != adDouble && type != adVarWChar)
+                type = (n < INT_MIN || n > INT_MAX || type == adBigInt) ? adBigInt : adInteger;
+            break;
+        }
+        case QMetaType::Double:
+            if (type != adVarWChar)
+                type = adDouble;
+            break;
+        case QMetaType::QByteArray:
+            type = adVarBinary;
+            longest = qMax<qint64>(longest, v.toByteArray().size());
+            break;
+        default:
+            type = adVarWChar;
+            longest = qMax<qint64>(longest, v.toString().size());
+            break;
+        }
+    }
+    switch (type) {
+    case adBigInt:
+        f.type = adBigInt;
+        f.definedSize = 8;
+        break;
+    case adDouble:
+        f.type = adDouble;
+        f.definedSize = 8;
+        break;
+    case adVarWChar:
+    case adVarBinary:
+        f.type = type;
+        f.definedSize = qMax<qint64>(1, longest);
+        break;
+    default:
+        f.type = adInteger;
+        f.definedSize = 4;
+        break;
+    }
+}
+
+class SqliteEngine : public Engine {
+public:
+    SqliteEngine(QString name, QString databaseName)
+        : name_(std::move(name)), databaseName_(std::move(databaseName))
+    {
+    }
+
+    ~SqliteEngine() override
+    {
+        if (sqlite3* h = dialect::sqliteHandle(db_))
+            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        tsql_.reset();
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+
+    bool open(const QString& file, const Environment& env, const QString& login, QList<Error>* errors)
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(file);
+        if (!db_.open()) {
+            Error e;
+            e.Number = errnum::Unspecified;
+            e.NativeError = 4060; // cannot open database
+            e.SQLState = QStringLiteral("42000");
+            e.Description = QStringLiteral("Cannot open database \"%1\". %2")
+                                .arg(databaseName_, db_.lastError().databaseText());
+            errors->append(e);
+            return false;
+        }
+        handle_ = dialect::sqliteHandle(db_);
+        if (handle_)
+            sqlite3_progress_handler(handle_, 1000, &SqliteEngine::progress, this);
+        tsql_ = std::make_unique<dialect::SqliteTsql>(
+            db_, dialect::ServerContext{env.dataFolder, databaseName_, login});
+        dialect::SqlError installError;
+        if (!tsql_->install(&installError)) {
+            errors->append(errorFrom(installError));
+            return false;
+        }
+        return true;
+    }
+
+    Flavour flavour() const override { return Flavour::Sqlite; }
+    QSqlDatabase database() const override { return db_; }
+    dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
+
+    Outcome execute(const QString& sql, int timeoutSeconds) override
+    {
+        Outcome out;
+        arm(timeoutSeconds);
+        dialect::SqliteTsql::Result r = tsql_->execute(sql);
+        if (!r.ok) {
+            out.ok = false;
+            out.errors.append(timedOut_ ? timeoutError() : errorFrom(r.error));
+            disarm();
+            return out;
+        }
+        out.recordsAffected = r.recordsAffected;
+        if (r.rows)
+            out.rows = readRows(*r.rows);
+        disarm();
+        if (timedOut_) {
+            out.ok = false;
+            out.rows.reset();
+            out.errors.append(timeoutError());
+        }
+        return out;
+    }
+
+    Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) override
+    {
+        Outcome out;
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        arm(timeoutSeconds);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& p : params)
+                q.addBindValue(p);
+            ok = q.exec();
+        }
+        disarm();
+        if (!ok) {
+            out.ok = false;
+            if (timedOut_) {
+                out.errors.append(timeoutError());
+            } else {
+                const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
+                out.errors.append(errorFrom(dialect::mapSqliteError(code, q.lastError().databaseText())));
+            }
+            return out;
+        }
+        if (q.isSelect())
+            out.rows = readRows(q);
+        else
+            out.recordsAffected = q.numRowsAffected();
+        return out;
+    }
+
+    Outcome tables(const QString& catalog) override
+    {
+        Outcome out;
+        RowSet rs;
+        rs.fields = tablesRowsetFields();
+        const QString schema = schemaFor(catalog);
+        if (!schema.isEmpty()) {
+            QSqlQuery q(db_);
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral(
+                            "SELECT name, type FROM \"%1\".sqlite_master WHERE type IN ('table','view') "
+                            "ORDER BY name")
+                            .arg(schema)))
+                return failure(q);
+            while (q.next()) {
+                const QString name = q.value(0).toString();
+                const bool system = name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+                const bool view = q.value(1).toString() == QLatin1String("view");
+                rs.rows.push_back({catalogName(catalog), QStringLiteral("dbo"), name,
+                                   system ? QStringLiteral("SYSTEM TABLE")
+                                          : (view ? QStringLiteral("VIEW") : QStringLiteral("TABLE"))});
+            }
+        }
+        out.rows = std::move(rs);
+        return out;
+    }
+
+    Outcome columns(const QString& catalog, const QString& table) override
+    {
+        Outcome out;
+        RowSet rs;
+        rs.fields = columnsRowsetFields();
+        const QString schema = schemaFor(catalog);
+        if (!schema.isEmpty()) {
+            QSqlQuery q(db_);
+            q.setForwardOnly(true);
+            QString sql = QStringLiteral("SELECT m.name, p.cid, p.name, p.type, p.\"notnull\", p.dflt_value "
+                                         "FROM \"%1\".sqlite_master m JOIN pragma_table_info(m.name, '%1') p "
+                                         "WHERE m.type IN ('table','view')")
+                              .arg(schema);
+            if (!table.isEmpty())
+                sql += QStringLiteral(" AND m.name = ? COLLATE NOCASE");
+            sql += QStringLiteral(" ORDER BY m.name, p.cid");
+            q.prepare(sql);
+            if (!table.isEmpty())
+                q.addBindValue(table.trimmed());
+            if (!q.exec())
+                return failure(q);
+            while (q.next()) {
+                const FieldInfo f = fieldFromDeclaration(q.value(2).toString(), q.value(3).toString());
+                const bool text = f.type == adChar || f.type == adWChar || f.type == adVarChar ||
+                                  f.type == adVarWChar || f.type == adLongVarChar || f.type == adLongVarWChar;
+                rs.rows.push_back(
+                    {catalogName(catalog), QStringLiteral("dbo"), q.value(0), q.value(2),
+                     q.value(1).toLongLong() + 1, !q.value(5).isNull(), q.value(4).toInt() == 0,
+                     f.type == adEmpty ? int(adVarWChar) : f.type,
+                     text ? QVariant(f.definedSize) : QVariant(),
+                     f.precision ? QVariant(f.precision) : QVariant(),
+                     f.type == adNumeric || f.type == adCurrency ? QVariant(f.scale) : QVariant()});
+            }
+        }
+        out.rows = std::move(rs);
+        return out;
+    }
+
+    bool tableInfo(const QString& table, std::vector<TableColumn>* columns, QList<Error>* errors) override
+    {
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) ORDER BY cid"));
+        q.addBindValue(table);
+        if (!q.exec()) {
+            errors->append(failure(q).errors);
+            return false;
+        }
+        while (q.next())
+            columns->push_back({q.value(0).toString(), q.value(1).toInt() > 0});
+        return true;
+    }
+
+    Outcome begin() override { return plain(QStringLiteral("BEGIN")); }
+    Outcome commit() override { return plain(QStringLiteral("COMMIT")); }
+    Outcome rollback() override { return plain(QStringLiteral("ROLLBACK")); }
+
+    Outcome setCurrentDatabase(const QString& name) override
+    {
+        Outcome out;
+        if (name.compare(databaseName_, Qt::CaseInsensitive) == 0)
+            return out;
+        // Another database of the embedded server: reachable by three-part names, not by switching.
+        const QString file = QFileInfo(db_.databaseName()).dir().filePath(name + QStringLiteral(".sqlite"));
+        Error e;
+        e.SQLState = QStringLiteral("42000");
+        e.NativeError = QFileInfo::exists(file) ? 40508 : 911;
+        e.Description =
+            QFileInfo::exists(file)
+                ? QStringLiteral("USE statement is not supported to switch between databases.")
+                : QStringLiteral("Database '%1' does not exist. Make sure that the name is entered "
+                                 "correctly.")
+                      .arg(name);
+        e.Number = errnum::CommandText;
+        out.ok = false;
+        out.errors.append(e);
+        return out;
+    }
+
+    QString currentDatabase() const override { return databaseName_; }
+
+private:
+    static int progress(void* self)
+    {
+        auto* engine = static_cast<SqliteEngine*>(self);
+        if (engine->armed_ && Clock::now() > engine->deadline_) {
+            engine->timedOut_ = true;
+            return 1;
+        }
+        return 0;
+    }
+
+    void arm(int timeoutSeconds)
+    {
+        timedOut_ = false;
+        armed_ = timeoutSeconds > 0;
+        if (armed_)
+            deadline_ = Clock::now() + std::chrono::seconds(timeoutSeconds);
+        if (handle_ && timeoutSeconds != busySeconds_) {
+            sqlite3_busy_timeout(handle_, timeoutSeconds > 0 ? timeoutSeconds * 1000 : INT_MAX);
+            busySeconds_ = timeoutSeconds;
+        }
+    }
+
+    void disarm() { armed_ = false; }
+
+    Outcome plain(const QString& sql)
+    {
+        QSqlQuery q(db_);
+        if (!q.exec(sql))
+            return failure(q);
+        return {};
+    }
+
+    Outcome failure(const QSqlQuery& q) const
+    {
+        Outcome out;
+        out.ok = false;
+        const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
+        out.errors.append(errorFrom(dialect::mapSqliteError(code, q.lastError().databaseText())));
+        return out;
+    }
+
+    QString catalogName(const QString& catalog) const { return catalog.isEmpty() ? databaseName_ : catalog; }
+
+    // "main" for this database, the attached schema of that name, or empty for a catalog not reachable.
+    QString schemaFor(const QString& catalog) const
+    {
+        if (catalog.isEmpty() || catalog.compare(databaseName_, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("main");
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("SELECT name FROM pragma_database_list"));
+        while (q.next()) {
+            if (q.value(0).toString().compare(catalog, Qt::CaseInsensitive) == 0)
+                return q.value(0).toString().replace(QLatin1Char('"'), QLatin1String("\"\""));
+        }
+        return {};
+    }
+
+    RowSet readRows(QSqlQuery& q)
+    {
+        RowSet rs;
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        sqlite3_stmt* stmt = nullptr;
+        const QVariant h = q.result() ? q.result()->handle() : QVariant();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+        rs.fields.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
+            rs.fields.push_back(
+                fieldFromDeclaration(rec.fieldName(i), decl ? QString::fromUtf8(decl) : QString()));
+        }
+        std::vector<int> types(n);
+        for (int i = 0; i < n; ++i)
+            types[i] = rs.fields[i].type;
+        while (q.next()) {
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.append(convert(q.value(i), types[i]));
+            rs.rows.push_back(std::move(row));
+        }
+        for (int i = 0; i < n; ++i) {
+            if (rs.fields[i].type == adEmpty)
+                inferUndeclared(rs.fields[i], i, rs.rows);
+        }
+        return rs;
+    }
+
+    QString name_;
+    QString databaseName_;
+    QSqlDatabase db_;
+    sqlite3* handle_ = nullptr;
+    std::unique_ptr<dialect::SqliteTsql> tsql_;
+    bool armed_ = false;
+    bool timedOut_ = false;
+    int busySeconds_ = -1;
+    Clock::time_point deadline_{};
+};
+
+} // namespace
+
+std::unique_ptr<Engine> openSqliteEngine(const DriverTarget& target, const Environment& env,
+                                         const QString& connectionName, QList<Error>* errors)
+{
+    auto engine = std::make_unique<SqliteEngine>(connectionName, target.catalog.trimmed());
+    if (!engine->open(target.databaseName, env, target.user, errors))
+        return nullptr;
+    return engine;
+}
+
+} // namespace ado::detail
