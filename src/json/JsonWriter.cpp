@@ -12,6 +12,13 @@ bool needsEscape(char16_t c)
     return c < 0x20 || c == u'"' || c == u'\\' || (c >= 0xD800 && c <= 0xDFFF);
 }
 
+// The reader drops raw blanks from keys and takes an apostrophe in a key for a quote, so keys carry
+// those as escapes to read back unchanged.
+bool needsKeyEscape(char16_t c)
+{
+    return needsEscape(c) || c == u' ' || c == u'\'';
+}
+
 void writeHex(char16_t c, QString& out)
 {
     static constexpr char16_t hex[] = u"0123456789abcdef";
@@ -20,7 +27,7 @@ void writeHex(char16_t c, QString& out)
     out.append(QStringView(buf, 6));
 }
 
-void writeString(QStringView s, QString& out)
+template <bool Key> void writeString(QStringView s, QString& out)
 {
     out.append(u'"');
     const char16_t* p = s.utf16();
@@ -28,7 +35,7 @@ void writeString(QStringView s, QString& out)
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (!needsEscape(c))
+        if (!(Key ? needsKeyEscape(c) : needsEscape(c)))
             continue;
         // A well-formed surrogate pair is written as it is; a lone half is escaped so the text stays valid.
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
@@ -91,10 +98,10 @@ void writeValue(const Value& v, QString& out)
         return;
     }
     case Value::Kind::Text:
-        writeString(v.toText(), out);
+        writeString<false>(v.toText(), out);
         return;
     case Value::Kind::Date:
-        writeString(v.scalarText(), out);
+        writeString<false>(v.scalarText(), out);
         return;
     case Value::Kind::Dictionary: {
         const Dictionary& d = *v.toDictionary();
@@ -102,7 +109,7 @@ void writeValue(const Value& v, QString& out)
         for (int i = 0; i < d.Count(); ++i) {
             if (i)
                 out.append(u',');
-            writeString(d.keyAt(i), out);
+            writeString<true>(d.keyAt(i), out);
             out.append(u':');
             writeValue(d.valueAt(i), out);
         }
