@@ -255,7 +255,8 @@ void applyControlStyle(QWidget* w, const ControlStyle& s)
     case ControlKind::CheckBox:
     case ControlKind::OptionButton:
         if (s.back) {
-            setRoles(w, {QPalette::Window}, *s.back);
+            // Buttons fill their background with the button colour.
+            setRoles(w, {w->backgroundRole()}, *s.back);
             w->setAutoFillBackground(true);
         }
         if (s.fore)

@@ -13,6 +13,11 @@ struct PaletteCase {
     quint32 window, fixed, input, text, frame, face, buttonText, grid, fixedGrid;
 };
 
+void PrintTo(const PaletteCase& c, std::ostream* os)
+{
+    *os << "theme " << c.theme;
+}
+
 class PaletteTable : public ::testing::TestWithParam<PaletteCase> {};
 
 TEST_P(PaletteTable, GivesTheNineColoursOfTheTheme)
