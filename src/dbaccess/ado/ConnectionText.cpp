@@ -17,17 +17,39 @@ struct Pair {
 
 QList<Pair> splitText(const QString& text)
 {
+    // Pairs end at ";" except inside a value enclosed in quotes.
     QList<Pair> pairs;
-    const QStringList parts = text.split(QLatin1Char(';'));
-    for (const QString& part : parts) {
-        const int eq = part.indexOf(QLatin1Char('='));
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype eq = text.indexOf(QLatin1Char('='), i);
+        const qsizetype semi = text.indexOf(QLatin1Char(';'), i);
         if (eq < 0)
+            break;
+        if (semi >= 0 && semi < eq) {
+            i = semi + 1;
             continue;
-        QString value = part.mid(eq + 1).trimmed();
-        if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        pairs.append({part.left(eq).trimmed(), value});
+        }
+        const QString key = text.mid(i, eq - i).trimmed();
+        qsizetype j = eq + 1;
+        while (j < n && text.at(j).isSpace())
+            ++j;
+        QString value;
+        if (j < n && (text.at(j) == QLatin1Char('"') || text.at(j) == QLatin1Char('\''))) {
+            const QChar quote = text.at(j);
+            const qsizetype close = text.indexOf(quote, j + 1);
+            if (close > 0) {
+                value = text.mid(j + 1, close - j - 1);
+                const qsizetype next = text.indexOf(QLatin1Char(';'), close);
+                pairs.append({key, value});
+                i = next < 0 ? n : next + 1;
+                continue;
+            }
+        }
+        const qsizetype end = text.indexOf(QLatin1Char(';'), eq);
+        value = text.mid(eq + 1, (end < 0 ? n : end) - eq - 1).trimmed();
+        pairs.append({key, value});
+        i = end < 0 ? n : end + 1;
     }
     return pairs;
 }

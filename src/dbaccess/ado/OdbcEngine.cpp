@@ -37,7 +37,7 @@ SQLWCHAR* wptr(std::u16string& s)
 
 SQLHANDLE handleOf(const QVariant& v)
 {
-    if (!v.isValid() || qstrcmp(v.typeName(), "SQLHANDLE") != 0)
+    if (!v.isValid() || (qstrcmp(v.typeName(), "SQLHANDLE") != 0 && qstrcmp(v.typeName(), "void*") != 0))
         return nullptr;
     return *static_cast<SQLHANDLE const*>(v.constData());
 }

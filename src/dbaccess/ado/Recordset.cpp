@@ -140,7 +140,8 @@ struct Recordset::Impl {
         reset();
         columns = cols;
         for (int i = 0; i < int(columns.size()); ++i)
-            byName.insert(columns[i].name.toLower(), i);
+            if (!byName.contains(columns[i].name.toLower()))
+                byName.insert(columns[i].name.toLower(), i);
         rows = std::move(data);
         deleted.assign(rows.size(), false);
         live = qint64(rows.size());

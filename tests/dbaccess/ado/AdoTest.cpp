@@ -1,0 +1,323 @@
+#include "dbaccess/ado/Connection.h"
+#include "dbaccess/ado/Recordset.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each case runs on the embedded engine through QSQLITE and through the SQLite ODBC driver, so the
+// QODBC code path (diagnostics, result loops, catalog calls) runs without a server.
+class AdoTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        env_.dataFolder = dir_.path();
+        env_.embeddedThroughOdbc = GetParam();
+        const ado::Status opened = open(cnn_);
+        ASSERT_TRUE(opened.ok()) << opened.description().toStdString();
+        exec("CREATE TABLE t (id int PRIMARY KEY, name nvarchar(20), amount money, note ntext)");
+        exec("INSERT INTO t (id, name, amount) VALUES (1, 'uno', 1.5)");
+        exec("INSERT INTO t (id, name, amount) VALUES (2, 'dos', NULL)");
+        exec("INSERT INTO t (id, name, amount) VALUES (3, 'tres', 3)");
+    }
+
+    ado::Status open(ado::Connection& c)
+    {
+        c.setEnvironment(env_);
+        return c.Open(
+            "PROVIDER=SQLOLEDB;Server=sqlite;Database =testdb;UId=testdb;Pwd=testdb;Connect Timeout=5;");
+    }
+
+    void exec(const char* sql)
+    {
+        const ado::Status s = cnn_.Execute(QString::fromUtf8(sql));
+        ASSERT_TRUE(s.ok()) << sql << ": " << s.description().toStdString();
+    }
+
+    testsupport::TempDir dir_;
+    ado::Environment env_;
+    ado::Connection cnn_;
+};
+
+TEST_P(AdoTest, DuplicateKeyGives2627AndLaterSuccessLeavesErrors)
+{
+    const ado::Status s = cnn_.Execute("INSERT INTO t (id, name) VALUES (1, 'otra')");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.number(), ado::errnum::Integrity);
+    ASSERT_GE(cnn_.Errors().Count(), 1);
+    EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 2627);
+    const int count = cnn_.Errors().Count();
+
+    qint64 affected = -1;
+    ASSERT_TRUE(cnn_.Execute("UPDATE t SET name = 'x' WHERE id >= 2", &affected).ok());
+    EXPECT_EQ(affected, 2);
+    EXPECT_EQ(cnn_.Errors().Count(), count);
+    EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 2627);
+
+    cnn_.Errors().Clear();
+    EXPECT_EQ(cnn_.Errors().Count(), 0);
+}
+
+TEST_P(AdoTest, MissingTableGives208)
+{
+    const ado::Status s = cnn_.Execute("SELECT * FROM no_such_table");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 208);
+    EXPECT_FALSE(cnn_.Errors().connectionLost());
+}
+
+TEST_P(AdoTest, RecordsetReadsAllRowsAndMoves)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT id, name, amount FROM t ORDER BY id", cnn_).ok());
+    EXPECT_EQ(rs.State(), ado::adStateOpen);
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_FALSE(rs.Bof());
+    EXPECT_EQ(rs.value("ID").toInt(), 1);
+    EXPECT_EQ(rs.Fields().Item("Name")->Value().toString(), "uno");
+    ASSERT_TRUE(rs.MoveNext().ok());
+    EXPECT_TRUE(rs.value("amount").isNull());
+    ASSERT_TRUE(rs.MoveLast().ok());
+    EXPECT_EQ(rs.value(0).toInt(), 3);
+    ASSERT_TRUE(rs.MoveNext().ok());
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.MoveNext().number(), ado::errnum::NoCurrentRecord);
+    ASSERT_TRUE(rs.MovePrevious().ok());
+    ASSERT_TRUE(rs.MoveFirst().ok());
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    ASSERT_TRUE(rs.MovePrevious().ok());
+    EXPECT_TRUE(rs.Bof());
+    EXPECT_TRUE(rs.value("id").isNull());
+    EXPECT_EQ(rs.Fields().Item("missing"), nullptr);
+    ASSERT_TRUE(rs.Close().ok());
+    EXPECT_EQ(rs.RecordCount(), -1);
+}
+
+TEST_P(AdoTest, EmptyRecordsetIsAtBofAndEof)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM t WHERE id = 99", cnn_).ok());
+    EXPECT_TRUE(rs.Bof());
+    EXPECT_TRUE(rs.Eof());
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(rs.MoveFirst().number(), ado::errnum::NoCurrentRecord);
+}
+
+TEST_P(AdoTest, FieldsCarryAdoTypesAndSizes)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT id, name, note FROM t", cnn_).ok());
+    EXPECT_EQ(rs.Fields().Item("id")->Type(), ado::adInteger);
+    EXPECT_EQ(rs.Fields().Item("name")->DefinedSize(), 20);
+    const int nameType = rs.Fields().Item("name")->Type();
+    EXPECT_TRUE(nameType == ado::adVarWChar || nameType == ado::adVarChar) << nameType;
+    // The SQLite ODBC driver describes ntext as a plain varchar; SQL Server's drivers as a long text.
+    if (!GetParam()) {
+        EXPECT_EQ(rs.Fields().Item("note")->Type(), ado::adLongVarWChar);
+    }
+}
+
+TEST_P(AdoTest, FirstOfDuplicateFieldNamesWins)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT 1 AS a, 2 AS a", cnn_).ok());
+    EXPECT_EQ(rs.Fields().Count(), 2);
+    EXPECT_EQ(rs.value("a").toInt(), 1);
+    EXPECT_EQ(rs.Fields().Item(1)->Value().toInt(), 2);
+}
+
+TEST_P(AdoTest, AddNewUpdateDeleteAreSeenByASecondConnection)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM t ORDER BY id", cnn_, ado::adOpenDynamic, ado::adLockOptimistic).ok());
+    ASSERT_TRUE(rs.AddNew().ok());
+    ASSERT_TRUE(rs.setValue("id", 4).ok());
+    ASSERT_TRUE(rs.setValue("name", QStringLiteral("cuatro")).ok());
+    ASSERT_TRUE(rs.Update().ok());
+    EXPECT_EQ(rs.RecordCount(), 4);
+    ASSERT_TRUE(rs.MoveFirst().ok());
+    ASSERT_TRUE(rs.setValue("name", QStringLiteral("UNO")).ok());
+    ASSERT_TRUE(rs.Update().ok());
+    ASSERT_TRUE(rs.MoveNext().ok());
+    ASSERT_TRUE(rs.Delete().ok());
+    EXPECT_EQ(rs.RecordCount(), 3);
+
+    ado::Connection other;
+    ASSERT_TRUE(open(other).ok());
+    ado::Recordset check;
+    ASSERT_TRUE(check.Open("SELECT id, name FROM t ORDER BY id", other).ok());
+    std::vector<std::pair<int, QString>> rows;
+    for (; !check.Eof(); check.MoveNext())
+        rows.emplace_back(check.value("id").toInt(), check.value("name").toString());
+    const std::vector<std::pair<int, QString>> expected = {{1, "UNO"}, {3, "tres"}, {4, "cuatro"}};
+    EXPECT_EQ(rows, expected);
+}
+
+TEST_P(AdoTest, EditingOneOfTwoEqualRowsChangesOnlyIt)
+{
+    exec("CREATE TABLE nokey (code nvarchar(10), qty int)");
+    exec("INSERT INTO nokey VALUES ('A', 1)");
+    exec("INSERT INTO nokey VALUES ('A', 1)");
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM nokey", cnn_, ado::adOpenDynamic, ado::adLockOptimistic).ok());
+    ASSERT_TRUE(rs.setValue("qty", 7).ok());
+    ASSERT_TRUE(rs.Update().ok());
+
+    ado::Recordset check;
+    ASSERT_TRUE(check.Open("SELECT qty FROM nokey ORDER BY qty", cnn_).ok());
+    ASSERT_EQ(check.RecordCount(), 2);
+    EXPECT_EQ(check.value("qty").toInt(), 1);
+    check.MoveNext();
+    EXPECT_EQ(check.value("qty").toInt(), 7);
+}
+
+TEST_P(AdoTest, RowChangedUnderneathCannotBeLocated)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(
+        rs.Open("SELECT * FROM t WHERE id = 1", cnn_, ado::adOpenDynamic, ado::adLockOptimistic).ok());
+    ado::Connection other;
+    ASSERT_TRUE(open(other).ok());
+    ASSERT_TRUE(other.Execute("UPDATE t SET name = 'changed' WHERE id = 1").ok());
+
+    ASSERT_TRUE(rs.setValue("name", QStringLiteral("mine")).ok());
+    const ado::Status s = rs.Update();
+    EXPECT_EQ(s.number(), ado::errnum::RowNotFound);
+    EXPECT_TRUE(s.description().startsWith("Row cannot be located"));
+    // The pending edit stays until cancelled; closing with it is refused.
+    EXPECT_EQ(rs.Close().number(), ado::errnum::IllegalOperation);
+    ASSERT_TRUE(rs.CancelUpdate().ok());
+    EXPECT_TRUE(rs.Close().ok());
+}
+
+TEST_P(AdoTest, ReadOnlyRecordsetRefusesEdits)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM t", cnn_).ok());
+    EXPECT_EQ(rs.setValue("name", QStringLiteral("x")).number(), ado::errnum::FeatureNotAvailable);
+    EXPECT_EQ(rs.AddNew().number(), ado::errnum::FeatureNotAvailable);
+}
+
+TEST_P(AdoTest, UpdateThatTheServerRefusesFillsErrors)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM t", cnn_, ado::adOpenDynamic, ado::adLockOptimistic).ok());
+    ASSERT_TRUE(rs.AddNew().ok());
+    rs.setValue("id", 2);
+    const ado::Status s = rs.Update();
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 2627);
+    EXPECT_EQ(rs.EditMode(), ado::adEditAdd);
+    rs.CancelUpdate();
+}
+
+TEST_P(AdoTest, OpenSchemaListsTablesAndColumnsOfTheCatalog)
+{
+    ado::Recordset tables;
+    ASSERT_TRUE(cnn_.OpenSchema(ado::adSchemaTables, {}, &tables).ok());
+    bool found = false;
+    for (; !tables.Eof(); tables.MoveNext())
+        found = found || tables.value("TABLE_NAME").toString() == "t";
+    EXPECT_TRUE(found);
+
+    ado::Recordset columns;
+    ASSERT_TRUE(
+        cnn_.OpenSchema(ado::adSchemaColumns, {"testdb", QVariant(), "T", QVariant()}, &columns).ok());
+    QStringList names;
+    for (; !columns.Eof(); columns.MoveNext()) {
+        names << columns.value("COLUMN_NAME").toString();
+        if (columns.value("COLUMN_NAME").toString() == "name") {
+            EXPECT_EQ(columns.value("CHARACTER_MAXIMUM_LENGTH").toInt(), 20);
+        }
+    }
+    EXPECT_EQ(names, QStringList({"id", "name", "amount", "note"}));
+
+    ado::Recordset elsewhere;
+    ASSERT_TRUE(
+        cnn_.OpenSchema(ado::adSchemaColumns, {"otherdb", QVariant(), "t", QVariant()}, &elsewhere).ok());
+    EXPECT_TRUE(elsewhere.Bof());
+}
+
+TEST_P(AdoTest, RollbackUndoesAndCommitKeeps)
+{
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    exec("DELETE FROM t");
+    ASSERT_TRUE(cnn_.RollbackTrans().ok());
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    exec("DELETE FROM t WHERE id = 1");
+    ASSERT_TRUE(cnn_.CommitTrans().ok());
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT id FROM t", cnn_).ok());
+    EXPECT_EQ(rs.RecordCount(), 2);
+}
+
+TEST_P(AdoTest, ClosedConnectionRefusesWork)
+{
+    ASSERT_TRUE(cnn_.Close().ok());
+    EXPECT_EQ(cnn_.State(), ado::adStateClosed);
+    EXPECT_EQ(cnn_.Execute("SELECT 1").number(), ado::errnum::ObjectClosed);
+    ado::Recordset rs;
+    EXPECT_EQ(rs.Open("SELECT 1", cnn_).number(), ado::errnum::InvalidConnection);
+    EXPECT_EQ(cnn_.Close().number(), ado::errnum::ObjectClosed);
+    // Reopening with the kept text works, and opening twice is refused.
+    ASSERT_TRUE(cnn_.Open().ok());
+    EXPECT_EQ(cnn_.Open().number(), ado::errnum::ObjectOpen);
+    EXPECT_EQ(cnn_.DefaultDatabase(), "testdb");
+    EXPECT_TRUE(cnn_.setDefaultDatabase("TESTDB").ok());
+}
+
+TEST_P(AdoTest, ExecuteReturnsTheRowsOfASelect)
+{
+    ado::Recordset rs;
+    qint64 affected = 0;
+    ASSERT_TRUE(cnn_.Execute("SELECT name FROM t WHERE id = 3", &affected, &rs).ok());
+    ASSERT_EQ(rs.State(), ado::adStateOpen);
+    EXPECT_EQ(rs.value("name").toString(), "tres");
+    ASSERT_TRUE(cnn_.Execute("UPDATE t SET name = 'y' WHERE id = 3", &affected, &rs).ok());
+    EXPECT_EQ(rs.State(), ado::adStateClosed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, AdoTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Odbc") : std::string("Sqlite");
+                         });
+
+// A batch whose later statement fails must not read as success. (The SQLite ODBC driver refuses
+// batches outright, so here the refusal itself is the error that must come back.)
+TEST(AdoOdbc, FailingBatchIsReportedWithItsError)
+{
+    testsupport::TempDir dir;
+    ado::Environment env;
+    env.dataFolder = dir.path();
+    env.embeddedThroughOdbc = true;
+    ado::Connection c(env);
+    ASSERT_TRUE(
+        c.Open("Provider=SQLOLEDB;Data Source=SQLITE;Initial Catalog=batch;User ID=a;Password=b;").ok());
+    ASSERT_TRUE(c.Execute("CREATE TABLE k (id int PRIMARY KEY)").ok());
+    const ado::Status s = c.Execute("INSERT INTO k VALUES (1); INSERT INTO k VALUES (1);");
+    ASSERT_FALSE(s.ok());
+    ASSERT_GE(c.Errors().Count(), 1);
+    EXPECT_FALSE(c.Errors().Item(0).Description.isEmpty());
+    EXPECT_EQ(s.description(), c.Errors().Item(0).Description);
+}
+
+TEST(AdoSqlite, CommandTimeoutStopsALongStatement)
+{
+    testsupport::TempDir dir;
+    ado::Environment env;
+    env.dataFolder = dir.path();
+    ado::Connection c(env);
+    ASSERT_TRUE(
+        c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=slow;User ID=a;Password=b;").ok());
+    c.setCommandTimeout(1);
+    const ado::Status s = c.Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                    "SELECT count(*) FROM n");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.number(), ado::errnum::QueryTimeout);
+    EXPECT_EQ(c.Errors().Item(0).SQLState, "HYT00");
+    EXPECT_TRUE(c.Execute("SELECT 1").ok());
+}
+
+} // namespace
