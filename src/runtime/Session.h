@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/Services.h"
+
+#include <QHash>
+#include <QPair>
+#include <QString>
+#include <functional>
+
+namespace runtime {
+
+// The settings cache's storage: (value, auxiliary value) by "TABLE|GROUP|KEY". `exists` stands for the
+// dictionary having been made, which only happens in programs where the cache is active.
+struct CfgCacheStore {
+    bool exists = false;
+    bool loaded = false;
+    QHash<QString, QPair<QString, QString>> entries;
+};
+
+// The shared module's globals, made once at start-up and passed by reference. A test builds its own.
+class Session {
+public:
+    explicit Session(platform::Services& services);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    platform::Services& services;
+    platform::Operator& op() { return services.op; }
+    platform::Settings& settings() { return services.settings; }
+
+    // The signed-in user and the command line.
+    QString gNombreUsuario;
+    QString gPasswordUsuario;
+    QString gCaja;
+    QString gParametroAdicional;
+    QString gMenu;
+    QString gIdentidadPC;
+    QString gCadenaDSN;
+    int gColorFondo = 0;
+    int gColorLetra = 0;
+
+    // Name of the main database's configuration table; blank stands for "TA_CONFIGURACION".
+    QString gTablaConfiguracion;
+    // Command time-out read from the statistics database (seconds).
+    int gTimeOut = 0;
+
+    // The running program's name without folder and extension, and its folder (trailing separator).
+    QString programName;
+    QString programFolder;
+
+    // Environment variables, looked up without regard to case as Windows does. Tests replace it.
+    std::function<QString(const QString&)> environment;
+    QString env(const QString& name) const { return environment ? environment(name) : QString(); }
+
+    CfgCacheStore cfgCache;
+};
+
+} // namespace runtime

@@ -1,0 +1,88 @@
+#include "runtime/CadenaParametros.h"
+
+#include <gtest/gtest.h>
+
+using namespace ModGlobal;
+
+TEST(CadenaParametros, BuildsTheSegmentsInOrder)
+{
+    CadenaParametros c{QStringLiteral("tcp/SRV1:1433"),
+                       QStringLiteral("EMPRESA"),
+                       QStringLiteral("ANA"),
+                       QStringLiteral("a=b"),
+                       QStringLiteral("Logo"),
+                       QStringLiteral("ANA"),
+                       QStringLiteral("2")};
+    EXPECT_EQ(c.texto(),
+              QStringLiteral(" ; @server=tcp/SRV1:1433; @dbname=EMPRESA; @usuario=ANA; @Password=a=b; "
+                             "@ParametroAdicional=Logo; druv@ ; @UsuarioLogeado = ANA; @Caja=2;"));
+    EXPECT_FALSE(c.textoSeguro().contains(QStringLiteral("a=b")));
+    EXPECT_TRUE(c.textoSeguro().contains(QStringLiteral("@Password=***;")));
+    EXPECT_TRUE(c.valorNoPermitido().isEmpty());
+}
+
+TEST(CadenaParametros, EmptyUserGivesEmptyItems)
+{
+    CadenaParametros c;
+    c.server = QStringLiteral("S");
+    EXPECT_TRUE(c.texto().contains(QStringLiteral("; @usuario=; @Password=; ")));
+    EXPECT_TRUE(c.texto().contains(QStringLiteral(" ; @UsuarioLogeado = ; @Caja=;")));
+}
+
+TEST(CadenaParametros, RefusesValuesThatWouldChangeTheReading)
+{
+    CadenaParametros c;
+    c.password = QStringLiteral("x;@Server=otro");
+    EXPECT_EQ(c.valorNoPermitido(), QStringLiteral("@Password"));
+    c = {};
+    c.caja = QStringLiteral("a@b");
+    EXPECT_EQ(c.valorNoPermitido(), QStringLiteral("@Caja"));
+}
+
+TEST(CadenaParametros, RoundTripThroughTheReader)
+{
+    CadenaParametros c{QStringLiteral("SRV#ORA"), QStringLiteral("DB"),         QStringLiteral("u"),
+                       QStringLiteral("p=1"),     QStringLiteral("Automatica"), QStringLiteral("u"),
+                       QStringLiteral("3")};
+    const ParametrosInicio p = LeeParametros(QStringLiteral("/opt/x/prog") + c.texto());
+    EXPECT_EQ(p.server, c.server);
+    EXPECT_EQ(p.dbName, c.dbName);
+    EXPECT_EQ(p.usuario, c.usuario);
+    EXPECT_EQ(p.password, c.password);
+    EXPECT_EQ(p.parametroAdicional, c.parametroAdicional);
+    EXPECT_EQ(p.usuarioLogeado, c.usuarioLogeado);
+    EXPECT_EQ(p.caja, c.caja);
+    EXPECT_TRUE(p.menu.isEmpty());
+}
+
+TEST(CadenaParametros, ReaderTable)
+{
+    struct Case {
+        const char* line;
+        const char* tag;
+        const char* expected; // nullptr: not found
+    };
+    const Case table[] = {
+        {"@Server=sqlite;@DbName=X;", "@server", "sqlite"},         // tag case
+        {"@SERVER = SRV1 ;", "@Server", "SRV1"},                    // blanks around "=" and the value
+        {"@UsuarioLogeado=ANA;@Usuario=PEPE;", "@Usuario", "PEPE"}, // not inside a longer tag
+        {"@UsuarioLogeado=ANA;", "@Usuario", nullptr},
+        {"@UsuarioLogeado = ANA;", "UsuarioLogeado", "ANA"},
+        {"@Password=a=b=c;@Caja=1;", "@Password", "a=b=c"}, // "=" inside a password
+        {"@Server=s;@ParametroAdicional=Automatica", "@ParametroAdicional", "Automatica"}, // no final ";"
+        {"@Server=SRV#ORA;", "@Server", "SRV#ORA"},
+        {"@Server=tcp/SRV1:1433;", "@Server", "tcp/SRV1:1433"},
+        {"@Server=;@DbName=d;", "@Server", ""},
+        {"@DbName=d;", "@Server", nullptr},
+        {" ; @server=S; druv@ ; @Caja=7;", "@Caja", "7"},
+    };
+    for (const Case& c : table) {
+        const auto v = ValorParametro(QString::fromUtf8(c.line), QString::fromUtf8(c.tag));
+        if (!c.expected) {
+            EXPECT_FALSE(v.has_value()) << c.line;
+        } else {
+            ASSERT_TRUE(v.has_value()) << c.line;
+            EXPECT_EQ(*v, QString::fromUtf8(c.expected)) << c.line;
+        }
+    }
+}
