@@ -1,5 +1,9 @@
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/Engine.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
@@ -8,37 +12,375 @@
 
 namespace dialect {
 
+namespace {
+
+constexpr int kCacheLimit = 4096;
+
+// Passwords in login statements never reach error files.
+QString maskSecrets(const QString& tsql)
+{
+    static const QRegularExpression addlogin(
+        QStringLiteral(
+            "(sp_addlogin\\s+(?:@loginame\\s*=\\s*)?N?'(?:[^']|'')*'\\s*,\\s*(?:@passwd\\s*=\\s*)?)"
+            "N?'(?:[^']|'')*'"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression password(
+        QStringLiteral(
+            "(sp_password\\s+)N?'(?:[^']|'')*'\\s*,\\s*N?'(?:[^']|'')*'|(PASSWORD\\s*=\\s*)N?'(?:[^']|'')*'"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!tsql.contains(QLatin1String("sp_addlogin"), Qt::CaseInsensitive) &&
+        !tsql.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        return tsql;
+    QString out = tsql;
+    out.replace(addlogin, QStringLiteral("\\1'***'"));
+    out.replace(password, QStringLiteral("\\1\\2'***'"));
+    return out;
+}
+
+QString quotedName(const QString& message, const char* after)
+{
+    const int at = int(message.indexOf(QLatin1String(after)));
+    if (at < 0)
+        return QString();
+    QString rest = message.mid(at + int(qstrlen(after))).trimmed();
+    const int space = int(rest.indexOf(QLatin1Char(' ')));
+    if (space > 0)
+        rest = rest.left(space);
+    if (rest.startsWith(QLatin1String("main.")))
+        rest = rest.mid(5);
+    return rest;
+}
+
+} // namespace
+
+// Engine ---------------------------------------------------------------------------------------
+
+Engine::Engine(QSqlDatabase db, ServerContext context)
+    : db_(std::move(db)), context_(std::move(context)), h_(sqliteHandle(db_))
+{
+}
+
+bool Engine::install(SqlError* error)
+{
+    h_ = sqliteHandle(db_);
+    if (!h_) {
+        if (error)
+            *error =
+                SqlError{50000, QStringLiteral("08001"), QStringLiteral("The connection is not open."), {}};
+        return false;
+    }
+    if (!registerFunctions(h_, &context_) || !installCatalog(*this)) {
+        if (error)
+            *error = error_;
+        return false;
+    }
+    return true;
+}
+
+bool Engine::autocommit() const
+{
+    return h_ && sqlite3_get_autocommit(h_) != 0;
+}
+
+qint64 Engine::changes() const
+{
+    return h_ ? sqlite3_changes64(h_) : 0;
+}
+
+bool Engine::fail(int native, const QString& description)
+{
+    error_ = SqlError{native, QStringLiteral("42000"), description, {}};
+    return false;
+}
+
+bool Engine::fail(const SqlError& e)
+{
+    error_ = e;
+    return false;
+}
+
+SqlError Engine::lastSqliteError(int missingNative) const
+{
+    const int code = h_ ? sqlite3_extended_errcode(h_) : SQLITE_ERROR;
+    const QString msg =
+        h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("The connection is not open.");
+    SqlError e = mapSqliteError(code, msg);
+    if (missingNative > 0 && e.native == 208)
+        e.native = missingNative;
+    return e;
+}
+
+bool Engine::exec(const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h_, tail, int(end - tail), &st, &tail) != SQLITE_OK) {
+            error_ = lastSqliteError(0);
+            return false;
+        }
+        if (!st)
+            break;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            error_ = lastSqliteError(0);
+            sqlite3_finalize(st);
+            return false;
+        }
+        sqlite3_finalize(st);
+    }
+    return true;
+}
+
+bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QVariantList>* rows)
+{
+    rows->clear();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK) {
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    std::vector<QByteArray> keep;
+    keep.reserve(size_t(binds.size()));
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds[i];
+        if (v.isNull()) {
+            sqlite3_bind_null(st, i + 1);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        } else {
+            keep.push_back(v.toString().toUtf8());
+            sqlite3_bind_text(st, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        }
+    }
+    int rc;
+    const int columns = sqlite3_column_count(st);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
+                break;
+            case SQLITE_FLOAT:
+                row << sqlite3_column_double(st, c);
+                break;
+            case SQLITE_NULL:
+                row << QVariant(QMetaType::fromType<QString>());
+                break;
+            default:
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                         sqlite3_column_bytes(st, c));
+            }
+        }
+        rows->push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        error_ = lastSqliteError(0);
+        sqlite3_finalize(st);
+        return false;
+    }
+    sqlite3_finalize(st);
+    return true;
+}
+
+bool Engine::value(const QString& sql, const QVariantList& binds, QVariant* out)
+{
+    *out = QVariant();
+    std::vector<QVariantList> rows;
+    if (!query(sql, binds, &rows))
+        return false;
+    if (!rows.empty() && !rows.front().isEmpty())
+        *out = rows.front().front();
+    return true;
+}
+
+QString Engine::savepoint()
+{
+    const QString name = QStringLiteral("tsql_sp%1").arg(++savepointSeq_);
+    exec(QLatin1String("SAVEPOINT ") + name);
+    return name;
+}
+
+bool Engine::release(const QString& name, bool ok)
+{
+    if (ok)
+        return exec(QLatin1String("RELEASE ") + name);
+    const SqlError keep = error_;
+    exec(QLatin1String("ROLLBACK TO ") + name);
+    exec(QLatin1String("RELEASE ") + name);
+    error_ = keep;
+    return false;
+}
+
+QString Engine::databaseFile(const QString& dbName) const
+{
+    if (dbName.isEmpty() || dbName.contains(QLatin1Char('/')) || dbName.contains(QLatin1Char('\\')) ||
+        dbName.contains(QLatin1String("..")))
+        return QString();
+    const QDir dir(context_.dataFolder.isEmpty() ? QStringLiteral(".") : context_.dataFolder);
+    const QString wanted = dbName + QLatin1String(".sqlite");
+    const QStringList files = dir.entryList({QStringLiteral("*.sqlite")}, QDir::Files);
+    for (const QString& f : files)
+        if (f.compare(wanted, Qt::CaseInsensitive) == 0)
+            return dir.filePath(f);
+    return QString();
+}
+
+bool Engine::attach(const QStringList& names)
+{
+    for (const QString& n : names) {
+        const QString key = n.toLower();
+        if (attached_.contains(key))
+            continue;
+        const QString file = databaseFile(n);
+        if (file.isEmpty())
+            return fail(208,
+                        QStringLiteral("Invalid object name '%1.dbo'. The database does not exist.").arg(n));
+        if (!exec(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteLiteral(file), quoteIdent(n))))
+            return false;
+        attached_.insert(key);
+    }
+    return true;
+}
+
+bool Engine::runSql(const Step& step)
+{
+    if (!step.attach.isEmpty() && !attach(step.attach))
+        return false;
+    if (step.rows) {
+        auto query = std::make_unique<QSqlQuery>(db_);
+        query->setForwardOnly(true);
+        if (!query->exec(step.sql)) {
+            error_ = lastSqliteError(step.missingNative);
+            if (error_.description.isEmpty())
+                error_.description = query->lastError().databaseText();
+            return false;
+        }
+        rows_ = std::move(query);
+        return true;
+    }
+    if (!exec(step.sql)) {
+        if (step.missingNative > 0 && error_.native == 208)
+            error_.native = step.missingNative;
+        return false;
+    }
+    if (step.missingNative < 0)
+        recordsAffected_ = changes();
+    return true;
+}
+
+bool Engine::run(const Program& program)
+{
+    for (const Step& step : program) {
+        switch (step.kind) {
+        case Step::NoOp:
+            break;
+        case Step::Fail:
+            error_ = step.error;
+            return false;
+        case Step::Sql:
+            if (!runSql(step))
+                return false;
+            break;
+        case Step::If: {
+            if (!step.attach.isEmpty() && !attach(step.attach))
+                return false;
+            QVariant v;
+            if (!value(step.sql, {}, &v))
+                return false;
+            if (!run(v.toInt() != 0 ? step.thenSteps : step.elseSteps))
+                return false;
+            break;
+        }
+        case Step::Native:
+            if (!step.native(*this))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
+{
+    auto it = cache_.constFind(tsql);
+    if (it != cache_.constEnd())
+        return it.value();
+    auto program = std::make_shared<const Program>(translate(tsql, context_.databaseName));
+    if (cache_.size() >= kCacheLimit)
+        cache_.clear();
+    cache_.insert(tsql, program);
+    return program;
+}
+
+bool Engine::runText(const QString& tsql)
+{
+    const auto program = compiled(tsql);
+    return run(*program);
+}
+
+SqliteTsql::Result Engine::execute(const QString& tsql)
+{
+    SqliteTsql::Result result;
+    if (!h_) {
+        result.ok = false;
+        result.error =
+            SqlError{50000, QStringLiteral("08003"), QStringLiteral("The connection is not open."), {}};
+        return result;
+    }
+    error_ = SqlError{};
+    recordsAffected_ = -1;
+    rows_.reset();
+    const auto program = compiled(tsql);
+    result.ok = run(*program);
+    result.recordsAffected = recordsAffected_;
+    result.rows = std::move(rows_);
+    if (!result.ok) {
+        result.error = error_;
+        if (result.error.sqlState.isEmpty())
+            result.error.sqlState = QStringLiteral("42000");
+        result.error.statement = maskSecrets(tsql);
+    }
+    return result;
+}
+
+// SqliteTsql -----------------------------------------------------------------------------------
+
 SqliteTsql::SqliteTsql(QSqlDatabase db, ServerContext context)
-    : db_(std::move(db)), context_(std::move(context))
+    : db_(std::move(db)), context_(std::move(context)), engine_(std::make_unique<Engine>(db_, context_))
 {
 }
 
 SqliteTsql::~SqliteTsql() = default;
 
-bool SqliteTsql::install(SqlError*)
+bool SqliteTsql::install(SqlError* error)
 {
-    return true;
+    return engine_->install(error);
 }
 
 SqliteTsql::Result SqliteTsql::execute(const QString& tsql)
 {
-    Result result;
-    auto query = std::make_unique<QSqlQuery>(db_);
-    query->setForwardOnly(true);
-    if (!query->exec(tsql)) {
-        sqlite3* h = sqliteHandle(db_);
-        const int code = h ? sqlite3_extended_errcode(h) : SQLITE_ERROR;
-        result.ok = false;
-        result.error = mapSqliteError(code, query->lastError().databaseText());
-        result.error.statement = tsql;
-        return result;
-    }
-    if (query->isSelect()) {
-        result.rows = std::move(query);
-    } else {
-        result.recordsAffected = query->numRowsAffected();
-    }
-    return result;
+    return engine_->execute(tsql);
+}
+
+QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)
+{
+    const Program p = translate(tsql, currentDb);
+    for (const Step& s : p)
+        if (s.kind == Step::Sql || s.kind == Step::If)
+            return s.sql;
+    return QString();
+}
+
+const char* textCollation()
+{
+    return kCollation;
 }
 
 SqlError mapSqliteError(int extendedCode, const QString& message)
@@ -52,33 +394,73 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
     case SQLITE_CONSTRAINT_UNIQUE:
         e.native = 2627;
         e.sqlState = QStringLiteral("23000");
+        e.description =
+            QStringLiteral("Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate "
+                           "key (%1).")
+                .arg(message);
         return e;
     case SQLITE_CONSTRAINT_NOTNULL:
         e.native = 515;
         e.sqlState = QStringLiteral("23000");
+        e.description =
+            QStringLiteral("Cannot insert the value NULL into column '%1'; column does not allow nulls.")
+                .arg(quotedName(message, "failed:"));
         return e;
     case SQLITE_CONSTRAINT_FOREIGNKEY:
     case SQLITE_CONSTRAINT_CHECK:
         e.native = 547;
         e.sqlState = QStringLiteral("23000");
+        e.description = QStringLiteral("The statement conflicted with a constraint (%1).").arg(message);
         return e;
     default:
         break;
     }
-    if (m.contains(QLatin1String("no such table")) || m.contains(QLatin1String("no such view")))
+    if ((extendedCode & 0xff) == SQLITE_BUSY || (extendedCode & 0xff) == SQLITE_LOCKED) {
+        e.native = 1222;
+        e.sqlState = QStringLiteral("HYT00");
+        e.description = QStringLiteral("Lock request time out period exceeded (%1).").arg(message);
+        return e;
+    }
+    if (m.contains(QLatin1String("no such table")) || m.contains(QLatin1String("no such view"))) {
         e.native = 208;
-    else if (m.contains(QLatin1String("no such column")))
+        const QString name = quotedName(message, ":");
+        e.description = QStringLiteral("Invalid object name '%1'.").arg(name);
+    } else if (m.contains(QLatin1String("no such column"))) {
         e.native = 207;
-    else if (m.contains(QLatin1String("duplicate column name")))
+        e.description = QStringLiteral("Invalid column name '%1'.").arg(quotedName(message, ":"));
+    } else if (m.contains(QLatin1String("duplicate column name"))) {
         e.native = 2705;
-    else if (m.startsWith(QLatin1String("index")) && m.contains(QLatin1String("already exists")))
+        e.description =
+            QStringLiteral("Column names in each table must be unique. Column name '%1' is specified "
+                           "more than once.")
+                .arg(quotedName(message, ":"));
+    } else if (m.startsWith(QLatin1String("index")) && m.contains(QLatin1String("already exists"))) {
         e.native = 1913;
-    else if (m.contains(QLatin1String("already exists")))
+        e.description =
+            QStringLiteral("The operation failed because an index or statistics with name '%1' already "
+                           "exists.")
+                .arg(quotedName(message, "index"));
+    } else if (m.contains(QLatin1String("already exists")) || m.contains(QLatin1String("there is already"))) {
         e.native = 2714;
-    else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")))
+        QString name = quotedName(message, "table");
+        if (name.isEmpty())
+            name = quotedName(message, "view");
+        if (name.isEmpty())
+            name = quotedName(message, "trigger");
+        e.description = QStringLiteral("There is already an object named '%1' in the database.").arg(name);
+    } else if (m.contains(QLatin1String("no such function"))) {
+        e.native = 195;
+        e.description =
+            QStringLiteral("'%1' is not a recognized built-in function name.").arg(quotedName(message, ":"));
+    } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")) ||
+               m.contains(QLatin1String("unrecognized token"))) {
         e.native = 102;
-    else
+        e.description = QStringLiteral("Incorrect syntax (%1).").arg(message);
+    } else if (m.contains(QLatin1String("datatype mismatch"))) {
+        e.native = 245;
+    } else {
         e.native = 50000;
+    }
     return e;
 }
 

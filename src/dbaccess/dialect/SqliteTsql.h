@@ -15,7 +15,7 @@ struct SqlError {
     int native = 0;
     QString sqlState;
     QString description;
-    QString statement; // the statement as the caller sent it, for error files
+    QString statement; // the statement as the caller sent it, for error files (passwords masked)
 };
 
 // Where the embedded "server" keeps its databases.
@@ -24,6 +24,8 @@ struct ServerContext {
     QString databaseName; // the connection's default database
     QString loginName;
 };
+
+class Engine;
 
 // The T-SQL layer bound to one open QSQLITE connection: every statement the system sends to the
 // embedded engine goes through execute().
@@ -47,12 +49,16 @@ public:
     // Runs a T-SQL text of one or more statements, in order, stopping at the first error.
     Result execute(const QString& tsql);
 
+    // The SQLite text a T-SQL statement becomes (the first statement's; for tests and tools).
+    static QString rewrite(const QString& tsql, const QString& currentDb = QString());
+
     const ServerContext& context() const { return context_; }
     QSqlDatabase database() const { return db_; }
 
 private:
     QSqlDatabase db_;
     ServerContext context_;
+    std::unique_ptr<Engine> engine_;
 };
 
 // SQL Server's native number for an SQLite failure (extended result code and message).
@@ -60,5 +66,12 @@ SqlError mapSqliteError(int extendedCode, const QString& message);
 
 // The sqlite3 handle behind an open QSQLITE connection, or nullptr.
 ::sqlite3* sqliteHandle(const QSqlDatabase& db);
+
+// The name of the comparison registered on the handle: text compared without regard to case
+// and trailing blanks. Text columns created through the layer carry it.
+const char* textCollation();
+
+// Checks a login's password against the server catalogue of a data folder.
+bool verifyLogin(const ServerContext& context, const QString& login, const QString& password);
 
 } // namespace dialect

@@ -1,0 +1,396 @@
+#include "dbaccess/dialect/Engine.h"
+
+#include <sqlite3.h>
+
+namespace dialect {
+
+namespace {
+
+// Internal objects: SQLite's own, the layer's tables and the extra parts of multi-event triggers.
+const char* const kVisible = "name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE '!_tsql!_%' ESCAPE '!' "
+                             "AND instr(name, '$') = 0";
+
+const QChar kPartSeparator(0x1e);
+
+QString viewSql(const char* name, const QString& body)
+{
+    return QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS \"%1\" AS %2").arg(QLatin1String(name), body);
+}
+
+QString typeCase(const char* alias)
+{
+    return QStringLiteral(
+               "(CASE %1.type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END) COLLATE %2")
+        .arg(QLatin1String(alias), QLatin1String(kCollation));
+}
+
+bool triggerParts(Engine& e, const QString& where, const QVariantList& binds,
+                  std::vector<SavedTrigger>* parts)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QLatin1String("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND ") +
+                     where + QLatin1String(" ORDER BY name"),
+                 binds, &rows))
+        return false;
+    for (const QVariantList& r : rows)
+        parts->push_back({r[0].toString(), r[1].toString()});
+    return true;
+}
+
+QString baseName(const QString& part)
+{
+    const int dollar = int(part.indexOf(QLatin1Char('$')));
+    return dollar > 0 ? part.left(dollar) : part;
+}
+
+} // namespace
+
+bool installCatalog(Engine& e)
+{
+    const QString coll = QLatin1String(kCollation);
+    const QString visible = QLatin1String(kVisible);
+    QStringList ddl;
+    ddl << QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS main._tsql_modules (id INTEGER PRIMARY KEY, name TEXT NOT NULL "
+        "COLLATE NOCASE UNIQUE, xtype TEXT NOT NULL, parent TEXT, definition TEXT, translated TEXT, "
+        "reason TEXT, created TEXT)");
+    // main.sqlite_master from a temporary view: the views live in the temp schema
+    ddl << viewSql(
+        "sysobjects",
+        QStringLiteral(
+            "SELECT m.name COLLATE %1 AS name, m.rowid AS id, %2 AS xtype, %2 AS type, 1 AS uid, "
+            "(CASE WHEN m.type = 'trigger' THEN IFNULL((SELECT p.rowid FROM main.sqlite_master p "
+            "WHERE p.type = 'table' AND p.name = m.tbl_name), 0) ELSE 0 END) AS parent_obj, "
+            "NULL AS crdate, 0 AS status, 0 AS category FROM main.sqlite_master m "
+            "WHERE m.type IN ('table','view','trigger') AND m.%3 "
+            "UNION ALL SELECT d.name, d.id, d.xtype, d.xtype, 1, IFNULL((SELECT p.rowid FROM "
+            "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
+            "d.created, 0, 0 FROM main._tsql_modules d")
+            .arg(coll, typeCase("m"), visible));
+    ddl << viewSql(
+        "syscolumns",
+        QStringLiteral("SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "
+                       "tsql_type_id(c.type) AS xtype, tsql_type_id(c.type) AS xusertype, "
+                       "IFNULL(tsql_type_length(c.type), 8) AS length, 1 - c.\"notnull\" AS isnullable, "
+                       "tsql_type_name(c.type) AS typename FROM main.sqlite_master m "
+                       "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND m.%2")
+            .arg(coll, visible));
+    ddl << viewSql(
+        "sysindexes",
+        QStringLiteral("SELECT m.name COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
+                       "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
+                       "t.name = m.tbl_name WHERE m.type = 'index' AND m.%2")
+            .arg(coll, visible));
+    ddl << viewSql(
+        "INFORMATION_SCHEMA.TABLES",
+        QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                       "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
+                       "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND m.%2")
+            .arg(coll, visible));
+    ddl << viewSql(
+        "INFORMATION_SCHEMA.COLUMNS",
+        QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                       "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
+                       "c.dflt_value AS COLUMN_DEFAULT, (CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
+                       "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
+                       "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH FROM main.sqlite_master m "
+                       "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND m.%2")
+            .arg(coll, visible));
+    ddl << viewSql(
+        "INFORMATION_SCHEMA.VIEWS",
+        QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                       "TABLE_NAME, m.sql AS VIEW_DEFINITION FROM main.sqlite_master m WHERE m.type = "
+                       "'view' AND m.%2")
+            .arg(coll, visible));
+    ddl << viewSql(
+        "INFORMATION_SCHEMA.ROUTINES",
+        QStringLiteral("SELECT name COLLATE %1 AS SPECIFIC_NAME, DB_NAME() AS ROUTINE_CATALOG, 'dbo' AS "
+                       "ROUTINE_SCHEMA, name COLLATE %1 AS ROUTINE_NAME, (CASE xtype WHEN 'P' THEN "
+                       "'PROCEDURE' ELSE 'FUNCTION' END) COLLATE %1 AS ROUTINE_TYPE, definition AS "
+                       "ROUTINE_DEFINITION FROM main._tsql_modules WHERE xtype IN ('P','FN','IF','TF')")
+            .arg(coll));
+    ddl << viewSql(
+        "sys.objects",
+        QStringLiteral("SELECT name, id AS object_id, xtype AS type, parent_obj AS parent_object_id, 1 AS "
+                       "schema_id FROM sysobjects"));
+    ddl << viewSql("sys.tables",
+                   QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
+                                  "xtype = 'U'"));
+    ddl << viewSql("sys.views",
+                   QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
+                                  "xtype = 'V'"));
+    ddl << viewSql("sys.procedures",
+                   QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects "
+                                  "WHERE xtype = 'P'"));
+    for (const QString& sql : ddl)
+        if (!e.exec(sql))
+            return false;
+    return true;
+}
+
+bool moduleExists(Engine& e, const QString& name, QString* xtype)
+{
+    QVariant v;
+    if (!e.value(QStringLiteral("SELECT xtype FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE"),
+                 {name}, &v))
+        return false;
+    if (xtype)
+        *xtype = v.toString();
+    return v.isValid();
+}
+
+bool objectExists(Engine& e, const QString& name, QString* type)
+{
+    QVariant v;
+    const char* schema = name.startsWith(QLatin1Char('#')) ? "temp" : "main";
+    if (e.value(QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE")
+                    .arg(QLatin1String(schema)),
+                {name}, &v) &&
+        v.isValid()) {
+        *type = v.toString();
+        return true;
+    }
+    QString xtype;
+    if (moduleExists(e, name, &xtype)) {
+        *type = QStringLiteral("module");
+        return true;
+    }
+    type->clear();
+    return false;
+}
+
+bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
+                  const QString& definition, const QString& reason, bool replace)
+{
+    QString existing;
+    if (moduleExists(e, name, &existing)) {
+        if (!replace)
+            return e.fail(2714,
+                          QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+        if (!e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
+                        .arg(quoteLiteral(name))))
+            return false;
+    }
+    QVariant ignored;
+    return e.value(
+        QStringLiteral(
+            "INSERT INTO main._tsql_modules (id, name, xtype, parent, definition, reason, created) "
+            "VALUES ((SELECT IFNULL(MAX(id), 1000000000) + 1 FROM main._tsql_modules), ?1, ?2, "
+            "?3, ?4, ?5, strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))"),
+        {name, xtype, parent, definition, reason}, &ignored);
+}
+
+bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord)
+{
+    QString existing;
+    if (!moduleExists(e, name, &existing) || (!xtype.isEmpty() && existing.trimmed() != xtype))
+        return e.fail(3701,
+                      QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you do not have "
+                                     "permission.")
+                          .arg(kindWord, name));
+    return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
+                      .arg(quoteLiteral(name)));
+}
+
+bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved)
+{
+    saved->clear();
+    if (!triggerParts(e, QStringLiteral("tbl_name = ?1 COLLATE NOCASE"), {table}, saved))
+        return false;
+    for (const SavedTrigger& t : *saved)
+        if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(t.name)))
+            return false;
+    return true;
+}
+
+bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved)
+{
+    for (const SavedTrigger& t : saved)
+        if (!e.exec(t.sql))
+            return false;
+    return true;
+}
+
+bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all)
+{
+    std::vector<SavedTrigger> parts;
+    const bool ok =
+        all ? triggerParts(e, QStringLiteral("tbl_name = ?1 COLLATE NOCASE"), {table}, &parts)
+            : triggerParts(
+                  e, QStringLiteral("(name = ?1 COLLATE NOCASE OR name LIKE ?2 ESCAPE '!')"),
+                  {name, QString(name).replace(QLatin1Char('_'), QLatin1String("!_")) + QLatin1String("$%")},
+                  &parts);
+    if (!ok)
+        return false;
+    if (parts.empty()) {
+        QString xtype;
+        if (all || moduleExists(e, name, &xtype))
+            return true; // already disabled, or recorded only
+        return e.fail(
+            1088, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
+                                 "permissions.")
+                      .arg(name));
+    }
+    // one saved definition per trigger; the parts of a multi-event trigger travel together
+    QMap<QString, QStringList> byTrigger;
+    QMap<QString, QString> tables;
+    for (const SavedTrigger& p : parts) {
+        byTrigger[baseName(p.name)] << p.sql;
+        QVariant tbl;
+        e.value(
+            QStringLiteral("SELECT tbl_name FROM main.sqlite_master WHERE type = 'trigger' AND name = ?1"),
+            {p.name}, &tbl);
+        tables[baseName(p.name)] = tbl.toString();
+    }
+    const QString sp = e.savepoint();
+    bool good = true;
+    for (auto it = byTrigger.cbegin(); good && it != byTrigger.cend(); ++it) {
+        QVariant ignored;
+        good = e.value(
+            QStringLiteral("INSERT OR REPLACE INTO main._tsql_modules (id, name, xtype, parent, "
+                           "translated, reason, created) VALUES ((SELECT IFNULL(MAX(id), 1000000000) + 1 "
+                           "FROM main._tsql_modules), ?1, 'TR', ?2, ?3, 'disabled', "
+                           "strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))"),
+            {it.key(), tables.value(it.key()), it.value().join(kPartSeparator)}, &ignored);
+    }
+    for (size_t i = 0; good && i < parts.size(); ++i)
+        good = e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(parts[i].name));
+    return e.release(sp, good);
+}
+
+bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all)
+{
+    std::vector<QVariantList> rows;
+    const bool ok =
+        all ? e.query(QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
+                                     "reason = 'disabled' AND parent = ?1 COLLATE NOCASE"),
+                      {table}, &rows)
+            : e.query(QStringLiteral("SELECT name, translated FROM main._tsql_modules WHERE xtype = 'TR' AND "
+                                     "reason = 'disabled' AND name = ?1 COLLATE NOCASE"),
+                      {name}, &rows);
+    if (!ok)
+        return false;
+    if (rows.empty()) {
+        QString type;
+        if (all || (objectExists(e, name, &type) &&
+                    (type == QLatin1String("trigger") || type == QLatin1String("module"))))
+            return true; // already enabled
+        return e.fail(
+            1088, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
+                                 "permissions.")
+                      .arg(name));
+    }
+    const QString sp = e.savepoint();
+    bool good = true;
+    for (const QVariantList& r : rows) {
+        for (const QString& sql : r[1].toString().split(kPartSeparator, Qt::SkipEmptyParts)) {
+            good = good && e.exec(sql);
+        }
+        good = good && e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
+                                  .arg(quoteLiteral(r[0].toString())));
+    }
+    return e.release(sp, good);
+}
+
+bool dropTrigger(Engine& e, const QString& name)
+{
+    std::vector<SavedTrigger> parts;
+    if (!triggerParts(
+            e, QStringLiteral("(name = ?1 COLLATE NOCASE OR name LIKE ?2 ESCAPE '!')"),
+            {name, QString(name).replace(QLatin1Char('_'), QLatin1String("!_")) + QLatin1String("$%")},
+            &parts))
+        return false;
+    for (const SavedTrigger& p : parts)
+        if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(p.name)))
+            return false;
+    return e.exec(
+        QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")
+            .arg(quoteLiteral(name)));
+}
+
+bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit)
+{
+    QVariant v;
+    if (!e.value(QStringLiteral(
+                     "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                 {table}, &v))
+        return false;
+    if (!v.isValid())
+        return e.fail(
+            4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
+                                 "permissions.")
+                      .arg(table));
+    const QString realName = realTableName(e, table);
+    QString sql = v.toString();
+    SqlError err;
+    err.native = 102;
+    err.description =
+        QStringLiteral("The table definition of '%1' cannot be changed on the embedded engine.").arg(table);
+    if (!edit(sql, &err))
+        return e.fail(err);
+    if (sql == v.toString())
+        return true;
+    // the new text must parse before it replaces the stored one
+    if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+        return e.fail(err);
+    {
+        const QByteArray probe = (QLatin1String("CREATE TABLE IF NOT EXISTS ") + sql.mid(13)).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            return e.fail(err);
+    }
+    const QString sp = e.savepoint();
+    bool ok = true;
+    // rows written before a column had its default must keep their values: rewrite them in full
+    QVariant any;
+    ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(realName)), {}, &any);
+    if (ok && any.isValid()) {
+        const QStringList cols = tableColumns(e, realName);
+        std::vector<SavedTrigger> saved;
+        ok =
+            !cols.isEmpty() && suspendTriggers(e, realName, &saved) &&
+            e.exec(
+                QStringLiteral("UPDATE %1 SET %2 = %2").arg(quoteIdent(realName), quoteIdent(cols.last()))) &&
+            restoreTriggers(e, saved);
+    }
+    QVariant version;
+    ok = ok && e.value(QStringLiteral("PRAGMA main.schema_version"), {}, &version);
+    ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    if (ok) {
+        QVariant ignored;
+        ok = e.value(
+            QStringLiteral("UPDATE main.sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2"),
+            {sql, realName}, &ignored);
+        ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
+        ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
+    }
+    return e.release(sp, ok);
+}
+
+QStringList tableColumns(Engine& e, const QString& table)
+{
+    std::vector<QVariantList> rows;
+    QStringList cols;
+    if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid"), {table},
+                 &rows))
+        return cols;
+    for (const QVariantList& r : rows)
+        cols << r[0].toString();
+    return cols;
+}
+
+QString realTableName(Engine& e, const QString& name)
+{
+    QVariant v;
+    if (e.value(
+            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type IN ('table','view') AND name = ?1 "
+                           "COLLATE NOCASE"),
+            {name}, &v) &&
+        v.isValid())
+        return v.toString();
+    return name;
+}
+
+} // namespace dialect

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "dbaccess/dialect/Program.h"
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace dialect {
+
+// Runs translated programs on one connection; the natives of the steps work through it.
+class Engine {
+public:
+    Engine(QSqlDatabase db, ServerContext context);
+
+    bool install(SqlError* error);
+    SqliteTsql::Result execute(const QString& tsql);
+
+    // For natives ---------------------------------------------------------------------------
+    sqlite3* handle() const { return h_; }
+    const ServerContext& context() const { return context_; }
+    // Runs SQLite text (one or more statements); on failure records the mapped error.
+    bool exec(const QString& sql);
+    // Runs a query with bound values and returns the first column of its first row (null
+    // QVariant when there is no row); false on failure.
+    bool value(const QString& sql, const QVariantList& binds, QVariant* out);
+    // Runs a query with bound values and returns every row.
+    bool query(const QString& sql, const QVariantList& binds, std::vector<QVariantList>* rows);
+    // Runs a nested T-SQL text (EXEC('...'), sp_executesql).
+    bool runText(const QString& tsql);
+    bool fail(int native, const QString& description);
+    bool fail(const SqlError& e);
+    const SqlError& lastError() const { return error_; }
+    bool autocommit() const;
+    void setRecordsAffected(qint64 n) { recordsAffected_ = n; }
+    qint64 changes() const;
+    // Unique savepoint names for nested natives.
+    QString savepoint();
+    bool release(const QString& name, bool ok);
+    int& transactionDepth() { return tranDepth_; }
+    // The data folder file of a database of this "server", matched without regard to case;
+    // empty when there is none.
+    QString databaseFile(const QString& dbName) const;
+
+private:
+    bool run(const Program& program);
+    bool runSql(const Step& step);
+    bool attach(const QStringList& names);
+    SqlError lastSqliteError(int missingNative) const;
+    std::shared_ptr<const Program> compiled(const QString& tsql);
+
+    QSqlDatabase db_;
+    ServerContext context_;
+    sqlite3* h_ = nullptr;
+    QHash<QString, std::shared_ptr<const Program>> cache_;
+    QSet<QString> attached_;
+    SqlError error_;
+    qint64 recordsAffected_ = -1;
+    std::unique_ptr<QSqlQuery> rows_;
+    int tranDepth_ = 0;
+    int savepointSeq_ = 0;
+};
+
+// Catalogue (Catalog.cpp) ---------------------------------------------------------------------
+bool installCatalog(Engine& e);
+// Records a procedure or function (or a view/trigger that cannot be translated).
+bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
+                  const QString& definition, const QString& reason, bool replace);
+bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord);
+bool moduleExists(Engine& e, const QString& name, QString* xtype);
+// Whether any object (table, view, trigger, index or recorded module) has this name.
+bool objectExists(Engine& e, const QString& name, QString* type);
+// Saves and drops the triggers of a table (all when `names` is empty); restore re-creates them.
+struct SavedTrigger {
+    QString name;
+    QString sql;
+};
+bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved);
+bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved);
+bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all);
+bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all);
+bool dropTrigger(Engine& e, const QString& name);
+// Edits the stored CREATE TABLE text of a table (defaults and constraints that SQLite cannot add).
+bool patchTable(Engine& e, const QString& table,
+                const std::function<bool(QString& sql, SqlError* err)>& edit);
+// The column names of a table or view, in order.
+QStringList tableColumns(Engine& e, const QString& table);
+QString realTableName(Engine& e, const QString& name);
+
+// Functions and collation (Functions.cpp) -----------------------------------------------------
+bool registerFunctions(sqlite3* h, const ServerContext* context);
+extern const char* const kCollation;
+
+// Server principals (Principals.cpp) ----------------------------------------------------------
+struct ExecArgs {
+    QStringList names;   // "@loginame" or empty for positional
+    QVariantList values; // text, number or null
+    QVariant get(int position, const char* name) const;
+};
+// Runs a system procedure; false with *handled false when the name is not one of them.
+bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled);
+bool createDatabase(Engine& e, const QString& name);
+bool createUser(Engine& e, const QString& user, const QString& login);
+QString serverCatalogPath(const ServerContext& c);
+
+} // namespace dialect

@@ -1,0 +1,438 @@
+#include "dbaccess/dialect/Engine.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+namespace dialect {
+
+namespace {
+
+const char* const kServerRoles[] = {"sysadmin",     "securityadmin", "serveradmin", "setupadmin",
+                                    "processadmin", "diskadmin",     "dbcreator",   "bulkadmin"};
+const char* const kDatabaseRoles[] = {
+    "db_owner",      "db_accessadmin", "db_securityadmin",  "db_ddladmin",       "db_backupoperator",
+    "db_datareader", "db_datawriter",  "db_denydatareader", "db_denydatawriter", "public"};
+
+template <size_t N> bool oneOf(const char* const (&list)[N], const QString& name)
+{
+    for (const char* r : list)
+        if (name.compare(QLatin1String(r), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The server catalogue: a small SQLite file beside the databases, opened per operation.
+class Catalogue {
+public:
+    explicit Catalogue(const ServerContext& c)
+    {
+        const QByteArray path = QFile::encodeName(serverCatalogPath(c));
+        if (sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_close(h_);
+            h_ = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(h_, 5000);
+        ok_ = exec(
+            "CREATE TABLE IF NOT EXISTS logins (name TEXT PRIMARY KEY COLLATE NOCASE, password_hash TEXT, "
+            "default_db TEXT, language TEXT, created TEXT);"
+            "CREATE TABLE IF NOT EXISTS server_role_members (role TEXT COLLATE NOCASE, login TEXT COLLATE "
+            "NOCASE, PRIMARY KEY (role, login));"
+            "CREATE TABLE IF NOT EXISTS databases (name TEXT PRIMARY KEY COLLATE NOCASE, created TEXT);"
+            "CREATE TABLE IF NOT EXISTS db_users (db TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE, login "
+            "TEXT "
+            "COLLATE NOCASE, PRIMARY KEY (db, name));"
+            "CREATE TABLE IF NOT EXISTS db_role_members (db TEXT COLLATE NOCASE, role TEXT COLLATE NOCASE, "
+            "member TEXT COLLATE NOCASE, PRIMARY KEY (db, role, member));");
+    }
+    ~Catalogue() { sqlite3_close(h_); }
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    bool ok() const { return ok_; }
+    QString error() const
+    {
+        return h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("cannot open");
+    }
+
+    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    // Runs a statement with text parameters; *found tells whether it returned a row.
+    bool run(const char* sql, const QStringList& args, bool* found = nullptr, QString* first = nullptr)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h_, sql, -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        std::vector<QByteArray> keep;
+        keep.reserve(size_t(args.size()));
+        for (int i = 0; i < args.size(); ++i) {
+            if (args[i].isNull()) {
+                sqlite3_bind_null(st, i + 1);
+                continue;
+            }
+            keep.push_back(args[i].toUtf8());
+            sqlite3_bind_text(st, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        }
+        const int rc = sqlite3_step(st);
+        if (found)
+            *found = rc == SQLITE_ROW;
+        if (first && rc == SQLITE_ROW && sqlite3_column_text(st, 0))
+            *first = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+
+    bool has(const char* sql, const QStringList& args)
+    {
+        bool found = false;
+        return run(sql, args, &found) && found;
+    }
+
+private:
+    sqlite3* h_ = nullptr;
+    bool ok_ = false;
+};
+
+bool catalogueFailed(Engine& e, const Catalogue& c)
+{
+    return e.fail(50000, QStringLiteral("The server catalogue cannot be used: %1").arg(c.error()));
+}
+
+bool databaseExists(Engine& e, const QString& name)
+{
+    return name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0 ||
+           name.compare(e.context().databaseName, Qt::CaseInsensitive) == 0 ||
+           !e.databaseFile(name).isEmpty();
+}
+
+QString hashPassword(const QString& password)
+{
+    if (sodium_init() < 0)
+        return QString();
+    const QByteArray p = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, p.constData(), quint64(p.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return QString();
+    return QString::fromLatin1(out);
+}
+
+QString text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+bool addLogin(Engine& e, const ExecArgs& a)
+{
+    const QString login = text(a.get(0, "@loginame"));
+    const QString password = a.get(1, "@passwd").toString();
+    QString defdb = text(a.get(2, "@defdb"));
+    const QString language = text(a.get(3, "@deflanguage"));
+    if (login.isEmpty())
+        return e.fail(15007, QStringLiteral("'' is not a valid login or you do not have permission."));
+    if (defdb.isEmpty())
+        defdb = QStringLiteral("master");
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    if (c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+        return e.fail(15025, QStringLiteral("The server principal '%1' already exists.").arg(login));
+    if (!databaseExists(e, defdb))
+        return e.fail(15010,
+                      QStringLiteral("The database '%1' does not exist. Supply a valid database name. To see "
+                                     "available databases, use sys.databases.")
+                          .arg(defdb));
+    const QString hash = hashPassword(password);
+    if (hash.isEmpty())
+        return e.fail(50000, QStringLiteral("The password of '%1' could not be stored.").arg(login));
+    if (!c.run("INSERT INTO logins (name, password_hash, default_db, language, created) VALUES "
+               "(?1, ?2, ?3, ?4, strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))",
+               {login, hash, defdb, language}))
+        return catalogueFailed(e, c);
+    return true;
+}
+
+bool dropLogin(Engine& e, const ExecArgs& a)
+{
+    const QString login = text(a.get(0, "@loginame"));
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+        return e.fail(15007,
+                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+    return (c.run("DELETE FROM logins WHERE name = ?1", {login}) &&
+            c.run("DELETE FROM server_role_members WHERE login = ?1", {login})) ||
+           catalogueFailed(e, c);
+}
+
+bool serverRole(Engine& e, const ExecArgs& a, bool add)
+{
+    const QString login = text(a.get(0, "@loginame"));
+    const QString role = text(a.get(1, "@rolename"));
+    if (!oneOf(kServerRoles, role))
+        return e.fail(15402, QStringLiteral("'%1' is not a fixed server role.").arg(role));
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+        return e.fail(15007,
+                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+    const char* sql = add ? "INSERT OR IGNORE INTO server_role_members (role, login) VALUES (lower(?1), ?2)"
+                          : "DELETE FROM server_role_members WHERE role = ?1 AND login = ?2";
+    return c.run(sql, {role, login}) || catalogueFailed(e, c);
+}
+
+bool grantDbAccess(Engine& e, const ExecArgs& a, bool adduser)
+{
+    const QString login = text(a.get(0, "@loginame"));
+    QString user = text(a.get(1, "@name_in_db"));
+    if (user.isEmpty())
+        user = login;
+    const QString db = e.context().databaseName;
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+        return e.fail(15007,
+                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+    if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
+        return e.fail(
+            15023,
+            QStringLiteral("User, group, or role '%1' already exists in the current database.").arg(user));
+    if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND login = ?2", {db, login}))
+        return e.fail(15063, QStringLiteral("The login already has an account under a different user name."));
+    if (!c.run("INSERT INTO db_users (db, name, login) VALUES (?1, ?2, ?3)", {db, user, login}))
+        return catalogueFailed(e, c);
+    if (adduser) {
+        const QString group = text(a.get(2, "@grpname"));
+        if (!group.isEmpty() &&
+            !c.run("INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)",
+                   {db, group, user}))
+            return catalogueFailed(e, c);
+    }
+    return true;
+}
+
+bool revokeDbAccess(Engine& e, const ExecArgs& a)
+{
+    const QString user = text(a.get(0, "@name_in_db"));
+    const QString db = e.context().databaseName;
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    if (!c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
+        return e.fail(15008, QStringLiteral("User '%1' does not exist in the current database.").arg(user));
+    return (c.run("DELETE FROM db_users WHERE db = ?1 AND name = ?2", {db, user}) &&
+            c.run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, user})) ||
+           catalogueFailed(e, c);
+}
+
+bool databaseRole(Engine& e, const ExecArgs& a, bool add)
+{
+    const QString role = text(a.get(0, "@rolename"));
+    const QString member = text(a.get(1, "@membername"));
+    const QString db = e.context().databaseName;
+    if (!oneOf(kDatabaseRoles, role))
+        return e.fail(15014,
+                      QStringLiteral("The role '%1' does not exist in the current database.").arg(role));
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    if (!c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, member}))
+        return e.fail(15410,
+                      QStringLiteral("User or role '%1' does not exist in this database.").arg(member));
+    const char* sql =
+        add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
+            : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
+    return c.run(sql, {db, role, member}) || catalogueFailed(e, c);
+}
+
+bool defaultDb(Engine& e, const ExecArgs& a)
+{
+    const QString login = text(a.get(0, "@loginame"));
+    const QString db = text(a.get(1, "@defdb"));
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+        return e.fail(15007,
+                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+    if (!databaseExists(e, db))
+        return e.fail(
+            15010, QStringLiteral("The database '%1' does not exist. Supply a valid database name.").arg(db));
+    return c.run("UPDATE logins SET default_db = ?2 WHERE name = ?1", {login, db}) || catalogueFailed(e, c);
+}
+
+bool setPassword(Engine& e, const ExecArgs& a)
+{
+    const QString newPassword = a.get(1, "@new").toString();
+    QString login = text(a.get(2, "@loginame"));
+    if (login.isEmpty())
+        login = e.context().loginName;
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+        return e.fail(15007,
+                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+    const QString hash = hashPassword(newPassword);
+    return (!hash.isEmpty() &&
+            c.run("UPDATE logins SET password_hash = ?2 WHERE name = ?1", {login, hash})) ||
+           catalogueFailed(e, c);
+}
+
+bool rename(Engine& e, const ExecArgs& a)
+{
+    QString object = text(a.get(0, "@objname"));
+    const QString newName = text(a.get(1, "@newname"));
+    const QString type = text(a.get(2, "@objtype")).toUpper();
+    object.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    QStringList parts = object.split(QLatin1Char('.'));
+    if (!parts.isEmpty() && parts.first().compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
+        parts.removeFirst();
+    if (type == QLatin1String("COLUMN")) {
+        if (parts.size() != 2)
+            return e.fail(15248,
+                          QStringLiteral("Either the parameter @objname is ambiguous or the claimed @objtype "
+                                         "(COLUMN) is wrong."));
+        return e.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                          .arg(quoteIdent(parts[0]), quoteIdent(parts[1]), quoteIdent(newName)));
+    }
+    if (type.isEmpty() || type == QLatin1String("OBJECT")) {
+        QString kind;
+        if (parts.size() != 1 || !objectExists(e, parts[0], &kind) || kind != QLatin1String("table"))
+            return e.fail(15248,
+                          QStringLiteral("Either the parameter @objname is ambiguous or the claimed @objtype "
+                                         "is wrong."));
+        return e.exec(
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(parts[0]), quoteIdent(newName)));
+    }
+    return e.fail(50000,
+                  QStringLiteral("sp_rename of this kind of object is not supported on the embedded engine"));
+}
+
+} // namespace
+
+QString serverCatalogPath(const ServerContext& c)
+{
+    return QDir(c.dataFolder.isEmpty() ? QStringLiteral(".") : c.dataFolder)
+        .filePath(QStringLiteral("master.sqlite"));
+}
+
+QVariant ExecArgs::get(int position, const char* name) const
+{
+    const QString n = QLatin1String(name);
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i] == n)
+            return values.value(i);
+    // positional arguments come before named ones
+    if (position < names.size() && names[position].isEmpty())
+        return values.value(position);
+    return QVariant();
+}
+
+bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled)
+{
+    *handled = true;
+    const QString n = name.toLower();
+    if (n == QLatin1String("sp_addlogin"))
+        return addLogin(e, args);
+    if (n == QLatin1String("sp_droplogin"))
+        return dropLogin(e, args);
+    if (n == QLatin1String("sp_addsrvrolemember"))
+        return serverRole(e, args, true);
+    if (n == QLatin1String("sp_dropsrvrolemember"))
+        return serverRole(e, args, false);
+    if (n == QLatin1String("sp_grantdbaccess"))
+        return grantDbAccess(e, args, false);
+    if (n == QLatin1String("sp_adduser"))
+        return grantDbAccess(e, args, true);
+    if (n == QLatin1String("sp_revokedbaccess") || n == QLatin1String("sp_dropuser"))
+        return revokeDbAccess(e, args);
+    if (n == QLatin1String("sp_addrolemember"))
+        return databaseRole(e, args, true);
+    if (n == QLatin1String("sp_droprolemember"))
+        return databaseRole(e, args, false);
+    if (n == QLatin1String("sp_defaultdb"))
+        return defaultDb(e, args);
+    if (n == QLatin1String("sp_password"))
+        return setPassword(e, args);
+    if (n == QLatin1String("sp_rename"))
+        return rename(e, args);
+    if (n == QLatin1String("sp_executesql")) {
+        if (args.values.size() > 1)
+            return e.fail(
+                50000,
+                QStringLiteral("sp_executesql with parameters is not supported on the embedded engine"));
+        return e.runText(args.get(0, "@stmt").toString());
+    }
+    // accepted, with nothing to do on the embedded engine
+    static const char* const noops[] = {"sp_refreshview",     "sp_recompile",     "sp_updatestats",
+                                        "sp_dboption",        "sp_changedbowner", "sp_configure",
+                                        "sp_defaultlanguage", "sp_flush_log"};
+    for (const char* p : noops)
+        if (n == QLatin1String(p))
+            return true;
+    *handled = false;
+    return false;
+}
+
+bool createDatabase(Engine& e, const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1String("..")))
+        return e.fail(102, QStringLiteral("Incorrect syntax near '%1'.").arg(name));
+    if (databaseExists(e, name))
+        return e.fail(
+            1801,
+            QStringLiteral("Database '%1' already exists. Choose a different database name.").arg(name));
+    const QString path = QDir(e.context().dataFolder.isEmpty() ? QStringLiteral(".") : e.context().dataFolder)
+                             .filePath(name + QLatin1String(".sqlite"));
+    sqlite3* h = nullptr;
+    const QByteArray p = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(p.constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const bool ok = rc == SQLITE_OK && sqlite3_exec(h, "PRAGMA user_version = 0; VACUUM;", nullptr, nullptr,
+                                                    nullptr) == SQLITE_OK;
+    sqlite3_close(h);
+    if (!ok)
+        return e.fail(
+            1802,
+            QStringLiteral("CREATE DATABASE failed. The file for '%1' could not be created.").arg(name));
+    Catalogue c(e.context());
+    if (!c.ok())
+        return catalogueFailed(e, c);
+    return c.run("INSERT OR REPLACE INTO databases (name, created) VALUES (?1, "
+                 "strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))",
+                 {name}) ||
+           catalogueFailed(e, c);
+}
+
+bool createUser(Engine& e, const QString& user, const QString& login)
+{
+    ExecArgs a;
+    a.names << QString() << QString();
+    a.values << login << user;
+    return grantDbAccess(e, a, false);
+}
+
+bool verifyLogin(const ServerContext& context, const QString& login, const QString& password)
+{
+    Catalogue c(context);
+    QString hash;
+    bool found = false;
+    if (!c.ok() || !c.run("SELECT password_hash FROM logins WHERE name = ?1", {login}, &found, &hash) ||
+        !found)
+        return false;
+    if (sodium_init() < 0)
+        return false;
+    const QByteArray h = hash.toLatin1();
+    const QByteArray p = password.toUtf8();
+    return crypto_pwhash_str_verify(h.constData(), p.constData(), quint64(p.size())) == 0;
+}
+
+} // namespace dialect

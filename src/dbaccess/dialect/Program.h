@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dbaccess/dialect/Lexer.h"
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dialect {
+
+class Engine;
+
+// One step of a translated T-SQL text. A text is translated once into a list of steps and the
+// list is kept in the rewrite cache; running it needs no further parsing.
+struct Step {
+    enum Kind {
+        Sql,    // run `sql` on SQLite
+        If,     // run `sql` (a one-value query); non-zero runs `thenSteps`, else `elseSteps`
+        Native, // run `native`
+        Fail,   // report `error` (a form this layer cannot run), only when reached
+        NoOp,   // accepted and ignored (SET options, ALTER DATABASE ...)
+    };
+    Kind kind = NoOp;
+    QString sql;
+    bool rows = false;     // returns a result set
+    int missingNative = 0; // native number for "no such object" instead of 208 (DROP: 3701)
+    QStringList attach;    // other databases the statement names
+    std::vector<Step> thenSteps;
+    std::vector<Step> elseSteps;
+    std::function<bool(Engine&)> native;
+    SqlError error;
+};
+
+using Program = std::vector<Step>;
+
+// Translates a T-SQL text into steps. `currentDb` is the connection's database name (names
+// of the form CurrentDb.dbo.T lose their prefix).
+Program translate(const QString& tsql, const QString& currentDb);
+
+// Translates one expression or query written in T-SQL (token level only); used for trigger
+// bodies and tests.
+QString rewriteExpression(const QString& tsql, const QString& currentDb, QStringList* attach = nullptr);
+
+} // namespace dialect
