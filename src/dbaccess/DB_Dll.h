@@ -1,0 +1,200 @@
+#pragma once
+
+#include "dbaccess/ado/Connection.h"
+#include "dbaccess/ado/Recordset.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+struct Services;
+class Settings;
+} // namespace platform
+
+namespace dbaccess {
+
+class ReconnectModel;
+
+// Exit status of a run that ended because the database connection was lost and not recovered.
+constexpr int kExitConnectionLost = 3;
+
+// Every call the connection class makes on its connection and recordsets. The default passes them
+// straight through; tests put a link in between that drops the connection or keeps the server down.
+class ConnectionLink {
+public:
+    virtual ~ConnectionLink() = default;
+    virtual ado::Status open(ado::Connection& cnn, const QString& text);
+    virtual ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
+                                ado::Recordset* result);
+    virtual ado::Status openRecordset(ado::Recordset& rs, const QString& sql, ado::Connection& cnn,
+                                      int cursorType, int lockType, int options);
+    virtual ado::Status openSchema(ado::Connection& cnn, int schema, const QVariantList& restrictions,
+                                   ado::Recordset* result);
+};
+
+// The application user typed into the connection dialog (kept by the shared module above this layer,
+// which points every instance at its own copy).
+struct ApplicationUser {
+    QString gNombreUsuario;
+    QString gPasswordUsuario;
+};
+
+// What the connection dialog shows and gives back.
+struct AccessRequest {
+    QString TxtDbName;
+    QString TxtServidor;
+    QString TxtUserId;
+    QString TxtUserPassword;
+    int CboPlataformaDB = 0; // 0 "SQL Server", anything else Oracle
+    bool Aceptar = false;
+};
+
+// The connection class: one connection with the login data it was opened with, and the database
+// services the rest of the program uses.
+class DB_Dll {
+public:
+    explicit DB_Dll(platform::Services& services);
+    ~DB_Dll();
+    DB_Dll(const DB_Dll&) = delete;
+    DB_Dll& operator=(const DB_Dll&) = delete;
+
+    // The ado environment an installation's settings give (data folder, ODBC driver names).
+    static ado::Environment environmentFrom(const platform::Settings& settings);
+
+    // Public fields.
+    bool gOpenFlag = false;
+    bool SinMensajes = false;
+    QVariant gIgnoraPassWord;
+    ado::Connection gCnn;
+    std::unique_ptr<ado::Recordset> glrcs;
+    QVariant gCursorLocation;
+    QString gProveedor;
+    QString gDsn;
+    QString gServidor;
+    QString gDBName;
+    QString gUsuario;
+    bool gEsAdmin = false;
+    QString gUserPassWord;
+    QString gConnString;
+    QString gExtended;
+    QString gLogErr;
+    bool ParametrosSQL = false;
+
+    // Opening (connection texts for SQL Server, Oracle and the embedded engine).
+    void OpenServerADODB(bool PideParametrosSQL = false, int lCursor = 3, const QString& ConnString = {},
+                         bool ValidaAdmin = true, bool MuestraError = true);
+    QString pSQLOLEDB() const { return QStringLiteral("SQLOLEDB"); }
+
+    // Statements and recordsets. The text is in-out: the marker removal is written back.
+    void EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected = nullptr,
+                            ado::Recordset* LRCS = nullptr);
+    void EjecutaConsultaSQL(const QString& SentenciaSQL, qint64* RecordsAffected = nullptr,
+                            ado::Recordset* LRCS = nullptr);
+    void EjecutaConsultaRSQL(QString& SentenciaSQL, qint64* RecordsAffected = nullptr,
+                             ado::Recordset* LRCS = nullptr);
+    void EjecutaConsultaRSQL(const QString& SentenciaSQL, qint64* RecordsAffected = nullptr,
+                             ado::Recordset* LRCS = nullptr);
+    void AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS,
+                        ado::Connection* Conexionactiva = nullptr, int CursorType = 0, int LockType = 1,
+                        int Options = -1, bool ConvOracle = true);
+    void AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
+                        ado::Connection* Conexionactiva = nullptr, int CursorType = 0, int LockType = 1,
+                        int Options = -1, bool ConvOracle = true);
+    void CierraRecordset(ado::Recordset& LrcsTemp);
+
+    // Schema tests and the column adder. An invalid ValorDefault means "no default".
+    bool ExisteTablaDB(const QString& Tabla);
+    bool ExisteCampoDB(const QString& Tabla, const QString& Campo);
+    void AddField(const QString& Tabla, const QString& Campo, const QString& Tipo, bool PermiteNulos,
+                  const QVariant& ValorDefault = QVariant());
+    bool VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar, const QString& Tipo,
+                    bool PermiteNulos, const QVariant& ValorDefault = QVariant());
+
+    // The layer's error dialog and its log.
+    int TratamientoErrores(const ado::Error& CodErr, std::optional<int> Botones = std::nullopt,
+                           std::optional<QString> Rutina = std::nullopt);
+    QVariant ArchivoErrores() const { return QVariant(gLogErr); }
+    // A null value has no text form: refused with error 94, as the platform raises it.
+    ado::Status setArchivoErrores(const QVariant& vNewValue);
+
+    // Reconnection.
+    bool AsegurarConexion();
+    bool ReintentaConectar();
+    // The lost-connection question. True on Yes; No ends the program and gives false, and the caller
+    // must then return at once.
+    bool PreguntaConexionPerdida();
+
+    // Members of the second half of the class; minimal forms live in DB_DllRestricted.cpp.
+    QString SS_TSinonimos(const QString& SentenciaSQL);
+    QString ORACLE_Dicc(const QString& SentenciaSQL);
+    // Removes every "@Admin_" marker, in any letter case.
+    static QString removeAdminMarker(const QString& SentenciaSQL);
+    QString DatosTabla(const QString& Tabla, const QString& Valor, const QString& Campo, const QString& Clave,
+                       int Tipo = 8, const QString& Condicion = {}, bool Trimear = true,
+                       bool IgnoraErrores = false);
+
+    // Infrastructure for the layers above and for tests.
+    platform::Services& services() const { return services_; }
+    // The main instance ("gBaseDatos") that texts, the error dialog and the Oracle test address.
+    DB_Dll& mainInstance() const { return main_ ? *main_ : const_cast<DB_Dll&>(*this); }
+    void setMainInstance(DB_Dll* main) { main_ = main; }
+    void setApplicationUser(ApplicationUser* user) { user_ = user ? user : &ownUser_; }
+    ApplicationUser& applicationUser() const { return *user_; }
+    // The connection dialog; false (or no dialog set) is a cancel.
+    void setConnectionDialog(std::function<bool(AccessRequest&)> dialog) { dialog_ = std::move(dialog); }
+    // Applies the configured colour theme to the reconnect window (the shared windows layer sets it).
+    void setWindowStyler(std::function<void(QWidget*)> styler) { styler_ = std::move(styler); }
+    // Builds the reconnect window over its model; a factory returning nullptr keeps only the model.
+    using ReconnectWindowFactory = std::function<std::unique_ptr<QWidget>(ReconnectModel&)>;
+    void setReconnectWindowFactory(ReconnectWindowFactory factory) { windowFactory_ = std::move(factory); }
+    // The model of the reconnect window while one is showing (the event pump of a test presses its buttons).
+    ReconnectModel* reconnectModel() const { return reconnectModel_; }
+    void setLink(ConnectionLink* link) { link_ = link ? link : &ownLink_; }
+    ConnectionLink& link() const { return *link_; }
+    // The BQERR.LOG that TratamientoErrores writes to.
+    QString errorLogPath() const;
+
+private:
+    friend struct DbDllProbe;
+
+    // Answers 0 (ordinary error), 1 (connection back: run the step again), 2 (give up: end the program).
+    int EvaluaErrorConexion(int NumeroError, int& Reintentos, const QString& Rutina);
+    bool MuestraReconexion(int Intentos, const QString& Rutina);
+    void EjecutaScriptOracle(QString& SentenciaSQL, qint64* RecordsAffected);
+
+    QString buildConnectionText() const;
+    bool runAccessDialog();
+    QString connectionErrorText() const;
+    QString prepareStatement(const QString& sentencia);
+    void executeStatement(QString& SentenciaSQL, qint64* RecordsAffected, ado::Recordset* LRCS);
+    void endProgram();
+    // After a network error: true to run the failed statement again.
+    bool recoverLink(int& counter);
+    // A truncation the chain goes past still leaves its trace in the error log.
+    void logTruncation(const ado::Error& error);
+    int libraryErrorDialog(const ado::Status& error, const QString& routine);
+
+    platform::Services& services_;
+    DB_Dll* main_ = nullptr;
+    ApplicationUser ownUser_;
+    ApplicationUser* user_ = &ownUser_;
+    ConnectionLink ownLink_;
+    ConnectionLink* link_ = &ownLink_;
+    std::function<bool(AccessRequest&)> dialog_;
+    std::function<void(QWidget*)> styler_;
+    ReconnectWindowFactory windowFactory_;
+    ReconnectModel* reconnectModel_ = nullptr;
+
+    int reintentosRecordset_ = 0;
+    int reintentosAsegurar_ = 0;
+    bool preguntaEnPantalla_ = false;
+    bool programEnded_ = false;
+};
+
+} // namespace dbaccess

@@ -1,0 +1,221 @@
+#include "dbaccess/DB_Dll.h"
+
+#include "platform/Services.h"
+
+#include <QRegularExpression>
+
+namespace dbaccess {
+
+namespace {
+
+bool has(const QString& text, QLatin1String what)
+{
+    return text.contains(what, Qt::CaseInsensitive);
+}
+
+// Transaction statements are never re-run after a reconnect: the transaction died with the link. Whole
+// words only, so a table such as TRANSPORTES is an ordinary name.
+bool isTransaction(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral("\\b(TRAN|TRANSACTION|COMMIT|ROLLBACK)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+bool isOracle(const ado::Connection& cnn)
+{
+    return has(cnn.ConnectionString(), QLatin1String("ORACLE"));
+}
+
+constexpr int kNetworkError = 11;
+constexpr int kTruncation = 8152;
+constexpr int kNoConnection = -2147221503; // 0x80040001
+
+} // namespace
+
+QString DB_Dll::prepareStatement(const QString& sentencia)
+{
+    const bool createsAndDrops =
+        has(sentencia, QLatin1String("CREATE")) && has(sentencia, QLatin1String("DROP"));
+    if (createsAndDrops && !has(sentencia, QLatin1String("DELETE")) &&
+        !has(sentencia, QLatin1String("@ADMIN_")))
+        return SS_TSinonimos(sentencia);
+    return removeAdminMarker(sentencia);
+}
+
+bool DB_Dll::recoverLink(int& counter)
+{
+    ReintentaConectar();
+    if (gOpenFlag)
+        return ++counter < 3;
+    for (;;) {
+        for (;;) {
+            ReintentaConectar();
+            if (gOpenFlag)
+                return true;
+            if (++counter >= 3)
+                break;
+        }
+        if (SinMensajes || !PreguntaConexionPerdida())
+            return false;
+    }
+}
+
+void DB_Dll::EjecutaConsultaSQL(const QString& SentenciaSQL, qint64* RecordsAffected, ado::Recordset* LRCS)
+{
+    QString text = SentenciaSQL;
+    EjecutaConsultaSQL(text, RecordsAffected, LRCS);
+}
+
+void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected, ado::Recordset* LRCS)
+{
+    SentenciaSQL = prepareStatement(SentenciaSQL);
+    ado::Errors& errors = mainInstance().gCnn.Errors();
+    int counter = 0;
+    for (;;) {
+        ado::Status st;
+        if (isOracle(gCnn))
+            EjecutaScriptOracle(SentenciaSQL, RecordsAffected);
+        else
+            st = link_->execute(gCnn, SentenciaSQL, RecordsAffected, LRCS);
+        if (st.ok()) {
+            if ((errors.Count() == 1 || errors.Count() == 2) && !isTransaction(SentenciaSQL) &&
+                errors.Item(0).NativeError == kTruncation) {
+                logTruncation(errors.Item(0));
+                errors.Clear();
+            }
+            return;
+        }
+        if (errors.isEmpty() || isTransaction(SentenciaSQL))
+            return;
+        const int native = errors.Item(0).NativeError;
+        if (native == kNetworkError) {
+            if (recoverLink(counter))
+                continue;
+            return;
+        }
+        if (native == kTruncation) {
+            logTruncation(errors.Item(0));
+            errors.Clear();
+        }
+        return;
+    }
+}
+
+void DB_Dll::EjecutaConsultaRSQL(const QString& SentenciaSQL, qint64* RecordsAffected, ado::Recordset* LRCS)
+{
+    QString text = SentenciaSQL;
+    EjecutaConsultaRSQL(text, RecordsAffected, LRCS);
+}
+
+void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, qint64* RecordsAffected, ado::Recordset* LRCS)
+{
+    SentenciaSQL = prepareStatement(SentenciaSQL);
+    ado::Errors& errors = mainInstance().gCnn.Errors();
+    ado::Status st;
+    if (isOracle(gCnn)) {
+        EjecutaScriptOracle(SentenciaSQL, RecordsAffected);
+    } else {
+        if (!AsegurarConexion()) {
+            if (!SinMensajes && !programEnded_)
+                services_.op.message(
+                    QStringLiteral("No hay conexion con el servidor. Intenta de nuevo en unos segundos."),
+                    platform::style::Exclamation | platform::style::OkOnly, QString(), platform::OK);
+            return;
+        }
+        st = link_->execute(gCnn, SentenciaSQL, RecordsAffected, LRCS);
+    }
+    const bool trans = isTransaction(SentenciaSQL);
+    if (!errors.isEmpty() && !trans && errors.Item(0).NativeError == kTruncation &&
+        (!st.ok() || errors.Count() <= 2)) {
+        logTruncation(errors.Item(0));
+        errors.Clear();
+        return;
+    }
+    if (st.ok())
+        return;
+    const int n = st.number();
+    if (n != ado::errnum::Unspecified && n != ado::errnum::CommandText && n != ado::errnum::NoSuchTable &&
+        n != ado::errnum::Integrity && !trans)
+        services_.op.message(st.description(), platform::style::Critical | platform::style::OkOnly,
+                             QStringLiteral("Aviso al operador!!!"), platform::OK);
+}
+
+void DB_Dll::AbrirRecordset(const QString& SentenciaSQL, ado::Recordset& LRCS,
+                            ado::Connection* Conexionactiva, int CursorType, int LockType, int Options,
+                            bool ConvOracle)
+{
+    QString text = SentenciaSQL;
+    AbrirRecordset(text, LRCS, Conexionactiva, CursorType, LockType, Options, ConvOracle);
+}
+
+void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Connection* Conexionactiva,
+                            int CursorType, int LockType, int Options, bool ConvOracle)
+{
+    CierraRecordset(LRCS);
+    LRCS.setCursorLocation(ado::adUseClient);
+    SentenciaSQL = SS_TSinonimos(SentenciaSQL);
+    ado::Connection& cnn = Conexionactiva ? *Conexionactiva : gCnn;
+
+    enum Step { Ensure, Open, Done };
+    int step = Ensure;
+    while (step != Done) {
+        ado::Status st;
+        if (step == Ensure) {
+            if (!AsegurarConexion()) {
+                if (programEnded_)
+                    return;
+                st = ado::Status::fail(kNoConnection, QStringLiteral("No hay conexion con la base de datos."),
+                                       QStringLiteral("DB_Dll"));
+            }
+        } else {
+            const bool oracle =
+                gCnn.ConnectionString().indexOf(QLatin1String("ORACLE"), 0, Qt::CaseInsensitive) > 0;
+            const QString source = oracle && ConvOracle ? ORACLE_Dicc(SentenciaSQL) : SentenciaSQL;
+            st = link_->openRecordset(LRCS, source, cnn, CursorType, LockType, Options);
+        }
+        if (st.ok()) {
+            ++step;
+            continue;
+        }
+        const int answer =
+            EvaluaErrorConexion(st.number(), reintentosRecordset_, QStringLiteral("AbrirRecordset"));
+        if (answer == 1)
+            continue;
+        if (answer == 2) {
+            endProgram();
+            return;
+        }
+        if (SinMensajes)
+            return;
+        const int choice = libraryErrorDialog(st, QStringLiteral("AbrirRecordset"));
+        if (choice == platform::Retry)
+            continue;
+        if (choice != platform::Ignore)
+            return;
+        ++step;
+    }
+    services_.pump.processEvents();
+}
+
+void DB_Dll::CierraRecordset(ado::Recordset& LrcsTemp)
+{
+    for (;;) {
+        if (LrcsTemp.State() == ado::adStateClosed)
+            return;
+        const ado::Status st = LrcsTemp.Close();
+        if (st.ok())
+            return;
+        if (st.number() == ado::errnum::IllegalOperation) {
+            LrcsTemp.CancelUpdate();
+            if (LrcsTemp.State() != ado::adStateClosed)
+                LrcsTemp.Close();
+            return;
+        }
+        if (TratamientoErrores(st.error(), std::nullopt, QStringLiteral("CierraRecordset")) !=
+            platform::Retry)
+            return;
+    }
+}
+
+} // namespace dbaccess

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace dbaccess {
+
+// The error log "BQERR.LOG" that both operator error reporters append to, one line per answered report.
+
+// "Reintentar" 4, "Ignorar" 5, "Abortar" 3, "Cancelar" 2, "Si" 6, "No" 7; empty for any other answer.
+QString errorLogAnswerWord(int answer);
+
+// The reporter's prompt: "Ha ocurrido el Siguiente Error (<number>) <description trimmed>".
+QString errorLogPrompt(int number, const QString& description);
+
+// One line without its line end: date (mm-dd-yyyy), time (hh:mm:ss), routine ("- name", empty when none),
+// the prompt and the answer word. Passwords in the prompt are shown as "***".
+QString errorLogLine(const QDateTime& when, const QString& routine, const QString& prompt, int answer);
+
+// Appends the line with CR LF, in Windows-1252, creating the file; false when it cannot be written.
+bool appendErrorLogLine(const QString& path, const QString& line);
+
+} // namespace dbaccess
