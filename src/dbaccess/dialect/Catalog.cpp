@@ -7,8 +7,13 @@ namespace dialect {
 namespace {
 
 // Internal objects: SQLite's own, the layer's tables and the extra parts of multi-event triggers.
-const char* const kVisible = "name NOT LIKE 'sqlite!_%' ESCAPE '!' AND name NOT LIKE '!_tsql!_%' ESCAPE '!' "
-                             "AND instr(name, '$') = 0";
+QString visible(const char* alias)
+{
+    return QStringLiteral(
+               "%1.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND %1.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND "
+               "instr(%1.name, '$') = 0")
+        .arg(QLatin1String(alias));
+}
 
 const QChar kPartSeparator(0x1e);
 
@@ -48,7 +53,7 @@ QString baseName(const QString& part)
 bool installCatalog(Engine& e)
 {
     const QString coll = QLatin1String(kCollation);
-    const QString visible = QLatin1String(kVisible);
+    const QString visibleM = visible("m");
     QStringList ddl;
     ddl << QStringLiteral(
         "CREATE TABLE IF NOT EXISTS main._tsql_modules (id INTEGER PRIMARY KEY, name TEXT NOT NULL "
@@ -62,31 +67,31 @@ bool installCatalog(Engine& e)
             "(CASE WHEN m.type = 'trigger' THEN IFNULL((SELECT p.rowid FROM main.sqlite_master p "
             "WHERE p.type = 'table' AND p.name = m.tbl_name), 0) ELSE 0 END) AS parent_obj, "
             "NULL AS crdate, 0 AS status, 0 AS category FROM main.sqlite_master m "
-            "WHERE m.type IN ('table','view','trigger') AND m.%3 "
+            "WHERE m.type IN ('table','view','trigger') AND %3 "
             "UNION ALL SELECT d.name, d.id, d.xtype, d.xtype, 1, IFNULL((SELECT p.rowid FROM "
             "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
             "d.created, 0, 0 FROM main._tsql_modules d")
-            .arg(coll, typeCase("m"), visible));
+            .arg(coll, typeCase("m"), visibleM));
     ddl << viewSql(
         "syscolumns",
         QStringLiteral("SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "
                        "tsql_type_id(c.type) AS xtype, tsql_type_id(c.type) AS xusertype, "
                        "IFNULL(tsql_type_length(c.type), 8) AS length, 1 - c.\"notnull\" AS isnullable, "
                        "tsql_type_name(c.type) AS typename FROM main.sqlite_master m "
-                       "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND m.%2")
-            .arg(coll, visible));
+                       "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+            .arg(coll, visibleM));
     ddl << viewSql(
         "sysindexes",
         QStringLiteral("SELECT m.name COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
                        "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
-                       "t.name = m.tbl_name WHERE m.type = 'index' AND m.%2")
-            .arg(coll, visible));
+                       "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
+            .arg(coll, visibleM));
     ddl << viewSql(
         "INFORMATION_SCHEMA.TABLES",
         QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
                        "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
-                       "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND m.%2")
-            .arg(coll, visible));
+                       "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND %2")
+            .arg(coll, visibleM));
     ddl << viewSql(
         "INFORMATION_SCHEMA.COLUMNS",
         QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
@@ -94,14 +99,14 @@ bool installCatalog(Engine& e)
                        "c.dflt_value AS COLUMN_DEFAULT, (CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
                        "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
                        "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH FROM main.sqlite_master m "
-                       "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND m.%2")
-            .arg(coll, visible));
+                       "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+            .arg(coll, visibleM));
     ddl << viewSql(
         "INFORMATION_SCHEMA.VIEWS",
         QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
                        "TABLE_NAME, m.sql AS VIEW_DEFINITION FROM main.sqlite_master m WHERE m.type = "
-                       "'view' AND m.%2")
-            .arg(coll, visible));
+                       "'view' AND %2")
+            .arg(coll, visibleM));
     ddl << viewSql(
         "INFORMATION_SCHEMA.ROUTINES",
         QStringLiteral("SELECT name COLLATE %1 AS SPECIFIC_NAME, DB_NAME() AS ROUTINE_CATALOG, 'dbo' AS "

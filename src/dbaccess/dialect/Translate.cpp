@@ -545,6 +545,10 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
                 pendingBetween = true;
         }
         if (t.kind == Token::Op) {
+            if (t.isOp("(") && next && next->is("NOLOCK") && k + 2 < to && in[k + 2].isOp(")")) {
+                k += 3;
+                continue;
+            }
             if (t.isOp("(")) {
                 openers.push_back(!out.empty() && out.back().kind == Token::Word ? out.back().upper
                                                                                  : QString());
@@ -839,7 +843,8 @@ private:
             return true;
         }
         if (u == QLatin1String("INSERT") || u == QLatin1String("UPDATE") || u == QLatin1String("DELETE")) {
-            if (prevIs({"ON", "FOR", "AFTER", "OF", "INSTEAD"}) || prev.isOp(",") || grantLike)
+            const bool ddl = first == QLatin1String("CREATE") || first == QLatin1String("ALTER");
+            if ((ddl && (prevIs({"ON", "FOR", "AFTER", "OF", "INSTEAD"}) || prev.isOp(","))) || grantLike)
                 return false;
             return true;
         }
@@ -1014,12 +1019,30 @@ QString Translator::update(const Toks& t, Ctx& ctx)
         out += targetSql + QLatin1String(" SET ") + sqlText(assigns) + QLatin1Char(' ') + sqlText(t, from);
         return out;
     }
+    // the joined rows are computed apart and matched to the target by rowid
     const QString ref = quoteIdent(hit->alias.isEmpty() ? hit->name : hit->alias);
-    out += hit->table + QLatin1String(" AS \"tsql_target\" SET ") + sqlText(assigns) +
-           QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd) +
-           QLatin1String(" WHERE \"tsql_target\".rowid = ") + ref + QLatin1String(".rowid");
+    QStringList sets;
+    QStringList values;
+    int n = 0;
+    for (const auto& item : splitCommas(assigns, 0, assigns.size())) {
+        size_t eq = item.first;
+        while (eq < item.second && !assigns[eq].isOp("="))
+            ++eq;
+        if (eq >= item.second) {
+            ctx.failed = true;
+            ctx.error = makeError(102, QStringLiteral("Incorrect syntax near 'SET'."));
+            return QString();
+        }
+        const QString v = QStringLiteral("\"tsql_v%1\"").arg(++n);
+        sets << sqlText(assigns, item.first, eq) + QLatin1String(" = \"tsql_src\".") + v;
+        values << sqlText(assigns, eq + 1, item.second) + QLatin1String(" AS ") + v;
+    }
+    out += hit->table + QLatin1String(" AS \"tsql_target\" SET ") + sets.join(QLatin1String(", ")) +
+           QLatin1String(" FROM (SELECT ") + ref + QLatin1String(".rowid AS \"tsql_rowid\", ") +
+           values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
     if (where != npos)
-        out += QLatin1String(" AND (") + sqlText(t, where + 1) + QLatin1Char(')');
+        out += QLatin1Char(' ') + sqlText(t, where);
+    out += QLatin1String(") AS \"tsql_src\" WHERE \"tsql_target\".rowid = \"tsql_src\".\"tsql_rowid\"");
     (void)ctx;
     return out;
 }

@@ -1,0 +1,315 @@
+#include "Fixture.h"
+
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QFile>
+
+TEST_F(DialectTest, BatchWithGoRunsEveryStatementInOrder)
+{
+    ok("CREATE TABLE T (a int)\nGO\nINSERT T (a) VALUES (1)\nINSERT T (a) VALUES (2);\n"
+       "SET NOCOUNT ON\nGO\nUPDATE T SET a = a * 10\ngo\n");
+    EXPECT_EQ(scalar("SELECT SUM(a) FROM T").toInt(), 30);
+}
+
+TEST_F(DialectTest, BatchStopsAtTheFirstError)
+{
+    auto r = tsql_->execute("CREATE TABLE T (a int) INSERT INTO Missing VALUES (1) INSERT INTO T VALUES (1)");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.native, 208);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T").toInt(), 0);
+}
+
+TEST_F(DialectTest, ConfigurationKeysCompareWithoutCaseAndTrailingBlanks)
+{
+    ok("CREATE TABLE TA_CONFIGURACION (CLAVE nvarchar(50), GRUPO nvarchar(20), VALOR nvarchar(255))");
+    ok("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE  ', 'DATOS', '15/01/2024')");
+    EXPECT_EQ(scalar("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'fechaupdate'").toString(),
+              "15/01/2024");
+    auto r = ok("UPDATE TA_CONFIGURACION SET VALOR = '22/01/2024' WHERE CLAVE = 'FechaUpdate'");
+    EXPECT_EQ(r.recordsAffected, 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE IN ('FECHAUPDATE')").toInt(), 1);
+    // accents still count, as with the family's collation
+    ok("INSERT INTO TA_CONFIGURACION (CLAVE) VALUES ('AÑO')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'año'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'ano'").toInt(), 0);
+}
+
+TEST_F(DialectTest, TriggerSurvivesDisableAndEnableAndFiresAgain)
+{
+    ok("CREATE TABLE T (id int, n int)");
+    ok("CREATE TABLE LOG (id int)");
+    ok("CREATE TRIGGER TRG_T ON dbo.T FOR INSERT AS\nSET NOCOUNT ON\nINSERT INTO LOG (id) SELECT id FROM "
+       "inserted");
+    ok("INSERT INTO T (id, n) VALUES (1, 0)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG").toInt(), 1);
+
+    ok("DISABLE TRIGGER TRG_T ON T");
+    EXPECT_EQ(scalar("SELECT OBJECTPROPERTY(OBJECT_ID('TRG_T'), 'ExecIsTriggerDisabled')").toInt(), 1);
+    ok("INSERT INTO T (id, n) VALUES (2, 0)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'trg_t' AND xtype = 'TR'").toInt(), 1);
+
+    ok("ALTER TABLE T ENABLE TRIGGER ALL");
+    ok("INSERT INTO T (id, n) VALUES (3, 0)");
+    EXPECT_EQ(scalar("SELECT MAX(id) FROM LOG").toInt(), 3);
+}
+
+TEST_F(DialectTest, MultiEventTriggerUsesTheRowsOfEachEvent)
+{
+    ok("CREATE TABLE T (id int, n int)");
+    ok("CREATE TABLE AUD (id int, n int, what nvarchar(3))");
+    ok("CREATE TRIGGER TRG_A ON T AFTER INSERT, UPDATE, DELETE AS\n"
+       "INSERT INTO AUD SELECT id, n, 'new' FROM inserted\nINSERT INTO AUD SELECT d.id, d.n, 'old' FROM "
+       "deleted d");
+    ok("INSERT INTO T VALUES (1, 5)");
+    ok("UPDATE T SET n = 6");
+    ok("DELETE T WHERE id = 1");
+    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(what || n, ',') FROM AUD").toString(), "new5,new6,old5,old6");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE xtype = 'TR'").toInt(), 1);
+    ok("DROP TRIGGER dbo.TRG_A");
+    EXPECT_TRUE(scalar("SELECT OBJECT_ID('TRG_A')").isNull());
+}
+
+TEST_F(DialectTest, CatalogueSeesTablesViewsTriggersAndRecordedProcedures)
+{
+    ok("CREATE TABLE MA_CUENTAS (Cuenta nvarchar(20), Nombre nvarchar(50))");
+    ok("CREATE VIEW dbo.VT_CUENTAS AS SELECT TOP 100 PERCENT Cuenta FROM dbo.MA_CUENTAS ORDER BY Cuenta");
+    ok("CREATE TRIGGER TRG_C ON MA_CUENTAS FOR DELETE AS DELETE FROM MA_CUENTAS WHERE 1 = 0");
+    ok("CREATE PROCEDURE dbo.SP_X @a int AS\nBEGIN\n  SELECT @a\nEND");
+    ok("CREATE FUNCTION dbo.FN_X (@a int) RETURNS int AS BEGIN RETURN @a END");
+
+    struct Case {
+        const char* name;
+        const char* xtype;
+        const char* property;
+    };
+    for (const Case& c : {Case{"ma_cuentas", "U", "IsUserTable"}, Case{"[dbo].[VT_CUENTAS]", "V", "IsView"},
+                          Case{"dbo.TRG_C", "TR", "IsTrigger"}, Case{"SP_X", "P", "IsProcedure"},
+                          Case{"FN_X", "FN", "IsScalarFunction"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(scalar(QStringLiteral("SELECT OBJECT_ID(N'%1')").arg(c.name)).isNull());
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT OBJECTPROPERTY(OBJECT_ID('%1'), N'%2')").arg(c.name, c.property))
+                .toInt(),
+            1);
+        EXPECT_EQ(
+            scalar(QStringLiteral(
+                       "SELECT COUNT(*) FROM dbo.sysobjects WHERE id = OBJECT_ID('%1') AND xtype = '%2'")
+                       .arg(c.name, c.xtype))
+                .toInt(),
+            1);
+    }
+    EXPECT_TRUE(scalar("SELECT OBJECT_ID('MA_CUENTAS', 'V')").isNull());
+    EXPECT_TRUE(scalar("SELECT OBJECT_ID('NADA')").isNull());
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE = 'BASE TABLE'").toInt(), 1);
+    EXPECT_EQ(
+        scalar(
+            "SELECT CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'ma_cuentas' "
+            "AND COLUMN_NAME = 'NOMBRE'")
+            .toInt(),
+        50);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM syscolumns WHERE id = OBJECT_ID('MA_CUENTAS')").toInt(), 2);
+
+    // the classic guard of generated scripts
+    ok("if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[SP_X]') and OBJECTPROPERTY(id, "
+       "N'IsProcedure') = 1) drop procedure [dbo].[SP_X]");
+    EXPECT_TRUE(scalar("SELECT OBJECT_ID('SP_X')").isNull());
+    EXPECT_EQ(native("CREATE PROCEDURE FN_X AS SELECT 1"), 2714);
+    EXPECT_EQ(native("EXEC FN_X"), 50000);
+    EXPECT_EQ(native("EXEC SP_NOPE"), 2812);
+}
+
+TEST_F(DialectTest, IfElseAndBlocks)
+{
+    ok("IF OBJECT_ID('dbo.V_MV_PreciosSnapshot','U') IS NULL BEGIN CREATE TABLE dbo.V_MV_PreciosSnapshot (Id "
+       "INT "
+       "IDENTITY(1,1) NOT NULL CONSTRAINT PK_V_MV_PreciosSnapshot PRIMARY KEY, Transmision INT NOT NULL, "
+       "FechaHora "
+       "DATETIME NOT NULL CONSTRAINT DF_V_MV_PreciosSnapshot_FechaHora DEFAULT (GETDATE()), IdArticulo "
+       "NVARCHAR(25) NOT "
+       "NULL) CREATE INDEX IX_V_MV_PreciosSnapshot_Transmision ON dbo.V_MV_PreciosSnapshot (Transmision, "
+       "IdArticulo) "
+       "END");
+    ok("INSERT INTO V_MV_PreciosSnapshot (Transmision, IdArticulo) VALUES (1, 'A')");
+    EXPECT_EQ(scalar("SELECT Id FROM V_MV_PreciosSnapshot").toInt(), 1);
+    EXPECT_TRUE(scalar("SELECT FechaHora FROM V_MV_PreciosSnapshot").toString().startsWith("20"));
+    // second run: the guard skips the block
+    ok("IF OBJECT_ID('dbo.V_MV_PreciosSnapshot','U') IS NULL BEGIN CREATE TABLE dbo.V_MV_PreciosSnapshot (Id "
+       "INT) END");
+
+    ok("CREATE TABLE TA_MENU (MENU nvarchar(10), CLAVE nvarchar(10))");
+    const QString guarded = "IF NOT EXISTS(SELECT * FROM TA_MENU WHERE CLAVE = 'D6060')  INSERT INTO TA_MENU "
+                            "(MENU,CLAVE)    VALUES('KEST','D6060')";
+    ok(guarded);
+    ok(guarded);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM TA_MENU").toInt(), 1);
+    ok("IF EXISTS (SELECT 1 FROM TA_MENU WHERE CLAVE = 'nada') DELETE TA_MENU ELSE BEGIN UPDATE TA_MENU SET "
+       "MENU = 'X' "
+       "END");
+    EXPECT_EQ(scalar("SELECT MENU FROM TA_MENU").toString(), "X");
+}
+
+TEST_F(DialectTest, AddedNullableColumnWithDefaultLeavesExistingRowsNull)
+{
+    ok("CREATE TABLE MV_ASIENTOS (id int)");
+    ok("INSERT INTO MV_ASIENTOS VALUES (1)");
+    ok("ALTER TABLE dbo.MV_ASIENTOS ADD Conciliado bit Null  CONSTRAINT DF_MV_ASIENTOS_Conciliado DEFAULT "
+       "(0)");
+    ok("ALTER TABLE dbo.MV_ASIENTOS ADD Marca bit Not Null  CONSTRAINT DF_MV_ASIENTOS_Marca DEFAULT (1)");
+    ok("INSERT INTO MV_ASIENTOS (id) VALUES (2)");
+    EXPECT_TRUE(scalar("SELECT Conciliado FROM MV_ASIENTOS WHERE id = 1").isNull());
+    EXPECT_EQ(scalar("SELECT Conciliado FROM MV_ASIENTOS WHERE id = 2").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT Marca FROM MV_ASIENTOS WHERE id = 1").toInt(), 1);
+    EXPECT_EQ(native("ALTER TABLE dbo.MV_ASIENTOS ADD Conciliado bit Null"), 2705);
+    EXPECT_EQ(native("ALTER TABLE dbo.MV_ASIENTOS ADD Otro int Not Null"), 4901);
+}
+
+TEST_F(DialectTest, AddConstraintFormsOfThePerceptionTable)
+{
+    ok("CREATE TABLE [dbo].[V_TA_Percepcion] ([idPercepcion] [nvarchar] (4) NOT NULL ,[Descripcion] "
+       "[nvarchar] (100) NOT "
+       "NULL ,[MinimoNoImponible] [money] NULL ,[Percepcion] [int] NOT NULL ,[IVA] [bit] NOT NULL) ON "
+       "[PRIMARY]");
+    ok("INSERT INTO V_TA_Percepcion (idPercepcion, Descripcion, Percepcion, IVA) VALUES ('P1', 'x', 1, 1)");
+    ok("ALTER TABLE [dbo].[V_TA_Percepcion] WITH NOCHECK ADD CONSTRAINT "
+       "[DF_V_TA_Percepciones_MinimoNoImponible] DEFAULT (0) FOR [MinimoNoImponible],CONSTRAINT "
+       "[DF_V_TA_Percepcion_IVA] DEFAULT (0) FOR [IVA],CONSTRAINT [PK_V_TA_Percepciones] PRIMARY KEY  "
+       "NONCLUSTERED([idPercepcion])  ON [PRIMARY]");
+    ok("INSERT INTO V_TA_Percepcion (idPercepcion, Descripcion, Percepcion) VALUES ('P2', 'y', 2)");
+    EXPECT_EQ(scalar("SELECT IVA FROM V_TA_Percepcion WHERE idPercepcion = 'P2'").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT MinimoNoImponible FROM V_TA_Percepcion WHERE idPercepcion = 'P2'").toInt(), 0);
+    EXPECT_TRUE(scalar("SELECT MinimoNoImponible FROM V_TA_Percepcion WHERE idPercepcion = 'P1'").isNull());
+    EXPECT_EQ(
+        native("INSERT INTO V_TA_Percepcion (idPercepcion, Descripcion, Percepcion) VALUES ('p1 ', 'z', 3)"),
+        2627);
+    ok("ALTER TABLE V_TA_Percepcion DROP CONSTRAINT DF_V_TA_Percepcion_IVA");
+    EXPECT_EQ(
+        native("INSERT INTO V_TA_Percepcion (idPercepcion, Descripcion, Percepcion) VALUES ('P3', 'y', 2)"),
+        515);
+}
+
+TEST_F(DialectTest, TruncateFiresNoTriggerAndRestartsIdentity)
+{
+    ok("CREATE TABLE T (Id INT IDENTITY(1,1), n int)");
+    ok("CREATE TABLE LOG (n int)");
+    ok("CREATE TRIGGER TRG_D ON T FOR DELETE AS INSERT INTO LOG SELECT n FROM deleted");
+    ok("INSERT INTO T (n) VALUES (1) INSERT INTO T (n) VALUES (2)");
+    ok("TRUNCATE TABLE dbo.T");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG").toInt(), 0);
+    ok("INSERT INTO T (n) VALUES (3)");
+    EXPECT_EQ(scalar("SELECT Id FROM T").toInt(), 1);
+    ok("DELETE FROM T");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG").toInt(), 1);
+}
+
+TEST_F(DialectTest, UpdateFromJoinsOnTheTarget)
+{
+    ok("CREATE TABLE A (id int, x int)");
+    ok("CREATE TABLE B (id int, y int)");
+    ok("INSERT INTO A VALUES (1, 0) INSERT INTO A VALUES (2, 0) INSERT INTO B VALUES (1, 7)");
+    auto r = ok("UPDATE A SET A.x = B.y FROM A INNER JOIN B ON A.id = B.id");
+    EXPECT_EQ(r.recordsAffected, 1);
+    EXPECT_EQ(scalar("SELECT SUM(x) FROM A").toInt(), 7);
+    ok("UPDATE a SET x = b.y + 1 FROM B b, A a WHERE a.id = b.id");
+    EXPECT_EQ(scalar("SELECT x FROM A WHERE id = 1").toInt(), 8);
+}
+
+TEST_F(DialectTest, ErrorsCarrySqlServerNumbersAndTheStatement)
+{
+    ok("CREATE TABLE T (a int NOT NULL PRIMARY KEY)");
+    ok("CREATE INDEX IX_T ON T (a)");
+    struct Case {
+        const char* tsql;
+        int native;
+    };
+    for (const Case& c : {Case{"SELECT * FROM NADA", 208}, Case{"CREATE TABLE T (b int)", 2714},
+                          Case{"CREATE INDEX IX_T ON T (a)", 1913}, Case{"SELECT nada FROM T", 207},
+                          Case{"INSERT INTO T VALUES (NULL)", 515}, Case{"SELEC 1", 102},
+                          Case{"DROP TABLE NADA", 3701}, Case{"DROP VIEW NADA", 3701}}) {
+        auto r = tsql_->execute(c.tsql);
+        EXPECT_FALSE(r.ok) << c.tsql;
+        EXPECT_EQ(r.error.native, c.native) << c.tsql << " " << r.error.description.toStdString();
+        EXPECT_EQ(r.error.statement, QString::fromUtf8(c.tsql));
+    }
+    ok("INSERT INTO T VALUES (1)");
+    EXPECT_EQ(native("INSERT INTO T VALUES (1)"), 2627);
+}
+
+TEST_F(DialectTest, FunctionsOfTheFormsMet)
+{
+    struct Case {
+        const char* expr;
+        QVariant expected;
+    };
+    for (const Case& c : {
+             Case{"LEN('ab  ')", 2},
+             Case{"CHARINDEX('b', 'ABC')", 2},
+             Case{"LEFT('abcd', 2) + RIGHT('abcd', 1)", "abd"},
+             Case{"CONVERT(varchar(10), '2024-01-15T10:20:30.000', 103)", "15/01/2024"},
+             Case{"CONVERT(int, ' 42 ')", 42},
+             Case{"CAST('12.345' AS money)", 12.345},
+             Case{"DATEADD(month, 1, '2024-01-31')", "2024-02-29T00:00:00.000"},
+             Case{"DATEDIFF(day, '2024-01-01', '2024-03-01')", 60},
+             Case{"YEAR(CONVERT(datetime, '01/10/2023', 103))", 2023},
+             Case{"SERVERPROPERTY('Edition')", "SQLite embedded"},
+             Case{"SYSTEM_USER", "sa"},
+             Case{"DB_NAME()", "EMPRESA"},
+             Case{"ISNULL(NULL, 'x')", "x"},
+         }) {
+        EXPECT_EQ(scalar(QStringLiteral("SELECT %1").arg(c.expr)).toString(), c.expected.toString())
+            << c.expr;
+    }
+    EXPECT_FALSE(scalar("SELECT SERVERPROPERTY('productversion')").toString().isEmpty());
+    EXPECT_EQ(
+        scalar("SELECT CASE WHEN OBJECT_ID('dbo.NADA','U') IS NULL THEN 0 ELSE 1 END AS Existe").toInt(), 0);
+}
+
+TEST_F(DialectTest, OtherDatabasesOfTheServerAreReachedByName)
+{
+    ok("CREATE DATABASE OTRADB");
+    EXPECT_EQ(native("CREATE DATABASE otradb"), 1801);
+    {
+        // give the other database a table through its own connection
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(dir_.file("OTRADB.sqlite"));
+        ASSERT_TRUE(other.open());
+        dialect::SqliteTsql t(other, {dir_.path(), "OTRADB", "sa"});
+        ASSERT_TRUE(t.install(nullptr));
+        ASSERT_TRUE(t.execute("CREATE TABLE TABLA (a int) INSERT INTO TABLA VALUES (5)").ok);
+    }
+    QSqlDatabase::removeDatabase("other");
+    EXPECT_EQ(scalar("SELECT a FROM OTRADB.dbo.TABLA").toInt(), 5);
+    EXPECT_EQ(native("SELECT * FROM NOEXISTE.dbo.TABLA"), 208);
+    EXPECT_FALSE(QFile::exists(dir_.file("NOEXISTE.sqlite")));
+}
+
+TEST_F(DialectTest, ServerPrincipalsKeepSqlServerErrorNumbers)
+{
+    ok("EXEC  sp_addlogin N'juan', 'secreto', 'EMPRESA','Spanish'");
+    auto dup = tsql_->execute("EXEC  sp_addlogin N'JUAN', 'otro', 'EMPRESA','Spanish'");
+    EXPECT_EQ(dup.error.native, 15025);
+    EXPECT_FALSE(dup.error.statement.contains("otro"));
+    EXPECT_EQ(native("EXEC  sp_addlogin N'ana', 'x', 'BQ_ESTADISTICAS','Spanish'"), 15010);
+    ok(" EXEC sp_addsrvrolemember N'juan', sysadmin EXEC sp_addsrvrolemember N'juan',  setupadmin");
+    EXPECT_EQ(native("EXEC sp_addsrvrolemember N'juan', nadaadmin"), 15402);
+    ok(" EXEC sp_grantdbaccess @loginame = 'juan' , @name_in_db ='juan'");
+    EXPECT_EQ(native(" EXEC sp_grantdbaccess @loginame = 'juan' , @name_in_db ='juan'"), 15023);
+    ok(" EXEC sp_addrolemember N'db_accessadmin', N'juan' EXEC sp_addrolemember N'db_owner', N'juan'");
+    EXPECT_EQ(native("EXEC sp_addrolemember N'db_owner', N'pedro'"), 15410);
+    EXPECT_TRUE(dialect::verifyLogin({dir_.path(), "EMPRESA", "sa"}, "Juan", "secreto"));
+    EXPECT_FALSE(dialect::verifyLogin({dir_.path(), "EMPRESA", "sa"}, "juan", "otro"));
+    QFile f(dir_.file("master.sqlite"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("secreto"));
+    ok("EXEC sp_droplogin 'juan'");
+    EXPECT_EQ(native("EXEC sp_droplogin 'juan'"), 15007);
+}
+
+TEST_F(DialectTest, RewritesAreCachedAndRepeatable)
+{
+    ok("CREATE TABLE T (a int)");
+    for (int i = 0; i < 3; ++i)
+        ok("INSERT T (a) VALUES (1)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T").toInt(), 3);
+}
