@@ -1,5 +1,6 @@
 #include "runtime/ReportaError.h"
 
+#include "dbaccess/ErrorLog.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -46,8 +47,9 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
                               : platform::defaultAnswerOf(buttons);
     const int answer = session.op().message(platform::MessageRequest{prompt, buttons, title, automatic});
 
-    runtime::appendErrorLogLine(logPath,
-                                runtime::errorLogLine(QDateTime::currentDateTime(), routine, prompt, answer));
+    dbaccess::appendErrorLogLine(logPath, dbaccess::errorLogLine(QDateTime::currentDateTime(),
+                                                                 routine.isEmpty() ? QString() : routine,
+                                                                 prompt, answer));
     return answer;
 }
 

@@ -26,4 +26,23 @@ Session::Session(platform::Services& s)
 
 Session::~Session() = default;
 
+dbaccess::DB_Dll& Session::gBaseDatos()
+{
+    if (!baseDatos_) {
+        baseDatos_ = std::make_unique<dbaccess::DB_Dll>(services);
+        baseDatos_->setApplicationUser(&usuario);
+    }
+    return *baseDatos_;
+}
+
+dbaccess::DB_Dll& Session::gBaseEstadisticas()
+{
+    if (!baseEstadisticas_) {
+        baseEstadisticas_ = std::make_unique<dbaccess::DB_Dll>(services);
+        baseEstadisticas_->setApplicationUser(&usuario);
+        baseEstadisticas_->setMainInstance(&gBaseDatos());
+    }
+    return *baseEstadisticas_;
+}
+
 } // namespace runtime

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "dbaccess/DB_Dll.h"
 #include "platform/Services.h"
 
 #include <QHash>
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace runtime {
 
@@ -29,9 +31,14 @@ public:
     platform::Operator& op() { return services.op; }
     platform::Settings& settings() { return services.settings; }
 
-    // The signed-in user and the command line.
-    QString gNombreUsuario;
-    QString gPasswordUsuario;
+    // The main database and the statistics database, each made on first use and kept for the run.
+    dbaccess::DB_Dll& gBaseDatos();
+    dbaccess::DB_Dll& gBaseEstadisticas();
+
+    // The signed-in user (shared with every connection instance) and the command line.
+    dbaccess::ApplicationUser usuario;
+    QString& gNombreUsuario = usuario.gNombreUsuario;
+    QString& gPasswordUsuario = usuario.gPasswordUsuario;
     QString gCaja;
     QString gParametroAdicional;
     QString gMenu;
@@ -54,6 +61,10 @@ public:
     QString env(const QString& name) const { return environment ? environment(name) : QString(); }
 
     CfgCacheStore cfgCache;
+
+private:
+    std::unique_ptr<dbaccess::DB_Dll> baseDatos_;
+    std::unique_ptr<dbaccess::DB_Dll> baseEstadisticas_;
 };
 
 } // namespace runtime

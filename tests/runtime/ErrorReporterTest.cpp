@@ -15,27 +15,6 @@ QString readAll(const QString& path)
 }
 } // namespace
 
-TEST(ErrorLogLine, MatchesTheSharedFormat)
-{
-    const QDateTime when(QDate(2024, 3, 7), QTime(14, 5, 9));
-    EXPECT_EQ(errorLogLine(when, QStringLiteral("Cfg"),
-                           QStringLiteral(" Ha ocurrido el Siguiente Error (5) x "), 4),
-              QStringLiteral("03-07-2024 14:05:09 Rutina: - Cfg Mensaje Ha ocurrido el Siguiente Error (5) x "
-                             "Respondio : Reintentar"));
-    // No routine: two blanks between the colon and "Mensaje"; unknown answers give no word.
-    EXPECT_EQ(errorLogLine(when, {}, QStringLiteral("m"), 1),
-              QStringLiteral("03-07-2024 14:05:09 Rutina:  Mensaje m Respondio : "));
-}
-
-TEST(ErrorLogLine, AnswerWords)
-{
-    const QList<std::pair<int, const char*>> table = {{4, "Reintentar"}, {5, "Ignorar"}, {3, "Abortar"},
-                                                      {2, "Cancelar"},   {6, "Si"},      {7, "No"},
-                                                      {1, ""},           {0, ""}};
-    for (const auto& [answer, word] : table)
-        EXPECT_EQ(answerWord(answer), QString::fromLatin1(word)) << answer;
-}
-
 TEST_F(RuntimeTest, ReportShowsPromptAndTitleAndLogsTheAnswer)
 {
     ts.op.expectMessage(QStringLiteral("Ha ocurrido el Siguiente Error (-2147217900) Sintaxis incorrecta"),

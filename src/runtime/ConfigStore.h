@@ -1,0 +1,47 @@
+#pragma once
+
+#include "runtime/Session.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace ModGlobal {
+
+// Settings in TA_CONFIGURACION. Reads in group "DATOS" (any case) match the key in any group; a missing
+// key reads as " " (one blank) with an empty auxiliary value. A read that fails answers "" and, when
+// `fallo` is given, sets it, so a caller can tell a failure from an empty value.
+QString Cfg(runtime::Session& session, const QString& clave, QString* valorAux = nullptr,
+            const QString& grupo = QStringLiteral("DATOS"), bool* fallo = nullptr);
+// Writes (or deletes) one setting: the key stored trimmed and in upper case; an empty auxiliary value
+// leaves VALORAUX alone. Deleting a key that does not exist adds nothing. Failures are silent.
+void GrabaCfg(runtime::Session& session, const QString& clave, const QVariant& valor,
+              const QString& valorAux = {}, bool politicaNegocio = false,
+              const QString& grupo = QStringLiteral("DATOS"), bool trim = true, bool borrar = false);
+
+// The same against the statistics database (no group in the read; the write matches the key alone).
+QString CfgBQ(runtime::Session& session, const QString& clave, QString* valorAux = nullptr,
+              bool* fallo = nullptr);
+void GrabaCfgBQ(runtime::Session& session, const QString& clave, const QVariant& valor,
+                const QString& valorAux = {}, bool politicaNegocio = false,
+                const QString& grupo = QStringLiteral("DATOS"), bool trim = true);
+
+// The settings cache, active only inside the family's sales and invoicing programs.
+QString CfgCacheClave(runtime::Session& session, const QString& clave, const QString& grupo);
+bool EsProcesoVentas(const runtime::Session& session);
+void CfgCacheInicializa(runtime::Session& session);
+bool CfgCacheLeer(runtime::Session& session, const QString& clave, QString& valor, QString& valorAux,
+                  const QString& grupo);
+void CfgCacheGrabar(runtime::Session& session, const QString& clave, const QString& valor,
+                    const QString& valorAux, const QString& grupo);
+void CfgCacheBorrar(runtime::Session& session, const QString& clave, const QString& grupo);
+void CfgCachePrecargarConfiguracion(runtime::Session& session, bool forzar);
+
+// (Re)opens the statistics database BQ_ESTADISTICAS on the main connection's server with its own login
+// (password: setting [Statistics] Password) and reads its TimeOut setting into gTimeOut; zero or less,
+// or no value, gives 45.
+void VerificaConexionBQ(runtime::Session& session);
+
+// The leading number of a text, as the old Val() reads it ("12.5abc" gives 12.5, "abc" 0).
+double ValorNumerico(const QString& text);
+
+} // namespace ModGlobal
