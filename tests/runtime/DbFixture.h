@@ -1,0 +1,51 @@
+#pragma once
+
+#include "RuntimeFixture.h"
+#include "dbaccess/DB_Dll.h"
+
+// A session whose main database is a fresh embedded database "EMPRESA" with TA_CONFIGURACION.
+class DbRuntimeTest : public RuntimeTest {
+protected:
+    void SetUp() override
+    {
+        dbaccess::DB_Dll& db = session.gBaseDatos();
+        db.setReconnectWindowFactory({});
+        db.gServidor = QStringLiteral("sqlite");
+        db.gDBName = QStringLiteral("EMPRESA");
+        db.gUsuario = QStringLiteral("EMPRESA");
+        db.gUserPassWord = QStringLiteral("EMPRESA");
+        db.OpenServerADODB(false, 3, QString(), false, true);
+        ASSERT_TRUE(db.gOpenFlag);
+        exec(db, QString::fromLatin1(kTabla));
+    }
+
+    static constexpr const char* kTabla =
+        "CREATE TABLE TA_CONFIGURACION (CLAVE nvarchar(100) NOT NULL, GRUPO nvarchar(50) NULL, VALOR "
+        "nvarchar(4000) NULL, VALORAUX ntext NULL, PoliticaNegocio bit NULL)";
+
+    static void exec(dbaccess::DB_Dll& db, const QString& sql)
+    {
+        const ado::Status st = db.gCnn.Execute(sql);
+        ASSERT_TRUE(st.ok()) << sql.toStdString() << ": " << st.description().toStdString();
+    }
+    void exec(const QString& sql) { exec(session.gBaseDatos(), sql); }
+
+    // Rows of the main table as "CLAVE|GRUPO|VALOR|VALORAUX", in insertion order.
+    QStringList rows(dbaccess::DB_Dll& db)
+    {
+        ado::Recordset rs;
+        QStringList out;
+        if (!rs.Open(QStringLiteral("SELECT CLAVE, GRUPO, VALOR, VALORAUX FROM TA_CONFIGURACION"), db.gCnn)
+                 .ok())
+            return {QStringLiteral("<cannot read>")};
+        while (!rs.Eof()) {
+            QStringList f;
+            for (int i = 0; i < 4; ++i)
+                f << (rs.value(i).isNull() ? QStringLiteral("<null>") : rs.value(i).toString());
+            out << f.join(QLatin1Char('|'));
+            rs.MoveNext();
+        }
+        return out;
+    }
+    QStringList rows() { return rows(session.gBaseDatos()); }
+};
