@@ -16,13 +16,15 @@ protected:
         db.gUserPassWord = QStringLiteral("EMPRESA");
         db.OpenServerADODB(false, 3, QString(), false, true);
         ASSERT_TRUE(db.gOpenFlag);
-        exec(db, QString::fromLatin1(kTabla));
+        exec(db, QString::fromLatin1(kTablaPublica));
     }
 
-    static constexpr const char* kTabla =
+public:
+    static constexpr const char* kTablaPublica =
         "CREATE TABLE TA_CONFIGURACION (CLAVE nvarchar(100) NOT NULL, GRUPO nvarchar(50) NULL, VALOR "
         "nvarchar(4000) NULL, VALORAUX ntext NULL, PoliticaNegocio bit NULL)";
 
+protected:
     static void exec(dbaccess::DB_Dll& db, const QString& sql)
     {
         const ado::Status st = db.gCnn.Execute(sql);
