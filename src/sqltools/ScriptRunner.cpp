@@ -1,0 +1,383 @@
+#include "sqltools/ScriptRunner.h"
+
+#include "dbaccess/DB_Dll.h"
+#include "mainwindow/dialogs/FrmMsgBox.h"
+#include "platform/Text.h"
+#include "platform/TextCodec.h"
+#include "runtime/ConfigStore.h"
+#include "runtime/Helpers.h"
+#include "runtime/ReportaError.h"
+#include "runtime/Session.h"
+#include "sqltools/Progress.h"
+
+#include <QFile>
+
+#include <memory>
+
+namespace sqltools {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kRoutine = QStringLiteral("Ejecutar");
+constexpr int kMaxPasses = 20;
+constexpr int kNoSuchObject = 208;
+constexpr int kFileNotFound = 53;
+constexpr int kPathAccess = 75;
+
+bool has(const QString& text, QLatin1String what)
+{
+    return text.contains(what, Qt::CaseInsensitive);
+}
+
+QString withoutLineEnds(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+enum class BatchState { Pending, Done, Failed, HeldBack, Skipped };
+
+} // namespace
+
+QString supervisorCode(const platform::Settings& settings)
+{
+    return settings.text(QStringLiteral("Security"), QStringLiteral("SupervisorCode"),
+                         QStringLiteral("DRUV@"));
+}
+
+struct ScriptRunner::Run {
+    QString path;
+    std::unique_ptr<QFile> errors;
+    StatusBox* box = nullptr;
+    bool confidential = false;
+    bool showErrors = true;
+};
+
+ScriptRunner::ScriptRunner(runtime::Session& session, dbaccess::DB_Dll& db, RunnerOptions options)
+    : session_(session), db_(db), options_(options), clock_([] { return QDateTime::currentDateTime(); })
+{
+}
+
+bool ScriptRunner::automaticMode() const
+{
+    return session_.gParametroAdicional.compare(QLatin1String("Automatica"), Qt::CaseInsensitive) == 0;
+}
+
+int ScriptRunner::report(int number, const QString& description)
+{
+    return ModGlobal::ReportaError(session_, runtime::ErrorInfo{number, description, session_.programName},
+                                   ModGlobal::BotonesError, kRoutine);
+}
+
+void ScriptRunner::progress(Run& run, const QString& text)
+{
+    if (run.box)
+        Sorvalt::MuestraAvance(text, run.box);
+}
+
+void ScriptRunner::execute(QString& statement)
+{
+    // A success leaves the error list as it was: an earlier failure must not be taken for this one's.
+    db_.gCnn.Errors().Clear();
+    db_.EjecutaConsultaSQL(statement);
+    ++executed_;
+}
+
+bool ScriptRunner::openErrorFile(Run& run)
+{
+    QString folder = session_.env(QStringLiteral("TEMP")).trimmed();
+    if (folder.isEmpty())
+        folder = session_.services.identity.tempFolder();
+    errorFile_ = scriptErrorFilePath(folder, clock_().time());
+    for (;;) {
+        auto file = std::make_unique<QFile>(errorFile_);
+        if (file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            run.errors = std::move(file);
+            return true;
+        }
+        const int answer =
+            report(kPathAccess, QStringLiteral("Error de acceso a la ruta o el archivo ") + errorFile_);
+        if (answer == platform::Retry)
+            continue;
+        return answer == platform::Ignore;
+    }
+}
+
+bool ScriptRunner::readScript(const QString& path, QStringList& lines)
+{
+    for (;;) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            lines = splitLines(decodeScript(file.readAll()));
+            return true;
+        }
+        const QString what = file.exists() ? QStringLiteral("No se puede leer el archivo ")
+                                           : QStringLiteral("No se encontró el archivo ");
+        const int answer = report(file.exists() ? kPathAccess : kFileNotFound, what + path);
+        if (answer == platform::Retry)
+            continue;
+        // Ignore goes on with no lines to read.
+        lines.clear();
+        return answer == platform::Ignore;
+    }
+}
+
+bool ScriptRunner::dropGuard(Run& run, const QString& line, bool& PermiteDrop)
+{
+    if (PermiteDrop || !lineNeedsDropCode(line))
+        return true;
+    platform::InputRequest ask;
+    ask.prompt = QStringLiteral("Ingresa la Clave para permitir ejecutar este comando..") + kCrLf + line;
+    ask.title = QStringLiteral("Atencion");
+    ask.secret = true;
+    const platform::InputAnswer answer = session_.op().input(ask);
+    if (!answer.cancelled && isSupervisorCode(answer.text, supervisorCode(session_.settings()))) {
+        PermiteDrop = true;
+        return true;
+    }
+    const QString text =
+        QStringLiteral(
+            "SE HA DETECTADO UN COMANDO DE ELIMINACION DE TABLA... NO ESTA PERMITIDO LA EJECUCION DE "
+            "ESTOS COMANDOS...") +
+        kCrLf + QStringLiteral("OPERACION ABORTADA!!!");
+    if (options_.noticesAsMessages)
+        session_.op().message(text, platform::style::Critical | platform::style::OkOnly,
+                              QStringLiteral("ATENCION!"), platform::OK);
+    else
+        dialogs::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), text, platform::style::Critical,
+                                                      QStringLiteral("ATENCION!"), 0);
+    (void)run;
+    return false;
+}
+
+void ScriptRunner::failureNotice(const QString& description)
+{
+    if (options_.noticesAsMessages)
+        session_.op().message(description, platform::style::OkOnly, QString(), platform::OK);
+    else
+        dialogs::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), description, 0,
+                                                      QStringLiteral("ATENCION"), 0);
+}
+
+void ScriptRunner::logFailure(Run& run, const QString& statement)
+{
+    const ado::Errors& errors = db_.gCnn.Errors();
+    if (errors.isEmpty() || isQuietError(errors.Item(0).NativeError))
+        return;
+    logged_ = true;
+    if (!run.errors)
+        return;
+    run.errors->write(platform::toWindows1252(scriptErrorRecord(
+        clock_(), errors.Item(0).NativeError, errors.Item(0).Description, statement, forms_)));
+    run.errors->flush();
+}
+
+void ScriptRunner::runPorLinea(Run& run, const QStringList& lines, bool& PermiteDrop)
+{
+    ado::Errors& errors = db_.gCnn.Errors();
+    const auto lineFailed = [&] {
+        if (errors.isEmpty())
+            return;
+        if (run.showErrors) {
+            const QString text = QStringLiteral("Ocurrio el siguiente error ") + errors.Item(0).Description +
+                                 kCrLf +
+                                 QStringLiteral("- De continuar los errores, desea seguir visualizandolos?");
+            if (session_.op().message(text, platform::style::YesNo, QStringLiteral("Atencion"),
+                                      platform::No) == platform::No)
+                run.showErrors = false;
+        }
+        progress(run, QStringLiteral("Ejecutando... ERROR"));
+        errors.Clear();
+    };
+
+    const QString database = db_.gDBName;
+    QString pending;
+    bool firstLine = true;
+    for (QString line : lines) {
+        if (options_.dropCommentLines && trimBlanks(line).startsWith(QLatin1String("--")))
+            continue;
+        if (!options_.statistics && trimBlanks(line).startsWith(QStringLiteral("ï»¿")))
+            line = trimBlanks(line).mid(3);
+        progress(run, QStringLiteral("Analizando Script 0"));
+        if (options_.insertLinesAlone && has(line, QLatin1String("INSERT INTO")) &&
+            !line.contains(QLatin1Char('#'))) {
+            QString statement = line.mid(line.indexOf(QLatin1String("INSERT INTO"), 0, Qt::CaseInsensitive));
+            statement = substitutePlaceholders(statement, clock_(), database, forms_);
+            execute(statement);
+            lineFailed();
+            continue;
+        }
+        if (!dropGuard(run, line, PermiteDrop))
+            return;
+        const QString trimmed = trimBlanks(line);
+        if (trimmed.startsWith(QLatin1String("go"), Qt::CaseInsensitive))
+            continue;
+        if (line.startsWith(QLatin1String("IF NOT EXISTS"), Qt::CaseInsensitive) && !firstLine) {
+            QString statement = withoutLineEnds(pending);
+            execute(statement);
+            lineFailed();
+            pending = line + kCrLf;
+        } else if (!trimmed.isEmpty()) {
+            pending += line + kCrLf;
+        }
+        session_.services.pump.processEvents();
+        progress(run, QStringLiteral("Ejecutando... ") + platform::text::left(line, 100));
+        firstLine = false;
+    }
+    if (!trimBlanks(pending).isEmpty()) {
+        QString statement = withoutLineEnds(pending);
+        execute(statement);
+        if (!errors.isEmpty()) {
+            failureNotice(errors.Item(0).Description);
+            errors.Clear();
+        }
+    }
+}
+
+void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString& Filtro, bool& PermiteDrop)
+{
+    // Reading: every line goes through the guard before any statement runs.
+    QStringList kept;
+    kept.reserve(lines.size());
+    int index = 0;
+    for (QString line : lines) {
+        if (options_.dropCommentLines && trimBlanks(line).startsWith(QLatin1String("--")))
+            continue;
+        if (!options_.statistics && trimBlanks(line).startsWith(QStringLiteral("ï»¿")))
+            line = trimBlanks(line).mid(3);
+        progress(run, QStringLiteral("Analizando Script ") + QString::number(index));
+        if (!dropGuard(run, line, PermiteDrop))
+            return;
+        if (isSeparatorLine(line))
+            ++index;
+        kept << line;
+        session_.services.pump.processEvents();
+    }
+    const QStringList batches = splitBatches(kept);
+
+    ado::Errors& errors = db_.gCnn.Errors();
+    QString nocount = QStringLiteral("SET NOCOUNT ON");
+    execute(nocount);
+    if (!errors.isEmpty()) {
+        failureNotice(errors.Item(0).Description);
+        errors.Clear();
+    }
+
+    const QString database = db_.gDBName;
+    const QString last = QString::number(batches.size() - 1);
+    std::vector<BatchState> state(batches.size(), BatchState::Pending);
+    for (int pass = 1; pass <= kMaxPasses; ++pass) {
+        bool repeat = false;
+        for (qsizetype i = 0; i < batches.size(); ++i) {
+            // Later passes re-run only what failed, so a batch that worked is never run twice.
+            if (pass > 1 && state[i] != BatchState::Failed && state[i] != BatchState::HeldBack)
+                continue;
+            QString text = substitutePlaceholders(batches[i], clock_(), database, forms_);
+            session_.services.pump.processEvents();
+            if (!Filtro.isEmpty() && !text.contains(Filtro, Qt::CaseInsensitive)) {
+                state[i] = BatchState::Skipped;
+                continue;
+            }
+            if (replacesAccountsView(run.path, text))
+                text = restrictedAccountsView(run.confidential);
+            progress(run, QStringLiteral("Ciclo: ") + QString::number(pass) + QLatin1Char('(') +
+                              QString::number(i) + QStringLiteral(" de ") + last + QLatin1Char(')'));
+            const bool blank = trimBlanks(text).isEmpty();
+            bool ran = false;
+            if (options_.skipUtf16Batches && text.contains(QStringLiteral("ÿþ"))) {
+                state[i] = BatchState::Skipped;
+            } else if (pass == 1) {
+                if (has(text, QLatin1String("FMT_ESTADISTICAFH")))
+                    state[i] = BatchState::HeldBack;
+                else if (blank)
+                    state[i] = BatchState::Skipped;
+                else
+                    ran = true;
+            } else if (has(text, QLatin1String("drop "))) {
+                // Drops run in the first pass only.
+            } else if (blank) {
+                state[i] = BatchState::Skipped;
+            } else {
+                ran = true;
+            }
+            if (ran) {
+                execute(text);
+                state[i] = errors.isEmpty() ? BatchState::Done : BatchState::Failed;
+                logFailure(run, text);
+                if (!errors.isEmpty() && errors.Item(0).NativeError == kNoSuchObject)
+                    repeat = true;
+            }
+            errors.Clear();
+            session_.services.pump.processEvents();
+        }
+        if (!repeat)
+            break;
+    }
+}
+
+void ScriptRunner::finish(Run& run)
+{
+    if (run.errors)
+        run.errors->close();
+    if (!logged_ || automaticMode())
+        return;
+    const QString text = QStringLiteral("Se detectaron errores, consulte el archivo ") + errorFile_;
+    if (options_.noticesAsMessages)
+        session_.op().message(text, platform::style::OkOnly, QString(), platform::OK);
+    else
+        dialogs::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), text, 0, QStringLiteral("ATENCION"), 2);
+    ModGlobal::EjecutarComando(session_, errorFile_, true);
+}
+
+void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const QString& Filtro,
+                            bool& PermiteDrop, bool PorLinea)
+{
+    errorFile_.clear();
+    logged_ = false;
+    executed_ = 0;
+    if (Archivo.isEmpty())
+        return;
+    Run run;
+    run.path = Archivo;
+    run.box = Sorvalt::CajaDe(Formulario);
+    if (!openErrorFile(run)) {
+        finish(run);
+        return;
+    }
+    if (has(Archivo, QLatin1String("VISTAS")))
+        run.confidential = ModGlobal::Cfg(session_, QStringLiteral("SS_Confidencialidad"), nullptr,
+                                          QStringLiteral("DATOS")) == QLatin1String("SI");
+    QStringList lines;
+    if (!readScript(Archivo, lines)) {
+        finish(run);
+        return;
+    }
+    if (PorLinea)
+        runPorLinea(run, lines, PermiteDrop);
+    else
+        runBatches(run, lines, Filtro, PermiteDrop);
+    finish(run);
+}
+
+} // namespace sqltools
+
+namespace LBM_Common {
+void Ejecutar(runtime::Session& session, const QString& Archivo, QWidget* Formulario, const QString& Filtro,
+              bool& PermiteDrop, bool PorLinea)
+{
+    sqltools::ScriptRunner runner(session, session.gBaseDatos(), sqltools::RunnerOptions::mainDatabase());
+    runner.Ejecutar(Archivo, Formulario, Filtro, PermiteDrop, PorLinea);
+}
+} // namespace LBM_Common
+
+namespace Sorvalt {
+void Ejecutar(runtime::Session& session, const QString& Archivo, QWidget* Formulario, const QString& Filtro,
+              bool& PermiteDrop, bool PorLinea)
+{
+    sqltools::ScriptRunner runner(session, session.gBaseEstadisticas(),
+                                  sqltools::RunnerOptions::statisticsDatabase());
+    runner.Ejecutar(Archivo, Formulario, Filtro, PermiteDrop, PorLinea);
+}
+} // namespace Sorvalt

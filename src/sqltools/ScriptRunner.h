@@ -1,0 +1,99 @@
+#pragma once
+
+#include "sqltools/ScriptText.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace dbaccess {
+class DB_Dll;
+}
+namespace platform {
+class Settings;
+}
+namespace runtime {
+class Session;
+}
+
+namespace sqltools {
+
+class StatusBox;
+
+// The supervisor code the drop guard asks for: setting [Security] SupervisorCode.
+QString supervisorCode(const platform::Settings& settings);
+
+// Where the two runners differ. The main database's runner is the default.
+struct RunnerOptions {
+    bool statistics = false;        // "<DATABASE>" and every statement on the statistics connection
+    bool dropCommentLines = false;  // lines starting "--" never reach a batch or the guard
+    bool insertLinesAlone = true;   // one-statement-per-line mode runs "INSERT INTO" lines alone
+    bool skipUtf16Batches = true;   // batches holding "ÿþ" never run
+    bool noticesAsMessages = false; // refusal, failures and the end notice as plain message boxes
+
+    static RunnerOptions mainDatabase() { return {}; }
+    static RunnerOptions statisticsDatabase() { return {true, true, false, false, true}; }
+};
+
+// Runs one SQL script file through a connection: batches at "GO" or "/" lines (or one statement per
+// line), placeholders, the drop guard, up to 20 passes for objects used before they are created, the
+// script error file and the end notice.
+class ScriptRunner {
+public:
+    ScriptRunner(runtime::Session& session, dbaccess::DB_Dll& db, RunnerOptions options = {});
+
+    void Ejecutar(const QString& Archivo, QWidget* Formulario, const QString& Filtro, bool& PermiteDrop,
+                  bool PorLinea);
+
+    // The error file of the last run (empty when none was opened).
+    const QString& errorFilePath() const { return errorFile_; }
+    // Whether the last run wrote a failure to it.
+    bool loggedErrors() const { return logged_; }
+    // Statements executed by the last run ("SET NOCOUNT ON" included).
+    int executedStatements() const { return executed_; }
+
+    // The clock (tests fix it).
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    void setDateForms(const DateForms& forms) { forms_ = forms; }
+
+private:
+    struct Run;
+    bool readScript(const QString& path, QStringList& lines);
+    bool openErrorFile(Run& run);
+    bool dropGuard(Run& run, const QString& line, bool& PermiteDrop);
+    void runPorLinea(Run& run, const QStringList& lines, bool& PermiteDrop);
+    void runBatches(Run& run, const QStringList& lines, const QString& Filtro, bool& PermiteDrop);
+    void execute(QString& statement);
+    void logFailure(Run& run, const QString& statement);
+    void failureNotice(const QString& description);
+    void finish(Run& run);
+    void progress(Run& run, const QString& text);
+    int report(int number, const QString& description);
+    bool automaticMode() const;
+
+    runtime::Session& session_;
+    dbaccess::DB_Dll& db_;
+    RunnerOptions options_;
+    DateForms forms_;
+    std::function<QDateTime()> clock_;
+    QString errorFile_;
+    bool logged_ = false;
+    int executed_ = 0;
+};
+
+} // namespace sqltools
+
+namespace LBM_Common {
+// The script runner on the main database.
+void Ejecutar(runtime::Session& session, const QString& Archivo, QWidget* Formulario, const QString& Filtro,
+              bool& PermiteDrop, bool PorLinea);
+} // namespace LBM_Common
+
+namespace Sorvalt {
+// The script runner on the statistics database (its connection must be open already).
+void Ejecutar(runtime::Session& session, const QString& Archivo, QWidget* Formulario, const QString& Filtro,
+              bool& PermiteDrop, bool PorLinea);
+} // namespace Sorvalt

@@ -1,0 +1,189 @@
+#include "sqltools/ScriptText.h"
+
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/TextCodec.h"
+
+#include <QStringDecoder>
+
+namespace sqltools {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+bool startsWith(const QByteArray& bytes, const char* mark, int n)
+{
+    return bytes.size() >= n && bytes.left(n) == QByteArray(mark, n);
+}
+
+QString decodeWith(QStringConverter::Encoding encoding, const QByteArray& bytes, bool* failed)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (failed)
+        *failed = decoder.hasError();
+    return text;
+}
+
+} // namespace
+
+QString decodeScript(const QByteArray& bytes)
+{
+    if (startsWith(bytes, "\xFF\xFE", 2))
+        return decodeWith(QStringConverter::Utf16LE, bytes.mid(2), nullptr);
+    if (startsWith(bytes, "\xFE\xFF", 2))
+        return decodeWith(QStringConverter::Utf16BE, bytes.mid(2), nullptr);
+    const bool marked = startsWith(bytes, "\xEF\xBB\xBF", 3);
+    bool failed = false;
+    const QString utf8 = decodeWith(QStringConverter::Utf8, marked ? bytes.mid(3) : bytes, &failed);
+    if (!failed)
+        return utf8;
+    return platform::fromWindows1252(bytes);
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && text.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return text.mid(b, e - b);
+}
+
+bool isSeparatorLine(const QString& line)
+{
+    const QString t = trimBlanks(line);
+    return t.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0 || t == QLatin1String("/");
+}
+
+QStringList splitBatches(const QStringList& lines)
+{
+    QStringList batches{QString()};
+    for (const QString& line : lines) {
+        if (isSeparatorLine(line))
+            batches << QString();
+        else if (!trimBlanks(line).isEmpty())
+            batches.last() += line + kCrLf;
+    }
+    return batches;
+}
+
+QStringList splitConsoleBatches(const QString& text)
+{
+    QStringList batches{QString()};
+    for (const QString& line : splitLines(text)) {
+        if (trimBlanks(line).compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
+            batches << QString();
+        else
+            batches.last() += line + kCrLf;
+    }
+    return batches;
+}
+
+QString substitutePlaceholders(const QString& text, const QDateTime& now, const QString& databaseName,
+                               const DateForms& forms)
+{
+    using platform::text::replaceAll;
+    // Cheap exit: most batches hold no placeholder at all.
+    if (!text.contains(QLatin1Char('<')))
+        return text;
+    const QDate firstOfMonth(now.date().year(), now.date().month(), 1);
+    QString out = replaceAll(text, QStringLiteral("<DATE>"), now.date().toString(forms.shortDate));
+    out = replaceAll(out, QStringLiteral("<NOW>"),
+                     now.toString(forms.shortDate + QLatin1Char(' ') + forms.time));
+    out = replaceAll(out, QStringLiteral("<DATE+YEAR>"), firstOfMonth.addYears(1).toString(forms.shortDate));
+    out = replaceAll(out, QStringLiteral("<DATE-YEAR>"), firstOfMonth.addYears(-1).toString(forms.shortDate));
+    out = replaceAll(out, QStringLiteral("<DATABASE>"), databaseName.toUpper());
+    return out;
+}
+
+bool lineNeedsDropCode(const QString& line)
+{
+    const auto has = [&line](const char* what) {
+        return line.contains(QLatin1String(what), Qt::CaseInsensitive);
+    };
+    if (!has("drop table") && !has("truncate table"))
+        return false;
+    return !has("TRUNCATE TABLE AC_VentasFormTStock") && !has("TRUNCATE TABLE MA_CUENTAS_SALDOS") &&
+           !has("DROP TABLE #TTEmp");
+}
+
+bool isSupervisorCode(const QString& typed, const QString& code)
+{
+    return typed.compare(code, Qt::CaseInsensitive) == 0;
+}
+
+QString restrictedAccountsView(bool confidential)
+{
+    if (confidential)
+        return QStringLiteral("CREATE VIEW dbo.SS_MA_CUENTAS ") + QStringLiteral(" AS ") +
+               QStringLiteral(" SELECT MA_CUENTAS.* ") +
+               QStringLiteral(" FROM MA_CUENTAS_USUARIOS INNER JOIN ") + QStringLiteral(" MA_CUENTAS ON  ") +
+               QStringLiteral(" MA_CUENTAS_USUARIOS.Cuenta = MA_CUENTAS.CODIGO INNER  ") +
+               QStringLiteral(" Join TA_USUARIOS ON ") +
+               QStringLiteral(" MA_CUENTAS_USUARIOS.GrupoUser = TA_USUARIOS.Grupo  ") +
+               QStringLiteral(" Where (TA_USUARIOS.Nombre = SYSTEM_USER)");
+    return QStringLiteral("CREATE VIEW dbo.SS_MA_CUENTAS ") + QStringLiteral(" AS ") +
+           QStringLiteral(" SELECT * ") + QStringLiteral(" FROM MA_CUENTAS");
+}
+
+bool replacesAccountsView(const QString& path, const QString& batch)
+{
+    return (path.contains(QLatin1String("VISTAS"), Qt::CaseInsensitive) ||
+            path.contains(QLatin1String("COMPLETO"), Qt::CaseInsensitive)) &&
+           batch.contains(QLatin1String("CREATE VIEW dbo.SS_MA_CUENTAS"), Qt::CaseInsensitive);
+}
+
+QString scriptErrorFilePath(const QString& folder, const QTime& time)
+{
+    return platform::withTrailingSeparator(folder) + QStringLiteral("Script") + QString::number(time.hour()) +
+           QString::number(time.minute()) + QString::number(time.second()) + QStringLiteral(".TXT");
+}
+
+QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString& description,
+                          const QString& statement, const DateForms& forms)
+{
+    const QString stars(112, QLatin1Char('*'));
+    return stars + kCrLf + when.toString(forms.shortDate) + QStringLiteral(" - ") +
+           when.toString(forms.time) + kCrLf + QStringLiteral("  Error ") + QString::number(nativeError) +
+           QLatin1Char(' ') + description + kCrLf + stars + kCrLf + statement + kCrLf + stars + kCrLf;
+}
+
+bool isQuietError(int nativeError)
+{
+    switch (nativeError) {
+    case 208:
+    case 1779:
+    case 1781:
+    case 1913:
+    case 2714:
+    case 2729:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace sqltools
