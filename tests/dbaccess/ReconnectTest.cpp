@@ -253,3 +253,31 @@ TEST_P(DbTest, WithoutAnOperatorTheRunStopsAfterTheSilentAttempts)
     EXPECT_EQ(link.openCalls, 1 + 4);
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("clave")));
 }
+
+TEST_P(DbTest, ReintentarStartsTheNextSeriesAtOnce)
+{
+    ScriptedPump pump;
+    platform::Services s = ts.services();
+    platform::Services services{s.op, s.settings, s.sleeper, pump, s.exit, s.launcher, s.identity, s.codec};
+    dbaccess::DB_Dll d(services);
+    d.setLink(&link);
+    d.setReconnectWindowFactory({});
+    open(d);
+    d.gCnn.Close();
+    link.serverDown = true;
+    link.serverUpAfterOpens = link.openCalls + 2 + 3 + 1; // open, silent attempt, 3 attempts, 1 more
+    bool pressed = false;
+    pump.action = [&] {
+        dbaccess::ReconnectModel* m = d.reconnectModel();
+        if (m && !pressed && m->progress() == 30 && ts.sleeper.calls.size() == 3) {
+            pressed = true;
+            m->Reintentar = true;
+        }
+    };
+    ts.op.expectMessage(QStringLiteral("Conexion a la base de datos"), platform::Yes);
+    ado::Recordset rs;
+    d.AbrirRecordset(QStringLiteral("SELECT 1"), rs);
+    EXPECT_TRUE(pressed);
+    EXPECT_FALSE(ts.exit.ended);
+    EXPECT_EQ(ts.sleeper.calls.size(), 3); // the fourth attempt, first of the new series, reconnects
+}
