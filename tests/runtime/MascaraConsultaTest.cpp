@@ -97,7 +97,7 @@ TEST(MascaraConsulta, CodecIsWindows1252FixedWidthAndToleratesPadding)
                             QStringLiteral("|C|"), QStringLiteral("ACTIVO = 1")};
     const QByteArray r = CodificaMascara(m);
     ASSERT_EQ(r.size(), 1202);
-    EXPECT_EQ(r.left(6), QByteArray("A\xD1O \x80", 6));
+    EXPECT_EQ(r.left(6), QByteArray("A\xD1O \x80 "));
     EXPECT_EQ(r.mid(100, 100), QByteArray(100, 't')); // cut to its field
     EXPECT_EQ(r.mid(700, 10), QByteArray("ACTIVO = 1"));
     const MascaraConsulta back = DecodificaMascara(r);
