@@ -69,8 +69,8 @@ std::optional<QString> CodigoBarrasCAE(const QString& cuit, const QString& punto
     if (fecha.contains(QLatin1Char('/'))) {
         const QStringList partes = fecha.trimmed().split(QLatin1Char('/'));
         QDate d;
-        if (partes.size() == 3 && soloDigitos(partes[0]) && soloDigitos(partes[1]) && soloDigitos(partes[2]) &&
-            !partes[0].isEmpty() && !partes[1].isEmpty() && partes[2].size() == 4)
+        if (partes.size() == 3 && soloDigitos(partes[0]) && soloDigitos(partes[1]) &&
+            soloDigitos(partes[2]) && !partes[0].isEmpty() && !partes[1].isEmpty() && partes[2].size() == 4)
             d = QDate(partes[2].toInt(), partes[1].toInt(), partes[0].toInt());
         if (!d.isValid()) {
             decir(motivo, QStringLiteral("vencimiento del CAE"));
@@ -104,7 +104,10 @@ std::optional<QString> CodigoBarrasCAE(const QString& cuit, const QString& punto
         decir(motivo, QStringLiteral("CAE"));
         return std::nullopt;
     }
-    const QString cuerpo = rellenar(c, 11) + rellenar(tipo, 3) + rellenar(QString::number(pv), 5) + cae + fecha;
+    // The type is a number: "0011" is 11, written "011".
+    const QString tipoNumero = QString::number(numeroInicial(tipo));
+    const QString cuerpo =
+        rellenar(c, 11) + rellenar(tipoNumero, 3) + rellenar(QString::number(pv), 5) + cae + fecha;
     return cuerpo + DigitoVerificador(cuerpo);
 }
 
