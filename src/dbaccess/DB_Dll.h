@@ -195,6 +195,68 @@ private:
     int reintentosAsegurar_ = 0;
     bool preguntaEnPantalla_ = false;
     bool programEnded_ = false;
+
+    // Row lookups, literals, classifiers, name helpers, restricted views and the local database file.
+public:
+    // The aggregates raise nothing: a failure gives an empty value and, when asked, its error.
+    // Condicion is in-out: the article rule of V_MA_ARTICULOS writes its extended condition back.
+    QVariant BuscaMaximo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo = {},
+                         QString* Condicion = nullptr, ado::Status* error = nullptr);
+    QVariant BuscaMinimo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo = {},
+                         const std::optional<QString>& Condicion = std::nullopt,
+                         ado::Status* error = nullptr);
+    QVariant BuscaUltimoCodigo(const QString& QueTabla, const QString& QueCampo, const QVariant& Tipo,
+                               const QString& Condicion, ado::Status* error = nullptr);
+    // LRCS, when given, is left open on the row found.
+    bool ExisteEnTabla(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                       ado::Recordset* LRCS = nullptr, int Tipodato = 8, const QString& Condicion = {},
+                       bool SoloLectura = true);
+    bool ExisteEnTablaST(const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                         ado::Recordset* LRCS = nullptr, int Tipodato = 8, const QString& Condicion = {},
+                         bool SoloLectura = true);
+    static QString SQLValue(const QVariant& Valor, const QString& Tipo);
+    static QString SQLValue2(const QVariant& Valor, const QString& Tipo);
+
+    static bool adodate(const QVariant& Qtype, ado::Status* error = nullptr);
+    static QString ADOComilla(const QVariant& Qtype, ado::Status* error = nullptr);
+    static bool ADOText(const QVariant& Qtype, ado::Status* error = nullptr);
+    static bool ADONumeric(const QVariant& Qtype, ado::Status* error = nullptr);
+    static bool ADOCurrency(const QVariant& Qtype, ado::Status* error = nullptr);
+    static bool ADOBoolean(const QVariant& Qtype, ado::Status* error = nullptr);
+    void QConsulta(const QVariant&, const QVariant&, const QVariant&, const QVariant&, const QVariant&,
+                   const QVariant&)
+    {
+    }
+    void QGridConsulta(const QVariant&, const QVariant&, const QVariant&, const QVariant&, const QVariant&) {}
+    static QString stSTF(QString& rsName, qint16 rnPart);
+    static QString AddBrackets(const QString& rObjName);
+    static QString StripConnect(const QString& rsTblName, ado::Status* error = nullptr);
+    static QString StripBrackets(const QString& rsObjName, ado::Status* error = nullptr);
+    static QString StripOwner(QString& rsTblName);
+    static QString StripFileName(const QString& rsFileName);
+
+    // A local database file: the embedded engine's file stands in for the desktop database formats.
+    void OpenLocalADODB(const QString& ConnString = {}, const QString& CadenaID = QStringLiteral("User Id"),
+                        const QString& CadenaPWD = QStringLiteral("Password"));
+    QString pJETOLEDB40() const { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
+    QString pJETOLEDB35() const { return QStringLiteral("Microsoft.Jet.OLEDB.3.51"); }
+
+    // The shared module's confidentiality setting ("SS_CONFIDENCIALIDAD"), read by SS_TSinonimos.
+    void setConfidencialidad(const bool* flag) { confidencialidad_ = flag; }
+    // Empty when the statement holds "SET NOCOUNT" or "IF NOT EXIST".
+    static QString OmiteSentenciaNoOracle(QString& TextoSentencia);
+
+private:
+    enum class LookupNext { Retry, Ignore, Leave };
+    // The trap of the row lookups; counter lives for one call.
+    LookupNext lookupTrap(const ado::Status& error, int& counter, bool datosTabla);
+    bool existe(bool st, const QString& Tabla, const QString& ValorBuscado, const QString& Campo,
+                ado::Recordset* LRCS, int Tipodato, const QString& Condicion, bool SoloLectura);
+    QVariant aggregate(const QString& sql, const QString& column, bool dateResult, QString* raw,
+                       ado::Status* error);
+    int dialectOf() const;
+
+    const bool* confidencialidad_ = nullptr;
 };
 
 } // namespace dbaccess

@@ -1,10 +1,52 @@
-// Minimal forms of members that belong with the restricted views, the Oracle dialect and the row lookups;
-// those parts of the class replace them.
+// Restricted views, the Oracle dialect and scripts on Oracle.
 #include "dbaccess/DB_Dll.h"
 
-#include <QRegularExpression>
+#include "dbaccess/OracleDialect.h"
+#include "dbaccess/OracleScripts.h"
+#include "dbaccess/RestrictedViews.h"
+#include "platform/Services.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 namespace dbaccess {
+
+namespace {
+
+QStringList programList(const platform::Settings& settings, const QString& key, const QStringList& fallback)
+{
+    const QString text =
+        settings.text(QStringLiteral("RestrictedViews"), key, fallback.join(QLatin1Char(',')));
+    return text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+// The script runner's calls on the class's connection, through its link.
+class ConnectionTarget : public OracleScriptTarget {
+public:
+    ConnectionTarget(ado::Connection& cnn, ConnectionLink& link) : cnn_(cnn), link_(link) {}
+    ado::Status beginTrans() override { return cnn_.BeginTrans(); }
+    ado::Status commitTrans() override { return cnn_.CommitTrans(); }
+    ado::Status rollbackTrans() override { return cnn_.RollbackTrans(); }
+    ado::Status execute(const QString& statement, qint64* recordsAffected) override
+    {
+        return link_.execute(cnn_, statement, recordsAffected, nullptr);
+    }
+    ado::Status hasRows(const QString& query, bool* rows) override
+    {
+        ado::Recordset rs;
+        const ado::Status st =
+            link_.openRecordset(rs, query, cnn_, ado::adOpenForwardOnly, ado::adLockReadOnly, -1);
+        *rows = st.ok() && rs.State() == ado::adStateOpen && !rs.Eof();
+        return st;
+    }
+    ado::Errors& errors() override { return cnn_.Errors(); }
+
+private:
+    ado::Connection& cnn_;
+    ConnectionLink& link_;
+};
+
+} // namespace
 
 QString DB_Dll::removeAdminMarker(const QString& SentenciaSQL)
 {
@@ -15,35 +57,40 @@ QString DB_Dll::removeAdminMarker(const QString& SentenciaSQL)
 
 QString DB_Dll::SS_TSinonimos(const QString& SentenciaSQL)
 {
-    return removeAdminMarker(SentenciaSQL);
+    RestrictedViewRules rules;
+    rules.esAdmin = gEsAdmin;
+    rules.confidencialidad = confidencialidad_ && *confidencialidad_;
+    rules.executable = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    rules.depositoExempt =
+        programList(services_.settings, QStringLiteral("DepositoPrograms"), defaultDepositoExempt());
+    rules.familiasExempt =
+        programList(services_.settings, QStringLiteral("FamiliasPrograms"), defaultFamiliasExempt());
+    return restrictedViews(SentenciaSQL, rules);
 }
 
 QString DB_Dll::ORACLE_Dicc(const QString& SentenciaSQL)
 {
-    return SentenciaSQL;
+    if (!gConnString.contains(QLatin1String("ORACLE"), Qt::CaseInsensitive))
+        return SentenciaSQL;
+    return oracleDialect(SentenciaSQL);
+}
+
+QString DB_Dll::OmiteSentenciaNoOracle(QString& TextoSentencia)
+{
+    return dbaccess::OmiteSentenciaNoOracle(TextoSentencia);
 }
 
 void DB_Dll::EjecutaScriptOracle(QString& SentenciaSQL, qint64* RecordsAffected)
 {
-    link_->execute(gCnn, SentenciaSQL, RecordsAffected, nullptr);
-}
-
-QString DB_Dll::DatosTabla(const QString& Tabla, const QString& Valor, const QString& Campo,
-                           const QString& Clave, int, const QString& Condicion, bool Trimear, bool)
-{
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!name.match(Tabla).hasMatch() || !name.match(Campo).hasMatch() || !name.match(Clave).hasMatch())
-        return {};
-    QString value = Valor;
-    value.replace(QLatin1Char('\''), QStringLiteral("''"));
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = '%4'").arg(Campo, Tabla, Clave, value);
-    if (!Condicion.trimmed().isEmpty())
-        sql += QStringLiteral(" AND ") + Condicion;
-    ado::Recordset rs;
-    if (!link_->execute(gCnn, sql, nullptr, &rs).ok() || rs.State() != ado::adStateOpen || rs.Eof())
-        return {};
-    const QString text = rs.value(0).toString();
-    return Trimear ? text.trimmed() : text;
+    ConnectionTarget target(gCnn, *link_);
+    qint64 count = RecordsAffected ? *RecordsAffected : 0;
+    const ado::Status st = dbaccess::EjecutaScriptOracle(target, SentenciaSQL, count,
+                                                         [this](const QString& s) { return ORACLE_Dicc(s); });
+    if (RecordsAffected)
+        *RecordsAffected = count;
+    // A guard that could not be read leaves its error where the callers look for errors.
+    if (!st.ok() && gCnn.Errors().isEmpty())
+        gCnn.Errors().replace({st.error()});
 }
 
 } // namespace dbaccess
