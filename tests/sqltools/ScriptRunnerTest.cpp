@@ -1,0 +1,212 @@
+#include "SqlFixture.h"
+
+#include "sqltools/Progress.h"
+#include "sqltools/ScriptRunner.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+using platform::InputAnswer;
+using sqltools::RunnerOptions;
+using sqltools::ScriptRunner;
+
+namespace {
+const QDateTime kNow(QDate(2025, 3, 9), QTime(9, 5, 7));
+const QString kStars(112, '*');
+} // namespace
+
+class ScriptRunnerTest : public SqlTest {
+protected:
+    // Runs a script on the main database in batch mode; returns the drop permission as it came back.
+    bool run(const QByteArray& bytes, const QString& filtro = {}, bool permiteDrop = false,
+             const QString& name = QStringLiteral("script.sql"))
+    {
+        runner.Ejecutar(script(name, bytes), nullptr, filtro, permiteDrop, false);
+        return permiteDrop;
+    }
+
+    qint64 count(const QString& table)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
+    bool exists(const QString& table) { return db().ExisteTablaDB(table); }
+
+    void SetUp() override
+    {
+        SqlTest::SetUp();
+        runner.setClock([] { return kNow; });
+    }
+
+    ScriptRunner runner{session, db()};
+};
+
+TEST_F(ScriptRunnerTest, ObjectCreatedLaterInTheFileIsUsedOnALaterPassWithoutDuplicatingRows)
+{
+    run("CREATE TABLE T1 (a int)\r\nGO\r\n"
+        "INSERT INTO T1 (a) VALUES (1)\r\nGO\r\n"
+        "INSERT INTO T2 (a) SELECT a FROM T1\r\nGO\r\n"
+        "CREATE TABLE T2 (a int)\r\nGO\r\n");
+    EXPECT_EQ(count("T1"), 1);
+    EXPECT_EQ(count("T2"), 1);
+    EXPECT_FALSE(runner.loggedErrors());
+    EXPECT_EQ(runner.errorFilePath(), env["TEMP"] + "/Script957.TXT");
+    EXPECT_EQ(readFile(runner.errorFilePath()), "");
+}
+
+TEST_F(ScriptRunnerTest, SyntaxErrorIsWrittenInTheRecordLayoutAndAnnounced)
+{
+    ts.op.expectNotice("Se detectaron errores, consulte el archivo");
+    run("SELEC 1\r\n");
+    const QString text = readFile(runner.errorFilePath());
+    const QStringList lines = text.split("\r\n");
+    ASSERT_GE(lines.size(), 7) << text.toStdString();
+    EXPECT_EQ(lines[0], kStars);
+    EXPECT_EQ(lines[1], "09/03/2025 - 09:05:07");
+    EXPECT_TRUE(lines[2].startsWith("  Error 102 ")) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], kStars);
+    EXPECT_EQ(lines[4], "SELEC 1");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], kStars);
+    EXPECT_EQ(ts.launcher.opened, QStringList{runner.errorFilePath()});
+}
+
+TEST_F(ScriptRunnerTest, AutomaticModeWritesTheFileButNeitherAnnouncesNorOpensIt)
+{
+    session.gParametroAdicional = "automatica";
+    run("SELEC 1\r\n");
+    EXPECT_TRUE(runner.loggedErrors());
+    EXPECT_TRUE(readFile(runner.errorFilePath()).contains("SELEC 1"));
+    EXPECT_TRUE(ts.launcher.opened.isEmpty());
+}
+
+TEST_F(ScriptRunnerTest, RefusedDropCodeRunsNoBatch)
+{
+    ts.op.expectInput("Ingresa la Clave para permitir", InputAnswer::value("nope"));
+    ts.op.expectNotice("OPERACION ABORTADA!!!");
+    EXPECT_FALSE(run("CREATE TABLE A1 (a int)\r\nGO\r\nDROP TABLE A1\r\nGO\r\n"));
+    EXPECT_FALSE(exists("A1"));
+    EXPECT_EQ(runner.executedStatements(), 0);
+}
+
+TEST_F(ScriptRunnerTest, SupervisorCodeIsAskedOnceAndHandedBack)
+{
+    ts.op.expectInput("DROP TABLE A1", InputAnswer::value("druv@"));
+    EXPECT_TRUE(
+        run("CREATE TABLE A1 (a int)\r\nGO\r\nDROP TABLE A1\r\nGO\r\nCREATE TABLE A2 (a int)\r\nGO\r\n"
+            "truncate table A2\r\n"));
+    EXPECT_FALSE(exists("A1"));
+    EXPECT_TRUE(exists("A2"));
+    // The typed code never reaches a log.
+    for (const QString& p : ts.op.prompts())
+        EXPECT_FALSE(p.contains("druv@", Qt::CaseInsensitive)) << p.toStdString();
+}
+
+TEST_F(ScriptRunnerTest, SupervisorCodeComesFromTheSettings)
+{
+    ts.settings.set("Security", "SupervisorCode", "otra");
+    db().EjecutaConsultaSQL(QStringLiteral("CREATE TABLE X (a int)"));
+    ts.op.expectInput("", InputAnswer::value("DRUV@"));
+    ts.op.expectNotice("OPERACION ABORTADA");
+    EXPECT_FALSE(run("DROP TABLE X\r\n"));
+    EXPECT_TRUE(exists("X"));
+    ts.op.expectInput("", InputAnswer::value("OTRA"));
+    EXPECT_TRUE(run("DROP TABLE X\r\n"));
+    EXPECT_FALSE(exists("X"));
+}
+
+TEST_F(ScriptRunnerTest, PlaceholdersAreReplaced)
+{
+    run("CREATE TABLE P (d varchar(40), n varchar(40), y varchar(40))\r\nGO\r\n"
+        "INSERT INTO P VALUES ('<date>', '<DATABASE>', '<DATE+YEAR>')\r\n");
+    EXPECT_EQ(scalar("SELECT d FROM P").toString(), "09/03/2025");
+    EXPECT_EQ(scalar("SELECT n FROM P").toString(), "EMPRESA");
+    EXPECT_EQ(scalar("SELECT y FROM P").toString(), "01/03/2026");
+}
+
+TEST_F(ScriptRunnerTest, FiltroRunsOnlyMatchingBatches)
+{
+    run("CREATE TABLE F1 (a int)\r\nGO\r\nCREATE TABLE F2 (a int)\r\nGO\r\n", "table f2");
+    EXPECT_FALSE(exists("F1"));
+    EXPECT_TRUE(exists("F2"));
+}
+
+TEST_F(ScriptRunnerTest, LinuxAndUtf16FilesRunBatchByBatch)
+{
+    run("CREATE TABLE U1 (a varchar(10))\nGO\nINSERT INTO U1 VALUES ('\xC3\xB1')\nGO\n");
+    EXPECT_EQ(scalar("SELECT a FROM U1").toString(), QString::fromUtf8("ñ"));
+
+    const QString utf16 = QString::fromUtf8("CREATE TABLE U2 (a int)\r\nGO\r\nINSERT INTO U2 VALUES (7)\r\n");
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2);
+    run(bytes);
+    EXPECT_EQ(scalar("SELECT a FROM U2").toInt(), 7);
+}
+
+TEST_F(ScriptRunnerTest, MissingScriptGoesToTheErrorReporterNamingTheFile)
+{
+    ts.op.expectMessage("No se encontró el archivo " + ts.dir().file("nada.sql"), platform::Abort);
+    bool drop = false;
+    const QString path = ts.dir().file("nada.sql");
+    runner.Ejecutar(path, nullptr, {}, drop, false);
+    EXPECT_EQ(runner.executedStatements(), 0);
+    EXPECT_TRUE(QFileInfo::exists(runner.errorFilePath()));
+}
+
+TEST_F(ScriptRunnerTest, EmptyPathDoesNothing)
+{
+    bool drop = false;
+    runner.Ejecutar({}, nullptr, {}, drop, false);
+    EXPECT_TRUE(runner.errorFilePath().isEmpty());
+}
+
+TEST_F(ScriptRunnerTest, AccountsViewScriptGetsThePlainView)
+{
+    db().EjecutaConsultaSQL(
+        QStringLiteral("CREATE TABLE TA_CONFIGURACION (CLAVE varchar(50), GRUPO varchar(50), "
+                       "VALOR varchar(255), VALORAUX varchar(255), PoliticaNegocio bit)"));
+    run("CREATE TABLE MA_CUENTAS (CODIGO varchar(10))\r\nGO\r\n"
+        "CREATE VIEW dbo.SS_MA_CUENTAS AS SELECT CODIGO AS X FROM MA_CUENTAS\r\nGO\r\n"
+        "INSERT INTO MA_CUENTAS VALUES ('1')\r\n",
+        {}, false, "VISTAS.sql");
+    EXPECT_EQ(scalar("SELECT CODIGO FROM SS_MA_CUENTAS").toString(), "1");
+}
+
+TEST_F(ScriptRunnerTest, OneStatementPerLineMode)
+{
+    bool drop = true;
+    runner.Ejecutar(script("l1.sql", "CREATE TABLE L (a varchar(20),\r\n b int)\r\ngo\r\n"), nullptr, {},
+                    drop, true);
+    runner.Ejecutar(script("l2.sql", "xx INSERT INTO L VALUES ('uno', 1)\r\n"
+                                     "INSERT INTO L VALUES ('<DATABASE>', 2)\r\n"),
+                    nullptr, {}, drop, true);
+    EXPECT_EQ(count("L"), 2);
+    EXPECT_EQ(scalar("SELECT a FROM L WHERE b = 2").toString(), "EMPRESA");
+
+    ts.op.expectMessage("Ocurrio el siguiente error", platform::No);
+    runner.Ejecutar(script("l3.sql", "INSERT INTO NOPE VALUES (1)\r\nINSERT INTO NOPE VALUES (2)\r\n"),
+                    nullptr, {}, drop, true);
+    EXPECT_FALSE(runner.loggedErrors());
+}
+
+TEST_F(ScriptRunnerTest, ProgressShowsInThePicStatusBox)
+{
+    QWidget form;
+    auto* box = new sqltools::StatusBox(&form);
+    box->resize(300, 20);
+    form.show();
+    bool drop = false;
+    runner.Ejecutar(script("p.sql", "CREATE TABLE PR (a int)\r\nGO\r\nSELECT 1\r\n"), &form, {}, drop, false);
+    EXPECT_EQ(box->face().caption, "Ciclo: 1(1 de 1) 1%");
+}
+
+TEST_F(ScriptRunnerTest, StatisticsRunnerUsesItsOwnDatabaseAndSkipsCommentLines)
+{
+    openDatabase(session.gBaseEstadisticas(), "BQ_ESTADISTICAS");
+    bool drop = false;
+    Sorvalt::Ejecutar(session,
+                      script("bq.sql", "-- drop table viejo\r\nCREATE TABLE S1 (n varchar(30))\r\nGO\r\n"
+                                       "INSERT INTO S1 VALUES ('<DATABASE>')\r\n"),
+                      nullptr, {}, drop, false);
+    EXPECT_EQ(scalar("SELECT n FROM S1", &session.gBaseEstadisticas()).toString(), "BQ_ESTADISTICAS");
+    EXPECT_FALSE(exists("S1"));
+}
