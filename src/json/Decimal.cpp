@@ -198,9 +198,9 @@ Decimal::ParseResult Decimal::parse(QStringView t, Decimal& out)
     return ParseResult::Overflow;
 }
 
-void Decimal::appendTo(QString& out) const
+int Decimal::format(char16_t* out) const
 {
-    char16_t buf[64];
+    char16_t buf[40];
     char16_t* end = buf + sizeof(buf) / sizeof(buf[0]);
     int n = writeDigits(coefficient(), end);
     char16_t* begin = end - n;
@@ -213,29 +213,33 @@ void Decimal::appendTo(QString& out) const
     }
     if (scale > 0 && end[-1] == u'0') // the coefficient was 0
         scale = 0;
+    char16_t* o = out;
     if (negative_)
-        out.append(u'-');
+        *o++ = u'-';
+    auto copy = [&o](const char16_t* from, const char16_t* to) {
+        while (from != to)
+            *o++ = *from++;
+    };
     if (scale == 0) {
-        out.append(QStringView(begin, end));
-        return;
-    }
-    if (n <= scale) {
-        out.append(u"0.");
+        copy(begin, end);
+    } else if (n <= scale) {
+        *o++ = u'0';
+        *o++ = u'.';
         for (int i = n; i < scale; ++i)
-            out.append(u'0');
-        out.append(QStringView(begin, end));
-        return;
+            *o++ = u'0';
+        copy(begin, end);
+    } else {
+        copy(begin, end - scale);
+        *o++ = u'.';
+        copy(end - scale, end);
     }
-    out.append(QStringView(begin, end - scale));
-    out.append(u'.');
-    out.append(QStringView(end - scale, end));
+    return static_cast<int>(o - out);
 }
 
 QString Decimal::toString() const
 {
-    QString s;
-    appendTo(s);
-    return s;
+    char16_t buf[MaxTextLength];
+    return QString(reinterpret_cast<const QChar*>(buf), format(buf));
 }
 
 double Decimal::toDouble() const

@@ -32,8 +32,9 @@ public:
 
     // Shortest plain text: "-0.0025", "1000", "0"; no exponent, no trailing fractional zeros.
     QString toString() const;
-    // Appends toString() without a temporary.
-    void appendTo(QString& out) const;
+    // Writes toString() to out, which has room for MaxTextLength characters; returns the length.
+    static constexpr int MaxTextLength = 48;
+    int format(char16_t* out) const;
     double toDouble() const;
 
     // Numeric comparison: 1.50 equals 1.5.

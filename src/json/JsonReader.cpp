@@ -1,5 +1,6 @@
 #include "json/JsonReader.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace json {
@@ -52,6 +53,7 @@ Value JSON::ReadJson(const QString& text)
         ErrorText = QStringLiteral("Invalid JSON");
 
     text_ = QString();
+    cache_.fill(QString());
     s_ = nullptr;
     n_ = 0;
     return result;
@@ -255,7 +257,8 @@ CollectionPtr JSON::ReadArray()
 
 QString JSON::ReadKey()
 {
-    QString key;
+    QVarLengthArray<char16_t, 64> key;
+    auto keyText = [&] { return QStringView(key.constData(), key.size()); };
     SkipBlanks();
     bool doubleQuoted = false;
     bool singleQuoted = false;
@@ -270,8 +273,8 @@ QString JSON::ReadKey()
             if (!flag) {
                 SkipBlanks();
                 if (pos_ >= n_ || s_[pos_] != u':') {
-                    addLine(u"Invalid Key at position ", position(), u" : ", key);
-                    return key;
+                    addLine(u"Invalid Key at position ", position(), u" : ", keyText());
+                    return intern(keyText());
                 }
             }
             break;
@@ -279,8 +282,8 @@ QString JSON::ReadKey()
         case u':':
             ++pos_;
             if (!doubleQuoted && !singleQuoted)
-                return key;
-            key.append(QChar(c));
+                return intern(keyText());
+            key.append(c);
             break;
         case u'\r':
         case u'\n':
@@ -291,25 +294,26 @@ QString JSON::ReadKey()
         case u'\\':
             if (doubleQuoted || singleQuoted) {
                 ++pos_;
-                appendEscape(&key);
+                const int e = readEscape();
+                if (e >= 0)
+                    key.append(static_cast<char16_t>(e));
                 break;
             }
             [[fallthrough]];
         default:
-            key.append(QChar(c));
+            key.append(c);
             ++pos_;
         }
     }
-    return key;
+    return intern(keyText());
 }
 
-// Position on the character after a backslash. Appends the escaped character to key (or the string
-// builder when key is null); an undefined escape appends nothing and stays, so that character is
-// then read as an ordinary one.
-void JSON::appendEscape(QString* key)
+// Position on the character after a backslash: the escaped character, or -1 for an undefined escape,
+// which leaves the position there so that character is read as an ordinary one.
+int JSON::readEscape()
 {
     if (pos_ >= n_)
-        return;
+        return -1;
     char16_t out;
     const char16_t c = s_[pos_];
     switch (c) {
@@ -352,13 +356,20 @@ void JSON::appendEscape(QString* key)
         break;
     }
     default:
-        return;
+        return -1;
     }
     ++pos_;
-    if (key)
-        key->append(QChar(out));
-    else
-        sb_.Append(QStringView(&out, 1));
+    return out;
+}
+
+QString JSON::intern(QStringView text)
+{
+    if (text.size() > 32)
+        return text.toString();
+    QString& slot = cache_[qHash(text) & (cache_.size() - 1)];
+    if (slot != text)
+        slot = text.toString();
+    return slot;
 }
 
 QString JSON::ReadString()
@@ -370,10 +381,10 @@ QString JSON::ReadString()
     while (pos_ < n_ && s_[pos_] != close && s_[pos_] != u'\\')
         ++pos_;
     if (pos_ >= n_ || s_[pos_] == close) {
-        QString plain(reinterpret_cast<const QChar*>(s_ + start), pos_ - start);
+        const QStringView plain(s_ + start, pos_ - start);
         if (pos_ < n_)
             ++pos_;
-        return plain;
+        return intern(plain);
     }
     sb_.Remove(0, sb_.Length());
     sb_.Append(QStringView(s_ + start, pos_ - start));
@@ -381,7 +392,11 @@ QString JSON::ReadString()
         const char16_t c = s_[pos_];
         if (c == u'\\') {
             ++pos_;
-            appendEscape(nullptr);
+            const int e = readEscape();
+            if (e >= 0) {
+                const char16_t ch = static_cast<char16_t>(e);
+                sb_.Append(QStringView(&ch, 1));
+            }
         } else if (c == close) {
             ++pos_;
             break;
@@ -392,7 +407,7 @@ QString JSON::ReadString()
             sb_.Append(QStringView(s_ + start, pos_ - start));
         }
     }
-    return sb_.toString();
+    return intern(sb_.view());
 }
 
 Value JSON::ReadNumber()

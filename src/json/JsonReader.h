@@ -3,7 +3,9 @@
 #include "json/StringBuilder.h"
 #include "json/Value.h"
 
+#include <QByteArray>
 #include <QString>
+#include <array>
 
 namespace json {
 
@@ -25,6 +27,8 @@ public:
     // Strict JSON text of a tree, members in their order. The empty value is written as null.
     static QString WriteJson(const Value& value);
     static void WriteJson(const Value& value, QString& out);
+    // The same text encoded as UTF-8, written directly (for files and peers).
+    static QByteArray WriteJsonUtf8(const Value& value);
 
 private:
     Value ReadValue();
@@ -38,7 +42,9 @@ private:
     void SkipBlanks();
 
     bool enter();
-    void appendEscape(QString* key);
+    int readEscape();
+    // Shares one text among equal short keys and strings: fewer allocations on typical documents.
+    QString intern(QStringView text);
     void addLine(QStringView a, QStringView b = {}, QStringView c = {}, QStringView d = {});
     QString position() const { return QString::number(pos_ + 1); }
     QStringView rest() const;
@@ -55,6 +61,7 @@ private:
     bool aborted_ = false;    // nesting limit reached: every level returns at once
     bool badLiteral_ = false; // the last literal was invalid and did not move
     cStringBuilder sb_;
+    std::array<QString, 1024> cache_;
 };
 
 } // namespace json

@@ -1,5 +1,7 @@
 #include "json/JsonReader.h"
 
+#include <QByteArray>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -19,82 +21,196 @@ bool needsKeyEscape(char16_t c)
     return needsEscape(c) || c == u' ' || c == u'\'';
 }
 
-void writeHex(char16_t c, QString& out)
+// Writes straight into the storage of a QString (UTF-16) or a QByteArray (UTF-8); an append call
+// per token costs more than the writing itself.
+template <typename Str, typename Char> class Output {
+public:
+    using CharType = Char;
+    explicit Output(Str& s) : s_(s), used_(s.size()) { grow(used_ + 256); }
+    ~Output() { s_.resize(used_); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void reserve(qsizetype extra)
+    {
+        if (used_ + extra > cap_)
+            grow(used_ + extra);
+    }
+    // Room for n characters at the end; done(end) takes what was written up to end into the text.
+    Char* tail(qsizetype n)
+    {
+        reserve(n);
+        return p_ + used_;
+    }
+    void done(Char* end) { used_ = end - p_; }
+    void put(char16_t c)
+    {
+        reserve(1);
+        p_[used_++] = static_cast<Char>(c);
+    }
+    template <std::size_t N> void put(const char16_t (&lit)[N])
+    {
+        Char* w = tail(N - 1);
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            w[i] = static_cast<Char>(lit[i]);
+        used_ += static_cast<qsizetype>(N - 1);
+    }
+
+private:
+    void grow(qsizetype need)
+    {
+        cap_ = std::max(need, cap_ * 2);
+        s_.resize(cap_);
+        p_ = reinterpret_cast<Char*>(s_.data());
+    }
+
+    Str& s_;
+    qsizetype used_;
+    qsizetype cap_ = 0;
+    Char* p_ = nullptr;
+};
+
+using Utf16Output = Output<QString, char16_t>;
+using Utf8Output = Output<QByteArray, char>;
+
+template <typename Char> Char* putEscape(char16_t c, Char* w)
 {
-    static constexpr char16_t hex[] = u"0123456789abcdef";
-    const char16_t buf[6] = {u'\\',      u'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15],
-                             hex[c & 15]};
-    out.append(QStringView(buf, 6));
+    static constexpr char hex[] = "0123456789abcdef";
+    *w++ = '\\';
+    switch (c) {
+    case u'"':
+        *w++ = '"';
+        break;
+    case u'\\':
+        *w++ = '\\';
+        break;
+    case u'\b':
+        *w++ = 'b';
+        break;
+    case u'\f':
+        *w++ = 'f';
+        break;
+    case u'\n':
+        *w++ = 'n';
+        break;
+    case u'\r':
+        *w++ = 'r';
+        break;
+    case u'\t':
+        *w++ = 't';
+        break;
+    default:
+        *w++ = 'u';
+        *w++ = hex[(c >> 12) & 15];
+        *w++ = hex[(c >> 8) & 15];
+        *w++ = hex[(c >> 4) & 15];
+        *w++ = hex[c & 15];
+    }
+    return w;
 }
 
-template <bool Key> void writeString(QStringView s, QString& out)
+// One UTF-16 unit c, or the surrogate pair c lo when lo is not 0, in the output's encoding.
+inline char16_t* putText(char16_t c, char16_t lo, char16_t* w)
 {
-    out.append(u'"');
+    *w++ = c;
+    if (lo)
+        *w++ = lo;
+    return w;
+}
+
+inline char* putText(char16_t c, char16_t lo, char* w)
+{
+    if (lo) {
+        const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (lo - 0xDC00u);
+        *w++ = static_cast<char>(0xF0 | (cp >> 18));
+        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (c < 0x80) {
+        *w++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (c >> 6));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return w;
+}
+
+template <bool Key, typename Out> void writeString(QStringView s, Out& out)
+{
+    // Room is taken a block at a time: at most 6 output units for each input unit.
+    constexpr qsizetype block = 4096;
     const char16_t* p = s.utf16();
     const qsizetype n = s.size();
-    qsizetype runStart = 0;
+    auto* w = out.tail(6 * std::min(n, block) + 8);
+    *w++ = '"';
+    qsizetype blockEnd = std::min(n, block);
     for (qsizetype i = 0; i < n; ++i) {
+        if (i >= blockEnd) {
+            out.done(w);
+            w = out.tail(6 * std::min(n - i, block) + 8);
+            blockEnd = std::min(n, i + block);
+        }
         const char16_t c = p[i];
-        if (!(Key ? needsKeyEscape(c) : needsEscape(c)))
+        if (c < 0x80 && c >= 0x20 && c != u'"' && c != u'\\' && (!Key || (c != u' ' && c != u'\''))) {
+            *w++ = static_cast<typename Out::CharType>(c);
             continue;
+        }
+        if (!(Key ? needsKeyEscape(c) : needsEscape(c))) {
+            w = putText(c, 0, w);
+            continue;
+        }
         // A well-formed surrogate pair is written as it is; a lone half is escaped so the text stays valid.
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            w = putText(c, p[i + 1], w);
             ++i;
             continue;
         }
-        out.append(QStringView(p + runStart, i - runStart));
-        runStart = i + 1;
-        switch (c) {
-        case u'"':
-            out.append(u"\\\"");
-            break;
-        case u'\\':
-            out.append(u"\\\\");
-            break;
-        case u'\b':
-            out.append(u"\\b");
-            break;
-        case u'\f':
-            out.append(u"\\f");
-            break;
-        case u'\n':
-            out.append(u"\\n");
-            break;
-        case u'\r':
-            out.append(u"\\r");
-            break;
-        case u'\t':
-            out.append(u"\\t");
-            break;
-        default:
-            writeHex(c, out);
-        }
+        w = putEscape(c, w);
     }
-    out.append(QStringView(p + runStart, n - runStart));
-    out.append(u'"');
+    *w++ = '"';
+    out.done(w);
 }
 
-void writeValue(const Value& v, QString& out)
+template <typename Out> void writeAscii(const char16_t* text, qsizetype n, Out& out)
+{
+    auto* w = out.tail(n);
+    for (qsizetype i = 0; i < n; ++i)
+        *w++ = static_cast<typename Out::CharType>(text[i]);
+    out.done(w);
+}
+
+template <typename Out> void writeValue(const Value& v, Out& out)
 {
     switch (v.kind()) {
     case Value::Kind::Empty:
     case Value::Kind::Null:
-        out.append(u"null");
+        out.put(u"null");
         return;
     case Value::Kind::Boolean:
-        out.append(v.toBool() ? QStringView(u"true") : QStringView(u"false"));
+        if (v.toBool())
+            out.put(u"true");
+        else
+            out.put(u"false");
         return;
-    case Value::Kind::Number:
-        v.toDecimal().appendTo(out);
+    case Value::Kind::Number: {
+        char16_t buf[Decimal::MaxTextLength];
+        writeAscii(buf, v.toDecimal().format(buf), out);
         return;
+    }
     case Value::Kind::Double: {
         if (!std::isfinite(v.toDouble())) {
-            out.append(u"null");
+            out.put(u"null");
             return;
         }
         char buf[64];
-        auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
-        out.append(QLatin1String(buf, r.ptr - buf));
+        char16_t wide[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+        std::copy(buf, r.ptr, wide);
+        writeAscii(wide, r.ptr - buf, out);
         return;
     }
     case Value::Kind::Text:
@@ -105,28 +221,28 @@ void writeValue(const Value& v, QString& out)
         return;
     case Value::Kind::Dictionary: {
         const Dictionary& d = *v.toDictionary();
-        out.append(u'{');
+        out.put(u'{');
         for (int i = 0; i < d.Count(); ++i) {
             if (i)
-                out.append(u',');
+                out.put(u',');
             writeString<true>(d.keyAt(i), out);
-            out.append(u':');
+            out.put(u':');
             writeValue(d.valueAt(i), out);
         }
-        out.append(u'}');
+        out.put(u'}');
         return;
     }
     case Value::Kind::Collection: {
         const Collection& c = *v.toCollection();
-        out.append(u'[');
+        out.put(u'[');
         bool first = true;
         for (const Value& item : c.items()) {
             if (!first)
-                out.append(u',');
+                out.put(u',');
             first = false;
             writeValue(item, out);
         }
-        out.append(u']');
+        out.put(u']');
         return;
     }
     }
@@ -136,13 +252,24 @@ void writeValue(const Value& v, QString& out)
 
 void JSON::WriteJson(const Value& value, QString& out)
 {
-    writeValue(value, out);
+    Utf16Output o(out);
+    writeValue(value, o);
 }
 
 QString JSON::WriteJson(const Value& value)
 {
     QString out;
-    writeValue(value, out);
+    WriteJson(value, out);
+    return out;
+}
+
+QByteArray JSON::WriteJsonUtf8(const Value& value)
+{
+    QByteArray out;
+    {
+        Utf8Output o(out);
+        writeValue(value, o);
+    }
     return out;
 }
 

@@ -6,8 +6,9 @@
 namespace json {
 
 namespace {
-constexpr int linearLimit = 8;
-}
+// Linear search over a few keys beats hashing them.
+constexpr int linearLimit = 16;
+} // namespace
 
 QString Value::scalarText() const
 {

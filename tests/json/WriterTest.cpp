@@ -45,6 +45,7 @@ TEST(WriteJson, KeepsSurrogatePairsAndEscapesLoneHalves)
     const QString text = JSON::WriteJson(root);
     EXPECT_EQ(text,
               QStringLiteral("[\"") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("\\udc00\\ud800\"]"));
+    EXPECT_EQ(JSON::WriteJsonUtf8(root), text.toUtf8());
     JSON reader;
     EXPECT_EQ(reader.ReadJson(text), Value(root));
 }
@@ -81,6 +82,7 @@ TEST(WriteJson, ReadingTheOutputGivesTheSameTreeInTheSameOrder)
         ASSERT_EQ(back, Value(root)) << text.toStdString() << "\n"
                                      << json::testing::describe(back).toStdString();
         ASSERT_EQ(JSON::WriteJson(back), text);
+        ASSERT_EQ(JSON::WriteJsonUtf8(back), text.toUtf8());
     }
 }
 
