@@ -26,6 +26,7 @@ public:
     const ServerContext& context() const { return context_; }
     // Runs SQLite text (one or more statements); on failure records the mapped error.
     bool exec(const QString& sql);
+    bool exec(const QByteArray& utf8);
     // Runs a query with bound values and returns the first column of its first row (null
     // QVariant when there is no row); false on failure.
     bool value(const QString& sql, const QVariantList& binds, QVariant* out);

@@ -25,6 +25,7 @@ struct Step {
     };
     Kind kind = NoOp;
     QString sql;
+    QByteArray utf8;       // `sql` encoded once, for running it
     bool rows = false;     // returns a result set
     int missingNative = 0; // native number for "no such object" instead of 208 (DROP: 3701)
     QStringList attach;    // other databases the statement names

@@ -112,7 +112,11 @@ SqlError Engine::lastSqliteError(int missingNative) const
 
 bool Engine::exec(const QString& sql)
 {
-    const QByteArray utf8 = sql.toUtf8();
+    return exec(sql.toUtf8());
+}
+
+bool Engine::exec(const QByteArray& utf8)
+{
     const char* tail = utf8.constData();
     const char* end = tail + utf8.size();
     while (tail && tail < end) {
@@ -265,7 +269,7 @@ bool Engine::runSql(const Step& step)
         rows_ = std::move(query);
         return true;
     }
-    if (!exec(step.sql)) {
+    if (!(step.utf8.isEmpty() ? exec(step.sql) : exec(step.utf8))) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         return false;

@@ -2323,6 +2323,18 @@ void Translator::module(const Node& n, Program& out)
 }
 } // namespace
 
+namespace {
+void encode(Program& p)
+{
+    for (Step& s : p) {
+        if (s.kind == Step::Sql)
+            s.utf8 = s.sql.toUtf8();
+        encode(s.thenSteps);
+        encode(s.elseSteps);
+    }
+}
+} // namespace
+
 Program translate(const QString& tsql, const QString& currentDb)
 {
     Program program;
@@ -2339,6 +2351,7 @@ Program translate(const QString& tsql, const QString& currentDb)
     tr.currentDb = currentDb;
     for (const Node& n : nodes)
         tr.node(n, program);
+    encode(program);
     return program;
 }
 
