@@ -1,0 +1,71 @@
+#pragma once
+
+#include "sqltools/ConsoleModel.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace dialogs {
+class StyleService;
+}
+
+namespace sqltools {
+
+// The SQL console: an MDI child over ConsoleModel. The caller puts it into the main window's MDI area.
+class Torvask : public QWidget {
+    Q_OBJECT
+public:
+    // `style` may be null (no theme).
+    Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::StyleService* style = nullptr,
+            QWidget* parent = nullptr);
+
+    QGroupBox* FrmArchivo = nullptr;
+    QLineEdit* TxtArchivo = nullptr;
+    QPushButton* CmdBuscar = nullptr;
+    QPushButton* CmdEjecutar = nullptr;
+    QPushButton* CmdLimpiar = nullptr;
+    QPushButton* CmdCancelar = nullptr;
+    QCheckBox* ChKDrop = nullptr;
+    QPlainTextEdit* TxtSql = nullptr;
+    QLabel* imgSplitter = nullptr;
+    QFrame* picSplitter = nullptr;
+    QTableWidget* TxtResultado = nullptr; // one row per batch
+    QTableWidget* GrdDatos = nullptr;     // the row set the script returned, hidden when none
+
+    const ConsoleModel& model() const { return model_; }
+    const ConsoleLayout& layoutTwips() const { return layout_; }
+
+    // Lays out editor, bar and grids for a bar at y twips; y comes back limited.
+    void SizeControls(float& Y);
+
+    void CmdBuscar_Click();
+    void CmdEjecutar_Click();
+    void CmdLimpiar_Click();
+    void cmdCancelar_Click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load(dialogs::StyleService* style);
+    void Form_Resize();
+    void applyLayout();
+    void showRows();
+    void showResult();
+
+    platform::Services& services_;
+    ConsoleModel model_;
+    ConsoleLayout layout_;
+    bool dragging_ = false;
+};
+
+} // namespace sqltools

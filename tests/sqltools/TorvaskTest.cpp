@@ -1,0 +1,114 @@
+#include "SqlFixture.h"
+
+#include "sqltools/Torvask.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+using sqltools::ConsoleLayout;
+using sqltools::Torvask;
+
+class TorvaskTest : public SqlTest {
+protected:
+    QString cell(QTableWidget* grid, int row, int column)
+    {
+        QTableWidgetItem* item = grid->item(row, column);
+        return item ? item->text() : QString();
+    }
+};
+
+TEST_F(TorvaskTest, TwoBatchTextShowsTheSelectRowsAndTheExecutedAndIgnoredLines)
+{
+    Torvask console(ts.services(), db());
+    console.show();
+    console.TxtSql->setPlainText(
+        "CREATE TABLE C1 (a int, b varchar(10))\nINSERT INTO C1 VALUES (5, 'cinco')\n"
+        "GO\nSELECT a, b FROM C1\ngo\nDROP TABLE C1\n");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar->click();
+
+    QTableWidget* log = console.TxtResultado;
+    ASSERT_EQ(log->rowCount(), 5);
+    EXPECT_EQ(cell(log, 0, 0), "");
+    EXPECT_EQ(cell(log, 1, 0), "");
+    EXPECT_EQ(cell(log, 2, 0), "Exec. 0");
+    EXPECT_EQ(cell(log, 2, 1), "Ejecutado...");
+    EXPECT_EQ(cell(log, 3, 1), "Ejecutado...");
+    EXPECT_EQ(cell(log, 3, 2), "SELECT a, b FROM C1\r\n");
+    EXPECT_EQ(cell(log, 4, 0), "Exec. 2");
+    EXPECT_EQ(cell(log, 4, 1), "IGNORADO...");
+
+    QTableWidget* rows = console.GrdDatos;
+    ASSERT_TRUE(rows->isVisible());
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->horizontalHeaderItem(1)->text(), "b");
+    EXPECT_EQ(cell(rows, 0, 0), "5");
+    EXPECT_EQ(cell(rows, 0, 1), "cinco");
+    EXPECT_TRUE(db().ExisteTablaDB("C1"));
+}
+
+TEST_F(TorvaskTest, ErrorShowsInItsOwnRowOnlyAndDropRunsWhenAllowed)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText("SELEC 1\nGO\nCREATE TABLE C2 (a int)\nGO\ndrop table C2");
+    console.ChKDrop->setChecked(true);
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    const auto& rows = console.model().rows();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_NE(rows[2].outcome, "Ejecutado...");
+    EXPECT_FALSE(rows[2].outcome.isEmpty());
+    EXPECT_EQ(rows[3].outcome, "Ejecutado...");
+    EXPECT_EQ(rows[4].outcome, "Ejecutado...");
+    EXPECT_FALSE(db().ExisteTablaDB("C2"));
+    EXPECT_FALSE(console.GrdDatos->isVisibleTo(&console));
+}
+
+TEST_F(TorvaskTest, ChosenFileRunsFromMemoryAndIsNeverWritten)
+{
+    const QByteArray original = "CREATE TABLE F1 (a int)\r\n";
+    const QString path = script("elegido.sql", original);
+    Torvask console(ts.services(), db());
+    ts.op.expectFile("", platform::FileAnswer::chosen(path));
+    console.CmdBuscar_Click();
+    EXPECT_EQ(console.TxtArchivo->text(), path);
+    EXPECT_EQ(console.TxtSql->toPlainText(), "CREATE TABLE F1 (a int)\n");
+
+    console.TxtSql->setPlainText("CREATE TABLE F2 (a int)");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    EXPECT_TRUE(db().ExisteTablaDB("F2"));
+    EXPECT_FALSE(db().ExisteTablaDB("F1"));
+    EXPECT_EQ(readFile(path).toLatin1(), original);
+
+    // An empty editor runs the file as it lies on disk.
+    console.CmdLimpiar_Click();
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    EXPECT_TRUE(db().ExisteTablaDB("F1"));
+    EXPECT_TRUE(console.TxtSql->toPlainText().isEmpty());
+}
+
+TEST_F(TorvaskTest, EmptyPathAndEditorRunNothing)
+{
+    Torvask console(ts.services(), db());
+    console.CmdEjecutar_Click();
+    EXPECT_EQ(console.model().rows().size(), 2);
+    EXPECT_TRUE(ts.op.prompts().isEmpty());
+}
+
+TEST(ConsoleLayoutTest, SplitterIsLimitedAndResizeFollowsTheWindow)
+{
+    ConsoleLayout l;
+    l.resize(9000, 6000);
+    EXPECT_EQ(l.editorWidth, 8850);
+    EXPECT_EQ(l.gridHeight, 6000 - (2040 + 600));
+    EXPECT_EQ(l.sizeControls(100), 855 + 105); // lower limit, then 120 below the editor's bottom
+    EXPECT_EQ(l.editorHeight, 0);
+    EXPECT_EQ(l.sizeControls(99999), 6000 - 720 + 105);
+    EXPECT_EQ(l.gridTop, l.barTop + 105 + 120);
+    EXPECT_EQ(l.gridHeight, 6000 - (l.gridTop + 120));
+}
