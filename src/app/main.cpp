@@ -1,9 +1,16 @@
+#include "mainwindow/FrmMdi.h"
+#include "mainwindow/Sorvalt.h"
+#include "mainwindow/dialogs/FrmMsgBox.h"
+#include "mainwindow/dialogs/StyleService.h"
 #include "platform/Headless.h"
+#include "platform/Identity.h"
 #include "platform/Operator.h"
 #include "platform/Paths.h"
 #include "platform/QtOperator.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "runtime/ModuleGlobals.h"
+#include "runtime/Session.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -15,28 +22,60 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("actualizador"));
+    QApplication::setApplicationVersion(QStringLiteral(ACT_VERSION));
 
     QTextStream out(stdout);
-    auto say = [&out](const QString& line) { out << line << Qt::endl; };
+    const platform::LogSink say = [&out](const QString& line) { out << line << Qt::endl; };
 
+    platform::Settings settings = platform::Settings::fromEnvironment();
+    const QString programFolder = platform::programFolder();
+    runtime::Session* sessionPtr = nullptr;
+    const platform::Identity identity = platform::Identity::fromSystem();
+    dialogs::StyleService style(
+        {Sorvalt::archivoIniFamilia(settings, programFolder), [identity] { return identity.userName(); },
+         [&sessionPtr] {
+             return sessionPtr && sessionPtr->gBaseDatos().gOpenFlag ? sessionPtr->gBaseDatos().gDBName
+                                                                     : QString();
+         },
+         nullptr});
+
+    // Without a screen every question gets its declared automatic answer, and is logged.
+    std::unique_ptr<platform::QtOperator> screenOperator;
     std::unique_ptr<platform::Operator> op;
-    if (headless)
+    if (headless) {
         op = std::make_unique<platform::AutomaticOperator>(say);
-    else
-        op = std::make_unique<platform::QtOperator>();
-    platform::SystemServices system(std::move(op));
+    } else {
+        screenOperator = std::make_unique<platform::QtOperator>();
+        op = std::make_unique<dialogs::NoticeWindowOperator>(*screenOperator, &style);
+    }
+    platform::SystemServices system(std::move(op), std::move(settings));
     platform::Services& s = system.services();
+    runtime::Session session(s);
+    sessionPtr = &session;
+    runtime::ModuleGlobals globals;
 
     const QString params = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    say(QStringLiteral("actualizador: %1, %2 operator")
-            .arg(headless ? QStringLiteral("headless") : QStringLiteral("with a display"),
+    say(QStringLiteral("actualizador %1: %2, %3 operator")
+            .arg(QApplication::applicationVersion(),
+                 headless ? QStringLiteral("headless") : QStringLiteral("with a display"),
                  headless ? QStringLiteral("automatic") : QStringLiteral("interactive")));
-    say(QStringLiteral("actualizador: program folder %1").arg(platform::programFolder()));
-    say(QStringLiteral("actualizador: settings file %1").arg(s.settings.filePath()));
-    say(QStringLiteral("actualizador: data folder %1").arg(s.settings.dataFolder()));
-    say(QStringLiteral("actualizador: computer %1, user %2, temporary folder %3")
-            .arg(s.identity.computerName(), s.identity.userName(), s.identity.tempFolder()));
-    say(QStringLiteral("actualizador: parameters \"%1\"").arg(platform::text::maskSecrets(params)));
-    say(QStringLiteral("actualizador: nothing to run yet"));
-    return 0;
+    say(QStringLiteral("actualizador: program folder %1, data folder %2, settings %3")
+            .arg(session.programFolder, s.settings.dataFolder(), s.settings.filePath()));
+
+    mainwindow::SinVentanaActualizacion update(say);
+    mainwindow::FrmMdi window(session, globals, update, &style, say);
+    if (screenOperator)
+        screenOperator->setParent(&window);
+
+    if (window.Load(params) == mainwindow::FinArranque::Terminado)
+        return window.exitCode();
+    if (headless) {
+        // Nobody could use the menus: only the two automatic modes run without a screen.
+        say(QStringLiteral("actualizador: no display; the main window needs an operator "
+                           "(use @ParametroAdicional=Automatica or DesdeMenu); ending with status %1")
+                .arg(mainwindow::kExitSinPantalla));
+        return mainwindow::kExitSinPantalla;
+    }
+    window.show();
+    return app.exec();
 }

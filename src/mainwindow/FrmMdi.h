@@ -1,0 +1,98 @@
+#pragma once
+
+#include "mainwindow/MaintenanceCommands.h"
+#include "mainwindow/StartupSequence.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+
+namespace dialogs {
+class StyleService;
+}
+
+namespace mainwindow {
+
+// Openers of the windows of other subsystems that the menus show. An empty opener is a window this build
+// does not have yet: its entry says so in the log.
+struct VentanasMenu {
+    // A new SQL console, modeless (the main window makes it an MDI child).
+    std::function<QWidget*()> nuevaConsola;
+    // The verification window, modal.
+    std::function<void()> verificar;
+    // The legacy import window, modeless (made an MDI child).
+    std::function<QWidget*()> migraPerigon;
+};
+
+// The main window: an MDI parent whose Load runs the start-up, with the menus of the program.
+class FrmMdi : public QMainWindow, public StartupWindow {
+    Q_OBJECT
+public:
+    FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, UpdateLauncher& update,
+           dialogs::StyleService* style, platform::LogSink log, QWidget* parent = nullptr);
+    ~FrmMdi() override;
+
+    // The start-up sequence, before the window is shown.
+    FinArranque Load(const QString& lineaComando);
+    int exitCode() const { return exitCode_; }
+
+    VentanasMenu ventanas;
+
+    QMdiArea* mdiArea = nullptr;
+    QStatusBar* sbStatusBar = nullptr;
+    QMenu* MnuUpdate = nullptr;
+    QAction* MnuDescarga = nullptr;
+    QAction* MnuSep1 = nullptr;
+    QAction* MnuArticulos = nullptr;
+    QMenu* MnuArch = nullptr;
+    QAction* MnuEjecutar = nullptr;
+    QAction* MenuSep2 = nullptr;
+    QAction* MnuTotalizadores = nullptr;
+    QAction* MnuArchVerificar = nullptr;
+    QAction* MnuMigraPerigon = nullptr;
+    QAction* MnuCrearUsuarios = nullptr;
+    QAction* MnuSep3 = nullptr;
+    QAction* MnuArchSalir = nullptr;
+
+    // StartupWindow.
+    QStatusBar* barraEstado() override;
+    void centrar() override;
+    void aplicarEstilo() override;
+    void VerSSPanel() override {}
+    void mostrarEstado(const QString& texto) override;
+
+    void RegistrarOCX();
+    MaintenanceCommands& comandos() { return *comandos_; }
+
+    // Menu handlers.
+    void MnuArticulos_Click();
+    void MnuEjecutar_Click();
+    void MnuTotalizadores_Click();
+    void MnuArchVerificar_Click();
+    void MnuMigraPerigon_Click();
+    void MnuCrearUsuarios_Click();
+    void MnuArchSalir_Click();
+
+    // The file name of the family's accumulation program: setting [Programs] Accumulation.
+    QString programaTotalizadores() const;
+
+private:
+    void crearMenus();
+    void noDisponible(const QString& entrada);
+
+    runtime::Session& session_;
+    runtime::ModuleGlobals& globals_;
+    UpdateLauncher& update_;
+    dialogs::StyleService* style_;
+    platform::LogSink log_;
+    std::unique_ptr<StartupSequence> startup_;
+    std::unique_ptr<MaintenanceCommands> comandos_;
+    int exitCode_ = 0;
+};
+
+} // namespace mainwindow

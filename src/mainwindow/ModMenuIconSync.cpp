@@ -1,0 +1,220 @@
+#include "mainwindow/ModMenuIconSync.h"
+
+#include "platform/Settings.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace ModMenuIconSync {
+
+namespace {
+
+const char* const kClaves[] = {"Adelante",
+                               "AJUSTES",
+                               "archivos",
+                               "Atras",
+                               "Ayuda",
+                               "BORRAR",
+                               "buscar",
+                               "BuscarTexto",
+                               "CAJA Y BANCOS",
+                               "CAJA",
+                               "cajabancos",
+                               "CAJERO",
+                               "CAMBIAR",
+                               "CANCELAR",
+                               "CARGARAPIDA",
+                               "CERRAR",
+                               "CLIENTE",
+                               "COMPARTIR",
+                               "compras",
+                               "Comprobante",
+                               "configuracion",
+                               "ConfigurarImpresora",
+                               "Consola",
+                               "CONSULTAR",
+                               "CONSULTAR_50",
+                               "Conteo",
+                               "CuentaCorriente",
+                               "DEFAULT",
+                               "EDITAR",
+                               "ejecutar",
+                               "EMAIL",
+                               "ENVIAR",
+                               "EXCEL",
+                               "favoritos",
+                               "GESTION CONTABLE",
+                               "GRABAR",
+                               "Home",
+                               "IMPORTAR",
+                               "IMPRESORA",
+                               "logistica",
+                               "menu",
+                               "NUEVO",
+                               "ORDEN DE PRODUCCION",
+                               "ORDEN DE TRABAJO",
+                               "ordendetrabajo",
+                               "PANTALLA",
+                               "PEDIDO",
+                               "PLANILLA",
+                               "presupuestos",
+                               "PROCESARIA",
+                               "produccion",
+                               "REMITO",
+                               "REPORTE",
+                               "SALIR_50",
+                               "STOCK",
+                               "UNIDADNEGOCIO",
+                               "USER",
+                               "usuario",
+                               "utilidades",
+                               "ventas",
+                               "Whatsapp"};
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Saves a whole body or nothing: the old copy stays until the new one is complete.
+bool guardar(const QString& path, const QByteArray& body)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(body) != body.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+} // namespace
+
+Opciones opcionesDesde(const platform::Settings& settings, const QString& programFolder)
+{
+    const QString section = QStringLiteral("MenuIcons");
+    Opciones o;
+    QString server = settings.text(section, QStringLiteral("ServerUrl"), QString()).trimmed();
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    if (!server.isEmpty())
+        o.carpetaRemota = server + QStringLiteral("/img_menu");
+    QString folder = programFolder;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    o.carpetaLocal = folder + QStringLiteral("img_menu");
+    o.timeoutMs = std::max(1, settings.integer(section, QStringLiteral("TimeoutSeconds"), 20)) * 1000;
+    o.simultaneas = std::clamp(settings.integer(section, QStringLiteral("Parallel"), 6), 1, 32);
+    return o;
+}
+
+QStringList ListaIconos()
+{
+    QStringList botones;
+    for (const char* clave : kClaves) {
+        const QString k = QString::fromUtf8(clave);
+        botones << k + QStringLiteral(".png") << k + QStringLiteral("_dis.png")
+                << k + QStringLiteral("_over.png");
+    }
+    std::stable_sort(botones.begin(), botones.end(),
+                     [](const QString& a, const QString& b) { return a.toUpper() < b.toUpper(); });
+    botones << QStringLiteral("KESTLOGOBCO.png");
+    return botones;
+}
+
+QString CodificarUrl(const QString& texto)
+{
+    QString t = texto;
+    return t.replace(QLatin1Char(' '), QStringLiteral("%20"));
+}
+
+bool ExisteCarpeta(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+QString lineaFallo(const QString& nombre, int status)
+{
+    return nombre + QStringLiteral(" (http ") + QString::number(status) + QLatin1Char(')');
+}
+
+bool SincronizarIconos(const Opciones& opciones, QString& fallos, const QStringList& nombres)
+{
+    fallos.clear();
+    if (!ExisteCarpeta(opciones.carpetaLocal) && !QDir().mkpath(opciones.carpetaLocal))
+        return false;
+    if (nombres.isEmpty())
+        return false;
+
+    QNetworkAccessManager nam;
+    // Follows redirects, but never from https down to plain http.
+    nam.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+
+    const int total = int(nombres.size());
+    QList<int> status(total, 0);
+    QList<bool> guardado(total, false);
+    int siguiente = 0;
+    int hechos = 0;
+    int enVuelo = 0;
+    QEventLoop loop;
+
+    std::function<void()> lanzar = [&] {
+        while (enVuelo < opciones.simultaneas && siguiente < total) {
+            const int i = siguiente++;
+            // The address is already encoded ("%20" for blanks): taken as it stands.
+            const QUrl url(opciones.carpetaRemota + QLatin1Char('/') + CodificarUrl(nombres[i]),
+                           QUrl::StrictMode);
+            QNetworkRequest req(url);
+            req.setHeader(QNetworkRequest::UserAgentHeader, opciones.userAgent);
+            req.setTransferTimeout(opciones.timeoutMs);
+            req.setSslConfiguration(tls);
+            QNetworkReply* reply = nam.get(req);
+            ++enVuelo;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i] {
+                reply->deleteLater();
+                const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (reply->error() == QNetworkReply::NoError && code >= 200 && code < 300) {
+                    const QString destino = opciones.carpetaLocal + QLatin1Char('/') + nombres[i];
+                    guardado[i] = guardar(destino, reply->readAll());
+                    status[i] = guardado[i] ? code : 0;
+                } else {
+                    // An answer with an HTTP status keeps it; a transport failure is 0.
+                    status[i] = code;
+                }
+                --enVuelo;
+                ++hechos;
+                if (opciones.progreso)
+                    opciones.progreso(hechos, total);
+                if (hechos == total)
+                    loop.quit();
+                else
+                    lanzar();
+            });
+        }
+    };
+    lanzar();
+    if (hechos < total)
+        loop.exec();
+
+    int cuenta = 0;
+    QStringList lineas;
+    for (int i = 0; i < total; ++i) {
+        if (guardado[i])
+            ++cuenta;
+        else
+            lineas << lineaFallo(nombres[i], status[i]);
+    }
+    fallos = lineas.join(kCrLf);
+    return cuenta > 0;
+}
+
+} // namespace ModMenuIconSync

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "mainwindow/Sorvalt.h"
+#include "platform/Operator.h"
+
+#include <QString>
+
+#include <memory>
+
+class QStatusBar;
+
+namespace runtime {
+class Session;
+struct ModuleGlobals;
+} // namespace runtime
+namespace dbaccess {
+class DB_Dll;
+}
+
+namespace mainwindow {
+
+// Exit status of a start without a screen whose mode needs an operator (neither automatic mode).
+constexpr int kExitSinPantalla = 4;
+
+// The update window as the main window uses it. The update library's window comes in through this seam;
+// until it is there, `SinVentanaActualizacion` stands in.
+class UpdateLauncher {
+public:
+    virtual ~UpdateLauncher() = default;
+    // "Ejecutar Actualizaciones" and the mode "DesdeMenu": the update window, modal.
+    virtual void mostrarModal() = 0;
+    // The mode "Automatica": the whole run at once with "&Iniciar" and "&Cambiar Fecha" disabled; gives the
+    // exit status of the run (0 when it ended normally).
+    virtual int ejecutarAutomatica() = 0;
+    // "&Crear Usuarios en Base de Datos segun Sistema": application users to server logins.
+    virtual void convertirUsuarios() = 0;
+};
+
+// Stands in while there is no update window: says so and does nothing.
+class SinVentanaActualizacion : public UpdateLauncher {
+public:
+    explicit SinVentanaActualizacion(platform::LogSink log) : log_(std::move(log)) {}
+    void mostrarModal() override;
+    int ejecutarAutomatica() override;
+    void convertirUsuarios() override;
+
+private:
+    platform::LogSink log_;
+};
+
+// The main window's side of the start-up; every member has a do-nothing default so the sequence runs
+// without a screen.
+class StartupWindow {
+public:
+    virtual ~StartupWindow() = default;
+    virtual QStatusBar* barraEstado() { return nullptr; }
+    virtual void centrar() {}
+    virtual void aplicarEstilo() {}
+    virtual void VerSSPanel() {}
+    // A start-up text (icon download progress).
+    virtual void mostrarEstado(const QString& texto) { Q_UNUSED(texto); }
+};
+
+enum class FinArranque { VentanaPrincipal, Terminado };
+
+// The start-up sequence of the main window's Load, in the order the program has always followed it.
+class StartupSequence {
+public:
+    StartupSequence(runtime::Session& session, runtime::ModuleGlobals& globals, UpdateLauncher& update,
+                    platform::LogSink log, StartupWindow* window = nullptr);
+    ~StartupSequence();
+
+    // Runs the whole sequence. `Terminado`: the program was ended (exit status in exitCode(), already
+    // handed to the session's ProgramExit); `VentanaPrincipal`: the main window waits at its menus.
+    FinArranque run(const QString& lineaComando);
+    int exitCode() const { return exitCode_; }
+
+    // The steps, in order.
+    void RegistrarOCX();
+    void sincronizarIconos();
+    bool conectar(const QString& lineaComando);
+    void conexionEstadisticas();
+    void barraDeEstado();
+    void datosServidor();
+    FinArranque despachar();
+
+    // On the embedded engine only: the tables the start-up reads and writes, made when the database is new.
+    void prepararBaseEmbebida();
+
+private:
+    void log(const QString& line) const;
+
+    runtime::Session& session_;
+    runtime::ModuleGlobals& globals_;
+    UpdateLauncher& update_;
+    platform::LogSink log_;
+    StartupWindow* window_;
+    std::unique_ptr<QStatusBar> ownBar_;
+    int exitCode_ = 0;
+};
+
+// The server's product version, edition and machine name; outputs unchanged when there is no row.
+void DatosServidorSQL(dbaccess::DB_Dll& db, QString& version, QString& edition, QString& machineName);
+
+// The value of one item of a connection-style text ("Server=...;"): between the "=" after the member and
+// the next ";", untrimmed; empty when any of the three is missing.
+QString GetParametroConexion(const QString& conexion, const QString& miembro);
+// The text between two double quotes.
+QString Comillas(const QString& texto);
+
+} // namespace mainwindow

@@ -1,0 +1,197 @@
+#include "StartupFixture.h"
+
+#include "mainwindow/Sorvalt.h"
+#include "platform/Ini.h"
+#include "runtime/ConfigStore.h"
+
+#include <QFile>
+#include <QTcpServer>
+
+using mainwindow::FinArranque;
+using mainwindow::StartupSequence;
+
+namespace {
+
+int count(dbaccess::DB_Dll& db, const QString& sql)
+{
+    ado::Recordset rs;
+    db.AbrirRecordset(sql, rs);
+    return rs.State() == ado::adStateOpen && !rs.Eof() ? rs.value(0).toInt() : -1;
+}
+
+} // namespace
+
+TEST_F(StartupTest, AutomaticStartOnFreshEmbeddedDatabaseCreatesWhatStartUpNeedsAndEndsWithZero)
+{
+    for (int run = 0; run < 2; ++run) {
+        StartupSequence seq(session, globals, update, sink());
+        ASSERT_EQ(seq.run(kEmbedded + QStringLiteral("@ParametroAdicional=Automatica;")),
+                  FinArranque::Terminado);
+        EXPECT_EQ(seq.exitCode(), 0);
+        EXPECT_TRUE(ts.exit.ended);
+        EXPECT_EQ(ts.exit.code, 0);
+        if (run == 0) {
+            session.gBaseDatos().gCnn.Close();
+            session.gBaseDatos().gOpenFlag = false;
+        }
+    }
+    EXPECT_EQ(update.automatic, 2);
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM @Admin_V_TA_CAJAS")), 1);
+    EXPECT_EQ(ModGlobal::Cfg(session, QStringLiteral("Supervisor_Activo")).trimmed(),
+              ModGlobal::Cfg(session, QStringLiteral("Monitor_Activo")).trimmed());
+    EXPECT_FALSE(ModGlobal::Cfg(session, QStringLiteral("VersionSQL")).trimmed().isEmpty());
+    EXPECT_FALSE(ModGlobal::Cfg(session, QStringLiteral("SqlEdition")).trimmed().isEmpty());
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'VERSIONSQL'")),
+              1);
+    EXPECT_EQ(session.gCaja, QStringLiteral("1"));
+    EXPECT_EQ(platform::IniFile(ts.dir().file(QStringLiteral("qelvix.ini")))
+                  .read(QStringLiteral("KestGestion"), QStringLiteral("PathSistema")),
+              session.programFolder);
+    EXPECT_TRUE(logHas(QStringLiteral("UtilZelMP2021.ocx: not applicable")));
+    EXPECT_TRUE(ts.op.prompts().isEmpty()) << ts.op.prompts().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StartupTest, DispatchFollowsTheRunModeWithoutRegardToCase)
+{
+    struct Case {
+        const char* mode;
+        FinArranque end;
+        int modal;
+        int automatic;
+    };
+    const Case cases[] = {{"desdemenu", FinArranque::Terminado, 1, 0},
+                          {"AUTOMATICA", FinArranque::Terminado, 0, 1},
+                          {"Otra", FinArranque::VentanaPrincipal, 0, 0},
+                          {"", FinArranque::VentanaPrincipal, 0, 0}};
+    for (const Case& c : cases) {
+        RecordingUpdate u;
+        ts.exit.ended = false;
+        session.gParametroAdicional = QString::fromLatin1(c.mode);
+        StartupSequence seq(session, globals, u, sink());
+        EXPECT_EQ(seq.despachar(), c.end) << c.mode;
+        EXPECT_EQ(u.modal, c.modal) << c.mode;
+        EXPECT_EQ(u.automatic, c.automatic) << c.mode;
+        EXPECT_EQ(ts.exit.ended, c.end == FinArranque::Terminado) << c.mode;
+    }
+}
+
+TEST_F(StartupTest, FailedAutomaticRunEndsWithItsStatus)
+{
+    update.automaticStatus = 5;
+    session.gParametroAdicional = QStringLiteral("Automatica");
+    StartupSequence seq(session, globals, update, sink());
+    seq.despachar();
+    EXPECT_EQ(ts.exit.code, 5);
+}
+
+TEST_F(StartupTest, UnreachableServerEndsNonZeroAfterTheOperatorDeclinesToRetry)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    ts.settings.set(QStringLiteral("Database"), QStringLiteral("SqlServerPort"), QString::number(closedPort));
+    ts.op.expectMessage(QStringLiteral("Desea Intentarlo Nuevamente"), platform::No);
+
+    StartupSequence seq(session, globals, update, sink());
+    EXPECT_EQ(seq.run(QStringLiteral("@Server=127.0.0.1;@DbName=x;@Usuario=sa;@Password=secreto;"
+                                     "@ParametroAdicional=Automatica;")),
+              FinArranque::Terminado);
+    EXPECT_EQ(seq.exitCode(), Sorvalt::kExitSinConexion);
+    EXPECT_EQ(ts.exit.code, Sorvalt::kExitSinConexion);
+    EXPECT_EQ(update.automatic, 0);
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("secreto")));
+}
+
+TEST_F(StartupTest, ValorAuxCheckIsDueForOldOrMissingUpdateKeys)
+{
+    struct Case {
+        const char* key;
+        bool due;
+    };
+    const Case cases[] = {
+        {"", true},         {"  ", true},          {"16/05/2005", true},  {"17/05/2005", false},
+        {"1/1/2004", true}, {"01/06/2005", false}, {"no es fecha", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Sorvalt::requiereValorAux(QString::fromLatin1(c.key)), c.due) << c.key;
+}
+
+TEST_F(StartupTest, OldConfigurationTableGetsItsValorAuxColumn)
+{
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    db.gServidor = QStringLiteral("sqlite");
+    db.gDBName = QStringLiteral("old");
+    db.OpenServerADODB(false, 3, QString(), false, false);
+    ASSERT_TRUE(db.gOpenFlag);
+    db.EjecutaConsultaSQL(
+        QStringLiteral("CREATE TABLE TA_CONFIGURACION (CLAVE nvarchar(100), GRUPO nvarchar(50), "
+                       "VALOR nvarchar(100), PoliticaNegocio bit)"));
+    db.EjecutaConsultaSQL(QStringLiteral(
+        "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE','DATOS','16/05/2005')"));
+    ASSERT_FALSE(db.ExisteCampoDB(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("ValorAux")));
+    // The configuration reader fails on a table without the column, and says so.
+    ts.op.setStrict(false);
+    ASSERT_TRUE(Sorvalt::InicializaConexion(session, QString(), &globals));
+    EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("ValorAux")));
+    EXPECT_TRUE(globals.gConsultas.gUsarMascarasConsultas);
+    EXPECT_TRUE(globals.gConsultas.gRutaMascaraConsultas.endsWith(QStringLiteral("consultas.brq")));
+}
+
+TEST_F(StartupTest, CommandLineReachesTheConnectionAndTheSession)
+{
+    QFile ini(ts.dir().file(QStringLiteral("qelvix.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[TESTPC|TESTER]\r\nFlatToolbars=0\r\n");
+    ini.close();
+    // No configuration table in this database: its read is reported.
+    ts.op.setStrict(false);
+    ASSERT_TRUE(Sorvalt::InicializaConexion(
+        session,
+        QStringLiteral("@UsuarioLogeado = ana; @SERVER= sqlite ;@dbname=demo;@Usuario=sa;@Password=a=b;"
+                       "@Menu=M1;@ParametroAdicional=Otra;"),
+        &globals));
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    EXPECT_TRUE(db.gOpenFlag);
+    EXPECT_EQ(db.gServidor, QStringLiteral("sqlite"));
+    EXPECT_EQ(db.gDBName, QStringLiteral("demo"));
+    EXPECT_EQ(db.gUsuario, QStringLiteral("sa"));
+    EXPECT_EQ(db.gUserPassWord, QStringLiteral("a=b"));
+    EXPECT_EQ(db.gCnn.CommandTimeout(), 700);
+    EXPECT_EQ(session.gMenu, QStringLiteral("M1"));
+    EXPECT_EQ(session.gParametroAdicional, QStringLiteral("Otra"));
+    EXPECT_EQ(session.gIdentidadPC, QStringLiteral("TESTPC|TESTER"));
+    EXPECT_EQ(globals.gFlatToolbars, 0);
+    EXPECT_EQ(session.gColorFondo, 0xFFFFFF);
+}
+
+TEST_F(StartupTest, NoServerOpensTheConnectionDialogAndItsCancelEndsTheProgram)
+{
+    int shown = 0;
+    session.gBaseDatos().setConnectionDialog([&shown](dbaccess::AccessRequest&) {
+        ++shown;
+        return false;
+    });
+    EXPECT_FALSE(Sorvalt::InicializaConexion(session, QString(), &globals));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ts.exit.code, Sorvalt::kExitSinConexion);
+}
+
+TEST(ConnectionText, GetParametroConexionTakesTheUntrimmedValue)
+{
+    struct Case {
+        const char* text;
+        const char* member;
+        const char* value;
+    };
+    const Case cases[] = {{"Provider=SQLOLEDB;Server= SRV1 ;Database=db;", "server", " SRV1 "},
+                          {"Provider=SQLOLEDB;Server=SRV1", "Server", ""},
+                          {"Provider=SQLOLEDB;", "Database", ""},
+                          {"Data Source=ORA;User Id=u;", "user id", "u"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            mainwindow::GetParametroConexion(QString::fromLatin1(c.text), QString::fromLatin1(c.member)),
+            QString::fromLatin1(c.value))
+            << c.text;
+    EXPECT_EQ(mainwindow::Comillas(QStringLiteral("C:\\a b\\x.ocx")), QStringLiteral("\"C:\\a b\\x.ocx\""));
+}
