@@ -80,6 +80,9 @@ struct ModuleGlobals {
     // Numeric value of the workstation's FlatToolbars setting.
     double gFlatToolbars = 1;
 
+    // The file in which the utility layer logs its own errors (BQERR.LOG).
+    QString gArchivoLogLibreria;
+
     // The shared field-and-value list.
     CamposValores gCamposValores;
 

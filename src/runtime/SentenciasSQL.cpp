@@ -12,15 +12,11 @@ QString LiteralSQL(const QString& valor, const QString& tipo)
 {
     if (tipo == QLatin1String("@")) {
         bool ok = false;
-        const double n = valor.trimmed().toDouble(&ok);
-        if (valor.trimmed().isEmpty())
-            return QStringLiteral("0");
-        if (ok)
-            return QString::number(n, 'g', 15);
+        valor.trimmed().toDouble(&ok);
+        if (ok || valor.trimmed().isEmpty())
+            return dbaccess::DB_Dll::SQLValue(valor.trimmed(), tipo);
     }
-    QString t = valor;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
+    return dbaccess::DB_Dll::SQLValue(valor, QStringLiteral("'"));
 }
 
 bool AgregaCampoValor(runtime::CamposValores& lista, const QString& campo, QString& valor,
