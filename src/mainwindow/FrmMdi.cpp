@@ -6,6 +6,7 @@
 #include "runtime/Session.h"
 #include "sqltools/ScriptRunner.h"
 #include "sqltools/ScriptText.h"
+#include "sqltools/Torvask.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -41,6 +42,9 @@ FrmMdi::FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, Updat
     sbStatusBar = statusBar();
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
     crearMenus();
+    ventanas.nuevaConsola = [this] {
+        return new sqltools::Torvask(session_.services, session_.gBaseDatos(), style_);
+    };
 }
 
 FrmMdi::~FrmMdi() = default;

@@ -21,7 +21,7 @@ namespace mainwindow {
 // Openers of the windows of other subsystems that the menus show. An empty opener is a window this build
 // does not have yet: its entry says so in the log.
 struct VentanasMenu {
-    // A new SQL console, modeless (the main window makes it an MDI child).
+    // A new SQL console, modeless (the main window makes it an MDI child); the console by default.
     std::function<QWidget*()> nuevaConsola;
     // The verification window, modal.
     std::function<void()> verificar;

@@ -1,0 +1,102 @@
+#include "StartupFixture.h"
+
+#include "mainwindow/FrmMdi.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+using mainwindow::FrmMdi;
+
+namespace {
+
+QStringList entries(const QList<QAction*>& actions)
+{
+    QStringList out;
+    for (const QAction* a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+TEST_F(StartupTest, MenusHoldTheirEntriesInOrder)
+{
+    FrmMdi w(session, globals, update, nullptr, sink());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO"));
+    EXPECT_EQ(
+        entries(w.menuBar()->actions()),
+        (QStringList{QStringLiteral("Actualizaciones"), QStringLiteral("Tools"), QStringLiteral("Salir")}));
+    EXPECT_EQ(
+        entries(w.MnuUpdate->actions()),
+        (QStringList{QStringLiteral("Descargar y Ejecutar Actualizaciones (Requiere coneccion a Internet)"),
+                     QStringLiteral("-"), QStringLiteral("Ejecutar Actualizaciones")}));
+    EXPECT_EQ(
+        entries(w.MnuArch->actions()),
+        (QStringList{QStringLiteral("Ejecutar Consulta"), QStringLiteral("-"),
+                     QStringLiteral("Operaciones de Uso Interno - Sistemas."),
+                     QStringLiteral("Verificar Tablas y Campos"),
+                     QStringLiteral("Migracion de Datos del Perigon"),
+                     QStringLiteral("&Crear Usuarios en Base de Datos segun Sistema"), QStringLiteral("-")}));
+}
+
+TEST_F(StartupTest, MenuEntriesDoWhatTheySay)
+{
+    FrmMdi w(session, globals, update, nullptr, sink());
+    w.MnuDescarga->trigger(); // has no handler
+    w.MnuArticulos->trigger();
+    EXPECT_EQ(update.modal, 1);
+    ts.op.expectMessage(QStringLiteral("Proceso Finalizado"), platform::OK);
+    w.MnuCrearUsuarios->trigger();
+    EXPECT_EQ(update.converted, 1);
+    w.MnuArchSalir->trigger();
+    EXPECT_TRUE(ts.exit.ended);
+    EXPECT_EQ(ts.exit.code, 0);
+}
+
+TEST_F(StartupTest, EjecutarConsultaOpensANewConsoleEachTime)
+{
+    FrmMdi w(session, globals, update, nullptr, sink());
+    ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::FinArranque::VentanaPrincipal);
+    w.show();
+    for (int i = 1; i <= 3; ++i) {
+        w.MnuEjecutar->trigger();
+        EXPECT_EQ(w.mdiArea->subWindowList().size(), i);
+    }
+    EXPECT_EQ(w.mdiArea->subWindowList().first()->widget()->metaObject()->className(),
+              QStringLiteral("sqltools::Torvask"));
+
+    // The main window with its status bar, for a look at it.
+    const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/FrmMdi.png")));
+    EXPECT_FALSE(w.sbStatusBar->findChildren<QLabel*>().isEmpty());
+}
+
+TEST_F(StartupTest, InternalOperationsNeedTheSupervisorCode)
+{
+    FrmMdi w(session, globals, update, nullptr, sink());
+    ts.op.expectInput(QStringLiteral("Ingrese la clave"),
+                      platform::InputAnswer::value(QStringLiteral("equivocada")));
+    ts.op.expectInput(QStringLiteral("Ingrese la clave"), platform::InputAnswer::cancel());
+    w.MnuTotalizadores->trigger();
+    w.MnuTotalizadores->trigger();
+    EXPECT_TRUE(ts.launcher.started.isEmpty());
+
+    // Lower case is accepted; the family's program starts with the session's parameter string.
+    QFile program(ts.dir().file(w.programaTotalizadores()));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    ts.op.setStrict(false);
+    ts.op.expectInput(QStringLiteral("Ingrese la clave"),
+                      platform::InputAnswer::value(QStringLiteral("druv@")));
+    w.MnuTotalizadores->trigger();
+    ASSERT_EQ(ts.launcher.started.size(), 1);
+    EXPECT_TRUE(ts.launcher.started.first().program.endsWith(w.programaTotalizadores()));
+}
