@@ -1,0 +1,109 @@
+#include "runtime/Ingreso.h"
+#include "RuntimeDbFixture.h"
+#include "runtime/DatosEmpresa.h"
+
+using namespace ModGlobal;
+
+TEST(LeeTag, MatchesWholeTagsAndReadsToTheEnd)
+{
+    const QString s =
+        QStringLiteral("@UsuarioLogeado=ANA; @usuario= pepe ;@Password=a=b=c;@Caja= 7 ;@Menu=x");
+    EXPECT_EQ(LeeTag(s, QStringLiteral("@Usuario")), QStringLiteral("pepe"));
+    EXPECT_EQ(LeeTag(s, QStringLiteral("@usuariologeado")), QStringLiteral("ANA"));
+    EXPECT_EQ(LeeTag(s, QStringLiteral("@Password")), QStringLiteral("abc"));
+    EXPECT_EQ(LeeTag(s, QStringLiteral("@Caja")), QStringLiteral("7"));
+    EXPECT_EQ(LeeTag(s, QStringLiteral("@Menu")), QStringLiteral("x"));
+    EXPECT_FALSE(LeeTag(s, QStringLiteral("@Server")).has_value());
+}
+
+class UsuarioTest : public RuntimeDbTest {
+protected:
+    void SetUp() override
+    {
+        RuntimeDbTest::SetUp();
+        exec(QStringLiteral(
+            "CREATE TABLE TA_USUARIOS (NOMBRE varchar(30), SISTEMA varchar(10), Password varchar(200), "
+            "Administrador int, UNegocio varchar(4), CLASEPUSA varchar(30), verproforma int)"));
+        const QString enc = ts.codec.encode(QStringLiteral("Secreto"));
+        exec(QStringLiteral("INSERT INTO TA_USUARIOS VALUES ('ANA', 'qelvix', '") + enc +
+             QStringLiteral("', 1, '   2', '1,2,3', 0), ('LUIS', 'OTRO', '") + enc +
+             QStringLiteral("', 1, '', '', 0)"));
+    }
+};
+
+TEST_F(UsuarioTest, ChecksPasswordAndSetsFlagsOnlyOnSuccess)
+{
+    EXPECT_FALSE(UsuarioValido(session, g, QStringLiteral("ANA"), QStringLiteral("mala")));
+    EXPECT_TRUE(session.gNombreUsuario.isEmpty());
+    EXPECT_FALSE(g.gUsuarioAdministrador);
+    EXPECT_FALSE(
+        UsuarioValido(session, g, QStringLiteral("LUIS"), QStringLiteral("Secreto"))); // other SISTEMA
+    EXPECT_FALSE(UsuarioValido(session, g, QStringLiteral("x' OR '1'='1"), QStringLiteral("Secreto")));
+
+    EXPECT_TRUE(UsuarioValido(session, g, QStringLiteral(" ANA "), QStringLiteral("SECRETO")));
+    EXPECT_EQ(session.gNombreUsuario, QStringLiteral(" ANA "));
+    EXPECT_TRUE(g.gUsuarioAdministrador);
+    EXPECT_TRUE(db().gEsAdmin);
+}
+
+TEST_F(UsuarioTest, DatabaseLoginAcceptedOnlyWhileTheServerAuthenticatedIt)
+{
+    EXPECT_TRUE(UsuarioValido(session, g, QStringLiteral("empresa"), QString()));
+    db().gUsuario = QStringLiteral("OTRO");
+    EXPECT_FALSE(UsuarioValido(session, g, QStringLiteral("empresa"), QString()));
+}
+
+TEST_F(UsuarioTest, MostUsedSettingsOnAnEmptySettingsTable)
+{
+    exec(QStringLiteral(
+        "CREATE TABLE TA_CONFIGURACION (CLAVE varchar(50), GRUPO varchar(50), VALOR varchar(250), "
+        "VALORAUX varchar(250), PoliticaNegocio int)"));
+    exec(QStringLiteral("CREATE TABLE v_ta_unidadNegocio (codigo varchar(4), razon_social varchar(50), Cuit "
+                        "varchar(13), PDV varchar(5))"));
+    session.gNombreUsuario = QStringLiteral("ANA");
+    g.gUsaFacturaProforma = true;
+    CfgMasUsadas(session, g, QStringLiteral("/p/"));
+    EXPECT_FALSE(g.gSSConfidencialidad);
+    EXPECT_TRUE(g.gModuloOrdenDeTrabajo);
+    EXPECT_FALSE(g.gVModificaCPrecio);
+    EXPECT_EQ(g.gCantidadDecimales, QStringLiteral(" "));
+    EXPECT_EQ(g.gUNegocio, QStringLiteral("   2"));
+    EXPECT_EQ(g.gClasesPUsa, QStringLiteral("123"));
+    EXPECT_EQ(g.gArchivoDocTareas, QStringLiteral("/p/BQDOCTareas.brq"));
+    EXPECT_EQ(session.gColorFondo, kCelesteClaro);
+    EXPECT_EQ(session.gColorLetra, 0);
+    EXPECT_EQ(g.gCondicionIva, 1);
+    EXPECT_EQ(g.gTopDefault, QStringLiteral("1000"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT CLAVE, VALOR FROM TA_CONFIGURACION ORDER BY CLAVE")),
+              (QStringList{QStringLiteral("CFONDO|") + QString::number(kCelesteClaro),
+                           QStringLiteral("CLETRA|0")}));
+}
+
+TEST_F(UsuarioTest, CompanyDataOfAUnitWithItsOwnCuit)
+{
+    exec(QStringLiteral(
+        "CREATE TABLE TA_CONFIGURACION (CLAVE varchar(50), GRUPO varchar(50), VALOR varchar(250), "
+        "VALORAUX varchar(250), PoliticaNegocio int)"));
+    exec(QStringLiteral("CREATE TABLE v_ta_unidadNegocio (codigo varchar(4), razon_social varchar(50), Cuit "
+                        "varchar(13), PDV varchar(5))"));
+    exec(QStringLiteral(
+        "INSERT INTO v_ta_unidadNegocio VALUES ('   1', 'Unidad Uno', '20123456789', ' 0003 ')"));
+    exec(QStringLiteral(
+        "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('CONDICIONIVA_UN_1', 'DATOS', "
+        "' 4 '), ('NROINGRESOSBRUTOS', 'DATOS', ' 99 ')"));
+    QString razon, cuit, inicio, iibb, cond, pdv, dom;
+    EXPECT_TRUE(DatosEmpresaUnidadNegocio(session, g, QStringLiteral("1"), razon, cuit, inicio, iibb, cond,
+                                          pdv, dom));
+    EXPECT_EQ(razon, QStringLiteral("Unidad Uno"));
+    EXPECT_EQ(cuit, QStringLiteral("20123456789"));
+    EXPECT_EQ(pdv, QStringLiteral("0003"));
+    EXPECT_EQ(iibb, QStringLiteral("99"));
+    EXPECT_EQ(inicio, QString());
+    EXPECT_EQ(dom, QString(8, QLatin1Char(' ')));
+    EXPECT_EQ(g.gCondicionIva, 4);
+
+    razon.clear(), cuit.clear(), inicio.clear(), iibb.clear(), cond.clear(), pdv.clear(), dom.clear();
+    EXPECT_FALSE(DatosEmpresaUnidadNegocio(session, g, QString(), razon, cuit, inicio, iibb, cond, pdv, dom));
+    EXPECT_EQ(g.gCondicionIvaTexto, QStringLiteral(" "));
+    EXPECT_EQ(g.gCondicionIva, 4);
+}
