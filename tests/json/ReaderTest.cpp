@@ -34,7 +34,7 @@ TEST_P(ReadJsonTable, GivesTreeAndErrorLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, ReadJsonTable,
+    Cases, ReadJsonTable,
     ::testing::Values(
         ReadCase{u"EmptyText", u"", u"nothing", u"Invalid JSON"},
         ReadCase{u"BlanksAndComments", u" /* c */ // x\n\t", u"nothing", u"Invalid JSON"},

@@ -51,7 +51,7 @@ TEST_P(EvalTable, Outputs)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, EvalTable,
+    Cases, EvalTable,
     ::testing::Values(
         ScriptCase{"EmptyArray", "[]", ""}, ScriptCase{"EmptyObject", "{}", ""},
         ScriptCase{"Texts", R"(["Hello ", "world"])", "Hello world"}, ScriptCase{"Null", "[null]", "null"},
@@ -121,7 +121,7 @@ TEST_P(EvalFailure, RaisesToTheCaller)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, EvalFailure,
+    Cases, EvalFailure,
     ::testing::Values(ScriptCase{"RootNumber", "[5]", ""}, ScriptCase{"RootBoolean", "[true]", ""},
                       ScriptCase{"RootObjectWithMembers", R"({"a":"b"})", ""},
                       ScriptCase{"CommandWithText", R"([{"alert":"text"}])", ""},
