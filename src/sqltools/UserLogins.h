@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/Operator.h"
+
+#include <QString>
+
+namespace runtime {
+class Session;
+}
+
+namespace sqltools {
+
+// The plain text of a password kept in the users table's digit form: groups of three digits, last
+// character first, each the character's code plus the number of whole groups. A group outside the
+// character range adds nothing; leading characters that make no whole group are never read.
+QString Decodifica(const QString& Palabra);
+
+// Gives every row of TA_USUARIOS a server login (its name, its decoded password, the connected database
+// as default), then the statistics login. The update window's ConvertirUsuariosSis_a_UsuariosSQL calls it
+// with its log box as `log`, where each login and the roles it received are reported. False when
+// TA_USUARIOS could not be read (nothing is created then).
+bool ConvertirUsuariosSis_a_UsuariosSQL(runtime::Session& session, const platform::LogSink& log = {});
+
+} // namespace sqltools
