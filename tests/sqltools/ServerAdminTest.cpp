@@ -184,6 +184,8 @@ TEST_F(CreateDatabaseTest, ScriptHoldsAPlaceholderNotThePasswordAndOnlyItsOwnerM
     ModGlobal::CreateDatabaseBQ(session, QStringLiteral("tcp/sqlite:1433"), QStringLiteral("BQ_ESTADISTICAS"),
                                 QStringLiteral("QX_PLANTIGRADOS"), database);
     EXPECT_EQ(database, QStringLiteral("BQ_ESTADISTICAS"));
+    EXPECT_EQ(session.gBaseEstadisticas().gServidor, QStringLiteral("sqlite"));
+    EXPECT_EQ(session.gBaseEstadisticas().gUserPassWord, QStringLiteral("QX_PLANTIGRADOS"));
     QFile f(cdb7());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -293,4 +295,18 @@ TEST_F(EmbeddedLoginTest, SecondCreationEndsAtTheExistingLogin)
                              nullptr, sink);
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[1].contains(QStringLiteral("ya existe"))) << log[1].toStdString();
+}
+
+TEST_F(CreateDatabaseTest, UnwritableScriptIsReportedAndAbortLeavesTheStatisticsConnectionAlone)
+{
+    writeFullScript();
+    env[QStringLiteral("TEMP")] = ts.dir().file(QStringLiteral("no/such/folder"));
+    ts.op.expectMessage(QStringLiteral("Ha ocurrido el Siguiente Error (75)"), platform::Retry);
+    ts.op.expectMessage(QStringLiteral("Ha ocurrido el Siguiente Error (75)"), platform::Abort);
+    session.gBaseEstadisticas().gUsuario = QStringLiteral("antes");
+    QString database = QStringLiteral("BQ_ESTADISTICAS");
+    EXPECT_FALSE(ModGlobal::CreateDatabaseBQ(session, QStringLiteral("sqlite"),
+                                             QStringLiteral("BQ_ESTADISTICAS"),
+                                             QStringLiteral("QX_PLANTIGRADOS"), database));
+    EXPECT_EQ(session.gBaseEstadisticas().gUsuario, QStringLiteral("antes"));
 }
