@@ -60,6 +60,7 @@ private:
     void grow(qsizetype need)
     {
         cap_ = std::max(need, cap_ * 2);
+        s_.reserve(cap_); // exactly: resize alone would let the container grow it further
         s_.resize(cap_);
         p_ = reinterpret_cast<Char*>(s_.data());
     }
