@@ -1,3 +1,5 @@
+#include "dbaccess/DB_Dll.h"
+#include "dbaccess/frmAcceso.h"
 #include "mainwindow/FrmMdi.h"
 #include "mainwindow/Sorvalt.h"
 #include "mainwindow/dialogs/FrmMsgBox.h"
@@ -53,6 +55,16 @@ int main(int argc, char** argv)
     runtime::Session session(s);
     sessionPtr = &session;
     runtime::ModuleGlobals globals;
+
+    // The database layer's own windows (connection dialog, reconnect window) take the family's theme.
+    const auto styler = [&style](QWidget* w) {
+        bool flat = true;
+        style.AplicarEstilo(w, flat, -1);
+    };
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    db.setWindowStyler(styler);
+    db.setConfidencialidad(&globals.gSSConfidencialidad);
+    dbaccess::installAccessDialog(db, styler);
 
     const QString params = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     say(QStringLiteral("actualizador %1: %2, %3 operator")
