@@ -28,6 +28,18 @@ StatusBox::StatusBox(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("picStatus"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    pending_.setSingleShot(true);
+    connect(&pending_, &QTimer::timeout, this, &StatusBox::repaintNow);
+}
+
+void StatusBox::repaintNow()
+{
+    pending_.stop();
+    if (!isVisible())
+        return;
+    repaint();
+    ++immediate_;
+    sinceRepaint_.start();
 }
 
 void StatusBox::display(const ProgressFace& face)
@@ -35,13 +47,12 @@ void StatusBox::display(const ProgressFace& face)
     face_ = face;
     if (!isVisible())
         return;
-    if (!sinceRepaint_.isValid() || sinceRepaint_.elapsed() >= kRepaintIntervalMs) {
-        repaint();
-        ++immediate_;
-        sinceRepaint_.start();
-    } else {
-        update();
-    }
+    // A repaint per call would cost more than the statements; a timer shows the latest face later.
+    const qint64 since = sinceRepaint_.isValid() ? sinceRepaint_.elapsed() : kRepaintIntervalMs;
+    if (since >= kRepaintIntervalMs)
+        repaintNow();
+    else if (!pending_.isActive())
+        pending_.start(int(kRepaintIntervalMs - since));
 }
 
 void StatusBox::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -27,7 +28,7 @@ public:
 
     void display(const ProgressFace& face);
     const ProgressFace& face() const { return face_; }
-    // Repaints done at once (the others were left to the next pass of the event pump).
+    // Repaints done (faces given in between are only kept).
     int immediateRepaints() const { return immediate_; }
     // Shortest time between two repaints done at once.
     static constexpr int kRepaintIntervalMs = 40;
@@ -36,8 +37,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void repaintNow();
+
     ProgressFace face_;
     QElapsedTimer sinceRepaint_;
+    QTimer pending_; // shows the last face once the interval has passed
     int immediate_ = 0;
 };
 
