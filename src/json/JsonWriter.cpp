@@ -31,19 +31,19 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    void reserve(qsizetype extra)
+    Q_ALWAYS_INLINE void reserve(qsizetype extra)
     {
         if (used_ + extra > cap_)
             grow(used_ + extra);
     }
     // Room for n characters at the end; done(end) takes what was written up to end into the text.
-    Char* tail(qsizetype n)
+    Q_ALWAYS_INLINE Char* tail(qsizetype n)
     {
         reserve(n);
         return p_ + used_;
     }
     void done(Char* end) { used_ = end - p_; }
-    void put(char16_t c)
+    Q_ALWAYS_INLINE void put(char16_t c)
     {
         reserve(1);
         p_[used_++] = static_cast<Char>(c);
@@ -57,7 +57,7 @@ public:
     }
 
 private:
-    void grow(qsizetype need)
+    Q_NEVER_INLINE void grow(qsizetype need)
     {
         cap_ = std::max(need, cap_ * 2);
         s_.reserve(cap_); // exactly: resize alone would let the container grow it further
