@@ -1,0 +1,74 @@
+#pragma once
+
+#include "update/catalogues/Step.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace catalogues {
+class UpdateRun;
+}
+namespace platform {
+class Settings;
+}
+
+// The irregular actions of the driver's own steps from 2024 on, each a named function beside the tables.
+namespace update::tareas {
+
+// Program names, hosts and addresses written into menu rows: an installation sets them, the values here are
+// only the defaults.
+QString programa(const platform::Settings& settings, const QString& role);
+QString web(const platform::Settings& settings, const QString& role);
+
+// One TA_MENU row whose PROCESO is built when the step runs: `prefix` + the program of `role` + `tail`.
+struct FilaMenu {
+    QString clave;
+    QString titulo;
+    QString nombre;
+    QString imagen;
+    QString orden;
+    QString prefix; // "shell:", "SHELL:", "Shell:"
+    QString role;   // key in [Programs]; empty when PROCESO is `tail` alone
+    QString tail;
+    bool webRole = false; // `role` is a key in [Web]
+};
+QString proceso(const platform::Settings& settings, const FilaMenu& fila);
+const FilaMenu& filaMenu(const QString& clave);
+
+// The menu row of `clave`, inserted as is or only when no row has that CLAVE.
+catalogues::Action menu(const QString& clave, bool ifMissing = false);
+
+// MA_VEHICULOS rows without an id get consecutive numbers above the largest id.
+void numeraVehiculos(catalogues::UpdateRun& run);
+// The cost centre "V" of the vehicles, when missing.
+void centroCostoVehiculos(catalogues::UpdateRun& run);
+// "CUENTAS_VEHICULOS_" + database name, with the account code in VALORAUX.
+void claveCuentasVehiculos(catalogues::UpdateRun& run);
+// "PIVAREC" set to "0" when its numeric value is above 0.
+void anulaPivarec(catalogues::UpdateRun& run);
+// MV_TASK created by its script when missing, else given its ORDEN column; never both.
+void tablaTareas(catalogues::UpdateRun& run);
+// Bar code and unit of every label copied from its article, in one batch.
+void codigosBarraEtiquetas(catalogues::UpdateRun& run);
+// The first error of the statement before, through the operator notice.
+void avisoErrores(catalogues::UpdateRun& run);
+// Menu row D6057 updated when it exists, inserted otherwise.
+QString sqlD6057(const platform::Settings& settings);
+// The statistics connection opened anew.
+void reabreEstadisticas(catalogues::UpdateRun& run);
+// The custom-reports program of the D017099 rows replaced by the query program.
+QString sqlReemplazoLanzador(const platform::Settings& settings);
+// TA_MENU's D90 and D91 rows written afresh.
+QStringList sqlTableros(const platform::Settings& settings);
+// Menu rows no longer used.
+QStringList sqlMenuObsoleto();
+catalogues::Actions menuObsoleto();
+catalogues::Actions tableros();
+// The task grants cleaned up by the procedures the scripts before it create.
+catalogues::Actions limpiezaTareas();
+// A script named without extension: the name as given, else with ".sql".
+catalogues::Action scriptSinExtension(const QString& name);
+// The price snapshot table, when missing.
+QString sqlPreciosSnapshot();
+
+} // namespace update::tareas
