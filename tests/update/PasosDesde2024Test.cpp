@@ -1,0 +1,307 @@
+#include "runtime/DbFixture.h"
+#include "update/PasosDesde2024Tabla.h"
+#include "update/TareasDesde2024.h"
+#include "update/catalogues/Catalogues.h"
+#include "update/catalogues/StepKey.h"
+#include "update/catalogues/UpdateRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+using namespace catalogues;
+
+namespace {
+
+const Catalogue& tabla()
+{
+    static const Catalogue c = [] {
+        Catalogue t;
+        t.name = QStringLiteral("VerificaCampos");
+        t.resetsPregunta = false;
+        t.endKey = update::kFinPasos;
+        t.fillBound = dia(4, 11, 2025);
+        t.closingLine = false;
+        t.steps = update::pasosDesde2024Tabla();
+        return t;
+    }();
+    return c;
+}
+
+// Every script file the table names directly (tasks that pick a name at run time add theirs).
+void scriptsOf(const Actions& actions, QSet<QString>& out)
+{
+    for (const Action& a : actions) {
+        if (auto s = std::get_if<Script>(&a.v))
+            out << s->file;
+        else if (auto r = std::get_if<RunScript>(&a.v))
+            out << r->file;
+        else if (auto g = std::get_if<Guard>(&a.v))
+            scriptsOf(g->actions, out);
+    }
+}
+
+} // namespace
+
+TEST(PasosDesde2024Tabla, ChainReachesTheEndKeyThroughEveryStepOnce)
+{
+    const std::vector<Step>& steps = tabla().steps;
+    ASSERT_EQ(steps.size(), 156u);
+    EXPECT_EQ(steps.front().keys, QStringList{QStringLiteral("15/01/2024")});
+    QSet<QString> keys;
+    int backwards = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_EQ(steps[i].keys.size(), 1);
+        const QString key = steps[i].keys.first();
+        ASSERT_TRUE(StepKey::parse(key)) << key.toStdString();
+        EXPECT_EQ(StepKey::format(*StepKey::parse(key)), key);
+        EXPECT_FALSE(keys.contains(key)) << key.toStdString();
+        keys << key;
+        const QString expectedNext = i + 1 < steps.size() ? steps[i + 1].keys.first() : update::kFinPasos;
+        EXPECT_EQ(steps[i].next, expectedNext) << key.toStdString();
+        if (*StepKey::parse(steps[i].next) < *StepKey::parse(key)) {
+            ++backwards;
+            EXPECT_EQ(key, QStringLiteral("24/06/2026"));
+            EXPECT_EQ(steps[i].next, QStringLiteral("07/06/2026"));
+        } else if (i > 0) {
+            const QString prev = steps[i - 1].keys.first();
+            if (prev != QStringLiteral("24/06/2026")) {
+                EXPECT_LT(*StepKey::parse(prev), *StepKey::parse(key)) << key.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(backwards, 1);
+    EXPECT_FALSE(keys.contains(update::kFinPasos));
+    // Walking the next keys from the first step visits every step and ends at the end key.
+    QString k = QStringLiteral("15/01/2024");
+    int visited = 0;
+    while (k != update::kFinPasos && visited <= 200) {
+        const Step* s = tabla().find(k);
+        ASSERT_NE(s, nullptr) << k.toStdString();
+        k = s->next;
+        ++visited;
+    }
+    EXPECT_EQ(visited, 156);
+}
+
+class PasosDesde2024Run : public DbRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        DbRuntimeTest::SetUp();
+        for (const char* sql : {
+                 "CREATE TABLE TA_MENU (MENU nvarchar(10), TITULO nvarchar(20), CLAVE nvarchar(20), NOMBRE "
+                 "nvarchar(100), IMAGEN nvarchar(50), PROCESO nvarchar(250), HABILITADO nvarchar(1), ORDEN "
+                 "nvarchar(20))",
+                 "CREATE TABLE V_MV_TROPA (IdTropa int)",
+                 "CREATE TABLE V_MV_TROPA_MENUDENCIAS (Id int, claveromaneo nvarchar(25))",
+                 "CREATE TABLE MA_VEHICULOS (PATENTE nvarchar(10))",
+                 "CREATE TABLE TA_CCOSTO (CODIGO nvarchar(10), DESCRIPCION nvarchar(50), TITULO int)",
+                 "CREATE TABLE V_MV_ETIQUETAS (id int, IdArticulo nvarchar(25))",
+                 "CREATE TABLE V_MA_ARTICULOS (IDARTICULO nvarchar(25), IDUNIDAD nvarchar(4), CODIGOBARRA "
+                 "nvarchar(100))",
+                 "CREATE TABLE v_ta_interodbc (Id int)",
+                 "CREATE TABLE TA_USUARIOS (USUARIO nvarchar(20))",
+             })
+            exec(QString::fromLatin1(sql));
+        run = std::make_unique<UpdateRun>(session);
+        run->scriptRunner = [this](const QString& path, const QString&, bool& drop, bool, bool statistics) {
+            ran << (statistics ? QStringLiteral("BQ:") : QString()) + QFileInfo(path).fileName();
+            drops << drop;
+        };
+        ts.op.setStrict(false);
+    }
+
+    void stubScripts()
+    {
+        QSet<QString> names;
+        for (const Step& s : tabla().steps)
+            scriptsOf(s.actions, names);
+        names << QStringLiteral("MV_TASK.sql") << QStringLiteral("VW_VentasDetalle")
+              << QStringLiteral("VT_e_mail.sql");
+        for (const QString& n : names) {
+            QFile f(session.programFolder + n);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("SELECT 1\r\n");
+        }
+    }
+    void setKey(const QString& value)
+    {
+        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
+        exec(QStringLiteral(
+                 "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
+             value + QStringLiteral("')"));
+    }
+    QString one(const QString& sql)
+    {
+        ado::Recordset rs;
+        session.gBaseDatos().AbrirRecordset(sql, rs);
+        return rs.Eof() ? QStringLiteral("<none>") : rs.value(0).toString();
+    }
+    QStringList all(const QString& sql)
+    {
+        ado::Recordset rs;
+        session.gBaseDatos().AbrirRecordset(sql, rs);
+        QStringList out;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            QStringList f;
+            for (int i = 0; i < rs.Fields().Count(); ++i)
+                f << rs.value(i).toString();
+            out << f.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    bool hasColumn(const char* table, const char* column)
+    {
+        return session.gBaseDatos().ExisteCampoDB(QString::fromLatin1(table), QString::fromLatin1(column));
+    }
+    void runAll()
+    {
+        QString ultima;
+        bool pregunta = false, no = false;
+        run->runCatalogue(tabla(), ultima, pregunta, no);
+    }
+
+    std::unique_ptr<UpdateRun> run;
+    QStringList ran;
+    QList<bool> drops;
+};
+
+TEST_F(PasosDesde2024Run, FullRunEndsAtTheEndKeyAndASecondRunChangesNothing)
+{
+    stubScripts();
+    exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('AB123')"));
+    setKey(QStringLiteral("15/01/2024"));
+    runAll();
+    EXPECT_EQ(one(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'")),
+              update::kFinPasos);
+
+    // The Parts' scripts in order: a few anchors and the two names given without extension.
+    ASSERT_GE(ran.size(), 100);
+    EXPECT_EQ(ran.mid(0, 3), (QStringList{QStringLiteral("BQ_RP_BALANCESS_SPROF.sql"),
+                                          QStringLiteral("VT_COMPRASTOTALES.sql"),
+                                          QStringLiteral("vt_planillaMatanza.sql")}));
+    EXPECT_TRUE(ran.contains(QStringLiteral("BQ:TA_MENU_CFG_UPDATE2025.sql")));
+    EXPECT_TRUE(ran.contains(QStringLiteral("MV_TASK.sql")));
+    const qsizetype vw = ran.indexOf(QStringLiteral("VW_VentasDetalle"));
+    const qsizetype mail = ran.indexOf(QStringLiteral("VT_e_mail.sql"));
+    EXPECT_GE(vw, 0);
+    EXPECT_GT(mail, vw);
+    EXPECT_EQ(ran.last(), QStringLiteral("VT_PL_Clientes_FacturacionAutCli.sql"));
+    EXPECT_LT(ran.indexOf(QStringLiteral("VT_V_MV_INSUMOS_SALDOSRM.sql"), 10),
+              ran.indexOf(QStringLiteral("PL_VENTASDIARIASDETALLE.sql")));
+
+    // Tables and columns the steps add.
+    EXPECT_TRUE(hasColumn("V_MV_TROPA", "Remanente"));
+    EXPECT_TRUE(hasColumn("V_MV_TROPA", "Observaciones"));
+    EXPECT_TRUE(hasColumn("V_MV_TROPA_MENUDENCIAS", "EsEgreso"));
+    EXPECT_TRUE(hasColumn("MA_VEHICULOS", "ID"));
+    EXPECT_TRUE(hasColumn("V_MV_ETIQUETAS", "CodigoDeBarra"));
+    EXPECT_TRUE(hasColumn("TA_MENU", "DESCRIPCION"));
+    EXPECT_TRUE(hasColumn("TA_USUARIOS", "Activo"));
+    EXPECT_TRUE(hasColumn("v_ta_interodbc", "UltimoHashProcesado"));
+    EXPECT_TRUE(session.gBaseDatos().ExisteTablaDB(QStringLiteral("V_MV_PreciosSnapshot")));
+    EXPECT_TRUE(hasColumn("V_MV_PreciosSnapshot", "TasaIVA"));
+    EXPECT_EQ(one(QStringLiteral("SELECT ID FROM MA_VEHICULOS WHERE PATENTE = 'AB123'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM TA_CCOSTO WHERE CODIGO = 'V'")), QStringLiteral("1"));
+
+    // Menu rows are single, the dashboard routine's rows are in place and no loopback row is left.
+    EXPECT_EQ(all(QStringLiteral("SELECT CLAVE, COUNT(*) FROM TA_MENU GROUP BY CLAVE HAVING COUNT(*) > 1")),
+              QStringList{});
+    EXPECT_EQ(
+        one(QStringLiteral("SELECT COUNT(*) FROM TA_MENU WHERE CLAVE LIKE 'D90%' OR CLAVE LIKE 'D91%'")),
+        QStringLiteral("20"));
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM TA_MENU WHERE PROCESO LIKE '%localhost:5055%'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(one(QStringLiteral("SELECT NOMBRE FROM TA_MENU WHERE CLAVE = 'D8706'")),
+              QStringLiteral("Carga Cuarteo"));
+    EXPECT_EQ(one(QStringLiteral("SELECT ORDEN FROM TA_MENU WHERE CLAVE = 'D6057'")),
+              QStringLiteral("D600015"));
+    EXPECT_TRUE(run->Text1().contains(QStringLiteral("no aplicable en este sistema")));
+
+    // Again from the end key: nothing runs and nothing changes.
+    const QStringList menu = all(QStringLiteral("SELECT * FROM TA_MENU ORDER BY CLAVE"));
+    const QStringList config = rows();
+    ran.clear();
+    runAll();
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_EQ(all(QStringLiteral("SELECT * FROM TA_MENU ORDER BY CLAVE")), menu);
+    EXPECT_EQ(rows(), config);
+}
+
+TEST_F(PasosDesde2024Run, VehicleNumbersContinueAfterTheHighestId)
+{
+    exec(QStringLiteral("ALTER TABLE MA_VEHICULOS ADD ID bigint"));
+    exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE, ID) VALUES ('A', 40000)"));
+    exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('B')"));
+    exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('C''X')"));
+    exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('B')"));
+    update::tareas::numeraVehiculos(*run);
+    EXPECT_EQ(all(QStringLiteral("SELECT PATENTE, ID FROM MA_VEHICULOS ORDER BY rowid")),
+              (QStringList{QStringLiteral("A|40000"), QStringLiteral("B|40003"), QStringLiteral("C'X|40002"),
+                           QStringLiteral("B|40003")}));
+}
+
+TEST_F(PasosDesde2024Run, LabelBarCodesKeepQuotesAndAddOneBlank)
+{
+    exec(QStringLiteral("ALTER TABLE V_MV_ETIQUETAS ADD CodigoDeBarra nvarchar(100)"));
+    exec(QStringLiteral("ALTER TABLE V_MV_ETIQUETAS ADD IdUnidad nvarchar(4)"));
+    exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS VALUES ('ART1', 'UN', '77''9')"));
+    exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES ('ART2')"));
+    exec(QStringLiteral("INSERT INTO V_MV_ETIQUETAS (id, IdArticulo) VALUES (1, 'ART1')"));
+    exec(QStringLiteral("INSERT INTO V_MV_ETIQUETAS (id, IdArticulo) VALUES (2, 'ART2')"));
+    update::tareas::codigosBarraEtiquetas(*run);
+    EXPECT_EQ(all(QStringLiteral("SELECT id, CodigoDeBarra, IdUnidad FROM V_MV_ETIQUETAS ORDER BY id")),
+              (QStringList{QStringLiteral("1|77'9 |UN"), QStringLiteral("2| |")}));
+}
+
+TEST_F(PasosDesde2024Run, PivarecIsZeroedOnlyWhenPositive)
+{
+    const struct {
+        const char* stored; // nullptr: no row
+        const char* after;
+    } cases[] = {{nullptr, "<none>"}, {"", ""},   {"0", "0"},  {"-1", "-1"},
+                 {"abc", "abc"},      {"1", "0"}, {"2.5", "0"}};
+    for (const auto& c : cases) {
+        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'PIVAREC'"));
+        if (c.stored)
+            exec(QStringLiteral(
+                     "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('PIVAREC', 'DATOS', '") +
+                 QString::fromLatin1(c.stored) + QStringLiteral("')"));
+        update::tareas::anulaPivarec(*run);
+        EXPECT_EQ(one(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'PIVAREC'")),
+                  QString::fromLatin1(c.after))
+            << (c.stored ? c.stored : "<none>");
+    }
+}
+
+TEST_F(PasosDesde2024Run, CostCentreOnceAndVehicleAccountsKey)
+{
+    update::tareas::centroCostoVehiculos(*run);
+    update::tareas::centroCostoVehiculos(*run);
+    update::tareas::claveCuentasVehiculos(*run);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM TA_CCOSTO WHERE CODIGO = 'V'")), QStringLiteral("1"));
+    EXPECT_EQ(all(QStringLiteral("SELECT VALOR, VALORAUX FROM TA_CONFIGURACION WHERE CLAVE = "
+                                 "'CUENTAS_VEHICULOS_EMPRESA'")),
+              QStringList{QStringLiteral("|42201")});
+}
+
+TEST_F(PasosDesde2024Run, MenuProgramsAndHostsComeFromSettings)
+{
+    ts.settings.set(QStringLiteral("Programs"), QStringLiteral("FacturacionLote"),
+                    QStringLiteral("Lotes.exe"));
+    ts.settings.set(QStringLiteral("Web"), QStringLiteral("DashboardHost"), QStringLiteral("tableros.local"));
+    update::tareas::FilaMenu f = update::tareas::filaMenu(QStringLiteral("D6056"));
+    EXPECT_EQ(update::tareas::proceso(ts.settings, f),
+              QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = NP;"));
+    const QStringList t = update::tareas::sqlTableros(ts.settings);
+    ASSERT_EQ(t.size(), 22);
+    EXPECT_TRUE(t[3].contains(QStringLiteral("'msedge --app=https://tableros.local/compras?directo=1'")));
+    // D6057's update-or-insert leaves one row whether or not it existed.
+    for (int i = 0; i < 2; ++i)
+        run->runActions({sentencia(update::tareas::sqlD6057(ts.settings))});
+    EXPECT_EQ(all(QStringLiteral("SELECT PROCESO, ORDEN FROM TA_MENU WHERE CLAVE = 'D6057'")),
+              QStringList{QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = FP;|D600015")});
+}
