@@ -1,0 +1,143 @@
+#include "update/UpdateDriver.h"
+
+#include "dbaccess/DB_Dll.h"
+#include "runtime/ConfigStore.h"
+#include "runtime/Session.h"
+#include "update/PasosDesde2024.h"
+#include "update/RunLock.h"
+#include "update/catalogues/Catalogues.h"
+#include "update/catalogues/StepKey.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace update {
+
+using catalogues::StopRun;
+
+namespace {
+const QString kTitulo = QStringLiteral("Control de Actualizaciones");
+}
+
+UpdateDriver::UpdateDriver(runtime::Session& session) : UpdateRun(session) {}
+
+void UpdateDriver::VerificaIntegridad()
+{
+    static const char* const claves[] = {"TituloClientes", "TITULOCLIENTESBONOS", "TITULOCLIENTESMUTUALES",
+                                         "TITULOPERSONAL", "TituloProveedores"};
+    for (const char* clave : claves)
+        db().EjecutaConsultaSQL(
+            QStringLiteral("update ma_cuentas set tipovista = '' where exists(select valor from "
+                           "ta_configuracion where clave = '") +
+            QLatin1String(clave) + QStringLiteral("' and valor = codigo)"));
+}
+
+#define ENTRY(fn, cat)                                                                                       \
+    void UpdateDriver::fn(QString& UltimaFecha, bool& Pregunta, bool& NoActualizar)                          \
+    {                                                                                                        \
+        runCatalogue(catalogues::cat(), UltimaFecha, Pregunta, NoActualizar);                                \
+    }
+ENTRY(VerificaCampos2004, catalogo2004)
+ENTRY(VerificaCampos2005, catalogo2005)
+ENTRY(VerificaCampos2006, catalogo2006)
+ENTRY(VerificaCampos2007Y8, catalogo2007Y8)
+ENTRY(VerificaCampos2009AL14, catalogo2009AL14)
+ENTRY(VerificaCampos2017, catalogo2017)
+ENTRY(VerificaCampos2023, catalogo2023)
+#undef ENTRY
+
+void UpdateDriver::makeKeyWritesCheap()
+{
+    // The run writes the key once a pass. In WAL mode with synchronous NORMAL each commit survives a crash
+    // of the program without a disk flush per commit (only a power cut can lose the last ones).
+    dbaccess::DB_Dll& base = db();
+    if (!base.gCnn.isEmbedded() || base.gCnn.database().driverName() != QLatin1String("QSQLITE"))
+        return;
+    QSqlQuery q(base.gCnn.database());
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+int UpdateDriver::VerificaCampos()
+{
+    if (running_)
+        return kExitRunLocked;
+    running_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{running_};
+
+    RunLock lock(db());
+    if (!lock.acquire()) {
+        const QString text = QStringLiteral("La actualizacion ya se esta ejecutando en ") + lock.holder() +
+                             QStringLiteral(" sobre esta base de datos. Intente mas tarde.");
+        appendLine(text);
+        session().op().message(text, platform::style::OkOnly | platform::style::Exclamation, kTitulo,
+                               platform::OK);
+        return kExitRunLocked;
+    }
+    makeKeyWritesCheap();
+    try {
+        VerificaIntegridad();
+        QString UltimaFecha;
+        bool Pregunta = false;
+        bool NoActualizar = false;
+        VerificaCampos2004(UltimaFecha, Pregunta, NoActualizar);
+        VerificaCampos2005(UltimaFecha, Pregunta, NoActualizar);
+        VerificaCampos2006(UltimaFecha, Pregunta, NoActualizar);
+        VerificaCampos2007Y8(UltimaFecha, Pregunta, NoActualizar);
+        VerificaCampos2009AL14(UltimaFecha, Pregunta, NoActualizar);
+        VerificaCampos2017(UltimaFecha, Pregunta, NoActualizar);
+        VerificaCampos2023(UltimaFecha, Pregunta, NoActualizar);
+        if (!NoActualizar) {
+            runCatalogue(driverSteps ? *driverSteps : pasosDesde2024(), UltimaFecha, Pregunta, NoActualizar);
+            if (!NoActualizar) {
+                VerificaToolseFac();
+                VerificaLogo();
+                VerificaBMP();
+                VerificaTablasCatalogos();
+            }
+        }
+    } catch (const StopRun& stop) {
+        setBusy(false);
+        appendLine(stop.text);
+        session().op().message(stop.text, platform::style::OkOnly | platform::style::Critical, kTitulo,
+                               platform::OK);
+        return kExitRunStopped;
+    }
+    appendLine(QStringLiteral("ACTUALIZACION FINALIZADA.."));
+    return 0;
+}
+
+QString UpdateDriver::fechaActual()
+{
+    bool fallo = false;
+    const QString v =
+        ModGlobal::Cfg(session(), QStringLiteral("FECHAUPDATE"), nullptr, QStringLiteral("DATOS"), &fallo);
+    return fallo ? QString() : v.trimmed();
+}
+
+QString UpdateDriver::textoInicial(const QString& fecha) const
+{
+    return QStringLiteral("Fecha de Ultima Actualizacion: ") + fecha +
+           QStringLiteral(
+               "\r\n\r\nEste proceso controla la version de su sistema, pulse el boton iniciar para "
+               "comenzar la actualizacion...");
+}
+
+bool UpdateDriver::CambiarFecha(const QString& texto)
+{
+    const std::optional<QDate> date = catalogues::StepKey::parse(texto);
+    if (!date) {
+        session().op().message(QStringLiteral("La fecha '") + texto.trimmed() +
+                                   QStringLiteral("' no es valida. Escribala como dd/mm/aaaa."),
+                               platform::style::OkOnly | platform::style::Exclamation, kTitulo, platform::OK);
+        return false;
+    }
+    ModGlobal::GrabaCfg(session(), QStringLiteral("FECHAUPDATE"), catalogues::StepKey::format(*date),
+                        QString(), false, QStringLiteral("DATOS"), true, false);
+    return true;
+}
+
+} // namespace update

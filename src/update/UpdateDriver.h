@@ -1,0 +1,54 @@
+#pragma once
+
+#include "update/catalogues/UpdateRun.h"
+
+#include <QString>
+
+namespace update {
+
+// Exit status of a run that stopped on an error, and of one that found another run on its database.
+constexpr int kExitRunStopped = 5;
+constexpr int kExitRunLocked = 6;
+
+// The work of the update window without the window: the run driver, the catalogue entry points, the
+// key change and the texts the window shows. The window lends its controls by overriding UpdateRun's hooks.
+class UpdateDriver : public catalogues::UpdateRun {
+public:
+    explicit UpdateDriver(runtime::Session& session);
+
+    // Integrity fixes before every run.
+    void VerificaIntegridad();
+    // The run: 0 when it ended normally, kExitRunStopped or kExitRunLocked otherwise.
+    int VerificaCampos();
+
+    // The catalogue entry points (they throw catalogues::StopRun).
+    void VerificaCampos2004(QString& UltimaFecha, bool& Pregunta, bool& NoActualizar);
+    void VerificaCampos2005(QString& UltimaFecha, bool& Pregunta, bool& NoActualizar);
+    void VerificaCampos2006(QString& UltimaFecha, bool& Pregunta, bool& NoActualizar);
+    void VerificaCampos2007Y8(QString& UltimaFecha, bool& Pregunta, bool& NoActualizar);
+    void VerificaCampos2009AL14(QString& UltimaFecha, bool& Pregunta, bool& NoActualizar);
+    void VerificaCampos2017(QString& UltimaFecha, bool& Pregunta, bool& NoActualizar);
+    void VerificaCampos2023(QString& UltimaFecha, bool& Pregunta, bool& NoActualizar);
+
+    // The key as the window shows it (a failed read shows nothing) and the log box's text at load.
+    QString fechaActual();
+    QString textoInicial(const QString& fecha) const;
+    // "&Cambiar Fecha": only a d/m/yyyy date is stored, as dd/mm/yyyy; false (and a message) otherwise.
+    bool CambiarFecha(const QString& texto);
+
+    // End-of-run tasks; the window's tasks replace them.
+    virtual void VerificaToolseFac() {}
+    virtual void VerificaLogo() {}
+    virtual void VerificaBMP() {}
+    virtual void VerificaTablasCatalogos() {}
+
+    // The driver's own steps (tests put toy tables in).
+    const catalogues::Catalogue* driverSteps = nullptr;
+    bool running() const { return running_; }
+
+private:
+    void makeKeyWritesCheap();
+    bool running_ = false;
+};
+
+} // namespace update

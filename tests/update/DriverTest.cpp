@@ -1,0 +1,188 @@
+#include "runtime/DbFixture.h"
+#include "update/PasosDesde2024.h"
+#include "update/UpdateDriver.h"
+#include "update/catalogues/Catalogues.h"
+
+#include <QSqlQuery>
+
+using namespace update;
+using catalogues::Catalogue;
+using catalogues::Custom;
+using catalogues::Step;
+
+namespace {
+
+const QString L = QStringLiteral("Actualizando...");
+const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
+
+// The driver's frame with one step that reaches the end key, as the real table will.
+Catalogue hastaElFinal(catalogues::Actions actions = {})
+{
+    Catalogue c = pasosDesde2024();
+    c.steps = {Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), std::move(actions), false}};
+    return c;
+}
+
+// Fails every read of FECHAUPDATE once armed.
+class FailingReads : public dbaccess::ConnectionLink {
+public:
+    ado::Status openRecordset(ado::Recordset& rs, const QString& sql, ado::Connection& cnn, int cursorType,
+                              int lockType, int options) override
+    {
+        if (armed && sql.contains(QLatin1String("FECHAUPDATE"))) {
+            ado::Error e;
+            e.Number = -2147217900;
+            e.Description = QStringLiteral("Error del servidor");
+            e.NativeError = 50000;
+            e.SQLState = QStringLiteral("42000");
+            return ado::Status(e);
+        }
+        return ConnectionLink::openRecordset(rs, sql, cnn, cursorType, lockType, options);
+    }
+    bool armed = false;
+};
+
+} // namespace
+
+class DriverTest : public DbRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        DbRuntimeTest::SetUp();
+        session.gParametroAdicional = QStringLiteral("Automatica");
+        driver = std::make_unique<UpdateDriver>(session);
+        driver->driverSteps = &toy;
+    }
+
+    void setKey(const QString& value)
+    {
+        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
+        exec(QStringLiteral(
+                 "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
+             value + QStringLiteral("')"));
+    }
+    QString key() { return driver->fechaActual(); }
+    QStringList lines() const { return driver->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
+    void refuseWrites()
+    {
+        QSqlQuery q(session.gBaseDatos().gCnn.database());
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("CREATE TRIGGER refusing BEFORE UPDATE ON TA_CONFIGURACION BEGIN SELECT "
+                                  "RAISE(ABORT, 'read only'); END")));
+    }
+
+    Catalogue toy = hastaElFinal();
+    std::unique_ptr<UpdateDriver> driver;
+};
+
+TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing)
+{
+    ASSERT_EQ(driver->VerificaCampos(), 0);
+    EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
+    const QStringList log = lines();
+    EXPECT_EQ(log.first(), L); // the pre-key row of a database without a key
+    EXPECT_TRUE(log.contains(L + QStringLiteral("02/03/2005")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("15/01/2024")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("05/11/2025")));
+    EXPECT_FALSE(log.contains(L + QStringLiteral("06/11/2025")));
+    EXPECT_EQ(log.last(), FIN);
+
+    auto second = std::make_unique<UpdateDriver>(session);
+    second->driverSteps = &toy;
+    ASSERT_EQ(second->VerificaCampos(), 0);
+    const QStringList again = second->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_TRUE(again.filter(L).isEmpty());
+    // One closing line per catalogue call (2005 six times, 2006 five, 2007-2008 twice, ...) and the run's.
+    EXPECT_EQ(again.size(), 17);
+    EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
+}
+
+TEST_F(DriverTest, KeysThatStopTheRunLeaveTheKeyInPlace)
+{
+    struct Case {
+        const char* name;
+        const char* start;
+        bool refuse;
+        const char* message;
+        int passes; // 2004 and 2005 return after one pass each call; 2006 stops in its first
+    } cases[] = {{"not a date", "abc", false, "no es una fecha", 1},
+                 {"configuration refuses writes", "10/01/2006", true, "No se pudo grabar", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setKey(QString::fromLatin1(c.start));
+        if (c.refuse)
+            refuseWrites();
+        driver = std::make_unique<UpdateDriver>(session);
+        driver->driverSteps = &toy;
+        ts.op.expectMessage(QString::fromLatin1(c.message), platform::OK);
+        EXPECT_EQ(driver->VerificaCampos(), kExitRunStopped);
+        EXPECT_EQ(key(), QString::fromLatin1(c.start));
+        EXPECT_EQ(driver->passes(), c.passes);
+    }
+}
+
+TEST_F(DriverTest, AFailedReadIsNeverTakenForAMissingKey)
+{
+    setKey(QStringLiteral("20/05/2010"));
+    FailingReads link;
+    session.gBaseDatos().setLink(&link);
+    link.armed = true;
+    ts.op.expectError(QStringLiteral("AbrirRecordset"), platform::Abort);
+    ts.op.expectMessage(QStringLiteral("Cfg"), platform::Abort);
+    ts.op.expectMessage(QStringLiteral("No se pudo leer"), platform::OK);
+    EXPECT_EQ(driver->VerificaCampos(), kExitRunStopped);
+    session.gBaseDatos().setLink(nullptr);
+    EXPECT_EQ(key(), QStringLiteral("20/05/2010"));
+}
+
+TEST_F(DriverTest, ASecondRunOnTheSameDatabaseSaysWhoHoldsItAndStops)
+{
+    int secondExit = -1;
+    toy = hastaElFinal({Custom{QStringLiteral("second"), [&](catalogues::UpdateRun&) {
+                                   runtime::Session other(ts.services());
+                                   other.programFolder = session.programFolder;
+                                   dbaccess::DB_Dll& db = other.gBaseDatos();
+                                   db.setReconnectWindowFactory({});
+                                   db.gServidor = QStringLiteral("sqlite");
+                                   db.gDBName = QStringLiteral("EMPRESA");
+                                   db.gUsuario = db.gUserPassWord = QStringLiteral("EMPRESA");
+                                   db.OpenServerADODB(false, 3, QString(), false, true);
+                                   UpdateDriver second(other);
+                                   second.driverSteps = &toy;
+                                   secondExit = second.VerificaCampos();
+                               }}});
+    setKey(QStringLiteral("05/11/2025"));
+    ts.op.expectMessage(QStringLiteral("ya se esta ejecutando"), platform::OK);
+    EXPECT_EQ(driver->VerificaCampos(), 0);
+    EXPECT_EQ(secondExit, kExitRunLocked);
+    EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
+    // Released at the end: a later run gets it.
+    EXPECT_EQ(UpdateDriver(session).VerificaCampos(), 0);
+}
+
+TEST_F(DriverTest, SoloCamposNuevosEndsAndKeepsTheKey)
+{
+    exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (CODIGO nvarchar(20))"));
+    setKey(QStringLiteral("10/10/2026"));
+    driver->setSoloCamposNuevos(true);
+    ASSERT_EQ(driver->VerificaCampos(), 0);
+    EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
+    EXPECT_EQ(lines().filter(L + QStringLiteral("10/10/2026")).size(), 17);
+}
+
+TEST_F(DriverTest, CambiarFechaStoresOnlyDates)
+{
+    struct Case {
+        const char* typed;
+        const char* stored; // "" when refused
+    } cases[] = {{" 15/01/2024 ", "15/01/2024"}, {"5/1/2024", "05/01/2024"}, {"abc", ""}, {"31/02/2024", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        setKey(QStringLiteral("01/01/2020"));
+        const bool refused = !*c.stored;
+        if (refused)
+            ts.op.expectMessage(QStringLiteral("no es valida"), platform::OK);
+        EXPECT_EQ(driver->CambiarFecha(QString::fromLatin1(c.typed)), !refused);
+        EXPECT_EQ(key(), refused ? QStringLiteral("01/01/2020") : QString::fromLatin1(c.stored));
+    }
+}
