@@ -1,0 +1,189 @@
+#include "update/FrmUpdate.h"
+
+#include "runtime/Session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+namespace update {
+
+namespace {
+// Twips to pixels at the 96 dpi the forms were drawn at.
+int tw(int twips)
+{
+    return twips / 15;
+}
+} // namespace
+
+class FrmUpdate::Driver : public UpdateDriver {
+public:
+    Driver(runtime::Session& session, FrmUpdate& form) : UpdateDriver(session), form_(form) {}
+    bool soloCamposNuevos() const override { return form_.ChkSoloCamposNuevos->isChecked(); }
+    void showKey(const QString& key) override { form_.TxtFecha->setText(key); }
+    void setBusy(bool busy) override
+    {
+        if (busy && !busy_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (!busy && busy_)
+            QApplication::restoreOverrideCursor();
+        busy_ = busy;
+    }
+
+private:
+    FrmUpdate& form_;
+    bool busy_ = false;
+};
+
+FrmUpdate::FrmUpdate(runtime::Session& session, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool)
+{
+    setWindowTitle(QStringLiteral("Control de Actualizaciones"));
+    setFixedSize(tw(5865), tw(3360));
+    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+
+    Label2 = new QLabel(QStringLiteral("PULSE INICIAR PARA COMENZAR"), this);
+    Label2->setGeometry(0, 0, tw(5895), tw(255));
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold;"));
+    Label3 = new QLabel(QStringLiteral("Fecha de Ultima Actualizacion:"), this);
+    Label3->setGeometry(tw(1560), tw(360), tw(4215), tw(255));
+    Label3->setStyleSheet(QStringLiteral("color: blue;"));
+    TxtFecha = new QLineEdit(this);
+    TxtFecha->setGeometry(tw(1560), tw(720), tw(1215), tw(285));
+    const QString boton = QStringLiteral("background: #80FFFF;");
+    CmdCambiarFecha = new QPushButton(QStringLiteral("&Cambiar Fecha"), this);
+    CmdCambiarFecha->setGeometry(tw(3000), tw(720), tw(1335), tw(300));
+    CmdIniciar = new QPushButton(QStringLiteral("&Iniciar"), this);
+    CmdIniciar->setGeometry(tw(4440), tw(720), tw(1335), tw(300));
+    CmdIniciar->setStyleSheet(boton + QStringLiteral("font-weight: bold;"));
+    CmdAborat = new QPushButton(QStringLiteral("&Terminar"), this);
+    CmdAborat->setGeometry(tw(4440), tw(1200), tw(1335), tw(300));
+    CmdCambiarFecha->setStyleSheet(boton);
+    CmdAborat->setStyleSheet(boton);
+    Text1 = new QPlainTextEdit(this);
+    Text1->setGeometry(tw(240), tw(1800), tw(5295), tw(975));
+    Text1->setReadOnly(true);
+    Text1->setStyleSheet(QStringLiteral("background: #000080; color: white; font-weight: bold;"));
+    Text1->setPlainText(
+        QStringLiteral("Este proceso controla la version de su sistema, y lo \r\nactualiza si es "
+                       "necesario...\r\n"));
+    LblMensaje = new QLabel(QStringLiteral("..."), this);
+    LblMensaje->setGeometry(tw(120), tw(2880), tw(3495), tw(240));
+    ChkSoloCamposNuevos = new QCheckBox(QStringLiteral("Solo Campos nuevos"), this);
+    ChkSoloCamposNuevos->setGeometry(tw(3600), tw(2880), tw(2190), tw(255));
+
+    driver_ = std::make_unique<Driver>(session, *this);
+    driver_->logSink = [this](const QString&) {
+        Text1->setPlainText(driver_->Text1());
+        Text1_Change();
+    };
+
+    connect(CmdIniciar, &QPushButton::clicked, this, [this] { CmdIniciar_Click(); });
+    connect(CmdCambiarFecha, &QPushButton::clicked, this, [this] { CmdCambiarFecha_Click(); });
+    connect(CmdAborat, &QPushButton::clicked, this, [this] { CmdAborat_Click(); });
+
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    Form_Load();
+}
+
+FrmUpdate::~FrmUpdate() = default;
+
+UpdateDriver& FrmUpdate::driver()
+{
+    return *driver_;
+}
+
+void FrmUpdate::Form_Load()
+{
+    const QString fecha = driver_->fechaActual();
+    TxtFecha->setText(fecha);
+    driver_->setText1(driver_->textoInicial(fecha));
+    Text1->setPlainText(driver_->Text1());
+    Text1_Change();
+}
+
+void FrmUpdate::Text1_Change()
+{
+    Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
+    QTextCursor c = Text1->textCursor();
+    c.movePosition(QTextCursor::End);
+    Text1->setTextCursor(c);
+}
+
+void FrmUpdate::setRunning(bool running)
+{
+    // A second click while the run goes on would start it twice through the event pump.
+    CmdIniciar->setEnabled(!running && !automaticStart_);
+    CmdCambiarFecha->setEnabled(!running && !automaticStart_);
+    CmdAborat->setEnabled(!running);
+}
+
+int FrmUpdate::CmdIniciar_Click()
+{
+    if (driver_->running())
+        return kExitRunLocked;
+    setRunning(true);
+    const int status = driver_->VerificaCampos();
+    setRunning(false);
+    hide();
+    return status;
+}
+
+void FrmUpdate::CmdCambiarFecha_Click()
+{
+    if (driver_->running())
+        return;
+    if (driver_->CambiarFecha(TxtFecha->text()))
+        Form_Load();
+}
+
+void FrmUpdate::CmdAborat_Click()
+{
+    if (driver_->running())
+        return;
+    done(QDialog::Accepted);
+}
+
+int FrmUpdate::ejecutarAutomatica()
+{
+    automaticStart_ = true;
+    setRunning(false);
+    show();
+    return CmdIniciar_Click();
+}
+
+void UpdateWindowLauncher::mostrarModal()
+{
+    FrmUpdate form(session_);
+    form.exec();
+}
+
+int UpdateWindowLauncher::ejecutarAutomatica()
+{
+    FrmUpdate form(session_);
+    // Without a screen every log line also goes to standard output.
+    auto sink = form.driver().logSink;
+    form.driver().logSink = [sink](const QString& line) {
+        sink(line);
+        fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        fflush(stdout);
+    };
+    return form.ejecutarAutomatica();
+}
+
+void UpdateWindowLauncher::convertirUsuarios()
+{
+    session_.op().message(
+        QStringLiteral("La conversion de usuarios del sistema en usuarios de la base de datos no "
+                       "esta disponible en esta version."),
+        platform::style::OkOnly | platform::style::Information, QString(), platform::OK);
+}
+
+} // namespace update
