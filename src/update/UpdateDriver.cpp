@@ -46,11 +46,10 @@ ENTRY(VerificaCampos2017, catalogo2017)
 ENTRY(VerificaCampos2023, catalogo2023)
 #undef ENTRY
 
-void UpdateDriver::makeKeyWritesCheap()
+void UpdateDriver::makeKeyWritesCheap(dbaccess::DB_Dll& base)
 {
     // The run writes the key once a pass. In WAL mode with synchronous NORMAL each commit survives a crash
     // of the program without a disk flush per commit (only a power cut can lose the last ones).
-    dbaccess::DB_Dll& base = db();
     if (!base.gCnn.isEmbedded() || base.gCnn.database().driverName() != QLatin1String("QSQLITE"))
         return;
     QSqlQuery q(base.gCnn.database());
@@ -77,7 +76,7 @@ int UpdateDriver::VerificaCampos()
                                platform::OK);
         return kExitRunLocked;
     }
-    makeKeyWritesCheap();
+    makeKeyWritesCheap(db());
     try {
         VerificaIntegridad();
         QString UltimaFecha;

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace dbaccess {
+class DB_Dll;
+}
+
 namespace update {
 
 // Exit status of a run that stopped on an error, and of one that found another run on its database.
@@ -46,8 +50,10 @@ public:
     const catalogues::Catalogue* driverSteps = nullptr;
     bool running() const { return running_; }
 
+    // The embedded engine's journal for a run: WAL with synchronous NORMAL (see the .cpp).
+    static void makeKeyWritesCheap(dbaccess::DB_Dll& base);
+
 private:
-    void makeKeyWritesCheap();
     bool running_ = false;
 };
 
