@@ -5,6 +5,7 @@
 #include "runtime/Session.h"
 #include "update/PasosDesde2024.h"
 #include "update/RunLock.h"
+#include "update/TareasMenu.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
 
@@ -107,6 +108,19 @@ int UpdateDriver::VerificaCampos()
     }
     appendLine(QStringLiteral("ACTUALIZACION FINALIZADA.."));
     return 0;
+}
+
+void UpdateDriver::runTask(const QString& name, const QStringList& args)
+{
+    const auto arg = [&](int i) { return i < args.size() ? args.at(i) : QString(); };
+    if (name == QLatin1String("AgregaMenuUsuario"))
+        tareas_menu::AgregaMenuUsuario(*this, arg(0), arg(1));
+    else if (name == QLatin1String("AutorizarUsuarios"))
+        tareas_menu::AutorizarUsuarios(*this, arg(0));
+    else if (name == QLatin1String("CorrigeUsuarios"))
+        tareas_menu::CorrigeUsuarios(*this);
+    else
+        UpdateRun::runTask(name, args);
 }
 
 QString UpdateDriver::fechaActual()

@@ -40,6 +40,10 @@ public:
     // "&Cambiar Fecha": only a d/m/yyyy date is stored, as dd/mm/yyyy; false (and a message) otherwise.
     bool CambiarFecha(const QString& texto);
 
+    // The tasks the steps name: "AgregaMenuUsuario" (Nombre, Proceso), "AutorizarUsuarios" (Clave),
+    // "CorrigeUsuarios".
+    void runTask(const QString& name, const QStringList& args) override;
+
     // End-of-run tasks; the window's tasks replace them.
     virtual void VerificaToolseFac() {}
     virtual void VerificaLogo() {}
