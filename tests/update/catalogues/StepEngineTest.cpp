@@ -397,3 +397,46 @@ TEST_F(StepEngineTest, MenuRowsBindTheirTextsAsLiterals)
     EXPECT_EQ(rs.value(0).toString(), QStringLiteral("Tablero d'Compras"));
     EXPECT_EQ(rs.value(1).toInt(), 1);
 }
+
+TEST_F(StepEngineTest, DriverRulesRunOnceAndNeverRewindTheKey)
+{
+    exec(QStringLiteral("CREATE TABLE MA_X (ID int)"));
+    viejo().steps[0].actions = {
+        columna(QStringLiteral("MA_X"), QStringLiteral("Nueva"), QStringLiteral("int")),
+        marca(QStringLiteral("a10"))};
+    Catalogue driver;
+    driver.name = QStringLiteral("driver");
+    driver.endKey = QStringLiteral("01/03/2020");
+    driver.fillBound = dia(1, 3, 2020);
+    driver.closingLine = false;
+    driver.resetsPregunta = false;
+
+    struct Case {
+        const char* name;
+        bool columnRule;
+        bool solo;
+        QStringList ran;
+    } cases[] = {{"column rule runs the step that adds the column", true, false, {"a10"}},
+                 {"Solo Campos nuevos replays only the columns", false, true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DROP TABLE MA_X"));
+        exec(QStringLiteral("CREATE TABLE MA_X (ID int)"));
+        driver.columnRule.reset();
+        driver.soloCamposRestart.clear();
+        if (c.columnRule)
+            driver.columnRule = ColumnRule{QStringLiteral("MA_X"), QStringLiteral("Nueva"),
+                                           QStringLiteral("10/01/2020"), &viejoRef};
+        else
+            driver.soloCamposRestart = {&viejoRef};
+        trace.clear();
+        run = std::make_unique<UpdateRun>(session);
+        run->setSoloCamposNuevos(c.solo);
+        setKey(QStringLiteral("28/02/2020"));
+        pregunta = false;
+        call(driver);
+        EXPECT_EQ(trace, c.ran);
+        EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("MA_X"), QStringLiteral("Nueva")));
+        EXPECT_EQ(key(), QStringLiteral("01/03/2020")); // moved forward only
+    }
+}
