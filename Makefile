@@ -1,5 +1,6 @@
 # Thin front over CMake: `make run` and `make test` are the two commands of a fresh machine.
 BUILD   ?= build
+BENCH_BUILD ?= build-release
 JOBS    ?= $(shell nproc)
 RUNDATA ?= $(BUILD)/run-data
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -12,8 +13,14 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# Tests and the headless run build unoptimised and without debug information: optimising doubles the
+# build time on a two-core machine. Benchmarks get their own optimised build.
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" \
+	  -DACT_BUILD_BENCH=OFF
+
+$(BENCH_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DACT_BUILD_TESTS=OFF
 
 configure: deps $(BUILD)/CMakeCache.txt
 
@@ -28,8 +35,9 @@ run: build
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+bench: deps $(BENCH_BUILD)/CMakeCache.txt
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)
