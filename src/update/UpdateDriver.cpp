@@ -6,6 +6,7 @@
 #include "update/PasosDesde2024.h"
 #include "update/RunLock.h"
 #include "update/TareasMenu.h"
+#include "update/TareasUnicas.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
 
@@ -119,6 +120,10 @@ void UpdateDriver::runTask(const QString& name, const QStringList& args)
         tareas_menu::AutorizarUsuarios(*this, arg(0));
     else if (name == QLatin1String("CorrigeUsuarios"))
         tareas_menu::CorrigeUsuarios(*this);
+    else if (name == QLatin1String("AgregaConsulta"))
+        tareas_unicas::AgregaConsulta(*this, arg(0), arg(1));
+    else if (name == QLatin1String("CorrigeCuentaPrincipal"))
+        tareas_unicas::CorrigeCuentaPrincipal(*this);
     else
         UpdateRun::runTask(name, args);
 }

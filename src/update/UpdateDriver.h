@@ -41,7 +41,7 @@ public:
     bool CambiarFecha(const QString& texto);
 
     // The tasks the steps name: "AgregaMenuUsuario" (Nombre, Proceso), "AutorizarUsuarios" (Clave),
-    // "CorrigeUsuarios".
+    // "CorrigeUsuarios", "AgregaConsulta" (Tabla, Titulo), "CorrigeCuentaPrincipal".
     void runTask(const QString& name, const QStringList& args) override;
 
     // End-of-run tasks; the window's tasks replace them.

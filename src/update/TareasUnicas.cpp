@@ -1,0 +1,61 @@
+#include "update/TareasUnicas.h"
+
+#include "dbaccess/DB_Dll.h"
+#include "dbaccess/SqlLiterals.h"
+#include "platform/Text.h"
+#include "runtime/MascaraConsulta.h"
+#include "runtime/Session.h"
+#include "update/catalogues/UpdateRun.h"
+
+#include <QFile>
+
+namespace update::tareas_unicas {
+
+void AgregaConsulta(catalogues::UpdateRun& run, const QString& TablaConsulta, const QString& TituloConsulta)
+{
+    QString path = run.resolveScript(run.scriptPath(QStringLiteral("CONSULTAS.BRQ")));
+    if (path.isEmpty())
+        path = run.scriptPath(QStringLiteral("CONSULTAS.BRQ"));
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return; // an unreadable file is not written blindly
+        const QByteArray bytes = file.readAll();
+        file.close();
+        // Any mention counts, also inside a longer name or another mask's column list.
+        for (const QByteArray& line : bytes.split('\n'))
+            if (QString::fromLatin1(line).contains(TablaConsulta, Qt::CaseInsensitive))
+                return;
+    }
+    ModGlobal::MascaraConsulta mascara;
+    mascara.titulo = TituloConsulta.trimmed();
+    mascara.tabla = TablaConsulta;
+    if (TablaConsulta.compare(QLatin1String("V_MV_TARJETAS"), Qt::CaseInsensitive) == 0)
+        mascara.columnas =
+            QStringLiteral("|CUENTA|FECHAHORA|NROSOCIO|NROCUPON|CUOTAS|IMPORTE|AUTORIZO|UNEGOCIO|"
+                           "NROLOTE|TIPO|OBSERVACIONES|CONCILIACION|RECEPCION|ID|");
+    ModGlobal::AgregaMascaras(path, {mascara});
+}
+
+void CorrigeCuentaPrincipal(catalogues::UpdateRun& run)
+{
+    dbaccess::DB_Dll& db = run.db();
+    ado::Recordset rs;
+    db.AbrirRecordset(
+        QStringLiteral("SELECT CUENTABANCO, CUENTABANCODIFERIDO FROM V_TA_CTRL_CHEQUERAS GROUP BY "
+                       "CUENTABANCO,CUENTABANCODIFERIDO"),
+        rs);
+    if (rs.State() != ado::adStateOpen)
+        return;
+    while (!rs.Eof()) {
+        const QString banco = platform::text::nullSafe(rs.value(QStringLiteral("CuentaBanco")));
+        const QString diferido = platform::text::nullSafe(rs.value(QStringLiteral("CuentaBancoDiferido")));
+        db.EjecutaConsultaSQL(QStringLiteral("UPDATE MA_CUENTAS SET CUENTAPRINCIPAL=") +
+                              dbaccess::sql::quoted(banco) + QStringLiteral(" WHERE CODIGO=") +
+                              dbaccess::sql::quoted(diferido));
+        rs.MoveNext();
+    }
+    db.CierraRecordset(rs);
+}
+
+} // namespace update::tareas_unicas
