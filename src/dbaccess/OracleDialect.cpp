@@ -15,22 +15,6 @@ bool isWordChar(QChar c)
            c == QLatin1Char('$');
 }
 
-// The text with every quoted literal blanked out (same length), so searches see only statement text.
-QString outsideLiterals(const QString& text)
-{
-    QString out = text;
-    bool inLiteral = false;
-    for (int i = 0; i < out.size(); ++i) {
-        if (out.at(i) == QLatin1Char('\'')) {
-            inLiteral = !inLiteral;
-            continue;
-        }
-        if (inLiteral)
-            out[i] = QLatin1Char(' ');
-    }
-    return out;
-}
-
 int findWord(const QString& masked, const QString& word, int from = 0)
 {
     for (int at = masked.indexOf(word, from, Qt::CaseInsensitive); at >= 0;
@@ -63,7 +47,7 @@ QString rowLimit(const QString& text)
     const QString count = rest.left(blank);
     const QString body = rest.mid(blank + 1);
 
-    const QString masked = outsideLiterals(body);
+    const QString masked = sql::outsideLiterals(body);
     const bool orders = masked.contains(
         QRegularExpression(QStringLiteral("\\bORDER\\s+BY\\b"), QRegularExpression::CaseInsensitiveOption));
     const bool groups = masked.contains(
@@ -144,7 +128,7 @@ QString dateStyles(const QString& text)
 
 int findTopOutsideLiterals(const QString& statement)
 {
-    const QString masked = outsideLiterals(statement);
+    const QString masked = sql::outsideLiterals(statement);
     for (int at = findWord(masked, QStringLiteral("TOP")); at >= 0;
          at = findWord(masked, QStringLiteral("TOP"), at + 1)) {
         if (at + 3 < masked.size() && masked.at(at + 3) == QLatin1Char(' '))

@@ -1,5 +1,6 @@
 #include "dbaccess/OracleScripts.h"
 
+#include "dbaccess/SqlLiterals.h"
 #include "platform/Text.h"
 
 #include <QRegularExpression>
@@ -18,22 +19,6 @@ QString ci(const QString& text, const QString& what, const QString& by)
     return platform::text::replaceAll(text, what, by, Qt::CaseInsensitive);
 }
 
-// Literals blanked out (same length), so keywords and parentheses are only seen in statement text.
-QString masked(const QString& text)
-{
-    QString out = text;
-    bool inLiteral = false;
-    for (int i = 0; i < out.size(); ++i) {
-        if (out.at(i) == QLatin1Char('\'')) {
-            inLiteral = !inLiteral;
-            continue;
-        }
-        if (inLiteral)
-            out[i] = QLatin1Char(' ');
-    }
-    return out;
-}
-
 struct Boundary {
     int position;
     bool guard;
@@ -47,7 +32,7 @@ std::vector<Boundary> boundaries(const QString& script)
                        "SET\\s+TRANSACTION(?![A-Za-z0-9_])|COMMIT(?![A-Za-z0-9_])|ROLLBACK(?![A-Za-z0-9_])|"
                        "(IF\\s+(?:NOT\\s+)?EXISTS?(?![A-Za-z0-9_])))"),
         QRegularExpression::CaseInsensitiveOption);
-    const QString m = masked(script);
+    const QString m = sql::outsideLiterals(script);
     std::vector<int> depth(m.size() + 1, 0);
     int d = 0;
     for (int i = 0; i < m.size(); ++i) {
@@ -69,7 +54,7 @@ std::vector<Boundary> boundaries(const QString& script)
 // The closing parenthesis of the guard that opens at or after `from`, or -1.
 int guardEnd(const QString& script, int from)
 {
-    const QString m = masked(script);
+    const QString m = sql::outsideLiterals(script);
     int i = from;
     while (i < m.size() && m.at(i) != QLatin1Char('('))
         ++i;

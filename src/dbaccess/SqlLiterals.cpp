@@ -161,4 +161,19 @@ QString SQLValue(const QVariant& Valor, const QString& Tipo)
     return Valor.toString();
 }
 
+QString outsideLiterals(const QString& text)
+{
+    QString out = text;
+    bool inLiteral = false;
+    for (int i = 0; i < out.size(); ++i) {
+        if (out.at(i) == QLatin1Char('\'')) {
+            inLiteral = !inLiteral;
+            continue;
+        }
+        if (inLiteral)
+            out[i] = QLatin1Char(' ');
+    }
+    return out;
+}
+
 } // namespace dbaccess::sql

@@ -39,5 +39,8 @@ QString untypedOperand(const QString& text);
 // text (null as NULL), anything else the value's text (null as NULL).
 QString SQLValue(const QVariant& Valor, const QString& Tipo);
 
+// The text with every quoted literal blanked out (same length), so searches see only statement text.
+QString outsideLiterals(const QString& text);
+
 } // namespace sql
 } // namespace dbaccess
