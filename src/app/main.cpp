@@ -13,9 +13,38 @@
 #include "platform/Text.h"
 #include "runtime/ModuleGlobals.h"
 #include "runtime/Session.h"
+#include "update/FrmUpdate.h"
 
 #include <QApplication>
 #include <QTextStream>
+
+namespace {
+
+// The main window reaches the update window through its own small seam.
+class UpdateWindow final : public mainwindow::UpdateLauncher {
+public:
+    UpdateWindow(runtime::Session& session, bool headless, platform::LogSink say)
+        : window_(session), headless_(headless), say_(std::move(say))
+    {
+    }
+    void mostrarModal() override
+    {
+        if (headless_) {
+            say_(QStringLiteral("update window: no display to show it on"));
+            return;
+        }
+        window_.mostrarModal();
+    }
+    int ejecutarAutomatica() override { return window_.ejecutarAutomatica(); }
+    void convertirUsuarios() override { window_.convertirUsuarios(); }
+
+private:
+    update::UpdateWindowLauncher window_;
+    bool headless_;
+    platform::LogSink say_;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -74,7 +103,7 @@ int main(int argc, char** argv)
     say(QStringLiteral("actualizador: program folder %1, data folder %2, settings %3")
             .arg(session.programFolder, s.settings.dataFolder(), s.settings.filePath()));
 
-    mainwindow::SinVentanaActualizacion update(say);
+    UpdateWindow update(session, headless, say);
     mainwindow::FrmMdi window(session, globals, update, &style, say);
     if (screenOperator)
         screenOperator->setParent(&window);

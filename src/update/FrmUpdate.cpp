@@ -1,6 +1,7 @@
 #include "update/FrmUpdate.h"
 
 #include "runtime/Session.h"
+#include "sqltools/UserLogins.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,10 +181,7 @@ int UpdateWindowLauncher::ejecutarAutomatica()
 
 void UpdateWindowLauncher::convertirUsuarios()
 {
-    session_.op().message(
-        QStringLiteral("La conversion de usuarios del sistema en usuarios de la base de datos no "
-                       "esta disponible en esta version."),
-        platform::style::OkOnly | platform::style::Information, QString(), platform::OK);
+    sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session_);
 }
 
 } // namespace update
