@@ -80,8 +80,9 @@ FrmUpdate::FrmUpdate(runtime::Session& session, QWidget* parent)
     ChkSoloCamposNuevos->setGeometry(tw(3600), tw(2880), tw(2190), tw(255));
 
     driver_ = std::make_unique<Driver>(session, *this);
-    driver_->logSink = [this](const QString&) {
-        Text1->setPlainText(driver_->Text1());
+    // Appends only the new line: setting the whole log each time made a long run quadratic.
+    driver_->logSink = [this](const QString& line) {
+        Text1->appendPlainText(line);
         Text1_Change();
     };
 
