@@ -214,21 +214,20 @@ Status Connection::BeginTrans()
 
 Status Connection::CommitTrans()
 {
-    if (!core_->engine || core_->transactionLevel == 0)
-        return Status::fail(errnum::Unspecified, QStringLiteral("No transaction is active."), core_->source);
-    core_->transactionLevel = 0;
-    detail::Outcome out = core_->engine->commit();
-    if (!out.ok)
-        return providerFailure(*core_, out.errors);
-    return {};
+    return endTransaction(true);
 }
 
 Status Connection::RollbackTrans()
 {
+    return endTransaction(false);
+}
+
+Status Connection::endTransaction(bool commit)
+{
     if (!core_->engine || core_->transactionLevel == 0)
         return Status::fail(errnum::Unspecified, QStringLiteral("No transaction is active."), core_->source);
     core_->transactionLevel = 0;
-    detail::Outcome out = core_->engine->rollback();
+    detail::Outcome out = commit ? core_->engine->commit() : core_->engine->rollback();
     if (!out.ok)
         return providerFailure(*core_, out.errors);
     return {};

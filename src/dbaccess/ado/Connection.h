@@ -81,6 +81,7 @@ public:
     dialect::SqliteTsql* tsql() const; // the embedded engine's T-SQL layer, or nullptr
 
 private:
+    Status endTransaction(bool commit);
     friend class Recordset;
     std::shared_ptr<detail::Core> core_;
 };

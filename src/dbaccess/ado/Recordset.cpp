@@ -366,31 +366,27 @@ Status Recordset::MoveLast()
 
 Status Recordset::MoveNext()
 {
-    if (!d->open)
-        return closedError();
-    if (Eof())
-        return noCurrentRecord();
-    if (d->editMode != adEditNone) {
-        Status s = Update();
-        if (!s.ok())
-            return s;
-    }
-    d->pos = d->nextLive(d->pos + 1, 1);
-    return {};
+    return step(+1);
 }
 
 Status Recordset::MovePrevious()
 {
+    return step(-1);
+}
+
+// One row on or back; a pending edit is saved first, as ADO does on any move.
+Status Recordset::step(int direction)
+{
     if (!d->open)
         return closedError();
-    if (Bof())
+    if (direction > 0 ? Eof() : Bof())
         return noCurrentRecord();
     if (d->editMode != adEditNone) {
         Status s = Update();
         if (!s.ok())
             return s;
     }
-    d->pos = d->nextLive(d->pos - 1, -1);
+    d->pos = d->nextLive(d->pos + direction, direction);
     return {};
 }
 

@@ -104,6 +104,8 @@ public:
     struct Impl;
 
 private:
+    Status step(int direction);
+
     friend class Field;
     friend class Fields;
     friend class Connection;

@@ -121,6 +121,12 @@ QString hashPassword(const QString& password)
     return QString::fromLatin1(out);
 }
 
+bool unknownLogin(Engine& e, const QString& login)
+{
+    return e.fail(15007,
+                  QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+}
+
 QString text(const QVariant& v)
 {
     return v.isNull() ? QString() : v.toString().trimmed();
@@ -133,7 +139,7 @@ bool addLogin(Engine& e, const ExecArgs& a)
     QString defdb = text(a.get(2, "@defdb"));
     const QString language = text(a.get(3, "@deflanguage"));
     if (login.isEmpty())
-        return e.fail(15007, QStringLiteral("'' is not a valid login or you do not have permission."));
+        return unknownLogin(e, QString());
     if (defdb.isEmpty())
         defdb = QStringLiteral("master");
     Catalogue c(e.context());
@@ -163,8 +169,7 @@ bool dropLogin(Engine& e, const ExecArgs& a)
     if (!c.ok())
         return catalogueFailed(e, c);
     if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
-        return e.fail(15007,
-                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+        return unknownLogin(e, login);
     return (c.run("DELETE FROM logins WHERE name = ?1", {login}) &&
             c.run("DELETE FROM server_role_members WHERE login = ?1", {login})) ||
            catalogueFailed(e, c);
@@ -180,8 +185,7 @@ bool serverRole(Engine& e, const ExecArgs& a, bool add)
     if (!c.ok())
         return catalogueFailed(e, c);
     if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
-        return e.fail(15007,
-                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+        return unknownLogin(e, login);
     const char* sql = add ? "INSERT OR IGNORE INTO server_role_members (role, login) VALUES (lower(?1), ?2)"
                           : "DELETE FROM server_role_members WHERE role = ?1 AND login = ?2";
     return c.run(sql, {role, login}) || catalogueFailed(e, c);
@@ -198,8 +202,7 @@ bool grantDbAccess(Engine& e, const ExecArgs& a, bool adduser)
     if (!c.ok())
         return catalogueFailed(e, c);
     if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
-        return e.fail(15007,
-                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+        return unknownLogin(e, login);
     if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
         return e.fail(
             15023,
@@ -260,8 +263,7 @@ bool defaultDb(Engine& e, const ExecArgs& a)
     if (!c.ok())
         return catalogueFailed(e, c);
     if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
-        return e.fail(15007,
-                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+        return unknownLogin(e, login);
     if (!databaseExists(e, db))
         return e.fail(
             15010, QStringLiteral("The database '%1' does not exist. Supply a valid database name.").arg(db));
@@ -278,8 +280,7 @@ bool setPassword(Engine& e, const ExecArgs& a)
     if (!c.ok())
         return catalogueFailed(e, c);
     if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
-        return e.fail(15007,
-                      QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+        return unknownLogin(e, login);
     const QString hash = hashPassword(newPassword);
     return (!hash.isEmpty() &&
             c.run("UPDATE logins SET password_hash = ?2 WHERE name = ?1", {login, hash})) ||

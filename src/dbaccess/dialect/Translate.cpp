@@ -3,6 +3,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace dialect {
 
 namespace {
@@ -103,6 +105,18 @@ std::vector<std::pair<size_t, size_t>> splitCommas(const Toks& t, size_t from, s
     if (start < to)
         parts.push_back({start, to});
     return parts;
+}
+
+// The column and constraint items of a stored CREATE TABLE text, or nothing when it has no list.
+std::optional<std::vector<std::pair<size_t, size_t>>> columnDefinitions(const Toks& t)
+{
+    size_t open = 0;
+    while (open < t.size() && !t[open].isOp("("))
+        ++open;
+    const size_t close = matchParen(t, open);
+    if (close == npos)
+        return std::nullopt;
+    return splitCommas(t, open + 1, close);
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -1502,13 +1516,10 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
             const bool ok = patchTable(e, table, [&](QString& sql, SqlError*) {
                 const LexResult lr = tokenize(sql);
                 const Toks& tk = lr.tokens;
-                size_t open = 0;
-                while (open < tk.size() && !tk[open].isOp("("))
-                    ++open;
-                const size_t close = matchParen(tk, open);
-                if (close == npos)
+                const auto columns = columnDefinitions(tk);
+                if (!columns)
                     return false;
-                for (const auto& it : splitCommas(tk, open + 1, close)) {
+                for (const auto& it : *columns) {
                     if (!sameName(tk[it.first].text, col))
                         continue;
                     // keep the column's DEFAULT / PRIMARY KEY / UNIQUE constraints
@@ -1599,13 +1610,10 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                 const bool ok = patchTable(e, table, [&](QString& sql, SqlError*) {
                     const LexResult lr = tokenize(sql);
                     const Toks& tk = lr.tokens;
-                    size_t open = 0;
-                    while (open < tk.size() && !tk[open].isOp("("))
-                        ++open;
-                    const size_t close = matchParen(tk, open);
-                    if (close == npos)
+                    const auto columns = columnDefinitions(tk);
+                    if (!columns)
                         return false;
-                    for (const auto& it : splitCommas(tk, open + 1, close)) {
+                    for (const auto& it : *columns) {
                         if (sameName(tk[it.first].text, col) && !tk[it.first].is("CONSTRAINT")) {
                             if (findTop(tk, it.first, it.second, "DEFAULT") != npos)
                                 return false;
