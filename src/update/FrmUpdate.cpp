@@ -1,5 +1,9 @@
 #include "update/FrmUpdate.h"
 
+#include "mainwindow/dialogs/FrmPregunta.h"
+#include "platform/Headless.h"
+#include "runtime/ConfigStore.h"
+#include "runtime/Launcher.h"
 #include "runtime/Session.h"
 #include "sqltools/UserLogins.h"
 
@@ -27,6 +31,32 @@ public:
     Driver(runtime::Session& session, FrmUpdate& form) : UpdateDriver(session), form_(form) {}
     bool soloCamposNuevos() const override { return form_.ChkSoloCamposNuevos->isChecked(); }
     void showKey(const QString& key) override { form_.TxtFecha->setText(key); }
+    void setLblMensaje(const QString& text) override
+    {
+        UpdateDriver::setLblMensaje(text);
+        form_.LblMensaje->setText(text);
+    }
+    void preguntarLogo() override
+    {
+        if (platform::runsHeadless()) {
+            UpdateDriver::preguntarLogo();
+            return;
+        }
+        runtime::Session& s = session();
+        dialogs::LogoQuestionActions actions;
+        actions.configurationProgram = programaConfiguracion(s);
+        actions.menuExes = [&s](const QString& command, const QString& parameter) {
+            QString c = command;
+            QString p = parameter;
+            int resultado = 0;
+            ModGlobal::MenuExes(s, c, p, resultado);
+        };
+        actions.grabaCfg = [&s](const QString& key, const QString& value) {
+            ModGlobal::GrabaCfg(s, key, value, QString(), false, QStringLiteral("DATOS"), true);
+        };
+        dialogs::FrmPregunta pregunta(std::move(actions), nullptr, &form_);
+        pregunta.exec();
+    }
     void setBusy(bool busy) override
     {
         if (busy && !busy_)

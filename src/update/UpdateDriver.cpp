@@ -2,9 +2,13 @@
 
 #include "dbaccess/DB_Dll.h"
 #include "runtime/ConfigStore.h"
+#include "runtime/Launcher.h"
 #include "runtime/Session.h"
+#include "update/Auditoria.h"
+#include "update/Descarga.h"
 #include "update/PasosDesde2024.h"
 #include "update/RunLock.h"
+#include "update/TareasDatos.h"
 #include "update/TareasMenu.h"
 #include "update/TareasUnicas.h"
 #include "update/catalogues/Catalogues.h"
@@ -12,6 +16,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <random>
 
 namespace update {
 
@@ -124,8 +129,95 @@ void UpdateDriver::runTask(const QString& name, const QStringList& args)
         tareas_unicas::AgregaConsulta(*this, arg(0), arg(1));
     else if (name == QLatin1String("CorrigeCuentaPrincipal"))
         tareas_unicas::CorrigeCuentaPrincipal(*this);
+    else if (name == QLatin1String("InsertaCP"))
+        InsertaCP();
+    else if (name == QLatin1String("RenombraRPTs"))
+        RenombraRPTs();
+    else if (name == QLatin1String("CrearCarpetaImagenesWeb"))
+        CrearCarpetaImagenesWeb();
     else
         UpdateRun::runTask(name, args);
+}
+
+void UpdateDriver::VerificaToolseFac()
+{
+    tareas_archivos::VerificaToolseFac(*this);
+}
+
+void UpdateDriver::VerificaLogo()
+{
+    if (tareas_archivos::FaltaLogo(*this))
+        preguntarLogo();
+}
+
+void UpdateDriver::preguntarLogo()
+{
+    const int answer = session().op().message(
+        QStringLiteral("La empresa no tiene logo. \u00bfDesea agregarlo ahora?"),
+        platform::style::YesNo | platform::style::Question, QStringLiteral("Logo Empresa"), platform::No);
+    if (answer != platform::Yes)
+        return;
+    QString comando = QStringLiteral("shell:") + programaConfiguracion(session());
+    QString parametro = QStringLiteral("Logo");
+    int resultado = 0;
+    ModGlobal::MenuExes(session(), comando, parametro, resultado);
+}
+
+QString UpdateDriver::programaConfiguracion(runtime::Session& session)
+{
+    return session.settings().text(QStringLiteral("Family"), QStringLiteral("ConfigurationProgram"),
+                                   QStringLiteral("Configuracion.exe"));
+}
+
+void UpdateDriver::VerificaBMP()
+{
+    tareas_archivos::VerificaBMP(*this, carpetasBMP);
+}
+
+void UpdateDriver::VerificaTablasCatalogos()
+{
+    tareas_datos::VerificaTablasCatalogos(*this);
+}
+
+void UpdateDriver::InsertaCP()
+{
+    tareas_datos::InsertaCP(*this);
+}
+
+void UpdateDriver::RenombraRPTs()
+{
+    tareas_archivos::RenombraRPTs(*this);
+}
+
+void UpdateDriver::CrearCarpetaImagenesWeb()
+{
+    tareas_archivos::CrearCarpetaImagenesWeb(*this);
+}
+
+quint32 UpdateDriver::RandomRGBColor()
+{
+    // Never seeded, as the family's programs: every start gives the same colours.
+    static std::minstd_rand generator;
+    std::uniform_int_distribution<quint32> channel(0, 255);
+    const quint32 red = channel(generator);
+    const quint32 green = channel(generator);
+    const quint32 blue = channel(generator);
+    return red + 256 * green + 65536 * blue;
+}
+
+void UpdateDriver::ProcesoUpdate2024(const QString& QueArchivo, const QString& QueRuta)
+{
+    descarga::ProcesoUpdate2024(*this, QueArchivo, QueRuta);
+}
+
+void UpdateDriver::crearArchivo(const QString& ruta, const QString& dato, bool NoAgrega)
+{
+    descarga::crearArchivo(ruta, dato, NoAgrega);
+}
+
+void UpdateDriver::ProcesarArchivos(const QString& Nombre)
+{
+    auditoria::ProcesarArchivos(*this, Nombre);
 }
 
 QString UpdateDriver::fechaActual()

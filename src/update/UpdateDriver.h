@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/TareasArchivos.h"
 #include "update/catalogues/UpdateRun.h"
 
 #include <QString>
@@ -44,11 +45,31 @@ public:
     // "CorrigeUsuarios", "AgregaConsulta" (Tabla, Titulo), "CorrigeCuentaPrincipal".
     void runTask(const QString& name, const QStringList& args) override;
 
-    // End-of-run tasks; the window's tasks replace them.
-    virtual void VerificaToolseFac() {}
-    virtual void VerificaLogo() {}
-    virtual void VerificaBMP() {}
-    virtual void VerificaTablasCatalogos() {}
+    // End-of-run tasks.
+    virtual void VerificaToolseFac();
+    virtual void VerificaLogo();
+    virtual void VerificaBMP();
+    virtual void VerificaTablasCatalogos();
+
+    // Tasks of single steps and operations nothing in this program calls.
+    void InsertaCP();
+    void RenombraRPTs();
+    void CrearCarpetaImagenesWeb();
+    // red + 256 * green + 65536 * blue; the same sequence at every start of the program.
+    quint32 RandomRGBColor();
+    void ProcesoUpdate2024(const QString& QueArchivo, const QString& QueRuta);
+    void crearArchivo(const QString& ruta, const QString& dato, bool NoAgrega);
+    void ProcesarArchivos(const QString& Nombre);
+
+    // `LblMensaje`: the window shows it; without one it is only kept.
+    virtual void setLblMensaje(const QString& text) { lblMensaje_ = text; }
+    const QString& lblMensaje() const { return lblMensaje_; }
+    // The company-logo question; without a window it goes to the operator (automatic answer No).
+    virtual void preguntarLogo();
+
+    tareas_archivos::CarpetasBMP carpetasBMP;
+    // File name of the family's configuration program (setting [Family] ConfigurationProgram).
+    static QString programaConfiguracion(runtime::Session& session);
 
     // The driver's own steps (tests put toy tables in).
     const catalogues::Catalogue* driverSteps = nullptr;
@@ -59,6 +80,7 @@ public:
 
 private:
     bool running_ = false;
+    QString lblMensaje_;
 };
 
 } // namespace update

@@ -92,8 +92,9 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     ASSERT_EQ(second->VerificaCampos(), 0);
     const QStringList again = second->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(again.filter(L).isEmpty());
-    // One closing line per catalogue call (2005 six times, 2006 five, 2007-2008 twice, ...) and the run's.
-    EXPECT_EQ(again.size(), 17);
+    // One closing line per catalogue call (2005 six times, 2006 five, 2007-2008 twice, ...), the three
+    // missing catalogue tables (no creation scripts here) and the run's.
+    EXPECT_EQ(again.size(), 20);
     EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
 }
 

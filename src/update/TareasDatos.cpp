@@ -1,0 +1,95 @@
+#include "update/TareasDatos.h"
+
+#include "dbaccess/DB_Dll.h"
+#include "dbaccess/SqlLiterals.h"
+#include "platform/Text.h"
+#include "platform/TextCodec.h"
+#include "runtime/Busquedas.h"
+#include "runtime/ConfigStore.h"
+#include "runtime/Session.h"
+#include "update/UpdateDriver.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace update::tareas_datos {
+
+void InsertaCP(UpdateDriver& run)
+{
+    const QString path = run.resolveScript(run.scriptPath(QStringLiteral("CodigosPostales.sql")));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    dbaccess::DB_Dll& db = run.db();
+    while (!file.atEnd()) {
+        QByteArray raw = file.readLine();
+        while (raw.endsWith('\n') || raw.endsWith('\r'))
+            raw.chop(1);
+        const QStringList campos = platform::fromWindows1252(raw).split(QLatin1Char(','));
+        if (campos.size() < 4)
+            continue;
+        run.setLblMensaje(QStringLiteral("insertando ") + campos.at(2));
+        const double numero = ModGlobal::ValorNumerico(campos.at(0));
+        if (!(numero > 0))
+            continue;
+        const QString cp =
+            platform::text::padCode(QString::number(numero, 'f', QLocale::FloatingPointShortest), 13);
+        QString provincia = ModGlobal::BuscaProvinciaPorDescripcion(run.session(), campos.at(1));
+        if (provincia.isEmpty())
+            provincia = QStringLiteral("1");
+        const QString localidad = platform::text::removeChar(campos.at(2).trimmed(), QLatin1Char('\''));
+        // A code already in the table fails here and is passed over.
+        db.EjecutaConsultaSQL(
+            QStringLiteral("insert into ta_codigospostales (cp,IDPROVINCIA,localidad) values(") +
+            dbaccess::sql::quoted(cp) + QLatin1Char(',') +
+            dbaccess::sql::quoted(platform::text::padCode(provincia, 4)) + QLatin1Char(',') +
+            dbaccess::sql::quoted(localidad) + QLatin1Char(')'));
+    }
+    run.setLblMensaje(QString());
+}
+
+bool ExisteTablaSQL(UpdateDriver& run, const QString& tabla)
+{
+    ado::Recordset rs;
+    const ado::Status st =
+        run.db().gCnn.Execute(QStringLiteral("SELECT CASE WHEN OBJECT_ID(") +
+                                  dbaccess::sql::quoted(QStringLiteral("dbo.") + tabla) +
+                                  QStringLiteral(",'U') IS NULL THEN 0 ELSE 1 END AS Existe"),
+                              nullptr, &rs);
+    if (!st.ok() || rs.Eof())
+        return false;
+    return ModGlobal::ValorNumerico(platform::text::nullSafe(rs.value(QStringLiteral("Existe")))) == 1;
+}
+
+void CrearTablaDesdeScript(UpdateDriver& run, const QString& tabla, const QString& script)
+{
+    if (ExisteTablaSQL(run, tabla))
+        return;
+    const QString path = run.resolveScript(run.scriptPath(script));
+    if (path.isEmpty()) {
+        run.appendLine(QStringLiteral("FALTA la tabla ") + tabla + QStringLiteral(" y no se encontro ") +
+                       script + QStringLiteral(" junto al programa."));
+        return;
+    }
+    run.appendLine(QStringLiteral("Creando la tabla ") + tabla + QStringLiteral("..."));
+    bool permiteDrop = false;
+    run.scriptRunner(path, QString(), permiteDrop, false, false);
+    if (ExisteTablaSQL(run, tabla))
+        run.appendLine(QStringLiteral("Tabla ") + tabla + QStringLiteral(" creada."));
+    else
+        run.appendLine(QStringLiteral("No se pudo crear la tabla ") + tabla + QStringLiteral(" (revisar ") +
+                       script + QStringLiteral(")."));
+}
+
+void VerificaTablasCatalogos(UpdateDriver& run)
+{
+    CrearTablaDesdeScript(run, QStringLiteral("CATALOGOS"), QStringLiteral("CATALOGOS_CREATE.sql"));
+    CrearTablaDesdeScript(run, QStringLiteral("CATALOGOS_DETALLE"),
+                          QStringLiteral("CATALOGOS_DETALLE_CREATE.sql"));
+    CrearTablaDesdeScript(run, QStringLiteral("CATALOGOS_OFERTAS_PROCESADAS"),
+                          QStringLiteral("CATALOGOS_OFERTAS_PROCESADAS_CREATE.sql"));
+}
+
+} // namespace update::tareas_datos
