@@ -6,6 +6,7 @@
 #include "runtime/Session.h"
 #include "update/Auditoria.h"
 #include "update/Descarga.h"
+#include "update/EsquemaBase.h"
 #include "update/PasosDesde2024.h"
 #include "update/RunLock.h"
 #include "update/TareasDatos.h"
@@ -85,6 +86,7 @@ int UpdateDriver::VerificaCampos()
     }
     makeKeyWritesCheap(db());
     try {
+        esquema_base::crear(*this);
         VerificaIntegridad();
         QString UltimaFecha;
         bool Pregunta = false;

@@ -77,10 +77,14 @@ protected:
 
 TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing)
 {
+    // The new database gets its base tables, so each run ends asking for the missing company logo.
+    ts.op.expectMessage(QStringLiteral("logo"), platform::No)
+        .expectMessage(QStringLiteral("logo"), platform::No);
     ASSERT_EQ(driver->VerificaCampos(), 0);
     EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
     const QStringList log = lines();
-    EXPECT_EQ(log.first(), L); // the pre-key row of a database without a key
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("Base nueva: tablas iniciales creadas: TA_MENU")));
+    EXPECT_EQ(log.at(1), L); // the pre-key row of a database without a key
     EXPECT_TRUE(log.contains(L + QStringLiteral("02/03/2005")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("15/01/2024")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("05/11/2025")));

@@ -2,6 +2,7 @@
 #include "runtime/DbFixture.h"
 #include "update/Auditoria.h"
 #include "update/Descarga.h"
+#include "update/EsquemaBase.h"
 #include "update/TareasArchivos.h"
 #include "update/UpdateDriver.h"
 
@@ -311,4 +312,18 @@ TEST_F(TareasFinalesTest, AuditTemplatesAreCopiedWithTheDatabaseName)
     ts.op.expectMessage(QStringLiteral("AUDITORIA_SCRIPT.sql"), platform::OK);
     EXPECT_FALSE(auditoria::ProcesarArchivos(*driver, QStringLiteral("OTRA")));
     EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("AUDITORIA_BASES_OTRA.sql")));
+}
+
+TEST_F(TareasFinalesTest, BaseSchemaOnlyForANewDatabaseAndOnlyMissingTables)
+{
+    exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
+                        "'01/01/2010')"));
+    EXPECT_TRUE(esquema_base::crear(*driver).isEmpty());
+    exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+    exec(QStringLiteral("CREATE TABLE TA_MENU (CLAVE nvarchar(20))"));
+    const QStringList created = esquema_base::crear(*driver);
+    EXPECT_EQ(created.size(), esquema_base::tablas().size() - 1);
+    EXPECT_FALSE(created.contains(QStringLiteral("TA_MENU")));
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM TA_USUARIOS")), QStringList{QStringLiteral("2")});
+    EXPECT_TRUE(esquema_base::crear(*driver).isEmpty());
 }
