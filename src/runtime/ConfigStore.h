@@ -17,6 +17,18 @@ QString Cfg(runtime::Session& session, const QString& clave, QString* valorAux =
 void GrabaCfg(runtime::Session& session, const QString& clave, const QVariant& valor,
               const QString& valorAux = {}, bool politicaNegocio = false,
               const QString& grupo = QStringLiteral("DATOS"), bool trim = true, bool borrar = false);
+// The same with the optional arguments named: GrabaCfg(s, key, value, {.grupo = group}).
+struct CfgWrite {
+    QString valorAux{};
+    bool politicaNegocio = false;
+    QString grupo = QStringLiteral("DATOS");
+    bool trim = true;
+    bool borrar = false;
+};
+inline void GrabaCfg(runtime::Session& session, const QString& clave, const QVariant& valor, const CfgWrite& how)
+{
+    GrabaCfg(session, clave, valor, how.valorAux, how.politicaNegocio, how.grupo, how.trim, how.borrar);
+}
 
 // The same against the statistics database (no group in the read; the write matches the key alone).
 QString CfgBQ(runtime::Session& session, const QString& clave, QString* valorAux = nullptr,

@@ -26,6 +26,11 @@ Session::Session(platform::Services& s)
 
 Session::~Session() = default;
 
+bool Session::automaticMode() const
+{
+    return gParametroAdicional.compare(QLatin1String("Automatica"), Qt::CaseInsensitive) == 0;
+}
+
 dbaccess::DB_Dll& Session::gBaseDatos()
 {
     if (!baseDatos_) {

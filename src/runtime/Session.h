@@ -41,6 +41,8 @@ public:
     QString& gPasswordUsuario = usuario.gPasswordUsuario;
     QString gCaja;
     QString gParametroAdicional;
+    // The mode "Automatica" of the command line: no operator to ask, drops allowed to the update scripts.
+    bool automaticMode() const;
     QString gMenu;
     QString gIdentidadPC;
     QString gCadenaDSN;

@@ -60,11 +60,6 @@ ScriptRunner::ScriptRunner(runtime::Session& session, dbaccess::DB_Dll& db, Runn
 {
 }
 
-bool ScriptRunner::automaticMode() const
-{
-    return session_.gParametroAdicional.compare(QLatin1String("Automatica"), Qt::CaseInsensitive) == 0;
-}
-
 int ScriptRunner::report(int number, const QString& description)
 {
     return ModGlobal::ReportaError(session_, runtime::ErrorInfo{number, description, session_.programName},
@@ -321,7 +316,7 @@ void ScriptRunner::finish(Run& run)
 {
     if (run.errors)
         run.errors->close();
-    if (!logged_ || automaticMode())
+    if (!logged_ || session_.automaticMode())
         return;
     const QString text = QStringLiteral("Se detectaron errores, consulte el archivo ") + errorFile_;
     if (options_.noticesAsMessages)

@@ -72,7 +72,6 @@ private:
     void finish(Run& run);
     void progress(Run& run, const QString& text);
     int report(int number, const QString& description);
-    bool automaticMode() const;
 
     runtime::Session& session_;
     dbaccess::DB_Dll& db_;

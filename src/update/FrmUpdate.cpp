@@ -31,10 +31,18 @@ public:
     Driver(runtime::Session& session, FrmUpdate& form) : UpdateDriver(session), form_(form) {}
     bool soloCamposNuevos() const override { return form_.ChkSoloCamposNuevos->isChecked(); }
     void showKey(const QString& key) override { form_.TxtFecha->setText(key); }
-    void setLblMensaje(const QString& text) override
+    void setLblMensaje(const QString& text, std::optional<quint32> backColour) override
     {
-        UpdateDriver::setLblMensaje(text);
+        UpdateDriver::setLblMensaje(text, backColour);
         form_.LblMensaje->setText(text);
+        if (backColour) {
+            // Colour values are red + 256 * green + 65536 * blue.
+            QPalette palette = form_.LblMensaje->palette();
+            palette.setColor(QPalette::Window,
+                             QColor(*backColour & 0xFF, (*backColour >> 8) & 0xFF, (*backColour >> 16) & 0xFF));
+            form_.LblMensaje->setAutoFillBackground(true);
+            form_.LblMensaje->setPalette(palette);
+        }
     }
     void preguntarLogo() override
     {

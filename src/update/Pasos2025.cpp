@@ -3,14 +3,14 @@
 
 namespace update {
 
-using namespace pasos;
+using namespace steps;
 
 namespace {
 
 Actions librosConFP()
 {
-    return {guion("Libro_CobranzasConFP.sql"), guion("Libro_VentasConFP.sql"), guion("VT_CONTROL_COSTOS.sql"),
-            guion("VT_CONTROL_COSTOS_DET.sql")};
+    return {script("Libro_CobranzasConFP.sql"), script("Libro_VentasConFP.sql"), script("VT_CONTROL_COSTOS.sql"),
+            script("VT_CONTROL_COSTOS_DET.sql")};
 }
 
 // The components download fetches an archive through a browser and runs an outside unpacker and installer:
@@ -22,67 +22,67 @@ Action componentesFacturaElectronica()
 
 } // namespace
 
-std::vector<Step> pasos2025()
+std::vector<Step> steps2025()
 {
     return {
-        paso("27/01/2025", "20/02/2025"),
-        paso("20/02/2025", "21/02/2025", librosConFP()),
-        paso("21/02/2025", "22/02/2025",
-             {guion("VT_DETALLEIVAPROFORMA.sql"), guion("Libro_VentasPorArticulo.sql")}),
-        paso("22/02/2025", "23/02/2025",
-             junto({librosConFP(),
-                    {col("V_MV_TROPA_ROMANEO", "Conformacion", "NVARCHAR(1)"),
-                     col0("V_MV_TROPA_ROMANEO", "Contusiones", "INT"),
-                     col0("V_MV_TROPA_ROMANEO", "Terminacion", "INT")}})),
-        paso("23/02/2025", "24/02/2025",
-             {tarea("statistics connection", &tareas::reabreEstadisticas),
+        step("27/01/2025", "20/02/2025"),
+        step("20/02/2025", "21/02/2025", librosConFP()),
+        step("21/02/2025", "22/02/2025",
+             {script("VT_DETALLEIVAPROFORMA.sql"), script("Libro_VentasPorArticulo.sql")}),
+        step("22/02/2025", "23/02/2025",
+             joined({librosConFP(),
+                    {column("V_MV_TROPA_ROMANEO", "Conformacion", "NVARCHAR(1)"),
+                     column("V_MV_TROPA_ROMANEO", "Contusiones", "INT", 0),
+                     column("V_MV_TROPA_ROMANEO", "Terminacion", "INT", 0)}})),
+        step("23/02/2025", "24/02/2025",
+             {custom("statistics connection", &tareas::reabreEstadisticas),
               Script{QStringLiteral("TA_MENU_CFG_UPDATE2025.sql"), false, QString(), true}}),
-        paso("24/02/2025", "25/02/2025"),
-        paso("25/02/2025", "14/04/2025", {componentesFacturaElectronica()}),
-        paso("14/04/2025", "15/04/2025",
-             {col("V_MV_TROPA_EMPAQUE_CAB", "USUARIO_EMPSEC", "NVARCHAR(50)"),
-              col("V_MV_TROPA_EMPAQUE_CAB", "FECHA_INICIO_EMPSEC", "DATETIME"),
-              col("V_MV_TROPA_EMPAQUE_CAB", "FECHA_FINALIZACION_EMPSEC", "DATETIME"),
-              col("V_MV_TROPA_EMPAQUE", "DEPOSITO", "NVARCHAR(4)")}),
-        paso("15/04/2025", "16/04/2025",
-             {col0("V_MV_TROPA_EMPAQUE", "Congelado", "bit"), col0("V_MV_TROPA_EMPAQUE", "AlVacio", "bit")}),
-        paso("16/04/2025", "17/04/2025",
-             {col0("V_MV_TROPA_CUARTEODESP", "Congelado", "bit"),
-              col0("V_MV_TROPA_CUARTEODESP", "AlVacio", "bit"),
+        step("24/02/2025", "25/02/2025"),
+        step("25/02/2025", "14/04/2025", {componentesFacturaElectronica()}),
+        step("14/04/2025", "15/04/2025",
+             {column("V_MV_TROPA_EMPAQUE_CAB", "USUARIO_EMPSEC", "NVARCHAR(50)"),
+              column("V_MV_TROPA_EMPAQUE_CAB", "FECHA_INICIO_EMPSEC", "DATETIME"),
+              column("V_MV_TROPA_EMPAQUE_CAB", "FECHA_FINALIZACION_EMPSEC", "DATETIME"),
+              column("V_MV_TROPA_EMPAQUE", "DEPOSITO", "NVARCHAR(4)")}),
+        step("15/04/2025", "16/04/2025",
+             {column("V_MV_TROPA_EMPAQUE", "Congelado", "bit", 0), column("V_MV_TROPA_EMPAQUE", "AlVacio", "bit", 0)}),
+        step("16/04/2025", "17/04/2025",
+             {column("V_MV_TROPA_CUARTEODESP", "Congelado", "bit", 0),
+              column("V_MV_TROPA_CUARTEODESP", "AlVacio", "bit", 0),
               sql("update V_MV_TROPA_CUARTEODESP set congelado = 0 where congelado is null"),
               sql("update V_MV_TROPA_CUARTEODESP set AlVacio = 0 where AlVacio is null"),
               sql("update V_MV_TROPA_EMPAQUE set congelado = 0 where congelado is null"),
               sql("update V_MV_TROPA_EMPAQUE set AlVacio = 0 where AlVacio is null")}),
-        paso("17/04/2025", "08/05/2025", {fila("D8723")}),
-        paso("08/05/2025", "15/05/2025", {guion("FN_ESNUMERICO.sql"), guion("FMT_V_MA_ARTICULOS.sql")}),
-        paso("15/05/2025", "11/06/2025",
+        step("17/04/2025", "08/05/2025", {menuEntry("D8723")}),
+        step("08/05/2025", "15/05/2025", {script("FN_ESNUMERICO.sql"), script("FMT_V_MA_ARTICULOS.sql")}),
+        step("15/05/2025", "11/06/2025",
              {sql("update ta_menu set nombre = 'Carga Cuarteo' where Clave = 'D8706'"),
               sql("update ta_menu set nombre = 'Modificacion de Cuarteo' where Clave = 'D8707'"),
-              col0("V_MV_TROPA_CUARTEODESP", "FechaEmpaque", "date"),
-              col0("V_MV_TROPA_CUARTEODESP", "Etiquetas", "nvarchar(MAX)")}),
-        paso("11/06/2025", "16/06/2025", {col0("V_MV_TROPA_aux", "clasif2", "nvarchar(50)")}),
-        paso("16/06/2025", "10/07/2025",
-             {fila("D8724"), fila("D8725"), fila("D8726"), fila("D8727"), fila("D8728")}),
-        paso("10/07/2025", "01/08/2025", {fila("D6059")}),
-        paso("01/08/2025", "01/09/2025", {fila("D016030"), guion("sp_web_Alta_Comprobante_PorSuc.sql")}),
-        paso("01/09/2025", "27/10/2025", {guion("aux_Maps.sql")}),
-        paso("27/10/2025", "04/11/2025", {col0("V_Ta_InterODBC", "Notas", "nvarchar(MAX)")}),
-        paso("04/11/2025", "05/11/2025",
-             {col0("V_TA_SCRIPT", "CamposTotaliza", "nvarchar(250)"),
-              col0("V_TA_SCRIPT", "CamposGrupo", "nvarchar(250)")}),
-        paso("05/11/2025", "06/11/2025", {col0("V_MV_PreciosProvHis", "Transmision", "int")}),
-        paso("06/11/2025", "07/11/2025", {guion("vt_cambiospreciosprov.sql")}),
-        paso("07/11/2025", "08/11/2025",
+              column("V_MV_TROPA_CUARTEODESP", "FechaEmpaque", "date", 0),
+              column("V_MV_TROPA_CUARTEODESP", "Etiquetas", "nvarchar(MAX)", 0)}),
+        step("11/06/2025", "16/06/2025", {column("V_MV_TROPA_aux", "clasif2", "nvarchar(50)", 0)}),
+        step("16/06/2025", "10/07/2025",
+             {menuEntry("D8724"), menuEntry("D8725"), menuEntry("D8726"), menuEntry("D8727"), menuEntry("D8728")}),
+        step("10/07/2025", "01/08/2025", {menuEntry("D6059")}),
+        step("01/08/2025", "01/09/2025", {menuEntry("D016030"), script("sp_web_Alta_Comprobante_PorSuc.sql")}),
+        step("01/09/2025", "27/10/2025", {script("aux_Maps.sql")}),
+        step("27/10/2025", "04/11/2025", {column("V_Ta_InterODBC", "Notas", "nvarchar(MAX)", 0)}),
+        step("04/11/2025", "05/11/2025",
+             {column("V_TA_SCRIPT", "CamposTotaliza", "nvarchar(250)", 0),
+              column("V_TA_SCRIPT", "CamposGrupo", "nvarchar(250)", 0)}),
+        step("05/11/2025", "06/11/2025", {column("V_MV_PreciosProvHis", "Transmision", "int", 0)}),
+        step("06/11/2025", "07/11/2025", {script("vt_cambiospreciosprov.sql")}),
+        step("07/11/2025", "08/11/2025",
              {Custom{QStringLiteral("menu launch replacement"),
                      [](UpdateRun& run) {
-                         run.runActions({sentencia(tareas::sqlReemplazoLanzador(run.session().settings()))});
+                         run.runActions({sql(tareas::sqlReemplazoLanzador(run.session().settings()))});
                      }}}),
-        paso("08/11/2025", "08/12/2025", {guion("aux_Maps.sql")}),
-        paso("08/12/2025", "09/12/2025", {guion("C_MV_CpteDoc.sql")}),
-        paso("09/12/2025", "27/12/2025", {fila("D6060", true)}),
-        paso("27/12/2025", "28/12/2025",
-             {fila("D6A58", true), col0("V_MV_CPTEINSUMOS", "EntregadoMostrador", "float")}),
-        paso("28/12/2025", "12/01/2026", {guion("trg_v_ma_precios.sql")}),
+        step("08/11/2025", "08/12/2025", {script("aux_Maps.sql")}),
+        step("08/12/2025", "09/12/2025", {script("C_MV_CpteDoc.sql")}),
+        step("09/12/2025", "27/12/2025", {menuEntry("D6060", true)}),
+        step("27/12/2025", "28/12/2025",
+             {menuEntry("D6A58", true), column("V_MV_CPTEINSUMOS", "EntregadoMostrador", "float", 0)}),
+        step("28/12/2025", "12/01/2026", {script("trg_v_ma_precios.sql")}),
     };
 }
 

@@ -5,6 +5,6 @@
 namespace update {
 
 // The run driver's own steps from 15/01/2024 to the end key "10/10/2026", with the driver's frame.
-const catalogues::Catalogue& pasosDesde2024();
+const catalogues::Catalogue& stepsFrom2024();
 
 } // namespace update

@@ -75,7 +75,7 @@ void CrearTablaDesdeScript(UpdateDriver& run, const QString& tabla, const QStrin
     }
     run.appendLine(QStringLiteral("Creando la tabla ") + tabla + QStringLiteral("..."));
     bool permiteDrop = false;
-    run.scriptRunner(path, QString(), permiteDrop, false, false);
+    run.scriptRunner(path, {}, permiteDrop);
     if (ExisteTablaSQL(run, tabla))
         run.appendLine(QStringLiteral("Tabla ") + tabla + QStringLiteral(" creada."));
     else

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Session.h"
+#include "update/catalogues/Forms.h"
 #include "update/catalogues/UpdateRun.h"
 
 #include <QHash>
@@ -18,50 +19,48 @@ using dbaccess::sql::quoted;
 
 namespace {
 
-const QString kProgramas = QStringLiteral("Programs");
-const QString kWeb = QStringLiteral("Web");
 const QString kCrLf = QStringLiteral("\r\n");
 
 // clang-format off
-const std::vector<FilaMenu>& filas()
+const std::vector<MenuRow>& rows()
 {
-    static const std::vector<FilaMenu> tabla = {
-        {"D8720", "D87", "Control Archivos Escaneos", "Reportes", "D8720", "shell:", "ControlEscaneos", " "},
-        {"D8706", "D87", "Carga Cuarteo/Desposte", "Maestros", "D8706", "shell:", "Cuarteo", ""},
-        {"D8707", "D87", "Modificacion de Cuarteo/Desposte", "Maestros", "D8707", "shell:", "Cuarteo", " @ParametroAdicional =Edita;"},
-        {"D6052", "D60", "Avance Ventas", "Reportes", "D6052", "SHELL:", "AvanceVentas", ""},
-        {"D8721", "D87", "Empaque Primario", "Reportes", "D8721", "shell:", "Empaque", ""},
-        {"D8722", "D87", "Empaque Secundario", "Reportes", "D8722", "shell:", "Empaque", "  @ParametroAdicional=S"},
-        {"D8708", "D87", "Ingreso de Menudencias ", "Maestros", "D87030", "shell:", "Menudencias", "  @ParametroAdicional =Ingreso;"},
-        {"D8704", "D87", "Despacho de Menudencias ", "Maestros", "D8704", "shell:", "Menudencias", ""},
-        {"D8705", "D87", "Modificacion de Despacho de Menudencias ", "Maestros", "D8705", "shell:", "Menudencias", " @ParametroAdicional =Edita;"},
-        {"D604A", "D60", "Liquidacion Reparto/Vendedor", "Cobranzas", "D6003", "SHELL:", "LiquidacionReparto", ""},
-        {"D6056", "D6000", "Facturación de Pedidos por Lote", "RtoLote", "D600014", "SHELL:", "FacturacionLote", " @PARAMETROADICIONAL = NP;"},
-        {"D45003", "D45", "Carga y Confirmación de Ordenes de Producción", "otrabajo", "D45003", "shell:", "OrdenesProduccion", " @ParametroAdicional = 2;"},
-        {"D6057", "D6000", "Facturación de PROFORMAS por Lote", "RtoLote", "D600015", "SHELL:", "FacturacionLote", " @PARAMETROADICIONAL = FP;"},
-        {"D6058", "D6000", "Notas de Credito de FACTURAS por Lote", "RtoLote", "D600016", "SHELL:", "FacturacionLote", " @PARAMETROADICIONAL = NC;"},
-        {"D8723", "D87", QStringLiteral("Reimpresión de Planilla Interna de") + QChar(0xA0) + QStringLiteral("Faena"), "Reportes", "D8723", "SHELL:", "Hacienda", " @PARAMETROADICIONAL=R;"},
-        {"D8724", "D87", "Planilla de Stock ", "Reportes", "D8724", "SHELL:", "Hacienda", " @PARAMETROADICIONAL=Stock;"},
-        {"D8725", "D87", "Planilla de Stock Cuarteo", "Reportes", "D8725", "SHELL:", "Hacienda", " @PARAMETROADICIONAL=C;"},
-        {"D8726", "D87", "Planilla de Stock Empaque Secundario", "Reportes", "D8726", "SHELL:", "Hacienda", " @PARAMETROADICIONAL=E;"},
-        {"D8727", "D87", "Trazabilidad de Tropas", "Reportes", "D8727", "SHELL:", "Hacienda", " @PARAMETROADICIONAL=T;"},
-        {"D8728", "D87", "Consulta y Trazabilidad de Etiquetas", "Reportes", "D8728", "SHELL:", "Hacienda", " @PARAMETROADICIONAL=TE;"},
-        {"D6059", "D6000", "Notas de Credito de FACTURAS por Lote SIN DETALLE", "RtoLote", "D600016", "SHELL:", "VisorComprobantes", " @PARAMETROADICIONAL = NCXLOTE;"},
-        {"D016030", "D0160", "Importar Pedidos", "Otrabajo", "D016026", "Shell:", "ImportaComprobantes", " @PARAMETROADICIONAL="},
-        {"D6060", "D60", "Visor de Comprobantes Ingreso", "Reportes", "D6060", "SHELL:", "VisorIngresos", " "},
-        {"D6A58", "D6000", "Remitos y Presupuestos ", "Factura", "D600007", "SHELL:", "Ventas", " @ParametroAdicional= RMPR"},
-        {"D90", "D", "Tableros", "Logistica", "D90", "", "", ""},
-        {"D9010", "D90", "Compras", "Logistica", "D9010", "", "LocalDashboard", "/compras", true},
-        {"D9020", "D90", "Ventas", "Logistica", "D9020", "", "LocalDashboard", "/ventas", true},
-        {"D9030", "D90", "Stock", "Logistica", "D9030", "", "LocalDashboard", "/stock", true},
-        {"D9040", "D90", "Caja y Bancos", "Logistica", "D9040", "", "LocalDashboard", "/caja-bancos", true},
-        {"D9050", "D90", "Contabilidad", "Logistica", "D9050", "", "LocalDashboard", "/contabilidad", true},
-        {"D9060", "D90", "Posicion IVA", "Logistica", "D9060", "", "LocalDashboard", "/contabilidad/posicion-iva", true},
-        {"D6038", "D6000", "Modificacion de Presupuestos", "Factura", "D600020A", "SHELL:", "Ventas", " @ParametroAdicional=ModificacionPresupuestos"},
-        {"D010512", "D0105", "Carga de Catalogo de ofertas", "Articulos", "D010512", "Shell:", "CatalogoOfertas", ""},
-        {"D989006", "D9890", "Recupera Precios y costos borrados", "Utilidades", "D989006", "Shell:", "RecuperaPrecios", ""},
+    static const std::vector<MenuRow> table = {
+        {"D87", "D8720", "Control Archivos Escaneos", "Reportes", {"shell:", "ControlEscaneos", " "}, "D8720"},
+        {"D87", "D8706", "Carga Cuarteo/Desposte", "Maestros", {"shell:", "Cuarteo", ""}, "D8706"},
+        {"D87", "D8707", "Modificacion de Cuarteo/Desposte", "Maestros", {"shell:", "Cuarteo", " @ParametroAdicional =Edita;"}, "D8707"},
+        {"D60", "D6052", "Avance Ventas", "Reportes", {"SHELL:", "AvanceVentas", ""}, "D6052"},
+        {"D87", "D8721", "Empaque Primario", "Reportes", {"shell:", "Empaque", ""}, "D8721"},
+        {"D87", "D8722", "Empaque Secundario", "Reportes", {"shell:", "Empaque", "  @ParametroAdicional=S"}, "D8722"},
+        {"D87", "D8708", "Ingreso de Menudencias ", "Maestros", {"shell:", "Menudencias", "  @ParametroAdicional =Ingreso;"}, "D87030"},
+        {"D87", "D8704", "Despacho de Menudencias ", "Maestros", {"shell:", "Menudencias", ""}, "D8704"},
+        {"D87", "D8705", "Modificacion de Despacho de Menudencias ", "Maestros", {"shell:", "Menudencias", " @ParametroAdicional =Edita;"}, "D8705"},
+        {"D60", "D604A", "Liquidacion Reparto/Vendedor", "Cobranzas", {"SHELL:", "LiquidacionReparto", ""}, "D6003"},
+        {"D6000", "D6056", "Facturación de Pedidos por Lote", "RtoLote", {"SHELL:", "FacturacionLote", " @PARAMETROADICIONAL = NP;"}, "D600014"},
+        {"D45", "D45003", "Carga y Confirmación de Ordenes de Producción", "otrabajo", {"shell:", "OrdenesProduccion", " @ParametroAdicional = 2;"}, "D45003"},
+        {"D6000", "D6057", "Facturación de PROFORMAS por Lote", "RtoLote", {"SHELL:", "FacturacionLote", " @PARAMETROADICIONAL = FP;"}, "D600015"},
+        {"D6000", "D6058", "Notas de Credito de FACTURAS por Lote", "RtoLote", {"SHELL:", "FacturacionLote", " @PARAMETROADICIONAL = NC;"}, "D600016"},
+        {"D87", "D8723", QStringLiteral("Reimpresión de Planilla Interna de") + QChar(0xA0) + QStringLiteral("Faena"), "Reportes", {"SHELL:", "Hacienda", " @PARAMETROADICIONAL=R;"}, "D8723"},
+        {"D87", "D8724", "Planilla de Stock ", "Reportes", {"SHELL:", "Hacienda", " @PARAMETROADICIONAL=Stock;"}, "D8724"},
+        {"D87", "D8725", "Planilla de Stock Cuarteo", "Reportes", {"SHELL:", "Hacienda", " @PARAMETROADICIONAL=C;"}, "D8725"},
+        {"D87", "D8726", "Planilla de Stock Empaque Secundario", "Reportes", {"SHELL:", "Hacienda", " @PARAMETROADICIONAL=E;"}, "D8726"},
+        {"D87", "D8727", "Trazabilidad de Tropas", "Reportes", {"SHELL:", "Hacienda", " @PARAMETROADICIONAL=T;"}, "D8727"},
+        {"D87", "D8728", "Consulta y Trazabilidad de Etiquetas", "Reportes", {"SHELL:", "Hacienda", " @PARAMETROADICIONAL=TE;"}, "D8728"},
+        {"D6000", "D6059", "Notas de Credito de FACTURAS por Lote SIN DETALLE", "RtoLote", {"SHELL:", "VisorComprobantes", " @PARAMETROADICIONAL = NCXLOTE;"}, "D600016"},
+        {"D0160", "D016030", "Importar Pedidos", "Otrabajo", {"Shell:", "ImportaComprobantes", " @PARAMETROADICIONAL=", false, "ImportProfile", "PEDIDOS"}, "D016026"},
+        {"D60", "D6060", "Visor de Comprobantes Ingreso", "Reportes", {"SHELL:", "VisorIngresos", " "}, "D6060"},
+        {"D6000", "D6A58", "Remitos y Presupuestos ", "Factura", {"SHELL:", "Ventas", " @ParametroAdicional= RMPR"}, "D600007"},
+        {"D", "D90", "Tableros", "Logistica", {"", "", ""}, "D90"},
+        {"D90", "D9010", "Compras", "Logistica", {"", "LocalDashboard", "/compras", true}, "D9010"},
+        {"D90", "D9020", "Ventas", "Logistica", {"", "LocalDashboard", "/ventas", true}, "D9020"},
+        {"D90", "D9030", "Stock", "Logistica", {"", "LocalDashboard", "/stock", true}, "D9030"},
+        {"D90", "D9040", "Caja y Bancos", "Logistica", {"", "LocalDashboard", "/caja-bancos", true}, "D9040"},
+        {"D90", "D9050", "Contabilidad", "Logistica", {"", "LocalDashboard", "/contabilidad", true}, "D9050"},
+        {"D90", "D9060", "Posicion IVA", "Logistica", {"", "LocalDashboard", "/contabilidad/posicion-iva", true}, "D9060"},
+        {"D6000", "D6038", "Modificacion de Presupuestos", "Factura", {"SHELL:", "Ventas", " @ParametroAdicional=ModificacionPresupuestos"}, "D600020A"},
+        {"D0105", "D010512", "Carga de Catalogo de ofertas", "Articulos", {"Shell:", "CatalogoOfertas", ""}, "D010512"},
+        {"D9890", "D989006", "Recupera Precios y costos borrados", "Utilidades", {"Shell:", "RecuperaPrecios", ""}, "D989006"},
     };
-    return tabla;
+    return table;
 }
 
 struct Tablero {
@@ -105,19 +104,6 @@ const char* const kObsoletos[][2] = {
 };
 // clang-format on
 
-MenuRow fila(const platform::Settings& settings, const FilaMenu& f, MenuRow::Form form)
-{
-    MenuRow row;
-    row.titulo = f.titulo;
-    row.clave = f.clave;
-    row.nombre = f.nombre;
-    row.imagen = f.imagen;
-    row.proceso = proceso(settings, f);
-    row.orden = f.orden;
-    row.form = form;
-    return row;
-}
-
 // Statements through `DB_Dll.EjecutaConsultaSQL`, each on its own, as a step sends them.
 void ejecuta(UpdateRun& run, const QStringList& sqls)
 {
@@ -129,44 +115,19 @@ void ejecuta(UpdateRun& run, const QStringList& sqls)
 
 } // namespace
 
-QString programa(const platform::Settings& settings, const QString& role)
+const MenuRow& driverMenuRow(const QString& clave)
 {
-    return settings.text(kProgramas, role, role + QStringLiteral(".exe"));
-}
-
-QString web(const platform::Settings& settings, const QString& role)
-{
-    if (role == QLatin1String("LocalDashboard"))
-        return settings.text(kWeb, role, QStringLiteral("http://localhost:5055"));
-    return settings.text(kWeb, role, QStringLiteral("localhost"));
-}
-
-QString proceso(const platform::Settings& settings, const FilaMenu& f)
-{
-    if (f.role.isEmpty())
-        return f.prefix + f.tail;
-    if (f.webRole)
-        return f.prefix + web(settings, f.role) + f.tail;
-    QString out = f.prefix + programa(settings, f.role) + f.tail;
-    if (f.clave == QLatin1String("D016030"))
-        out += settings.text(kProgramas, QStringLiteral("ImportProfile"), QStringLiteral("PEDIDOS"));
-    return out;
-}
-
-const FilaMenu& filaMenu(const QString& clave)
-{
-    for (const FilaMenu& f : filas())
-        if (f.clave == clave)
-            return f;
+    for (const MenuRow& row : rows())
+        if (row.clave == clave)
+            return row;
     throw std::out_of_range("no menu row " + clave.toStdString());
 }
 
-Action menu(const QString& clave, bool ifMissing)
+Action menuEntry(const QString& clave, bool ifMissing)
 {
-    const FilaMenu& f = filaMenu(clave); // an unknown key fails when the table is built, not mid-run
-    const MenuRow::Form form = ifMissing ? MenuRow::Form::GuardedByClave : MenuRow::Form::WithOrder;
-    return Custom{QStringLiteral("menu row ") + clave,
-                  [&f, form](UpdateRun& run) { run.runActions({fila(run.session().settings(), f, form)}); }};
+    MenuRow row = driverMenuRow(clave); // an unknown key fails when the table is built, not mid-run
+    row.form = ifMissing ? MenuRow::Form::GuardedByClave : MenuRow::Form::WithOrder;
+    return row;
 }
 
 void numeraVehiculos(UpdateRun& run)
@@ -193,14 +154,14 @@ void centroCostoVehiculos(UpdateRun& run)
 {
     if (run.db().ExisteEnTabla(QStringLiteral("TA_CCOSTO"), QStringLiteral("V"), QStringLiteral("Codigo")))
         return;
-    run.runActions({sentencia(
+    run.runActions({forms::sql(
         QStringLiteral("INSERT TA_CCOSTO (CODIGO, DESCRIPCION,TITULO ) VALUES ('V', 'VEHICULOS', 1) "))});
 }
 
 void claveCuentasVehiculos(UpdateRun& run)
 {
     ModGlobal::GrabaCfg(run.session(), QStringLiteral("CUENTAS_VEHICULOS_") + run.db().gDBName, QString(),
-                        QStringLiteral("42201"), false, QStringLiteral("DATOS"), true, false);
+                        {.valorAux = QStringLiteral("42201")});
 }
 
 void anulaPivarec(UpdateRun& run)
@@ -208,17 +169,16 @@ void anulaPivarec(UpdateRun& run)
     const QString valor =
         ModGlobal::Cfg(run.session(), QStringLiteral("PIVAREC"), nullptr, QStringLiteral("DATOS"));
     if (ModGlobal::ValorNumerico(valor) > 0)
-        ModGlobal::GrabaCfg(run.session(), QStringLiteral("PIVAREC"), QStringLiteral("0"), QString(), false,
-                            QStringLiteral("DATOS"), true, false);
+        ModGlobal::GrabaCfg(run.session(), QStringLiteral("PIVAREC"), QStringLiteral("0"), ModGlobal::CfgWrite{});
 }
 
 void tablaTareas(UpdateRun& run)
 {
     // Decided once: the script creates the table with every column, so it never also gets ORDEN added.
     if (!run.db().ExisteTablaDB(QStringLiteral("MV_TASK")))
-        run.runActions({script(QStringLiteral("MV_TASK.sql"))});
+        run.runActions({forms::script("MV_TASK.sql")});
     else
-        run.runActions({columna(QStringLiteral("MV_TASK"), QStringLiteral("ORDEN"), QStringLiteral("int"))});
+        run.runActions({forms::column("MV_TASK", "ORDEN", "int")});
 }
 
 void codigosBarraEtiquetas(UpdateRun& run)
@@ -244,7 +204,7 @@ void codigosBarraEtiquetas(UpdateRun& run)
                 QLatin1Char(';') + kCrLf;
         rs.MoveNext();
     }
-    run.runActions({sentencia(lote), ErrorNotice{}});
+    run.runActions({forms::sql(lote), ErrorNotice{}});
 }
 
 void avisoErrores(UpdateRun& run)
@@ -256,8 +216,7 @@ void avisoErrores(UpdateRun& run)
 
 QString sqlD6057(const platform::Settings& settings)
 {
-    const FilaMenu& f = filaMenu(QStringLiteral("D6057"));
-    const QString p = proceso(settings, f);
+    const QString p = driverMenuRow(QStringLiteral("D6057")).proceso.resolve(settings);
     const QStringList lineas = {
         QStringLiteral("   IF EXISTS (SELECT 1 FROM TA_MENU WHERE CLAVE = 'D6057')"),
         QStringLiteral("   BEGIN"),
@@ -294,9 +253,9 @@ void reabreEstadisticas(UpdateRun& run)
 QString sqlReemplazoLanzador(const platform::Settings& settings)
 {
     const QString viejo = QStringLiteral("shell:") +
-                          programa(settings, QStringLiteral("InformesPersonalizados")) + QLatin1Char(' ');
+                          programOf(settings, QStringLiteral("InformesPersonalizados")) + QLatin1Char(' ');
     const QString nuevo =
-        QStringLiteral("shell:") + programa(settings, QStringLiteral("Consultas")) + QLatin1Char(' ');
+        QStringLiteral("shell:") + programOf(settings, QStringLiteral("Consultas")) + QLatin1Char(' ');
     return QStringLiteral("UPDATE TA_MENU SET Proceso = REPLACE(Proceso,") + quoted(viejo) +
            QLatin1Char(',') + quoted(nuevo) +
            QStringLiteral(") WHERE Clave LIKE 'D017099%' AND Proceso LIKE ") +
@@ -308,16 +267,15 @@ QStringList sqlTableros(const platform::Settings& settings)
     QStringList out = {QStringLiteral("DELETE TA_MENU WHERE MENU = 'KEST' AND (CLAVE like 'D90%' )"),
                        QStringLiteral("DELETE TA_MENU WHERE MENU = 'KEST' AND (CLAVE like 'D91%' )")};
     const QString app =
-        QStringLiteral("msedge --app=https://") + web(settings, QStringLiteral("DashboardHost"));
+        QStringLiteral("msedge --app=https://") + webOf(settings, QStringLiteral("DashboardHost"));
     for (const Tablero& t : kTableros) {
         MenuRow row;
         row.titulo = QString::fromUtf8(t.titulo);
         row.clave = QString::fromUtf8(t.clave);
         row.nombre = QString::fromUtf8(t.nombre);
         row.imagen = QStringLiteral("Reportes");
-        row.proceso = *t.path ? app + QString::fromUtf8(t.path) : QString();
         row.orden = row.clave;
-        out << row.sql();
+        out << row.sql(*t.path ? app + QString::fromUtf8(t.path) : QString());
     }
     return out;
 }
@@ -335,7 +293,7 @@ Actions menuObsoleto()
 {
     Actions out;
     for (const QString& sql : sqlMenuObsoleto())
-        out.push_back(sentencia(sql));
+        out.push_back(forms::sql(sql));
     return out;
 }
 
@@ -351,7 +309,7 @@ Actions limpiezaTareas()
     for (const char* f :
          {"TA_TAREAS_BACKUP_DET.sql", "SP_RestaurarTareas.sql", "TA_MENU_EXCEPCIONES_LIMPIEZA.sql",
           "SP_LimpiarTareasNoUsadas.sql", "SP_LimpiarTareasNoUsadas_Todos.sql"})
-        out.push_back(script(QString::fromUtf8(f), true));
+        out.push_back(forms::scriptDrops(f));
     out.push_back(
         Custom{QStringLiteral("task clean-up"), [](UpdateRun& run) {
                    // The procedure comes from the scripts just before, which "Solo Campos nuevos"

@@ -15,28 +15,10 @@ class Settings;
 // The irregular actions of the driver's own steps from 2024 on, each a named function beside the tables.
 namespace update::tareas {
 
-// Program names, hosts and addresses written into menu rows: an installation sets them, the values here are
-// only the defaults.
-QString programa(const platform::Settings& settings, const QString& role);
-QString web(const platform::Settings& settings, const QString& role);
-
-// One TA_MENU row whose PROCESO is built when the step runs: `prefix` + the program of `role` + `tail`.
-struct FilaMenu {
-    QString clave;
-    QString titulo;
-    QString nombre;
-    QString imagen;
-    QString orden;
-    QString prefix; // "shell:", "SHELL:", "Shell:"
-    QString role;   // key in [Programs]; empty when PROCESO is `tail` alone
-    QString tail;
-    bool webRole = false; // `role` is a key in [Web]
-};
-QString proceso(const platform::Settings& settings, const FilaMenu& fila);
-const FilaMenu& filaMenu(const QString& clave);
-
+// The driver's menu rows, by CLAVE: PROCESO names the family program by its role (see catalogues::Proceso).
+const catalogues::MenuRow& driverMenuRow(const QString& clave);
 // The menu row of `clave`, inserted as is or only when no row has that CLAVE.
-catalogues::Action menu(const QString& clave, bool ifMissing = false);
+catalogues::Action menuEntry(const QString& clave, bool ifMissing = false);
 
 // MA_VEHICULOS rows without an id get consecutive numbers above the largest id.
 void numeraVehiculos(catalogues::UpdateRun& run);

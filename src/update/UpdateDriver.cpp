@@ -17,7 +17,6 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <random>
 
 namespace update {
 
@@ -45,13 +44,13 @@ void UpdateDriver::VerificaIntegridad()
     {                                                                                                        \
         runCatalogue(catalogues::cat(), UltimaFecha, Pregunta, NoActualizar);                                \
     }
-ENTRY(VerificaCampos2004, catalogo2004)
-ENTRY(VerificaCampos2005, catalogo2005)
-ENTRY(VerificaCampos2006, catalogo2006)
-ENTRY(VerificaCampos2007Y8, catalogo2007Y8)
-ENTRY(VerificaCampos2009AL14, catalogo2009AL14)
-ENTRY(VerificaCampos2017, catalogo2017)
-ENTRY(VerificaCampos2023, catalogo2023)
+ENTRY(VerificaCampos2004, catalogue2004)
+ENTRY(VerificaCampos2005, catalogue2005)
+ENTRY(VerificaCampos2006, catalogue2006)
+ENTRY(VerificaCampos2007Y8, catalogue2007Y8)
+ENTRY(VerificaCampos2009AL14, catalogue2009AL14)
+ENTRY(VerificaCampos2017, catalogue2017)
+ENTRY(VerificaCampos2023, catalogue2023)
 #undef ENTRY
 
 void UpdateDriver::makeKeyWritesCheap(dbaccess::DB_Dll& base)
@@ -99,7 +98,7 @@ int UpdateDriver::VerificaCampos()
         VerificaCampos2017(UltimaFecha, Pregunta, NoActualizar);
         VerificaCampos2023(UltimaFecha, Pregunta, NoActualizar);
         if (!NoActualizar) {
-            runCatalogue(driverSteps ? *driverSteps : pasosDesde2024(), UltimaFecha, Pregunta, NoActualizar);
+            runCatalogue(driverSteps ? *driverSteps : stepsFrom2024(), UltimaFecha, Pregunta, NoActualizar);
             if (!NoActualizar) {
                 VerificaToolseFac();
                 VerificaLogo();
@@ -113,6 +112,12 @@ int UpdateDriver::VerificaCampos()
         session().op().message(stop.text, platform::style::OkOnly | platform::style::Critical, kTitulo,
                                platform::OK);
         return kExitRunStopped;
+    }
+    if (endedByQuestion()) {
+        // A No that ended the run is not a finished update: the key still names the step that asked.
+        appendLine(QStringLiteral("ACTUALIZACION DETENIDA en el paso ") + stoppedAt() +
+                   QStringLiteral(" por la respuesta del operador."));
+        return kExitRunDeclined;
     }
     appendLine(QStringLiteral("ACTUALIZACION FINALIZADA.."));
     return 0;
@@ -196,17 +201,6 @@ void UpdateDriver::CrearCarpetaImagenesWeb()
     tareas_archivos::CrearCarpetaImagenesWeb(*this);
 }
 
-quint32 UpdateDriver::RandomRGBColor()
-{
-    // Never seeded, as the family's programs: every start gives the same colours.
-    static std::minstd_rand generator;
-    std::uniform_int_distribution<quint32> channel(0, 255);
-    const quint32 red = channel(generator);
-    const quint32 green = channel(generator);
-    const quint32 blue = channel(generator);
-    return red + 256 * green + 65536 * blue;
-}
-
 void UpdateDriver::ProcesoUpdate2024(const QString& QueArchivo, const QString& QueRuta)
 {
     descarga::ProcesoUpdate2024(*this, QueArchivo, QueRuta);
@@ -248,7 +242,7 @@ bool UpdateDriver::CambiarFecha(const QString& texto)
         return false;
     }
     ModGlobal::GrabaCfg(session(), QStringLiteral("FECHAUPDATE"), catalogues::StepKey::format(*date),
-                        QString(), false, QStringLiteral("DATOS"), true, false);
+                        ModGlobal::CfgWrite{});
     return true;
 }
 

@@ -11,9 +11,11 @@ class DB_Dll;
 
 namespace update {
 
-// Exit status of a run that stopped on an error, and of one that found another run on its database.
+// Exit status of a run that stopped on an error, of one that found another run on its database, and of one
+// that the operator's No to a step's question ended.
 constexpr int kExitRunStopped = 5;
 constexpr int kExitRunLocked = 6;
+constexpr int kExitRunDeclined = 7;
 
 // The work of the update window without the window: the run driver, the catalogue entry points, the
 // key change and the texts the window shows. The window lends its controls by overriding UpdateRun's hooks.
@@ -23,7 +25,7 @@ public:
 
     // Integrity fixes before every run.
     void VerificaIntegridad();
-    // The run: 0 when it ended normally, kExitRunStopped or kExitRunLocked otherwise.
+    // The run: 0 when it ended normally, kExitRunStopped, kExitRunLocked or kExitRunDeclined otherwise.
     int VerificaCampos();
 
     // The catalogue entry points (they throw catalogues::StopRun).
@@ -55,15 +57,12 @@ public:
     void InsertaCP();
     void RenombraRPTs();
     void CrearCarpetaImagenesWeb();
-    // red + 256 * green + 65536 * blue; the same sequence at every start of the program.
-    quint32 RandomRGBColor();
+    // red + 256 * green + 65536 * blue, from the run's colour source.
+    quint32 RandomRGBColor() { return colourSource(); }
     void ProcesoUpdate2024(const QString& QueArchivo, const QString& QueRuta);
     void crearArchivo(const QString& ruta, const QString& dato, bool NoAgrega);
     void ProcesarArchivos(const QString& Nombre);
 
-    // `LblMensaje`: the window shows it; without one it is only kept.
-    virtual void setLblMensaje(const QString& text) { lblMensaje_ = text; }
-    const QString& lblMensaje() const { return lblMensaje_; }
     // The company-logo question; without a window it goes to the operator (automatic answer No).
     virtual void preguntarLogo();
 
@@ -80,7 +79,6 @@ public:
 
 private:
     bool running_ = false;
-    QString lblMensaje_;
 };
 
 } // namespace update

@@ -1,28 +1,31 @@
 #include "update/catalogues/Catalogues.h"
+#include "update/catalogues/Forms.h"
 
 namespace catalogues {
 
 namespace {
 
-std::vector<Step> pasos()
+using namespace forms;
+
+std::vector<Step> table()
 {
     return {};
 }
 
 } // namespace
 
-const Catalogue& catalogo2004()
+const Catalogue& catalogue2004()
 {
     static const Catalogue catalogue = [] {
         Catalogue c;
         c.name = QStringLiteral("VerificaCampos2004");
-        c.resetsPregunta = false;
+        c.resetsFlagsOnEntry = false;
         c.endKey = QStringLiteral("02/03/2005");
-        c.fillBound = dia(1, 3, 2005); // "02/03/2005 or later" ends the loop
-        c.grabaFechaLogs = false;
+        c.fillBound = dayMonthYear(1, 3, 2005); // "02/03/2005 or later" ends the loop
+        c.keyWriteLogs = false;
         c.closingLine = false;
         c.preKey = PreKeyRow{{}, QStringLiteral("06/09/2004")};
-        c.steps = pasos();
+        c.steps = table();
         return c;
     }();
     return catalogue;

@@ -1,25 +1,28 @@
 #include "update/catalogues/Catalogues.h"
+#include "update/catalogues/Forms.h"
 
 namespace catalogues {
 
 namespace {
 
-std::vector<Step> pasos()
+using namespace forms;
+
+std::vector<Step> table()
 {
     return {};
 }
 
 } // namespace
 
-const Catalogue& catalogo2006()
+const Catalogue& catalogue2006()
 {
     static const Catalogue catalogue = [] {
         Catalogue c;
         c.name = QStringLiteral("VerificaCampos2006");
-        c.predecessor = &catalogo2005;
+        c.predecessor = catalogue2005;
         c.endKey = QStringLiteral("01/02/2007");
-        c.fillBound = dia(1, 2, 2007);
-        c.steps = pasos();
+        c.fillBound = dayMonthYear(1, 2, 2007);
+        c.steps = table();
         return c;
     }();
     return catalogue;

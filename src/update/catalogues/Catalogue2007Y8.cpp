@@ -1,25 +1,28 @@
 #include "update/catalogues/Catalogues.h"
+#include "update/catalogues/Forms.h"
 
 namespace catalogues {
 
 namespace {
 
-std::vector<Step> pasos()
+using namespace forms;
+
+std::vector<Step> table()
 {
     return {};
 }
 
 } // namespace
 
-const Catalogue& catalogo2007Y8()
+const Catalogue& catalogue2007Y8()
 {
     static const Catalogue catalogue = [] {
         Catalogue c;
         c.name = QStringLiteral("VerificaCampos2007Y8");
-        c.predecessor = &catalogo2006;
+        c.predecessor = catalogue2006;
         c.endKey = QStringLiteral("02/01/2009");
-        c.fillBound = dia(2, 1, 2009);
-        c.steps = pasos();
+        c.fillBound = dayMonthYear(2, 1, 2009);
+        c.steps = table();
         return c;
     }();
     return catalogue;

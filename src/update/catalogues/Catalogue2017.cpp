@@ -1,25 +1,28 @@
 #include "update/catalogues/Catalogues.h"
+#include "update/catalogues/Forms.h"
 
 namespace catalogues {
 
 namespace {
 
-std::vector<Step> pasos()
+using namespace forms;
+
+std::vector<Step> table()
 {
     return {};
 }
 
 } // namespace
 
-const Catalogue& catalogo2017()
+const Catalogue& catalogue2017()
 {
     static const Catalogue catalogue = [] {
         Catalogue c;
         c.name = QStringLiteral("VerificaCampos2017");
-        c.predecessor = &catalogo2006;
+        c.predecessor = catalogue2006;
         c.endKey = QStringLiteral("15/01/2018");
-        c.fillBound = dia(15, 1, 2018);
-        c.steps = pasos();
+        c.fillBound = dayMonthYear(15, 1, 2018);
+        c.steps = table();
         return c;
     }();
     return catalogue;

@@ -1,25 +1,28 @@
 #include "update/catalogues/Catalogues.h"
+#include "update/catalogues/Forms.h"
 
 namespace catalogues {
 
 namespace {
 
-std::vector<Step> pasos()
+using namespace forms;
+
+std::vector<Step> table()
 {
     return {};
 }
 
 } // namespace
 
-const Catalogue& catalogo2023()
+const Catalogue& catalogue2023()
 {
     static const Catalogue catalogue = [] {
         Catalogue c;
         c.name = QStringLiteral("VerificaCampos2023");
-        c.predecessor = &catalogo2006;
+        c.predecessor = catalogue2006;
         c.endKey = QStringLiteral("15/01/2024");
-        c.fillBound = dia(15, 1, 2024);
-        c.steps = pasos();
+        c.fillBound = dayMonthYear(15, 1, 2024);
+        c.steps = table();
         return c;
     }();
     return catalogue;

@@ -12,11 +12,18 @@
 #include <variant>
 #include <vector>
 
+namespace platform {
+class Settings;
+}
+
 namespace catalogues {
 
 class UpdateRun;
 struct Action;
+struct Catalogue;
 using Actions = std::vector<Action>;
+// A catalogue reached through a call (the tables are built on first use).
+using CatalogueSource = std::function<const Catalogue&()>;
 
 // `DB_Dll.VerCampoDB` with Agregar True. An invalid default means "no default".
 struct AddColumn {
@@ -80,23 +87,52 @@ struct Setting {
     QString group = QStringLiteral("DATOS");
 };
 
-// One TA_MENU row (MENU 'KEST') in one of the forms the catalogues write.
+// The PROCESO of a menu row: `prefix` + the program of `role` + `suffix`, resolved when the row is written
+// (an installation names its programs in [Programs], default "<role>.exe"). Without a role, `prefix` + `suffix`.
+struct Proceso {
+    QString prefix{};
+    QString role{};
+    QString suffix{};
+    bool webRole = false;   // `role` is a key in [Web]
+    QString suffixSetting{}; // a [Programs] value appended after `suffix` (an import profile), if named
+    QString suffixDefault{};
+
+    QString resolve(const platform::Settings& settings) const;
+};
+
+// The program file of a family role, and the host or address of a web role.
+QString programOf(const platform::Settings& settings, const QString& role);
+QString webOf(const platform::Settings& settings, const QString& role);
+
+// One TA_MENU row (MENU 'KEST') in one of the forms the catalogues write. An unguarded row is skipped when a
+// row equal in MENU, CLAVE, TITULO, NOMBRE and PROCESO is there already, so repeated steps add no copies.
 struct MenuRow {
     enum class Form {
-        Plain,           // seven columns, HABILITADO 1, no ORDEN
-        WithOrder,       // eight columns, HABILITADO '1'
-        GuardedByClave,  // inserted only when no row has the CLAVE
-        GuardedByTitulo, // inserted only when no row has the TITULO and CLAVE
+        Plain,             // seven columns, HABILITADO 1, no ORDEN
+        WithOrder,         // eight columns, HABILITADO '1'
+        WithOrderNumber,   // eight columns, HABILITADO 1
+        GuardedByClave,    // inserted only when no row has the CLAVE
+        GuardedByTitulo,   // inserted only when no row has the TITULO and CLAVE
     };
     QString titulo;
     QString clave;
     QString nombre;
     QString imagen;
-    QString proceso;
+    Proceso proceso;
     QString orden;
     Form form = Form::WithOrder;
 
-    QString sql() const;
+    // The statement, with PROCESO as resolved.
+    QString sql(const QString& resolvedProceso) const;
+    bool guarded() const { return form == Form::GuardedByClave || form == Form::GuardedByTitulo; }
+};
+
+// A statement with one role-resolved PROCESO value between two literal pieces, e.g. an UPDATE of TA_MENU
+// that sets PROCESO (and NOMBRE) by role: `head` + 'PROCESO' + `tail`.
+struct MenuUpdate {
+    QString head;
+    Proceso proceso;
+    QString tail;
 };
 
 // An update task of the window (AutorizarUsuarios, CorrigeUsuarios, ...), by name.
@@ -105,12 +141,36 @@ struct Task {
     QStringList args;
 };
 
+// What a Guard tests; `negate` turns the answer round.
+struct Condition {
+    enum class Kind {
+        SoloCamposNuevosClear, // the box "Solo Campos nuevos" is clear
+        NotAutomatic,          // the program does not run in the automatic mode
+        TableMissing,
+        TableExists,
+        ColumnMissing,
+        ErrorsEmpty,   // the main connection's Errors hold nothing
+        SettingEmpty,  // `ModGlobal.Cfg`(key, group DATOS), trimmed, is empty
+        SettingEquals, // the same, trimmed, equals `value` ignoring case
+    };
+    Kind kind = Kind::SoloCamposNuevosClear;
+    QString table{};
+    QString column{};
+    QString key{};
+    QString value{};
+    bool negate = false;
+
+    Condition operator!() const
+    {
+        Condition c = *this;
+        c.negate = !negate;
+        return c;
+    }
+};
+
 // Actions run only when a condition holds.
 struct Guard {
-    enum class Condition { SoloCamposNuevosClear, NotAutomatic, TableMissing, TableExists, ColumnMissing };
-    Condition condition = Condition::SoloCamposNuevosClear;
-    QString table;
-    QString column;
+    Condition condition;
     Actions actions;
 };
 
@@ -143,25 +203,10 @@ struct Custom {
 struct Action {
     using Variant =
         std::variant<AddColumn, Script, RunScript, Statement, DirectStatement, Message, Notice, ErrorNotice,
-                     Setting, MenuRow, Task, Guard, Question, LogLine, WriteKeyNow, Custom>;
+                     Setting, MenuRow, MenuUpdate, Task, Guard, Question, LogLine, WriteKeyNow, Custom>;
     template <typename T> Action(T value) : v(std::move(value)) {}
     Variant v;
 };
-
-// Short forms for the tables.
-inline Action columna(const QString& table, const QString& column, const QString& type,
-                      const QVariant& defaultValue = {}, bool nullable = true)
-{
-    return AddColumn{table, column, type, nullable, defaultValue, false};
-}
-inline Action script(const QString& file, bool dropAllowed = false)
-{
-    return Script{file, dropAllowed, QString(), false};
-}
-inline Action sentencia(const QString& sql)
-{
-    return Statement{sql, false};
-}
 
 struct Step {
     QStringList keys;
@@ -182,22 +227,22 @@ struct ColumnRule {
     QString table;
     QString column;
     QString stepKey;
-    const struct Catalogue& (*catalogue)() = nullptr;
+    CatalogueSource catalogue;
 };
 
 // A catalogue: its steps and the frame rules in which the catalogues differ.
 struct Catalogue {
     QString name;
-    const Catalogue& (*predecessor)() = nullptr;
-    bool resetsPregunta = true;           // every catalogue but the first
+    CatalogueSource predecessor;          // called first, with the same run variables
+    bool resetsFlagsOnEntry = true;       // Pregunta cleared on entry: every catalogue but the first
     std::optional<QString> endKey;        // reached as text: the loop ends
     QDate fillBound;                      // a key matching no step moves a day while on or before it
     bool leaveAfterLastStep = false;      // the last step ends the loop in its own pass
-    bool grabaFechaLogs = true;           // GrabaFecha appends "Actualizando..." + key
+    bool keyWriteLogs = true;             // GrabaFecha appends "Actualizando..." + key
     bool closingLine = true;              // "ACTUALIZACION FINALIZADA.." on return
     std::optional<PreKeyRow> preKey;      // the row of the empty key
     std::optional<ColumnRule> columnRule; // the driver's integrity rule on the key
-    std::vector<const Catalogue& (*)()> soloCamposRestart; // replayed for their columns, once a run
+    std::vector<CatalogueSource> soloCamposRestart; // replayed for their columns, once a run
     std::vector<Step> steps;
 
     const Step* find(const QString& key) const;

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <exception>
+#include <random>
+
 namespace catalogues {
 
 namespace {
@@ -26,57 +29,28 @@ const Step* Catalogue::find(const QString& key) const
     return nullptr;
 }
 
-QString MenuRow::sql() const
-{
-    using dbaccess::sql::quoted;
-    const QString valores = QStringLiteral("'KEST',") + quoted(titulo) + QLatin1Char(',') + quoted(clave) +
-                            QLatin1Char(',') + quoted(nombre) + QLatin1Char(',') + quoted(imagen) +
-                            QLatin1Char(',') + quoted(proceso);
-    switch (form) {
-    case Form::Plain:
-        return QStringLiteral(
-                   "INSERT INTO TA_MENU (MENU,TITULO,CLAVE,NOMBRE,IMAGEN,PROCESO,HABILITADO) VALUES(") +
-               valores + QStringLiteral(",1)");
-    case Form::WithOrder:
-        return QStringLiteral(
-                   "INSERT INTO TA_MENU (MENU,TITULO,CLAVE,NOMBRE,IMAGEN,PROCESO,HABILITADO,ORDEN) VALUES(") +
-               valores + QStringLiteral(",'1',") + quoted(orden) + QLatin1Char(')');
-    case Form::GuardedByClave:
-        return QStringLiteral("IF NOT EXISTS(SELECT * FROM TA_MENU WHERE CLAVE = ") + quoted(clave) +
-               QStringLiteral(
-                   ")  INSERT INTO TA_MENU (Menu,Titulo,Clave,Nombre,Imagen,Proceso,Habilitado,ORDEN) "
-                   " VALUES(") +
-               valores + QStringLiteral(",1,") + quoted(orden) + QLatin1Char(')');
-    case Form::GuardedByTitulo:
-        return QStringLiteral("IF NOT EXISTS( SELECT * FROM TA_MENU WHERE Titulo=") + quoted(titulo) +
-               QStringLiteral(" AND Clave=") + quoted(clave) +
-               QStringLiteral(
-                   ") INSERT INTO TA_MENU (MENU,TITULO,CLAVE,NOMBRE,IMAGEN,PROCESO,HABILITADO,ORDEN) "
-                   "VALUES(") +
-               valores + QStringLiteral(",1,") + quoted(orden) + QLatin1Char(')');
-    }
-    return {};
-}
-
 UpdateRun::UpdateRun(runtime::Session& session) : session_(session)
 {
-    scriptRunner = [this](const QString& path, const QString& filter, bool& permiteDrop, bool porLinea,
-                          bool statistics) {
-        if (statistics)
-            Sorvalt::Ejecutar(session_, path, nullptr, filter, permiteDrop, porLinea);
+    scriptRunner = [this](const QString& path, const ScriptRun& how, bool& permiteDrop) {
+        if (how.statistics)
+            Sorvalt::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine);
         else
-            LBM_Common::Ejecutar(session_, path, nullptr, filter, permiteDrop, porLinea);
+            LBM_Common::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine);
+    };
+    colourSource = [] {
+        // Never seeded, as the family's programs: every start gives the same colours.
+        static std::minstd_rand generator;
+        std::uniform_int_distribution<quint32> channel(0, 255);
+        const quint32 red = channel(generator);
+        const quint32 green = channel(generator);
+        const quint32 blue = channel(generator);
+        return red + 256 * green + 65536 * blue;
     };
 }
 
 dbaccess::DB_Dll& UpdateRun::db()
 {
     return session_.gBaseDatos();
-}
-
-bool UpdateRun::automatic() const
-{
-    return session_.gParametroAdicional.compare(QLatin1String("Automatica"), Qt::CaseInsensitive) == 0;
 }
 
 void UpdateRun::setText1(const QString& text)
@@ -114,32 +88,34 @@ QString UpdateRun::resolveScript(const QString& path) const
     return {};
 }
 
-void UpdateRun::VerVistasX(const QString& Archivo, const QString& Solo, bool& PermiteDrop)
+void UpdateRun::runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics)
 {
     if (soloCamposNuevos())
         return;
-    if (automatic())
+    if (session_.automaticMode())
         PermiteDrop = true;
     const QString file = resolveScript(Archivo);
     if (file.isEmpty()) {
         appendLine(QStringLiteral("No se encontro el script ") + QFileInfo(Archivo).fileName());
         return;
     }
-    scriptRunner(file, Solo, PermiteDrop, false, false);
+    scriptRunner(file, {.filter = Solo, .statistics = statistics}, PermiteDrop);
+}
+
+void UpdateRun::VerVistasX(const QString& Archivo, const QString& Solo, bool& PermiteDrop)
+{
+    runWrapper(Archivo, Solo, PermiteDrop, false);
 }
 
 void UpdateRun::VerVistasXBq(const QString& Archivo, const QString& Solo, bool& PermiteDrop)
 {
-    if (soloCamposNuevos())
-        return;
-    if (automatic())
-        PermiteDrop = true;
-    const QString file = resolveScript(Archivo);
-    if (file.isEmpty()) {
-        appendLine(QStringLiteral("No se encontro el script ") + QFileInfo(Archivo).fileName());
-        return;
-    }
-    scriptRunner(file, Solo, PermiteDrop, false, true);
+    runWrapper(Archivo, Solo, PermiteDrop, true);
+}
+
+void UpdateRun::setLblMensaje(const QString& text, std::optional<quint32> backColour)
+{
+    lblMensaje_ = text;
+    lblMensajeColour_ = backColour;
 }
 
 void UpdateRun::runTask(const QString& name, const QStringList&)
@@ -168,7 +144,7 @@ QString UpdateRun::readKey()
 
 void UpdateRun::GrabaFecha(const QString& next)
 {
-    if (!current_ || current_->grabaFechaLogs)
+    if (!current_ || current_->keyWriteLogs)
         appendLine(kLinea + passKey_);
     qint64 affected = -1;
     execute(db(),
@@ -213,21 +189,59 @@ void UpdateRun::muestra(const QString& key)
         *pregunta_ = true;
 }
 
-bool UpdateRun::guardHolds(const Guard& guard)
+bool UpdateRun::holds(const Condition& c)
 {
-    switch (guard.condition) {
-    case Guard::Condition::SoloCamposNuevosClear:
-        return !soloCamposNuevos();
-    case Guard::Condition::NotAutomatic:
-        return !automatic();
-    case Guard::Condition::TableMissing:
-        return !db().ExisteTablaDB(guard.table);
-    case Guard::Condition::TableExists:
-        return db().ExisteTablaDB(guard.table);
-    case Guard::Condition::ColumnMissing:
-        return !db().ExisteCampoDB(guard.table, guard.column);
+    const auto setting = [&] {
+        return ModGlobal::Cfg(session_, c.key, nullptr, QStringLiteral("DATOS")).trimmed();
+    };
+    bool answer = false;
+    switch (c.kind) {
+    case Condition::Kind::SoloCamposNuevosClear:
+        answer = !soloCamposNuevos();
+        break;
+    case Condition::Kind::NotAutomatic:
+        answer = !session_.automaticMode();
+        break;
+    case Condition::Kind::TableMissing:
+        answer = !db().ExisteTablaDB(c.table);
+        break;
+    case Condition::Kind::TableExists:
+        answer = db().ExisteTablaDB(c.table);
+        break;
+    case Condition::Kind::ColumnMissing:
+        answer = !db().ExisteCampoDB(c.table, c.column);
+        break;
+    case Condition::Kind::ErrorsEmpty:
+        answer = db().gCnn.Errors().Count() == 0;
+        break;
+    case Condition::Kind::SettingEmpty:
+        answer = setting().isEmpty();
+        break;
+    case Condition::Kind::SettingEquals:
+        answer = setting().compare(c.value.trimmed(), Qt::CaseInsensitive) == 0;
+        break;
     }
-    return false;
+    return answer != c.negate;
+}
+
+void UpdateRun::writeMenuRow(const MenuRow& row)
+{
+    const QString proceso = row.proceso.resolve(session_.settings());
+    if (!row.guarded()) {
+        // An unguarded row that is there already, word for word, is not written again: TA_MENU has no key
+        // on every engine, and repeated steps would otherwise leave copies. Rows sharing a CLAVE stay.
+        using dbaccess::sql::quoted;
+        ado::Recordset rs;
+        ++statements_;
+        db().AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM TA_MENU WHERE MENU = 'KEST' AND CLAVE = ") +
+                                quoted(row.clave) + QStringLiteral(" AND TITULO = ") + quoted(row.titulo) +
+                                QStringLiteral(" AND NOMBRE = ") + quoted(row.nombre) +
+                                QStringLiteral(" AND PROCESO = ") + quoted(proceso),
+                            rs);
+        if (rs.State() == ado::adStateOpen && !rs.Eof() && rs.value(0).toInt() > 0)
+            return;
+    }
+    execute(db(), row.sql(proceso));
 }
 
 void UpdateRun::runActions(const Actions& actions)
@@ -263,7 +277,7 @@ void UpdateRun::runAction(const Action& action)
                     return;
                 }
                 bool drop = a.dropAllowed;
-                scriptRunner(file, a.filter, drop, a.porLinea, false);
+                scriptRunner(file, {.filter = a.filter, .byLine = a.porLinea}, drop);
             } else if constexpr (std::is_same_v<T, Statement>) {
                 execute(a.statistics ? session_.gBaseEstadisticas() : db(), a.sql);
             } else if constexpr (std::is_same_v<T, DirectStatement>) {
@@ -283,13 +297,15 @@ void UpdateRun::runAction(const Action& action)
                 if (errors.Count() > 0)
                     op.message(errors.Item(0).Description, platform::style::OkOnly, QString(), platform::OK);
             } else if constexpr (std::is_same_v<T, Setting>) {
-                ModGlobal::GrabaCfg(session_, a.key, a.value, QString(), false, a.group, true, false);
+                ModGlobal::GrabaCfg(session_, a.key, a.value, {.grupo = a.group});
             } else if constexpr (std::is_same_v<T, MenuRow>) {
-                execute(db(), a.sql());
+                writeMenuRow(a);
+            } else if constexpr (std::is_same_v<T, MenuUpdate>) {
+                execute(db(), a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail);
             } else if constexpr (std::is_same_v<T, Task>) {
                 runTask(a.name, a.args);
             } else if constexpr (std::is_same_v<T, Guard>) {
-                if (guardHolds(a))
+                if (holds(a.condition))
                     runActions(a.actions);
             } else if constexpr (std::is_same_v<T, Question>) {
                 const int answer = op.message(a.text, a.style, a.title, a.automaticAnswer);
@@ -323,9 +339,21 @@ void UpdateRun::replayColumns(const Catalogue& catalogue, const QDate& upTo)
             step.keys.isEmpty() ? std::nullopt : StepKey::parse(step.keys.first());
         if (date && *date > upTo)
             continue;
-        for (const Action& action : step.actions)
-            if (std::holds_alternative<AddColumn>(action.v))
-                runAction(action);
+        replayColumns(step.actions);
+    }
+}
+
+void UpdateRun::replayColumns(const Actions& actions)
+{
+    // Guards are walked into whatever they test (a column addition does nothing when the column is there),
+    // but not the box's own guard, and never a question: its columns belong to the operator's answer.
+    for (const Action& action : actions) {
+        if (std::holds_alternative<AddColumn>(action.v)) {
+            runAction(action);
+        } else if (const Guard* guard = std::get_if<Guard>(&action.v)) {
+            if (guard->condition.kind != Condition::Kind::SoloCamposNuevosClear)
+                replayColumns(guard->actions);
+        }
     }
 }
 
@@ -349,11 +377,38 @@ void UpdateRun::applyColumnRule(const ColumnRule& rule, const QString& key)
     }
 }
 
+// The catalogue being run and its Pregunta, put back on every way out; leaving by an exception also drops the
+// busy pointer.
+class CatalogueScope {
+public:
+    CatalogueScope(UpdateRun& run, const Catalogue& catalogue, bool& Pregunta)
+        : run_(run), outer_(run.current_), outerPregunta_(run.pregunta_), exceptions_(std::uncaught_exceptions())
+    {
+        run.current_ = &catalogue;
+        run.pregunta_ = &Pregunta;
+    }
+    ~CatalogueScope()
+    {
+        run_.current_ = outer_;
+        run_.pregunta_ = outerPregunta_;
+        if (std::uncaught_exceptions() > exceptions_)
+            run_.setBusy(false);
+    }
+    CatalogueScope(const CatalogueScope&) = delete;
+    CatalogueScope& operator=(const CatalogueScope&) = delete;
+
+private:
+    UpdateRun& run_;
+    const Catalogue* outer_;
+    bool* outerPregunta_;
+    int exceptions_;
+};
+
 void UpdateRun::runCatalogue(const Catalogue& catalogue, QString& UltimaFecha, bool& Pregunta,
                              bool& NoActualizar)
 {
     // The stop flag outlives the entry reset: once a question ended the run, no catalogue fills in.
-    if (catalogue.resetsPregunta)
+    if (catalogue.resetsFlagsOnEntry)
         Pregunta = false;
     if (catalogue.predecessor) {
         runCatalogue(catalogue.predecessor(), UltimaFecha, Pregunta, NoActualizar);
@@ -364,20 +419,10 @@ void UpdateRun::runCatalogue(const Catalogue& catalogue, QString& UltimaFecha, b
         }
     }
     bool leftMidway = false;
-    const Catalogue* outer = current_;
-    bool* outerPregunta = pregunta_;
-    current_ = &catalogue;
-    pregunta_ = &Pregunta;
-    try {
+    {
+        const CatalogueScope scope(*this, catalogue, Pregunta);
         loop(catalogue, UltimaFecha, Pregunta, NoActualizar, leftMidway);
-    } catch (...) {
-        current_ = outer;
-        pregunta_ = outerPregunta;
-        setBusy(false);
-        throw;
     }
-    current_ = outer;
-    pregunta_ = outerPregunta;
     if (leftMidway)
         return;
     if (catalogue.closingLine)
@@ -432,6 +477,7 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             if (endCatalogue_) {
                 endCatalogue_ = false;
                 endedByQuestion_ = true;
+                stoppedAt_ = key;
                 NoActualizar = true;
                 leftMidway = true;
                 return;

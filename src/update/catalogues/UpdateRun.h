@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace runtime {
@@ -21,6 +22,13 @@ class StopRun : public std::runtime_error {
 public:
     explicit StopRun(const QString& message) : std::runtime_error(message.toStdString()), text(message) {}
     QString text;
+};
+
+// How a script file is handed to the runner.
+struct ScriptRun {
+    QString filter;
+    bool byLine = false;     // one statement per line
+    bool statistics = false; // on the statistics database
 };
 
 // Runs the catalogues' steps with one protocol: read FECHAUPDATE, run the one step of that key (or move
@@ -46,17 +54,21 @@ public:
     virtual void VerVistasX(const QString& Archivo, const QString& Solo, bool& PermiteDrop);
     virtual void VerVistasXBq(const QString& Archivo, const QString& Solo, bool& PermiteDrop);
     virtual void runTask(const QString& name, const QStringList& args);
+    // `LblMensaje`: the window shows it; without one it is only kept. No colour leaves the label's own.
+    virtual void setLblMensaje(const QString& text, std::optional<quint32> backColour = std::nullopt);
+    const QString& lblMensaje() const { return lblMensaje_; }
+    std::optional<quint32> lblMensajeColour() const { return lblMensajeColour_; }
 
-    bool automatic() const;
     runtime::Session& session() { return session_; }
     dbaccess::DB_Dll& db();
 
     // Every log line also goes here (standard output in the automatic mode).
     std::function<void(const QString&)> logSink;
     // The script runner (main or statistics database); tests count calls through it.
-    std::function<void(const QString& path, const QString& filter, bool& permiteDrop, bool porLinea,
-                       bool statistics)>
-        scriptRunner;
+    std::function<void(const QString& path, const ScriptRun& how, bool& permiteDrop)> scriptRunner;
+    // Colours drawn by `RandomRGBColor` (red + 256 * green + 65536 * blue); by default an unseeded
+    // generator, so every start of the program draws the same sequence. Tests put their own in.
+    std::function<quint32()> colourSource;
 
     // The program folder with one trailing separator plus the file name.
     QString scriptPath(const QString& file) const;
@@ -73,8 +85,9 @@ public:
     // Statements sent (key reads and writes included), for the benchmark.
     qint64 statements() const { return statements_; }
     qint64 passes() const { return passes_; }
-    // Set when a question's No ended a catalogue: nothing else runs.
+    // Set when a question's No ended a catalogue: nothing else runs. `stoppedAt` is that step's key.
     bool endedByQuestion() const { return endedByQuestion_; }
+    const QString& stoppedAt() const { return stoppedAt_; }
 
 protected:
     // The pass that the current step runs in.
@@ -83,18 +96,25 @@ protected:
     bool keyWritten_ = false;
 
 private:
+    friend class CatalogueScope;
+    void runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics);
+    void writeMenuRow(const MenuRow& row);
     void loop(const Catalogue& catalogue, QString& UltimaFecha, bool& Pregunta, bool& NoActualizar,
               bool& leftMidway);
     void runAction(const Action& action);
     void muestra(const QString& key);
     void writeFirstKey(const QString& key);
-    bool guardHolds(const Guard& guard);
+    bool holds(const Condition& condition);
     void replayColumns(const Catalogue& catalogue, const QDate& upTo);
+    void replayColumns(const Actions& actions);
     void applyColumnRule(const ColumnRule& rule, const QString& key);
     void execute(dbaccess::DB_Dll& db, const QString& sql, qint64* affected = nullptr);
 
     runtime::Session& session_;
     QString text1_;
+    QString lblMensaje_;
+    std::optional<quint32> lblMensajeColour_;
+    QString stoppedAt_;
     bool soloCamposNuevos_ = false;
     bool* pregunta_ = nullptr;
     bool endCatalogue_ = false;
