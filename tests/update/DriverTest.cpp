@@ -2,6 +2,7 @@
 #include "update/PasosDesde2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Catalogues.h"
+#include "update/catalogues/Forms.h"
 
 #include <QSqlQuery>
 
@@ -18,7 +19,7 @@ const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
 // The driver's frame with one step that reaches the end key, as the real table will.
 Catalogue hastaElFinal(catalogues::Actions actions = {})
 {
-    Catalogue c = pasosDesde2024();
+    Catalogue c = stepsFrom2024();
     c.steps = {Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), std::move(actions), false}};
     return c;
 }
@@ -190,4 +191,15 @@ TEST_F(DriverTest, CambiarFechaStoresOnlyDates)
         EXPECT_EQ(driver->CambiarFecha(QString::fromLatin1(c.typed)), !refused);
         EXPECT_EQ(key(), refused ? QStringLiteral("01/01/2020") : QString::fromLatin1(c.stored));
     }
+}
+
+TEST_F(DriverTest, ANoThatEndsTheRunIsNotReportedAsFinished)
+{
+    toy = hastaElFinal({catalogues::forms::stoppingQuestion("¿Continuar con la actualizacion?", {})});
+    setKey(QStringLiteral("05/11/2025"));
+    ts.op.expectMessage(QStringLiteral("Continuar"), platform::No);
+    EXPECT_EQ(driver->VerificaCampos(), kExitRunDeclined);
+    EXPECT_EQ(key(), QStringLiteral("05/11/2025"));
+    EXPECT_EQ(lines().last(),
+              QStringLiteral("ACTUALIZACION DETENIDA en el paso 05/11/2025 por la respuesta del operador."));
 }

@@ -19,11 +19,11 @@ const Catalogue& tabla()
     static const Catalogue c = [] {
         Catalogue t;
         t.name = QStringLiteral("VerificaCampos");
-        t.resetsPregunta = false;
-        t.endKey = update::kFinPasos;
-        t.fillBound = dia(4, 11, 2025);
+        t.resetsFlagsOnEntry = false;
+        t.endKey = update::kStepsEndKey;
+        t.fillBound = dayMonthYear(4, 11, 2025);
         t.closingLine = false;
-        t.steps = update::pasosDesde2024Tabla();
+        t.steps = update::stepsFrom2024Table();
         return t;
     }();
     return c;
@@ -58,7 +58,7 @@ TEST(PasosDesde2024Tabla, ChainReachesTheEndKeyThroughEveryStepOnce)
         EXPECT_EQ(StepKey::format(*StepKey::parse(key)), key);
         EXPECT_FALSE(keys.contains(key)) << key.toStdString();
         keys << key;
-        const QString expectedNext = i + 1 < steps.size() ? steps[i + 1].keys.first() : update::kFinPasos;
+        const QString expectedNext = i + 1 < steps.size() ? steps[i + 1].keys.first() : update::kStepsEndKey;
         EXPECT_EQ(steps[i].next, expectedNext) << key.toStdString();
         if (*StepKey::parse(steps[i].next) < *StepKey::parse(key)) {
             ++backwards;
@@ -72,11 +72,11 @@ TEST(PasosDesde2024Tabla, ChainReachesTheEndKeyThroughEveryStepOnce)
         }
     }
     EXPECT_EQ(backwards, 1);
-    EXPECT_FALSE(keys.contains(update::kFinPasos));
+    EXPECT_FALSE(keys.contains(update::kStepsEndKey));
     // Walking the next keys from the first step visits every step and ends at the end key.
     QString k = QStringLiteral("15/01/2024");
     int visited = 0;
-    while (k != update::kFinPasos && visited <= 200) {
+    while (k != update::kStepsEndKey && visited <= 200) {
         const Step* s = tabla().find(k);
         ASSERT_NE(s, nullptr) << k.toStdString();
         k = s->next;
@@ -106,8 +106,8 @@ protected:
              })
             exec(QString::fromLatin1(sql));
         run = std::make_unique<UpdateRun>(session);
-        run->scriptRunner = [this](const QString& path, const QString&, bool& drop, bool, bool statistics) {
-            ran << (statistics ? QStringLiteral("BQ:") : QString()) + QFileInfo(path).fileName();
+        run->scriptRunner = [this](const QString& path, const ScriptRun& how, bool& drop) {
+            ran << (how.statistics ? QStringLiteral("BQ:") : QString()) + QFileInfo(path).fileName();
             drops << drop;
         };
         ts.op.setStrict(false);
@@ -175,7 +175,7 @@ TEST_F(PasosDesde2024Run, FullRunEndsAtTheEndKeyAndASecondRunChangesNothing)
     setKey(QStringLiteral("15/01/2024"));
     runAll();
     EXPECT_EQ(one(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'")),
-              update::kFinPasos);
+              update::kStepsEndKey);
 
     // The Parts' scripts in order: a few anchors and the two names given without extension.
     ASSERT_GE(ran.size(), 100);
@@ -293,15 +293,14 @@ TEST_F(PasosDesde2024Run, MenuProgramsAndHostsComeFromSettings)
     ts.settings.set(QStringLiteral("Programs"), QStringLiteral("FacturacionLote"),
                     QStringLiteral("Lotes.exe"));
     ts.settings.set(QStringLiteral("Web"), QStringLiteral("DashboardHost"), QStringLiteral("tableros.local"));
-    update::tareas::FilaMenu f = update::tareas::filaMenu(QStringLiteral("D6056"));
-    EXPECT_EQ(update::tareas::proceso(ts.settings, f),
+    EXPECT_EQ(update::tareas::driverMenuRow(QStringLiteral("D6056")).proceso.resolve(ts.settings),
               QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = NP;"));
     const QStringList t = update::tareas::sqlTableros(ts.settings);
     ASSERT_EQ(t.size(), 22);
     EXPECT_TRUE(t[3].contains(QStringLiteral("'msedge --app=https://tableros.local/compras?directo=1'")));
     // D6057's update-or-insert leaves one row whether or not it existed.
     for (int i = 0; i < 2; ++i)
-        run->runActions({sentencia(update::tareas::sqlD6057(ts.settings))});
+        run->runActions({Statement{update::tareas::sqlD6057(ts.settings)}});
     EXPECT_EQ(all(QStringLiteral("SELECT PROCESO, ORDEN FROM TA_MENU WHERE CLAVE = 'D6057'")),
               QStringList{QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = FP;|D600015")});
 }

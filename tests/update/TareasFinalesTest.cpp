@@ -37,7 +37,7 @@ protected:
         DbRuntimeTest::SetUp();
         driver = std::make_unique<UpdateDriver>(session);
         // Scripts run as plain statements, one per file.
-        driver->scriptRunner = [this](const QString& path, const QString&, bool&, bool, bool) {
+        driver->scriptRunner = [this](const QString& path, const catalogues::ScriptRun&, bool&) {
             ++scriptsRun;
             session.gBaseDatos().gCnn.Execute(QString::fromLatin1(readFile(path)));
         };

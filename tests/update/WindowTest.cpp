@@ -37,7 +37,7 @@ TEST_F(WindowTest, ButtonsAreDisabledWhileTheRunGoesOn)
 {
     bool disabledDuringRun = false;
     FrmUpdate* formPtr = nullptr;
-    catalogues::Catalogue toy = pasosDesde2024();
+    catalogues::Catalogue toy = stepsFrom2024();
     toy.steps = {catalogues::Step{{QStringLiteral("05/11/2025")},
                                   QStringLiteral("10/10/2026"),
                                   {catalogues::Custom{QStringLiteral("look"),

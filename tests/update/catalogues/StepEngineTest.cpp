@@ -1,5 +1,6 @@
 #include "runtime/DbFixture.h"
 #include "update/catalogues/Catalogues.h"
+#include "update/catalogues/Forms.h"
 #include "update/catalogues/StepKey.h"
 #include "update/catalogues/UpdateRun.h"
 
@@ -13,58 +14,9 @@ namespace {
 const QString L = QStringLiteral("Actualizando...");
 const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
 
-// The actions a toy step ran, in order.
-QStringList* gTrace = nullptr;
-
-Action marca(const QString& name)
-{
-    return Custom{name, [name](UpdateRun&) {
-                      if (gTrace)
-                          *gTrace << name;
-                  }};
-}
-
 Step paso(QStringList keys, QString next, Actions actions = {}, bool muestra = false)
 {
     return Step{std::move(keys), std::move(next), std::move(actions), muestra};
-}
-
-// Two toy catalogues: the older one (steps of January 2020, end 15/01/2020) and one that follows it.
-Catalogue& viejo()
-{
-    static Catalogue c;
-    return c;
-}
-const Catalogue& viejoRef()
-{
-    return viejo();
-}
-Catalogue& nuevo()
-{
-    static Catalogue c;
-    return c;
-}
-
-void reset()
-{
-    Catalogue& a = viejo();
-    a = Catalogue{};
-    a.name = QStringLiteral("viejo");
-    a.endKey = QStringLiteral("15/01/2020");
-    a.fillBound = dia(15, 1, 2020);
-    a.steps = {
-        paso({QStringLiteral("10/01/2020")}, QStringLiteral("12/01/2020"), {marca(QStringLiteral("a10"))}),
-        paso({QStringLiteral("12/01/2020"), QStringLiteral("13/01/2020")}, QStringLiteral("15/01/2020"),
-             {marca(QStringLiteral("a12"))}),
-        paso({QStringLiteral("Paso-X")}, QStringLiteral("12/01/2020"), {marca(QStringLiteral("ax"))})};
-    Catalogue& b = nuevo();
-    b = Catalogue{};
-    b.name = QStringLiteral("nuevo");
-    b.predecessor = &viejoRef;
-    b.endKey = QStringLiteral("01/02/2020");
-    b.fillBound = dia(1, 2, 2020);
-    b.steps = {
-        paso({QStringLiteral("20/01/2020")}, QStringLiteral("01/02/2020"), {marca(QStringLiteral("b20"))})};
 }
 
 } // namespace
@@ -75,10 +27,39 @@ protected:
     {
         DbRuntimeTest::SetUp();
         reset();
-        gTrace = &trace;
         run = std::make_unique<UpdateRun>(session);
     }
-    void TearDown() override { gTrace = nullptr; }
+
+    // An action that records its name when it runs.
+    Action marca(const QString& name)
+    {
+        return Custom{name, [this, name](UpdateRun&) { trace << name; }};
+    }
+
+    // Two toy catalogues: the older one (steps of January 2020, end 15/01/2020) and one that follows it.
+    void reset()
+    {
+        older = Catalogue{};
+        older.name = QStringLiteral("older");
+        older.endKey = QStringLiteral("15/01/2020");
+        older.fillBound = dayMonthYear(15, 1, 2020);
+        older.steps = {
+            paso({QStringLiteral("10/01/2020")}, QStringLiteral("12/01/2020"), {marca(QStringLiteral("a10"))}),
+            paso({QStringLiteral("12/01/2020"), QStringLiteral("13/01/2020")}, QStringLiteral("15/01/2020"),
+                 {marca(QStringLiteral("a12"))}),
+            paso({QStringLiteral("Paso-X")}, QStringLiteral("12/01/2020"), {marca(QStringLiteral("ax"))})};
+        newer = Catalogue{};
+        newer.name = QStringLiteral("newer");
+        newer.predecessor = olderSource();
+        newer.endKey = QStringLiteral("01/02/2020");
+        newer.fillBound = dayMonthYear(1, 2, 2020);
+        newer.steps = {
+            paso({QStringLiteral("20/01/2020")}, QStringLiteral("01/02/2020"), {marca(QStringLiteral("b20"))})};
+    }
+    CatalogueSource olderSource()
+    {
+        return [this]() -> const Catalogue& { return older; };
+    }
 
     void setKey(const QString& value)
     {
@@ -109,6 +90,8 @@ protected:
     }
 
     QStringList trace;
+    Catalogue older;
+    Catalogue newer;
     std::unique_ptr<UpdateRun> run;
     QString ultima;
     bool pregunta = false;
@@ -182,13 +165,13 @@ TEST_F(StepEngineTest, FrameTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset();
-        viejo().grabaFechaLogs = c.logs;
-        viejo().closingLine = false;
+        older.keyWriteLogs = c.logs;
+        older.closingLine = false;
         trace.clear();
         run = std::make_unique<UpdateRun>(session);
         run->setSoloCamposNuevos(c.solo);
         setKey(QString::fromLatin1(c.start));
-        call(viejo());
+        call(older);
         EXPECT_EQ(trace, c.ran);
         EXPECT_EQ(lines(), c.log);
         EXPECT_EQ(key(), QString::fromLatin1(c.end));
@@ -198,9 +181,9 @@ TEST_F(StepEngineTest, FrameTable)
 
 TEST_F(StepEngineTest, PredecessorRunsFirstAndEachReturnLogsItsClosingLine)
 {
-    viejo().closingLine = true;
+    older.closingLine = true;
     setKey(QStringLiteral("12/01/2020"));
-    call(nuevo());
+    call(newer);
     EXPECT_EQ(trace, (QStringList{"a12", "b20"}));
     EXPECT_EQ(key(), QStringLiteral("01/02/2020"));
     EXPECT_EQ(lines().first(), L + "12/01/2020");
@@ -211,31 +194,31 @@ TEST_F(StepEngineTest, PredecessorRunsFirstAndEachReturnLogsItsClosingLine)
 
 TEST_F(StepEngineTest, MuestraLogsBeforeTheActionsAndSetsPregunta)
 {
-    viejo().steps[1].muestra = true;
-    viejo().grabaFechaLogs = false;
-    viejo().closingLine = false;
+    older.steps[1].muestra = true;
+    older.keyWriteLogs = false;
+    older.closingLine = false;
     setKey(QStringLiteral("12/01/2020"));
-    call(viejo());
+    call(older);
     EXPECT_EQ(lines(), (QStringList{L + "12/01/2020"}));
     EXPECT_TRUE(pregunta);
     pregunta = false;
-    call(nuevo()); // resets Pregunta on entry; no Muestra runs
+    call(newer); // resets Pregunta on entry; no Muestra runs
     EXPECT_FALSE(pregunta);
 }
 
 TEST_F(StepEngineTest, QuestionNoEndsTheCatalogueAndStopsTheChain)
 {
-    viejo().steps[1].actions.push_back(Question{QStringLiteral("¿Continuar?"),
+    older.steps[1].actions.push_back(Question{QStringLiteral("¿Continuar?"),
                                                 36,
                                                 QString(),
                                                 platform::No,
                                                 {marca(QStringLiteral("si"))},
                                                 {marca(QStringLiteral("no"))},
                                                 true});
-    viejo().closingLine = true;
+    older.closingLine = true;
     ts.op.expectMessage(QStringLiteral("Continuar"), platform::No);
     setKey(QStringLiteral("12/01/2020"));
-    call(nuevo());
+    call(newer);
     EXPECT_TRUE(noActualizar);
     EXPECT_EQ(trace, (QStringList{"a12", "no"}));
     EXPECT_EQ(key(), QStringLiteral("12/01/2020"));
@@ -245,15 +228,15 @@ TEST_F(StepEngineTest, QuestionNoEndsTheCatalogueAndStopsTheChain)
 
 TEST_F(StepEngineTest, LastStepCanLeaveTheLoopInItsOwnPass)
 {
-    viejo().endKey.reset();
-    viejo().fillBound = dia(12, 1, 2020);
-    viejo().leaveAfterLastStep = true;
-    viejo().steps.pop_back();
-    viejo().steps[1].next = QStringLiteral("16/01/2020");
-    viejo().closingLine = false;
+    older.endKey.reset();
+    older.fillBound = dayMonthYear(12, 1, 2020);
+    older.leaveAfterLastStep = true;
+    older.steps.pop_back();
+    older.steps[1].next = QStringLiteral("16/01/2020");
+    older.closingLine = false;
     run->setSoloCamposNuevos(true);
     setKey(QStringLiteral("12/01/2020"));
-    call(viejo());
+    call(older);
     // The write-back under "Solo Campos nuevos" puts back the key of the last pass.
     EXPECT_EQ(lines(), (QStringList{L + "12/01/2020", L + "12/01/2020"}));
     EXPECT_EQ(key(), QStringLiteral("12/01/2020"));
@@ -267,8 +250,8 @@ TEST_F(StepEngineTest, PreKeyRowInsertsTheFirstKeyOrFillsAnEmptyRow)
         if (emptyRow)
             setKey(QStringLiteral("  "));
         run = std::make_unique<UpdateRun>(session);
-        Catalogue c = catalogo2004();
-        c.fillBound = dia(6, 9, 2004);
+        Catalogue c = catalogue2004();
+        c.fillBound = dayMonthYear(6, 9, 2004);
         c.endKey = QStringLiteral("07/09/2004");
         call(c);
         EXPECT_EQ(key(), QStringLiteral("07/09/2004"));
@@ -287,7 +270,7 @@ TEST_F(StepEngineTest, KeysThatCannotRunStopWithoutWriting)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setKey(QString::fromLatin1(c.start));
-        EXPECT_THROW(call(viejo()), StopRun);
+        EXPECT_THROW(call(older), StopRun);
         EXPECT_EQ(key(), QString::fromLatin1(c.start));
         EXPECT_TRUE(trace.isEmpty());
     }
@@ -300,28 +283,28 @@ TEST_F(StepEngineTest, AKeyWriteThatDoesNotTakeStopsAfterOnePass)
         q.exec(QStringLiteral("CREATE TRIGGER refusing BEFORE UPDATE ON TA_CONFIGURACION BEGIN SELECT "
                               "RAISE(ABORT, 'read only'); END")));
     setKey(QStringLiteral("12/01/2020"));
-    EXPECT_THROW(call(viejo()), StopRun);
+    EXPECT_THROW(call(older), StopRun);
     EXPECT_EQ(trace, (QStringList{"a12"}));
     EXPECT_EQ(key(), QStringLiteral("12/01/2020"));
 }
 
 TEST_F(StepEngineTest, ErrorNoticeLooksOnlyAtTheStatementJustExecuted)
 {
-    viejo().steps[0].actions = {sentencia(QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1")), ErrorNotice{}};
-    viejo().steps[1].actions = {sentencia(QStringLiteral("UPDATE TA_CONFIGURACION SET GRUPO = 'DATOS'")),
+    older.steps[0].actions = {Statement{QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1")}, ErrorNotice{}};
+    older.steps[1].actions = {Statement{QStringLiteral("UPDATE TA_CONFIGURACION SET GRUPO = 'DATOS'")},
                                 ErrorNotice{}};
     ts.op.expectMessage(QStringLiteral("NO_SUCH_TABLE"), platform::OK);
     setKey(QStringLiteral("10/01/2020"));
-    call(viejo());
+    call(older);
     EXPECT_EQ(key(), QStringLiteral("15/01/2020"));
 }
 
 TEST_F(StepEngineTest, AFailingDirectStatementStopsTheRunAtItsStep)
 {
-    viejo().steps[1].actions = {DirectStatement{QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1")},
+    older.steps[1].actions = {DirectStatement{QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1")},
                                 marca(QStringLiteral("after"))};
     setKey(QStringLiteral("12/01/2020"));
-    EXPECT_THROW(call(viejo()), StopRun);
+    EXPECT_THROW(call(older), StopRun);
     EXPECT_TRUE(trace.isEmpty());
     EXPECT_EQ(key(), QStringLiteral("12/01/2020"));
 }
@@ -329,10 +312,10 @@ TEST_F(StepEngineTest, AFailingDirectStatementStopsTheRunAtItsStep)
 TEST_F(StepEngineTest, WriteKeyNowStoresTheNextKeyBeforeTheRestOfTheStep)
 {
     QString seen;
-    viejo().steps[1].actions = {WriteKeyNow{},
+    older.steps[1].actions = {WriteKeyNow{},
                                 Custom{QStringLiteral("read"), [&](UpdateRun& r) { seen = r.readKey(); }}};
     setKey(QStringLiteral("12/01/2020"));
-    call(viejo());
+    call(older);
     EXPECT_EQ(seen, QStringLiteral("15/01/2020"));
     EXPECT_EQ(lines().filter(L + "12/01/2020").size(), 1);
 }
@@ -340,15 +323,14 @@ TEST_F(StepEngineTest, WriteKeyNowStoresTheNextKeyBeforeTheRestOfTheStep)
 TEST_F(StepEngineTest, ColumnsAndGuardsUnderSoloCamposNuevos)
 {
     exec(QStringLiteral("CREATE TABLE MA_T (ID int)"));
-    viejo().steps[1].actions = {
-        columna(QStringLiteral("MA_T"), QStringLiteral("Nuevo"), QStringLiteral("float")),
-        Guard{Guard::Condition::SoloCamposNuevosClear, {}, {}, {marca(QStringLiteral("datos"))}},
-        script(QStringLiteral("no_existe.sql"))};
+    older.steps[1].actions = {
+        forms::column("MA_T", "Nuevo", "float"), forms::when(forms::soloClear(), {marca(QStringLiteral("datos"))}),
+        forms::script("no_existe.sql")};
     int scripts = 0;
-    run->scriptRunner = [&](const QString&, const QString&, bool&, bool, bool) { ++scripts; };
+    run->scriptRunner = [&](const QString&, const ScriptRun&, bool&) { ++scripts; };
     run->setSoloCamposNuevos(true);
     setKey(QStringLiteral("12/01/2020"));
-    call(viejo());
+    call(older);
     EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("MA_T"), QStringLiteral("Nuevo")));
     EXPECT_TRUE(trace.isEmpty());
     EXPECT_EQ(scripts, 0);
@@ -361,14 +343,14 @@ TEST_F(StepEngineTest, ScriptsResolveWithoutRegardToCaseAndMissingOnesAreLogged)
     f.close();
     QStringList ran;
     bool dropSeen = false;
-    run->scriptRunner = [&](const QString& path, const QString&, bool& drop, bool, bool) {
+    run->scriptRunner = [&](const QString& path, const ScriptRun&, bool& drop) {
         ran << QFileInfo(path).fileName();
         dropSeen = drop;
     };
     session.gParametroAdicional = QStringLiteral("AUTOMATICA");
-    viejo().steps[1].actions = {script(QStringLiteral("vistas.sql")), script(QStringLiteral("falta.sql"))};
+    older.steps[1].actions = {forms::script("vistas.sql"), forms::script("falta.sql")};
     setKey(QStringLiteral("12/01/2020"));
-    call(viejo());
+    call(older);
     EXPECT_EQ(ran, QStringList{QStringLiteral("Vistas.SQL")});
     EXPECT_TRUE(dropSeen);
     EXPECT_EQ(lines().filter(QStringLiteral("falta.sql")).size(), 1);
@@ -376,20 +358,15 @@ TEST_F(StepEngineTest, ScriptsResolveWithoutRegardToCaseAndMissingOnesAreLogged)
 
 TEST_F(StepEngineTest, MenuRowsBindTheirTextsAsLiterals)
 {
-    MenuRow row{QStringLiteral("D90"),
-                QStringLiteral("D9010"),
-                QStringLiteral("Tablero d'Compras"),
-                QStringLiteral("Reportes"),
-                QString(),
-                QStringLiteral("D9010"),
-                MenuRow::Form::GuardedByClave};
+    const Action row =
+        forms::menuRow(forms::GuardedByClave, "D90", "D9010", "Tablero d'Compras", "Reportes", "", "D9010");
     exec(QStringLiteral(
         "CREATE TABLE TA_MENU (MENU nvarchar(10), TITULO nvarchar(20), CLAVE nvarchar(20), NOMBRE "
         "nvarchar(100), IMAGEN nvarchar(50), PROCESO nvarchar(255), HABILITADO nvarchar(1), ORDEN "
         "nvarchar(20))"));
-    viejo().steps[1].actions = {row, row};
+    older.steps[1].actions = {row, row};
     setKey(QStringLiteral("12/01/2020"));
-    call(viejo());
+    call(older);
     ado::Recordset rs;
     rs.Open(QStringLiteral("SELECT NOMBRE, COUNT(*) FROM TA_MENU GROUP BY NOMBRE"),
             session.gBaseDatos().gCnn);
@@ -401,15 +378,15 @@ TEST_F(StepEngineTest, MenuRowsBindTheirTextsAsLiterals)
 TEST_F(StepEngineTest, DriverRulesRunOnceAndNeverRewindTheKey)
 {
     exec(QStringLiteral("CREATE TABLE MA_X (ID int)"));
-    viejo().steps[0].actions = {
-        columna(QStringLiteral("MA_X"), QStringLiteral("Nueva"), QStringLiteral("int")),
+    older.steps[0].actions = {
+        forms::column("MA_X", "Nueva", "int"),
         marca(QStringLiteral("a10"))};
     Catalogue driver;
     driver.name = QStringLiteral("driver");
     driver.endKey = QStringLiteral("01/03/2020");
-    driver.fillBound = dia(1, 3, 2020);
+    driver.fillBound = dayMonthYear(1, 3, 2020);
     driver.closingLine = false;
-    driver.resetsPregunta = false;
+    driver.resetsFlagsOnEntry = false;
 
     struct Case {
         const char* name;
@@ -426,9 +403,9 @@ TEST_F(StepEngineTest, DriverRulesRunOnceAndNeverRewindTheKey)
         driver.soloCamposRestart.clear();
         if (c.columnRule)
             driver.columnRule = ColumnRule{QStringLiteral("MA_X"), QStringLiteral("Nueva"),
-                                           QStringLiteral("10/01/2020"), &viejoRef};
+                                           QStringLiteral("10/01/2020"), olderSource()};
         else
-            driver.soloCamposRestart = {&viejoRef};
+            driver.soloCamposRestart = {olderSource()};
         trace.clear();
         run = std::make_unique<UpdateRun>(session);
         run->setSoloCamposNuevos(c.solo);
@@ -439,4 +416,158 @@ TEST_F(StepEngineTest, DriverRulesRunOnceAndNeverRewindTheKey)
         EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("MA_X"), QStringLiteral("Nueva")));
         EXPECT_EQ(key(), QStringLiteral("01/03/2020")); // moved forward only
     }
+}
+
+TEST_F(StepEngineTest, GuardConditions)
+{
+    using namespace forms;
+    exec(QStringLiteral("CREATE TABLE MA_T (ID int)"));
+    exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('USAX', 'DATOS', ' Si ')"));
+    exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('VACIA', 'DATOS', '  ')"));
+    const char* const good = "UPDATE MA_T SET ID = 1";
+    const char* const bad = "UPDATE NO_SUCH_TABLE SET X = 1";
+    struct Case {
+        const char* name;
+        Condition condition;
+        const char* before; // the statement just before the guard
+        bool runs;
+    };
+    const Case cases[] = {
+        {"table exists", tableExists("MA_T"), good, true},
+        {"table missing", tableMissing("MA_T"), good, false},
+        {"negated table missing", !tableMissing("MA_T"), good, true},
+        {"column missing", columnMissing("MA_T", "NOPE"), good, true},
+        {"column there", columnMissing("MA_T", "ID"), good, false},
+        {"no errors", errorsEmpty(), good, true},
+        {"errors", errorsEmpty(), bad, false},
+        {"negated, errors", !errorsEmpty(), bad, true},
+        {"blank setting", settingEmpty("VACIA"), good, true},
+        {"missing setting", settingEmpty("NO_EXISTE"), good, true},
+        {"setting with a value", settingEmpty("USAX"), good, false},
+        {"equal ignoring case and blanks", settingEquals("USAX", "SI"), good, true},
+        {"different value", settingEquals("USAX", "NO"), good, false},
+        {"negated equal", !settingEquals("USAX", "si"), good, false},
+        {"not automatic", notAutomatic(), good, true},
+        {"box clear", soloClear(), good, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.clear();
+        run->runActions({sql(c.before), when(c.condition, {marca(QStringLiteral("ran"))})});
+        EXPECT_EQ(trace.size(), c.runs ? 1 : 0);
+    }
+}
+
+TEST_F(StepEngineTest, TriggersComeBackOnAfterAFailingBody)
+{
+    using namespace forms;
+    exec(QStringLiteral("CREATE TABLE T (id int, n int)"));
+    exec(QStringLiteral("CREATE TABLE LOG (id int)"));
+    exec(QStringLiteral("CREATE TRIGGER TRG_T ON dbo.T FOR UPDATE AS\nSET NOCOUNT ON\nINSERT INTO LOG (id) "
+                        "SELECT id FROM inserted"));
+    exec(QStringLiteral("INSERT INTO T (id, n) VALUES (1, 0)"));
+    const auto logged = [&] {
+        ado::Recordset rs;
+        rs.Open(QStringLiteral("SELECT COUNT(*) FROM LOG"), session.gBaseDatos().gCnn);
+        return rs.value(0).toInt();
+    };
+    // A statement that fails inside the body is reported by the body's own error notice; an exception
+    // leaves through the action. Either way the trigger fires again afterwards.
+    ts.op.expectMessage(QStringLiteral("NO_SUCH_TABLE"), platform::OK);
+    run->runActions({triggersOff("T", {sql("UPDATE T SET n = 1"), sql("UPDATE NO_SUCH_TABLE SET X = 1"),
+                                       errorNotice()})});
+    EXPECT_EQ(logged(), 0);
+    EXPECT_THROW(run->runActions({triggersOff(
+                     "T", {sql("UPDATE T SET n = 2"),
+                           custom("fails", [](UpdateRun&) { throw StopRun(QStringLiteral("falla")); })})}),
+                 StopRun);
+    EXPECT_EQ(logged(), 0);
+    exec(QStringLiteral("UPDATE T SET n = 3"));
+    EXPECT_EQ(logged(), 1);
+}
+
+TEST_F(StepEngineTest, ColourWalkGivesEachUncolouredCategoryAFreshColour)
+{
+    exec(QStringLiteral("CREATE TABLE V_TA_RUBROS (IDRUBRO nvarchar(4), COLOR int)"));
+    exec(QStringLiteral("INSERT INTO V_TA_RUBROS VALUES ('   1', NULL), ('   2', 0), ('   3', NULL), ('   4', 0), "
+                        "('   5', NULL), ('   6', 7)"));
+    // 0 and colours in use are drawn again.
+    QList<quint32> draws = {0, 7, 11, 11, 12, 0, 13, 7, 14, 15};
+    run->colourSource = [&] { return draws.isEmpty() ? 0u : draws.takeFirst(); };
+    run->runActions({forms::colourWalk()});
+    ado::Recordset rs;
+    rs.Open(QStringLiteral("SELECT COLOR FROM V_TA_RUBROS ORDER BY IDRUBRO"), session.gBaseDatos().gCnn);
+    QList<int> colours;
+    for (; !rs.Eof(); rs.MoveNext())
+        colours << rs.value(0).toInt();
+    EXPECT_EQ(colours, (QList<int>{11, 12, 13, 14, 15, 7}));
+    EXPECT_TRUE(run->Text1().isEmpty());
+}
+
+TEST_F(StepEngineTest, ColourWalkGivesUpOnACategoryAfterItsBound)
+{
+    exec(QStringLiteral("CREATE TABLE V_TA_RUBROS (IDRUBRO nvarchar(4), COLOR int)"));
+    exec(QStringLiteral("INSERT INTO V_TA_RUBROS VALUES ('   1', NULL), ('   6', 7)"));
+    int drawn = 0;
+    run->colourSource = [&] {
+        ++drawn;
+        return 7u;
+    };
+    run->runActions({forms::colourWalk()});
+    EXPECT_EQ(drawn, 1000);
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("Sin color libre para el rubro    1 tras 1000 intentos: queda "
+                                                  "sin color")});
+    ado::Recordset rs;
+    rs.Open(QStringLiteral("SELECT COUNT(*) FROM V_TA_RUBROS WHERE COLOR IS NULL"), session.gBaseDatos().gCnn);
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+}
+
+TEST_F(StepEngineTest, SoloCamposNuevosReplayWalksIntoGuardsButNotQuestions)
+{
+    using namespace forms;
+    exec(QStringLiteral("CREATE TABLE MA_Y (ID int)"));
+    older.steps[0].actions = {
+        when(columnMissing("MA_Y", "A"), {column("MA_Y", "A", "int"), marca(QStringLiteral("fill"))}),
+        when(soloClear(), {column("MA_Y", "B", "int")}),
+        question("¿Agregar C?", {column("MA_Y", "C", "int")})};
+    Catalogue driver;
+    driver.name = QStringLiteral("driver");
+    driver.endKey = QStringLiteral("01/03/2020");
+    driver.fillBound = dayMonthYear(1, 3, 2020);
+    driver.closingLine = false;
+    driver.resetsFlagsOnEntry = false;
+    driver.soloCamposRestart = {olderSource()};
+    run->setSoloCamposNuevos(true);
+    setKey(QStringLiteral("28/02/2020"));
+    call(driver); // no question is asked: the strict operator would fail the test
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("MA_Y"), QStringLiteral("A")));
+    EXPECT_FALSE(db.ExisteCampoDB(QStringLiteral("MA_Y"), QStringLiteral("B")));
+    EXPECT_FALSE(db.ExisteCampoDB(QStringLiteral("MA_Y"), QStringLiteral("C")));
+    EXPECT_TRUE(trace.isEmpty());
+}
+
+TEST_F(StepEngineTest, MenuRowsByRoleFollowTheSettingsAndAreNotCopied)
+{
+    using namespace forms;
+    exec(QStringLiteral(
+        "CREATE TABLE TA_MENU (MENU nvarchar(10), TITULO nvarchar(20), CLAVE nvarchar(20), NOMBRE "
+        "nvarchar(100), IMAGEN nvarchar(50), PROCESO nvarchar(255), HABILITADO nvarchar(1), ORDEN "
+        "nvarchar(20))"));
+    const Action row = menuRow(WithOrder, "D60", "D6048", "Visor de Comprobantes Transporte", "Reportes",
+                               byRole("SHELL:", "Visor", " @ParametroAdicional=T"), "D6048");
+    const Action other = menuRow(Plain, "D60", "D6048", "Nota de Crédito por Descuento Financiero", "Reportes",
+                                 byRole("SHELL:", "Visor", " @ParametroAdicional=N"));
+    run->runActions({row, row, other, other});
+    ts.settings.set(QStringLiteral("Programs"), QStringLiteral("Visor"), QStringLiteral("VisorNuevo.exe"));
+    run->runActions({row, menuUpdate("UPDATE TA_MENU SET PROCESO = ", byRole("Shell:", "Visor", " @P=X"),
+                                     " WHERE NOMBRE = 'Nota de Crédito por Descuento Financiero'")});
+    ado::Recordset rs;
+    rs.Open(QStringLiteral("SELECT PROCESO, HABILITADO FROM TA_MENU"), session.gBaseDatos().gCnn);
+    QStringList got;
+    for (; !rs.Eof(); rs.MoveNext())
+        got << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString();
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"SHELL:Visor.exe @ParametroAdicional=T|1",
+                                "SHELL:VisorNuevo.exe @ParametroAdicional=T|1", "Shell:VisorNuevo.exe @P=X|1"}));
 }
