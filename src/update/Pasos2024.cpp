@@ -11,9 +11,9 @@ const char* const kSignoNC =
     "UPDATE V_MV_Stock set cantidad = cantidad * -1, Cantidadud = cantidadud * -1  where tc = 'NC' and "
     "cantidad < 0 ";
 
-Action avisoErrores()
+Action errorsNotice()
 {
-    return custom("errors test (notice)", &tareas::avisoErrores);
+    return custom("errors test (notice)", &driver_tasks::errorsNotice);
 }
 
 } // namespace
@@ -56,12 +56,12 @@ std::vector<Step> steps2024()
              {column("V_MV_TROPA_STOCK", "Vendedor", "nvarchar(15)"),
               column("V_MV_TROPA_STOCK", "FechaTropa", "date")}),
         step("22/05/2024", "23/05/2024",
-             {column("MA_VEHICULOS", "ID", "INT"), custom("vehicle numbering", &tareas::numeraVehiculos)}),
+             {column("MA_VEHICULOS", "ID", "INT"), custom("vehicle numbering", &driver_tasks::numberVehicles)}),
         step("23/05/2024", "25/05/2024", {scriptDrops("VT_TROPA_STOCK.sql")}),
         step("25/05/2024", "04/06/2024",
-             {custom("cost centre V", &tareas::centroCostoVehiculos), script("VT_CCOSTOS_GASTOS.sql"),
+             {custom("cost centre V", &driver_tasks::vehicleCostCentre), script("VT_CCOSTOS_GASTOS.sql"),
               script("MA_VEHICULOS_VENCIMIENTO.sql"),
-              custom("vehicle-accounts key", &tareas::claveCuentasVehiculos)}),
+              custom("vehicle-accounts key", &driver_tasks::vehicleAccountsKey)}),
         step("04/06/2024", "05/06/2024", {script("VT_VEHICULOS.sql")}),
         step("05/06/2024", "06/06/2024", {script("BQ_ComprobantesVencidos.sql")}),
         step("06/06/2024", "07/06/2024", {script("VT_CCOSTOS_GASTOS.sql")}),
@@ -110,22 +110,22 @@ std::vector<Step> steps2024()
         step("27/07/2024", "28/07/2024", {script("VT_Clientes.sql")}),
         step("28/07/2024", "29/07/2024", {script("VE_SaldosCtaFhAcumSPROF.sql")}),
         step("29/07/2024", "10/08/2024", {menuEntry("D45003")}),
-        step("10/08/2024", "11/08/2024", {custom("PIVAREC", &tareas::anulaPivarec)}),
+        step("10/08/2024", "11/08/2024", {custom("PIVAREC", &driver_tasks::clearPivarec)}),
         step("11/08/2024", "12/08/2024", {script("VT_MV_ASIENTOS_CTACABECERA.sql")}),
-        step("12/08/2024", "13/08/2024", {custom("MV_TASK", &tareas::tablaTareas)}),
+        step("12/08/2024", "13/08/2024", {custom("MV_TASK", &driver_tasks::taskTable)}),
         step("13/08/2024", "14/08/2024",
              {column("V_MV_Etiquetas", "CodigoDeBarra", "nvarchar(100)"),
               column("V_MV_Etiquetas", "IdUnidad", "nvarchar(4)"),
-              custom("label bar codes", &tareas::codigosBarraEtiquetas)}),
+              custom("label bar codes", &driver_tasks::labelBarCodes)}),
         step("14/08/2024", "15/08/2024", {menuEntry("D6057")}),
         step("15/08/2024", "16/08/2024",
              {Custom{QStringLiteral("menu row D6057 updated or inserted"),
                      [](UpdateRun& run) {
-                         run.runActions({sql(tareas::sqlD6057(run.session().settings()))});
+                         run.runActions({sql(driver_tasks::sqlD6057(run.session().settings()))});
                      }},
-              avisoErrores(), sql("UPDATE TA_MENU SET HABILITADO = '1' WHERE CLAVE =  'D6056'"),
-              avisoErrores(), sql("UPDATE TA_MENU SET HABILITADO = '1' WHERE CLAVE =  'D6055'"),
-              avisoErrores()}),
+              errorsNotice(), sql("UPDATE TA_MENU SET HABILITADO = '1' WHERE CLAVE =  'D6056'"),
+              errorsNotice(), sql("UPDATE TA_MENU SET HABILITADO = '1' WHERE CLAVE =  'D6055'"),
+              errorsNotice()}),
         step("16/08/2024", "17/08/2024",
              {script("VT_MV_ASIENTOS_CTACABECERA.sql"), script("MV_TransmisionesCodigos.sql")}),
         step("17/08/2024", "18/08/2024", {script("MV_TransmisionesCodigos.sql")}),

@@ -35,7 +35,7 @@ std::vector<Step> steps2025()
                      column("V_MV_TROPA_ROMANEO", "Contusiones", "INT", 0),
                      column("V_MV_TROPA_ROMANEO", "Terminacion", "INT", 0)}})),
         step("23/02/2025", "24/02/2025",
-             {custom("statistics connection", &tareas::reabreEstadisticas),
+             {custom("statistics connection", &driver_tasks::reopenStatistics),
               Script{QStringLiteral("TA_MENU_CFG_UPDATE2025.sql"), false, QString(), true}}),
         step("24/02/2025", "25/02/2025"),
         step("25/02/2025", "14/04/2025", {componentesFacturaElectronica()}),
@@ -75,7 +75,7 @@ std::vector<Step> steps2025()
         step("07/11/2025", "08/11/2025",
              {Custom{QStringLiteral("menu launch replacement"),
                      [](UpdateRun& run) {
-                         run.runActions({sql(tareas::sqlReemplazoLanzador(run.session().settings()))});
+                         run.runActions({sql(driver_tasks::sqlLauncherReplacement(run.session().settings()))});
                      }}}),
         step("08/11/2025", "08/12/2025", {script("aux_Maps.sql")}),
         step("08/12/2025", "09/12/2025", {script("C_MV_CpteDoc.sql")}),

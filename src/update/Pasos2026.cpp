@@ -12,7 +12,7 @@ Actions librosComprasVentas()
     return {script("Libro_ComprasConFP.sql"), script("Libro_VentasConFP.sql")};
 }
 
-Actions catalogosOfertas()
+Actions offerCatalogues()
 {
     return {runScript("CATALOGOS_CREATE.sql"), runScript("CATALOGOS_DETALLE_CREATE.sql"),
             runScript("CATALOGOS_OFERTAS_PROCESADAS_CREATE.sql")};
@@ -21,7 +21,7 @@ Actions catalogosOfertas()
 // The row is replaced whatever MENU it had.
 Actions reemplazaFila(const char* borrado, const char* clave)
 {
-    return joined({{sql(borrado), menuEntry(clave)}, tareas::menuObsoleto(), tareas::tableros()});
+    return joined({{sql(borrado), menuEntry(clave)}, driver_tasks::obsoleteMenu(), driver_tasks::dashboards()});
 }
 
 } // namespace
@@ -69,7 +69,7 @@ std::vector<Step> steps2026()
         step("15/03/2026", "15/04/2026",
              {scriptDrops("CO_PAGOS_REALIZADOS.sql"), scriptDrops("VE_COBRANZAS_REALIZADAS.sql")}),
         step("15/04/2026", "16/04/2026", {scriptDrops("C_CONSOLIDADO_RMC_FCC_PENDIENTE.sql")}),
-        step("16/04/2026", "17/04/2026", tareas::tableros()),
+        step("16/04/2026", "17/04/2026", driver_tasks::dashboards()),
         step("17/04/2026", "18/04/2026", {column("TA_MENU", "DESCRIPCION", "NTEXT")}),
         // Bare names resolve in the program folder like every other script, not in the current folder.
         step("18/04/2026", "28/04/2026",
@@ -84,16 +84,16 @@ std::vector<Step> steps2026()
         step("29/04/2026", "01/05/2026",
              {scriptDrops("SP_LimpiarTareasNoUsadas.sql"), scriptDrops("SP_RestaurarTareas.sql"),
               scriptDrops("SP_LimpiarTareasNoUsadas_Todos.sql"), scriptDrops("Indices_usuarios.sql")}),
-        step("01/05/2026", "02/05/2026", tareas::tableros()),
+        step("01/05/2026", "02/05/2026", driver_tasks::dashboards()),
         step("02/05/2026", "03/05/2026", {column("TA_USUARIOS", "Activo", "bit", 1)}),
         step("03/05/2026", "04/05/2026",
              {column("MA_CONTACTOS", "Activo", "bit", 1),
               sql("UPDATE MA_CONTACTOS SET ACTIVO = 1 WHERE ACTIVO IS NULL"),
               sql("UPDATE TA_USUARIOS SET ACTIVO = 1 WHERE ACTIVO IS NULL"),
               script("TA_USUARIOS_ACTIVO_DEF.SQL")}),
-        step("04/05/2026", "05/05/2026", joined({{script("LibroIVA_Update0526.sql")}, tareas::tableros()})),
-        step("05/05/2026", "06/05/2026", tareas::tableros()),
-        step("06/05/2026", "01/06/2026", tareas::tableros()),
+        step("04/05/2026", "05/05/2026", joined({{script("LibroIVA_Update0526.sql")}, driver_tasks::dashboards()})),
+        step("05/05/2026", "06/05/2026", driver_tasks::dashboards()),
+        step("06/05/2026", "01/06/2026", driver_tasks::dashboards()),
         step("01/06/2026", "02/06/2026", librosComprasVentas()),
         step("02/06/2026", "03/06/2026", librosComprasVentas()),
         step("03/06/2026", "04/06/2026", librosComprasVentas()),
@@ -112,31 +112,31 @@ std::vector<Step> steps2026()
               column("v_ta_interodbc", "UltimoHashProcesado", " NVARCHAR (64)")}),
         step("06/07/2026", "07/07/2026"),
         step("07/07/2026", "08/07/2026",
-             joined({tareas::limpiezaTareas(), {scriptDrops("V_MV_TROPA_CUARTEODESP.sql")}})),
+             joined({driver_tasks::taskCleanup(), {scriptDrops("V_MV_TROPA_CUARTEODESP.sql")}})),
         step("08/07/2026", "09/07/2026", {scriptDrops("VT_MA_PRECIOS_ARTICULOS.sql")}),
-        step("09/07/2026", "01/08/2026", tareas::tableros()),
-        step("01/08/2026", "02/08/2026", tareas::tableros()),
+        step("09/07/2026", "01/08/2026", driver_tasks::dashboards()),
+        step("01/08/2026", "02/08/2026", driver_tasks::dashboards()),
         step("02/08/2026", "03/08/2026", {scriptDrops("IA_Compras_Ocultos.sql")}),
-        step("03/08/2026", "04/08/2026", joined({tareas::tableros(), tareas::menuObsoleto()})),
-        step("04/08/2026", "05/08/2026", joined({tareas::tableros(), tareas::menuObsoleto()})),
+        step("03/08/2026", "04/08/2026", joined({driver_tasks::dashboards(), driver_tasks::obsoleteMenu()})),
+        step("04/08/2026", "05/08/2026", joined({driver_tasks::dashboards(), driver_tasks::obsoleteMenu()})),
         step("05/08/2026", "06/08/2026"),
         step("06/08/2026", "07/08/2026",
              reemplazaFila("DELETE TA_MENU WHERE CLAVE = 'D010512'  ", "D010512")),
         step("07/08/2026", "08/08/2026",
              reemplazaFila("DELETE TA_MENU WHERE CLAVE = 'D989006'  ", "D989006")),
-        step("08/08/2026", "26/08/2026", catalogosOfertas()),
+        step("08/08/2026", "26/08/2026", offerCatalogues()),
         step("26/08/2026", "01/09/2026", {runScript("Crear_V_MV_RutaDelivery.sql")}),
-        step("01/09/2026", "02/09/2026", {tareas::scriptSinExtension(QStringLiteral("VW_VentasDetalle"))}),
+        step("01/09/2026", "02/09/2026", {driver_tasks::scriptWithoutExtension(QStringLiteral("VW_VentasDetalle"))}),
         step("02/09/2026", "03/09/2026", {column("V_MV_RutaDeliveryDet", "FECHAHORAENTREGADO", "datetime")}),
         step("03/09/2026", "04/09/2026",
-             joined({catalogosOfertas(), {tareas::scriptSinExtension(QStringLiteral("VT_e_mail"))}})),
+             joined({offerCatalogues(), {driver_tasks::scriptWithoutExtension(QStringLiteral("VT_e_mail"))}})),
         step("04/09/2026", "05/09/2026",
              {runScript("IX_MA_CUENTASADIC_NUMERO_DOCUMENTO_CODIGO.sql"),
               runScript("NOMOSTRARSTOCKENCONSULTAS.SQL"),
               setting("MOSTRARSTOCKENCONSULTAS", "NO")}),
         step("05/09/2026", "06/09/2026", {runScript("TareasAutomaticas.sql")}),
         step("06/09/2026", "02/10/2026", {runScript("VT_PL_Clientes_FacturacionAutCli.sql")}),
-        step("02/10/2026", "10/10/2026", {sql(tareas::sqlPreciosSnapshot())}),
+        step("02/10/2026", "10/10/2026", {sql(driver_tasks::sqlPriceSnapshot())}),
     };
 }
 

@@ -11,6 +11,6 @@ namespace update::steps {
 
 using namespace catalogues;
 using namespace catalogues::forms;
-using tareas::menuEntry;
+using driver_tasks::menuEntry;
 
 } // namespace update::steps

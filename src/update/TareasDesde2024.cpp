@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace update::tareas {
+namespace update::driver_tasks {
 
 using namespace catalogues;
 using dbaccess::sql::quoted;
@@ -130,7 +130,7 @@ Action menuEntry(const QString& clave, bool ifMissing)
     return row;
 }
 
-void numeraVehiculos(UpdateRun& run)
+void numberVehicles(UpdateRun& run)
 {
     dbaccess::DB_Dll& db = run.db();
     ado::Recordset rs;
@@ -150,7 +150,7 @@ void numeraVehiculos(UpdateRun& run)
     }
 }
 
-void centroCostoVehiculos(UpdateRun& run)
+void vehicleCostCentre(UpdateRun& run)
 {
     if (run.db().ExisteEnTabla(QStringLiteral("TA_CCOSTO"), QStringLiteral("V"), QStringLiteral("Codigo")))
         return;
@@ -158,13 +158,13 @@ void centroCostoVehiculos(UpdateRun& run)
         QStringLiteral("INSERT TA_CCOSTO (CODIGO, DESCRIPCION,TITULO ) VALUES ('V', 'VEHICULOS', 1) "))});
 }
 
-void claveCuentasVehiculos(UpdateRun& run)
+void vehicleAccountsKey(UpdateRun& run)
 {
     ModGlobal::GrabaCfg(run.session(), QStringLiteral("CUENTAS_VEHICULOS_") + run.db().gDBName, QString(),
                         {.valorAux = QStringLiteral("42201")});
 }
 
-void anulaPivarec(UpdateRun& run)
+void clearPivarec(UpdateRun& run)
 {
     const QString valor =
         ModGlobal::Cfg(run.session(), QStringLiteral("PIVAREC"), nullptr, QStringLiteral("DATOS"));
@@ -172,7 +172,7 @@ void anulaPivarec(UpdateRun& run)
         ModGlobal::GrabaCfg(run.session(), QStringLiteral("PIVAREC"), QStringLiteral("0"), ModGlobal::CfgWrite{});
 }
 
-void tablaTareas(UpdateRun& run)
+void taskTable(UpdateRun& run)
 {
     // Decided once: the script creates the table with every column, so it never also gets ORDEN added.
     if (!run.db().ExisteTablaDB(QStringLiteral("MV_TASK")))
@@ -181,7 +181,7 @@ void tablaTareas(UpdateRun& run)
         run.runActions({forms::column("MV_TASK", "ORDEN", "int")});
 }
 
-void codigosBarraEtiquetas(UpdateRun& run)
+void labelBarCodes(UpdateRun& run)
 {
     dbaccess::DB_Dll& db = run.db();
     ado::Recordset rs;
@@ -207,7 +207,7 @@ void codigosBarraEtiquetas(UpdateRun& run)
     run.runActions({forms::sql(lote), ErrorNotice{}});
 }
 
-void avisoErrores(UpdateRun& run)
+void errorsNotice(UpdateRun& run)
 {
     const ado::Errors& errors = run.db().gCnn.Errors();
     if (errors.Count() > 0)
@@ -245,12 +245,12 @@ QString sqlD6057(const platform::Settings& settings)
     return lineas.join(kCrLf) + kCrLf;
 }
 
-void reabreEstadisticas(UpdateRun& run)
+void reopenStatistics(UpdateRun& run)
 {
     ModGlobal::VerificaConexionBQ(run.session());
 }
 
-QString sqlReemplazoLanzador(const platform::Settings& settings)
+QString sqlLauncherReplacement(const platform::Settings& settings)
 {
     const QString viejo = QStringLiteral("shell:") +
                           programOf(settings, QStringLiteral("InformesPersonalizados")) + QLatin1Char(' ');
@@ -262,7 +262,7 @@ QString sqlReemplazoLanzador(const platform::Settings& settings)
            quoted(QLatin1Char('%') + viejo + QLatin1Char('%'));
 }
 
-QStringList sqlTableros(const platform::Settings& settings)
+QStringList sqlDashboards(const platform::Settings& settings)
 {
     QStringList out = {QStringLiteral("DELETE TA_MENU WHERE MENU = 'KEST' AND (CLAVE like 'D90%' )"),
                        QStringLiteral("DELETE TA_MENU WHERE MENU = 'KEST' AND (CLAVE like 'D91%' )")};
@@ -280,7 +280,7 @@ QStringList sqlTableros(const platform::Settings& settings)
     return out;
 }
 
-QStringList sqlMenuObsoleto()
+QStringList sqlObsoleteMenu()
 {
     QStringList out;
     for (const auto& o : kObsoletos)
@@ -289,21 +289,21 @@ QStringList sqlMenuObsoleto()
     return out;
 }
 
-Actions menuObsoleto()
+Actions obsoleteMenu()
 {
     Actions out;
-    for (const QString& sql : sqlMenuObsoleto())
+    for (const QString& sql : sqlObsoleteMenu())
         out.push_back(forms::sql(sql));
     return out;
 }
 
-Actions tableros()
+Actions dashboards()
 {
     return {Custom{QStringLiteral("dashboard menu rows"),
-                   [](UpdateRun& run) { ejecuta(run, sqlTableros(run.session().settings())); }}};
+                   [](UpdateRun& run) { ejecuta(run, sqlDashboards(run.session().settings())); }}};
 }
 
-Actions limpiezaTareas()
+Actions taskCleanup()
 {
     Actions out;
     for (const char* f :
@@ -328,12 +328,12 @@ Actions limpiezaTareas()
                        QStringLiteral("exec SP_LimpiarTareasNoUsadas_Todos  @Sistema = 'QELVIX',@Menu = "
                                       "'KEST',@Ejecutar = 1;")}});
                }});
-    for (Action& a : menuObsoleto())
+    for (Action& a : obsoleteMenu())
         out.push_back(std::move(a));
     return out;
 }
 
-Action scriptSinExtension(const QString& name)
+Action scriptWithoutExtension(const QString& name)
 {
     return Custom{
         QStringLiteral("run script ") + name, [name](UpdateRun& run) {
@@ -342,7 +342,7 @@ Action scriptSinExtension(const QString& name)
         }};
 }
 
-QString sqlPreciosSnapshot()
+QString sqlPriceSnapshot()
 {
     return QStringLiteral(
         "IF OBJECT_ID('dbo.V_MV_PreciosSnapshot','U') IS NULL BEGIN "
@@ -363,4 +363,4 @@ QString sqlPreciosSnapshot()
         "END");
 }
 
-} // namespace update::tareas
+} // namespace update::driver_tasks

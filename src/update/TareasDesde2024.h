@@ -13,7 +13,7 @@ class Settings;
 }
 
 // The irregular actions of the driver's own steps from 2024 on, each a named function beside the tables.
-namespace update::tareas {
+namespace update::driver_tasks {
 
 // The driver's menu rows, by CLAVE: PROCESO names the family program by its role (see catalogues::Proceso).
 const catalogues::MenuRow& driverMenuRow(const QString& clave);
@@ -21,36 +21,36 @@ const catalogues::MenuRow& driverMenuRow(const QString& clave);
 catalogues::Action menuEntry(const QString& clave, bool ifMissing = false);
 
 // MA_VEHICULOS rows without an id get consecutive numbers above the largest id.
-void numeraVehiculos(catalogues::UpdateRun& run);
+void numberVehicles(catalogues::UpdateRun& run);
 // The cost centre "V" of the vehicles, when missing.
-void centroCostoVehiculos(catalogues::UpdateRun& run);
+void vehicleCostCentre(catalogues::UpdateRun& run);
 // "CUENTAS_VEHICULOS_" + database name, with the account code in VALORAUX.
-void claveCuentasVehiculos(catalogues::UpdateRun& run);
+void vehicleAccountsKey(catalogues::UpdateRun& run);
 // "PIVAREC" set to "0" when its numeric value is above 0.
-void anulaPivarec(catalogues::UpdateRun& run);
+void clearPivarec(catalogues::UpdateRun& run);
 // MV_TASK created by its script when missing, else given its ORDEN column; never both.
-void tablaTareas(catalogues::UpdateRun& run);
+void taskTable(catalogues::UpdateRun& run);
 // Bar code and unit of every label copied from its article, in one batch.
-void codigosBarraEtiquetas(catalogues::UpdateRun& run);
+void labelBarCodes(catalogues::UpdateRun& run);
 // The first error of the statement before, through the operator notice.
-void avisoErrores(catalogues::UpdateRun& run);
+void errorsNotice(catalogues::UpdateRun& run);
 // Menu row D6057 updated when it exists, inserted otherwise.
 QString sqlD6057(const platform::Settings& settings);
 // The statistics connection opened anew.
-void reabreEstadisticas(catalogues::UpdateRun& run);
+void reopenStatistics(catalogues::UpdateRun& run);
 // The custom-reports program of the D017099 rows replaced by the query program.
-QString sqlReemplazoLanzador(const platform::Settings& settings);
+QString sqlLauncherReplacement(const platform::Settings& settings);
 // TA_MENU's D90 and D91 rows written afresh.
-QStringList sqlTableros(const platform::Settings& settings);
+QStringList sqlDashboards(const platform::Settings& settings);
 // Menu rows no longer used.
-QStringList sqlMenuObsoleto();
-catalogues::Actions menuObsoleto();
-catalogues::Actions tableros();
+QStringList sqlObsoleteMenu();
+catalogues::Actions obsoleteMenu();
+catalogues::Actions dashboards();
 // The task grants cleaned up by the procedures the scripts before it create.
-catalogues::Actions limpiezaTareas();
+catalogues::Actions taskCleanup();
 // A script named without extension: the name as given, else with ".sql".
-catalogues::Action scriptSinExtension(const QString& name);
+catalogues::Action scriptWithoutExtension(const QString& name);
 // The price snapshot table, when missing.
-QString sqlPreciosSnapshot();
+QString sqlPriceSnapshot();
 
-} // namespace update::tareas
+} // namespace update::driver_tasks

@@ -17,7 +17,7 @@ const QString L = QStringLiteral("Actualizando...");
 const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
 
 // The driver's frame with one step that reaches the end key, as the real table will.
-Catalogue hastaElFinal(catalogues::Actions actions = {})
+Catalogue upToTheEnd(catalogues::Actions actions = {})
 {
     Catalogue c = stepsFrom2024();
     c.steps = {Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), std::move(actions), false}};
@@ -72,7 +72,7 @@ protected:
                                   "RAISE(ABORT, 'read only'); END")));
     }
 
-    Catalogue toy = hastaElFinal();
+    Catalogue toy = upToTheEnd();
     std::unique_ptr<UpdateDriver> driver;
 };
 
@@ -144,7 +144,7 @@ TEST_F(DriverTest, AFailedReadIsNeverTakenForAMissingKey)
 TEST_F(DriverTest, ASecondRunOnTheSameDatabaseSaysWhoHoldsItAndStops)
 {
     int secondExit = -1;
-    toy = hastaElFinal({Custom{QStringLiteral("second"), [&](catalogues::UpdateRun&) {
+    toy = upToTheEnd({Custom{QStringLiteral("second"), [&](catalogues::UpdateRun&) {
                                    runtime::Session other(ts.services());
                                    other.programFolder = session.programFolder;
                                    dbaccess::DB_Dll& db = other.gBaseDatos();
@@ -195,7 +195,7 @@ TEST_F(DriverTest, CambiarFechaStoresOnlyDates)
 
 TEST_F(DriverTest, ANoThatEndsTheRunIsNotReportedAsFinished)
 {
-    toy = hastaElFinal({catalogues::forms::stoppingQuestion("¿Continuar con la actualizacion?", {})});
+    toy = upToTheEnd({catalogues::forms::stoppingQuestion("¿Continuar con la actualizacion?", {})});
     setKey(QStringLiteral("05/11/2025"));
     ts.op.expectMessage(QStringLiteral("Continuar"), platform::No);
     EXPECT_EQ(driver->VerificaCampos(), kExitRunDeclined);

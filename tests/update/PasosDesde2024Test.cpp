@@ -14,7 +14,7 @@ using namespace catalogues;
 
 namespace {
 
-const Catalogue& tabla()
+const Catalogue& driverTable()
 {
     static const Catalogue c = [] {
         Catalogue t;
@@ -46,7 +46,7 @@ void scriptsOf(const Actions& actions, QSet<QString>& out)
 
 TEST(PasosDesde2024Tabla, ChainReachesTheEndKeyThroughEveryStepOnce)
 {
-    const std::vector<Step>& steps = tabla().steps;
+    const std::vector<Step>& steps = driverTable().steps;
     ASSERT_EQ(steps.size(), 156u);
     EXPECT_EQ(steps.front().keys, QStringList{QStringLiteral("15/01/2024")});
     QSet<QString> keys;
@@ -77,7 +77,7 @@ TEST(PasosDesde2024Tabla, ChainReachesTheEndKeyThroughEveryStepOnce)
     QString k = QStringLiteral("15/01/2024");
     int visited = 0;
     while (k != update::kStepsEndKey && visited <= 200) {
-        const Step* s = tabla().find(k);
+        const Step* s = driverTable().find(k);
         ASSERT_NE(s, nullptr) << k.toStdString();
         k = s->next;
         ++visited;
@@ -116,7 +116,7 @@ protected:
     void stubScripts()
     {
         QSet<QString> names;
-        for (const Step& s : tabla().steps)
+        for (const Step& s : driverTable().steps)
             scriptsOf(s.actions, names);
         names << QStringLiteral("MV_TASK.sql") << QStringLiteral("VW_VentasDetalle")
               << QStringLiteral("VT_e_mail.sql");
@@ -160,7 +160,7 @@ protected:
     {
         QString ultima;
         bool pregunta = false, no = false;
-        run->runCatalogue(tabla(), ultima, pregunta, no);
+        run->runCatalogue(driverTable(), ultima, pregunta, no);
     }
 
     std::unique_ptr<UpdateRun> run;
@@ -238,7 +238,7 @@ TEST_F(PasosDesde2024Run, VehicleNumbersContinueAfterTheHighestId)
     exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('B')"));
     exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('C''X')"));
     exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('B')"));
-    update::tareas::numeraVehiculos(*run);
+    update::driver_tasks::numberVehicles(*run);
     EXPECT_EQ(all(QStringLiteral("SELECT PATENTE, ID FROM MA_VEHICULOS ORDER BY rowid")),
               (QStringList{QStringLiteral("A|40000"), QStringLiteral("B|40003"), QStringLiteral("C'X|40002"),
                            QStringLiteral("B|40003")}));
@@ -252,7 +252,7 @@ TEST_F(PasosDesde2024Run, LabelBarCodesKeepQuotesAndAddOneBlank)
     exec(QStringLiteral("INSERT INTO V_MA_ARTICULOS (IDARTICULO) VALUES ('ART2')"));
     exec(QStringLiteral("INSERT INTO V_MV_ETIQUETAS (id, IdArticulo) VALUES (1, 'ART1')"));
     exec(QStringLiteral("INSERT INTO V_MV_ETIQUETAS (id, IdArticulo) VALUES (2, 'ART2')"));
-    update::tareas::codigosBarraEtiquetas(*run);
+    update::driver_tasks::labelBarCodes(*run);
     EXPECT_EQ(all(QStringLiteral("SELECT id, CodigoDeBarra, IdUnidad FROM V_MV_ETIQUETAS ORDER BY id")),
               (QStringList{QStringLiteral("1|77'9 |UN"), QStringLiteral("2| |")}));
 }
@@ -270,7 +270,7 @@ TEST_F(PasosDesde2024Run, PivarecIsZeroedOnlyWhenPositive)
             exec(QStringLiteral(
                      "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('PIVAREC', 'DATOS', '") +
                  QString::fromLatin1(c.stored) + QStringLiteral("')"));
-        update::tareas::anulaPivarec(*run);
+        update::driver_tasks::clearPivarec(*run);
         EXPECT_EQ(one(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'PIVAREC'")),
                   QString::fromLatin1(c.after))
             << (c.stored ? c.stored : "<none>");
@@ -279,9 +279,9 @@ TEST_F(PasosDesde2024Run, PivarecIsZeroedOnlyWhenPositive)
 
 TEST_F(PasosDesde2024Run, CostCentreOnceAndVehicleAccountsKey)
 {
-    update::tareas::centroCostoVehiculos(*run);
-    update::tareas::centroCostoVehiculos(*run);
-    update::tareas::claveCuentasVehiculos(*run);
+    update::driver_tasks::vehicleCostCentre(*run);
+    update::driver_tasks::vehicleCostCentre(*run);
+    update::driver_tasks::vehicleAccountsKey(*run);
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM TA_CCOSTO WHERE CODIGO = 'V'")), QStringLiteral("1"));
     EXPECT_EQ(all(QStringLiteral("SELECT VALOR, VALORAUX FROM TA_CONFIGURACION WHERE CLAVE = "
                                  "'CUENTAS_VEHICULOS_EMPRESA'")),
@@ -292,15 +292,15 @@ TEST_F(PasosDesde2024Run, MenuProgramsAndHostsComeFromSettings)
 {
     ts.settings.set(QStringLiteral("Programs"), QStringLiteral("FacturacionLote"),
                     QStringLiteral("Lotes.exe"));
-    ts.settings.set(QStringLiteral("Web"), QStringLiteral("DashboardHost"), QStringLiteral("tableros.local"));
-    EXPECT_EQ(update::tareas::driverMenuRow(QStringLiteral("D6056")).proceso.resolve(ts.settings),
+    ts.settings.set(QStringLiteral("Web"), QStringLiteral("DashboardHost"), QStringLiteral("dashboards.local"));
+    EXPECT_EQ(update::driver_tasks::driverMenuRow(QStringLiteral("D6056")).proceso.resolve(ts.settings),
               QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = NP;"));
-    const QStringList t = update::tareas::sqlTableros(ts.settings);
+    const QStringList t = update::driver_tasks::sqlDashboards(ts.settings);
     ASSERT_EQ(t.size(), 22);
-    EXPECT_TRUE(t[3].contains(QStringLiteral("'msedge --app=https://tableros.local/compras?directo=1'")));
+    EXPECT_TRUE(t[3].contains(QStringLiteral("'msedge --app=https://dashboards.local/compras?directo=1'")));
     // D6057's update-or-insert leaves one row whether or not it existed.
     for (int i = 0; i < 2; ++i)
-        run->runActions({Statement{update::tareas::sqlD6057(ts.settings)}});
+        run->runActions({Statement{update::driver_tasks::sqlD6057(ts.settings)}});
     EXPECT_EQ(all(QStringLiteral("SELECT PROCESO, ORDEN FROM TA_MENU WHERE CLAVE = 'D6057'")),
               QStringList{QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = FP;|D600015")});
 }

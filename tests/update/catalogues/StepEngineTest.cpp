@@ -14,7 +14,7 @@ namespace {
 const QString L = QStringLiteral("Actualizando...");
 const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
 
-Step paso(QStringList keys, QString next, Actions actions = {}, bool muestra = false)
+Step makeStep(QStringList keys, QString next, Actions actions = {}, bool muestra = false)
 {
     return Step{std::move(keys), std::move(next), std::move(actions), muestra};
 }
@@ -31,7 +31,7 @@ protected:
     }
 
     // An action that records its name when it runs.
-    Action marca(const QString& name)
+    Action mark(const QString& name)
     {
         return Custom{name, [this, name](UpdateRun&) { trace << name; }};
     }
@@ -44,17 +44,17 @@ protected:
         older.endKey = QStringLiteral("15/01/2020");
         older.fillBound = dayMonthYear(15, 1, 2020);
         older.steps = {
-            paso({QStringLiteral("10/01/2020")}, QStringLiteral("12/01/2020"), {marca(QStringLiteral("a10"))}),
-            paso({QStringLiteral("12/01/2020"), QStringLiteral("13/01/2020")}, QStringLiteral("15/01/2020"),
-                 {marca(QStringLiteral("a12"))}),
-            paso({QStringLiteral("Paso-X")}, QStringLiteral("12/01/2020"), {marca(QStringLiteral("ax"))})};
+            makeStep({QStringLiteral("10/01/2020")}, QStringLiteral("12/01/2020"), {mark(QStringLiteral("a10"))}),
+            makeStep({QStringLiteral("12/01/2020"), QStringLiteral("13/01/2020")}, QStringLiteral("15/01/2020"),
+                 {mark(QStringLiteral("a12"))}),
+            makeStep({QStringLiteral("Paso-X")}, QStringLiteral("12/01/2020"), {mark(QStringLiteral("ax"))})};
         newer = Catalogue{};
         newer.name = QStringLiteral("newer");
         newer.predecessor = olderSource();
         newer.endKey = QStringLiteral("01/02/2020");
         newer.fillBound = dayMonthYear(1, 2, 2020);
         newer.steps = {
-            paso({QStringLiteral("20/01/2020")}, QStringLiteral("01/02/2020"), {marca(QStringLiteral("b20"))})};
+            makeStep({QStringLiteral("20/01/2020")}, QStringLiteral("01/02/2020"), {mark(QStringLiteral("b20"))})};
     }
     CatalogueSource olderSource()
     {
@@ -212,8 +212,8 @@ TEST_F(StepEngineTest, QuestionNoEndsTheCatalogueAndStopsTheChain)
                                                 36,
                                                 QString(),
                                                 platform::No,
-                                                {marca(QStringLiteral("si"))},
-                                                {marca(QStringLiteral("no"))},
+                                                {mark(QStringLiteral("si"))},
+                                                {mark(QStringLiteral("no"))},
                                                 true});
     older.closingLine = true;
     ts.op.expectMessage(QStringLiteral("Continuar"), platform::No);
@@ -302,7 +302,7 @@ TEST_F(StepEngineTest, ErrorNoticeLooksOnlyAtTheStatementJustExecuted)
 TEST_F(StepEngineTest, AFailingDirectStatementStopsTheRunAtItsStep)
 {
     older.steps[1].actions = {DirectStatement{QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1")},
-                                marca(QStringLiteral("after"))};
+                                mark(QStringLiteral("after"))};
     setKey(QStringLiteral("12/01/2020"));
     EXPECT_THROW(call(older), StopRun);
     EXPECT_TRUE(trace.isEmpty());
@@ -324,7 +324,7 @@ TEST_F(StepEngineTest, ColumnsAndGuardsUnderSoloCamposNuevos)
 {
     exec(QStringLiteral("CREATE TABLE MA_T (ID int)"));
     older.steps[1].actions = {
-        forms::column("MA_T", "Nuevo", "float"), forms::when(forms::soloClear(), {marca(QStringLiteral("datos"))}),
+        forms::column("MA_T", "Nuevo", "float"), forms::when(forms::soloClear(), {mark(QStringLiteral("datos"))}),
         forms::script("no_existe.sql")};
     int scripts = 0;
     run->scriptRunner = [&](const QString&, const ScriptRun&, bool&) { ++scripts; };
@@ -380,7 +380,7 @@ TEST_F(StepEngineTest, DriverRulesRunOnceAndNeverRewindTheKey)
     exec(QStringLiteral("CREATE TABLE MA_X (ID int)"));
     older.steps[0].actions = {
         forms::column("MA_X", "Nueva", "int"),
-        marca(QStringLiteral("a10"))};
+        mark(QStringLiteral("a10"))};
     Catalogue driver;
     driver.name = QStringLiteral("driver");
     driver.endKey = QStringLiteral("01/03/2020");
@@ -453,7 +453,7 @@ TEST_F(StepEngineTest, GuardConditions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         trace.clear();
-        run->runActions({sql(c.before), when(c.condition, {marca(QStringLiteral("ran"))})});
+        run->runActions({sql(c.before), when(c.condition, {mark(QStringLiteral("ran"))})});
         EXPECT_EQ(trace.size(), c.runs ? 1 : 0);
     }
 }
@@ -527,7 +527,7 @@ TEST_F(StepEngineTest, SoloCamposNuevosReplayWalksIntoGuardsButNotQuestions)
     using namespace forms;
     exec(QStringLiteral("CREATE TABLE MA_Y (ID int)"));
     older.steps[0].actions = {
-        when(columnMissing("MA_Y", "A"), {column("MA_Y", "A", "int"), marca(QStringLiteral("fill"))}),
+        when(columnMissing("MA_Y", "A"), {column("MA_Y", "A", "int"), mark(QStringLiteral("fill"))}),
         when(soloClear(), {column("MA_Y", "B", "int")}),
         question("¿Agregar C?", {column("MA_Y", "C", "int")})};
     Catalogue driver;
