@@ -25,7 +25,8 @@ struct CfgWrite {
     bool trim = true;
     bool borrar = false;
 };
-inline void GrabaCfg(runtime::Session& session, const QString& clave, const QVariant& valor, const CfgWrite& how)
+inline void GrabaCfg(runtime::Session& session, const QString& clave, const QVariant& valor,
+                     const CfgWrite& how)
 {
     GrabaCfg(session, clave, valor, how.valorAux, how.politicaNegocio, how.grupo, how.trim, how.borrar);
 }

@@ -38,8 +38,8 @@ public:
         if (backColour) {
             // Colour values are red + 256 * green + 65536 * blue.
             QPalette palette = form_.LblMensaje->palette();
-            palette.setColor(QPalette::Window,
-                             QColor(*backColour & 0xFF, (*backColour >> 8) & 0xFF, (*backColour >> 16) & 0xFF));
+            palette.setColor(QPalette::Window, QColor(*backColour & 0xFF, (*backColour >> 8) & 0xFF,
+                                                      (*backColour >> 16) & 0xFF));
             form_.LblMensaje->setAutoFillBackground(true);
             form_.LblMensaje->setPalette(palette);
         }

@@ -9,8 +9,8 @@ namespace {
 
 Actions librosConFP()
 {
-    return {script("Libro_CobranzasConFP.sql"), script("Libro_VentasConFP.sql"), script("VT_CONTROL_COSTOS.sql"),
-            script("VT_CONTROL_COSTOS_DET.sql")};
+    return {script("Libro_CobranzasConFP.sql"), script("Libro_VentasConFP.sql"),
+            script("VT_CONTROL_COSTOS.sql"), script("VT_CONTROL_COSTOS_DET.sql")};
 }
 
 // The components download fetches an archive through a browser and runs an outside unpacker and installer:
@@ -31,9 +31,9 @@ std::vector<Step> steps2025()
              {script("VT_DETALLEIVAPROFORMA.sql"), script("Libro_VentasPorArticulo.sql")}),
         step("22/02/2025", "23/02/2025",
              joined({librosConFP(),
-                    {column("V_MV_TROPA_ROMANEO", "Conformacion", "NVARCHAR(1)"),
-                     column("V_MV_TROPA_ROMANEO", "Contusiones", "INT", 0),
-                     column("V_MV_TROPA_ROMANEO", "Terminacion", "INT", 0)}})),
+                     {column("V_MV_TROPA_ROMANEO", "Conformacion", "NVARCHAR(1)"),
+                      column("V_MV_TROPA_ROMANEO", "Contusiones", "INT", 0),
+                      column("V_MV_TROPA_ROMANEO", "Terminacion", "INT", 0)}})),
         step("23/02/2025", "24/02/2025",
              {custom("statistics connection", &driver_tasks::reopenStatistics),
               Script{QStringLiteral("TA_MENU_CFG_UPDATE2025.sql"), false, QString(), true}}),
@@ -45,7 +45,8 @@ std::vector<Step> steps2025()
               column("V_MV_TROPA_EMPAQUE_CAB", "FECHA_FINALIZACION_EMPSEC", "DATETIME"),
               column("V_MV_TROPA_EMPAQUE", "DEPOSITO", "NVARCHAR(4)")}),
         step("15/04/2025", "16/04/2025",
-             {column("V_MV_TROPA_EMPAQUE", "Congelado", "bit", 0), column("V_MV_TROPA_EMPAQUE", "AlVacio", "bit", 0)}),
+             {column("V_MV_TROPA_EMPAQUE", "Congelado", "bit", 0),
+              column("V_MV_TROPA_EMPAQUE", "AlVacio", "bit", 0)}),
         step("16/04/2025", "17/04/2025",
              {column("V_MV_TROPA_CUARTEODESP", "Congelado", "bit", 0),
               column("V_MV_TROPA_CUARTEODESP", "AlVacio", "bit", 0),
@@ -62,9 +63,11 @@ std::vector<Step> steps2025()
               column("V_MV_TROPA_CUARTEODESP", "Etiquetas", "nvarchar(MAX)", 0)}),
         step("11/06/2025", "16/06/2025", {column("V_MV_TROPA_aux", "clasif2", "nvarchar(50)", 0)}),
         step("16/06/2025", "10/07/2025",
-             {menuEntry("D8724"), menuEntry("D8725"), menuEntry("D8726"), menuEntry("D8727"), menuEntry("D8728")}),
+             {menuEntry("D8724"), menuEntry("D8725"), menuEntry("D8726"), menuEntry("D8727"),
+              menuEntry("D8728")}),
         step("10/07/2025", "01/08/2025", {menuEntry("D6059")}),
-        step("01/08/2025", "01/09/2025", {menuEntry("D016030"), script("sp_web_Alta_Comprobante_PorSuc.sql")}),
+        step("01/08/2025", "01/09/2025",
+             {menuEntry("D016030"), script("sp_web_Alta_Comprobante_PorSuc.sql")}),
         step("01/09/2025", "27/10/2025", {script("aux_Maps.sql")}),
         step("27/10/2025", "04/11/2025", {column("V_Ta_InterODBC", "Notas", "nvarchar(MAX)", 0)}),
         step("04/11/2025", "05/11/2025",
@@ -75,7 +78,8 @@ std::vector<Step> steps2025()
         step("07/11/2025", "08/11/2025",
              {Custom{QStringLiteral("menu launch replacement"),
                      [](UpdateRun& run) {
-                         run.runActions({sql(driver_tasks::sqlLauncherReplacement(run.session().settings()))});
+                         run.runActions(
+                             {sql(driver_tasks::sqlLauncherReplacement(run.session().settings()))});
                      }}}),
         step("08/11/2025", "08/12/2025", {script("aux_Maps.sql")}),
         step("08/12/2025", "09/12/2025", {script("C_MV_CpteDoc.sql")}),

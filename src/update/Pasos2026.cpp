@@ -21,7 +21,8 @@ Actions offerCatalogues()
 // The row is replaced whatever MENU it had.
 Actions reemplazaFila(const char* borrado, const char* clave)
 {
-    return joined({{sql(borrado), menuEntry(clave)}, driver_tasks::obsoleteMenu(), driver_tasks::dashboards()});
+    return joined(
+        {{sql(borrado), menuEntry(clave)}, driver_tasks::obsoleteMenu(), driver_tasks::dashboards()});
 }
 
 } // namespace
@@ -50,7 +51,8 @@ std::vector<Step> steps2026()
         step("19/01/2026", "20/01/2026", {scriptDrops("TR_BlockMassUpdate_Precios.sql")}),
         step("20/01/2026", "21/01/2026", {scriptDrops("VE_SALDOSCTAFH_UNEG_SPROFORMA.sql")}),
         step("21/01/2026", "01/03/2026",
-             {scriptDrops("VT_DETALLEIVAPROFORMA_COSTOANT.sql"), scriptDrops("VT_DETALLEIVAPROFORMA_CPRA.sql"),
+             {scriptDrops("VT_DETALLEIVAPROFORMA_COSTOANT.sql"),
+              scriptDrops("VT_DETALLEIVAPROFORMA_CPRA.sql"),
               scriptDrops("VT_DETALLEVENTAS_COSTOS_COMPLETO.sql"), scriptDrops("VT_DETALLExLIBROIVA.sql"),
               scriptDrops("VT_DETALLExLIBROIVA_CPRA.sql"), scriptDrops("VT_DETALLExLIBROIVA2.sql"),
               scriptDrops("VT_V_MV_CPTE_INSUMOS_COMISIONES.sql"), scriptDrops("VT_V_MV_CPTE_INSUMOS_CRM.sql"),
@@ -61,7 +63,8 @@ std::vector<Step> steps2026()
              {scriptDrops("VT_ASIENTOS_MONEDA.sql"), scriptDrops("VT_DETALLEIVAPROFORMA.sql")}),
         step("03/03/2026", "09/03/2026", {scriptDrops("ia_comprobantes_compras.sql")}),
         step("09/03/2026", "10/03/2026",
-             {scriptDrops("vw_compras_cabecera_dashboard.sql"), scriptDrops("vw_compras_detalle_dashboard.sql"),
+             {scriptDrops("vw_compras_cabecera_dashboard.sql"),
+              scriptDrops("vw_compras_detalle_dashboard.sql"),
               scriptDrops("vw_estadisticas_ingresos_diarias.sql"), scriptDrops("vw_familias_jerarquia.sql")}),
         step("10/03/2026", "11/03/2026",
              {scriptDrops("fn_TraerConfiguracion.sql"), scriptDrops("VE_CPTES_IMPAGOS_2026.sql")}),
@@ -79,8 +82,8 @@ std::vector<Step> steps2026()
              {sql("DELETE TA_MENU WHERE MENU = 'KEST' AND (CLAVE = 'D90' OR CLAVE = 'D9010' OR CLAVE = "
                   "'D9020' OR "
                   "CLAVE = 'D9030' OR CLAVE = 'D9040' OR CLAVE = 'D9050' OR CLAVE = 'D9060')"),
-              menuEntry("D90"), menuEntry("D9010"), menuEntry("D9020"), menuEntry("D9030"), menuEntry("D9040"), menuEntry("D9050"),
-              menuEntry("D9060")}),
+              menuEntry("D90"), menuEntry("D9010"), menuEntry("D9020"), menuEntry("D9030"),
+              menuEntry("D9040"), menuEntry("D9050"), menuEntry("D9060")}),
         step("29/04/2026", "01/05/2026",
              {scriptDrops("SP_LimpiarTareasNoUsadas.sql"), scriptDrops("SP_RestaurarTareas.sql"),
               scriptDrops("SP_LimpiarTareasNoUsadas_Todos.sql"), scriptDrops("Indices_usuarios.sql")}),
@@ -91,7 +94,8 @@ std::vector<Step> steps2026()
               sql("UPDATE MA_CONTACTOS SET ACTIVO = 1 WHERE ACTIVO IS NULL"),
               sql("UPDATE TA_USUARIOS SET ACTIVO = 1 WHERE ACTIVO IS NULL"),
               script("TA_USUARIOS_ACTIVO_DEF.SQL")}),
-        step("04/05/2026", "05/05/2026", joined({{script("LibroIVA_Update0526.sql")}, driver_tasks::dashboards()})),
+        step("04/05/2026", "05/05/2026",
+             joined({{script("LibroIVA_Update0526.sql")}, driver_tasks::dashboards()})),
         step("05/05/2026", "06/05/2026", driver_tasks::dashboards()),
         step("06/05/2026", "01/06/2026", driver_tasks::dashboards()),
         step("01/06/2026", "02/06/2026", librosComprasVentas()),
@@ -126,14 +130,15 @@ std::vector<Step> steps2026()
              reemplazaFila("DELETE TA_MENU WHERE CLAVE = 'D989006'  ", "D989006")),
         step("08/08/2026", "26/08/2026", offerCatalogues()),
         step("26/08/2026", "01/09/2026", {runScript("Crear_V_MV_RutaDelivery.sql")}),
-        step("01/09/2026", "02/09/2026", {driver_tasks::scriptWithoutExtension(QStringLiteral("VW_VentasDetalle"))}),
+        step("01/09/2026", "02/09/2026",
+             {driver_tasks::scriptWithoutExtension(QStringLiteral("VW_VentasDetalle"))}),
         step("02/09/2026", "03/09/2026", {column("V_MV_RutaDeliveryDet", "FECHAHORAENTREGADO", "datetime")}),
-        step("03/09/2026", "04/09/2026",
-             joined({offerCatalogues(), {driver_tasks::scriptWithoutExtension(QStringLiteral("VT_e_mail"))}})),
+        step(
+            "03/09/2026", "04/09/2026",
+            joined({offerCatalogues(), {driver_tasks::scriptWithoutExtension(QStringLiteral("VT_e_mail"))}})),
         step("04/09/2026", "05/09/2026",
              {runScript("IX_MA_CUENTASADIC_NUMERO_DOCUMENTO_CODIGO.sql"),
-              runScript("NOMOSTRARSTOCKENCONSULTAS.SQL"),
-              setting("MOSTRARSTOCKENCONSULTAS", "NO")}),
+              runScript("NOMOSTRARSTOCKENCONSULTAS.SQL"), setting("MOSTRARSTOCKENCONSULTAS", "NO")}),
         step("05/09/2026", "06/09/2026", {runScript("TareasAutomaticas.sql")}),
         step("06/09/2026", "02/10/2026", {runScript("VT_PL_Clientes_FacturacionAutCli.sql")}),
         step("02/10/2026", "10/10/2026", {sql(driver_tasks::sqlPriceSnapshot())}),

@@ -169,7 +169,8 @@ void clearPivarec(UpdateRun& run)
     const QString valor =
         ModGlobal::Cfg(run.session(), QStringLiteral("PIVAREC"), nullptr, QStringLiteral("DATOS"));
     if (ModGlobal::ValorNumerico(valor) > 0)
-        ModGlobal::GrabaCfg(run.session(), QStringLiteral("PIVAREC"), QStringLiteral("0"), ModGlobal::CfgWrite{});
+        ModGlobal::GrabaCfg(run.session(), QStringLiteral("PIVAREC"), QStringLiteral("0"),
+                            ModGlobal::CfgWrite{});
 }
 
 void taskTable(UpdateRun& run)

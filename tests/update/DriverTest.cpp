@@ -145,18 +145,18 @@ TEST_F(DriverTest, ASecondRunOnTheSameDatabaseSaysWhoHoldsItAndStops)
 {
     int secondExit = -1;
     toy = upToTheEnd({Custom{QStringLiteral("second"), [&](catalogues::UpdateRun&) {
-                                   runtime::Session other(ts.services());
-                                   other.programFolder = session.programFolder;
-                                   dbaccess::DB_Dll& db = other.gBaseDatos();
-                                   db.setReconnectWindowFactory({});
-                                   db.gServidor = QStringLiteral("sqlite");
-                                   db.gDBName = QStringLiteral("EMPRESA");
-                                   db.gUsuario = db.gUserPassWord = QStringLiteral("EMPRESA");
-                                   db.OpenServerADODB(false, 3, QString(), false, true);
-                                   UpdateDriver second(other);
-                                   second.driverSteps = &toy;
-                                   secondExit = second.VerificaCampos();
-                               }}});
+                                 runtime::Session other(ts.services());
+                                 other.programFolder = session.programFolder;
+                                 dbaccess::DB_Dll& db = other.gBaseDatos();
+                                 db.setReconnectWindowFactory({});
+                                 db.gServidor = QStringLiteral("sqlite");
+                                 db.gDBName = QStringLiteral("EMPRESA");
+                                 db.gUsuario = db.gUserPassWord = QStringLiteral("EMPRESA");
+                                 db.OpenServerADODB(false, 3, QString(), false, true);
+                                 UpdateDriver second(other);
+                                 second.driverSteps = &toy;
+                                 secondExit = second.VerificaCampos();
+                             }}});
     setKey(QStringLiteral("05/11/2025"));
     ts.op.expectMessage(QStringLiteral("ya se esta ejecutando"), platform::OK);
     EXPECT_EQ(driver->VerificaCampos(), 0);

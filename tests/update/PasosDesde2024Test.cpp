@@ -292,7 +292,8 @@ TEST_F(PasosDesde2024Run, MenuProgramsAndHostsComeFromSettings)
 {
     ts.settings.set(QStringLiteral("Programs"), QStringLiteral("FacturacionLote"),
                     QStringLiteral("Lotes.exe"));
-    ts.settings.set(QStringLiteral("Web"), QStringLiteral("DashboardHost"), QStringLiteral("dashboards.local"));
+    ts.settings.set(QStringLiteral("Web"), QStringLiteral("DashboardHost"),
+                    QStringLiteral("dashboards.local"));
     EXPECT_EQ(update::driver_tasks::driverMenuRow(QStringLiteral("D6056")).proceso.resolve(ts.settings),
               QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = NP;"));
     const QStringList t = update::driver_tasks::sqlDashboards(ts.settings);

@@ -47,8 +47,8 @@ QString MenuRow::sql(const QString& resolvedProceso) const
     const QString values = QStringLiteral("'KEST',") + quoted(titulo) + QLatin1Char(',') + quoted(clave) +
                            QLatin1Char(',') + quoted(nombre) + QLatin1Char(',') + quoted(imagen) +
                            QLatin1Char(',') + quoted(resolvedProceso);
-    const QString eight =
-        QStringLiteral("INSERT INTO TA_MENU (MENU,TITULO,CLAVE,NOMBRE,IMAGEN,PROCESO,HABILITADO,ORDEN) VALUES(");
+    const QString eight = QStringLiteral(
+        "INSERT INTO TA_MENU (MENU,TITULO,CLAVE,NOMBRE,IMAGEN,PROCESO,HABILITADO,ORDEN) VALUES(");
     switch (form) {
     case Form::Plain:
         return QStringLiteral(
@@ -100,36 +100,37 @@ Action triggersOff(const QString& table, Actions body)
 
 Action colourWalk()
 {
-    return Custom{QStringLiteral("category colours"), [](UpdateRun& run) {
-                      dbaccess::DB_Dll& db = run.db();
-                      const QString table = QStringLiteral("V_TA_RUBROS");
-                      const QString field = QStringLiteral("COLOR");
-                      ado::Recordset rs;
-                      db.AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_RUBROS WHERE COLOR =0 OR COLOR IS NULL"),
-                                        rs);
-                      if (rs.State() != ado::adStateOpen)
-                          return;
-                      for (; !rs.Eof(); rs.MoveNext()) {
-                          const QVariant id = rs.value(QStringLiteral("idRubro"));
-                          const QString code = platform::text::padCode(id.isNull() ? QString() : id.toString(), 4);
-                          // 0 is what marks a category without colour, so it is drawn again like a used one.
-                          QString colour;
-                          for (int draw = 0; draw < kColourDraws && colour.isEmpty(); ++draw) {
-                              const QString drawn = QString::number(run.colourSource());
-                              if (drawn != QLatin1String("0") && !db.ExisteEnTabla(table, drawn, field))
-                                  colour = drawn;
-                          }
-                          if (colour.isEmpty()) {
-                              run.appendLine(QStringLiteral("Sin color libre para el rubro ") + code +
-                                             QStringLiteral(" tras ") + QString::number(kColourDraws) +
-                                             QStringLiteral(" intentos: queda sin color"));
-                              continue;
-                          }
-                          run.runActions({Statement{QStringLiteral("UPDATE V_TA_RUBROS SET COLOR =") + colour +
-                                                    QStringLiteral(" WHERE IDRUBRO=") + quoted(code)},
-                                          ErrorNotice{}});
-                      }
-                  }};
+    return Custom{
+        QStringLiteral("category colours"), [](UpdateRun& run) {
+            dbaccess::DB_Dll& db = run.db();
+            const QString table = QStringLiteral("V_TA_RUBROS");
+            const QString field = QStringLiteral("COLOR");
+            ado::Recordset rs;
+            db.AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_RUBROS WHERE COLOR =0 OR COLOR IS NULL"),
+                              rs);
+            if (rs.State() != ado::adStateOpen)
+                return;
+            for (; !rs.Eof(); rs.MoveNext()) {
+                const QVariant id = rs.value(QStringLiteral("idRubro"));
+                const QString code = platform::text::padCode(id.isNull() ? QString() : id.toString(), 4);
+                // 0 is what marks a category without colour, so it is drawn again like a used one.
+                QString colour;
+                for (int draw = 0; draw < kColourDraws && colour.isEmpty(); ++draw) {
+                    const QString drawn = QString::number(run.colourSource());
+                    if (drawn != QLatin1String("0") && !db.ExisteEnTabla(table, drawn, field))
+                        colour = drawn;
+                }
+                if (colour.isEmpty()) {
+                    run.appendLine(QStringLiteral("Sin color libre para el rubro ") + code +
+                                   QStringLiteral(" tras ") + QString::number(kColourDraws) +
+                                   QStringLiteral(" intentos: queda sin color"));
+                    continue;
+                }
+                run.runActions({Statement{QStringLiteral("UPDATE V_TA_RUBROS SET COLOR =") + colour +
+                                          QStringLiteral(" WHERE IDRUBRO=") + quoted(code)},
+                                ErrorNotice{}});
+            }
+        }};
 }
 
 } // namespace forms

@@ -88,12 +88,13 @@ struct Setting {
 };
 
 // The PROCESO of a menu row: `prefix` + the program of `role` + `suffix`, resolved when the row is written
-// (an installation names its programs in [Programs], default "<role>.exe"). Without a role, `prefix` + `suffix`.
+// (an installation names its programs in [Programs], default "<role>.exe"). Without a role, `prefix` +
+// `suffix`.
 struct Proceso {
     QString prefix{};
     QString role{};
     QString suffix{};
-    bool webRole = false;   // `role` is a key in [Web]
+    bool webRole = false;    // `role` is a key in [Web]
     QString suffixSetting{}; // a [Programs] value appended after `suffix` (an import profile), if named
     QString suffixDefault{};
 
@@ -108,11 +109,11 @@ QString webOf(const platform::Settings& settings, const QString& role);
 // row equal in MENU, CLAVE, TITULO, NOMBRE and PROCESO is there already, so repeated steps add no copies.
 struct MenuRow {
     enum class Form {
-        Plain,             // seven columns, HABILITADO 1, no ORDEN
-        WithOrder,         // eight columns, HABILITADO '1'
-        WithOrderNumber,   // eight columns, HABILITADO 1
-        GuardedByClave,    // inserted only when no row has the CLAVE
-        GuardedByTitulo,   // inserted only when no row has the TITULO and CLAVE
+        Plain,           // seven columns, HABILITADO 1, no ORDEN
+        WithOrder,       // eight columns, HABILITADO '1'
+        WithOrderNumber, // eight columns, HABILITADO 1
+        GuardedByClave,  // inserted only when no row has the CLAVE
+        GuardedByTitulo, // inserted only when no row has the TITULO and CLAVE
     };
     QString titulo;
     QString clave;

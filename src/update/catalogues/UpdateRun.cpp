@@ -301,7 +301,8 @@ void UpdateRun::runAction(const Action& action)
             } else if constexpr (std::is_same_v<T, MenuRow>) {
                 writeMenuRow(a);
             } else if constexpr (std::is_same_v<T, MenuUpdate>) {
-                execute(db(), a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail);
+                execute(db(),
+                        a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail);
             } else if constexpr (std::is_same_v<T, Task>) {
                 runTask(a.name, a.args);
             } else if constexpr (std::is_same_v<T, Guard>) {
@@ -382,7 +383,8 @@ void UpdateRun::applyColumnRule(const ColumnRule& rule, const QString& key)
 class CatalogueScope {
 public:
     CatalogueScope(UpdateRun& run, const Catalogue& catalogue, bool& Pregunta)
-        : run_(run), outer_(run.current_), outerPregunta_(run.pregunta_), exceptions_(std::uncaught_exceptions())
+        : run_(run), outer_(run.current_), outerPregunta_(run.pregunta_),
+          exceptions_(std::uncaught_exceptions())
     {
         run.current_ = &catalogue;
         run.pregunta_ = &Pregunta;

@@ -44,17 +44,29 @@ protected:
         older.endKey = QStringLiteral("15/01/2020");
         older.fillBound = dayMonthYear(15, 1, 2020);
         older.steps = {
-            makeStep({QStringLiteral("10/01/2020")}, QStringLiteral("12/01/2020"), {mark(QStringLiteral("a10"))}),
-            makeStep({QStringLiteral("12/01/2020"), QStringLiteral("13/01/2020")}, QStringLiteral("15/01/2020"),
-                 {mark(QStringLiteral("a12"))}),
+            makeStep({QStringLiteral("10/01/2020")}, QStringLiteral("12/01/2020"),
+                     {mark(QStringLiteral("a10"))}),
+            makeStep({QStringLiteral("12/01/2020"), QStringLiteral("13/01/2020")},
+                     QStringLiteral("15/01/2020"), {mark(QStringLiteral("a12"))}),
             makeStep({QStringLiteral("Paso-X")}, QStringLiteral("12/01/2020"), {mark(QStringLiteral("ax"))})};
         newer = Catalogue{};
         newer.name = QStringLiteral("newer");
         newer.predecessor = olderSource();
         newer.endKey = QStringLiteral("01/02/2020");
         newer.fillBound = dayMonthYear(1, 2, 2020);
-        newer.steps = {
-            makeStep({QStringLiteral("20/01/2020")}, QStringLiteral("01/02/2020"), {mark(QStringLiteral("b20"))})};
+        newer.steps = {makeStep({QStringLiteral("20/01/2020")}, QStringLiteral("01/02/2020"),
+                                {mark(QStringLiteral("b20"))})};
+    }
+    // A catalogue with the driver's frame and no steps of its own, ending on 01/03/2020.
+    static Catalogue driverFrame()
+    {
+        Catalogue driver;
+        driver.name = QStringLiteral("driver");
+        driver.endKey = QStringLiteral("01/03/2020");
+        driver.fillBound = dayMonthYear(1, 3, 2020);
+        driver.closingLine = false;
+        driver.resetsFlagsOnEntry = false;
+        return driver;
     }
     CatalogueSource olderSource()
     {
@@ -209,12 +221,12 @@ TEST_F(StepEngineTest, MuestraLogsBeforeTheActionsAndSetsPregunta)
 TEST_F(StepEngineTest, QuestionNoEndsTheCatalogueAndStopsTheChain)
 {
     older.steps[1].actions.push_back(Question{QStringLiteral("¿Continuar?"),
-                                                36,
-                                                QString(),
-                                                platform::No,
-                                                {mark(QStringLiteral("si"))},
-                                                {mark(QStringLiteral("no"))},
-                                                true});
+                                              36,
+                                              QString(),
+                                              platform::No,
+                                              {mark(QStringLiteral("si"))},
+                                              {mark(QStringLiteral("no"))},
+                                              true});
     older.closingLine = true;
     ts.op.expectMessage(QStringLiteral("Continuar"), platform::No);
     setKey(QStringLiteral("12/01/2020"));
@@ -292,7 +304,7 @@ TEST_F(StepEngineTest, ErrorNoticeLooksOnlyAtTheStatementJustExecuted)
 {
     older.steps[0].actions = {Statement{QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1")}, ErrorNotice{}};
     older.steps[1].actions = {Statement{QStringLiteral("UPDATE TA_CONFIGURACION SET GRUPO = 'DATOS'")},
-                                ErrorNotice{}};
+                              ErrorNotice{}};
     ts.op.expectMessage(QStringLiteral("NO_SUCH_TABLE"), platform::OK);
     setKey(QStringLiteral("10/01/2020"));
     call(older);
@@ -302,7 +314,7 @@ TEST_F(StepEngineTest, ErrorNoticeLooksOnlyAtTheStatementJustExecuted)
 TEST_F(StepEngineTest, AFailingDirectStatementStopsTheRunAtItsStep)
 {
     older.steps[1].actions = {DirectStatement{QStringLiteral("UPDATE NO_SUCH_TABLE SET X = 1")},
-                                mark(QStringLiteral("after"))};
+                              mark(QStringLiteral("after"))};
     setKey(QStringLiteral("12/01/2020"));
     EXPECT_THROW(call(older), StopRun);
     EXPECT_TRUE(trace.isEmpty());
@@ -313,7 +325,7 @@ TEST_F(StepEngineTest, WriteKeyNowStoresTheNextKeyBeforeTheRestOfTheStep)
 {
     QString seen;
     older.steps[1].actions = {WriteKeyNow{},
-                                Custom{QStringLiteral("read"), [&](UpdateRun& r) { seen = r.readKey(); }}};
+                              Custom{QStringLiteral("read"), [&](UpdateRun& r) { seen = r.readKey(); }}};
     setKey(QStringLiteral("12/01/2020"));
     call(older);
     EXPECT_EQ(seen, QStringLiteral("15/01/2020"));
@@ -323,9 +335,9 @@ TEST_F(StepEngineTest, WriteKeyNowStoresTheNextKeyBeforeTheRestOfTheStep)
 TEST_F(StepEngineTest, ColumnsAndGuardsUnderSoloCamposNuevos)
 {
     exec(QStringLiteral("CREATE TABLE MA_T (ID int)"));
-    older.steps[1].actions = {
-        forms::column("MA_T", "Nuevo", "float"), forms::when(forms::soloClear(), {mark(QStringLiteral("datos"))}),
-        forms::script("no_existe.sql")};
+    older.steps[1].actions = {forms::column("MA_T", "Nuevo", "float"),
+                              forms::when(forms::soloClear(), {mark(QStringLiteral("datos"))}),
+                              forms::script("no_existe.sql")};
     int scripts = 0;
     run->scriptRunner = [&](const QString&, const ScriptRun&, bool&) { ++scripts; };
     run->setSoloCamposNuevos(true);
@@ -378,15 +390,8 @@ TEST_F(StepEngineTest, MenuRowsBindTheirTextsAsLiterals)
 TEST_F(StepEngineTest, DriverRulesRunOnceAndNeverRewindTheKey)
 {
     exec(QStringLiteral("CREATE TABLE MA_X (ID int)"));
-    older.steps[0].actions = {
-        forms::column("MA_X", "Nueva", "int"),
-        mark(QStringLiteral("a10"))};
-    Catalogue driver;
-    driver.name = QStringLiteral("driver");
-    driver.endKey = QStringLiteral("01/03/2020");
-    driver.fillBound = dayMonthYear(1, 3, 2020);
-    driver.closingLine = false;
-    driver.resetsFlagsOnEntry = false;
+    older.steps[0].actions = {forms::column("MA_X", "Nueva", "int"), mark(QStringLiteral("a10"))};
+    Catalogue driver = driverFrame();
 
     struct Case {
         const char* name;
@@ -422,8 +427,10 @@ TEST_F(StepEngineTest, GuardConditions)
 {
     using namespace forms;
     exec(QStringLiteral("CREATE TABLE MA_T (ID int)"));
-    exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('USAX', 'DATOS', ' Si ')"));
-    exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('VACIA', 'DATOS', '  ')"));
+    exec(QStringLiteral(
+        "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('USAX', 'DATOS', ' Si ')"));
+    exec(
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('VACIA', 'DATOS', '  ')"));
     const char* const good = "UPDATE MA_T SET ID = 1";
     const char* const bad = "UPDATE NO_SUCH_TABLE SET X = 1";
     struct Case {
@@ -474,8 +481,8 @@ TEST_F(StepEngineTest, TriggersComeBackOnAfterAFailingBody)
     // A statement that fails inside the body is reported by the body's own error notice; an exception
     // leaves through the action. Either way the trigger fires again afterwards.
     ts.op.expectMessage(QStringLiteral("NO_SUCH_TABLE"), platform::OK);
-    run->runActions({triggersOff("T", {sql("UPDATE T SET n = 1"), sql("UPDATE NO_SUCH_TABLE SET X = 1"),
-                                       errorNotice()})});
+    run->runActions({triggersOff(
+        "T", {sql("UPDATE T SET n = 1"), sql("UPDATE NO_SUCH_TABLE SET X = 1"), errorNotice()})});
     EXPECT_EQ(logged(), 0);
     EXPECT_THROW(run->runActions({triggersOff(
                      "T", {sql("UPDATE T SET n = 2"),
@@ -489,8 +496,9 @@ TEST_F(StepEngineTest, TriggersComeBackOnAfterAFailingBody)
 TEST_F(StepEngineTest, ColourWalkGivesEachUncolouredCategoryAFreshColour)
 {
     exec(QStringLiteral("CREATE TABLE V_TA_RUBROS (IDRUBRO nvarchar(4), COLOR int)"));
-    exec(QStringLiteral("INSERT INTO V_TA_RUBROS VALUES ('   1', NULL), ('   2', 0), ('   3', NULL), ('   4', 0), "
-                        "('   5', NULL), ('   6', 7)"));
+    exec(QStringLiteral(
+        "INSERT INTO V_TA_RUBROS VALUES ('   1', NULL), ('   2', 0), ('   3', NULL), ('   4', 0), "
+        "('   5', NULL), ('   6', 7)"));
     // 0 and colours in use are drawn again.
     QList<quint32> draws = {0, 7, 11, 11, 12, 0, 13, 7, 14, 15};
     run->colourSource = [&] { return draws.isEmpty() ? 0u : draws.takeFirst(); };
@@ -515,10 +523,12 @@ TEST_F(StepEngineTest, ColourWalkGivesUpOnACategoryAfterItsBound)
     };
     run->runActions({forms::colourWalk()});
     EXPECT_EQ(drawn, 1000);
-    EXPECT_EQ(lines(), QStringList{QStringLiteral("Sin color libre para el rubro    1 tras 1000 intentos: queda "
-                                                  "sin color")});
+    EXPECT_EQ(lines(),
+              QStringList{QStringLiteral("Sin color libre para el rubro    1 tras 1000 intentos: queda "
+                                         "sin color")});
     ado::Recordset rs;
-    rs.Open(QStringLiteral("SELECT COUNT(*) FROM V_TA_RUBROS WHERE COLOR IS NULL"), session.gBaseDatos().gCnn);
+    rs.Open(QStringLiteral("SELECT COUNT(*) FROM V_TA_RUBROS WHERE COLOR IS NULL"),
+            session.gBaseDatos().gCnn);
     EXPECT_EQ(rs.value(0).toInt(), 1);
 }
 
@@ -530,12 +540,7 @@ TEST_F(StepEngineTest, SoloCamposNuevosReplayWalksIntoGuardsButNotQuestions)
         when(columnMissing("MA_Y", "A"), {column("MA_Y", "A", "int"), mark(QStringLiteral("fill"))}),
         when(soloClear(), {column("MA_Y", "B", "int")}),
         question("¿Agregar C?", {column("MA_Y", "C", "int")})};
-    Catalogue driver;
-    driver.name = QStringLiteral("driver");
-    driver.endKey = QStringLiteral("01/03/2020");
-    driver.fillBound = dayMonthYear(1, 3, 2020);
-    driver.closingLine = false;
-    driver.resetsFlagsOnEntry = false;
+    Catalogue driver = driverFrame();
     driver.soloCamposRestart = {olderSource()};
     run->setSoloCamposNuevos(true);
     setKey(QStringLiteral("28/02/2020"));
@@ -556,8 +561,8 @@ TEST_F(StepEngineTest, MenuRowsByRoleFollowTheSettingsAndAreNotCopied)
         "nvarchar(20))"));
     const Action row = menuRow(WithOrder, "D60", "D6048", "Visor de Comprobantes Transporte", "Reportes",
                                byRole("SHELL:", "Visor", " @ParametroAdicional=T"), "D6048");
-    const Action other = menuRow(Plain, "D60", "D6048", "Nota de Crédito por Descuento Financiero", "Reportes",
-                                 byRole("SHELL:", "Visor", " @ParametroAdicional=N"));
+    const Action other = menuRow(Plain, "D60", "D6048", "Nota de Crédito por Descuento Financiero",
+                                 "Reportes", byRole("SHELL:", "Visor", " @ParametroAdicional=N"));
     run->runActions({row, row, other, other});
     ts.settings.set(QStringLiteral("Programs"), QStringLiteral("Visor"), QStringLiteral("VisorNuevo.exe"));
     run->runActions({row, menuUpdate("UPDATE TA_MENU SET PROCESO = ", byRole("Shell:", "Visor", " @P=X"),
@@ -568,6 +573,7 @@ TEST_F(StepEngineTest, MenuRowsByRoleFollowTheSettingsAndAreNotCopied)
     for (; !rs.Eof(); rs.MoveNext())
         got << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString();
     got.sort();
-    EXPECT_EQ(got, (QStringList{"SHELL:Visor.exe @ParametroAdicional=T|1",
-                                "SHELL:VisorNuevo.exe @ParametroAdicional=T|1", "Shell:VisorNuevo.exe @P=X|1"}));
+    EXPECT_EQ(got,
+              (QStringList{"SHELL:Visor.exe @ParametroAdicional=T|1",
+                           "SHELL:VisorNuevo.exe @ParametroAdicional=T|1", "Shell:VisorNuevo.exe @P=X|1"}));
 }
