@@ -238,8 +238,10 @@ void UpdateRun::writeMenuRow(const MenuRow& row)
                                 QStringLiteral(" AND NOMBRE = ") + quoted(row.nombre) +
                                 QStringLiteral(" AND PROCESO = ") + quoted(proceso),
                             rs);
-        if (rs.State() == ado::adStateOpen && !rs.Eof() && rs.value(0).toInt() > 0)
+        if (rs.State() == ado::adStateOpen && !rs.Eof() && rs.value(0).toInt() > 0) {
+            db().gCnn.Errors().Clear(); // nothing was written, so nothing failed
             return;
+        }
     }
     execute(db(), row.sql(proceso));
 }
