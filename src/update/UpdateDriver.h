@@ -15,7 +15,7 @@ namespace update {
 // that the operator's No to a step's question ended.
 constexpr int kExitRunStopped = 5;
 constexpr int kExitRunLocked = 6;
-constexpr int kExitRunDeclined = 7;
+constexpr int kExitRunDeclined = 8;
 
 // The work of the update window without the window: the run driver, the catalogue entry points, the
 // key change and the texts the window shows. The window lends its controls by overriding UpdateRun's hooks.
