@@ -11,7 +11,6 @@
 #include "platform/QtOperator.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
-#include "runtime/ModuleGlobals.h"
 #include "runtime/Session.h"
 #include "update/FrmUpdate.h"
 
@@ -83,7 +82,6 @@ int main(int argc, char** argv)
     platform::Services& s = system.services();
     runtime::Session session(s);
     sessionPtr = &session;
-    runtime::ModuleGlobals globals;
 
     // The database layer's own windows (connection dialog, reconnect window) take the family's theme.
     const auto styler = [&style](QWidget* w) {
@@ -92,7 +90,7 @@ int main(int argc, char** argv)
     };
     dbaccess::DB_Dll& db = session.gBaseDatos();
     db.setWindowStyler(styler);
-    db.setConfidencialidad(&globals.gSSConfidencialidad);
+    db.setConfidencialidad(&session.gSSConfidencialidad);
     dbaccess::installAccessDialog(db, styler);
 
     const QString params = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -104,7 +102,7 @@ int main(int argc, char** argv)
             .arg(session.programFolder, s.settings.dataFolder(), s.settings.filePath()));
 
     UpdateWindow update(session, headless, say);
-    mainwindow::FrmMdi window(session, globals, update, &style, say);
+    mainwindow::FrmMdi window(session, session, update, &style, say);
     if (screenOperator)
         screenOperator->setParent(&window);
 

@@ -81,10 +81,10 @@ QString BuscaProvinciaPorDescripcion(runtime::Session& session, const QString& d
     return codigo;
 }
 
-bool ExisteArticulo(runtime::Session& session, runtime::ModuleGlobals& g, QString& Codigo,
-                    ado::Recordset& RsArticulo, bool SoloLectura, bool& BuscaPorCodigo, QString& Descripcion,
-                    const QString& CuentaProveedor, QString& UdBase, const QString& IdLista, double& Cantidad,
-                    double& Importe, QString& Lote, const QString& TC, int& ModoUnidadNegocio)
+bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& RsArticulo, bool SoloLectura,
+                    bool& BuscaPorCodigo, QString& Descripcion, const QString& CuentaProveedor,
+                    QString& UdBase, const QString& IdLista, double& Cantidad, double& Importe, QString& Lote,
+                    const QString& TC, int& ModoUnidadNegocio)
 {
     using platform::text::nullSafe;
     using platform::text::padCode;
@@ -142,7 +142,7 @@ bool ExisteArticulo(runtime::Session& session, runtime::ModuleGlobals& g, QStrin
         }
     }
     // Batch prefix "nAcode".
-    if (g.gAsignaLoteIngreso || g.gAsignaLoteIngresoOP) {
+    if (session.gAsignaLoteIngreso || session.gAsignaLoteIngresoOP) {
         const int n = Codigo.indexOf(QLatin1Char('A'), 0, Qt::CaseInsensitive) + 1;
         if (Codigo.size() >= 3 && n >= 1) {
             const QString antes = Codigo.left(n - 1);
@@ -195,8 +195,8 @@ bool ExisteArticulo(runtime::Session& session, runtime::ModuleGlobals& g, QStrin
         if (escala) {
             int error = 0;
             for (;;) {
-                const bool es = DecodificaBalanza({g.gMascaraBalanza, g.gDecimalesBalanza}, Codigo, Cantidad,
-                                                  Importe, signo, &error);
+                const bool es = DecodificaBalanza({session.gMascaraBalanza, session.gDecimalesBalanza},
+                                                  Codigo, Cantidad, Importe, signo, &error);
                 if (error == 0) {
                     if (!es)
                         escala = false;
@@ -284,13 +284,13 @@ bool ExisteArticulo(runtime::Session& session, runtime::ModuleGlobals& g, QStrin
             return false;
     }
 
-    if (EsProgramaVentasFacturacion(programa) && g.gRazonSocialPorUneg && resultado) {
+    if (EsProgramaVentasFacturacion(programa) && session.gRazonSocialPorUneg && resultado) {
         const QString tc = TC;
         const bool exento = tc.compare(QLatin1String("FP"), Qt::CaseInsensitive) == 0 ||
                             tc.compare(QLatin1String("NCFP"), Qt::CaseInsensitive) == 0 ||
                             tc.compare(QLatin1String("NP"), Qt::CaseInsensitive) == 0;
         const QVariant tipo = RsArticulo.value(QStringLiteral("idTipo"));
-        if (!exento && !tipo.isNull() && tipo.toString() != g.gUNegocio) {
+        if (!exento && !tipo.isNull() && tipo.toString() != session.gUNegocio) {
             if (ModoUnidadNegocio == 0) {
                 session.op().message(
                     QStringLiteral(
@@ -304,7 +304,8 @@ bool ExisteArticulo(runtime::Session& session, runtime::ModuleGlobals& g, QStrin
     }
 
     if (escala)
-        AjustaUnidadBalanza({g.gMascaraBalanza, g.gDecimalesBalanza}, g.gUnidadKG, Cantidad, UdBase, signo);
+        AjustaUnidadBalanza({session.gMascaraBalanza, session.gDecimalesBalanza}, session.gUnidadKG, Cantidad,
+                            UdBase, signo);
     return resultado;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "runtime/ModuleGlobals.h"
 #include "runtime/Session.h"
 
 #include <QString>
@@ -15,9 +14,9 @@ QString BuscaProvinciaPorDescripcion(runtime::Session& session, const QString& d
 // Whether a typed or scanned code names an article of V_MA_ARTICULOS: by article code, bar code, DUN and
 // alternate bar codes, a supplier's code or a scale label, with an optional "n*" quantity and "nA" batch
 // prefix. On success `Codigo` becomes the IdArticulo and `RsArticulo` holds the article's row.
-bool ExisteArticulo(runtime::Session& session, runtime::ModuleGlobals& g, QString& Codigo,
-                    ado::Recordset& RsArticulo, bool SoloLectura, bool& BuscaPorCodigo, QString& Descripcion,
-                    const QString& CuentaProveedor, QString& UdBase, const QString& IdLista, double& Cantidad,
-                    double& Importe, QString& Lote, const QString& TC, int& ModoUnidadNegocio);
+bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& RsArticulo, bool SoloLectura,
+                    bool& BuscaPorCodigo, QString& Descripcion, const QString& CuentaProveedor,
+                    QString& UdBase, const QString& IdLista, double& Cantidad, double& Importe, QString& Lote,
+                    const QString& TC, int& ModoUnidadNegocio);
 
 } // namespace ModGlobal

@@ -111,10 +111,9 @@ std::optional<qint16> NumeroInicial16(const QString& text)
     return redondea16(ValorNumerico(text));
 }
 
-bool DatosEmpresaUnidadNegocio(runtime::Session& session, runtime::ModuleGlobals& g, const QString& unidad,
-                               QString& razonSocial, QString& cuit, QString& inicioActividades,
-                               QString& ingresosBrutos, QString& condicionIva, QString& puntoVenta,
-                               QString& domicilio)
+bool DatosEmpresaUnidadNegocio(runtime::Session& session, const QString& unidad, QString& razonSocial,
+                               QString& cuit, QString& inicioActividades, QString& ingresosBrutos,
+                               QString& condicionIva, QString& puntoVenta, QString& domicilio)
 {
     using platform::text::nullSafe;
     if (!unidad.isEmpty()) {
@@ -160,34 +159,34 @@ bool DatosEmpresaUnidadNegocio(runtime::Session& session, runtime::ModuleGlobals
         domicilio =
             calle + QLatin1Char(' ') + numero + QStringLiteral("  ") + piso + QLatin1Char(' ') + depto;
     }
-    g.gCondicionIvaTexto = condicionIva;
+    session.gCondicionIvaTexto = condicionIva;
     const auto n = ConvierteEntero16(condicionIva);
     if (!n)
         return false;
-    g.gCondicionIva = *n;
+    session.gCondicionIva = *n;
     return true;
 }
 
-void CfgMasUsadas(runtime::Session& session, runtime::ModuleGlobals& g, const QString& carpeta)
+void CfgMasUsadas(runtime::Session& session, const QString& carpeta)
 {
     runtime::Session& s = session;
     session.gTablaConfiguracion = QStringLiteral("ta_configuracion");
     CfgCachePrecargarConfiguracion(session, true);
 
-    g.gMostrarStockEnConsultas = reglaSi(s, "MostrarStockenConsultas");
-    g.gTituloClientes = reglaTextoRecortado(s, "TituloClientes");
-    g.gTituloProveedores = reglaTextoRecortado(s, "TituloProveedores");
-    g.gArchivoDocTareas = carpeta + QStringLiteral("BQDOCTareas.brq");
-    g.gExigeClaveConsultaLikeArticulos = reglaSi(s, "EXIGECLAVECONSULTALIKEARTICULOS");
-    g.gUsaConsultaLike = reglaSi(s, "UsaConsultaLike");
-    g.gCantidadDecimales = cfg(s, "CantidadDecimales");
-    g.gSSConfidencialidad = reglaSi(s, "SS_CONFIDENCIALIDAD");
+    session.gMostrarStockEnConsultas = reglaSi(s, "MostrarStockenConsultas");
+    session.gTituloClientes = reglaTextoRecortado(s, "TituloClientes");
+    session.gTituloProveedores = reglaTextoRecortado(s, "TituloProveedores");
+    session.gArchivoDocTareas = carpeta + QStringLiteral("BQDOCTareas.brq");
+    session.gExigeClaveConsultaLikeArticulos = reglaSi(s, "EXIGECLAVECONSULTALIKEARTICULOS");
+    session.gUsaConsultaLike = reglaSi(s, "UsaConsultaLike");
+    session.gCantidadDecimales = cfg(s, "CantidadDecimales");
+    session.gSSConfidencialidad = reglaSi(s, "SS_CONFIDENCIALIDAD");
     if (EsProgramaLadoVentas(session.programName) && ValorNumerico(cfg(s, "CantidadDecimalesVentas")) > 0)
-        g.gCantidadDecimales = cfg(s, "CantidadDecimalesVentas");
-    g.gUsaMultilesMonedas = reglaSi(s, "UsaMultilesMonedas");
-    g.gUsaFacturaProforma = reglaSi(s, "UsaFacturaProforma");
-    g.gUsaCCosto = reglaSi(s, "USACCOSTO");
-    g.gUsaStockUdKg = reglaSi(s, "USA_STK_STOCK_UDKG");
+        session.gCantidadDecimales = cfg(s, "CantidadDecimalesVentas");
+    session.gUsaMultilesMonedas = reglaSi(s, "UsaMultilesMonedas");
+    session.gUsaFacturaProforma = reglaSi(s, "UsaFacturaProforma");
+    session.gUsaCCosto = reglaSi(s, "USACCOSTO");
+    session.gUsaStockUdKg = reglaSi(s, "USA_STK_STOCK_UDKG");
 
     dbaccess::DB_Dll& db = session.gBaseDatos();
     if (db.gOpenFlag) {
@@ -196,27 +195,27 @@ void CfgMasUsadas(runtime::Session& session, runtime::ModuleGlobals& g, const QS
                               dbaccess::DB_Dll::SQLValue(session.gNombreUsuario, QStringLiteral("'")),
                           rs, nullptr, 0, 1, -1, true);
         if (rs.State() == ado::adStateOpen && !(rs.Bof() && rs.Eof())) {
-            g.gUNegocio = platform::text::nullSafe(rs.value(QStringLiteral("UNegocio")));
-            if (g.gUsaFacturaProforma) {
+            session.gUNegocio = platform::text::nullSafe(rs.value(QStringLiteral("UNegocio")));
+            if (session.gUsaFacturaProforma) {
                 const QVariant v = rs.value(QStringLiteral("verproforma"));
                 if (!v.isNull())
-                    g.gUsaFacturaProforma = comoBooleano(v);
+                    session.gUsaFacturaProforma = comoBooleano(v);
             }
-            g.gClasesPUsa = platform::text::removeChar(
+            session.gClasesPUsa = platform::text::removeChar(
                 platform::text::nullSafe(rs.value(QStringLiteral("CLASEPUSA"))).trimmed(), QLatin1Char(','));
         }
         db.CierraRecordset(rs);
     }
-    if (g.gUNegocio.isEmpty())
-        g.gUNegocio = QStringLiteral("   1");
+    if (session.gUNegocio.isEmpty())
+        session.gUNegocio = QStringLiteral("   1");
 
-    g.gUnidadM3 = reglaTextoRecortado(s, "UNIDADDEMEDIDA_M3");
-    g.gUnidadBL = reglaTextoRecortado(s, "UNIDADDEMEDIDA_BL");
-    g.gUnidadKG = reglaTextoRecortado(s, "UNIDADDEMEDIDA_KG");
-    reglaNumero(s, "PERIODO", g.gPeriodo);
-    g.gRazonSocialPorUneg = reglaSiRecortado(s, "RazonSocialPorUneg");
-    g.gValidaCodigoBarra = reglaSiRecortado(s, "VALIDACODIGOBARRA");
-    g.gMasUsadasCargadas = true;
+    session.gUnidadM3 = reglaTextoRecortado(s, "UNIDADDEMEDIDA_M3");
+    session.gUnidadBL = reglaTextoRecortado(s, "UNIDADDEMEDIDA_BL");
+    session.gUnidadKG = reglaTextoRecortado(s, "UNIDADDEMEDIDA_KG");
+    reglaNumero(s, "PERIODO", session.gPeriodo);
+    session.gRazonSocialPorUneg = reglaSiRecortado(s, "RazonSocialPorUneg");
+    session.gValidaCodigoBarra = reglaSiRecortado(s, "VALIDACODIGOBARRA");
+    session.gMasUsadasCargadas = true;
 
     session.gColorFondo = reglaColor(s, "CFondo");
     session.gColorLetra = reglaColor(s, "CLetra");
@@ -231,40 +230,41 @@ void CfgMasUsadas(runtime::Session& session, runtime::ModuleGlobals& g, const QS
     if (session.gColorFondo == 0)
         session.gColorFondo = kCremaPalido;
 
-    g.gModuloOrdenDeTrabajo = reglaNoNo(s, "ModuloOrdenDeTrabajo");
-    g.gVModificaCPrecio = reglaActivoSalvoNo(s, "V_ModificaCPrecio");
-    g.gCModificaCPrecio = reglaActivoSalvoNo(s, "C_ModificaCPrecio");
-    g.gMaderera = reglaActivoSalvoNo(s, "MADERERA");
-    g.gMadTiras = reglaTextoRecortado(s, "MAD_TIRAS");
-    g.gMadP2 = reglaTextoRecortado(s, "MAD_P2");
-    g.gMadML = reglaTextoRecortado(s, "MAD_ML");
-    g.gMadM2 = reglaTextoRecortado(s, "MAD_M2");
-    g.gMadHojas = reglaTextoRecortado(s, "MAD_HOJAS");
-    g.gMadMLP2 = reglaTextoRecortado(s, "MAD_ML_P2");
-    g.gMadM2P2 = reglaTextoRecortado(s, "MAD_M2_P2");
-    g.gMadMLM2 = reglaTextoRecortado(s, "MAD_ML_M2");
-    g.gCuentaCtroDist = reglaTextoRecortado(s, "CuentaCtroDist");
-    g.gMaxDto = reglaMoneda(s, "MaxDto");
-    g.gMaxDtoProforma = reglaMoneda(s, "MaxDtoProforma");
-    g.gPideClaveStockNeg = reglaActivoSalvoNo(s, "PideClave_StockNeg");
-    g.gPideClaveMarkUpBase = reglaActivoSalvoNo(s, "PideClave_MarkUpBase");
-    g.gPideClaveLimiteCredito = reglaActivoSalvoNo(s, "PideClave_LimiteCredito");
-    g.gSSBloqueoActivo = reglaSi(s, "SS_BloqueoActivo");
-    g.gUtilizarFechaDia = reglaSi(s, "UTILIZARFECHADIA");
-    g.gAsignaLoteIngreso = reglaSi(s, "AsignacionAutomaticaDeLoteING");
-    g.gAsignaLoteIngresoOP = reglaSi(s, "AsignacionAutomaticaDeLoteINGOP");
+    session.gModuloOrdenDeTrabajo = reglaNoNo(s, "ModuloOrdenDeTrabajo");
+    session.gVModificaCPrecio = reglaActivoSalvoNo(s, "V_ModificaCPrecio");
+    session.gCModificaCPrecio = reglaActivoSalvoNo(s, "C_ModificaCPrecio");
+    session.gMaderera = reglaActivoSalvoNo(s, "MADERERA");
+    session.gMadTiras = reglaTextoRecortado(s, "MAD_TIRAS");
+    session.gMadP2 = reglaTextoRecortado(s, "MAD_P2");
+    session.gMadML = reglaTextoRecortado(s, "MAD_ML");
+    session.gMadM2 = reglaTextoRecortado(s, "MAD_M2");
+    session.gMadHojas = reglaTextoRecortado(s, "MAD_HOJAS");
+    session.gMadMLP2 = reglaTextoRecortado(s, "MAD_ML_P2");
+    session.gMadM2P2 = reglaTextoRecortado(s, "MAD_M2_P2");
+    session.gMadMLM2 = reglaTextoRecortado(s, "MAD_ML_M2");
+    session.gCuentaCtroDist = reglaTextoRecortado(s, "CuentaCtroDist");
+    session.gMaxDto = reglaMoneda(s, "MaxDto");
+    session.gMaxDtoProforma = reglaMoneda(s, "MaxDtoProforma");
+    session.gPideClaveStockNeg = reglaActivoSalvoNo(s, "PideClave_StockNeg");
+    session.gPideClaveMarkUpBase = reglaActivoSalvoNo(s, "PideClave_MarkUpBase");
+    session.gPideClaveLimiteCredito = reglaActivoSalvoNo(s, "PideClave_LimiteCredito");
+    session.gSSBloqueoActivo = reglaSi(s, "SS_BloqueoActivo");
+    session.gUtilizarFechaDia = reglaSi(s, "UTILIZARFECHADIA");
+    session.gAsignaLoteIngreso = reglaSi(s, "AsignacionAutomaticaDeLoteING");
+    session.gAsignaLoteIngresoOP = reglaSi(s, "AsignacionAutomaticaDeLoteINGOP");
 
-    reglaNumero(s, "CONDIVAEMPRESA", g.gCondicionIva);
+    reglaNumero(s, "CONDIVAEMPRESA", session.gCondicionIva);
     QString razon, cuit, inicio, iibb, condicion, pdv, domicilio;
-    DatosEmpresaUnidadNegocio(session, g, g.gUNegocio, razon, cuit, inicio, iibb, condicion, pdv, domicilio);
-    if (const auto n = ConvierteEntero16(g.gCondicionIvaTexto))
-        g.gCondicionIva = *n;
-    if (g.gCondicionIva == 0)
-        g.gCondicionIva = 1;
+    DatosEmpresaUnidadNegocio(session, session.gUNegocio, razon, cuit, inicio, iibb, condicion, pdv,
+                              domicilio);
+    if (const auto n = ConvierteEntero16(session.gCondicionIvaTexto))
+        session.gCondicionIva = *n;
+    if (session.gCondicionIva == 0)
+        session.gCondicionIva = 1;
 
-    g.gTopDefault = cfg(s, "Top_Default");
-    if (g.gTopDefault.trimmed().isEmpty())
-        g.gTopDefault = QStringLiteral("1000");
+    session.gTopDefault = cfg(s, "Top_Default");
+    if (session.gTopDefault.trimmed().isEmpty())
+        session.gTopDefault = QStringLiteral("1000");
 }
 
 } // namespace ModGlobal

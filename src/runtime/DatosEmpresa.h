@@ -1,6 +1,5 @@
 #pragma once
 
-#include "runtime/ModuleGlobals.h"
 #include "runtime/Session.h"
 
 #include <QString>
@@ -18,10 +17,9 @@ std::optional<qint16> NumeroInicial16(const QString& text);
 // unit's own settings when it has a CUIT, else the company's. The in-out texts are filled only when empty.
 // Leaves the VAT condition in gCondicionIvaTexto and gCondicionIva; false when that condition is not a
 // 16-bit number (gCondicionIva then unchanged).
-bool DatosEmpresaUnidadNegocio(runtime::Session& session, runtime::ModuleGlobals& g, const QString& unidad,
-                               QString& razonSocial, QString& cuit, QString& inicioActividades,
-                               QString& ingresosBrutos, QString& condicionIva, QString& puntoVenta,
-                               QString& domicilio);
+bool DatosEmpresaUnidadNegocio(runtime::Session& session, const QString& unidad, QString& razonSocial,
+                               QString& cuit, QString& inicioActividades, QString& ingresosBrutos,
+                               QString& condicionIva, QString& puntoVenta, QString& domicilio);
 
 // Light blue and pale cream, the colours the settings record falls back to.
 constexpr int kCelesteClaro = 230 + 256 * 243 + 65536 * 255;
@@ -29,6 +27,6 @@ constexpr int kCremaPalido = 255 + 256 * 252 + 65536 * 229;
 
 // Loads the most-used settings and what the signed-in user's TA_USUARIOS row adds. Every failing step is
 // skipped; nothing is shown and nothing reaches the caller.
-void CfgMasUsadas(runtime::Session& session, runtime::ModuleGlobals& g, const QString& carpeta);
+void CfgMasUsadas(runtime::Session& session, const QString& carpeta);
 
 } // namespace ModGlobal

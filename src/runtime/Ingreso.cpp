@@ -63,8 +63,7 @@ std::optional<QString> LeeTag(const QString& cadena, const QString& tag)
     }
 }
 
-bool UsuarioValido(runtime::Session& session, runtime::ModuleGlobals& g, const QString& Nombre,
-                   const QString& Clave, bool* fallo)
+bool UsuarioValido(runtime::Session& session, const QString& Nombre, const QString& Clave, bool* fallo)
 {
     if (fallo)
         *fallo = false;
@@ -96,17 +95,17 @@ bool UsuarioValido(runtime::Session& session, runtime::ModuleGlobals& g, const Q
         if (valido) {
             session.gNombreUsuario = Nombre;
             const QVariant admin = rs.value(QStringLiteral("Administrador"));
-            g.gUsuarioAdministrador = !admin.isNull() && admin.toString() != QLatin1String("0") &&
-                                      !igual(admin.toString(), QStringLiteral("false")) &&
-                                      !admin.toString().isEmpty();
-            db.gEsAdmin = g.gUsuarioAdministrador;
+            session.gUsuarioAdministrador = !admin.isNull() && admin.toString() != QLatin1String("0") &&
+                                            !igual(admin.toString(), QStringLiteral("false")) &&
+                                            !admin.toString().isEmpty();
+            db.gEsAdmin = session.gUsuarioAdministrador;
         }
     }
     db.CierraRecordset(rs);
     return valido;
 }
 
-void RegistraIngresoTarea(runtime::Session& session, runtime::ModuleGlobals& g, const QString& Formulario)
+void RegistraIngresoTarea(runtime::Session& session, const QString& Formulario)
 {
     dbaccess::DB_Dll& db = session.gBaseDatos();
     QString formulario = Formulario.isEmpty() ? session.programName : Formulario;
@@ -151,7 +150,7 @@ void RegistraIngresoTarea(runtime::Session& session, runtime::ModuleGlobals& g, 
     QString ingreso = FechaHoraTexto(QDateTime::currentDateTime());
     // A copy: the signed-in user's name itself keeps its quotes.
     QString nombreUsuario = session.gNombreUsuario;
-    runtime::CamposValores& lista = g.gCamposValores;
+    runtime::CamposValores& lista = session.gCamposValores;
     AgregaCampoValor(lista, QStringLiteral("Maquina"), maquina, QStringLiteral("'"), true);
     AgregaCampoValor(lista, QStringLiteral("Usuario"), usuario);
     AgregaCampoValor(lista, QStringLiteral("Formulario"), form);
@@ -169,7 +168,7 @@ void RegistraIngresoTarea(runtime::Session& session, runtime::ModuleGlobals& g, 
     GActualizarDatoScript(session, sentencias, fallo, nativo, false, false, lote, mensaje, true);
 }
 
-void PreparaLogErrores(runtime::Session& session, runtime::ModuleGlobals& g)
+void PreparaLogErrores(runtime::Session& session)
 {
     QString path = platform::withTrailingSeparator(session.programFolder) + QStringLiteral("BQERR.LOG");
     QFile f(path);
@@ -178,12 +177,12 @@ void PreparaLogErrores(runtime::Session& session, runtime::ModuleGlobals& g)
     else
         path = platform::withTrailingSeparator(session.env(QStringLiteral("TEMP"))) +
                QStringLiteral("BQERR.LOG");
-    g.gArchivoLogLibreria = path;
+    session.gArchivoLogLibreria = path;
 }
 
-bool VerificaConexion(runtime::Session& session, runtime::ModuleGlobals& g, bool UltimoValor,
-                      const QString& CadenaParametros, QString& ConnString, int lCursor,
-                      const DialogoAcceso& dialogo, const QString& lineaComando)
+bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString& CadenaParametros,
+                      QString& ConnString, int lCursor, const DialogoAcceso& dialogo,
+                      const QString& lineaComando)
 {
     platform::Operator& op = session.op();
     dbaccess::DB_Dll& db = session.gBaseDatos();
@@ -197,7 +196,7 @@ bool VerificaConexion(runtime::Session& session, runtime::ModuleGlobals& g, bool
     op.setWaitLines(QStringLiteral("Iniciando Aplicacion"), session.programName,
                     QStringLiteral("Espere por favor"));
     const QString carpeta = platform::withTrailingSeparator(session.programFolder);
-    PreparaLogErrores(session, g);
+    PreparaLogErrores(session);
     session.gColorLetra = 0;
     session.gColorFondo = 0xFFFFFF;
 
@@ -224,7 +223,7 @@ bool VerificaConexion(runtime::Session& session, runtime::ModuleGlobals& g, bool
                  QStringLiteral("; @ParametroAdicional=; @Caja=1;druv@");
     }
     session.gIdentidadPC = identidad.trimmed().size() > 50 ? identidad.left(50) : identidad;
-    g.gFlatToolbars =
+    session.gFlatToolbars =
         ValorNumerico(ini.read(session.gIdentidadPC, QStringLiteral("FlatToolbars"), QStringLiteral("1")));
 
     QString servidor;
@@ -276,13 +275,14 @@ bool VerificaConexion(runtime::Session& session, runtime::ModuleGlobals& g, bool
             session.gCadenaDSN = QStringLiteral("DSN=") + db.gDBName + QStringLiteral("; UID=") +
                                  db.gUsuario + QStringLiteral("; PWD=") + db.gUserPassWord;
             db.gCnn.setDefaultDatabase(db.gDBName);
-            g.gConsultas.gConnString = db.gConnString;
-            g.gConsultas.gUsarMascarasConsultas = true;
-            g.gConsultas.gRutaMascaraConsultas = carpeta + QStringLiteral("consultas.brq");
-            if (!QFileInfo(g.gConsultas.gRutaMascaraConsultas).isFile() && !CreaMascaraConsultas(g))
+            session.gConsultas.gConnString = db.gConnString;
+            session.gConsultas.gUsarMascarasConsultas = true;
+            session.gConsultas.gRutaMascaraConsultas = carpeta + QStringLiteral("consultas.brq");
+            if (!QFileInfo(session.gConsultas.gRutaMascaraConsultas).isFile() &&
+                !CreaMascaraConsultas(session))
                 return terminar();
             db.gCnn.setDefaultDatabase(db.gDBName);
-            CfgMasUsadas(session, g, carpeta);
+            CfgMasUsadas(session, carpeta);
         }
 
         if (igual(session.gPasswordUsuario, QStringLiteral("* *"))) {
@@ -297,7 +297,7 @@ bool VerificaConexion(runtime::Session& session, runtime::ModuleGlobals& g, bool
         }
 
         bool fallo = false;
-        if (UsuarioValido(session, g, session.gNombreUsuario, session.gPasswordUsuario, &fallo))
+        if (UsuarioValido(session, session.gNombreUsuario, session.gPasswordUsuario, &fallo))
             break;
         if (fallo)
             return terminar();
@@ -319,7 +319,7 @@ bool VerificaConexion(runtime::Session& session, runtime::ModuleGlobals& g, bool
             session.gNombreUsuario = req.TxtUserId;
             session.gPasswordUsuario = req.TxtUserPassword;
             bool falloDialogo = false;
-            if (UsuarioValido(session, g, session.gNombreUsuario, session.gPasswordUsuario, &falloDialogo)) {
+            if (UsuarioValido(session, session.gNombreUsuario, session.gPasswordUsuario, &falloDialogo)) {
                 aceptado = true;
                 if (!igual(req.TxtDbName, db.gDBName) || !igual(req.TxtServidor, db.gServidor)) {
                     base = req.TxtDbName;
@@ -332,7 +332,7 @@ bool VerificaConexion(runtime::Session& session, runtime::ModuleGlobals& g, bool
                 return terminar();
             op.message(QStringLiteral("Usuario o Clave incorrecta"), platform::style::Information,
                        QStringLiteral("Atencion"), platform::OK);
-            RegistraAccionComprobante(session, g, {}, {}, QStringLiteral("0"), true, false, false,
+            RegistraAccionComprobante(session, {}, {}, QStringLiteral("0"), true, false, false,
                                       QStringLiteral("Intento de inicio de sesion fallido"), {}, false);
         }
         if (!aceptado) {
@@ -347,7 +347,7 @@ bool VerificaConexion(runtime::Session& session, runtime::ModuleGlobals& g, bool
         db.gOpenFlag = false; // back to the connection step with the database and server the operator chose
     }
 
-    RegistraIngresoTarea(session, g, QString());
+    RegistraIngresoTarea(session, QString());
     op.hideWait();
     return true;
 }

@@ -15,9 +15,10 @@ struct CampoValor {
 };
 using CamposValores = QList<CampoValor>;
 
-// The shared module's globals beyond the session's own: the settings record of the signed-in user, the
-// scale-label layout, the VAT condition, the administrator flag, the field-and-value list and the lookup
-// class instance. Made once beside the Session and passed with it; a test builds its own.
+// The shared module's globals beyond the connections and the command line: the settings record of the
+// signed-in user, the scale-label layout, the VAT condition, the administrator flag, the field-and-value
+// list and the lookup class instance. Part of the Session; a routine that needs nothing else (the query
+// masks) takes only this part.
 struct ModuleGlobals {
     // Settings record (most-used settings).
     bool gMostrarStockEnConsultas = false;

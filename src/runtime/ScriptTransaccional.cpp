@@ -127,10 +127,9 @@ void GrabaErrorAux(runtime::Session& session, const QString& sentencia, const QS
     db.CierraRecordset(rs);
 }
 
-void RegistraAccionComprobante(runtime::Session& session, runtime::ModuleGlobals& g, const QString& tipo,
-                               const QString& idComprobante, const QString& idComplemento, bool agregado,
-                               bool modificado, bool /*tercero*/, const QString& descripcion,
-                               const QString& cuenta, bool error)
+void RegistraAccionComprobante(runtime::Session& session, const QString& tipo, const QString& idComprobante,
+                               const QString& idComplemento, bool agregado, bool modificado, bool /*tercero*/,
+                               const QString& descripcion, const QString& cuenta, bool error)
 {
     using platform::text::left;
     const auto q = [](const QString& t) { return dbaccess::DB_Dll::SQLValue(t, QStringLiteral("'")); };
@@ -139,8 +138,8 @@ void RegistraAccionComprobante(runtime::Session& session, runtime::ModuleGlobals
                            : agregado   ? QStringLiteral("'A'")
                            : modificado ? QStringLiteral("'M'")
                                         : QStringLiteral("'B'");
-    const QDateTime fecha = FechaServidor(session, g);
-    g.gCamposValores = {
+    const QDateTime fecha = FechaServidor(session);
+    session.gCamposValores = {
         {QStringLiteral("TC"), q(platform::text::padCode(tipo.trimmed(), platform::text::UnitCodeWidth))},
         {QStringLiteral("IdComprobante"), q(idComprobante)},
         // Written unquoted as a number; anything else is quoted so it stays a value.
@@ -156,7 +155,7 @@ void RegistraAccionComprobante(runtime::Session& session, runtime::ModuleGlobals
         {QStringLiteral("Cuenta"), q(left(cuenta.trimmed(), 15).trimmed())},
     };
     QString sql = QStringLiteral(" INSERT INTO V_MV_CPTEACCIONES ");
-    ArmaInsertSQL(sql, g.gCamposValores, true);
+    ArmaInsertSQL(sql, session.gCamposValores, true);
     dbaccess::DB_Dll& db = session.gBaseDatos();
     if (db.gOpenFlag)
         db.EjecutaConsultaSQL(sql);

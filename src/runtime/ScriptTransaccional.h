@@ -1,6 +1,5 @@
 #pragma once
 
-#include "runtime/ModuleGlobals.h"
 #include "runtime/Session.h"
 
 #include <QString>
@@ -27,9 +26,8 @@ void GrabaErrorAux(runtime::Session& session, const QString& sentencia, const QS
                    const QString& descripcion);
 
 // One audit row of V_MV_CPTEACCIONES for an action on a document; nothing is reported.
-void RegistraAccionComprobante(runtime::Session& session, runtime::ModuleGlobals& g, const QString& tipo,
-                               const QString& idComprobante, const QString& idComplemento, bool agregado,
-                               bool modificado, bool tercero, const QString& descripcion,
-                               const QString& cuenta, bool error);
+void RegistraAccionComprobante(runtime::Session& session, const QString& tipo, const QString& idComprobante,
+                               const QString& idComplemento, bool agregado, bool modificado, bool tercero,
+                               const QString& descripcion, const QString& cuenta, bool error);
 
 } // namespace ModGlobal

@@ -125,7 +125,7 @@ QDateTime LeeFechaHora(const QVariant& value)
     return {};
 }
 
-QDateTime FechaServidor(runtime::Session& session, const runtime::ModuleGlobals& g)
+QDateTime FechaServidor(runtime::Session& session)
 {
     dbaccess::DB_Dll& db = session.gBaseDatos();
     QDateTime out;
@@ -141,7 +141,7 @@ QDateTime FechaServidor(runtime::Session& session, const runtime::ModuleGlobals&
         out.setTime(QTime(t.hour(), t.minute(), t.second()));
         return out;
     }
-    if (g.gUtilizarFechaDia) {
+    if (session.gUtilizarFechaDia) {
         const QDateTime d = LeeFechaHora(Cfg(session, QStringLiteral("FECHAOPERHASTA")));
         if (d.isValid())
             return d;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "runtime/ModuleGlobals.h"
 #include "runtime/Session.h"
 
 #include <QDateTime>
@@ -38,7 +37,7 @@ std::optional<QString> LimitarFilasSQL(runtime::Session& session, const QString&
 
 // The server's date and time to the second; when the server cannot answer, the FECHAOPERHASTA setting
 // (only with UTILIZARFECHADIA on) or the local clock. Never fails.
-QDateTime FechaServidor(runtime::Session& session, const runtime::ModuleGlobals& g);
+QDateTime FechaServidor(runtime::Session& session);
 
 // A date value read from the database or a setting ("dd/mm/yyyy[ hh:mm[:ss]]" or ISO); invalid if none.
 QDateTime LeeFechaHora(const QVariant& value);

@@ -2,6 +2,7 @@
 
 #include "dbaccess/DB_Dll.h"
 #include "platform/Services.h"
+#include "runtime/ModuleGlobals.h"
 
 #include <QHash>
 #include <QPair>
@@ -19,8 +20,9 @@ struct CfgCacheStore {
     QHash<QString, QPair<QString, QString>> entries;
 };
 
-// The shared module's globals, made once at start-up and passed by reference. A test builds its own.
-class Session {
+// The shared module's globals, made once at start-up and passed by reference: the one context of every
+// runtime routine. A test builds its own.
+class Session : public ModuleGlobals {
 public:
     explicit Session(platform::Services& services);
     ~Session();

@@ -47,7 +47,7 @@ protected:
 
     testsupport::TestServices ts;
     runtime::Session session;
-    runtime::ModuleGlobals globals;
+    runtime::ModuleGlobals& globals = session;
     RecordingUpdate update;
     QStringList log;
 };

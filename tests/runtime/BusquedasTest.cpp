@@ -87,7 +87,7 @@ protected:
         ado::Recordset rs;
         double importe = 0;
         int modo = 0;
-        o.found = ExisteArticulo(session, g, o.codigo, rs, true, o.buscaPorCodigo, o.descripcion, cuenta,
+        o.found = ExisteArticulo(session, o.codigo, rs, true, o.buscaPorCodigo, o.descripcion, cuenta,
                                  o.udBase, lista, o.cantidad, importe, o.lote, QStringLiteral("FC"), modo);
         return o;
     }
@@ -132,11 +132,11 @@ TEST_F(ArticuloTest, PrefixesSupplierCodesAndMisses)
     ASSERT_TRUE(q.found);
     EXPECT_EQ(q.cantidad, 3);
 
-    g.gAsignaLoteIngreso = true;
+    session.gAsignaLoteIngreso = true;
     const Out l = lookup(QStringLiteral("123A12345"));
     ASSERT_TRUE(l.found);
     EXPECT_EQ(l.lote, QStringLiteral("123"));
-    g.gAsignaLoteIngreso = false;
+    session.gAsignaLoteIngreso = false;
 
     const Out s = lookup(QStringLiteral("PRV-9"), false, QStringLiteral(" 2.1.1 "));
     ASSERT_TRUE(s.found);

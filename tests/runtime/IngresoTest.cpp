@@ -33,24 +33,23 @@ protected:
 
 TEST_F(UsuarioTest, ChecksPasswordAndSetsFlagsOnlyOnSuccess)
 {
-    EXPECT_FALSE(UsuarioValido(session, g, QStringLiteral("ANA"), QStringLiteral("mala")));
+    EXPECT_FALSE(UsuarioValido(session, QStringLiteral("ANA"), QStringLiteral("mala")));
     EXPECT_TRUE(session.gNombreUsuario.isEmpty());
-    EXPECT_FALSE(g.gUsuarioAdministrador);
-    EXPECT_FALSE(
-        UsuarioValido(session, g, QStringLiteral("LUIS"), QStringLiteral("Secreto"))); // other SISTEMA
-    EXPECT_FALSE(UsuarioValido(session, g, QStringLiteral("x' OR '1'='1"), QStringLiteral("Secreto")));
+    EXPECT_FALSE(session.gUsuarioAdministrador);
+    EXPECT_FALSE(UsuarioValido(session, QStringLiteral("LUIS"), QStringLiteral("Secreto"))); // other SISTEMA
+    EXPECT_FALSE(UsuarioValido(session, QStringLiteral("x' OR '1'='1"), QStringLiteral("Secreto")));
 
-    EXPECT_TRUE(UsuarioValido(session, g, QStringLiteral(" ANA "), QStringLiteral("SECRETO")));
+    EXPECT_TRUE(UsuarioValido(session, QStringLiteral(" ANA "), QStringLiteral("SECRETO")));
     EXPECT_EQ(session.gNombreUsuario, QStringLiteral(" ANA "));
-    EXPECT_TRUE(g.gUsuarioAdministrador);
+    EXPECT_TRUE(session.gUsuarioAdministrador);
     EXPECT_TRUE(db().gEsAdmin);
 }
 
 TEST_F(UsuarioTest, DatabaseLoginAcceptedOnlyWhileTheServerAuthenticatedIt)
 {
-    EXPECT_TRUE(UsuarioValido(session, g, QStringLiteral("empresa"), QString()));
+    EXPECT_TRUE(UsuarioValido(session, QStringLiteral("empresa"), QString()));
     db().gUsuario = QStringLiteral("OTRO");
-    EXPECT_FALSE(UsuarioValido(session, g, QStringLiteral("empresa"), QString()));
+    EXPECT_FALSE(UsuarioValido(session, QStringLiteral("empresa"), QString()));
 }
 
 TEST_F(UsuarioTest, MostUsedSettingsOnAnEmptySettingsTable)
@@ -61,19 +60,19 @@ TEST_F(UsuarioTest, MostUsedSettingsOnAnEmptySettingsTable)
     exec(QStringLiteral("CREATE TABLE v_ta_unidadNegocio (codigo varchar(4), razon_social varchar(50), Cuit "
                         "varchar(13), PDV varchar(5))"));
     session.gNombreUsuario = QStringLiteral("ANA");
-    g.gUsaFacturaProforma = true;
-    CfgMasUsadas(session, g, QStringLiteral("/p/"));
-    EXPECT_FALSE(g.gSSConfidencialidad);
-    EXPECT_TRUE(g.gModuloOrdenDeTrabajo);
-    EXPECT_FALSE(g.gVModificaCPrecio);
-    EXPECT_EQ(g.gCantidadDecimales, QStringLiteral(" "));
-    EXPECT_EQ(g.gUNegocio, QStringLiteral("   2"));
-    EXPECT_EQ(g.gClasesPUsa, QStringLiteral("123"));
-    EXPECT_EQ(g.gArchivoDocTareas, QStringLiteral("/p/BQDOCTareas.brq"));
+    session.gUsaFacturaProforma = true;
+    CfgMasUsadas(session, QStringLiteral("/p/"));
+    EXPECT_FALSE(session.gSSConfidencialidad);
+    EXPECT_TRUE(session.gModuloOrdenDeTrabajo);
+    EXPECT_FALSE(session.gVModificaCPrecio);
+    EXPECT_EQ(session.gCantidadDecimales, QStringLiteral(" "));
+    EXPECT_EQ(session.gUNegocio, QStringLiteral("   2"));
+    EXPECT_EQ(session.gClasesPUsa, QStringLiteral("123"));
+    EXPECT_EQ(session.gArchivoDocTareas, QStringLiteral("/p/BQDOCTareas.brq"));
     EXPECT_EQ(session.gColorFondo, kCelesteClaro);
     EXPECT_EQ(session.gColorLetra, 0);
-    EXPECT_EQ(g.gCondicionIva, 1);
-    EXPECT_EQ(g.gTopDefault, QStringLiteral("1000"));
+    EXPECT_EQ(session.gCondicionIva, 1);
+    EXPECT_EQ(session.gTopDefault, QStringLiteral("1000"));
     EXPECT_EQ(rows(QStringLiteral("SELECT CLAVE, VALOR FROM TA_CONFIGURACION ORDER BY CLAVE")),
               (QStringList{QStringLiteral("CFONDO|") + QString::number(kCelesteClaro),
                            QStringLiteral("CLETRA|0")}));
@@ -92,18 +91,18 @@ TEST_F(UsuarioTest, CompanyDataOfAUnitWithItsOwnCuit)
         "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('CONDICIONIVA_UN_1', 'DATOS', "
         "' 4 '), ('NROINGRESOSBRUTOS', 'DATOS', ' 99 ')"));
     QString razon, cuit, inicio, iibb, cond, pdv, dom;
-    EXPECT_TRUE(DatosEmpresaUnidadNegocio(session, g, QStringLiteral("1"), razon, cuit, inicio, iibb, cond,
-                                          pdv, dom));
+    EXPECT_TRUE(
+        DatosEmpresaUnidadNegocio(session, QStringLiteral("1"), razon, cuit, inicio, iibb, cond, pdv, dom));
     EXPECT_EQ(razon, QStringLiteral("Unidad Uno"));
     EXPECT_EQ(cuit, QStringLiteral("20123456789"));
     EXPECT_EQ(pdv, QStringLiteral("0003"));
     EXPECT_EQ(iibb, QStringLiteral("99"));
     EXPECT_EQ(inicio, QString());
     EXPECT_EQ(dom, QString(8, QLatin1Char(' ')));
-    EXPECT_EQ(g.gCondicionIva, 4);
+    EXPECT_EQ(session.gCondicionIva, 4);
 
     razon.clear(), cuit.clear(), inicio.clear(), iibb.clear(), cond.clear(), pdv.clear(), dom.clear();
-    EXPECT_FALSE(DatosEmpresaUnidadNegocio(session, g, QString(), razon, cuit, inicio, iibb, cond, pdv, dom));
-    EXPECT_EQ(g.gCondicionIvaTexto, QStringLiteral(" "));
-    EXPECT_EQ(g.gCondicionIva, 4);
+    EXPECT_FALSE(DatosEmpresaUnidadNegocio(session, QString(), razon, cuit, inicio, iibb, cond, pdv, dom));
+    EXPECT_EQ(session.gCondicionIvaTexto, QStringLiteral(" "));
+    EXPECT_EQ(session.gCondicionIva, 4);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "RuntimeFixture.h"
-#include "runtime/ModuleGlobals.h"
 
 #include <QStringList>
 
@@ -41,6 +40,4 @@ protected:
         }
         return out;
     }
-
-    runtime::ModuleGlobals g;
 };

@@ -98,7 +98,7 @@ TEST_F(ScriptTest, AuditRowKeepsOutsideTextAsValues)
                  {false, true, false, "M"},
                  {false, false, false, "B"}};
     for (const auto& c : cases)
-        RegistraAccionComprobante(session, g, QStringLiteral("FC"), QStringLiteral("x'); DELETE FROM T; --"),
+        RegistraAccionComprobante(session, QStringLiteral("FC"), QStringLiteral("x'); DELETE FROM T; --"),
                                   QStringLiteral("1); DELETE FROM T; --"), c.agregado, c.modificado, false,
                                   QString(300, QLatin1Char('d')), QStringLiteral("  1.1.01.001.0001.99  "),
                                   c.error);
