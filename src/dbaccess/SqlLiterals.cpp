@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -51,9 +52,10 @@ double leadingNumber(const QString& text)
 
 QString formatNumber(double value)
 {
-    if (value == 0.0)
+    if (value == 0.0 || !std::isfinite(value))
         return QStringLiteral("0");
-    return QString::number(value, 'g', 15);
+    // The shortest digits that read back as the same double, never in exponent form.
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
 QString numberText(const QString& text)
@@ -150,9 +152,25 @@ QString SQLValue(const QVariant& Valor, const QString& Tipo)
     if (Tipo == QLatin1String("@")) {
         if (isNull)
             return QStringLiteral("0");
-        // Currency keeps four decimals.
-        const double amount = std::round(platform::text::toCurrency(Valor.toString()) * 10000.0) / 10000.0;
-        return formatNumber(amount);
+        // Currency keeps four decimals. A number goes in by its value: its text form may be in exponent
+        // notation ("1e+06") or rounded.
+        switch (Valor.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Long:
+            return QString::number(Valor.toLongLong());
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::ULong:
+            return QString::number(Valor.toULongLong());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return platform::text::currencyText(formatNumber(Valor.toDouble()));
+        default:
+            return platform::text::currencyText(Valor.toString());
+        }
     }
     if (isNull)
         return QStringLiteral("NULL");

@@ -19,7 +19,7 @@ QString quoted(const QString& text);
 // The leading number of a text: blanks skipped, "." as the decimal point, reading stops at the first
 // character that cannot continue the number; 0 when the text does not begin with one ("12abc" 12).
 double leadingNumber(const QString& text);
-// A number in the C locale ("1.5", never "1,5"), without blanks or needless zeros.
+// A number in plain C-locale notation ("1.5", never "1,5" nor "1e+06"), without blanks or needless zeros.
 QString formatNumber(double value);
 // The leading number of a text, written back as a number.
 QString numberText(const QString& text);

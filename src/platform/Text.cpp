@@ -1,7 +1,6 @@
 #include "platform/Text.h"
 
 #include <QRegularExpression>
-#include <cmath>
 
 namespace platform::text {
 
@@ -12,35 +11,80 @@ QString nullSafe(const QVariant& value)
     return value.toString();
 }
 
-double toCurrency(const QString& text)
+QString currencyText(const QString& text)
 {
+    const QString zero = QStringLiteral("0");
     QString t = text.trimmed();
-    static const QRegularExpression shape(QStringLiteral("^[+-]?[0-9.,]*[0-9][0-9.,]*$"));
-    if (!shape.match(t).hasMatch())
-        return 0.0;
-    const qsizetype dots = t.count(QLatin1Char('.'));
-    const qsizetype commas = t.count(QLatin1Char(','));
+    static const QRegularExpression shape(
+        QStringLiteral("^([+-]?)([0-9.,]*[0-9][0-9.,]*)(?:[eE]([+-]?[0-9]{1,4}))?$"));
+    const QRegularExpressionMatch m = shape.match(t);
+    if (!m.hasMatch())
+        return zero;
+    const bool negative = m.captured(1) == QLatin1String("-");
+    const QString mantissa = m.captured(2);
+    const int exponent = m.captured(3).toInt();
+    // Beyond this no engine type holds the number; below it the amount rounds to nothing.
+    if (exponent > 400)
+        return zero;
+    const qsizetype dots = mantissa.count(QLatin1Char('.'));
+    const qsizetype commas = mantissa.count(QLatin1Char(','));
     QChar decimal;
     if (dots && commas)
-        decimal = t.lastIndexOf(QLatin1Char('.')) > t.lastIndexOf(QLatin1Char(',')) ? QLatin1Char('.')
-                                                                                    : QLatin1Char(',');
+        decimal = mantissa.lastIndexOf(QLatin1Char('.')) > mantissa.lastIndexOf(QLatin1Char(','))
+                      ? QLatin1Char('.')
+                      : QLatin1Char(',');
     else if (dots == 1)
         decimal = QLatin1Char('.');
     else if (commas == 1)
         decimal = QLatin1Char(',');
     // Marks that are not the decimal one group thousands.
-    QString plain;
-    for (const QChar c : t) {
+    QString whole, fraction;
+    bool inFraction = false;
+    for (const QChar c : mantissa) {
         if (c == decimal)
-            plain += QLatin1Char('.');
-        else if (c != QLatin1Char('.') && c != QLatin1Char(','))
-            plain += c;
+            inFraction = true;
+        else if (c.isDigit())
+            (inFraction ? fraction : whole) += c;
     }
-    bool ok = false;
-    const double v = plain.toDouble(&ok);
-    if (!ok)
-        return 0.0;
-    return std::round(v * 10000.0) / 10000.0;
+    // Move the decimal point by the exponent, on the digits themselves: no binary round trip.
+    if (exponent > 0) {
+        fraction = fraction.leftJustified(exponent, QLatin1Char('0'));
+        whole += fraction.left(exponent);
+        fraction = fraction.mid(exponent);
+    } else if (exponent < 0) {
+        whole = whole.rightJustified(-exponent, QLatin1Char('0'));
+        fraction.prepend(whole.right(-exponent));
+        whole.chop(-exponent);
+    }
+    // Four decimals, rounded half away from zero.
+    constexpr int kDecimals = 4;
+    QString digits = whole + fraction.left(kDecimals).leftJustified(kDecimals, QLatin1Char('0'));
+    if (fraction.size() > kDecimals && fraction.at(kDecimals) >= QLatin1Char('5')) {
+        qsizetype i = digits.size() - 1;
+        for (; i >= 0 && digits.at(i) == QLatin1Char('9'); --i)
+            digits[i] = QLatin1Char('0');
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    QString intPart = digits.left(digits.size() - kDecimals);
+    QString decPart = digits.right(kDecimals);
+    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
+        intPart.remove(0, 1);
+    if (intPart.isEmpty())
+        intPart = zero;
+    while (decPart.endsWith(QLatin1Char('0')))
+        decPart.chop(1);
+    if (intPart == zero && decPart.isEmpty())
+        return zero;
+    return (negative ? QStringLiteral("-") : QString()) + intPart +
+           (decPart.isEmpty() ? QString() : QLatin1Char('.') + decPart);
+}
+
+double toCurrency(const QString& text)
+{
+    return currencyText(text).toDouble();
 }
 
 QString replaceAll(const QString& text, const QString& what, const QString& by, Qt::CaseSensitivity cs)

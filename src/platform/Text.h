@@ -8,9 +8,12 @@ namespace platform::text {
 // A null (or invalid) value becomes the empty text; anything else its text.
 QString nullSafe(const QVariant& value);
 
-// The number a text spells, as currency (four decimals): "000125" gives 125; blanks around, a sign
-// and "." or "," as the decimal mark are taken; anything else gives 0.
+// The number a text spells, as currency (four decimals): "000125" gives 125; blanks around, a sign,
+// "." or "," as the decimal mark and an exponent ("1E6") are taken; anything else gives 0.
 double toCurrency(const QString& text);
+// The same amount written exactly in plain C-locale notation ("1000000", "-0.5", never an exponent),
+// rounded half away from zero on the digits themselves.
+QString currencyText(const QString& text);
 
 // Every occurrence of `what` replaced, without regard to case unless told otherwise.
 QString replaceAll(const QString& text, const QString& what, const QString& by,

@@ -31,6 +31,37 @@ TEST(SqlValue, WritesEachTypeAsItsLiteral)
             << c.tipo << " " << c.value.toString().toStdString();
 }
 
+TEST(SqlValue, NumbersAreExactPlainNotationAtEverySize)
+{
+    const ValueCase cases[] = {
+        {QVariant(0.0), "@", "0"},
+        {QVariant(0), "@", "0"},
+        {QVariant(-12.5), "@", "-12.5"},
+        {QVariant(-0.00001), "@", "0"},
+        {QVariant(1e6), "@", "1000000"},
+        {QVariant(2e6), "@", "2000000"},
+        {QVariant(3e7), "@", "30000000"},
+        {QVariant(1500000.0), "@", "1500000"},
+        {QVariant(1e14), "@", "100000000000000"},
+        {QVariant(1e20), "@", "100000000000000000000"}, // float range: still no exponent
+        {QVariant(123456789012.3456), "@", "123456789012.3456"},
+        {QVariant(QStringLiteral("99999999999999.9999")), "@",
+         "99999999999999.9999"},    // decimal(18,4)'s largest
+        {QVariant(1e-5), "@", "0"}, // below currency's four decimals
+        {QVariant(0.00005), "@", "0.0001"},
+        {QVariant(Q_INT64_C(9007199254740993)), "@", "9007199254740993"},
+        {QVariant(QStringLiteral("922337203685477.5807")), "@", "922337203685477.5807"}, // money's largest
+        {QVariant(QStringLiteral("-922337203685477.5808")), "@", "-922337203685477.5808"},
+        {QVariant(QStringLiteral("1e+06")), "@", "1000000"},
+        {QVariant(QStringLiteral("1E-5")), "@", "0"},
+        {QVariant(QStringLiteral("2.5e-3")), "@", "0.0025"},
+        {QVariant(QStringLiteral("9999.99995")), "@", "10000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sql::SQLValue(c.value, QString::fromLatin1(c.tipo)), QString::fromLatin1(c.expected))
+            << c.value.toString().toStdString();
+}
+
 TEST(SqlValue, NumbersIgnoreTheSystemDecimalComma)
 {
     const QLocale saved;
@@ -43,8 +74,12 @@ TEST(SqlValue, NumbersIgnoreTheSystemDecimalComma)
 TEST(NumberText, ReadsOnlyTheLeadingNumber)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"12abc", "12"}, {"abc", "0"},    {"  7 ", "7"}, {"-3.25x", "-3.25"},     {"1 2", "12"},
-        {"", "0"},       {"1e3", "1000"}, {"5e", "5"},   {"0;DROP TABLE T", "0"},
+        {"12abc", "12"},         {"abc", "0"},
+        {"  7 ", "7"},           {"-3.25x", "-3.25"},
+        {"1 2", "12"},           {"", "0"},
+        {"1e3", "1000"},         {"5e", "5"},
+        {"0;DROP TABLE T", "0"}, {"1e15", "1000000000000000"},
+        {"0.00001", "0.00001"},  {"123456789012.3456", "123456789012.3456"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(sql::numberText(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;

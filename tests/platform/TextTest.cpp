@@ -30,6 +30,9 @@ TEST(Text, TextToCurrency)
         {"", 0},
         {"abc", 0},
         {"12a", 0},
+        {"1E6", 1000000},
+        {"-2.5e-3", -0.0025},
+        {"1e", 0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(toCurrency(QString::fromUtf8(c.in)), c.out) << c.in;
