@@ -1,5 +1,6 @@
 #include "dbaccess/DB_Dll.h"
 
+#include "dbaccess/SqlLiterals.h"
 #include "platform/Operator.h"
 
 #include <QDate>
@@ -40,19 +41,46 @@ ado::Status findName(ado::Recordset& rs, const QString& column, const QString& n
     return {};
 }
 
-// A default text that is neither a number, NULL, a quoted literal nor a function call is a string
-// literal: unquoted, "   1" would lose its blanks.
+// Whether the text is one group in parentheses from its first character to its last, counting only
+// parentheses outside quoted literals: "(0)" and "((0))" are, "(0) + (1)" is not.
+bool oneParenthesisedGroup(const QString& text, qsizetype from)
+{
+    if (from >= text.size() || text.at(from) != QLatin1Char('(') || !text.endsWith(QLatin1Char(')')))
+        return false;
+    int depth = 0;
+    bool inLiteral = false;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\''))
+            inLiteral = !inLiteral;
+        else if (inLiteral)
+            continue;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return i == text.size() - 1;
+    }
+    return false;
+}
+
+// A default text that is already an SQL expression goes in as it is: a number in any notation, NULL, a
+// quoted or N-quoted literal, CURRENT_TIMESTAMP, an expression in parentheses, or a function call with or
+// without its schema. Anything else is a bare word and becomes a string literal: unquoted, "   1" would
+// lose its blanks.
 QString defaultFromText(const QString& text)
 {
-    static const QRegularExpression verbatim(
-        QStringLiteral(
-            "^(?:[-+]?\\d+(?:\\.\\d+)?|null|N?'(?:[^']|'')*'|[A-Za-z_][A-Za-z0-9_]*\\s*\\(.*\\))$"),
+    static const QRegularExpression literal(
+        QStringLiteral("^(?:[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?|0x[0-9A-Fa-f]+|null|"
+                       "current_timestamp|N?'(?:[^']|'')*')$"),
         QRegularExpression::CaseInsensitiveOption);
-    if (verbatim.match(text).hasMatch())
+    static const QRegularExpression function(
+        QStringLiteral("^(?:(?:\\[\\w+\\]|[A-Za-z_]\\w*)\\.)?(?:\\[\\w+\\]|[A-Za-z_]\\w*)\\s*(?=\\()"));
+    if (literal.match(text).hasMatch() || oneParenthesisedGroup(text, 0))
         return text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+    if (const QRegularExpressionMatch call = function.match(text);
+        call.hasMatch() && oneParenthesisedGroup(text, call.capturedLength()))
+        return text;
+    return sql::quoted(text);
 }
 
 ado::Status defaultText(const QVariant& value, QString* out)
@@ -70,7 +98,7 @@ ado::Status defaultText(const QVariant& value, QString* out)
         return {};
     case QMetaType::Double:
     case QMetaType::Float:
-        *out = QString::number(value.toDouble(), 'g', 15);
+        *out = sql::formatNumber(value.toDouble());
         return {};
     case QMetaType::QDate:
         *out = QLatin1Char('\'') + value.toDate().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('\'');

@@ -117,6 +117,20 @@ TEST(AddFieldStatement, ExactText)
          "ALTER TABLE dbo.T ADD C char(1) Null  CONSTRAINT DF_T_C DEFAULT ('V')"},
         {"T", "C", "DateTime", true, QStringLiteral("getdate()"),
          "ALTER TABLE dbo.T ADD C DateTime Null  CONSTRAINT DF_T_C DEFAULT (getdate())"},
+        {"T", "C", "DateTime", true, QStringLiteral("dbo.FN_HOY()"),
+         "ALTER TABLE dbo.T ADD C DateTime Null  CONSTRAINT DF_T_C DEFAULT (dbo.FN_HOY())"},
+        {"T", "C", "DateTime", true, QStringLiteral("[dbo].[FN_HOY]( 1, ')' )"),
+         "ALTER TABLE dbo.T ADD C DateTime Null  CONSTRAINT DF_T_C DEFAULT ([dbo].[FN_HOY]( 1, ')' ))"},
+        {"T", "C", "int", true, QStringLiteral("(0)"),
+         "ALTER TABLE dbo.T ADD C int Null  CONSTRAINT DF_T_C DEFAULT ((0))"},
+        {"T", "C", "float", true, QStringLiteral("1e3"),
+         "ALTER TABLE dbo.T ADD C float Null  CONSTRAINT DF_T_C DEFAULT (1e3)"},
+        {"T", "C", "nvarchar(9)", true, QStringLiteral("N'x'"),
+         "ALTER TABLE dbo.T ADD C nvarchar(9) Null  CONSTRAINT DF_T_C DEFAULT (N'x')"},
+        {"T", "C", "nvarchar(9)", true, QStringLiteral("O'Neil"),
+         "ALTER TABLE dbo.T ADD C nvarchar(9) Null  CONSTRAINT DF_T_C DEFAULT ('O''Neil')"},
+        {"T", "C", "money", true, 1e15,
+         "ALTER TABLE dbo.T ADD C money Null  CONSTRAINT DF_T_C DEFAULT (1000000000000000)"},
     };
     // The connection is closed: each statement fails as an ordinary error, silently.
     for (const Case& c : cases) {
@@ -139,4 +153,63 @@ TEST_P(DbTest, TextDefaultKeepsItsBlanks)
     db->AbrirRecordset(QStringLiteral("SELECT Unidad FROM MA_UNIDADES"), rs);
     ASSERT_FALSE(rs.Eof());
     EXPECT_EQ(rs.value(0).toString(), QStringLiteral("   1"));
+}
+
+// A default that is already an SQL expression reaches the server as it is; a bare word is a text.
+TEST_P(DbTest, DefaultsStoreTheirValueAndType)
+{
+    if (odbc())
+        GTEST_SKIP() << "ALTER TABLE reaches SQLite unchanged through ODBC, without the T-SQL layer";
+    open(*db);
+    struct Case {
+        const char* tipo;
+        QVariant def;
+        QVariant expected; // null: a null is stored
+    };
+    const QDate today = QDate::currentDate();
+    const Case cases[] = {
+        {"int", QStringLiteral("(0)"), 0},
+        {"int", QStringLiteral("((0))"), 0},
+        {"int", QStringLiteral("-1"), -1},
+        {"int", 1, 1},
+        {"float", QStringLiteral("1e3"), 1000.0},
+        {"money", 1e15, 1e15},
+        {"int", QStringLiteral("Null"), QVariant()},
+        {"nvarchar(10)", QStringLiteral("N'x'"), QStringLiteral("x")},
+        {"nvarchar(10)", QStringLiteral("'V'"), QStringLiteral("V")},
+        {"nvarchar(4)", QStringLiteral("   1"), QStringLiteral("   1")},
+        {"nvarchar(10)", QStringLiteral("abc"), QStringLiteral("abc")},
+        {"nvarchar(10)", QStringLiteral("(0) + (1)"), QStringLiteral("(0) + (1)")},
+        {"datetime", QStringLiteral("(getdate())"), today},
+        {"datetime", QStringLiteral("getdate()"), today},
+        {"datetime", QStringLiteral("CURRENT_TIMESTAMP"), today},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString tabla = QStringLiteral("T%1").arg(++n);
+        const QString what = QString::fromLatin1(c.tipo) + QLatin1Char(' ') + c.def.toString();
+        exec(*db, QStringLiteral("CREATE TABLE %1 (Id int)").arg(tabla));
+        db->VerCampoDB(tabla, QStringLiteral("C"), true, QString::fromLatin1(c.tipo), true, c.def);
+        ASSERT_EQ(db->gCnn.Errors().Count(), 0)
+            << what.toStdString() << ": " << db->gCnn.Errors().Item(0).Description.toStdString();
+        exec(*db, QStringLiteral("INSERT INTO %1 (Id) VALUES (1)").arg(tabla));
+        ado::Recordset rs;
+        db->AbrirRecordset(QStringLiteral("SELECT C FROM %1").arg(tabla), rs);
+        ASSERT_FALSE(rs.Eof()) << what.toStdString();
+        const QVariant v = rs.value(0);
+        if (c.expected.isNull()) {
+            EXPECT_TRUE(v.isNull()) << what.toStdString();
+        } else if (c.expected.typeId() == QMetaType::QDate) {
+            EXPECT_EQ(v.toDateTime().date(), today)
+                << what.toStdString() << " " << v.toString().toStdString();
+        } else if (c.expected.typeId() == QMetaType::QString) {
+            EXPECT_EQ(v.typeId(), QMetaType::QString) << what.toStdString();
+            EXPECT_EQ(v.toString(), c.expected.toString()) << what.toStdString();
+        } else {
+            // A number, stored as one: a text "(0)" in an int column would not be.
+            EXPECT_NE(v.typeId(), QMetaType::QString)
+                << what.toStdString() << " " << v.toString().toStdString();
+            EXPECT_EQ(v.toDouble(), c.expected.toDouble()) << what.toStdString();
+        }
+    }
 }
