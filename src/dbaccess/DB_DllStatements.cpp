@@ -90,9 +90,12 @@ void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected, 
             return;
         const int native = errors.Item(0).NativeError;
         if (native == kNetworkError) {
-            if (recoverLink(counter))
-                continue;
-            return;
+            if (!recoverLink(counter))
+                return;
+            // The dropped link's error is not the re-run's: a caller reading the collection afterwards
+            // must see only what the re-run left there.
+            errors.Clear();
+            continue;
         }
         if (native == kTruncation) {
             logTruncation(errors.Item(0));

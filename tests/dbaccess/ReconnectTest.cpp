@@ -70,6 +70,8 @@ TEST_P(DbTest, OneDroppedLinkIsOneSilentRerun)
     db->EjecutaConsultaSQL(QStringLiteral("INSERT INTO T1 (a) VALUES (1)"));
     EXPECT_EQ(link.executed.size(), 2);
     EXPECT_EQ(link.openCalls, 2);
+    // The statement succeeded: no stale network error for a caller that reads the collection.
+    EXPECT_EQ(db->gCnn.Errors().Count(), 0);
     ado::Recordset rs;
     db->AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM T1"), rs);
     EXPECT_EQ(rs.value(0).toInt(), 1);
@@ -102,6 +104,7 @@ TEST_P(DbTest, ServerBackAfterTheQuestionRunsTheStatement)
     db->EjecutaConsultaSQL(QStringLiteral("INSERT INTO T1 (a) VALUES (1)"));
     EXPECT_FALSE(ts.exit.ended);
     EXPECT_TRUE(db->gOpenFlag);
+    EXPECT_EQ(db->gCnn.Errors().Count(), 0);
 }
 
 TEST_P(DbTest, SilentInstanceGivesUpQuietly)
