@@ -1,5 +1,7 @@
 #include "runtime/CadenaParametros.h"
 
+#include <QRegularExpression>
+
 namespace ModGlobal {
 
 namespace {
@@ -34,8 +36,11 @@ QString CadenaParametros::valorNoPermitido() const
         {"@UsuarioLogeado", &usuarioLogeado},
         {"@Caja", &caja},
     };
+    // A lone "@" (an address, "p@ss1") reads back unchanged; only a tag followed by "=" would be taken
+    // for an item of its own.
+    static const QRegularExpression tagItem(QStringLiteral("@\\w+\\s*="));
     for (const auto& [tag, value] : items)
-        if (value->contains(QLatin1Char(';')) || value->contains(QLatin1Char('@')))
+        if (value->contains(QLatin1Char(';')) || value->contains(tagItem))
             return QString::fromLatin1(tag);
     return {};
 }

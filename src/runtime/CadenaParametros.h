@@ -20,8 +20,8 @@ struct CadenaParametros {
     QString texto() const;
     // The same with the password as "***": the only form fit for a log or a screen.
     QString textoSeguro() const;
-    // A value holding ";" or "@" would change what a reader finds: the tag of the first such value
-    // ("@server", ...), or empty when every value can be written.
+    // A value holding ";" or a tag with its "=" ("@Server=") would change what a reader finds: the tag of
+    // the first such value ("@server", ...), or empty when every value can be written.
     QString valorNoPermitido() const;
 };
 

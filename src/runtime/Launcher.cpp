@@ -23,6 +23,17 @@ bool empiezaPorMsedge(const QString& c)
 // Starts `program` with the parameter string; Retry starts it again, Ignore and any other answer give 0.
 int arrancar(runtime::Session& session, const QString& program, const CadenaParametros& cadena, bool& salir)
 {
+    const QString invalido = cadena.valorNoPermitido();
+    if (!invalido.isEmpty()) {
+        ReportaError(session,
+                     {5,
+                      QStringLiteral("El valor de ") + invalido +
+                          QStringLiteral(" no puede contener \";\" ni una etiqueta \"@Nombre=\"."),
+                      QStringLiteral("ModGlobal")},
+                     platform::style::Critical, QStringLiteral("MenuExes"));
+        salir = true;
+        return 0;
+    }
     for (;;) {
         platform::LaunchRequest r;
         r.program = program;
@@ -58,17 +69,8 @@ void MenuExes(runtime::Session& session, QString& Comando, QString& ParametroAdi
     if (blank >= 0)
         ParametroAdicional = ParametroAdicional.mid(blank + 1);
 
+    // Only the program starts carry it; addresses and the browser are not checked.
     const CadenaParametros cadena = CadenaDeSesion(session, ParametroAdicional);
-    const QString invalido = cadena.valorNoPermitido();
-    if (!invalido.isEmpty()) {
-        ReportaError(
-            session,
-            {5,
-             QStringLiteral("El valor de ") + invalido + QStringLiteral(" no puede contener \";\" ni \"@\"."),
-             QStringLiteral("ModGlobal")},
-            platform::style::Critical, QStringLiteral("MenuExes"));
-        return;
-    }
 
     QString corto = Comando.trimmed();
     if (corto.startsWith(QLatin1String("shell:"), Qt::CaseInsensitive))

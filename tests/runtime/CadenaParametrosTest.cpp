@@ -35,8 +35,18 @@ TEST(CadenaParametros, RefusesValuesThatWouldChangeTheReading)
     c.password = QStringLiteral("x;@Server=otro");
     EXPECT_EQ(c.valorNoPermitido(), QStringLiteral("@Password"));
     c = {};
-    c.caja = QStringLiteral("a@b");
+    c.caja = QStringLiteral("a @Server =b");
     EXPECT_EQ(c.valorNoPermitido(), QStringLiteral("@Caja"));
+    // An "@" without a tag and its "=" reads back unchanged.
+    for (const char* v : {"p@ss1", "ana@empresa.com", "@", "x@y z", "druv@", "a=b@c"}) {
+        c = {};
+        c.password = c.usuario = c.usuarioLogeado = c.server = QString::fromLatin1(v);
+        EXPECT_TRUE(c.valorNoPermitido().isEmpty()) << v;
+        const ParametrosInicio p = LeeParametros(c.texto());
+        EXPECT_EQ(p.password, c.password) << v;
+        EXPECT_EQ(p.usuario, c.usuario) << v;
+        EXPECT_EQ(p.server, c.server) << v;
+    }
 }
 
 TEST(CadenaParametros, RoundTripThroughTheReader)
@@ -75,6 +85,8 @@ TEST(CadenaParametros, ReaderTable)
         {"@Server=;@DbName=d;", "@Server", ""},
         {"@DbName=d;", "@Server", nullptr},
         {" ; @server=S; druv@ ; @Caja=7;", "@Caja", "7"},
+        {"@UsuarioLogeado=ANA; @usuario= pepe ;@Password=a=b=c;@Caja= 7 ;@Menu=x", "@Usuario", "pepe"},
+        {"@UsuarioLogeado=ANA; @usuario= pepe ;@Password=a=b=c;@Caja= 7 ;@Menu=x", "@Menu", "x"},
     };
     for (const Case& c : table) {
         const auto v = ValorParametro(QString::fromUtf8(c.line), QString::fromUtf8(c.tag));

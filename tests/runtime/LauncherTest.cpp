@@ -76,6 +76,23 @@ TEST_F(LauncherTest, ValuesThatBreakTheStringAreRefused)
     ts.op.expectMessage(QStringLiteral("@Password"), platform::OK);
     EXPECT_EQ(run(QStringLiteral("shell:X.exe")), 0);
     EXPECT_TRUE(ts.launcher.started.isEmpty());
+    // Commands without the parameter string are not checked.
+    EXPECT_EQ(run(QStringLiteral("shell:http://localhost:5055/a")), 1);
+    EXPECT_EQ(run(QStringLiteral("shell:msedge --app=https://h/x")), 1);
+    EXPECT_EQ(ts.launcher.opened.size(), 1);
+    EXPECT_EQ(ts.launcher.started.size(), 1);
+}
+
+TEST_F(LauncherTest, AnAtSignInAValueStartsTheProgram)
+{
+    session.gPasswordUsuario = QStringLiteral("p@ss1");
+    session.gNombreUsuario = QStringLiteral("ana@empresa");
+    EXPECT_EQ(run(QStringLiteral("shell:X.exe")), 1);
+    ASSERT_EQ(ts.launcher.started.size(), 1);
+    const ParametrosInicio p = LeeParametros(ts.launcher.started[0].arguments.value(0));
+    EXPECT_EQ(p.password, QStringLiteral("p@ss1"));
+    EXPECT_EQ(p.usuario, QStringLiteral("ana@empresa"));
+    EXPECT_TRUE(ts.op.prompts().isEmpty());
 }
 
 TEST_F(LauncherTest, EdgeCommandsWithoutAModuleOpenEdge)
