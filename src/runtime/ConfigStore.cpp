@@ -233,12 +233,15 @@ QString CfgCacheClave(runtime::Session& session, const QString& clave, const QSt
 
 bool EsProcesoVentas(const runtime::Session& session)
 {
-    // The family's sales, point-of-sale and automatic-invoicing programs.
-    static const char* const programas[] = {"VENTAS",   "VENTASPOS", "PUNTOVENTA", "FACTURADOR",
-                                            "FACTAUTO", "MOSTRADOR", "PEDIDOSWEB"};
-    const QString nombre = session.programName.toUpper();
-    for (const char* p : programas)
-        if (nombre.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)
+    // The family's sales, point-of-sale and automatic-invoicing programs, named per installation.
+    const QString programas = session.services.settings.text(
+        QStringLiteral("Programs"), QStringLiteral("SalesPrograms"),
+        QStringLiteral("VENTAS,VENTASPOS,PUNTOVENTA,FACTURADOR,FACTAUTO,MOSTRADOR,PEDIDOSWEB"));
+    const QString nombre = session.programName.trimmed();
+    if (nombre.isEmpty())
+        return false;
+    for (const QString& p : programas.split(QLatin1Char(',')))
+        if (nombre.compare(p.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

@@ -100,6 +100,17 @@ TEST_F(DbRuntimeTest, CacheIsOffInThisProgram)
     EXPECT_FALSE(session.cfgCache.exists);
 }
 
+TEST_F(DbRuntimeTest, SalesProgramsAreASetting)
+{
+    ts.settings.set(QStringLiteral("Programs"), QStringLiteral("SalesPrograms"),
+                    QStringLiteral(" Caja2000 , TPV"));
+    for (const auto& [name, sales] :
+         {std::pair{"caja2000", true}, {"TPV", true}, {"VENTAS", false}, {"Caja", false}, {"", false}}) {
+        session.programName = QString::fromLatin1(name);
+        EXPECT_EQ(EsProcesoVentas(session), sales) << name;
+    }
+}
+
 TEST_F(DbRuntimeTest, CacheInSalesProgramsAnswersWithoutTheDatabase)
 {
     session.programName = QStringLiteral("ventas");
