@@ -3,6 +3,7 @@
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "runtime/CadenaParametros.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/DatosEmpresa.h"
 #include "runtime/Helpers.h"
@@ -30,11 +31,6 @@ bool igual(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool esParteDeNombre(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
 QString archivoIniFamilia(runtime::Session& session)
 {
     const QString byDefault =
@@ -43,25 +39,6 @@ QString archivoIniFamilia(runtime::Session& session)
 }
 
 } // namespace
-
-std::optional<QString> LeeTag(const QString& cadena, const QString& tag)
-{
-    int from = 0;
-    for (;;) {
-        const int p = cadena.indexOf(tag, from, Qt::CaseInsensitive);
-        if (p < 0)
-            return std::nullopt;
-        const int after = p + tag.size();
-        if (after < cadena.size() && esParteDeNombre(cadena[after])) {
-            from = p + 1; // "@Usuario" inside "@UsuarioLogeado"
-            continue;
-        }
-        const int fin = cadena.indexOf(QLatin1Char(';'), after);
-        QString valor = fin < 0 ? cadena.mid(after) : cadena.mid(after, fin - after);
-        valor.remove(QLatin1Char('='));
-        return valor.trimmed();
-    }
-}
 
 bool UsuarioValido(runtime::Session& session, const QString& Nombre, const QString& Clave, bool* fallo)
 {
@@ -234,7 +211,8 @@ bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString
     for (;;) {
         if (leerTags) {
             leerTags = false;
-            const auto tag = [&](const char* t) { return LeeTag(cadena, QString::fromLatin1(t)); };
+            // The start-up's reader: only the "=" after a tag is dropped, so a password "a=b" stays whole.
+            const auto tag = [&](const char* t) { return ValorParametro(cadena, QString::fromLatin1(t)); };
             session.gParametroAdicional = tag("@ParametroAdicional").value_or(QString());
             session.gMenu = tag("@Menu").value_or(QString());
             servidor = tag("@Server").value_or(QString());

@@ -8,10 +8,6 @@
 
 namespace ModGlobal {
 
-// The value of a tag of a parameter string ("@Caja"): the whole tag, any case, then the text up to the next
-// ";" (or the end), every "=" removed and blanks trimmed. nullopt when the tag is missing.
-std::optional<QString> LeeTag(const QString& cadena, const QString& tag);
-
 // Checks an application user against TA_USUARIOS. The user's name and administrator flags are set only when
 // the check succeeds. The database's own login is accepted without a password only while the main
 // connection is open under that login. `fallo` is set when the users table could not be read.
@@ -30,7 +26,10 @@ using DialogoAcceso = std::function<bool(dbaccess::AccessRequest&)>;
 
 // Connects and signs the user in from a parameter string, the command line or the family's INI file (the
 // default user and password of that file are the settings [Family] DefaultUser / DefaultPassword). True when
-// signed in; false when the program was ended (the exit seam was called).
+// signed in; false when the program was ended (the exit seam was called). The tags are read as the start-up
+// reads them (ValorParametro): only the "=" after a tag is dropped, a value keeps its own "=". The family's
+// readers drop every "=" of a value; nothing here depends on that, since the one window that calls this
+// procedure does so with the main connection already open, when no tag is read.
 bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString& CadenaParametros,
                       QString& ConnString, int lCursor, const DialogoAcceso& dialogo,
                       const QString& lineaComando = {});

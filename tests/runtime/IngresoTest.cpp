@@ -4,18 +4,6 @@
 
 using namespace ModGlobal;
 
-TEST(LeeTag, MatchesWholeTagsAndReadsToTheEnd)
-{
-    const QString s =
-        QStringLiteral("@UsuarioLogeado=ANA; @usuario= pepe ;@Password=a=b=c;@Caja= 7 ;@Menu=x");
-    EXPECT_EQ(LeeTag(s, QStringLiteral("@Usuario")), QStringLiteral("pepe"));
-    EXPECT_EQ(LeeTag(s, QStringLiteral("@usuariologeado")), QStringLiteral("ANA"));
-    EXPECT_EQ(LeeTag(s, QStringLiteral("@Password")), QStringLiteral("abc"));
-    EXPECT_EQ(LeeTag(s, QStringLiteral("@Caja")), QStringLiteral("7"));
-    EXPECT_EQ(LeeTag(s, QStringLiteral("@Menu")), QStringLiteral("x"));
-    EXPECT_FALSE(LeeTag(s, QStringLiteral("@Server")).has_value());
-}
-
 class UsuarioTest : public RuntimeDbTest {
 protected:
     void SetUp() override
@@ -105,4 +93,26 @@ TEST_F(UsuarioTest, CompanyDataOfAUnitWithItsOwnCuit)
     EXPECT_FALSE(DatosEmpresaUnidadNegocio(session, QString(), razon, cuit, inicio, iibb, cond, pdv, dom));
     EXPECT_EQ(session.gCondicionIvaTexto, QStringLiteral(" "));
     EXPECT_EQ(session.gCondicionIva, 4);
+}
+
+// The connect-and-login procedure reads the parameter string as the start-up does: a password holding
+// "=" reaches the user check whole.
+TEST_F(UsuarioTest, ParameterStringPasswordKeepsItsEquals)
+{
+    const QString enc = ts.codec.encode(QStringLiteral("a=b"));
+    exec(QStringLiteral("INSERT INTO TA_USUARIOS VALUES ('PEPE', 'qelvix', '") + enc +
+         QStringLiteral("', 0, '', '', 0)"));
+    db().gCnn.Close();
+    db().gOpenFlag = false;
+    ts.op.setStrict(false); // the settings and log tables the procedure also reads are not here
+    QString connString;
+    EXPECT_TRUE(VerificaConexion(session, false,
+                                 QStringLiteral(" ; @server=sqlite; @dbname=EMPRESA; @usuario=PEPE; "
+                                                "@Password=a=b; @ParametroAdicional=; druv@ ; "
+                                                "@UsuarioLogeado = PEPE; @Caja=7;"),
+                                 connString, 3, {}, {}));
+    EXPECT_FALSE(ts.exit.ended);
+    EXPECT_EQ(session.gPasswordUsuario, QStringLiteral("a=b"));
+    EXPECT_EQ(session.gNombreUsuario, QStringLiteral("PEPE"));
+    EXPECT_EQ(session.gCaja, QStringLiteral("7"));
 }
