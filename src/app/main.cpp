@@ -2,8 +2,8 @@
 #include "dbaccess/frmAcceso.h"
 #include "mainwindow/FrmMdi.h"
 #include "mainwindow/Sorvalt.h"
-#include "mainwindow/dialogs/FrmMsgBox.h"
-#include "mainwindow/dialogs/StyleService.h"
+#include "dialogs/FrmMsgBox.h"
+#include "dialogs/StyleService.h"
 #include "platform/Headless.h"
 #include "platform/Identity.h"
 #include "platform/Operator.h"
@@ -26,16 +26,16 @@ public:
         : window_(session), headless_(headless), say_(std::move(say))
     {
     }
-    void mostrarModal() override
+    void showModal() override
     {
         if (headless_) {
             say_(QStringLiteral("update window: no display to show it on"));
             return;
         }
-        window_.mostrarModal();
+        window_.showModal();
     }
-    int ejecutarAutomatica() override { return window_.ejecutarAutomatica(); }
-    void convertirUsuarios() override { window_.convertirUsuarios(); }
+    int runAutomatic() override { return window_.runAutomatic(); }
+    void convertUsers() override { window_.convertUsers(); }
 
 private:
     update::UpdateWindowLauncher window_;
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     runtime::Session* sessionPtr = nullptr;
     const platform::Identity identity = platform::Identity::fromSystem();
     dialogs::StyleService style(
-        {Sorvalt::archivoIniFamilia(settings, programFolder), [identity] { return identity.userName(); },
+        {Sorvalt::familyIniFile(settings, programFolder), [identity] { return identity.userName(); },
          [&sessionPtr] {
              return sessionPtr && sessionPtr->gBaseDatos().gOpenFlag ? sessionPtr->gBaseDatos().gDBName
                                                                      : QString();
@@ -106,14 +106,14 @@ int main(int argc, char** argv)
     if (screenOperator)
         screenOperator->setParent(&window);
 
-    if (window.Load(params) == mainwindow::FinArranque::Terminado)
+    if (window.Load(params) == mainwindow::StartupEnd::Ended)
         return window.exitCode();
     if (headless) {
         // Nobody could use the menus: only the two automatic modes run without a screen.
         say(QStringLiteral("actualizador: no display; the main window needs an operator "
                            "(use @ParametroAdicional=Automatica or DesdeMenu); ending with status %1")
-                .arg(mainwindow::kExitSinPantalla));
-        return mainwindow::kExitSinPantalla;
+                .arg(mainwindow::kExitNoDisplay));
+        return mainwindow::kExitNoDisplay;
     }
     window.show();
     return app.exec();

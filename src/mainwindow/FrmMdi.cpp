@@ -1,7 +1,7 @@
 #include "mainwindow/FrmMdi.h"
 
-#include "mainwindow/dialogs/StyleService.h"
-#include "mainwindow/dialogs/WindowChrome.h"
+#include "dialogs/StyleService.h"
+#include "dialogs/WindowChrome.h"
 #include "runtime/Launcher.h"
 #include "runtime/Session.h"
 #include "sqltools/ScriptRunner.h"
@@ -21,8 +21,8 @@ namespace mainwindow {
 namespace {
 
 // 9600 x 7455 twips at 15 twips a pixel.
-constexpr int kAncho = 640;
-constexpr int kAlto = 497;
+constexpr int kWidth = 640;
+constexpr int kHeight = 497;
 
 } // namespace
 
@@ -33,7 +33,7 @@ FrmMdi::FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, Updat
 {
     setObjectName(QStringLiteral("FrmMdi"));
     setWindowTitle(QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO"));
-    resize(kAncho, kAlto);
+    resize(kWidth, kHeight);
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     // &H00C00000& is a blue in the old BGR order.
@@ -41,7 +41,7 @@ FrmMdi::FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, Updat
     setCentralWidget(mdiArea);
     sbStatusBar = statusBar();
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
-    crearMenus();
+    createMenus();
     ventanas.nuevaConsola = [this] {
         return new sqltools::Torvask(session_.services, session_.gBaseDatos(), style_);
     };
@@ -49,16 +49,16 @@ FrmMdi::FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, Updat
 
 FrmMdi::~FrmMdi() = default;
 
-void FrmMdi::crearMenus()
+void FrmMdi::createMenus()
 {
-    auto accion = [this](QMenu* menu, const char* name, const QString& caption, void (FrmMdi::*handler)()) {
+    auto menuEntry = [this](QMenu* menu, const char* name, const QString& caption, void (FrmMdi::*handler)()) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         if (handler)
             connect(a, &QAction::triggered, this, handler);
         return a;
     };
-    auto separador = [](QMenu* menu, const char* name) {
+    auto separatorEntry = [](QMenu* menu, const char* name) {
         QAction* s = menu->addSeparator();
         s->setObjectName(QString::fromLatin1(name));
         return s;
@@ -67,29 +67,29 @@ void FrmMdi::crearMenus()
     MnuUpdate = menuBar()->addMenu(QStringLiteral("Actualizaciones"));
     MnuUpdate->setObjectName(QStringLiteral("MnuUpdate"));
     // The entry has never had a handler.
-    MnuDescarga = accion(
+    MnuDescarga = menuEntry(
         MnuUpdate, "MnuDescarga",
         QStringLiteral("Descargar y Ejecutar Actualizaciones (Requiere coneccion a Internet)"), nullptr);
-    MnuSep1 = separador(MnuUpdate, "MnuSep1");
-    MnuArticulos = accion(MnuUpdate, "MnuArticulos", QStringLiteral("Ejecutar Actualizaciones"),
+    MnuSep1 = separatorEntry(MnuUpdate, "MnuSep1");
+    MnuArticulos = menuEntry(MnuUpdate, "MnuArticulos", QStringLiteral("Ejecutar Actualizaciones"),
                           &FrmMdi::MnuArticulos_Click);
 
     MnuArch = menuBar()->addMenu(QStringLiteral("Tools"));
     MnuArch->setObjectName(QStringLiteral("MnuArch"));
     MnuEjecutar =
-        accion(MnuArch, "MnuEjecutar", QStringLiteral("Ejecutar Consulta"), &FrmMdi::MnuEjecutar_Click);
-    MenuSep2 = separador(MnuArch, "MenuSep2");
+        menuEntry(MnuArch, "MnuEjecutar", QStringLiteral("Ejecutar Consulta"), &FrmMdi::MnuEjecutar_Click);
+    MenuSep2 = separatorEntry(MnuArch, "MenuSep2");
     MnuTotalizadores =
-        accion(MnuArch, "MnuTotalizadores", QStringLiteral("Operaciones de Uso Interno - Sistemas."),
+        menuEntry(MnuArch, "MnuTotalizadores", QStringLiteral("Operaciones de Uso Interno - Sistemas."),
                &FrmMdi::MnuTotalizadores_Click);
-    MnuArchVerificar = accion(MnuArch, "MnuArchVerificar", QStringLiteral("Verificar Tablas y Campos"),
+    MnuArchVerificar = menuEntry(MnuArch, "MnuArchVerificar", QStringLiteral("Verificar Tablas y Campos"),
                               &FrmMdi::MnuArchVerificar_Click);
-    MnuMigraPerigon = accion(MnuArch, "MnuMigraPerigon", QStringLiteral("Migracion de Datos del Perigon"),
+    MnuMigraPerigon = menuEntry(MnuArch, "MnuMigraPerigon", QStringLiteral("Migracion de Datos del Perigon"),
                              &FrmMdi::MnuMigraPerigon_Click);
     MnuCrearUsuarios =
-        accion(MnuArch, "MnuCrearUsuarios", QStringLiteral("&Crear Usuarios en Base de Datos segun Sistema"),
+        menuEntry(MnuArch, "MnuCrearUsuarios", QStringLiteral("&Crear Usuarios en Base de Datos segun Sistema"),
                &FrmMdi::MnuCrearUsuarios_Click);
-    MnuSep3 = separador(MnuArch, "MnuSep3");
+    MnuSep3 = separatorEntry(MnuArch, "MnuSep3");
 
     // "Salir" stands on the menu bar itself.
     MnuArchSalir = menuBar()->addAction(QStringLiteral("Salir"));
@@ -97,14 +97,14 @@ void FrmMdi::crearMenus()
     connect(MnuArchSalir, &QAction::triggered, this, &FrmMdi::MnuArchSalir_Click);
 }
 
-FinArranque FrmMdi::Load(const QString& lineaComando)
+StartupEnd FrmMdi::Load(const QString& commandLine)
 {
-    comandos_ = std::make_unique<MaintenanceCommands>(session_, globals_, lineaComando);
-    comandos_->verSSPanel = [this] { VerSSPanel(); };
+    commands_ = std::make_unique<MaintenanceCommands>(session_, globals_, commandLine);
+    commands_->verSSPanel = [this] { VerSSPanel(); };
     startup_ = std::make_unique<StartupSequence>(session_, globals_, update_, log_, this);
-    const FinArranque fin = startup_->run(lineaComando);
+    const StartupEnd outcome = startup_->run(commandLine);
     exitCode_ = startup_->exitCode();
-    return fin;
+    return outcome;
 }
 
 void FrmMdi::RegistrarOCX()
@@ -113,12 +113,12 @@ void FrmMdi::RegistrarOCX()
         startup_->RegistrarOCX();
 }
 
-QStatusBar* FrmMdi::barraEstado()
+QStatusBar* FrmMdi::startupStatusBar()
 {
     return sbStatusBar;
 }
 
-void FrmMdi::centrar()
+void FrmMdi::centre()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect r = screen->geometry();
@@ -126,7 +126,7 @@ void FrmMdi::centrar()
     }
 }
 
-void FrmMdi::aplicarEstilo()
+void FrmMdi::applyStyle()
 {
     if (!style_)
         return;
@@ -134,35 +134,35 @@ void FrmMdi::aplicarEstilo()
     style_->AplicarEstilo(this, flat, -1);
 }
 
-void FrmMdi::mostrarEstado(const QString& texto)
+void FrmMdi::showStartupText(const QString& text)
 {
-    sbStatusBar->showMessage(texto);
-    dialogs::MostrarEstadoInicio(texto, false, nullptr);
+    sbStatusBar->showMessage(text);
+    dialogs::MostrarEstadoInicio(text, false, nullptr);
 }
 
-void FrmMdi::noDisponible(const QString& entrada)
+void FrmMdi::notAvailable(const QString& entry)
 {
     if (log_)
-        log_(QStringLiteral("menu \"%1\": not available in this build").arg(entrada));
+        log_(QStringLiteral("menu \"%1\": not available in this build").arg(entry));
 }
 
 void FrmMdi::MnuArticulos_Click()
 {
-    update_.mostrarModal();
+    update_.showModal();
 }
 
 void FrmMdi::MnuEjecutar_Click()
 {
     if (!ventanas.nuevaConsola)
-        return noDisponible(MnuEjecutar->text());
-    if (QWidget* consola = ventanas.nuevaConsola()) {
-        QMdiSubWindow* sub = mdiArea->addSubWindow(consola);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->show();
+        return notAvailable(MnuEjecutar->text());
+    if (QWidget* console = ventanas.nuevaConsola()) {
+        QMdiSubWindow* subWindow = mdiArea->addSubWindow(console);
+        subWindow->setAttribute(Qt::WA_DeleteOnClose);
+        subWindow->show();
     }
 }
 
-QString FrmMdi::programaTotalizadores() const
+QString FrmMdi::accumulationProgram() const
 {
     return session_.settings().text(QStringLiteral("Programs"), QStringLiteral("Accumulation"),
                                     QStringLiteral("Totalizadores.exe"));
@@ -178,32 +178,32 @@ void FrmMdi::MnuTotalizadores_Click()
     // A wrong code, or none, is not answered at all.
     if (a.cancelled || !sqltools::isSupervisorCode(a.text, sqltools::supervisorCode(session_.settings())))
         return;
-    QString comando = QStringLiteral("shell:") + programaTotalizadores();
-    QString adicional;
-    int tarea = 0;
-    ModGlobal::MenuExes(session_, comando, adicional, tarea);
+    QString command = QStringLiteral("shell:") + accumulationProgram();
+    QString additional;
+    int task = 0;
+    ModGlobal::MenuExes(session_, command, additional, task);
 }
 
 void FrmMdi::MnuArchVerificar_Click()
 {
     if (!ventanas.verificar)
-        return noDisponible(MnuArchVerificar->text());
+        return notAvailable(MnuArchVerificar->text());
     ventanas.verificar();
 }
 
 void FrmMdi::MnuMigraPerigon_Click()
 {
     if (!ventanas.migraPerigon)
-        return noDisponible(MnuMigraPerigon->text());
+        return notAvailable(MnuMigraPerigon->text());
     if (QWidget* w = ventanas.migraPerigon()) {
-        QMdiSubWindow* sub = mdiArea->addSubWindow(w);
-        sub->show();
+        QMdiSubWindow* subWindow = mdiArea->addSubWindow(w);
+        subWindow->show();
     }
 }
 
 void FrmMdi::MnuCrearUsuarios_Click()
 {
-    update_.convertirUsuarios();
+    update_.convertUsers();
     session_.op().message(QStringLiteral("Proceso Finalizado"), platform::style::Exclamation,
                           QStringLiteral("Aviso al Operador"), platform::OK);
 }

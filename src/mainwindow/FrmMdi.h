@@ -20,7 +20,7 @@ namespace mainwindow {
 
 // Openers of the windows of other subsystems that the menus show. An empty opener is a window this build
 // does not have yet: its entry says so in the log.
-struct VentanasMenu {
+struct MenuWindows {
     // A new SQL console, modeless (the main window makes it an MDI child); the console by default.
     std::function<QWidget*()> nuevaConsola;
     // The verification window, modal.
@@ -38,10 +38,10 @@ public:
     ~FrmMdi() override;
 
     // The start-up sequence, before the window is shown.
-    FinArranque Load(const QString& lineaComando);
+    StartupEnd Load(const QString& commandLine);
     int exitCode() const { return exitCode_; }
 
-    VentanasMenu ventanas;
+    MenuWindows ventanas;
 
     QMdiArea* mdiArea = nullptr;
     QStatusBar* sbStatusBar = nullptr;
@@ -60,14 +60,14 @@ public:
     QAction* MnuArchSalir = nullptr;
 
     // StartupWindow.
-    QStatusBar* barraEstado() override;
-    void centrar() override;
-    void aplicarEstilo() override;
+    QStatusBar* startupStatusBar() override;
+    void centre() override;
+    void applyStyle() override;
     void VerSSPanel() override {}
-    void mostrarEstado(const QString& texto) override;
+    void showStartupText(const QString& text) override;
 
     void RegistrarOCX();
-    MaintenanceCommands& comandos() { return *comandos_; }
+    MaintenanceCommands& comandos() { return *commands_; }
 
     // Menu handlers.
     void MnuArticulos_Click();
@@ -79,11 +79,11 @@ public:
     void MnuArchSalir_Click();
 
     // The file name of the family's accumulation program: setting [Programs] Accumulation.
-    QString programaTotalizadores() const;
+    QString accumulationProgram() const;
 
 private:
-    void crearMenus();
-    void noDisponible(const QString& entrada);
+    void createMenus();
+    void notAvailable(const QString& entry);
 
     runtime::Session& session_;
     runtime::ModuleGlobals& globals_;
@@ -91,7 +91,7 @@ private:
     dialogs::StyleService* style_;
     platform::LogSink log_;
     std::unique_ptr<StartupSequence> startup_;
-    std::unique_ptr<MaintenanceCommands> comandos_;
+    std::unique_ptr<MaintenanceCommands> commands_;
     int exitCode_ = 0;
 };
 

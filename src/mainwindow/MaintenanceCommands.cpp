@@ -14,30 +14,30 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // A name from the catalogue as a bracketed identifier, so no name can change the statement.
-QString identificador(const QString& nombre)
+QString bracketed(const QString& name)
 {
-    QString n = nombre;
+    QString n = name;
     return QLatin1Char('[') + n.replace(QLatin1Char(']'), QStringLiteral("]]")) + QLatin1Char(']');
 }
 
 } // namespace
 
 MaintenanceCommands::MaintenanceCommands(runtime::Session& session, runtime::ModuleGlobals& globals,
-                                         QString lineaComando)
-    : session_(session), globals_(globals), lineaComando_(std::move(lineaComando))
+                                         QString commandLine)
+    : session_(session), globals_(globals), commandLine_(std::move(commandLine))
 {
 }
 
-bool MaintenanceCommands::esTablaDeMovimientos(const QString& nombre, const QString& tipo)
+bool MaintenanceCommands::isMovementTable(const QString& name, const QString& type)
 {
-    if (tipo.compare(QLatin1String("TABLE"), Qt::CaseInsensitive) != 0)
+    if (type.compare(QLatin1String("TABLE"), Qt::CaseInsensitive) != 0)
         return false;
-    return nombre.startsWith(QLatin1String("V_MV"), Qt::CaseInsensitive) ||
-           nombre.startsWith(QLatin1String("MV_"), Qt::CaseInsensitive) ||
-           nombre.startsWith(QLatin1String("C_MV"), Qt::CaseInsensitive);
+    return name.startsWith(QLatin1String("V_MV"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("MV_"), Qt::CaseInsensitive) ||
+           name.startsWith(QLatin1String("C_MV"), Qt::CaseInsensitive);
 }
 
-const QStringList& MaintenanceCommands::tablasFijas()
+const QStringList& MaintenanceCommands::fixedTables()
 {
     static const QStringList t = {
         QStringLiteral("Control_Acceso"),   QStringLiteral("Control_Mv_Calculo"),
@@ -52,66 +52,66 @@ const QStringList& MaintenanceCommands::tablasFijas()
 void MaintenanceCommands::VaciarMovimientos()
 {
     platform::Operator& op = session_.op();
-    platform::InputRequest clave;
-    clave.prompt = QStringLiteral("Este proceso borrara movimientos de la base de Datos...") + kCrLf +
+    platform::InputRequest codeRequest;
+    codeRequest.prompt = QStringLiteral("Este proceso borrara movimientos de la base de Datos...") + kCrLf +
                    QStringLiteral("Requiere el ingreso de la clave Supervisor Brisco:");
-    clave.title = QStringLiteral("Atencion!");
-    clave.secret = true;
-    const platform::InputAnswer a = op.input(clave);
+    codeRequest.title = QStringLiteral("Atencion!");
+    codeRequest.secret = true;
+    const platform::InputAnswer a = op.input(codeRequest);
     if (a.cancelled || !sqltools::isSupervisorCode(a.text, sqltools::supervisorCode(session_.settings()))) {
         session_.services.exit.end(0);
         return;
     }
     dbaccess::DB_Dll& db = session_.gBaseDatos();
-    const int estilo = platform::style::YesNo | platform::style::Critical | platform::style::DefaultButton2;
-    const QString base = QStringLiteral("VACIAR TODOS LOS MOVIMIENTOS DE LA BASE DE DATOS..") + db.gDBName +
+    const int boxStyle = platform::style::YesNo | platform::style::Critical | platform::style::DefaultButton2;
+    const QString question = QStringLiteral("VACIAR TODOS LOS MOVIMIENTOS DE LA BASE DE DATOS..") + db.gDBName +
                          kCrLf + QStringLiteral("-CONFIRMA?");
-    if (op.message(base, estilo, QStringLiteral("ATENCION!"), platform::No) != platform::Yes)
+    if (op.message(question, boxStyle, QStringLiteral("ATENCION!"), platform::No) != platform::Yes)
         return;
-    if (op.message(QStringLiteral("VUELVA A CONFIRMAR") + kCrLf + base, estilo, QStringLiteral("ATENCION!"),
+    if (op.message(QStringLiteral("VUELVA A CONFIRMAR") + kCrLf + question, boxStyle, QStringLiteral("ATENCION!"),
                    platform::No) != platform::Yes)
         return;
 
     op.showWait(QStringLiteral("Borrando movimientos"), true);
-    QStringList nombres;
+    QStringList names;
     {
         ado::Recordset rs;
         if (db.gCnn.OpenSchema(ado::adSchemaTables, {}, &rs).ok()) {
             for (; !rs.Eof(); rs.MoveNext()) {
-                const QString nombre = platform::text::nullSafe(rs.value(QStringLiteral("TABLE_NAME")));
-                nombres << (esTablaDeMovimientos(
-                                nombre, platform::text::nullSafe(rs.value(QStringLiteral("TABLE_TYPE"))))
-                                ? nombre
+                const QString name = platform::text::nullSafe(rs.value(QStringLiteral("TABLE_NAME")));
+                names << (isMovementTable(
+                                name, platform::text::nullSafe(rs.value(QStringLiteral("TABLE_TYPE"))))
+                                ? name
                                 : QString());
             }
             rs.Close();
         }
     }
-    const int total = int(nombres.size());
+    const int total = int(names.size());
     QString ultima;
     for (int i = 0; i < total; ++i) {
-        if (!nombres[i].isEmpty()) {
-            if (!vaciarTabla(nombres[i], i + 1, total))
+        if (!names[i].isEmpty()) {
+            if (!emptyTable(names[i], i + 1, total))
                 return;
-            ultima = nombres[i];
+            ultima = names[i];
         }
         session_.services.pump.processEvents();
         session_.services.pump.processEvents();
         op.setWaitLines(ultima, QString::number(i + 1) + QStringLiteral(" de ") + QString::number(total),
                         QString());
     }
-    for (const QString& t : tablasFijas())
-        if (!vaciarTabla(t, total, total))
+    for (const QString& t : fixedTables())
+        if (!emptyTable(t, total, total))
             return;
     op.setWaitLines(QStringLiteral("finalizado"), QString(), QString());
     op.hideWait();
 }
 
-bool MaintenanceCommands::vaciarTabla(const QString& nombre, int posicion, int total)
+bool MaintenanceCommands::emptyTable(const QString& name, int position, int total)
 {
     platform::Operator& op = session_.op();
     session_.services.pump.processEvents();
-    if (op.setWaitLines(nombre, QString::number(posicion) + QStringLiteral(" de ") + QString::number(total),
+    if (op.setWaitLines(name, QString::number(position) + QStringLiteral(" de ") + QString::number(total),
                         QString())) {
         op.hideWait();
         return false;
@@ -121,10 +121,10 @@ bool MaintenanceCommands::vaciarTabla(const QString& nombre, int posicion, int t
     ado::Errors& errores = db.gCnn.Errors();
     // A successful statement leaves the collection as it was: start each test from an empty one.
     errores.Clear();
-    db.EjecutaConsultaSQL(QStringLiteral("TRUNCATE TABLE ") + identificador(nombre));
+    db.EjecutaConsultaSQL(QStringLiteral("TRUNCATE TABLE ") + bracketed(name));
     if (!errores.isEmpty()) {
         errores.Clear();
-        db.EjecutaConsultaSQL(QStringLiteral("DELETE ") + identificador(nombre));
+        db.EjecutaConsultaSQL(QStringLiteral("DELETE ") + bracketed(name));
     }
     if (!errores.isEmpty())
         op.message(errores.Item(0).Description, platform::style::OkOnly, QString(), platform::OK);
@@ -140,8 +140,8 @@ void MaintenanceCommands::CargarDatosPorDefecto()
                              platform::No);
     if (r != platform::Yes)
         return;
-    if (datosPorDefault)
-        datosPorDefault();
+    if (defaultDataRunner)
+        defaultDataRunner();
     op.message(QStringLiteral("Proceso Finalizado!"), platform::style::Question,
                QStringLiteral("Aviso al operador!!!"), platform::OK);
 }
@@ -151,7 +151,7 @@ void MaintenanceCommands::Reconectar()
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     db.gCnn.Close();
     db.gOpenFlag = false;
-    if (!Sorvalt::InicializaConexion(session_, lineaComando_, &globals_))
+    if (!Sorvalt::InicializaConexion(session_, commandLine_, &globals_))
         return;
     if (verSSPanel)
         verSSPanel();

@@ -16,11 +16,11 @@ namespace mainwindow {
 // ready for that, and run without a screen.
 class MaintenanceCommands {
 public:
-    MaintenanceCommands(runtime::Session& session, runtime::ModuleGlobals& globals, QString lineaComando);
+    MaintenanceCommands(runtime::Session& session, runtime::ModuleGlobals& globals, QString commandLine);
 
     // Empties every movement table after the supervisor code and two confirmations.
     void VaciarMovimientos();
-    // Loads the default-data script after a confirmation; `datosPorDefault` runs the script.
+    // Loads the default-data script after a confirmation; `defaultDataRunner` runs the script.
     void CargarDatosPorDefecto();
     // Closes the connection and opens it again from the command line.
     void Reconectar();
@@ -28,21 +28,21 @@ public:
     void CerrarConexion();
 
     // The default-data script runner (set by whoever has it; empty: reported as not available).
-    std::function<void()> datosPorDefault;
+    std::function<void()> defaultDataRunner;
     // The main window's panel refresh, called after a reconnection.
     std::function<void()> verSSPanel;
 
     // Whether VaciarMovimientos empties a table of the schema rowset.
-    static bool esTablaDeMovimientos(const QString& nombre, const QString& tipo);
+    static bool isMovementTable(const QString& name, const QString& type);
     // The fixed tables emptied after the movement tables, in order.
-    static const QStringList& tablasFijas();
+    static const QStringList& fixedTables();
 
 private:
-    bool vaciarTabla(const QString& nombre, int posicion, int total);
+    bool emptyTable(const QString& name, int position, int total);
 
     runtime::Session& session_;
     runtime::ModuleGlobals& globals_;
-    QString lineaComando_;
+    QString commandLine_;
 };
 
 } // namespace mainwindow

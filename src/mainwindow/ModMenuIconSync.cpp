@@ -83,7 +83,7 @@ const char* const kClaves[] = {"Adelante",
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Saves a whole body or nothing: the old copy stays until the new one is complete.
-bool guardar(const QString& path, const QByteArray& body)
+bool saveFile(const QString& path, const QByteArray& body)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -97,29 +97,29 @@ bool guardar(const QString& path, const QByteArray& body)
 
 } // namespace
 
-Opciones opcionesDesde(const platform::Settings& settings, const QString& programFolder)
+Options optionsFrom(const platform::Settings& settings, const QString& programFolder)
 {
     const QString section = QStringLiteral("MenuIcons");
-    Opciones o;
+    Options o;
     QString server = settings.text(section, QStringLiteral("ServerUrl"), QString()).trimmed();
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
     if (!server.isEmpty())
-        o.carpetaRemota = server + QStringLiteral("/img_menu");
+        o.remoteFolder = server + QStringLiteral("/img_menu");
     QString folder = programFolder;
     if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
         folder += QLatin1Char('/');
-    o.carpetaLocal = folder + QStringLiteral("img_menu");
+    o.localFolder = folder + QStringLiteral("img_menu");
     o.timeoutMs = std::max(1, settings.integer(section, QStringLiteral("TimeoutSeconds"), 20)) * 1000;
-    o.simultaneas = std::clamp(settings.integer(section, QStringLiteral("Parallel"), 6), 1, 32);
+    o.parallel = std::clamp(settings.integer(section, QStringLiteral("Parallel"), 6), 1, 32);
     return o;
 }
 
 QStringList ListaIconos()
 {
     QStringList botones;
-    for (const char* clave : kClaves) {
-        const QString k = QString::fromUtf8(clave);
+    for (const char* codeRequest : kClaves) {
+        const QString k = QString::fromUtf8(codeRequest);
         botones << k + QStringLiteral(".png") << k + QStringLiteral("_dis.png")
                 << k + QStringLiteral("_over.png");
     }
@@ -129,9 +129,9 @@ QStringList ListaIconos()
     return botones;
 }
 
-QString CodificarUrl(const QString& texto)
+QString CodificarUrl(const QString& text)
 {
-    QString t = texto;
+    QString t = text;
     return t.replace(QLatin1Char(' '), QStringLiteral("%20"));
 }
 
@@ -140,17 +140,17 @@ bool ExisteCarpeta(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-QString lineaFallo(const QString& nombre, int status)
+QString failureLine(const QString& name, int status)
 {
-    return nombre + QStringLiteral(" (http ") + QString::number(status) + QLatin1Char(')');
+    return name + QStringLiteral(" (http ") + QString::number(status) + QLatin1Char(')');
 }
 
-bool SincronizarIconos(const Opciones& opciones, QString& fallos, const QStringList& nombres)
+bool SincronizarIconos(const Options& opciones, QString& failures, const QStringList& names)
 {
-    fallos.clear();
-    if (!ExisteCarpeta(opciones.carpetaLocal) && !QDir().mkpath(opciones.carpetaLocal))
+    failures.clear();
+    if (!ExisteCarpeta(opciones.localFolder) && !QDir().mkpath(opciones.localFolder))
         return false;
-    if (nombres.isEmpty())
+    if (names.isEmpty())
         return false;
 
     QNetworkAccessManager nam;
@@ -159,62 +159,62 @@ bool SincronizarIconos(const Opciones& opciones, QString& fallos, const QStringL
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
 
-    const int total = int(nombres.size());
+    const int total = int(names.size());
     QList<int> status(total, 0);
     QList<bool> guardado(total, false);
-    int siguiente = 0;
-    int hechos = 0;
-    int enVuelo = 0;
+    int next = 0;
+    int done = 0;
+    int inFlight = 0;
     QEventLoop loop;
 
-    std::function<void()> lanzar = [&] {
-        while (enVuelo < opciones.simultaneas && siguiente < total) {
-            const int i = siguiente++;
+    std::function<void()> launchNext = [&] {
+        while (inFlight < opciones.parallel && next < total) {
+            const int i = next++;
             // The address is already encoded ("%20" for blanks): taken as it stands.
-            const QUrl url(opciones.carpetaRemota + QLatin1Char('/') + CodificarUrl(nombres[i]),
+            const QUrl url(opciones.remoteFolder + QLatin1Char('/') + CodificarUrl(names[i]),
                            QUrl::StrictMode);
             QNetworkRequest req(url);
             req.setHeader(QNetworkRequest::UserAgentHeader, opciones.userAgent);
             req.setTransferTimeout(opciones.timeoutMs);
             req.setSslConfiguration(tls);
             QNetworkReply* reply = nam.get(req);
-            ++enVuelo;
+            ++inFlight;
             QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply, i] {
                 reply->deleteLater();
                 const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 if (reply->error() == QNetworkReply::NoError && code >= 200 && code < 300) {
-                    const QString destino = opciones.carpetaLocal + QLatin1Char('/') + nombres[i];
-                    guardado[i] = guardar(destino, reply->readAll());
+                    const QString target = opciones.localFolder + QLatin1Char('/') + names[i];
+                    guardado[i] = saveFile(target, reply->readAll());
                     status[i] = guardado[i] ? code : 0;
                 } else {
                     // An answer with an HTTP status keeps it; a transport failure is 0.
                     status[i] = code;
                 }
-                --enVuelo;
-                ++hechos;
-                if (opciones.progreso)
-                    opciones.progreso(hechos, total);
-                if (hechos == total)
+                --inFlight;
+                ++done;
+                if (opciones.progress)
+                    opciones.progress(done, total);
+                if (done == total)
                     loop.quit();
                 else
-                    lanzar();
+                    launchNext();
             });
         }
     };
-    lanzar();
-    if (hechos < total)
+    launchNext();
+    if (done < total)
         loop.exec();
 
-    int cuenta = 0;
-    QStringList lineas;
+    int count = 0;
+    QStringList lines;
     for (int i = 0; i < total; ++i) {
         if (guardado[i])
-            ++cuenta;
+            ++count;
         else
-            lineas << lineaFallo(nombres[i], status[i]);
+            lines << failureLine(names[i], status[i]);
     }
-    fallos = lineas.join(kCrLf);
-    return cuenta > 0;
+    failures = lines.join(kCrLf);
+    return count > 0;
 }
 
 } // namespace ModMenuIconSync

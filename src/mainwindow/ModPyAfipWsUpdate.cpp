@@ -18,7 +18,7 @@ namespace ModPyAfipWsUpdate {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kOtraVez = QStringLiteral("Se volvera a intentar la proxima vez que ingrese al sistema.");
+const QString kNextTime = QStringLiteral("Se volvera a intentar la proxima vez que ingrese al sistema.");
 
 // Hourglass while the installer runs, restored on every way out.
 class BusyCursor {
@@ -40,13 +40,13 @@ private:
     bool active_ = false;
 };
 
-void aviso(runtime::Session& session, const QString& texto)
+void aviso(runtime::Session& session, const QString& text)
 {
-    session.op().message(texto, platform::style::Exclamation, kTitulo, platform::OK);
+    session.op().message(text, platform::style::Exclamation, kTitle, platform::OK);
 }
 
 // A Windows installer cannot run on this system; an installation may name a native one instead.
-bool sePuedeEjecutar(const QString& path)
+bool isRunnable(const QString& path)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(path);
@@ -58,13 +58,13 @@ bool sePuedeEjecutar(const QString& path)
 
 } // namespace
 
-int buildDesdeVersion(const QString& displayVersion)
+int buildFromVersion(const QString& displayVersion)
 {
     const qsizetype p = displayVersion.indexOf(QLatin1String("-bq"), 0, Qt::CaseInsensitive);
     if (p < 0)
         return 0;
-    static const QRegularExpression numero(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
-    const QRegularExpressionMatch m = numero.match(displayVersion.mid(p + 3));
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const QRegularExpressionMatch m = number.match(displayVersion.mid(p + 3));
     if (!m.hasMatch())
         return 0;
     const double v = m.captured(0).trimmed().toDouble();
@@ -78,8 +78,8 @@ int VersionInstaladaFE(runtime::Session& session)
     const QString section = QStringLiteral("ElectronicInvoicing");
     const QString key = QStringLiteral("DisplayVersion");
     const platform::IniFile file(session.settings().filePath());
-    const QString texto = file.read(section, key, session.settings().text(section, key, QString()));
-    return buildDesdeVersion(texto);
+    const QString text = file.read(section, key, session.settings().text(section, key, QString()));
+    return buildFromVersion(text);
 }
 
 void VerificarComponentesFE(runtime::Session& session)
@@ -88,40 +88,40 @@ void VerificarComponentesFE(runtime::Session& session)
         return;
     if (VersionInstaladaFE(session) > 5)
         return;
-    const QString carpeta = platform::withTrailingSeparator(session.programFolder);
-    const QString instalador = session.settings().text(QStringLiteral("ElectronicInvoicing"),
-                                                       QStringLiteral("Installer"), kInstalador);
-    const QString origen = carpeta + instalador;
-    if (!QFileInfo::exists(origen))
+    const QString folder = platform::withTrailingSeparator(session.programFolder);
+    const QString installer = session.settings().text(QStringLiteral("ElectronicInvoicing"),
+                                                       QStringLiteral("Installer"), kInstaller);
+    const QString source = folder + installer;
+    if (!QFileInfo::exists(source))
         return;
 
-    const int respuesta = session.op().message(
+    const int answer = session.op().message(
         QStringLiteral("Esta PC necesita actualizar los componentes de factura electronica (RG 5616).") +
             kCrLf + kCrLf +
             QStringLiteral("Se instalaran ahora. Windows puede pedir permiso de administrador.") + kCrLf +
             QStringLiteral("Desea instalarlos ahora?"),
-        platform::style::YesNo | platform::style::Question, kTitulo, platform::No);
-    if (respuesta != platform::Yes)
+        platform::style::YesNo | platform::style::Question, kTitle, platform::No);
+    if (answer != platform::Yes)
         return;
 
-    if (!sePuedeEjecutar(origen)) {
-        aviso(session, QStringLiteral("No se pudo ejecutar ") + origen +
+    if (!isRunnable(source)) {
+        aviso(session, QStringLiteral("No se pudo ejecutar ") + source +
                            QStringLiteral(" (el instalador no corresponde a este sistema).") + kCrLf +
-                           kOtraVez);
+                           kNextTime);
         return;
     }
 
     // A copy in the temporary folder, so the program folder's file is not held open; a failed copy runs
     // the original.
-    const QString destino =
-        platform::withTrailingSeparator(session.services.identity.tempFolder()) + instalador;
-    QFile::remove(destino);
-    const QString ejecutar = QFile::copy(origen, destino) ? destino : origen;
-    if (ejecutar == destino)
-        QFile::setPermissions(destino, QFile(origen).permissions());
+    const QString target =
+        platform::withTrailingSeparator(session.services.identity.tempFolder()) + installer;
+    QFile::remove(target);
+    const QString runPath = QFile::copy(source, target) ? target : source;
+    if (runPath == target)
+        QFile::setPermissions(target, QFile(source).permissions());
 
     platform::LaunchRequest req;
-    req.program = ejecutar;
+    req.program = runPath;
     req.arguments = {QStringLiteral("/SILENT"), QStringLiteral("/NORESTART")};
     req.wait = true;
     platform::LaunchResult r;
@@ -130,16 +130,16 @@ void VerificarComponentesFE(runtime::Session& session)
         r = session.services.launcher.start(req);
     }
     if (!r.started) {
-        aviso(session, QStringLiteral("No se pudo ejecutar ") + ejecutar + QStringLiteral(" (error ") +
+        aviso(session, QStringLiteral("No se pudo ejecutar ") + runPath + QStringLiteral(" (error ") +
                            (r.error.isEmpty() ? QStringLiteral("?") : r.error) + QStringLiteral(").") +
-                           kCrLf + kOtraVez);
+                           kCrLf + kNextTime);
         return;
     }
     if (VersionInstaladaFE(session) > 5)
         return;
     aviso(session,
           QStringLiteral("La instalacion de los componentes de factura electronica no se completo (codigo ") +
-              QString::number(r.exitCode) + QStringLiteral(").") + kCrLf + kOtraVez);
+              QString::number(r.exitCode) + QStringLiteral(").") + kCrLf + kNextTime);
 }
 
 } // namespace ModPyAfipWsUpdate

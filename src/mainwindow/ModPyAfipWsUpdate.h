@@ -9,12 +9,12 @@ class Session;
 namespace ModPyAfipWsUpdate {
 
 // The installer the family builds for the electronic-invoicing components.
-inline const QString kInstalador = QStringLiteral("PyAfipWsKEST-x86.exe");
-inline const QString kTitulo = QStringLiteral("Actualizacion factura electronica");
+inline const QString kInstaller = QStringLiteral("PyAfipWsKEST-x86.exe");
+inline const QString kTitle = QStringLiteral("Actualizacion factura electronica");
 
 // The build number of a "DisplayVersion" text: the leading number after "-bq" (any case), rounded half
 // to even; 0 without the marker or without a number after it.
-int buildDesdeVersion(const QString& displayVersion);
+int buildFromVersion(const QString& displayVersion);
 
 // The installed build. There is no uninstall registry here: the installed "DisplayVersion" is the
 // setting [ElectronicInvoicing] DisplayVersion, read afresh from the settings file (missing: build 0).

@@ -13,35 +13,35 @@
 
 namespace Sorvalt {
 
-QString archivoIniFamilia(const platform::Settings& settings, const QString& programFolder)
+QString familyIniFile(const platform::Settings& settings, const QString& programFolder)
 {
     const QString byDefault = platform::withTrailingSeparator(programFolder) + QStringLiteral("qelvix.ini");
     return settings.text(QStringLiteral("Family"), QStringLiteral("IniFile"), byDefault);
 }
 
-QString archivoIniFamilia(runtime::Session& session)
+QString familyIniFile(runtime::Session& session)
 {
-    return archivoIniFamilia(session.settings(), session.programFolder);
+    return familyIniFile(session.settings(), session.programFolder);
 }
 
-bool requiereValorAux(const QString& fechaUpdate, bool* noEsFecha)
+bool needsValorAux(const QString& fechaUpdate, bool* notADate)
 {
-    if (noEsFecha)
-        *noEsFecha = false;
+    if (notADate)
+        *notADate = false;
     const QString v = fechaUpdate.trimmed();
     if (v.isEmpty())
         return true;
     const QDate d = QDate::fromString(v, QStringLiteral("d/M/yyyy"));
     if (!d.isValid()) {
-        if (noEsFecha)
-            *noEsFecha = true;
+        if (notADate)
+            *notADate = true;
         return false;
     }
     return d < QDate(2005, 5, 17);
 }
 
-bool InicializaConexion(runtime::Session& session, const QString& lineaComando,
-                        runtime::ModuleGlobals* globals, const std::function<void()>& alAbrir)
+bool InicializaConexion(runtime::Session& session, const QString& commandLine,
+                        runtime::ModuleGlobals* globals, const std::function<void()>& onOpen)
 {
     dbaccess::DB_Dll& db = session.gBaseDatos();
     session.gColorLetra = 0;
@@ -50,20 +50,20 @@ bool InicializaConexion(runtime::Session& session, const QString& lineaComando,
     session.gIdentidadPC = id.computerName().toUpper() + QLatin1Char('|') + id.userName().toUpper();
     if (globals) {
         const QString flat =
-            platform::IniFile(archivoIniFamilia(session))
+            platform::IniFile(familyIniFile(session))
                 .read(session.gIdentidadPC, QStringLiteral("FlatToolbars"), QStringLiteral("1"));
         globals->gFlatToolbars = ModGlobal::ValorNumerico(flat);
     }
 
     if (!db.gOpenFlag) {
-        const ModGlobal::ParametrosInicio p = ModGlobal::LeeParametros(lineaComando);
+        const ModGlobal::ParametrosInicio p = ModGlobal::LeeParametros(commandLine);
         session.gParametroAdicional = p.parametroAdicional;
         session.gMenu = p.menu;
-        QString servidor = p.server.trimmed();
-        QString cadenaOracle;
-        if (servidor.startsWith(QLatin1Char('#'))) {
-            servidor.remove(0, 1);
-            cadenaOracle = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + p.dbName +
+        QString server = p.server.trimmed();
+        QString oracleString;
+        if (server.startsWith(QLatin1Char('#'))) {
+            server.remove(0, 1);
+            oracleString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + p.dbName +
                            QStringLiteral(";User Id=") + p.usuario + QStringLiteral(";Password=") +
                            p.password + QStringLiteral(";");
         }
@@ -71,24 +71,24 @@ bool InicializaConexion(runtime::Session& session, const QString& lineaComando,
         db.gUsuario = p.usuario;
         db.gDBName = p.dbName;
         db.gUserPassWord = p.password;
-        db.gServidor = ModGlobal::ObtieneIP(servidor);
-        db.OpenServerADODB(servidor.isEmpty(), 3, cadenaOracle, true, true);
+        db.gServidor = ModGlobal::ObtieneIP(server);
+        db.OpenServerADODB(server.isEmpty(), 3, oracleString, true, true);
         if (!db.gOpenFlag) {
             // The open's own dialogs have already told the operator why.
-            session.services.exit.end(kExitSinConexion);
+            session.services.exit.end(kExitNoConnection);
             return false;
         }
         db.gCnn.setDefaultDatabase(db.gDBName);
         db.gCnn.setCommandTimeout(700);
-        if (alAbrir)
-            alAbrir();
+        if (onOpen)
+            onOpen();
     }
 
-    bool fallo = false;
-    const QString fecha =
-        ModGlobal::Cfg(session, QStringLiteral("FECHAUPDATE"), nullptr, QStringLiteral("DATOS"), &fallo);
+    bool failed = false;
+    const QString key =
+        ModGlobal::Cfg(session, QStringLiteral("FECHAUPDATE"), nullptr, QStringLiteral("DATOS"), &failed);
     // On the oldest databases the read itself fails for want of the column: the check runs then too.
-    if (fallo || requiereValorAux(fecha))
+    if (failed || needsValorAux(key))
         db.VerCampoDB(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("ValorAux"), true,
                       QStringLiteral("ntext"), true);
     if (globals) {

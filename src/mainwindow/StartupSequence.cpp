@@ -2,7 +2,7 @@
 
 #include "mainwindow/ModMenuIconSync.h"
 #include "mainwindow/ModPyAfipWsUpdate.h"
-#include "mainwindow/dialogs/WindowChrome.h"
+#include "dialogs/WindowChrome.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -17,36 +17,36 @@ namespace mainwindow {
 
 namespace {
 
-const QString kControles[] = {QStringLiteral("UtilZelMP2021.ocx"), QStringLiteral("QORD20.ocx")};
+const QString kControls[] = {QStringLiteral("UtilZelMP2021.ocx"), QStringLiteral("QORD20.ocx")};
 
 // The two tables the start-up itself reads and writes, in the shape the family's schema gives them.
-const QString kTablaConfiguracion =
+const QString kConfigurationTable =
     QStringLiteral("CREATE TABLE TA_CONFIGURACION (CLAVE nvarchar(100) NOT NULL, GRUPO nvarchar(50) NULL, "
                    "VALOR nvarchar(4000) NULL, VALORAUX ntext NULL, PoliticaNegocio bit NULL)");
-const QString kTablaCajas = QStringLiteral(
+const QString kTillTable = QStringLiteral(
     "CREATE TABLE V_TA_CAJAS (IDCAJAS nvarchar(4) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(50) NULL)");
 
-bool esModo(const QString& valor, const char* modo)
+bool isMode(const QString& valor, const char* mode)
 {
-    return valor.trimmed().compare(QLatin1String(modo), Qt::CaseInsensitive) == 0;
+    return valor.trimmed().compare(QLatin1String(mode), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
-void SinVentanaActualizacion::mostrarModal()
+void NoUpdateWindow::showModal()
 {
     if (log_)
         log_(QStringLiteral("update window: not available in this build; nothing to show"));
 }
 
-int SinVentanaActualizacion::ejecutarAutomatica()
+int NoUpdateWindow::runAutomatic()
 {
     if (log_)
         log_(QStringLiteral("update run: not available in this build; nothing to run"));
     return 0;
 }
 
-void SinVentanaActualizacion::convertirUsuarios()
+void NoUpdateWindow::convertUsers()
 {
     if (log_)
         log_(QStringLiteral("user logins: not available in this build; nothing converted"));
@@ -66,74 +66,74 @@ void StartupSequence::log(const QString& line) const
         log_(line);
 }
 
-FinArranque StartupSequence::run(const QString& lineaComando)
+StartupEnd StartupSequence::run(const QString& commandLine)
 {
     RegistrarOCX();
-    sincronizarIconos();
-    if (!conectar(lineaComando))
-        return FinArranque::Terminado;
-    conexionEstadisticas();
+    syncIcons();
+    if (!conectar(commandLine))
+        return StartupEnd::Ended;
+    openStatistics();
     if (window_)
-        window_->centrar();
-    barraDeEstado();
+        window_->centre();
+    fillStatusBar();
     if (window_)
-        window_->aplicarEstilo();
-    datosServidor();
+        window_->applyStyle();
+    recordServerData();
     if (window_)
         window_->VerSSPanel();
     ModPyAfipWsUpdate::VerificarComponentesFE(session_);
-    return despachar();
+    return dispatch();
 }
 
 void StartupSequence::RegistrarOCX()
 {
-    const QString carpeta = platform::withTrailingSeparator(session_.programFolder);
-    const QString ini = Sorvalt::archivoIniFamilia(session_);
+    const QString folder = platform::withTrailingSeparator(session_.programFolder);
+    const QString ini = Sorvalt::familyIniFile(session_);
     platform::IniFile file(ini);
-    if (file.write(QStringLiteral("KestGestion"), QStringLiteral("PathSistema"), carpeta))
-        log(QStringLiteral("start-up: PathSistema=%1 written to %2").arg(carpeta, ini));
+    if (file.write(QStringLiteral("KestGestion"), QStringLiteral("PathSistema"), folder))
+        log(QStringLiteral("start-up: PathSistema=%1 written to %2").arg(folder, ini));
     else
         log(QStringLiteral("start-up: PathSistema not written to %1: %2").arg(ini, file.errorString()));
     // There is no control registry on this system; a failed registration was never reported anyway.
-    for (const QString& control : kControles)
+    for (const QString& control : kControls)
         log(QStringLiteral("start-up: registering %1: not applicable on this system").arg(control));
 }
 
-void StartupSequence::sincronizarIconos()
+void StartupSequence::syncIcons()
 {
-    ModMenuIconSync::Opciones o = ModMenuIconSync::opcionesDesde(session_.settings(), session_.programFolder);
-    if (o.carpetaRemota.isEmpty()) {
+    ModMenuIconSync::Options o = ModMenuIconSync::optionsFrom(session_.settings(), session_.programFolder);
+    if (o.remoteFolder.isEmpty()) {
         log(QStringLiteral("menu icons: no icon server configured ([MenuIcons] ServerUrl); nothing fetched"));
         return;
     }
-    o.progreso = [this](int hechos, int total) {
+    o.progress = [this](int done, int total) {
         if (window_)
-            window_->mostrarEstado(
-                QStringLiteral("Descargando iconos de menu %1 de %2").arg(hechos).arg(total));
+            window_->showStartupText(
+                QStringLiteral("Descargando iconos de menu %1 de %2").arg(done).arg(total));
         session_.services.pump.processEvents();
     };
-    QString fallos;
-    const QStringList lista = ModMenuIconSync::ListaIconos();
-    const bool alguno = ModMenuIconSync::SincronizarIconos(o, fallos, lista);
-    const QStringList lineas = fallos.isEmpty() ? QStringList() : fallos.split(QStringLiteral("\r\n"));
+    QString failures;
+    const QStringList list = ModMenuIconSync::ListaIconos();
+    const bool any = ModMenuIconSync::SincronizarIconos(o, failures, list);
+    const QStringList lines = failures.isEmpty() ? QStringList() : failures.split(QStringLiteral("\r\n"));
     log(QStringLiteral("menu icons: %1 of %2 saved in %3")
-            .arg(lista.size() - lineas.size())
-            .arg(lista.size())
-            .arg(o.carpetaLocal));
-    for (const QString& l : lineas)
+            .arg(list.size() - lines.size())
+            .arg(list.size())
+            .arg(o.localFolder));
+    for (const QString& l : lines)
         log(QStringLiteral("menu icons: not saved: %1").arg(l));
-    if (!alguno && !fallos.trimmed().isEmpty())
-        session_.op().message(fallos, platform::style::Exclamation, QStringLiteral("Iconos de Menu"),
+    if (!any && !failures.trimmed().isEmpty())
+        session_.op().message(failures, platform::style::Exclamation, QStringLiteral("Iconos de Menu"),
                               platform::OK);
 }
 
-bool StartupSequence::conectar(const QString& lineaComando)
+bool StartupSequence::conectar(const QString& commandLine)
 {
-    log(QStringLiteral("start-up: connecting with \"%1\"").arg(platform::text::maskSecrets(lineaComando)));
+    log(QStringLiteral("start-up: connecting with \"%1\"").arg(platform::text::maskSecrets(commandLine)));
     const bool ok =
-        Sorvalt::InicializaConexion(session_, lineaComando, &globals_, [this] { prepararBaseEmbebida(); });
+        Sorvalt::InicializaConexion(session_, commandLine, &globals_, [this] { prepareEmbeddedDatabase(); });
     if (!ok) {
-        exitCode_ = Sorvalt::kExitSinConexion;
+        exitCode_ = Sorvalt::kExitNoConnection;
         log(QStringLiteral("start-up: no connection could be opened; ending with status %1").arg(exitCode_));
         return false;
     }
@@ -145,27 +145,27 @@ bool StartupSequence::conectar(const QString& lineaComando)
     return true;
 }
 
-void StartupSequence::prepararBaseEmbebida()
+void StartupSequence::prepareEmbeddedDatabase()
 {
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     if (!db.gCnn.isEmbedded())
         return;
-    const std::pair<QString, QString> tablas[] = {{QStringLiteral("TA_CONFIGURACION"), kTablaConfiguracion},
-                                                  {QStringLiteral("V_TA_CAJAS"), kTablaCajas}};
-    for (const auto& [tabla, sql] : tablas) {
-        if (db.ExisteTablaDB(tabla))
+    const std::pair<QString, QString> tables[] = {{QStringLiteral("TA_CONFIGURACION"), kConfigurationTable},
+                                                  {QStringLiteral("V_TA_CAJAS"), kTillTable}};
+    for (const auto& [table, sql] : tables) {
+        if (db.ExisteTablaDB(table))
             continue;
         db.gCnn.Errors().Clear();
         db.EjecutaConsultaSQL(sql);
         if (db.gCnn.Errors().isEmpty())
-            log(QStringLiteral("start-up: new embedded database: table %1 created").arg(tabla));
+            log(QStringLiteral("start-up: new embedded database: table %1 created").arg(table));
         else
             log(QStringLiteral("start-up: table %1 not created: %2")
-                    .arg(tabla, db.gCnn.Errors().Item(0).Description));
+                    .arg(table, db.gCnn.Errors().Item(0).Description));
     }
 }
 
-void StartupSequence::conexionEstadisticas()
+void StartupSequence::openStatistics()
 {
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     if (db.gOpenFlag && db.gCnn.isEmbedded()) {
@@ -178,7 +178,7 @@ void StartupSequence::conexionEstadisticas()
                                {QVariant(), QVariant(), QStringLiteral("TA_CONFIGURACION")}, &rs)
                      .ok() ||
                 rs.Eof()) {
-                if (bq.Execute(kTablaConfiguracion).ok())
+                if (bq.Execute(kConfigurationTable).ok())
                     log(QStringLiteral(
                         "start-up: new embedded statistics database: table TA_CONFIGURACION created"));
             }
@@ -189,9 +189,9 @@ void StartupSequence::conexionEstadisticas()
     ModGlobal::VerificaConexionBQ(session_);
 }
 
-void StartupSequence::barraDeEstado()
+void StartupSequence::fillStatusBar()
 {
-    QStatusBar* bar = window_ ? window_->barraEstado() : nullptr;
+    QStatusBar* bar = window_ ? window_->startupStatusBar() : nullptr;
     if (!bar) {
         if (!ownBar_)
             ownBar_ = std::make_unique<QStatusBar>();
@@ -221,7 +221,7 @@ void StartupSequence::barraDeEstado()
     dialogs::InicializaBarraEstado(bar, QString(), ctx);
 }
 
-void StartupSequence::datosServidor()
+void StartupSequence::recordServerData()
 {
     QString version;
     QString edition;
@@ -229,34 +229,34 @@ void StartupSequence::datosServidor()
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     if (db.gOpenFlag)
         DatosServidorSQL(db, version, edition, machine);
-    const QString datos = QStringLiteral("DATOS");
-    ModGlobal::GrabaCfg(session_, QStringLiteral("Supervisor_Activo"), machine, QString(), false, datos, true,
+    const QString data = QStringLiteral("DATOS");
+    ModGlobal::GrabaCfg(session_, QStringLiteral("Supervisor_Activo"), machine, QString(), false, data, true,
                         false);
-    ModGlobal::GrabaCfg(session_, QStringLiteral("Monitor_Activo"), machine, QString(), false, datos, true,
+    ModGlobal::GrabaCfg(session_, QStringLiteral("Monitor_Activo"), machine, QString(), false, data, true,
                         false);
-    ModGlobal::GrabaCfg(session_, QStringLiteral("VersionSQL"), version, QString(), false, datos, true,
+    ModGlobal::GrabaCfg(session_, QStringLiteral("VersionSQL"), version, QString(), false, data, true,
                         false);
-    ModGlobal::GrabaCfg(session_, QStringLiteral("SqlEdition"), edition, QString(), false, datos, true,
+    ModGlobal::GrabaCfg(session_, QStringLiteral("SqlEdition"), edition, QString(), false, data, true,
                         false);
     log(QStringLiteral("start-up: server %1, version %2, edition %3").arg(machine, version, edition));
 }
 
-FinArranque StartupSequence::despachar()
+StartupEnd StartupSequence::dispatch()
 {
-    const QString modo = session_.gParametroAdicional;
-    if (esModo(modo, "DesdeMenu")) {
+    const QString mode = session_.gParametroAdicional;
+    if (isMode(mode, "DesdeMenu")) {
         log(QStringLiteral("start-up: mode DesdeMenu: update window"));
-        update_.mostrarModal();
+        update_.showModal();
         exitCode_ = 0;
-    } else if (esModo(modo, "Automatica")) {
+    } else if (isMode(mode, "Automatica")) {
         log(QStringLiteral("start-up: mode Automatica: update run"));
-        exitCode_ = update_.ejecutarAutomatica();
+        exitCode_ = update_.runAutomatic();
         log(QStringLiteral("start-up: automatic run ended with status %1").arg(exitCode_));
     } else {
-        return FinArranque::VentanaPrincipal;
+        return StartupEnd::MainWindow;
     }
     session_.services.exit.end(exitCode_);
-    return FinArranque::Terminado;
+    return StartupEnd::Ended;
 }
 
 void DatosServidorSQL(dbaccess::DB_Dll& db, QString& version, QString& edition, QString& machineName)
@@ -291,9 +291,9 @@ QString GetParametroConexion(const QString& conexion, const QString& miembro)
     return conexion.mid(q + 1, r - q - 1);
 }
 
-QString Comillas(const QString& texto)
+QString Comillas(const QString& text)
 {
-    return QLatin1Char('"') + texto + QLatin1Char('"');
+    return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
 } // namespace mainwindow

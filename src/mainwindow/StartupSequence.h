@@ -20,29 +20,29 @@ class DB_Dll;
 namespace mainwindow {
 
 // Exit status of a start without a screen whose mode needs an operator (neither automatic mode).
-constexpr int kExitSinPantalla = 4;
+constexpr int kExitNoDisplay = 4;
 
 // The update window as the main window uses it. The update library's window comes in through this seam;
-// until it is there, `SinVentanaActualizacion` stands in.
+// until it is there, `NoUpdateWindow` stands in.
 class UpdateLauncher {
 public:
     virtual ~UpdateLauncher() = default;
     // "Ejecutar Actualizaciones" and the mode "DesdeMenu": the update window, modal.
-    virtual void mostrarModal() = 0;
+    virtual void showModal() = 0;
     // The mode "Automatica": the whole run at once with "&Iniciar" and "&Cambiar Fecha" disabled; gives the
     // exit status of the run (0 when it ended normally).
-    virtual int ejecutarAutomatica() = 0;
+    virtual int runAutomatic() = 0;
     // "&Crear Usuarios en Base de Datos segun Sistema": application users to server logins.
-    virtual void convertirUsuarios() = 0;
+    virtual void convertUsers() = 0;
 };
 
 // Stands in while there is no update window: says so and does nothing.
-class SinVentanaActualizacion : public UpdateLauncher {
+class NoUpdateWindow : public UpdateLauncher {
 public:
-    explicit SinVentanaActualizacion(platform::LogSink log) : log_(std::move(log)) {}
-    void mostrarModal() override;
-    int ejecutarAutomatica() override;
-    void convertirUsuarios() override;
+    explicit NoUpdateWindow(platform::LogSink log) : log_(std::move(log)) {}
+    void showModal() override;
+    int runAutomatic() override;
+    void convertUsers() override;
 
 private:
     platform::LogSink log_;
@@ -53,15 +53,15 @@ private:
 class StartupWindow {
 public:
     virtual ~StartupWindow() = default;
-    virtual QStatusBar* barraEstado() { return nullptr; }
-    virtual void centrar() {}
-    virtual void aplicarEstilo() {}
+    virtual QStatusBar* startupStatusBar() { return nullptr; }
+    virtual void centre() {}
+    virtual void applyStyle() {}
     virtual void VerSSPanel() {}
     // A start-up text (icon download progress).
-    virtual void mostrarEstado(const QString& texto) { Q_UNUSED(texto); }
+    virtual void showStartupText(const QString& text) { Q_UNUSED(text); }
 };
 
-enum class FinArranque { VentanaPrincipal, Terminado };
+enum class StartupEnd { MainWindow, Ended };
 
 // The start-up sequence of the main window's Load, in the order the program has always followed it.
 class StartupSequence {
@@ -70,22 +70,22 @@ public:
                     platform::LogSink log, StartupWindow* window = nullptr);
     ~StartupSequence();
 
-    // Runs the whole sequence. `Terminado`: the program was ended (exit status in exitCode(), already
-    // handed to the session's ProgramExit); `VentanaPrincipal`: the main window waits at its menus.
-    FinArranque run(const QString& lineaComando);
+    // Runs the whole sequence. `Ended`: the program was ended (exit status in exitCode(), already
+    // handed to the session's ProgramExit); `MainWindow`: the main window waits at its menus.
+    StartupEnd run(const QString& commandLine);
     int exitCode() const { return exitCode_; }
 
     // The steps, in order.
     void RegistrarOCX();
-    void sincronizarIconos();
-    bool conectar(const QString& lineaComando);
-    void conexionEstadisticas();
-    void barraDeEstado();
-    void datosServidor();
-    FinArranque despachar();
+    void syncIcons();
+    bool conectar(const QString& commandLine);
+    void openStatistics();
+    void fillStatusBar();
+    void recordServerData();
+    StartupEnd dispatch();
 
     // On the embedded engine only: the tables the start-up reads and writes, made when the database is new.
-    void prepararBaseEmbebida();
+    void prepareEmbeddedDatabase();
 
 private:
     void log(const QString& line) const;
@@ -106,6 +106,6 @@ void DatosServidorSQL(dbaccess::DB_Dll& db, QString& version, QString& edition, 
 // the next ";", untrimmed; empty when any of the three is missing.
 QString GetParametroConexion(const QString& conexion, const QString& miembro);
 // The text between two double quotes.
-QString Comillas(const QString& texto);
+QString Comillas(const QString& text);
 
 } // namespace mainwindow

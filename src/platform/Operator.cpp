@@ -88,6 +88,12 @@ void Operator::notice(const QString& text, int styleValue, const QString& title,
     notice(NoticeRequest{text, styleValue, title, timeoutSeconds});
 }
 
+void MsgBoxTemporal::MostrarAvisoTemporal(Operator& op, const QString& mensaje, qint16 style,
+                                          const QString& titulo, qint16 segundos)
+{
+    op.notice(NoticeRequest{mensaje, style, titulo, segundos});
+}
+
 namespace {
 
 QString oneLine(const QString& text)

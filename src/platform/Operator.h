@@ -130,6 +130,12 @@ public:
     void notice(const QString& text, int styleValue, const QString& title, int timeoutSeconds);
 };
 
+namespace MsgBoxTemporal {
+// The operator notice with a time-out: the notice window at a screen, a log line in automatic runs.
+void MostrarAvisoTemporal(Operator& op, const QString& mensaje, qint16 style, const QString& titulo,
+                          qint16 segundos);
+} // namespace MsgBoxTemporal
+
 // Sink for one log line.
 using LogSink = std::function<void(const QString&)>;
 

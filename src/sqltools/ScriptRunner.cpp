@@ -1,7 +1,6 @@
 #include "sqltools/ScriptRunner.h"
 
 #include "dbaccess/DB_Dll.h"
-#include "mainwindow/dialogs/FrmMsgBox.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
 #include "runtime/ConfigStore.h"
@@ -141,7 +140,7 @@ bool ScriptRunner::dropGuard(Run& run, const QString& line, bool& PermiteDrop)
         session_.op().message(text, platform::style::Critical | platform::style::OkOnly,
                               QStringLiteral("ATENCION!"), platform::OK);
     else
-        dialogs::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), text, platform::style::Critical,
+        platform::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), text, platform::style::Critical,
                                                       QStringLiteral("ATENCION!"), 0);
     (void)run;
     return false;
@@ -152,7 +151,7 @@ void ScriptRunner::failureNotice(const QString& description)
     if (options_.noticesAsMessages)
         session_.op().message(description, platform::style::OkOnly, QString(), platform::OK);
     else
-        dialogs::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), description, 0,
+        platform::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), description, 0,
                                                       QStringLiteral("ATENCION"), 0);
 }
 
@@ -322,7 +321,7 @@ void ScriptRunner::finish(Run& run)
     if (options_.noticesAsMessages)
         session_.op().message(text, platform::style::OkOnly, QString(), platform::OK);
     else
-        dialogs::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), text, 0, QStringLiteral("ATENCION"), 2);
+        platform::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), text, 0, QStringLiteral("ATENCION"), 2);
     ModGlobal::EjecutarComando(session_, errorFile_, true);
 }
 

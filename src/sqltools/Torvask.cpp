@@ -1,6 +1,6 @@
 #include "sqltools/Torvask.h"
 
-#include "mainwindow/dialogs/StyleService.h"
+#include "dialogs/StyleService.h"
 #include "platform/Services.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "update/FrmUpdate.h"
 
-#include "mainwindow/dialogs/FrmPregunta.h"
+#include "dialogs/FrmPregunta.h"
 #include "platform/Headless.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Launcher.h"
@@ -191,7 +191,7 @@ void FrmUpdate::CmdAborat_Click()
     done(QDialog::Accepted);
 }
 
-int FrmUpdate::ejecutarAutomatica()
+int FrmUpdate::runAutomatic()
 {
     automaticStart_ = true;
     setRunning(false);
@@ -199,13 +199,13 @@ int FrmUpdate::ejecutarAutomatica()
     return CmdIniciar_Click();
 }
 
-void UpdateWindowLauncher::mostrarModal()
+void UpdateWindowLauncher::showModal()
 {
     FrmUpdate form(session_);
     form.exec();
 }
 
-int UpdateWindowLauncher::ejecutarAutomatica()
+int UpdateWindowLauncher::runAutomatic()
 {
     FrmUpdate form(session_);
     // Without a screen every log line also goes to standard output.
@@ -215,10 +215,10 @@ int UpdateWindowLauncher::ejecutarAutomatica()
         fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
         fflush(stdout);
     };
-    return form.ejecutarAutomatica();
+    return form.runAutomatic();
 }
 
-void UpdateWindowLauncher::convertirUsuarios()
+void UpdateWindowLauncher::convertUsers()
 {
     sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session_);
 }

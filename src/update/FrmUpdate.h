@@ -28,7 +28,7 @@ public:
     void Text1_Change();
 
     // The automatic mode: "&Iniciar" and "&Cambiar Fecha" disabled, the run started at once.
-    int ejecutarAutomatica();
+    int runAutomatic();
 
     UpdateDriver& driver();
 
@@ -54,9 +54,9 @@ private:
 class UpdateWindowLauncher {
 public:
     explicit UpdateWindowLauncher(runtime::Session& session) : session_(session) {}
-    void mostrarModal();
-    int ejecutarAutomatica();
-    void convertirUsuarios();
+    void showModal();
+    int runAutomatic();
+    void convertUsers();
 
 private:
     runtime::Session& session_;

@@ -16,7 +16,7 @@ TEST(ComponentsBuild, ReadsTheNumberAfterTheMarker)
     const Case cases[] = {{"3.1.0-bq6", 6}, {"3.1.0-BQ5", 5}, {"3.1.0", 0},   {"3.1.0-bq", 0},
                           {"1-bq 7x", 7},   {"1-bq2.5", 2},   {"1-bq3.5", 4}, {"", 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(buildDesdeVersion(QString::fromLatin1(c.version)), c.build) << c.version;
+        EXPECT_EQ(buildFromVersion(QString::fromLatin1(c.version)), c.build) << c.version;
 }
 
 class ComponentsTest : public StartupTest {
@@ -28,7 +28,7 @@ protected:
     }
     void installer()
     {
-        QFile f(ts.dir().file(kInstalador));
+        QFile f(ts.dir().file(kInstaller));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\n");
     }
@@ -47,7 +47,7 @@ TEST_F(ComponentsTest, NothingIsAskedWhenInvoicingIsOffTheBuildIsCurrentOrTheIns
     VerificarComponentesFE(session);
     configure("https://ws", "1.0-bq6");
     VerificarComponentesFE(session);
-    QFile::remove(ts.dir().file(kInstalador));
+    QFile::remove(ts.dir().file(kInstaller));
     configure("https://ws", "1.0-bq5");
     VerificarComponentesFE(session);
     EXPECT_TRUE(ts.op.prompts().isEmpty());

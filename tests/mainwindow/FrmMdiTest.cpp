@@ -63,7 +63,7 @@ TEST_F(StartupTest, MenuEntriesDoWhatTheySay)
 TEST_F(StartupTest, EjecutarConsultaOpensANewConsoleEachTime)
 {
     FrmMdi w(session, globals, update, nullptr, sink());
-    ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::FinArranque::VentanaPrincipal);
+    ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::StartupEnd::MainWindow);
     w.show();
     for (int i = 1; i <= 3; ++i) {
         w.MnuEjecutar->trigger();
@@ -90,7 +90,7 @@ TEST_F(StartupTest, InternalOperationsNeedTheSupervisorCode)
     EXPECT_TRUE(ts.launcher.started.isEmpty());
 
     // Lower case is accepted; the family's program starts with the session's parameter string.
-    QFile program(ts.dir().file(w.programaTotalizadores()));
+    QFile program(ts.dir().file(w.accumulationProgram()));
     ASSERT_TRUE(program.open(QIODevice::WriteOnly));
     program.close();
     ts.op.setStrict(false);
@@ -98,5 +98,5 @@ TEST_F(StartupTest, InternalOperationsNeedTheSupervisorCode)
                       platform::InputAnswer::value(QStringLiteral("druv@")));
     w.MnuTotalizadores->trigger();
     ASSERT_EQ(ts.launcher.started.size(), 1);
-    EXPECT_TRUE(ts.launcher.started.first().program.endsWith(w.programaTotalizadores()));
+    EXPECT_TRUE(ts.launcher.started.first().program.endsWith(w.accumulationProgram()));
 }

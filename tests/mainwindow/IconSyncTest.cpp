@@ -42,7 +42,7 @@ TEST_F(StartupTest, IconsArriveFromTheServerWithBlanksEncodedAndFailuresListed)
                     server.base() + QStringLiteral("/"));
 
     mainwindow::StartupSequence seq(session, globals, update, sink());
-    seq.sincronizarIconos(); // one file missing: no box
+    seq.syncIcons(); // one file missing: no box
 
     const QString folder = ts.dir().file(QStringLiteral("img_menu"));
     QFile saved(folder + QStringLiteral("/CAJA Y BANCOS.png"));
@@ -61,7 +61,7 @@ TEST_F(StartupTest, NothingFetchedShowsTheFailureListOnce)
     ts.settings.set(QStringLiteral("MenuIcons"), QStringLiteral("ServerUrl"), server.base());
     ts.op.expectMessage(QStringLiteral("KESTLOGOBCO.png (http 404)"), platform::OK);
     mainwindow::StartupSequence seq(session, globals, update, sink());
-    seq.sincronizarIconos();
+    seq.syncIcons();
     ASSERT_EQ(ts.op.prompts().size(), 1);
     EXPECT_EQ(ts.op.prompts().first().count(QStringLiteral("(http 404)")), 184);
 }
@@ -72,15 +72,15 @@ TEST(IconDownload, RedirectsAreFollowedAndAnOldCopyStaysWhenTheNewOneFails)
     server.redirects.insert("/img_menu/a.png", "/otra/a.png");
     server.files.insert("/otra/a.png", "nuevo");
     testsupport::TempDir dir;
-    Opciones o;
-    o.carpetaRemota = server.base() + QStringLiteral("/img_menu");
-    o.carpetaLocal = dir.file(QStringLiteral("sub/img_menu")); // made when missing
+    Options o;
+    o.remoteFolder = server.base() + QStringLiteral("/img_menu");
+    o.localFolder = dir.file(QStringLiteral("sub/img_menu")); // made when missing
     {
         QString fallos;
         EXPECT_TRUE(SincronizarIconos(o, fallos, {QStringLiteral("a.png")}));
         EXPECT_TRUE(fallos.isEmpty());
     }
-    QFile old(o.carpetaLocal + QStringLiteral("/b.png"));
+    QFile old(o.localFolder + QStringLiteral("/b.png"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("viejo");
     old.close();
@@ -98,9 +98,9 @@ TEST(IconDownload, UnreachableServerFailsEveryFileWithStatusZero)
     const quint16 port = probe.serverPort();
     probe.close();
     testsupport::TempDir dir;
-    Opciones o;
-    o.carpetaRemota = QStringLiteral("http://127.0.0.1:%1/img_menu").arg(port);
-    o.carpetaLocal = dir.file(QStringLiteral("img_menu"));
+    Options o;
+    o.remoteFolder = QStringLiteral("http://127.0.0.1:%1/img_menu").arg(port);
+    o.localFolder = dir.file(QStringLiteral("img_menu"));
     QString fallos;
     EXPECT_FALSE(SincronizarIconos(o, fallos, {QStringLiteral("a.png"), QStringLiteral("b b.png")}));
     EXPECT_EQ(fallos, QStringLiteral("a.png (http 0)\r\nb b.png (http 0)"));

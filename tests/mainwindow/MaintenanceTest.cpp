@@ -27,7 +27,7 @@ TEST(MovementTables, PrefixesMatchWithoutRegardToCaseAndOnlyBaseTables)
                           {"VMV_X", "TABLE", false},       {"MV_VISTA", "VIEW", false},
                           {"MA_ARTICULOS", "TABLE", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(MaintenanceCommands::esTablaDeMovimientos(QString::fromLatin1(c.name),
+        EXPECT_EQ(MaintenanceCommands::isMovementTable(QString::fromLatin1(c.name),
                                                             QString::fromLatin1(c.type)),
                   c.emptied)
             << c.name;

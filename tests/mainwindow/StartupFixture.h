@@ -11,13 +11,13 @@
 // The update window as a test sees it: counts the calls.
 class RecordingUpdate : public mainwindow::UpdateLauncher {
 public:
-    void mostrarModal() override { ++modal; }
-    int ejecutarAutomatica() override
+    void showModal() override { ++modal; }
+    int runAutomatic() override
     {
         ++automatic;
         return automaticStatus;
     }
-    void convertirUsuarios() override { ++converted; }
+    void convertUsers() override { ++converted; }
     int modal = 0;
     int automatic = 0;
     int converted = 0;

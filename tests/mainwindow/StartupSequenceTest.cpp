@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QTcpServer>
 
-using mainwindow::FinArranque;
+using mainwindow::StartupEnd;
 using mainwindow::StartupSequence;
 
 namespace {
@@ -26,7 +26,7 @@ TEST_F(StartupTest, AutomaticStartOnFreshEmbeddedDatabaseCreatesWhatStartUpNeeds
     for (int run = 0; run < 2; ++run) {
         StartupSequence seq(session, globals, update, sink());
         ASSERT_EQ(seq.run(kEmbedded + QStringLiteral("@ParametroAdicional=Automatica;")),
-                  FinArranque::Terminado);
+                  StartupEnd::Ended);
         EXPECT_EQ(seq.exitCode(), 0);
         EXPECT_TRUE(ts.exit.ended);
         EXPECT_EQ(ts.exit.code, 0);
@@ -56,23 +56,23 @@ TEST_F(StartupTest, DispatchFollowsTheRunModeWithoutRegardToCase)
 {
     struct Case {
         const char* mode;
-        FinArranque end;
+        StartupEnd end;
         int modal;
         int automatic;
     };
-    const Case cases[] = {{"desdemenu", FinArranque::Terminado, 1, 0},
-                          {"AUTOMATICA", FinArranque::Terminado, 0, 1},
-                          {"Otra", FinArranque::VentanaPrincipal, 0, 0},
-                          {"", FinArranque::VentanaPrincipal, 0, 0}};
+    const Case cases[] = {{"desdemenu", StartupEnd::Ended, 1, 0},
+                          {"AUTOMATICA", StartupEnd::Ended, 0, 1},
+                          {"Otra", StartupEnd::MainWindow, 0, 0},
+                          {"", StartupEnd::MainWindow, 0, 0}};
     for (const Case& c : cases) {
         RecordingUpdate u;
         ts.exit.ended = false;
         session.gParametroAdicional = QString::fromLatin1(c.mode);
         StartupSequence seq(session, globals, u, sink());
-        EXPECT_EQ(seq.despachar(), c.end) << c.mode;
+        EXPECT_EQ(seq.dispatch(), c.end) << c.mode;
         EXPECT_EQ(u.modal, c.modal) << c.mode;
         EXPECT_EQ(u.automatic, c.automatic) << c.mode;
-        EXPECT_EQ(ts.exit.ended, c.end == FinArranque::Terminado) << c.mode;
+        EXPECT_EQ(ts.exit.ended, c.end == StartupEnd::Ended) << c.mode;
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(StartupTest, FailedAutomaticRunEndsWithItsStatus)
     update.automaticStatus = 5;
     session.gParametroAdicional = QStringLiteral("Automatica");
     StartupSequence seq(session, globals, update, sink());
-    seq.despachar();
+    seq.dispatch();
     EXPECT_EQ(ts.exit.code, 5);
 }
 
@@ -97,9 +97,9 @@ TEST_F(StartupTest, UnreachableServerEndsNonZeroAfterTheOperatorDeclinesToRetry)
     StartupSequence seq(session, globals, update, sink());
     EXPECT_EQ(seq.run(QStringLiteral("@Server=127.0.0.1;@DbName=x;@Usuario=sa;@Password=secreto;"
                                      "@ParametroAdicional=Automatica;")),
-              FinArranque::Terminado);
-    EXPECT_EQ(seq.exitCode(), Sorvalt::kExitSinConexion);
-    EXPECT_EQ(ts.exit.code, Sorvalt::kExitSinConexion);
+              StartupEnd::Ended);
+    EXPECT_EQ(seq.exitCode(), Sorvalt::kExitNoConnection);
+    EXPECT_EQ(ts.exit.code, Sorvalt::kExitNoConnection);
     EXPECT_EQ(update.automatic, 0);
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("secreto")));
 }
@@ -114,7 +114,7 @@ TEST_F(StartupTest, ValorAuxCheckIsDueForOldOrMissingUpdateKeys)
         {"", true},         {"  ", true},          {"16/05/2005", true},  {"17/05/2005", false},
         {"1/1/2004", true}, {"01/06/2005", false}, {"no es fecha", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(Sorvalt::requiereValorAux(QString::fromLatin1(c.key)), c.due) << c.key;
+        EXPECT_EQ(Sorvalt::needsValorAux(QString::fromLatin1(c.key)), c.due) << c.key;
 }
 
 TEST_F(StartupTest, OldConfigurationTableGetsItsValorAuxColumn)
@@ -174,7 +174,7 @@ TEST_F(StartupTest, NoServerOpensTheConnectionDialogAndItsCancelEndsTheProgram)
     });
     EXPECT_FALSE(Sorvalt::InicializaConexion(session, QString(), &globals));
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(ts.exit.code, Sorvalt::kExitSinConexion);
+    EXPECT_EQ(ts.exit.code, Sorvalt::kExitNoConnection);
 }
 
 TEST(ConnectionText, GetParametroConexionTakesTheUntrimmedValue)

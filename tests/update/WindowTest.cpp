@@ -53,7 +53,7 @@ TEST_F(WindowTest, ButtonsAreDisabledWhileTheRunGoesOn)
     FrmUpdate form(session);
     formPtr = &form;
     form.driver().driverSteps = &toy;
-    EXPECT_EQ(form.ejecutarAutomatica(), 0);
+    EXPECT_EQ(form.runAutomatic(), 0);
     EXPECT_TRUE(disabledDuringRun);
     EXPECT_FALSE(form.CmdIniciar->isEnabled());
     EXPECT_TRUE(form.CmdAborat->isEnabled());

@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/WindowChrome.h"
+#include "dialogs/WindowChrome.h"
 #include "support/Fakes.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/StyleRules.h"
+#include "dialogs/StyleRules.h"
 
 namespace dialogs {
 

@@ -1,5 +1,5 @@
-#include "mainwindow/dialogs/Theme.h"
-#include "mainwindow/dialogs/StyleRules.h"
+#include "dialogs/Theme.h"
+#include "dialogs/StyleRules.h"
 
 #include <gtest/gtest.h>
 

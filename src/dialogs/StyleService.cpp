@@ -1,7 +1,7 @@
-#include "mainwindow/dialogs/StyleService.h"
+#include "dialogs/StyleService.h"
 
-#include "mainwindow/dialogs/Styling.h"
-#include "mainwindow/dialogs/WindowChrome.h"
+#include "dialogs/Styling.h"
+#include "dialogs/WindowChrome.h"
 #include "platform/Ini.h"
 
 #include <QMainWindow>

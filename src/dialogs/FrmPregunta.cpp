@@ -1,6 +1,6 @@
-#include "mainwindow/dialogs/FrmPregunta.h"
+#include "dialogs/FrmPregunta.h"
 
-#include "mainwindow/dialogs/StyleService.h"
+#include "dialogs/StyleService.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/Toast.h"
+#include "dialogs/Toast.h"
 
 #include "platform/Seams.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/Toast.h"
+#include "dialogs/Toast.h"
 #include "support/Fakes.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "mainwindow/dialogs/FrmPregunta.h"
-#include "mainwindow/dialogs/StyleService.h"
-#include "mainwindow/dialogs/UnusedWindows.h"
+#include "dialogs/FrmPregunta.h"
+#include "dialogs/StyleService.h"
+#include "dialogs/UnusedWindows.h"
 #include "support/Fakes.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "mainwindow/dialogs/FrmMsgBox.h"
+#include "dialogs/FrmMsgBox.h"
 
-#include "mainwindow/dialogs/StyleService.h"
+#include "dialogs/StyleService.h"
 
 #include <QEventLoop>
 #include <QFrame>
@@ -149,16 +149,6 @@ void FrmMsgBox::reject()
     closedByOperator_ = true;
     accept();
 }
-
-namespace MsgBoxTemporal {
-
-void MostrarAvisoTemporal(platform::Operator& op, const QString& mensaje, qint16 style, const QString& titulo,
-                          qint16 segundos)
-{
-    op.notice(platform::NoticeRequest{mensaje, style, titulo, segundos});
-}
-
-} // namespace MsgBoxTemporal
 
 void NoticeWindowOperator::notice(const platform::NoticeRequest& request)
 {

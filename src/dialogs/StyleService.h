@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/dialogs/StyleRules.h"
+#include "dialogs/StyleRules.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "mainwindow/dialogs/FrmMsgBox.h"
-#include "mainwindow/dialogs/StyleService.h"
+#include "dialogs/FrmMsgBox.h"
+#include "dialogs/StyleService.h"
 #include "support/Fakes.h"
 
 #include <QCoreApplication>
@@ -109,7 +109,7 @@ TEST(TimedNotice, GoesThroughTheOperator)
 {
     testsupport::ScriptedOperator op;
     op.expectNotice(QStringLiteral("No se permite borrar tablas"));
-    MsgBoxTemporal::MostrarAvisoTemporal(op, QStringLiteral("No se permite borrar tablas"), 16,
+    platform::MsgBoxTemporal::MostrarAvisoTemporal(op, QStringLiteral("No se permite borrar tablas"), 16,
                                          QStringLiteral("Aviso"), 0);
     EXPECT_TRUE(op.allAnswered());
 }
@@ -118,7 +118,7 @@ TEST(TimedNotice, AutomaticOperatorDoesNotWait)
 {
     QStringList log;
     platform::AutomaticOperator automatic([&](const QString& line) { log << line; });
-    MsgBoxTemporal::MostrarAvisoTemporal(automatic, QStringLiteral("Error en sentencia"), 0,
+    platform::MsgBoxTemporal::MostrarAvisoTemporal(automatic, QStringLiteral("Error en sentencia"), 0,
                                          QStringLiteral("Aviso"), 0);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.first().contains(QStringLiteral("Error en sentencia")));
@@ -133,7 +133,7 @@ TEST(TimedNotice, ScreenOperatorShowsTheNoticeWindowAndPassesTheRestOn)
                          platform::No),
               platform::Yes);
     // The window with a time-out of one second hides itself; nothing reaches the inner operator.
-    MsgBoxTemporal::MostrarAvisoTemporal(op, QStringLiteral("Error"), 48, QStringLiteral("Aviso"), 1);
+    platform::MsgBoxTemporal::MostrarAvisoTemporal(op, QStringLiteral("Error"), 48, QStringLiteral("Aviso"), 1);
     EXPECT_TRUE(inner.allAnswered());
     EXPECT_EQ(inner.prompts().size(), 1);
 }

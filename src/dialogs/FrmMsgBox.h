@@ -57,12 +57,6 @@ private:
     bool timedOut_ = false;
 };
 
-namespace MsgBoxTemporal {
-// Shows the notice through the operator seam (the window at a screen, a log line in automatic runs).
-void MostrarAvisoTemporal(platform::Operator& op, const QString& mensaje, qint16 style, const QString& titulo,
-                          qint16 segundos);
-} // namespace MsgBoxTemporal
-
 // The screen operator with the notice shown in the themed notice window; everything else is passed on.
 class NoticeWindowOperator : public platform::Operator {
 public:

@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/WindowChrome.h"
+#include "dialogs/WindowChrome.h"
 
 #include "platform/Seams.h"
 #include "platform/Text.h"

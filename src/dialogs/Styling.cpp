@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/Styling.h"
+#include "dialogs/Styling.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

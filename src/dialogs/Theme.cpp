@@ -1,4 +1,4 @@
-#include "mainwindow/dialogs/Theme.h"
+#include "dialogs/Theme.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/dialogs/Theme.h"
+#include "dialogs/Theme.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "mainwindow/dialogs/Styling.h"
-#include "mainwindow/dialogs/StyleService.h"
+#include "dialogs/Styling.h"
+#include "dialogs/StyleService.h"
 #include "support/Fakes.h"
 #include "support/TempDir.h"
 

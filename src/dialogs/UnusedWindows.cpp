@@ -1,6 +1,6 @@
-#include "mainwindow/dialogs/UnusedWindows.h"
+#include "dialogs/UnusedWindows.h"
 
-#include "mainwindow/dialogs/StyleService.h"
+#include "dialogs/StyleService.h"
 #include "platform/Seams.h"
 
 #include <QEventLoop>
