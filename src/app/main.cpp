@@ -1,9 +1,10 @@
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/frmAcceso.h"
-#include "mainwindow/FrmMdi.h"
-#include "mainwindow/Sorvalt.h"
 #include "dialogs/FrmMsgBox.h"
 #include "dialogs/StyleService.h"
+#include "dialogs/WindowChrome.h"
+#include "mainwindow/FrmMdi.h"
+#include "mainwindow/Sorvalt.h"
 #include "platform/Headless.h"
 #include "platform/Identity.h"
 #include "platform/Operator.h"
@@ -11,6 +12,7 @@
 #include "platform/QtOperator.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/Toolkit.h"
 #include "runtime/Session.h"
 #include "update/FrmUpdate.h"
 
@@ -22,8 +24,9 @@ namespace {
 // The main window reaches the update window through its own small seam.
 class UpdateWindow final : public mainwindow::UpdateLauncher {
 public:
-    UpdateWindow(runtime::Session& session, bool headless, platform::LogSink say)
-        : window_(session), headless_(headless), say_(std::move(say))
+    UpdateWindow(runtime::Session& session, dialogs::StyleService* style, bool headless,
+                 platform::LogSink say)
+        : window_(session, style), headless_(headless), say_(std::move(say))
     {
     }
     void showModal() override
@@ -53,6 +56,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("actualizador"));
     QApplication::setApplicationVersion(QStringLiteral(ACT_VERSION));
+    QApplication::setWindowIcon(dialogs::familyIcon());
+    platform::useFamilyFonts();
+    platform::installSpanishTranslations(app);
 
     QTextStream out(stdout);
     const platform::LogSink say = [&out](const QString& line) { out << line << Qt::endl; };
@@ -101,10 +107,12 @@ int main(int argc, char** argv)
     say(QStringLiteral("actualizador: program folder %1, data folder %2, settings %3")
             .arg(session.programFolder, s.settings.dataFolder(), s.settings.filePath()));
 
-    UpdateWindow update(session, headless, say);
+    UpdateWindow update(session, &style, headless, say);
     mainwindow::FrmMdi window(session, session, update, &style, say);
-    if (screenOperator)
+    if (screenOperator) {
         screenOperator->setParent(&window);
+        screenOperator->setProgramTitle(window.windowTitle());
+    }
 
     if (window.Load(params) == mainwindow::StartupEnd::Ended)
         return window.exitCode();

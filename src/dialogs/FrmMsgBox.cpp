@@ -1,6 +1,7 @@
 #include "dialogs/FrmMsgBox.h"
 
 #include "dialogs/StyleService.h"
+#include "platform/QtOperator.h"
 
 #include <QEventLoop>
 #include <QFrame>
@@ -152,8 +153,11 @@ void FrmMsgBox::reject()
 
 void NoticeWindowOperator::notice(const platform::NoticeRequest& request)
 {
+    // Over the window in front, so it never opens behind a window that stays on top.
+    QWidget* owner = platform::dialogOwner(nullptr);
     auto* window = new FrmMsgBox(request.title, request.text,
-                                 qint16(qBound(-32768, request.timeoutSeconds, 32767)), style_);
+                                 qint16(qBound(-32768, request.timeoutSeconds, 32767)), style_, owner);
+    platform::keepAboveOwner(window, owner);
     QPointer<FrmMsgBox> guard(window);
     window->showImageFor(request.style);
     window->run();

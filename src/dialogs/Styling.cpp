@@ -297,8 +297,9 @@ void applyControlStyle(QWidget* w, const ControlStyle& s)
         if (s.graphical && s.back && s.fore) {
             const QColor face = toQColor(*s.back);
             w->setStyleSheet(
+                // A thin padding: the family's buttons were drawn just wide enough for their captions.
                 QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; "
-                               "padding: 2px 6px; } QPushButton:pressed { background-color: %3; } "
+                               "padding: 1px; } QPushButton:pressed { background-color: %3; } "
                                "QPushButton:disabled { color: #8a8a8a; }")
                     .arg(face.name(), hexOf(*s.fore), face.darker(130).name()));
         }

@@ -109,12 +109,10 @@ void InicializaBarraEstado(QStatusBar* bar, const QString& message, StatusBarCon
         return;
     const QList<QLabel*> panels = ensurePanels(bar);
     panels[6]->setText(message);
-    if (!panels[1]->text().isEmpty())
+    if (!panels[1]->text().isEmpty()) {
+        sizeStatusPanels(bar);
         return;
-
-    const std::array<int, 7> widths = statusPanelWidths(bar->width() * kTwipsPerPixel);
-    for (int i = 0; i < 7; ++i)
-        panels[i]->setFixedWidth(std::max(0, widths[size_t(i)] / kTwipsPerPixel));
+    }
 
     panels[1]->setText(QStringLiteral("Srv: ") + c.servidor);
     panels[3]->setText(QStringLiteral("Uid: ") + (c.nombreUsuario.isEmpty() ? c.usuario : c.nombreUsuario));
@@ -135,6 +133,60 @@ void InicializaBarraEstado(QStatusBar* bar, const QString& message, StatusBarCon
     panels[0]->setText(versionPanelText(c.version));
     for (int i : {1, 3, 2, 4})
         panels[i]->setToolTip(panels[i]->text());
+    sizeStatusPanels(bar);
+}
+
+void sizeStatusPanels(QStatusBar* bar)
+{
+    if (!bar)
+        return;
+    const QList<QLabel*> panels = panelsOf(bar);
+    if (panels.contains(nullptr))
+        return;
+    const std::array<int, 7> widths = statusPanelWidths(bar->width() * kTwipsPerPixel);
+    for (int i = 0; i < 7; ++i) {
+        QLabel* panel = panels[i];
+        const QFontMetrics fm = panel->fontMetrics();
+        // The frame on both sides and the indent a framed label keeps before its text.
+        const int need = panel->text().isEmpty()
+                             ? 0
+                             : fm.horizontalAdvance(panel->text()) + 2 * panel->frameWidth() +
+                                   fm.horizontalAdvance(QLatin1Char('x')) + 2;
+        const int share = std::max(0, widths[size_t(i)] / kTwipsPerPixel);
+        panel->setFixedWidth(std::max(share, need));
+        if (i == 6) {
+            // The message gives up room down to its text when the bar is short.
+            panel->setMinimumWidth(need);
+            panel->setSizePolicy(QSizePolicy::Expanding, panel->sizePolicy().verticalPolicy());
+        }
+    }
+}
+
+QIcon familyIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal r = size / 8.0;
+        p.setPen(Qt::NoPen);
+        // The main window's blue, &H00C00000&.
+        p.setBrush(QColor(0x00, 0x00, 0xC0));
+        p.drawRoundedRect(QRectF(0, 0, size, size), r, r);
+        // A database drum in white.
+        const QRectF drum(size * 0.22, size * 0.18, size * 0.56, size * 0.64);
+        const qreal lid = drum.height() * 0.28;
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(drum.left(), drum.top() + lid / 2, drum.width(), drum.height() - lid));
+        p.drawEllipse(QRectF(drum.left(), drum.bottom() - lid, drum.width(), lid));
+        p.setPen(QPen(QColor(0x00, 0x00, 0xC0), std::max(1.0, size / 24.0)));
+        p.drawEllipse(QRectF(drum.left(), drum.top(), drum.width(), lid));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 void MostrarEstadoInicio(const QString& text, bool runPump, platform::EventPump* pump)

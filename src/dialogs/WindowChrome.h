@@ -46,6 +46,10 @@ QString versionPanelText(const QVersionNumber& version);
 // The till's statement when it has no row (code right-aligned in 4 characters).
 QString tillInsertStatement(const QString& caja);
 
+// Panel widths from the bar as it is now: each panel its share of the bar, and never less than its text
+// needs; the message panel gives up its share first when the bar is short. Call again on every resize.
+void sizeStatusPanels(QStatusBar* bar);
+
 // Fills the main window's status bar the first time; later calls only change the message panel.
 void InicializaBarraEstado(QStatusBar* bar, const QString& message, StatusBarContext& context);
 // The panel with that key ("" for the date panel), or null.
@@ -53,6 +57,9 @@ QLabel* statusPanel(QStatusBar* bar, const QString& key);
 
 // Shows a start-up text in the splash window and the main window where they have a place for it.
 void MostrarEstadoInicio(const QString& text, bool runPump, platform::EventPump* pump);
+
+// The family icon ("ICONBRISCO"), drawn in the sizes window managers ask for.
+QIcon familyIcon();
 
 // Gives a window the family icon (`familyIcon`, else "brisco.ico" of the current folder when the window
 // has none) and the flat-toolbar setting to its toolbar controls.

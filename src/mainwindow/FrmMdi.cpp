@@ -9,11 +9,14 @@
 #include "sqltools/Torvask.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 
 namespace mainwindow {
@@ -24,6 +27,18 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 497;
 
+// A lone Alt moves into the menu bar, as on the family's Windows desktop.
+class AltKeyMenuStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_MenuBar_AltKeyNavigation)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 FrmMdi::FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, UpdateLauncher& update,
@@ -33,6 +48,7 @@ FrmMdi::FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, Updat
 {
     setObjectName(QStringLiteral("FrmMdi"));
     setWindowTitle(QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO"));
+    setWindowIcon(dialogs::familyIcon());
     resize(kWidth, kHeight);
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
@@ -41,7 +57,10 @@ FrmMdi::FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, Updat
     setCentralWidget(mdiArea);
     sbStatusBar = statusBar();
     sbStatusBar->setObjectName(QStringLiteral("sbStatusBar"));
+    // The panels follow the bar's width once the window is laid out.
+    sbStatusBar->installEventFilter(this);
     createMenus();
+    enableMenuKeys();
     ventanas.nuevaConsola = [this] {
         return new sqltools::Torvask(session_.services, session_.gBaseDatos(), style_);
     };
@@ -51,7 +70,8 @@ FrmMdi::~FrmMdi() = default;
 
 void FrmMdi::createMenus()
 {
-    auto menuEntry = [this](QMenu* menu, const char* name, const QString& caption, void (FrmMdi::*handler)()) {
+    auto menuEntry = [this](QMenu* menu, const char* name, const QString& caption,
+                            void (FrmMdi::*handler)()) {
         QAction* a = menu->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         if (handler)
@@ -72,7 +92,7 @@ void FrmMdi::createMenus()
         QStringLiteral("Descargar y Ejecutar Actualizaciones (Requiere coneccion a Internet)"), nullptr);
     MnuSep1 = separatorEntry(MnuUpdate, "MnuSep1");
     MnuArticulos = menuEntry(MnuUpdate, "MnuArticulos", QStringLiteral("Ejecutar Actualizaciones"),
-                          &FrmMdi::MnuArticulos_Click);
+                             &FrmMdi::MnuArticulos_Click);
 
     MnuArch = menuBar()->addMenu(QStringLiteral("Tools"));
     MnuArch->setObjectName(QStringLiteral("MnuArch"));
@@ -81,20 +101,37 @@ void FrmMdi::createMenus()
     MenuSep2 = separatorEntry(MnuArch, "MenuSep2");
     MnuTotalizadores =
         menuEntry(MnuArch, "MnuTotalizadores", QStringLiteral("Operaciones de Uso Interno - Sistemas."),
-               &FrmMdi::MnuTotalizadores_Click);
+                  &FrmMdi::MnuTotalizadores_Click);
     MnuArchVerificar = menuEntry(MnuArch, "MnuArchVerificar", QStringLiteral("Verificar Tablas y Campos"),
-                              &FrmMdi::MnuArchVerificar_Click);
+                                 &FrmMdi::MnuArchVerificar_Click);
     MnuMigraPerigon = menuEntry(MnuArch, "MnuMigraPerigon", QStringLiteral("Migracion de Datos del Perigon"),
-                             &FrmMdi::MnuMigraPerigon_Click);
-    MnuCrearUsuarios =
-        menuEntry(MnuArch, "MnuCrearUsuarios", QStringLiteral("&Crear Usuarios en Base de Datos segun Sistema"),
-               &FrmMdi::MnuCrearUsuarios_Click);
+                                &FrmMdi::MnuMigraPerigon_Click);
+    MnuCrearUsuarios = menuEntry(MnuArch, "MnuCrearUsuarios",
+                                 QStringLiteral("&Crear Usuarios en Base de Datos segun Sistema"),
+                                 &FrmMdi::MnuCrearUsuarios_Click);
     MnuSep3 = separatorEntry(MnuArch, "MnuSep3");
 
     // "Salir" stands on the menu bar itself.
     MnuArchSalir = menuBar()->addAction(QStringLiteral("Salir"));
     MnuArchSalir->setObjectName(QStringLiteral("MnuArchSalir"));
     connect(MnuArchSalir, &QAction::triggered, this, &FrmMdi::MnuArchSalir_Click);
+}
+
+void FrmMdi::enableMenuKeys()
+{
+    auto* style = new AltKeyMenuStyle;
+    style->setParent(menuBar());
+    menuBar()->setStyle(style);
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this,
+            [this] { menuBar()->setActiveAction(MnuUpdate->menuAction()); });
+}
+
+bool FrmMdi::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == sbStatusBar && event->type() == QEvent::Resize)
+        dialogs::sizeStatusPanels(sbStatusBar);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 StartupEnd FrmMdi::Load(const QString& commandLine)
@@ -158,7 +195,11 @@ void FrmMdi::MnuEjecutar_Click()
     if (QWidget* console = ventanas.nuevaConsola()) {
         QMdiSubWindow* subWindow = mdiArea->addSubWindow(console);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
-        subWindow->show();
+        subWindow->setWindowIcon(windowIcon());
+        subWindow->showMaximized();
+        // The main window gets no narrower than a console needs to show all its controls.
+        const QSize frame = size() - mdiArea->viewport()->size();
+        setMinimumSize(minimumSize().expandedTo(frame + console->minimumSize()));
     }
 }
 

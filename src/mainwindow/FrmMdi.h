@@ -81,8 +81,13 @@ public:
     // The file name of the family's accumulation program: setting [Programs] Accumulation.
     QString accumulationProgram() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createMenus();
+    // F10 and a lone Alt reach the menu bar, whose captions have no mnemonics.
+    void enableMenuKeys();
     void notAvailable(const QString& entry);
 
     runtime::Session& session_;

@@ -54,7 +54,7 @@ void MaintenanceCommands::VaciarMovimientos()
     platform::Operator& op = session_.op();
     platform::InputRequest codeRequest;
     codeRequest.prompt = QStringLiteral("Este proceso borrara movimientos de la base de Datos...") + kCrLf +
-                   QStringLiteral("Requiere el ingreso de la clave Supervisor Brisco:");
+                         QStringLiteral("Requiere el ingreso de la clave Supervisor Brisco:");
     codeRequest.title = QStringLiteral("Atencion!");
     codeRequest.secret = true;
     const platform::InputAnswer a = op.input(codeRequest);
@@ -64,12 +64,12 @@ void MaintenanceCommands::VaciarMovimientos()
     }
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     const int boxStyle = platform::style::YesNo | platform::style::Critical | platform::style::DefaultButton2;
-    const QString question = QStringLiteral("VACIAR TODOS LOS MOVIMIENTOS DE LA BASE DE DATOS..") + db.gDBName +
-                         kCrLf + QStringLiteral("-CONFIRMA?");
+    const QString question = QStringLiteral("VACIAR TODOS LOS MOVIMIENTOS DE LA BASE DE DATOS..") +
+                             db.gDBName + kCrLf + QStringLiteral("-CONFIRMA?");
     if (op.message(question, boxStyle, QStringLiteral("ATENCION!"), platform::No) != platform::Yes)
         return;
-    if (op.message(QStringLiteral("VUELVA A CONFIRMAR") + kCrLf + question, boxStyle, QStringLiteral("ATENCION!"),
-                   platform::No) != platform::Yes)
+    if (op.message(QStringLiteral("VUELVA A CONFIRMAR") + kCrLf + question, boxStyle,
+                   QStringLiteral("ATENCION!"), platform::No) != platform::Yes)
         return;
 
     op.showWait(QStringLiteral("Borrando movimientos"), true);
@@ -79,10 +79,10 @@ void MaintenanceCommands::VaciarMovimientos()
         if (db.gCnn.OpenSchema(ado::adSchemaTables, {}, &rs).ok()) {
             for (; !rs.Eof(); rs.MoveNext()) {
                 const QString name = platform::text::nullSafe(rs.value(QStringLiteral("TABLE_NAME")));
-                names << (isMovementTable(
-                                name, platform::text::nullSafe(rs.value(QStringLiteral("TABLE_TYPE"))))
-                                ? name
-                                : QString());
+                names << (isMovementTable(name,
+                                          platform::text::nullSafe(rs.value(QStringLiteral("TABLE_TYPE"))))
+                              ? name
+                              : QString());
             }
             rs.Close();
         }

@@ -13,10 +13,10 @@ namespace ModMenuIconSync {
 
 // Where the icons come from and how they are fetched.
 struct Options {
-    QString remoteFolder; // address of the web folder ".../img_menu", no trailing "/"
-    QString localFolder;  // the local "img_menu" folder
+    QString remoteFolder;  // address of the web folder ".../img_menu", no trailing "/"
+    QString localFolder;   // the local "img_menu" folder
     int timeoutMs = 20000; // per request, from the first byte sent to the last received
-    int parallel = 6;   // requests in flight at once
+    int parallel = 6;      // requests in flight at once
     QString userAgent = QStringLiteral("Mozilla/5.0");
     std::function<void(int done, int total)> progress; // after every answered request
 };

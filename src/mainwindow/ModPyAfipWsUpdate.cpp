@@ -90,7 +90,7 @@ void VerificarComponentesFE(runtime::Session& session)
         return;
     const QString folder = platform::withTrailingSeparator(session.programFolder);
     const QString installer = session.settings().text(QStringLiteral("ElectronicInvoicing"),
-                                                       QStringLiteral("Installer"), kInstaller);
+                                                      QStringLiteral("Installer"), kInstaller);
     const QString source = folder + installer;
     if (!QFileInfo::exists(source))
         return;

@@ -1,8 +1,8 @@
 #include "mainwindow/StartupSequence.h"
 
+#include "dialogs/WindowChrome.h"
 #include "mainwindow/ModMenuIconSync.h"
 #include "mainwindow/ModPyAfipWsUpdate.h"
-#include "dialogs/WindowChrome.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -25,6 +25,9 @@ const QString kConfigurationTable =
                    "VALOR nvarchar(4000) NULL, VALORAUX ntext NULL, PoliticaNegocio bit NULL)");
 const QString kTillTable = QStringLiteral(
     "CREATE TABLE V_TA_CAJAS (IDCAJAS nvarchar(4) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(50) NULL)");
+// The tills a user who is not an administrator may see: the family's databases restrict them per user; a new
+// embedded database shows them all.
+const QString kTillView = QStringLiteral("CREATE VIEW SS_V_TA_CAJAS AS SELECT * FROM V_TA_CAJAS");
 
 bool isMode(const QString& valor, const char* mode)
 {
@@ -150,18 +153,21 @@ void StartupSequence::prepareEmbeddedDatabase()
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     if (!db.gCnn.isEmbedded())
         return;
-    const std::pair<QString, QString> tables[] = {{QStringLiteral("TA_CONFIGURACION"), kConfigurationTable},
-                                                  {QStringLiteral("V_TA_CAJAS"), kTillTable}};
-    for (const auto& [table, sql] : tables) {
-        if (db.ExisteTablaDB(table))
+    const std::tuple<const char*, QString, QString> objects[] = {
+        {"table", QStringLiteral("TA_CONFIGURACION"), kConfigurationTable},
+        {"table", QStringLiteral("V_TA_CAJAS"), kTillTable},
+        {"view", QStringLiteral("SS_V_TA_CAJAS"), kTillView}};
+    for (const auto& [kind, name, sql] : objects) {
+        if (db.ExisteTablaDB(name))
             continue;
         db.gCnn.Errors().Clear();
         db.EjecutaConsultaSQL(sql);
         if (db.gCnn.Errors().isEmpty())
-            log(QStringLiteral("start-up: new embedded database: table %1 created").arg(table));
+            log(QStringLiteral("start-up: new embedded database: %1 %2 created")
+                    .arg(QLatin1String(kind), name));
         else
-            log(QStringLiteral("start-up: table %1 not created: %2")
-                    .arg(table, db.gCnn.Errors().Item(0).Description));
+            log(QStringLiteral("start-up: %1 %2 not created: %3")
+                    .arg(QLatin1String(kind), name, db.gCnn.Errors().Item(0).Description));
     }
 }
 
@@ -234,10 +240,8 @@ void StartupSequence::recordServerData()
                         false);
     ModGlobal::GrabaCfg(session_, QStringLiteral("Monitor_Activo"), machine, QString(), false, data, true,
                         false);
-    ModGlobal::GrabaCfg(session_, QStringLiteral("VersionSQL"), version, QString(), false, data, true,
-                        false);
-    ModGlobal::GrabaCfg(session_, QStringLiteral("SqlEdition"), edition, QString(), false, data, true,
-                        false);
+    ModGlobal::GrabaCfg(session_, QStringLiteral("VersionSQL"), version, QString(), false, data, true, false);
+    ModGlobal::GrabaCfg(session_, QStringLiteral("SqlEdition"), edition, QString(), false, data, true, false);
     log(QStringLiteral("start-up: server %1, version %2, edition %3").arg(machine, version, edition));
 }
 

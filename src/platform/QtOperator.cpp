@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
 
 namespace platform {
@@ -51,18 +53,76 @@ QMessageBox::Icon iconOf(int styleValue)
     }
 }
 
-QString titleOr(const QString& title)
+// The family's words on the standard buttons.
+QString captionOf(int answer)
 {
-    return title.isEmpty() ? QApplication::applicationName() : title;
+    switch (answer) {
+    case OK:
+        return QStringLiteral("&Aceptar");
+    case Cancel:
+        return QStringLiteral("&Cancelar");
+    case Abort:
+        return QStringLiteral("A&bortar");
+    case Retry:
+        return QStringLiteral("&Reintentar");
+    case Ignore:
+        return QStringLiteral("&Ignorar");
+    case Yes:
+        return QStringLiteral("&Si");
+    case No:
+        return QStringLiteral("&No");
+    default:
+        return {};
+    }
 }
+
+// A box no wider than its text would cut its title in the window manager's title bar.
+void widenForTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(titleBarWidth(box.windowTitle(), box.font()), 0), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+} // namespace
+
+QWidget* dialogOwner(QWidget* fallback)
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return fallback;
+}
+
+void keepAboveOwner(QWidget* dialog, const QWidget* owner)
+{
+    if (owner && owner->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+int titleBarWidth(const QString& title, const QFont& font)
+{
+    QFont bold(font);
+    bold.setBold(true);
+    // The icon, three buttons and the padding around them.
+    return QFontMetrics(bold).horizontalAdvance(title) + 112;
+}
+
+namespace {
 
 // Runs a box with the given answers; Escape gives Cancel (or No, or the last button) as on Windows.
 int runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
            const QList<int>& answers, int defaultAnswer, int timeoutSeconds = 0)
 {
-    QMessageBox box(icon, titleOr(title), text, QMessageBox::NoButton, parent);
+    QWidget* owner = dialogOwner(parent);
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, owner);
+    keepAboveOwner(&box, owner);
+    widenForTitle(box);
     for (int a : answers)
-        box.addButton(buttonOf(a));
+        box.addButton(buttonOf(a))->setText(captionOf(a));
     box.setDefaultButton(buttonOf(defaultAnswer));
     if (answers.contains(Cancel))
         box.setEscapeButton(buttonOf(Cancel));
@@ -91,23 +151,44 @@ void QtOperator::setParent(QWidget* parent)
     parent_ = parent;
 }
 
+void QtOperator::setProgramTitle(const QString& title)
+{
+    programTitle_ = title;
+}
+
+QString QtOperator::titleOr(const QString& title) const
+{
+    if (!title.isEmpty())
+        return title;
+    return programTitle_.isEmpty() ? QApplication::applicationName() : programTitle_;
+}
+
 int QtOperator::message(const MessageRequest& r)
 {
-    return runBox(parent_, iconOf(r.style), r.title, r.text, answersOf(r.style), defaultAnswerOf(r.style));
+    return runBox(parent_, iconOf(r.style), titleOr(r.title), r.text, answersOf(r.style),
+                  defaultAnswerOf(r.style));
 }
 
 InputAnswer QtOperator::input(const InputRequest& r)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent_, titleOr(r.title), r.prompt,
-                              r.secret ? QLineEdit::Password : QLineEdit::Normal, r.defaultText, &ok);
-    return ok ? InputAnswer::value(text) : InputAnswer::cancel();
+    QWidget* owner = dialogOwner(parent_);
+    QInputDialog dialog(owner);
+    keepAboveOwner(&dialog, owner);
+    dialog.setWindowTitle(titleOr(r.title));
+    dialog.setLabelText(r.prompt);
+    dialog.setTextEchoMode(r.secret ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(r.defaultText);
+    dialog.setOkButtonText(captionOf(OK));
+    dialog.setCancelButtonText(captionOf(Cancel));
+    dialog.setMinimumWidth(titleBarWidth(dialog.windowTitle(), dialog.font()));
+    if (dialog.exec() != QDialog::Accepted)
+        return InputAnswer::cancel();
+    return InputAnswer::value(dialog.textValue());
 }
 
 void QtOperator::notice(const NoticeRequest& r)
 {
-    runBox(parent_, iconOf(r.style), r.title, r.text, {OK}, OK, r.timeoutSeconds);
+    runBox(parent_, iconOf(r.style), titleOr(r.title), r.text, {OK}, OK, r.timeoutSeconds);
 }
 
 int QtOperator::errorDialog(const ErrorRequest& r)
@@ -115,12 +196,13 @@ int QtOperator::errorDialog(const ErrorRequest& r)
     const QString title = r.routine.isEmpty() ? r.source : r.source + QStringLiteral(" - ") + r.routine;
     const QString text =
         QStringLiteral("Error ") + QString::number(r.number) + QStringLiteral(": ") + r.description;
-    return runBox(parent_, QMessageBox::Critical, title, text, {Abort, Retry, Ignore}, Abort);
+    return runBox(parent_, QMessageBox::Critical, titleOr(title), text, {Abort, Retry, Ignore}, Abort);
 }
 
 FileAnswer QtOperator::chooseFile(const FileRequest& r)
 {
-    const QString path = QFileDialog::getOpenFileName(parent_, r.title, r.folder, toQtFileFilter(r.filter));
+    const QString path =
+        QFileDialog::getOpenFileName(dialogOwner(parent_), r.title, r.folder, toQtFileFilter(r.filter));
     return path.isEmpty() ? FileAnswer::cancel() : FileAnswer::chosen(path);
 }
 

@@ -4,11 +4,20 @@
 
 #include <QPointer>
 
+class QFont;
 class QWidget;
 
 namespace platform {
 
 class WaitWindow;
+
+// The window a dialog opens over: the modal window in front, else the active one, else `fallback`. A dialog
+// owned by the window in front cannot open behind it.
+QWidget* dialogOwner(QWidget* fallback);
+// A dialog over a window that stays on top stays on top too, or it would open behind it.
+void keepAboveOwner(QWidget* dialog, const QWidget* owner);
+// The width a window needs so the window manager's title bar shows the whole title.
+int titleBarWidth(const QString& title, const QFont& font);
 
 // The operator at a screen: modal Qt dialogs.
 class QtOperator : public Operator {
@@ -18,6 +27,8 @@ public:
 
     // Dialogs open over this window (the main window once it exists).
     void setParent(QWidget* parent);
+    // The title of boxes that set none (the program's title); the program's name until set.
+    void setProgramTitle(const QString& title);
 
     int message(const MessageRequest& request) override;
     InputAnswer input(const InputRequest& request) override;
@@ -33,7 +44,10 @@ public:
     using Operator::notice;
 
 private:
+    QString titleOr(const QString& title) const;
+
     QPointer<QWidget> parent_;
+    QString programTitle_;
     WaitWindow* wait_ = nullptr;
 };
 

@@ -141,7 +141,7 @@ bool ScriptRunner::dropGuard(Run& run, const QString& line, bool& PermiteDrop)
                               QStringLiteral("ATENCION!"), platform::OK);
     else
         platform::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), text, platform::style::Critical,
-                                                      QStringLiteral("ATENCION!"), 0);
+                                                       QStringLiteral("ATENCION!"), 0);
     (void)run;
     return false;
 }
@@ -152,7 +152,7 @@ void ScriptRunner::failureNotice(const QString& description)
         session_.op().message(description, platform::style::OkOnly, QString(), platform::OK);
     else
         platform::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), description, 0,
-                                                      QStringLiteral("ATENCION"), 0);
+                                                       QStringLiteral("ATENCION"), 0);
 }
 
 void ScriptRunner::logFailure(Run& run, const QString& statement)

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -92,6 +93,12 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     GrdDatos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GrdDatos->hide();
 
+    // Keyboard order in reading order: the file row, then the editor and the grids.
+    QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar,  CmdLimpiar, CmdCancelar,
+                        ChKDrop,    TxtSql,    TxtResultado, GrdDatos};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
     connect(CmdBuscar, &QPushButton::clicked, this, &Torvask::CmdBuscar_Click);
     connect(CmdEjecutar, &QPushButton::clicked, this, &Torvask::CmdEjecutar_Click);
     connect(CmdLimpiar, &QPushButton::clicked, this, &Torvask::CmdLimpiar_Click);
@@ -102,6 +109,8 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
 
 void Torvask::Form_Load(dialogs::StyleService* style)
 {
+    // "Permite DROP" stands right of the frame: a narrower console would cut it and the frame's buttons.
+    setMinimumSize(px(7560 + 1575) + px(120), px(5760));
     resize(px(7725), px(5760));
     if (style) {
         bool flat = true;
@@ -238,7 +247,11 @@ void Torvask::CmdLimpiar_Click()
 
 void Torvask::cmdCancelar_Click()
 {
-    hide();
+    // Inside the main window the frame around the console hides with it.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->hide();
+    else
+        hide();
 }
 
 } // namespace sqltools

@@ -1,6 +1,8 @@
 #include "update/FrmUpdate.h"
 
 #include "dialogs/FrmPregunta.h"
+#include "dialogs/StyleService.h"
+#include "dialogs/WindowChrome.h"
 #include "platform/Headless.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Launcher.h"
@@ -62,7 +64,7 @@ public:
         actions.grabaCfg = [&s](const QString& key, const QString& value) {
             ModGlobal::GrabaCfg(s, key, value, QString(), false, QStringLiteral("DATOS"), true);
         };
-        dialogs::FrmPregunta pregunta(std::move(actions), nullptr, &form_);
+        dialogs::FrmPregunta pregunta(std::move(actions), form_.style_, &form_);
         pregunta.exec();
     }
     void setBusy(bool busy) override
@@ -79,15 +81,18 @@ private:
     bool busy_ = false;
 };
 
-FrmUpdate::FrmUpdate(runtime::Session& session, QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool)
+FrmUpdate::FrmUpdate(runtime::Session& session, dialogs::StyleService* style, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Tool), style_(style)
 {
+    setObjectName(QStringLiteral("FrmUpdate"));
     setWindowTitle(QStringLiteral("Control de Actualizaciones"));
+    setWindowIcon(dialogs::familyIcon());
     setFixedSize(tw(5865), tw(3360));
     setStyleSheet(QStringLiteral("QDialog { background: white; }"));
 
     Label2 = new QLabel(QStringLiteral("PULSE INICIAR PARA COMENZAR"), this);
-    Label2->setGeometry(0, 0, tw(5895), tw(255));
+    // Drawn 30 twips wider than the window, which cut it.
+    Label2->setGeometry(0, 0, std::min(tw(5895), width()), tw(255));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setStyleSheet(QStringLiteral("background: black; color: white; font-weight: bold;"));
     Label3 = new QLabel(QStringLiteral("Fecha de Ultima Actualizacion:"), this);
@@ -100,7 +105,10 @@ FrmUpdate::FrmUpdate(runtime::Session& session, QWidget* parent)
     CmdCambiarFecha->setGeometry(tw(3000), tw(720), tw(1335), tw(300));
     CmdIniciar = new QPushButton(QStringLiteral("&Iniciar"), this);
     CmdIniciar->setGeometry(tw(4440), tw(720), tw(1335), tw(300));
-    CmdIniciar->setStyleSheet(boton + QStringLiteral("font-weight: bold;"));
+    CmdIniciar->setStyleSheet(boton);
+    QFont bold = CmdIniciar->font();
+    bold.setBold(true);
+    CmdIniciar->setFont(bold);
     CmdAborat = new QPushButton(QStringLiteral("&Terminar"), this);
     CmdAborat->setGeometry(tw(4440), tw(1200), tw(1335), tw(300));
     CmdCambiarFecha->setStyleSheet(boton);
@@ -142,6 +150,15 @@ UpdateDriver& FrmUpdate::driver()
 
 void FrmUpdate::Form_Load()
 {
+    showKeyAndLog();
+    if (style_) {
+        bool flat = true;
+        style_->AplicarEstilo(this, flat, -1);
+    }
+}
+
+void FrmUpdate::showKeyAndLog()
+{
     const QString fecha = driver_->fechaActual();
     TxtFecha->setText(fecha);
     driver_->setText1(driver_->textoInicial(fecha));
@@ -172,7 +189,12 @@ int FrmUpdate::CmdIniciar_Click()
     setRunning(true);
     const int status = driver_->VerificaCampos();
     setRunning(false);
-    hide();
+    // The automatic run ends the program; at a screen the window stays with the end of its log in view
+    // until the operator closes it.
+    if (automaticStart_)
+        hide();
+    else
+        Text1_Change();
     return status;
 }
 
@@ -181,13 +203,14 @@ void FrmUpdate::CmdCambiarFecha_Click()
     if (driver_->running())
         return;
     if (driver_->CambiarFecha(TxtFecha->text()))
-        Form_Load();
+        showKeyAndLog();
 }
 
 void FrmUpdate::CmdAborat_Click()
 {
     if (driver_->running())
         return;
+    unloaded_ = true;
     done(QDialog::Accepted);
 }
 
@@ -199,15 +222,25 @@ int FrmUpdate::runAutomatic()
     return CmdIniciar_Click();
 }
 
+UpdateWindowLauncher::UpdateWindowLauncher(runtime::Session& session, dialogs::StyleService* style)
+    : session_(session), style_(style)
+{
+}
+
+UpdateWindowLauncher::~UpdateWindowLauncher() = default;
+
 void UpdateWindowLauncher::showModal()
 {
-    FrmUpdate form(session_);
-    form.exec();
+    if (!window_)
+        window_ = std::make_unique<FrmUpdate>(session_, style_);
+    window_->exec();
+    if (window_->unloaded())
+        window_.reset();
 }
 
 int UpdateWindowLauncher::runAutomatic()
 {
-    FrmUpdate form(session_);
+    FrmUpdate form(session_, style_);
     // Without a screen every log line also goes to standard output.
     auto sink = form.driver().logSink;
     form.driver().logSink = [sink](const QString& line) {

@@ -12,12 +12,18 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace dialogs {
+class StyleService;
+}
+
 namespace update {
 
 // "Control de Actualizaciones": a thin window over UpdateDriver, which does the work.
 class FrmUpdate : public QDialog {
 public:
-    explicit FrmUpdate(runtime::Session& session, QWidget* parent = nullptr);
+    // `style` may be null (no theme).
+    explicit FrmUpdate(runtime::Session& session, dialogs::StyleService* style = nullptr,
+                       QWidget* parent = nullptr);
     ~FrmUpdate() override;
 
     void Form_Load();
@@ -31,6 +37,8 @@ public:
     int runAutomatic();
 
     UpdateDriver& driver();
+    // "&Terminar" was pressed: the window is done with, its log included.
+    bool unloaded() const { return unloaded_; }
 
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -44,22 +52,32 @@ public:
 
 private:
     class Driver;
+    // The key read afresh and the log's opening text: Load's first two steps, also after "&Cambiar Fecha".
+    void showKeyAndLog();
     void setRunning(bool running);
     std::unique_ptr<Driver> driver_;
+    dialogs::StyleService* style_;
     bool automaticStart_ = false;
+    bool unloaded_ = false;
 };
 
 // What the main window needs of the update window: shown modally, run in the automatic mode, and the
-// conversion of users into logins (not here yet).
+// conversion of users into logins. The window stays loaded between openings, with its log, until
+// "&Terminar" unloads it.
 class UpdateWindowLauncher {
 public:
-    explicit UpdateWindowLauncher(runtime::Session& session) : session_(session) {}
+    explicit UpdateWindowLauncher(runtime::Session& session, dialogs::StyleService* style = nullptr);
+    ~UpdateWindowLauncher();
     void showModal();
     int runAutomatic();
     void convertUsers();
+    // The loaded window, or null.
+    FrmUpdate* window() const { return window_.get(); }
 
 private:
     runtime::Session& session_;
+    dialogs::StyleService* style_;
+    std::unique_ptr<FrmUpdate> window_;
 };
 
 } // namespace update

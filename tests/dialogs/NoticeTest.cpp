@@ -110,7 +110,7 @@ TEST(TimedNotice, GoesThroughTheOperator)
     testsupport::ScriptedOperator op;
     op.expectNotice(QStringLiteral("No se permite borrar tablas"));
     platform::MsgBoxTemporal::MostrarAvisoTemporal(op, QStringLiteral("No se permite borrar tablas"), 16,
-                                         QStringLiteral("Aviso"), 0);
+                                                   QStringLiteral("Aviso"), 0);
     EXPECT_TRUE(op.allAnswered());
 }
 
@@ -119,7 +119,7 @@ TEST(TimedNotice, AutomaticOperatorDoesNotWait)
     QStringList log;
     platform::AutomaticOperator automatic([&](const QString& line) { log << line; });
     platform::MsgBoxTemporal::MostrarAvisoTemporal(automatic, QStringLiteral("Error en sentencia"), 0,
-                                         QStringLiteral("Aviso"), 0);
+                                                   QStringLiteral("Aviso"), 0);
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.first().contains(QStringLiteral("Error en sentencia")));
 }
@@ -133,7 +133,8 @@ TEST(TimedNotice, ScreenOperatorShowsTheNoticeWindowAndPassesTheRestOn)
                          platform::No),
               platform::Yes);
     // The window with a time-out of one second hides itself; nothing reaches the inner operator.
-    platform::MsgBoxTemporal::MostrarAvisoTemporal(op, QStringLiteral("Error"), 48, QStringLiteral("Aviso"), 1);
+    platform::MsgBoxTemporal::MostrarAvisoTemporal(op, QStringLiteral("Error"), 48, QStringLiteral("Aviso"),
+                                                   1);
     EXPECT_TRUE(inner.allAnswered());
     EXPECT_EQ(inner.prompts().size(), 1);
 }

@@ -1,15 +1,19 @@
 #include "StartupFixture.h"
 
+#include "dialogs/WindowChrome.h"
 #include "mainwindow/FrmMdi.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 
 using mainwindow::FrmMdi;
@@ -99,4 +103,35 @@ TEST_F(StartupTest, InternalOperationsNeedTheSupervisorCode)
     w.MnuTotalizadores->trigger();
     ASSERT_EQ(ts.launcher.started.size(), 1);
     EXPECT_TRUE(ts.launcher.started.first().program.endsWith(w.accumulationProgram()));
+}
+
+TEST_F(StartupTest, KeyboardReachesTheMenuBarAndWindowsCarryTheFamilyIcon)
+{
+    FrmMdi w(session, globals, update, nullptr, sink());
+    ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::StartupEnd::MainWindow);
+    w.show();
+    w.activateWindow();
+    QApplication::processEvents();
+
+    // A lone Alt moves into the menu bar, whose captions have no mnemonics.
+    QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QApplication::sendEvent(&w, &altDown);
+    QApplication::sendEvent(&w, &altUp);
+    EXPECT_EQ(w.menuBar()->activeAction(), w.MnuUpdate->menuAction());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w.menuBar(), &escape);
+
+    // F10 opens the first menu.
+    for (QShortcut* s : w.findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::Key_F10))
+            emit s->activated();
+    EXPECT_EQ(w.menuBar()->activeAction(), w.MnuUpdate->menuAction());
+    w.MnuUpdate->hide();
+
+    const qint64 family = dialogs::familyIcon().pixmap(32, 32).toImage().pixel(16, 16);
+    EXPECT_EQ(w.windowIcon().pixmap(32, 32).toImage().pixel(16, 16), family);
+    w.MnuEjecutar->trigger();
+    EXPECT_EQ(w.mdiArea->subWindowList().first()->windowIcon().pixmap(32, 32).toImage().pixel(16, 16),
+              family);
 }

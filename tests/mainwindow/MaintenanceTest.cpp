@@ -27,9 +27,9 @@ TEST(MovementTables, PrefixesMatchWithoutRegardToCaseAndOnlyBaseTables)
                           {"VMV_X", "TABLE", false},       {"MV_VISTA", "VIEW", false},
                           {"MA_ARTICULOS", "TABLE", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(MaintenanceCommands::isMovementTable(QString::fromLatin1(c.name),
-                                                            QString::fromLatin1(c.type)),
-                  c.emptied)
+        EXPECT_EQ(
+            MaintenanceCommands::isMovementTable(QString::fromLatin1(c.name), QString::fromLatin1(c.type)),
+            c.emptied)
             << c.name;
 }
 

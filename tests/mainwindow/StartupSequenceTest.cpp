@@ -25,8 +25,7 @@ TEST_F(StartupTest, AutomaticStartOnFreshEmbeddedDatabaseCreatesWhatStartUpNeeds
 {
     for (int run = 0; run < 2; ++run) {
         StartupSequence seq(session, globals, update, sink());
-        ASSERT_EQ(seq.run(kEmbedded + QStringLiteral("@ParametroAdicional=Automatica;")),
-                  StartupEnd::Ended);
+        ASSERT_EQ(seq.run(kEmbedded + QStringLiteral("@ParametroAdicional=Automatica;")), StartupEnd::Ended);
         EXPECT_EQ(seq.exitCode(), 0);
         EXPECT_TRUE(ts.exit.ended);
         EXPECT_EQ(ts.exit.code, 0);

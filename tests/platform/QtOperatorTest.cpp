@@ -1,12 +1,18 @@
 #include "platform/QtOperator.h"
+#include "platform/Toolkit.h"
 #include "platform/WaitWindow.h"
+#include "support/FitCheck.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -118,4 +124,94 @@ TEST(QtOperator, CancelOfTheWaitWindowReachesTheCaller)
     EXPECT_TRUE(op.setWaitLines("uno", "dos", "tres"));
     EXPECT_EQ(window->lines(), "uno\ndos\ntres");
     op.hideWait();
+}
+
+namespace {
+
+// Acts on the first modal dialog shown other than `other`.
+void whenModalOver(QWidget* other, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, other, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w != other) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+TEST(QtOperator, BoxesSpeakTheFamilysWordsAndShowTheirWholeTitle)
+{
+    QtOperator op;
+    op.setProgramTitle(QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO"));
+    const std::tuple<int, QList<QMessageBox::StandardButton>, QStringList> cases[] = {
+        {style::OkOnly, {QMessageBox::Ok}, {"&Aceptar"}},
+        {style::YesNoCancel,
+         {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
+         {"&Si", "&No", "&Cancelar"}},
+        {style::AbortRetryIgnore,
+         {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore},
+         {"A&bortar", "&Reintentar", "&Ignorar"}},
+    };
+    for (const auto& [boxStyle, buttons, captions] : cases) {
+        QStringList seen;
+        QString title;
+        QStringList problems;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            title = box->windowTitle();
+            for (QMessageBox::StandardButton b : buttons)
+                seen << box->button(b)->text();
+            problems = testsupport::fitProblems(box);
+            box->button(buttons.last())->click();
+        });
+        op.message(QStringLiteral("Proceso Finalizado"), boxStyle | style::Exclamation, QString(), OK);
+        EXPECT_EQ(seen, captions);
+        EXPECT_EQ(title, QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO"));
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(QtOperator, ABoxOpensOverAWindowThatStaysOnTop)
+{
+    QtOperator op;
+    QDialog question(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    QWidget* owner = nullptr;
+    bool onTop = false;
+    whenModal([&](QWidget*) {
+        whenModalOver(&question, [&](QWidget* box) {
+            owner = box->parentWidget();
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            clickButton(box, QMessageBox::Ok);
+        });
+        op.message(QStringLiteral("No se encuentra el programa"), style::Critical, QStringLiteral("Error"),
+                   OK);
+        question.accept();
+    });
+    question.exec();
+    EXPECT_EQ(owner, &question);
+    EXPECT_TRUE(onTop);
+}
+
+TEST(Toolkit, SpanishTranslationsReachTheToolkitsOwnDialogs)
+{
+    QTranslator* translator = installSpanishTranslations(*qApp);
+    ASSERT_NE(translator, nullptr) << "qt6-translations-l10n is not installed";
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList labels;
+    for (const QLabel* l : files.findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_TRUE(labels.join(QLatin1Char('|')).contains(QStringLiteral("Nombre de fichero")))
+        << labels.join(QLatin1Char('|')).toStdString();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }

@@ -1,16 +1,30 @@
+#include "dialogs/StyleService.h"
 #include "runtime/DbFixture.h"
+#include "support/FitCheck.h"
 #include "update/FrmUpdate.h"
 #include "update/PasosDesde2024.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace update;
 
 class WindowTest : public DbRuntimeTest {
 protected:
+    // A driver table of one step at the last key: the run does one pass and its end-of-run tasks.
+    static catalogues::Catalogue oneStep()
+    {
+        catalogues::Catalogue toy = stepsFrom2024();
+        toy.steps = {
+            catalogues::Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), {}, false}};
+        return toy;
+    }
+
     void setKey(const QString& value)
     {
         exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
@@ -59,4 +73,72 @@ TEST_F(WindowTest, ButtonsAreDisabledWhileTheRunGoesOn)
     EXPECT_TRUE(form.CmdAborat->isEnabled());
     EXPECT_TRUE(form.Text1->toPlainText().endsWith(QStringLiteral("ACTUALIZACION FINALIZADA..")));
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(WindowTest, AtTheEndOfARunTheWindowShowsItsClosingLine)
+{
+    dialogs::StyleService style({ts.dir().file(QStringLiteral("qelvix.ini")),
+                                 [] { return QStringLiteral("U"); }, [] { return QStringLiteral("EMPRESA"); },
+                                 nullptr});
+    const catalogues::Catalogue toy = oneStep();
+    setKey(QStringLiteral("05/11/2025"));
+    ts.op.setStrict(false);
+    FrmUpdate form(session, &style);
+    form.driver().driverSteps = &toy;
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.CmdIniciar_Click(), 0);
+    QApplication::processEvents();
+
+    // The window stays, its log ending with the closing line in view; banner and label as drawn.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Text1->toPlainText().endsWith(QStringLiteral("ACTUALIZACION FINALIZADA..")));
+    QTextCursor end = form.Text1->textCursor();
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(form.Text1->viewport()->rect().contains(form.Text1->cursorRect(end)));
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("PULSE INICIAR PARA COMENZAR"));
+    EXPECT_EQ(form.LblMensaje->text(), QStringLiteral("..."));
+    EXPECT_TRUE(form.CmdAborat->isEnabled());
+    EXPECT_TRUE(testsupport::saveScreenshot(&form, QStringLiteral("FrmUpdate-end")));
+    const QStringList problems = testsupport::fitProblems(&form);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+
+    // Themed at load: the buttons take the theme's faces; "&Iniciar" stays bold.
+    EXPECT_EQ(form.CmdAborat->styleSheet().indexOf(QStringLiteral("#80FFFF")), -1);
+    EXPECT_NE(form.CmdAborat->styleSheet().indexOf(QStringLiteral("background-color")), -1);
+    EXPECT_TRUE(form.CmdIniciar->font().bold());
+}
+
+TEST_F(WindowTest, TheWindowKeepsItsLogBetweenOpeningsUntilTerminar)
+{
+    setKey(QStringLiteral("10/10/2026"));
+    UpdateWindowLauncher launcher(session);
+    const QString mark = QStringLiteral("ultima linea de la corrida");
+    auto closeWith = [](std::function<void(FrmUpdate*)> act) {
+        QTimer::singleShot(0, [act] { act(dynamic_cast<FrmUpdate*>(QApplication::activeModalWidget())); });
+    };
+    closeWith([&](FrmUpdate* w) {
+        ASSERT_NE(w, nullptr);
+        w->Text1->appendPlainText(mark);
+        w->reject(); // closed without "&Terminar": hidden, still loaded
+    });
+    launcher.showModal();
+    ASSERT_NE(launcher.window(), nullptr);
+
+    bool kept = false;
+    closeWith([&](FrmUpdate* w) {
+        kept = w->Text1->toPlainText().contains(mark);
+        w->CmdAborat->click();
+    });
+    launcher.showModal();
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(launcher.window(), nullptr);
+
+    bool fresh = false;
+    closeWith([&](FrmUpdate* w) {
+        fresh = !w->Text1->toPlainText().contains(mark);
+        w->CmdAborat->click();
+    });
+    launcher.showModal();
+    EXPECT_TRUE(fresh);
 }
