@@ -78,15 +78,17 @@ protected:
 
 TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing)
 {
-    // The new database gets its base tables, so each run ends asking for the missing company logo.
-    ts.op.expectMessage(QStringLiteral("logo"), platform::No)
-        .expectMessage(QStringLiteral("logo"), platform::No);
+    // The new database gets its base tables, so each run ends asking for the missing company logo. The 2004
+    // and 2005 steps ask and notify on the way; every prompt gets its automatic answer.
+    ts.op.setStrict(false);
     ASSERT_EQ(driver->VerificaCampos(), 0);
+    EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 1);
     EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
     const QStringList log = lines();
     EXPECT_TRUE(log.first().startsWith(QStringLiteral("Base nueva: tablas iniciales creadas: TA_MENU")));
     EXPECT_EQ(log.at(1), L); // the pre-key row of a database without a key
-    EXPECT_TRUE(log.contains(L + QStringLiteral("02/03/2005")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("28/02/2005")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("29/12/2005")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("15/01/2024")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("05/11/2025")));
     EXPECT_FALSE(log.contains(L + QStringLiteral("06/11/2025")));
@@ -95,6 +97,7 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     auto second = std::make_unique<UpdateDriver>(session);
     second->driverSteps = &toy;
     ASSERT_EQ(second->VerificaCampos(), 0);
+    EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 2);
     const QStringList again = second->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(again.filter(L).isEmpty());
     // One closing line per catalogue call (2005 six times, 2006 five, 2007-2008 twice, ...), the three
