@@ -196,6 +196,26 @@ TEST_F(DriverTest, CambiarFechaStoresOnlyDates)
     }
 }
 
+TEST_F(DriverTest, ANoAt13May2005StopsEveryLaterCatalogue)
+{
+    setKey(QStringLiteral("02/03/2005"));
+    ts.op.setStrict(false);
+    ts.op.expectMessage(QStringLiteral("Aviso al Operador"), platform::No);
+    EXPECT_EQ(driver->VerificaCampos(), kExitRunDeclined);
+    EXPECT_TRUE(ts.op.allAnswered());
+    EXPECT_EQ(key(), QStringLiteral("13/05/2005"));
+    const QStringList log = lines();
+    const qsizetype stop = log.lastIndexOf(L + QStringLiteral("12/05/2005"));
+    ASSERT_GE(stop, 0);
+    // 2005 returns without its closing line; the later catalogues run no step and only close.
+    const QStringList after = log.mid(stop + 1);
+    EXPECT_TRUE(after.filter(L).isEmpty());
+    EXPECT_GE(after.count(FIN), 5);
+    EXPECT_EQ(after.count(FIN), after.size() - 1);
+    EXPECT_EQ(after.last(),
+              QStringLiteral("ACTUALIZACION DETENIDA en el paso 13/05/2005 por la respuesta del operador."));
+}
+
 TEST_F(DriverTest, ANoThatEndsTheRunIsNotReportedAsFinished)
 {
     toy = upToTheEnd({catalogues::forms::stoppingQuestion("¿Continuar con la actualizacion?", {})});
