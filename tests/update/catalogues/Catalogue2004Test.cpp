@@ -7,86 +7,47 @@
 
 using namespace catalogue_tests;
 
-namespace {
-
-const QString L = QStringLiteral("Actualizando...");
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 TEST(Catalogue2004Table, TalliesOfEachStretch)
 {
     const std::vector<Step> steps = steps2004();
     Tally pre;
     pre.add(preKey2004());
-    EXPECT_EQ(pre.columns, 54);
-    EXPECT_EQ(pre.distinctColumns.size(), 44);
-    EXPECT_EQ(pre.scripts, 9);
-    EXPECT_EQ(pre.direct, 2);
-    EXPECT_EQ(pre.messages, 7);
-    EXPECT_EQ(pre.questions, 1);
     // The first key's INSERT is the run's own.
-    EXPECT_EQ(pre.statements, 0);
-    EXPECT_EQ(pre.customs, (QStringList{"CreaTablaPercepcion", "AseguraClave", "AseguraClave"}));
-
-    const Tally a = Tally::of(steps, s("06/09/2004"), s("08/10/2004"));
-    EXPECT_EQ(a.rows, 27);
-    EXPECT_EQ(a.keys, 27);
-    EXPECT_EQ(a.empty, 1);
-    EXPECT_EQ(a.columns, 48);
-    EXPECT_EQ(a.distinctColumns.size(), 41);
-    EXPECT_EQ(a.scripts, 28);
-    EXPECT_EQ(a.scriptFiles.size(), 21);
-    EXPECT_EQ(a.statements, 2);
-    EXPECT_EQ(a.withoutMuestra, 0);
-
-    const Tally b = Tally::of(steps, s("09/10/2004"), s("24/12/2004"));
-    EXPECT_EQ(b.rows, 43);
-    EXPECT_EQ(b.keys, 44);
-    EXPECT_EQ(b.empty, 3);
-    EXPECT_EQ(b.columns, 111);
-    EXPECT_EQ(b.distinctColumns.size(), 110);
-    EXPECT_EQ(b.tables.size(), 21);
-    EXPECT_EQ(b.scripts, 55);
-    EXPECT_EQ(b.scriptFiles.size(), 37);
-    EXPECT_EQ(b.withoutMuestra, 11);
-    // 11 statements: these 8, the UPDATE of 06/12/2004 and the two trigger statements of 13/10/2004, the
-    // last three sent by triggersOff; the 2 direct statements are those of descuentoItemStock.
-    EXPECT_EQ(b.statements, 8);
-    EXPECT_EQ(b.direct, 0);
-    EXPECT_EQ(b.questions, 2);
-    EXPECT_EQ(b.customs, (QStringList{"triggers off on v_MV_STOCK", "triggers off on MV_ASIENTOS"}));
-
-    const Tally c = Tally::of(steps, s("27/12/2004"), s("28/02/2005"));
-    EXPECT_EQ(c.rows, 39);
-    EXPECT_EQ(c.keys, 39);
-    EXPECT_EQ(c.empty, 5);
-    EXPECT_EQ(c.columns, 98);
-    EXPECT_EQ(c.distinctColumns.size(), 94);
-    EXPECT_EQ(c.scripts, 53);
-    EXPECT_EQ(c.scriptFiles.size(), 40);
-    EXPECT_EQ(c.runs, 4);
-    EXPECT_EQ(c.withoutMuestra, 3);
-    // 6 statements and 4 error notices: these, plus the insert and notice of importaImpresoras and the
-    // UPDATE and notice of 01/02/2005 inside triggersOff.
-    EXPECT_EQ(c.statements, 4);
-    EXPECT_EQ(c.errorNotices, 2);
-    EXPECT_EQ(c.customs, (QStringList{"importaImpresoras", "triggers off on V_MV_CPTE",
-                                      "ConvertirUsuariosSis_a_UsuariosSQL"}));
+    EXPECT_EQ(pre.summary().toStdString(),
+              "rows 0 keys 0 empty 0 withoutMuestra 0 columns 54/44 tables 27 scripts 9/9 drops 0 "
+              "filtered 0 runs 0 statements 0 direct 2 notices 0 messages 7 questions 1 settings 0 "
+              "reads 3 tasks 0 customs [CreaTablaPercepcion, AseguraClave, AseguraClave]");
+    EXPECT_EQ(
+        Tally::of(steps, s("06/09/2004"), s("08/10/2004")).summary().toStdString(),
+        "rows 27 keys 27 empty 1 withoutMuestra 0 columns 48/41 tables 12 scripts 28/21 drops 0 filtered 0 "
+        "runs 0 statements 2 direct 0 notices 0 messages 0 questions 0 settings 0 reads 0 tasks 0 customs "
+        "[]");
+    // 11 statements: these 8, the UPDATE of 06/12/2004 and the two trigger statements of 13/10/2004, the last
+    // three sent by triggersOff; the 2 direct statements are those of descuentoItemStock.
+    EXPECT_EQ(
+        Tally::of(steps, s("09/10/2004"), s("24/12/2004")).summary().toStdString(),
+        "rows 43 keys 44 empty 3 withoutMuestra 11 columns 111/110 tables 21 scripts 55/37 drops 0 filtered "
+        "0 "
+        "runs 0 statements 8 direct 0 notices 0 messages 2 questions 2 settings 0 reads 0 tasks 0 customs "
+        "[triggers off on v_MV_STOCK, triggers off on MV_ASIENTOS]");
+    // 6 statements and 4 error notices: these, the insert and notice of importaImpresoras, and the UPDATE and
+    // notice of 01/02/2005 inside triggersOff. The one task is the users' logins.
+    EXPECT_EQ(
+        Tally::of(steps, s("27/12/2004"), s("28/02/2005")).summary().toStdString(),
+        "rows 39 keys 39 empty 5 withoutMuestra 3 columns 98/94 tables 20 scripts 53/40 drops 0 filtered 0 "
+        "runs 4 statements 4 direct 0 notices 2 messages 0 questions 0 settings 0 reads 0 tasks 0 customs "
+        "[importaImpresoras, triggers off on V_MV_CPTE, ConvertirUsuariosSis_a_UsuariosSQL]");
 
     Tally all = Tally::of(steps, s("06/09/2004"), s("28/02/2005"));
     all.add(preKey2004());
-    EXPECT_EQ(all.rows + 1, 110);
-    EXPECT_EQ(all.keys + 1, 111); // with the pre-key row's empty key
+    EXPECT_EQ(size_t(all.rows), steps.size());
+    EXPECT_EQ(all.rows + 1, 110); // with the pre-key row
+    EXPECT_EQ(all.keys + 1, 111); // and its empty key
     EXPECT_EQ(all.columns, 311);
     EXPECT_EQ(all.distinctColumns.size(), 284);
     EXPECT_EQ(all.scripts, 145);
     EXPECT_EQ(all.runs, 4);
-    EXPECT_EQ(size_t(all.rows), steps.size());
+    EXPECT_EQ(all.direct + 2, 4);
 }
 
 TEST(Catalogue2004Table, EveryNextKeyIsARowOrTheEndKey)
@@ -340,11 +301,7 @@ TEST_F(PrinterImport, ARejectedRowShowsItsErrorAndTheImportGoesOn)
 
 class Catalogue2004Rows : public Catalogue2004Run {
 protected:
-    void runRow(const char* key)
-    {
-        setKey(QString::fromLatin1(key));
-        call(slice(catalogue2004(), QString::fromLatin1(key), QString::fromLatin1(key)));
-    }
+    void runRow(const char* key) { runRowOf(catalogue2004(), key); }
 };
 
 TEST_F(Catalogue2004Rows, DiscountCopyTakesTheLastLineOfEachStockRow)

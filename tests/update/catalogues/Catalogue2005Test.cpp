@@ -3,86 +3,37 @@
 
 using namespace catalogue_tests;
 
-namespace {
-
-const QString L = QStringLiteral("Actualizando...");
-const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
-
 TEST(Catalogue2005Table, TalliesOfEachStretch)
 {
     const std::vector<Step> steps = steps2005();
-
-    const Tally a = Tally::of(steps, s("02/03/2005"), s("16/03/2005"));
-    EXPECT_EQ(a.rows, 15);
-    EXPECT_EQ(a.empty, 1);
-    EXPECT_EQ(a.columns, 60);
-    EXPECT_EQ(a.distinctColumns.size(), 60);
-    EXPECT_EQ(a.tables.size(), 11);
-    EXPECT_EQ(a.scripts, 32);
-    EXPECT_EQ(a.scriptFiles.size(), 29);
-    EXPECT_EQ(a.statements, 1);
-    EXPECT_EQ(a.errorNotices, 1);
-
-    const Tally b = Tally::of(steps, s("17/03/2005"), s("26/04/2005"));
-    EXPECT_EQ(b.rows, 39);
-    EXPECT_EQ(b.empty, 3);
-    EXPECT_EQ(b.columns, 89);
-    EXPECT_EQ(b.distinctColumns.size(), 87);
-    EXPECT_EQ(b.tables.size(), 22);
-    EXPECT_EQ(b.scripts, 46);
-    EXPECT_EQ(b.scriptFiles.size(), 42);
-    EXPECT_EQ(b.runs, 1);
-    EXPECT_EQ(b.statements, 0);
-
-    const Tally c = Tally::of(steps, s("27/04/2005"), s("16/06/2005"));
-    EXPECT_EQ(c.rows, 41);
-    EXPECT_EQ(c.empty, 2);
-    EXPECT_EQ(c.columns, 145);
-    EXPECT_EQ(c.distinctColumns.size(), 145);
-    EXPECT_EQ(c.tables.size(), 30);
-    EXPECT_EQ(c.scripts, 18);
-    EXPECT_EQ(c.scriptFiles.size(), 14);
-    // 5 statements: these 3 and the row and closing UPDATEs of importeSinIva; its 2 direct statements are
-    // the trigger statements of triggersOff.
-    EXPECT_EQ(c.statements, 3);
-    EXPECT_EQ(c.direct, 0);
-    EXPECT_EQ(c.questions, 1);
-    EXPECT_EQ(c.errorNotices, 1);
-    EXPECT_EQ(c.customs, (QStringList{"triggers off on V_MV_STOCK", "LblMensaje"}));
-
-    const Tally d = Tally::of(steps, s("17/06/2005"), s("28/09/2005"));
-    EXPECT_EQ(d.rows, 58);
-    EXPECT_EQ(d.empty, 2);
-    EXPECT_EQ(d.columns, 93);
-    EXPECT_EQ(d.distinctColumns.size(), 90);
-    EXPECT_EQ(d.tables.size(), 53);
-    EXPECT_EQ(d.scripts, 47);
-    EXPECT_EQ(d.scriptFiles.size(), 30);
-    EXPECT_EQ(d.droppingScripts, 1);
-    EXPECT_EQ(d.filteredScripts, 1);
-    EXPECT_EQ(d.statements, 14);
-    EXPECT_EQ(d.questions, 1);
-    EXPECT_EQ(d.tasks, 1);
-
-    const Tally e = Tally::of(steps, s("29/09/2005"), s("29/12/2005"));
-    EXPECT_EQ(e.rows, 56);
-    EXPECT_EQ(e.empty, 1);
-    EXPECT_EQ(e.columns, 15);
-    EXPECT_EQ(e.distinctColumns.size(), 15);
-    EXPECT_EQ(e.scripts, 71);
-    EXPECT_EQ(e.scriptFiles.size(), 49);
-    EXPECT_EQ(e.statements, 6);
-    EXPECT_EQ(e.errorNotices, 2);
-    EXPECT_EQ(e.settings, 1);
-    EXPECT_EQ(e.settingReads, 1);
-    EXPECT_EQ(e.customs, QStringList{"reparaBasesRetencion"});
+    EXPECT_EQ(
+        Tally::of(steps, s("02/03/2005"), s("16/03/2005")).summary().toStdString(),
+        "rows 15 keys 15 empty 1 withoutMuestra 2 columns 60/60 tables 11 scripts 32/29 drops 0 filtered 0 "
+        "runs 0 statements 1 direct 0 notices 1 messages 0 questions 0 settings 0 reads 0 tasks 0 customs "
+        "[]");
+    EXPECT_EQ(
+        Tally::of(steps, s("17/03/2005"), s("26/04/2005")).summary().toStdString(),
+        "rows 39 keys 39 empty 3 withoutMuestra 3 columns 89/87 tables 22 scripts 46/42 drops 0 filtered 0 "
+        "runs 1 statements 0 direct 0 notices 0 messages 0 questions 0 settings 0 reads 0 tasks 0 customs "
+        "[]");
+    // 5 statements: these 3 and the row and closing UPDATEs of importeSinIva; its 2 direct statements are the
+    // trigger statements of triggersOff.
+    EXPECT_EQ(
+        Tally::of(steps, s("27/04/2005"), s("16/06/2005")).summary().toStdString(),
+        "rows 41 keys 41 empty 2 withoutMuestra 41 columns 145/145 tables 30 scripts 18/14 drops 0 filtered "
+        "0 "
+        "runs 0 statements 3 direct 0 notices 1 messages 1 questions 1 settings 0 reads 0 tasks 0 customs "
+        "[triggers off on V_MV_STOCK, LblMensaje]");
+    EXPECT_EQ(
+        Tally::of(steps, s("17/06/2005"), s("28/09/2005")).summary().toStdString(),
+        "rows 58 keys 58 empty 2 withoutMuestra 58 columns 93/90 tables 53 scripts 47/30 drops 1 filtered 1 "
+        "runs 0 statements 14 direct 0 notices 0 messages 1 questions 1 settings 0 reads 0 tasks 1 customs "
+        "[]");
+    EXPECT_EQ(
+        Tally::of(steps, s("29/09/2005"), s("29/12/2005")).summary().toStdString(),
+        "rows 56 keys 56 empty 1 withoutMuestra 56 columns 15/15 tables 9 scripts 71/49 drops 0 filtered 0 "
+        "runs 0 statements 6 direct 0 notices 2 messages 0 questions 0 settings 1 reads 1 tasks 0 customs "
+        "[reparaBasesRetencion]");
     int columnRows = 0;
     bool inside = false;
     for (const Step& st : steps) {
@@ -95,14 +46,12 @@ TEST(Catalogue2005Table, TalliesOfEachStretch)
 
     const Tally all = Tally::of(steps, s("02/03/2005"), s("29/12/2005"));
     EXPECT_EQ(all.rows, 209);
-    EXPECT_EQ(all.keys, 209);
     EXPECT_EQ(all.empty, 9);
     EXPECT_EQ(all.columns, 402);
     EXPECT_EQ(all.distinctColumns.size(), 397);
     EXPECT_EQ(all.scripts, 214);
     EXPECT_EQ(all.scriptFiles.size(), 137);
     EXPECT_EQ((all.scriptFiles + all.runFiles).size(), 138); // AUX_ERR.SQL, run straight
-    EXPECT_EQ(all.runs, 1);
     EXPECT_EQ(all.statements + 2, 26);
     EXPECT_EQ(all.rows - all.withoutMuestra, 49);
 }
@@ -249,11 +198,7 @@ public:
 
 class Catalogue2005Rows : public CatalogueTest {
 protected:
-    void runRow(const char* key)
-    {
-        setKey(QString::fromLatin1(key));
-        call(slice(catalogue2005(), QString::fromLatin1(key), QString::fromLatin1(key)));
-    }
+    void runRow(const char* key) { runRowOf(catalogue2005(), key); }
 };
 
 TEST_F(Catalogue2005Rows, AmountWithoutVatRowByRow)

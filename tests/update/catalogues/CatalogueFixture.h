@@ -13,6 +13,14 @@ namespace catalogue_tests {
 
 using namespace catalogues;
 
+inline const QString L = QStringLiteral("Actualizando...");
+inline const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
+
+inline QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
 // What a stretch of a table does, counted from the table itself. Work inside named functions is not seen.
 struct Tally {
     int rows = 0;
@@ -81,6 +89,23 @@ struct Tally {
         }
     }
 
+    // Every count on one line, so a stretch is checked against its totals in one comparison.
+    QString summary() const
+    {
+        const auto n = [](qsizetype v) { return QString::number(v); };
+        return QStringLiteral("rows ") + n(rows) + QStringLiteral(" keys ") + n(keys) +
+               QStringLiteral(" empty ") + n(empty) + QStringLiteral(" withoutMuestra ") + n(withoutMuestra) +
+               QStringLiteral(" columns ") + n(columns) + QLatin1Char('/') + n(distinctColumns.size()) +
+               QStringLiteral(" tables ") + n(tables.size()) + QStringLiteral(" scripts ") + n(scripts) +
+               QLatin1Char('/') + n(scriptFiles.size()) + QStringLiteral(" drops ") + n(droppingScripts) +
+               QStringLiteral(" filtered ") + n(filteredScripts) + QStringLiteral(" runs ") + n(runs) +
+               QStringLiteral(" statements ") + n(statements) + QStringLiteral(" direct ") + n(direct) +
+               QStringLiteral(" notices ") + n(errorNotices) + QStringLiteral(" messages ") + n(messages) +
+               QStringLiteral(" questions ") + n(questions) + QStringLiteral(" settings ") + n(settings) +
+               QStringLiteral(" reads ") + n(settingReads) + QStringLiteral(" tasks ") + n(tasks) +
+               QStringLiteral(" customs [") + customs.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+
     // The rows from the one keyed `first` to the one keyed `last`, in table order.
     static Tally of(const std::vector<Step>& steps, const QString& first, const QString& last)
     {
@@ -142,20 +167,10 @@ protected:
         };
     }
     // Script files for every name, so the wrapper hands them to the runner.
-    void stubScripts(const QStringList& names)
-    {
-        for (const QString& n : names) {
-            QFile f(session.programFolder + n);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("SELECT 1\r\n");
-        }
-    }
+    void stubScripts(const QStringList& names) { writeScriptStubs(names); }
     void setKey(const QString& value)
     {
-        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
-        exec(QStringLiteral(
-                 "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
-             value + QStringLiteral("')"));
+        storeUpdateKey(value);
         link.keyWrites = 0;
         link.statements.clear();
     }
@@ -187,6 +202,8 @@ protected:
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
     void call(const Catalogue& c) { run->runCatalogue(c, ultima, pregunta, noActualizar); }
+    // The row of `key` alone, from that key.
+    void runRowOf(const Catalogue& full, const char* key);
 
     RecordingLink link;
     std::unique_ptr<UpdateRun> run;
@@ -223,6 +240,12 @@ inline Catalogue slice(const Catalogue& full, const QString& first, const QStrin
         }
     }
     return c;
+}
+
+inline void CatalogueTest::runRowOf(const Catalogue& full, const char* key)
+{
+    setKey(QString::fromLatin1(key));
+    call(slice(full, QString::fromLatin1(key), QString::fromLatin1(key)));
 }
 
 } // namespace catalogue_tests
