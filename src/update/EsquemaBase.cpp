@@ -72,6 +72,22 @@ const QList<std::pair<QString, QString>>& tablas()
            "DESCRIPCION nvarchar(100) NULL, IDUNIDAD nvarchar(4) NULL, CODIGOBARRA nvarchar(50) NULL)")},
         {s("V_MV_ETIQUETAS"),
          s("CREATE TABLE V_MV_ETIQUETAS (ID int NOT NULL PRIMARY KEY, IdArticulo nvarchar(25) NULL)")},
+        {s("V_MV_CPTE"),
+         s("CREATE TABLE V_MV_CPTE (TC nvarchar(4) NOT NULL, IDCOMPROBANTE nvarchar(13) NOT NULL, "
+           "IDCOMPLEMENTO "
+           "int NOT NULL DEFAULT 0, CONDICIONIVA nvarchar(4) NULL, IMPORTE money NULL, TCORIGEN nvarchar(4) "
+           "NULL, COMPROBANTEORIGEN nvarchar(13) NULL, RETGAN_IMPORTE money NULL, RETGAN_BASEIMPONIBLE money "
+           "NULL, RETIBR_IMPORTE money NULL, RETIBR_BASEIMPONIBLE money NULL, RETIVA_IMPORTE money NULL, "
+           "RETIVA_BASEIMPONIBLE money NULL, PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO))")},
+        {s("V_MV_CPTEINSUMOS"),
+         s("CREATE TABLE V_MV_CPTEINSUMOS (ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, IDCOMPROBANTE "
+           "nvarchar(13) NULL, IDCOMPLEMENTO int NULL, IDARTICULO nvarchar(25) NULL, CANTIDAD float NULL, "
+           "PORCDTO float NULL)")},
+        {s("V_MV_STOCK"),
+         s("CREATE TABLE V_MV_STOCK (ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, IDCOMPROBANTE "
+           "nvarchar(13) NULL, IDCOMPLEMENTO int NULL, IDARTICULO nvarchar(25) NULL, CANTIDAD float NULL, "
+           "PRECIOVENTA money NULL, IVARI float NULL, ArtMoneda nvarchar(4) NULL, ArtCotizacion money "
+           "NULL)")},
         {s("V_MV_TROPA"), s("CREATE TABLE V_MV_TROPA (IDTROPA int NOT NULL PRIMARY KEY, FECHA datetime NULL, "
                             "CUENTA nvarchar(20) NULL)")},
     };

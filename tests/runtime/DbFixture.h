@@ -3,6 +3,8 @@
 #include "RuntimeFixture.h"
 #include "dbaccess/DB_Dll.h"
 
+#include <QFile>
+
 // A session whose main database is a fresh embedded database "EMPRESA" with TA_CONFIGURACION.
 class DbRuntimeTest : public RuntimeTest {
 protected:
@@ -31,6 +33,24 @@ protected:
         ASSERT_TRUE(st.ok()) << sql.toStdString() << ": " << st.description().toStdString();
     }
     void exec(const QString& sql) { exec(session.gBaseDatos(), sql); }
+
+    // FECHAUPDATE as the one row holding `value`.
+    void storeUpdateKey(const QString& value)
+    {
+        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
+        exec(QStringLiteral(
+                 "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
+             value + QStringLiteral("')"));
+    }
+    // A one-statement script file of each name in the program folder.
+    template <typename Names> void writeScriptStubs(const Names& names)
+    {
+        for (const QString& n : names) {
+            QFile f(session.programFolder + n);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("SELECT 1\r\n");
+        }
+    }
 
     // Rows of the main table as "CLAVE|GRUPO|VALOR|VALORAUX", in insertion order.
     QStringList rows(dbaccess::DB_Dll& db)

@@ -78,15 +78,17 @@ protected:
 
 TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing)
 {
-    // The new database gets its base tables, so each run ends asking for the missing company logo.
-    ts.op.expectMessage(QStringLiteral("logo"), platform::No)
-        .expectMessage(QStringLiteral("logo"), platform::No);
+    // The new database gets its base tables, so each run ends asking for the missing company logo. The 2004
+    // and 2005 steps ask and notify on the way; every prompt gets its automatic answer.
+    ts.op.setStrict(false);
     ASSERT_EQ(driver->VerificaCampos(), 0);
+    EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 1);
     EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
     const QStringList log = lines();
     EXPECT_TRUE(log.first().startsWith(QStringLiteral("Base nueva: tablas iniciales creadas: TA_MENU")));
     EXPECT_EQ(log.at(1), L); // the pre-key row of a database without a key
-    EXPECT_TRUE(log.contains(L + QStringLiteral("02/03/2005")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("28/02/2005")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("29/12/2005")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("15/01/2024")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("05/11/2025")));
     EXPECT_FALSE(log.contains(L + QStringLiteral("06/11/2025")));
@@ -95,6 +97,7 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     auto second = std::make_unique<UpdateDriver>(session);
     second->driverSteps = &toy;
     ASSERT_EQ(second->VerificaCampos(), 0);
+    EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 2);
     const QStringList again = second->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(again.filter(L).isEmpty());
     // One closing line per catalogue call (2005 six times, 2006 five, 2007-2008 twice, ...), the three
@@ -191,6 +194,26 @@ TEST_F(DriverTest, CambiarFechaStoresOnlyDates)
         EXPECT_EQ(driver->CambiarFecha(QString::fromLatin1(c.typed)), !refused);
         EXPECT_EQ(key(), refused ? QStringLiteral("01/01/2020") : QString::fromLatin1(c.stored));
     }
+}
+
+TEST_F(DriverTest, ANoAt13May2005StopsEveryLaterCatalogue)
+{
+    setKey(QStringLiteral("02/03/2005"));
+    ts.op.setStrict(false);
+    ts.op.expectMessage(QStringLiteral("Aviso al Operador"), platform::No);
+    EXPECT_EQ(driver->VerificaCampos(), kExitRunDeclined);
+    EXPECT_TRUE(ts.op.allAnswered());
+    EXPECT_EQ(key(), QStringLiteral("13/05/2005"));
+    const QStringList log = lines();
+    const qsizetype stop = log.lastIndexOf(L + QStringLiteral("12/05/2005"));
+    ASSERT_GE(stop, 0);
+    // 2005 returns without its closing line; the later catalogues run no step and only close.
+    const QStringList after = log.mid(stop + 1);
+    EXPECT_TRUE(after.filter(L).isEmpty());
+    EXPECT_GE(after.count(FIN), 5);
+    EXPECT_EQ(after.count(FIN), after.size() - 1);
+    EXPECT_EQ(after.last(),
+              QStringLiteral("ACTUALIZACION DETENIDA en el paso 13/05/2005 por la respuesta del operador."));
 }
 
 TEST_F(DriverTest, ANoThatEndsTheRunIsNotReportedAsFinished)

@@ -120,19 +120,9 @@ protected:
             scriptsOf(s.actions, names);
         names << QStringLiteral("MV_TASK.sql") << QStringLiteral("VW_VentasDetalle")
               << QStringLiteral("VT_e_mail.sql");
-        for (const QString& n : names) {
-            QFile f(session.programFolder + n);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("SELECT 1\r\n");
-        }
+        writeScriptStubs(names);
     }
-    void setKey(const QString& value)
-    {
-        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
-        exec(QStringLiteral(
-                 "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
-             value + QStringLiteral("')"));
-    }
+    void setKey(const QString& value) { storeUpdateKey(value); }
     QString one(const QString& sql)
     {
         ado::Recordset rs;

@@ -1,18 +1,7 @@
+#include "update/catalogues/Catalogue2004Steps.h"
 #include "update/catalogues/Catalogues.h"
-#include "update/catalogues/Forms.h"
 
 namespace catalogues {
-
-namespace {
-
-using namespace forms;
-
-std::vector<Step> table()
-{
-    return {};
-}
-
-} // namespace
 
 const Catalogue& catalogue2004()
 {
@@ -24,8 +13,8 @@ const Catalogue& catalogue2004()
         c.fillBound = dayMonthYear(1, 3, 2005); // "02/03/2005 or later" ends the loop
         c.keyWriteLogs = false;
         c.closingLine = false;
-        c.preKey = PreKeyRow{{}, QStringLiteral("06/09/2004")};
-        c.steps = table();
+        c.preKey = PreKeyRow{preKey2004(), QStringLiteral("06/09/2004")};
+        c.steps = steps2004();
         return c;
     }();
     return catalogue;

@@ -1,18 +1,7 @@
+#include "update/catalogues/Catalogue2005Steps.h"
 #include "update/catalogues/Catalogues.h"
-#include "update/catalogues/Forms.h"
 
 namespace catalogues {
-
-namespace {
-
-using namespace forms;
-
-std::vector<Step> table()
-{
-    return {};
-}
-
-} // namespace
 
 const Catalogue& catalogue2005()
 {
@@ -22,7 +11,7 @@ const Catalogue& catalogue2005()
         c.predecessor = catalogue2004;
         c.endKey = QStringLiteral("04/01/2006");
         c.fillBound = dayMonthYear(4, 1, 2006);
-        c.steps = table();
+        c.steps = steps2005();
         return c;
     }();
     return catalogue;

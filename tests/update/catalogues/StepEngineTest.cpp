@@ -263,6 +263,9 @@ TEST_F(StepEngineTest, PreKeyRowInsertsTheFirstKeyOrFillsAnEmptyRow)
             setKey(QStringLiteral("  "));
         run = std::make_unique<UpdateRun>(session);
         Catalogue c = catalogue2004();
+        // The frame only: the one-off updates and the rows have their own tests.
+        c.preKey->actions.clear();
+        c.steps.clear();
         c.fillBound = dayMonthYear(6, 9, 2004);
         c.endKey = QStringLiteral("07/09/2004");
         call(c);

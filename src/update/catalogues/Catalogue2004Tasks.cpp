@@ -1,0 +1,133 @@
+#include "update/catalogues/Catalogue2004Tasks.h"
+
+#include "dbaccess/DB_Dll.h"
+#include "dbaccess/SqlLiterals.h"
+#include "platform/Text.h"
+#include "platform/TextCodec.h"
+#include "runtime/Session.h"
+#include "update/catalogues/UpdateRun.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace catalogues::tasks2004 {
+
+using dbaccess::sql::quoted;
+
+namespace {
+
+QString field(const ado::Recordset& rs, const char* name)
+{
+    return platform::text::nullSafe(rs.value(QString::fromLatin1(name)));
+}
+
+// Copies and lines are digits, blank-padded to their width; anything else would reach the SQL raw.
+bool digits(const QString& value)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*\\d+\\s*$"));
+    return pattern.match(value).hasMatch();
+}
+
+} // namespace
+
+void AseguraClave(UpdateRun& run, const QString& key)
+{
+    dbaccess::DB_Dll& db = run.db();
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE CLAVE = ") + quoted(key), rs,
+                      &db.gCnn, ado::adOpenDynamic, ado::adLockOptimistic, -1, true);
+    if (rs.State() != ado::adStateOpen)
+        throw StopRun(QStringLiteral("No se pudo leer la clave ") + key +
+                      QStringLiteral(". La actualizacion se detiene."));
+    if (!rs.Eof()) {
+        rs.setValue(QStringLiteral("Grupo"), QStringLiteral("DATOS"));
+        rs.setValue(QStringLiteral("Clave"), key.trimmed());
+        rs.setValue(QStringLiteral("Valor"), today);
+        const ado::Status st = rs.Update();
+        if (!st.ok())
+            throw StopRun(QStringLiteral("No se pudo grabar la clave ") + key + QStringLiteral(": ") +
+                          st.description() + QStringLiteral(". La actualizacion se detiene."));
+    } else {
+        db.EjecutaConsultaSQL(
+            QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO,CLAVE,VALOR) VALUES ('DATOS',") +
+            quoted(key.trimmed()) + QLatin1Char(',') + quoted(today) + QLatin1Char(')'));
+    }
+    db.CierraRecordset(rs);
+}
+
+void descuentoItemStock(UpdateRun& run)
+{
+    run.runActions(
+        {DirectStatement{QStringLiteral("update v_mv_stock set dtoitem = 0 where dtoitem is null")}});
+    dbaccess::DB_Dll& db = run.db();
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("select * from v_mv_cpteinsumos where PorcDto > 0"), rs, nullptr,
+                      ado::adOpenForwardOnly, ado::adLockReadOnly, -1, true);
+    if (rs.State() != ado::adStateOpen)
+        throw StopRun(QStringLiteral("No se pudieron leer los descuentos de v_mv_cpteinsumos. "
+                                     "La actualizacion se detiene."));
+    if (rs.Bof())
+        return;
+    rs.MoveFirst();
+    while (!rs.Eof()) {
+        run.runActions({DirectStatement{
+            QStringLiteral("update v_mv_stock set dtoitem = ") +
+            dbaccess::sql::SQLValue(rs.value(QStringLiteral("PorcDto")), QStringLiteral("@")) +
+            QStringLiteral(" where idarticulo = ") + quoted(field(rs, "IdArticulo")) +
+            QStringLiteral(" and tc = ") + quoted(field(rs, "TC")) + QStringLiteral(" and idcomprobante = ") +
+            quoted(field(rs, "IdComprobante"))}});
+        rs.MoveNext();
+        run.session().services.pump.processEvents();
+    }
+}
+
+std::vector<PrinterRecord> printerRecords(const QByteArray& bytes)
+{
+    std::vector<PrinterRecord> out;
+    const auto piece = [](const QByteArray& record, int offset, int width) {
+        return platform::fromWindows1252(record.mid(offset, width));
+    };
+    for (qsizetype at = 0; at + kPrinterRecordLength <= bytes.size(); at += kPrinterRecordLength) {
+        const QByteArray r = bytes.mid(at, kPrinterRecordLength);
+        out.push_back(PrinterRecord{piece(r, 255, 4), piece(r, 259, 1), piece(r, 260, 510), piece(r, 770, 3),
+                                    piece(r, 773, 3), piece(r, 776, 20)});
+    }
+    return out;
+}
+
+void importaImpresoras(UpdateRun& run)
+{
+    const QString path = run.resolveScript(run.scriptPath(QStringLiteral("PRINTERS.PRN")));
+    if (path.isEmpty())
+        return;
+    // The whole file first: a file that cannot be read stops the step before its first row.
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw StopRun(QStringLiteral("No se pudo leer ") + path + QStringLiteral(": ") + file.errorString() +
+                      QStringLiteral(". La actualizacion se detiene."));
+    file.close();
+    int number = 0;
+    for (const PrinterRecord& r : printerRecords(bytes)) {
+        ++number;
+        if (!digits(r.cantCopias) || !digits(r.cantLineas)) {
+            run.appendLine(QStringLiteral("PRINTERS.PRN: registro ") + QString::number(number) +
+                           QStringLiteral(" omitido, copias o lineas no numericas"));
+            continue;
+        }
+        run.runActions(
+            {Statement{
+                 QStringLiteral("insert into TA_CONFIG_IMP_CPTE (TC,Descripcion,Sistema,Letra,Impresora,"
+                                "CantCopias,CantLineas,DestinoDefault) values (") +
+                 quoted(r.tc) + QStringLiteral(",'','',") + quoted(r.letra) + QLatin1Char(',') +
+                 quoted(r.impresora) + QLatin1Char(',') + r.cantCopias.trimmed() + QLatin1Char(',') +
+                 r.cantLineas.trimmed() + QLatin1Char(',') + quoted(r.destinoDefault) + QLatin1Char(')')},
+             ErrorNotice{}});
+    }
+}
+
+} // namespace catalogues::tasks2004
