@@ -15,6 +15,7 @@
 #include "platform/Toolkit.h"
 #include "runtime/Session.h"
 #include "update/FrmUpdate.h"
+#include "verify/FrmVerifica.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -108,7 +109,9 @@ int main(int argc, char** argv)
             .arg(session.programFolder, s.settings.dataFolder(), s.settings.filePath()));
 
     UpdateWindow update(session, &style, headless, say);
+    verify::VerificationWindowOpener verificar(session, &style);
     mainwindow::FrmMdi window(session, session, update, &style, say);
+    window.ventanas.verificar = [&verificar] { verificar.mostrarModal(); };
     if (screenOperator) {
         screenOperator->setParent(&window);
         screenOperator->setProgramTitle(window.windowTitle());

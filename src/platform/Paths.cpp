@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace platform {
 
@@ -14,6 +16,23 @@ QString withTrailingSeparator(const QString& folder)
     if (f == QLatin1String("/") || f == QLatin1String("\\"))
         return f;
     return f + sep;
+}
+
+QString findFileIgnoringCase(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QString normal = path;
+    normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QFileInfo info(normal);
+    if (info.isFile())
+        return info.filePath();
+    const QDir dir = info.dir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(name);
+    return {};
 }
 
 QString programFolder()

@@ -1,0 +1,283 @@
+#include "verify/FrmVerifica.h"
+
+#include "dialogs/StyleService.h"
+#include "platform/Operator.h"
+#include "runtime/Session.h"
+#include "sqltools/Progress.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace verify {
+
+namespace {
+
+// Twips to pixels at the 96 dpi the window was drawn at.
+constexpr int tw(int twips)
+{
+    return twips / 15;
+}
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(tw(left), tw(top), tw(width), tw(height));
+}
+
+QCheckBox* check(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
+{
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(name);
+    place(c, l, t, w, h);
+    return c;
+}
+
+QLineEdit* edit(QWidget* parent, const QString& name, int l, int t, int w, int h)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    place(e, l, t, w, h);
+    return e;
+}
+
+QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
+{
+    auto* f = new QGroupBox(caption, parent);
+    f->setObjectName(name);
+    place(f, l, t, w, h);
+    return f;
+}
+
+// Keeps the window out of reach while a run goes on; gives it back however the run ends.
+class RunningGuard {
+public:
+    explicit RunningGuard(std::function<void(bool)> set) : set_(std::move(set)) { set_(true); }
+    ~RunningGuard() { set_(false); }
+    RunningGuard(const RunningGuard&) = delete;
+    RunningGuard& operator=(const RunningGuard&) = delete;
+
+private:
+    std::function<void(bool)> set_;
+};
+
+} // namespace
+
+FrmVerifica::FrmVerifica(runtime::Session& session, dialogs::StyleService* style, VerificationSeams seams,
+                         QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      session_(session), style_(style), run_(session, std::move(seams))
+{
+    setObjectName(QStringLiteral("FrmVerifica"));
+    setWindowTitle(QStringLiteral("Verifica Base de Datos"));
+    setFixedSize(tw(6150), tw(5100));
+
+    Frame1 =
+        frame(this, QStringLiteral("Frame1"), QStringLiteral("Control de Actualizaciones"), 0, 0, 6135, 1815);
+    Chk[0] = check(Frame1, QStringLiteral("Chk_0"), QStringLiteral("Tablas"), 240, 240, 975, 255);
+    Chk[1] = check(Frame1, QStringLiteral("Chk_1"), QStringLiteral("Campos"), 1560, 240, 975, 255);
+    Chk[3] = check(Frame1, QStringLiteral("Chk_3"), QStringLiteral("Disparadores (Trigger)"), 2760, 240, 1935,
+                   255);
+    Chk[7] = check(Frame1, QStringLiteral("Chk_7"), QStringLiteral("Indices"), 4800, 240, 1095, 255);
+    Chk[2] = check(Frame1, QStringLiteral("Chk_2"), QStringLiteral("Vistas"), 240, 600, 1935, 255);
+    TxtVistas = edit(Frame1, QStringLiteral("TxtVistas"), 2280, 600, 3015, 375);
+    Chk[4] =
+        check(Frame1, QStringLiteral("Chk_4"), QStringLiteral("Procesos Almacenados"), 240, 1005, 2055, 255);
+    TxtStores = edit(Frame1, QStringLiteral("TxtStores"), 2280, 960, 3015, 375);
+    Chk[5] = check(Frame1, QStringLiteral("Chk_5"), QStringLiteral("Crear Menu KEST"), 240, 1320, 1935, 255);
+    TxtMenu = edit(Frame1, QStringLiteral("TxtMenu"), 2280, 1320, 3015, 375);
+
+    Frame2 = frame(this, QStringLiteral("Frame2"), QStringLiteral("Crear "), 0, 1815, 6135, 1455);
+    Chk[6] =
+        check(Frame2, QStringLiteral("Chk_6"),
+              QStringLiteral("Crear Todos los Objetos de la base (Tablas, Disparadores, Vistas, Procesos)"),
+              240, 240, 5775, 375);
+    Label1 = new QLabel(QStringLiteral("Archivo SQL:"), Frame2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    place(Label1, 1080, 720, 1095, 255);
+    TxtCompleto = edit(Frame2, QStringLiteral("TxtCompleto"), 2160, 600, 3015, 375);
+    ChkDesactivarTrigger =
+        check(Frame2, QStringLiteral("ChkDesactivarTrigger"),
+              QStringLiteral("DESACTIVAR TODOS LOS DISPARADORES (Trigger)"), 240, 1080, 5895, 255);
+
+    Frame3 = frame(this, QStringLiteral("Frame3"), QStringLiteral(" Archivo Sql Personalizado "), 0, 3315,
+                   6135, 900);
+    chkArchSQL =
+        check(Frame3, QStringLiteral("chkArchSQL"), QStringLiteral("Archivo SQL:"), 240, 315, 1785, 195);
+    txtArchSQL = edit(Frame3, QStringLiteral("txtArchSQL"), 2160, 210, 3015, 375);
+    ChkSentencia = check(Frame3, QStringLiteral("ChkSentencia"), QStringLiteral("Una sentencia por linea"),
+                         2160, 600, 3855, 255);
+
+    // The pickers, one per path box, in the order of their index.
+    const std::array<std::pair<QWidget*, QPoint>, 5> pickers = {
+        std::pair<QWidget*, QPoint>{Frame1, {5280, 600}},
+        {Frame1, {5280, 960}},
+        {Frame1, {5280, 1320}},
+        {Frame2, {5280, 600}},
+        {Frame3, {5280, 210}}};
+    for (int i = 0; i < 5; ++i) {
+        CmdBuscar[i] = new QPushButton(QStringLiteral(">>>"), pickers[i].first);
+        CmdBuscar[i]->setObjectName(QStringLiteral("CmdBuscar_%1").arg(i));
+        CmdBuscar[i]->setAutoDefault(false);
+        place(CmdBuscar[i], pickers[i].second.x(), pickers[i].second.y(), 495, 375);
+        connect(CmdBuscar[i], &QPushButton::clicked, this, [this, i] { CmdBuscar_Click(i); });
+    }
+
+    CmdEjecutar = new QPushButton(QStringLiteral("&Ejecutar"), this);
+    CmdEjecutar->setObjectName(QStringLiteral("CmdEjecutar"));
+    CmdEjecutar->setAutoDefault(false);
+    place(CmdEjecutar, 720, 4320, 2055, 375);
+    CmdCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    CmdCancelar->setObjectName(QStringLiteral("CmdCancelar"));
+    CmdCancelar->setAutoDefault(false);
+    place(CmdCancelar, 3480, 4320, 2055, 375);
+    picStatus = new sqltools::StatusBox(this);
+    place(picStatus, 0, 4800, 6135, 255);
+    picStatus->hide();
+
+    connect(CmdEjecutar, &QPushButton::clicked, this, [this] { CmdEjecutar_Click(); });
+    connect(CmdCancelar, &QPushButton::clicked, this, [this] { CmdCancelar_Click(); });
+    Form_Load();
+}
+
+FrmVerifica::~FrmVerifica() = default;
+
+void FrmVerifica::Form_Load()
+{
+    const QString folder = session_.programFolder;
+    TxtVistas->setText((folder + QStringLiteral("vistas.sql")).trimmed());
+    TxtStores->setText((folder + QStringLiteral("Stores.sql")).trimmed());
+    TxtMenu->setText((folder + QStringLiteral("Menujr.sql")).trimmed());
+    TxtCompleto->setText((folder + QStringLiteral("Completo.sql")).trimmed());
+    if (style_) {
+        bool flat = true;
+        style_->AplicarEstilo(this, flat, -1);
+    }
+}
+
+QLineEdit* FrmVerifica::pathBox(int index) const
+{
+    switch (index) {
+    case 0:
+        return TxtVistas;
+    case 1:
+        return TxtStores;
+    case 2:
+        return TxtMenu;
+    case 3:
+        return TxtCompleto;
+    case 4:
+        return txtArchSQL;
+    default:
+        return nullptr;
+    }
+}
+
+void FrmVerifica::CmdBuscar_Click(int Index)
+{
+    QLineEdit* box = pathBox(Index);
+    platform::FileRequest request;
+    request.filter = QStringLiteral("*.SQL");
+    request.folder = session_.programFolder;
+    const platform::FileAnswer answer = session_.op().chooseFile(request);
+    // A dismissed dialog leaves the box as it was.
+    if (!answer.cancelled && box)
+        box->setText(answer.path);
+}
+
+VerificationOptions FrmVerifica::options() const
+{
+    VerificationOptions o;
+    o.vistas = TxtVistas->text();
+    o.stores = TxtStores->text();
+    o.menu = TxtMenu->text();
+    o.completo = TxtCompleto->text();
+    o.archivo = txtArchSQL->text();
+    o.tablas = Chk[0]->isChecked();
+    o.campos = Chk[1]->isChecked();
+    o.vistasOn = Chk[2]->isChecked();
+    o.disparadores = Chk[3]->isChecked();
+    o.procesos = Chk[4]->isChecked();
+    o.menuOn = Chk[5]->isChecked();
+    o.completoOn = Chk[6]->isChecked();
+    o.indices = Chk[7]->isChecked();
+    o.desactivarTrigger = ChkDesactivarTrigger->isChecked();
+    o.archivoOn = chkArchSQL->isChecked();
+    return o;
+}
+
+void FrmVerifica::setRunning(bool running)
+{
+    running_ = running;
+    CmdEjecutar->setEnabled(!running);
+    CmdCancelar->setEnabled(!running);
+    for (QPushButton* b : CmdBuscar)
+        b->setEnabled(!running);
+    if (!running)
+        picStatus->hide();
+}
+
+void FrmVerifica::CmdEjecutar_Click()
+{
+    // The script runner lets events through: a second press must not start a nested run.
+    if (running_)
+        return;
+    RunningGuard guard([this](bool on) { setRunning(on); });
+    run_.run(options(), this, [this](bool visible) { picStatus->setVisible(visible); });
+}
+
+void FrmVerifica::CmdCancelar_Click()
+{
+    if (running_)
+        return;
+    gEjecutar = false;
+    hide();
+}
+
+void FrmVerifica::closeEvent(QCloseEvent* event)
+{
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    closedByBox_ = true;
+    QDialog::closeEvent(event);
+}
+
+void FrmVerifica::keyPressEvent(QKeyEvent* event)
+{
+    // Escape would reject the dialog behind the run's back; the window closes by its buttons and box.
+    if (event->key() == Qt::Key_Escape && running_)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+VerificationWindowOpener::VerificationWindowOpener(runtime::Session& session, dialogs::StyleService* style,
+                                                   VerificationSeams seams)
+    : session_(session), style_(style), seams_(std::move(seams))
+{
+}
+
+VerificationWindowOpener::~VerificationWindowOpener() = default;
+
+FrmVerifica& VerificationWindowOpener::window()
+{
+    if (!window_)
+        window_ = std::make_unique<FrmVerifica>(session_, style_, seams_);
+    return *window_;
+}
+
+void VerificationWindowOpener::mostrarModal()
+{
+    FrmVerifica& w = window();
+    w.clearClosedByBox();
+    w.exec();
+    if (w.closedByBox())
+        window_.reset();
+}
+
+} // namespace verify

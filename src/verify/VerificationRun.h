@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dbaccess/ado/Errors.h"
+#include "verify/AseguraCampos.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace runtime {
+class Session;
+}
+
+namespace verify {
+
+// What the window's boxes say when a run starts.
+struct VerificationOptions {
+    QString vistas;                 // TxtVistas
+    QString stores;                 // TxtStores
+    QString menu;                   // TxtMenu
+    QString completo;               // TxtCompleto
+    QString archivo;                // txtArchSQL
+    bool tablas = false;            // Chk(0)
+    bool campos = false;            // Chk(1)
+    bool vistasOn = false;          // Chk(2)
+    bool disparadores = false;      // Chk(3): trigger batches of the complete script
+    bool procesos = false;          // Chk(4)
+    bool menuOn = false;            // Chk(5)
+    bool completoOn = false;        // Chk(6)
+    bool indices = false;           // Chk(7)
+    bool desactivarTrigger = false; // ChkDesactivarTrigger
+    bool archivoOn = false;         // chkArchSQL
+};
+
+// The work a run hands out; each defaults to the real one.
+struct VerificationSeams {
+    ScriptRunnerFn runScript;                 // LBM_Common::Ejecutar
+    std::function<void()> createIndexes;      // LBM_Common::CreaIndices
+    std::function<ado::Status()> createTable; // Sorvalt::CreaTablaPercepcion
+    std::function<void()> checkFields;        // AseguraCampos
+};
+
+// The drop script of a complete script: every "COMPLETO.SQL", in any case, becomes "COMPLETODROP.SQL".
+QString dropScriptPath(const QString& completo);
+
+// The verification run: the steps of the ticked boxes in their fixed order, without a screen of its own.
+class VerificationRun {
+public:
+    enum class Outcome { Finished, Aborted };
+
+    explicit VerificationRun(runtime::Session& session, VerificationSeams seams = {});
+
+    // `window` is the one whose picStatus the runner draws in; `showStatus` shows or hides that box.
+    // The connection's command time-out is 0 during the run and restored however it ends.
+    Outcome run(const VerificationOptions& options, QWidget* window,
+                const std::function<void(bool)>& showStatus = {});
+
+    const VerificationSeams& seams() const { return seams_; }
+
+private:
+    bool tablas();
+    void script(const QString& path, QWidget* window, const QString& filter, bool dropAllowed, bool lineMode);
+
+    runtime::Session& session_;
+    VerificationSeams seams_;
+};
+
+} // namespace verify
