@@ -1,5 +1,6 @@
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/frmAcceso.h"
+#include "legacyimport/FrmMigraPerigon.h"
 #include "dialogs/FrmMsgBox.h"
 #include "dialogs/StyleService.h"
 #include "dialogs/WindowChrome.h"
@@ -110,8 +111,10 @@ int main(int argc, char** argv)
 
     UpdateWindow update(session, &style, headless, say);
     verify::VerificationWindowOpener verificar(session, &style);
+    legacyimport::LegacyImportWindowOpener migraPerigon(session, &style);
     mainwindow::FrmMdi window(session, session, update, &style, say);
     window.ventanas.verificar = [&verificar] { verificar.mostrarModal(); };
+    window.ventanas.migraPerigon = [&migraPerigon] { return migraPerigon.abrir(); };
     if (screenOperator) {
         screenOperator->setParent(&window);
         screenOperator->setProgramTitle(window.windowTitle());

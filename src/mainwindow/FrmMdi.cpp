@@ -238,6 +238,7 @@ void FrmMdi::MnuMigraPerigon_Click()
         return notAvailable(MnuMigraPerigon->text());
     if (QWidget* w = ventanas.migraPerigon()) {
         QMdiSubWindow* subWindow = mdiArea->addSubWindow(w);
+        subWindow->setAttribute(Qt::WA_DeleteOnClose);
         subWindow->show();
     }
 }
