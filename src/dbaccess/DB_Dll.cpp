@@ -223,7 +223,7 @@ void DB_Dll::endProgram()
     services_.exit.end(kExitConnectionLost);
 }
 
-int DB_Dll::libraryErrorDialog(const ado::Status& error, const QString& routine)
+int errorDialog(platform::Operator& op, const ado::Status& error, const QString& routine)
 {
     platform::ErrorRequest req;
     req.number = error.number();
@@ -231,7 +231,12 @@ int DB_Dll::libraryErrorDialog(const ado::Status& error, const QString& routine)
     req.source = error.error().Source;
     req.routine = routine;
     req.automaticAnswer = platform::Abort;
-    return services_.op.errorDialog(req);
+    return op.errorDialog(req);
+}
+
+int DB_Dll::libraryErrorDialog(const ado::Status& error, const QString& routine)
+{
+    return errorDialog(services_.op, error, routine);
 }
 
 } // namespace dbaccess

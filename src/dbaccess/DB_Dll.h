@@ -13,6 +13,7 @@
 class QWidget;
 
 namespace platform {
+class Operator;
 struct Services;
 class Settings;
 } // namespace platform
@@ -20,6 +21,10 @@ class Settings;
 namespace dbaccess {
 
 class ReconnectModel;
+
+// The shared error dialog (Abort, Retry, Ignore; automatic answer Abort) for a failed call, titled with the
+// routine's name. Gives the answer.
+int errorDialog(platform::Operator& op, const ado::Status& error, const QString& routine);
 
 // Exit status of a run that ended because the database connection was lost and not recovered.
 constexpr int kExitConnectionLost = 3;

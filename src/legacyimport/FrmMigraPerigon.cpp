@@ -2,6 +2,7 @@
 
 #include "dialogs/StyleService.h"
 #include "platform/Operator.h"
+#include "platform/Toggle.h"
 #include "runtime/Session.h"
 
 #include <QApplication>
@@ -31,18 +32,6 @@ template <typename W> W* make(QWidget* parent, const QString& name, int left, in
     w->setGeometry(tw(left), tw(top), tw(width), tw(height));
     return w;
 }
-
-// Keeps the window out of reach while a run goes on; gives it back however the run ends.
-class RunningGuard {
-public:
-    explicit RunningGuard(std::function<void(bool)> set) : set_(std::move(set)) { set_(true); }
-    ~RunningGuard() { set_(false); }
-    RunningGuard(const RunningGuard&) = delete;
-    RunningGuard& operator=(const RunningGuard&) = delete;
-
-private:
-    std::function<void(bool)> set_;
-};
 
 } // namespace
 
@@ -158,7 +147,8 @@ void FrmMigraPerigon::Command1_Click()
     s.Proveedores = ChkArchivos[4]->checkState() != Qt::Unchecked;
     if (!s.Rubros && !s.Articulos && !s.Movimientos && !s.Recibos && !s.Proveedores)
         return;
-    RunningGuard guard([this](bool on) { setRunning(on); });
+    // Out of reach while the run goes on, however it ends.
+    platform::Toggle guard([this](bool on) { setRunning(on); });
     // The heading code is read once: a change typed during the run does not split the suppliers.
     ImportRun run(session_, files_, TxtTituloProveedor->text());
     run.progress = [this](const QString& line) { progressLine->setText(line); };

@@ -118,13 +118,7 @@ void ImportRun::message(const QString& text)
 
 int ImportRun::askAbout(const ado::Status& error)
 {
-    platform::ErrorRequest request;
-    request.number = error.number();
-    request.description = error.description();
-    request.source = error.error().Source;
-    request.routine = kRoutine;
-    request.automaticAnswer = platform::Abort;
-    return session_.op().errorDialog(request);
+    return dbaccess::errorDialog(session_.op(), error, kRoutine);
 }
 
 bool ImportRun::tablesReady(const ImportStep& step)

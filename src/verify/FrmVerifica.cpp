@@ -2,6 +2,7 @@
 
 #include "dialogs/StyleService.h"
 #include "platform/Operator.h"
+#include "platform/Toggle.h"
 #include "runtime/Session.h"
 #include "sqltools/Progress.h"
 
@@ -51,18 +52,6 @@ QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, i
     place(f, l, t, w, h);
     return f;
 }
-
-// Keeps the window out of reach while a run goes on; gives it back however the run ends.
-class RunningGuard {
-public:
-    explicit RunningGuard(std::function<void(bool)> set) : set_(std::move(set)) { set_(true); }
-    ~RunningGuard() { set_(false); }
-    RunningGuard(const RunningGuard&) = delete;
-    RunningGuard& operator=(const RunningGuard&) = delete;
-
-private:
-    std::function<void(bool)> set_;
-};
 
 } // namespace
 
@@ -226,7 +215,8 @@ void FrmVerifica::CmdEjecutar_Click()
     // The script runner lets events through: a second press must not start a nested run.
     if (running_)
         return;
-    RunningGuard guard([this](bool on) { setRunning(on); });
+    // Out of reach while the run goes on, however it ends.
+    platform::Toggle guard([this](bool on) { setRunning(on); });
     run_.run(options(), this, [this](bool visible) { picStatus->setVisible(visible); });
 }
 

@@ -3,6 +3,7 @@
 #include "dbaccess/DB_Dll.h"
 #include "platform/Operator.h"
 #include "platform/Text.h"
+#include "platform/Toggle.h"
 #include "runtime/Session.h"
 #include "sqltools/DatabaseScripts.h"
 #include "sqltools/ScriptRunner.h"
@@ -26,26 +27,6 @@ public:
 private:
     ado::Connection& cnn_;
     int saved_;
-};
-
-// Hides the progress box however the run ends.
-class StatusShown {
-public:
-    explicit StatusShown(const std::function<void(bool)>& show) : show_(show)
-    {
-        if (show_)
-            show_(true);
-    }
-    ~StatusShown()
-    {
-        if (show_)
-            show_(false);
-    }
-    StatusShown(const StatusShown&) = delete;
-    StatusShown& operator=(const StatusShown&) = delete;
-
-private:
-    const std::function<void(bool)>& show_;
 };
 
 const QString kRoutine = QStringLiteral("VerificaCampos");
@@ -82,13 +63,7 @@ bool VerificationRun::tablas()
         const ado::Status st = seams_.createTable();
         if (st.ok())
             return true;
-        platform::ErrorRequest request;
-        request.number = st.number();
-        request.description = st.description();
-        request.source = st.error().Source;
-        request.routine = kRoutine;
-        request.automaticAnswer = platform::Abort;
-        const int answer = session_.op().errorDialog(request);
+        const int answer = dbaccess::errorDialog(session_.op(), st, kRoutine);
         if (answer == platform::Retry)
             continue;
         return answer == platform::Ignore;
@@ -112,7 +87,7 @@ VerificationRun::Outcome VerificationRun::run(const VerificationOptions& o, QWid
     if (o.campos)
         seams_.checkFields();
     {
-        StatusShown status(showStatus);
+        platform::Toggle status(showStatus);
         if (o.vistasOn)
             script(o.vistas, window, QString(), false, false);
         if (o.disparadores)
