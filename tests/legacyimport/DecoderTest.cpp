@@ -1,9 +1,11 @@
 #include "legacyimport/LegacyRecords.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace legacyimport;
@@ -119,4 +121,30 @@ TEST(LegacyRecords, DayNumbersOfBothFormsBecomeDates)
         EXPECT_EQ(FechaDesdeNumeroTexto(c.n), QString::fromLatin1(c.text)) << c.n;
         EXPECT_EQ(FechaDesdeNumero(c.n).isValid(), *c.text != '\0') << c.n;
     }
+}
+
+TEST(LegacyRecords, FileInformationGivesTheUtcDayAndTheSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("QZLRUB.DAT"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(12345, 'x'));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2004, 3, 5), QTime(23, 30), Qt::UTC),
+                              QFileDevice::FileModificationTime));
+    f.close();
+    QString creado, modificado, accedido;
+    double bytes = 0;
+    ASSERT_TRUE(InfoArchivo(path, &creado, &modificado, &accedido, &bytes));
+    EXPECT_EQ(modificado, QStringLiteral("5/3/2004"));
+    EXPECT_EQ(bytes, 12345.0);
+    // A folder, a missing file and no path at all are not found; the outputs stay as they were.
+    modificado = QStringLiteral("sin cambio");
+    EXPECT_FALSE(InfoArchivo(dir.path(), nullptr, &modificado, nullptr, nullptr));
+    EXPECT_FALSE(
+        InfoArchivo(dir.filePath(QStringLiteral("QZLITM.DAT")), nullptr, &modificado, nullptr, nullptr));
+    EXPECT_FALSE(InfoArchivo(QString(), nullptr, &modificado, nullptr, nullptr));
+    EXPECT_EQ(modificado, QStringLiteral("sin cambio"));
 }
