@@ -315,25 +315,18 @@ bool dropTrigger(Engine& e, const QString& name)
 
 bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit)
 {
-    QVariant v;
-    if (!e.value(QStringLiteral(
-                     "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-                 {table}, &v))
+    QString stored;
+    if (!storedTableSql(e, table, &stored))
         return false;
-    if (!v.isValid())
-        return e.fail(
-            4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
-                                 "permissions.")
-                      .arg(table));
     const QString realName = realTableName(e, table);
-    QString sql = v.toString();
+    QString sql = stored;
     SqlError err;
     err.native = 102;
     err.description =
         QStringLiteral("The table definition of '%1' cannot be changed on the embedded engine.").arg(table);
     if (!edit(sql, &err))
         return e.fail(err);
-    if (sql == v.toString())
+    if (sql == stored)
         return true;
     // the new text must parse before it replaces the stored one
     if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
@@ -371,6 +364,77 @@ bool patchTable(Engine& e, const QString& table, const std::function<bool(QStrin
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
     }
+    return e.release(sp, ok);
+}
+
+bool storedTableSql(Engine& e, const QString& table, QString* sql)
+{
+    QVariant v;
+    if (!e.value(QStringLiteral(
+                     "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                 {table}, &v))
+        return false;
+    if (!v.isValid())
+        return e.fail(
+            4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
+                                 "permissions.")
+                      .arg(table));
+    *sql = v.toString();
+    return true;
+}
+
+// SQLite cannot drop a key it made an index for: the table is made again from the new text and
+// the rows, indexes and triggers are carried over.
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
+{
+    const QString realName = realTableName(e, table);
+    const int open = int(newSql.indexOf(QLatin1Char('(')));
+    const QStringList cols = tableColumns(e, realName);
+    if (open < 0 || cols.isEmpty())
+        return e.fail(102, QStringLiteral("The table definition of '%1' cannot be changed on the embedded "
+                                          "engine.")
+                               .arg(table));
+    const QString scratch = QStringLiteral("_tsql_rebuild");
+    QStringList quoted;
+    for (const QString& c : cols)
+        quoted << quoteIdent(c);
+    const QString columnList = quoted.join(QLatin1String(", "));
+    std::vector<QVariantList> indexes;
+    QVariant sequence;
+    QVariant legacy;
+    if (!e.query(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                                "AND sql IS NOT NULL"),
+                 {realName}, &indexes) ||
+        !e.value(QStringLiteral("PRAGMA legacy_alter_table"), {}, &legacy))
+        return false;
+    QVariant hasSequence;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
+                 &hasSequence))
+        return false;
+    if (hasSequence.isValid() &&
+        !e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
+                 &sequence))
+        return false;
+    const QString sp = e.savepoint();
+    std::vector<SavedTrigger> saved;
+    bool ok = suspendTriggers(e, realName, &saved) &&
+              e.exec(QLatin1String("CREATE TABLE main.") + quoteIdent(scratch) + QLatin1Char(' ') +
+                     newSql.mid(open)) &&
+              e.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM main.%3")
+                         .arg(quoteIdent(scratch), columnList, quoteIdent(realName))) &&
+              e.exec(QLatin1String("DROP TABLE main.") + quoteIdent(realName));
+    // views that name the table must not be checked while it is missing
+    ok = ok && e.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    ok = ok && e.exec(QStringLiteral("ALTER TABLE main.%1 RENAME TO %2")
+                          .arg(quoteIdent(scratch), quoteIdent(realName)));
+    e.exec(QStringLiteral("PRAGMA legacy_alter_table = %1").arg(legacy.toInt() ? 1 : 0));
+    for (size_t i = 0; ok && i < indexes.size(); ++i)
+        ok = e.exec(indexes[i].front().toString());
+    ok = ok && restoreTriggers(e, saved);
+    if (ok && sequence.isValid())
+        ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
+                        .arg(sequence.toLongLong())
+                        .arg(quoteLiteral(realName)));
     return e.release(sp, ok);
 }
 

@@ -269,13 +269,51 @@ bool Engine::runSql(const Step& step)
         rows_ = std::move(query);
         return true;
     }
-    if (!(step.utf8.isEmpty() ? exec(step.sql) : exec(step.utf8))) {
+    QString typed;
+    if (step.texts && !dateTexts(*step.texts, &typed))
+        return false;
+    if (!(!typed.isEmpty() ? exec(typed) : step.utf8.isEmpty() ? exec(step.sql) : exec(step.utf8))) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         return false;
     }
     if (step.missingNative < 0)
         recordsAffected_ = changes();
+    return true;
+}
+
+bool Engine::dateTexts(const ColumnTexts& texts, QString* sql)
+{
+    const QByteArray table = texts.table.toUtf8();
+    QStringList order;
+    std::vector<Token> changed;
+    for (const ColumnTexts::Slot& slot : texts.places) {
+        QString column = slot.column;
+        if (column.isEmpty()) {
+            if (order.isEmpty())
+                order = tableColumns(*this, texts.table);
+            column = order.value(slot.position);
+        }
+        const char* declared = nullptr;
+        if (column.isEmpty() ||
+            sqlite3_table_column_metadata(h_, nullptr, table.constData(), column.toUtf8().constData(),
+                                          &declared, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            !declared || !isDateType(QString::fromUtf8(declared)))
+            continue; // SQLite reports a missing table or column itself
+        const QString& text = texts.tokens[slot.token].text;
+        QString stored;
+        if (!storedDate(text, QString::fromUtf8(declared), &stored))
+            return fail(241,
+                        QStringLiteral("Conversion failed when converting date and/or time from character "
+                                       "string."));
+        if (stored == text)
+            continue;
+        if (changed.empty())
+            changed = texts.tokens;
+        changed[slot.token].text = stored;
+    }
+    if (!changed.empty())
+        *sql = texts.build(changed);
     return true;
 }
 

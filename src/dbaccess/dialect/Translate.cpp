@@ -242,6 +242,53 @@ const QRegularExpression& dmyDate()
     return re;
 }
 
+// Removes the named constraint from a stored CREATE TABLE text. *key tells whether it was a
+// PRIMARY KEY or UNIQUE constraint (SQLite keeps an index for those). The key of an identity
+// column stays the row's number: only its name goes, so the identity keeps counting.
+bool removeConstraint(QString& sql, const QString& cname, bool* key)
+{
+    const LexResult lr = tokenize(sql);
+    const Toks& tk = lr.tokens;
+    for (size_t j = 1; j + 1 < tk.size(); ++j) {
+        if (!tk[j].is("CONSTRAINT") || !sameName(tk[j + 1].text, cname))
+            continue;
+        // up to the next top-level comma or constraint, or the closing paren
+        size_t end = j + 2;
+        int depth = 0;
+        bool autoincrement = false;
+        *key = false;
+        for (; end < tk.size(); ++end) {
+            if (tk[end].isOp("("))
+                ++depth;
+            else if (tk[end].isOp(")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && (tk[end].isOp(",") || tk[end].is("CONSTRAINT")))
+                break;
+            else if (tk[end].is("PRIMARY") || tk[end].is("UNIQUE"))
+                *key = true;
+            else if (tk[end].is("AUTOINCREMENT"))
+                autoincrement = true;
+        }
+        const bool tableLevel = tk[j - 1].isOp(",") || tk[j - 1].isOp("(");
+        int startPos = tk[j].pos;
+        if (end < tk.size() && tk[end].isOp(")") && tk[j - 1].isOp(","))
+            startPos = tk[j - 1].pos; // table constraint at the end
+        else if (end < tk.size() && tk[end].isOp(",") && tableLevel)
+            end = end + 1; // whole table constraint followed by a comma
+        const int endPos = end < tk.size() ? tk[end].pos : int(sql.size());
+        if (*key && autoincrement && !tableLevel) {
+            sql.replace(startPos, endPos - startPos, QStringLiteral("PRIMARY KEY AUTOINCREMENT "));
+            *key = false;
+        } else {
+            sql.remove(startPos, endPos - startPos);
+        }
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Token-level rewriting: names, hints, literals, functions, TOP.
 
@@ -987,6 +1034,109 @@ std::vector<Source> fromSources(const Toks& t, size_t from, size_t to)
     return list;
 }
 
+bool isLiteralItem(const Toks& t, size_t from, size_t to)
+{
+    if (from >= to || t[from].kind != Token::String)
+        return false;
+    // 'text' [AS] [alias]
+    size_t k = from + 1;
+    if (k < to && t[k].is("AS"))
+        ++k;
+    if (k < to && t[k].isName())
+        ++k;
+    return k == to;
+}
+
+// The literals of an INSERT's VALUES rows or of the select list that feeds it.
+std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
+{
+    auto texts = std::make_shared<ColumnTexts>();
+    size_t k = 1;
+    if (k < t.size() && t[k].is("INTO"))
+        ++k;
+    texts->table = readObject(t, k, nullptr);
+    QStringList columns;
+    if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH")) {
+        const size_t close = matchParen(t, k);
+        if (close == npos)
+            return nullptr;
+        for (const auto& part : splitCommas(t, k + 1, close))
+            columns << t[part.first].text;
+        k = close + 1;
+    }
+    auto add = [&](const std::vector<std::pair<size_t, size_t>>& items) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!isLiteralItem(t, items[i].first, items[i].second))
+                continue;
+            ColumnTexts::Slot slot;
+            slot.token = items[i].first;
+            if (columns.isEmpty())
+                slot.position = int(i);
+            else
+                slot.column = columns.value(int(i));
+            if (!columns.isEmpty() && slot.column.isEmpty())
+                continue;
+            texts->places.push_back(slot);
+        }
+    };
+    if (k < t.size() && t[k].isOp("(") && k + 1 < t.size() && t[k + 1].is("SELECT"))
+        ++k;
+    if (k < t.size() && t[k].is("VALUES")) {
+        for (++k; k < t.size() && t[k].isOp("(");) {
+            const size_t close = matchParen(t, k);
+            if (close == npos)
+                break;
+            add(splitCommas(t, k + 1, close));
+            k = close + 1;
+            if (k < t.size() && t[k].isOp(","))
+                ++k;
+        }
+    } else if (k < t.size() && t[k].is("SELECT")) {
+        ++k;
+        if (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
+            ++k;
+        size_t end = findTop(t, k, t.size(), "FROM");
+        for (const char* w : {"UNION", "WHERE", "LIMIT", "ORDER", "EXCEPT"})
+            end = std::min(end, findTop(t, k, t.size(), w));
+        add(splitCommas(t, k, std::min(end, t.size())));
+    }
+    return texts;
+}
+
+// The literals of an UPDATE's SET list, and the table they go to.
+std::shared_ptr<ColumnTexts> updateTexts(const Toks& t)
+{
+    const size_t set = findTop(t, 1, t.size(), "SET");
+    if (set == npos)
+        return nullptr;
+    auto texts = std::make_shared<ColumnTexts>();
+    size_t k = 1;
+    texts->table = readObject(t, k, nullptr);
+    const size_t from = findTop(t, set + 1, t.size(), "FROM");
+    const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
+    if (from != npos) {
+        for (const Source& s : fromSources(t, from + 1, where != npos ? where : t.size())) {
+            if (sameName(s.alias.isEmpty() ? s.name : s.alias, texts->table)) {
+                texts->table = s.name;
+                break;
+            }
+        }
+    }
+    const size_t setEnd = from != npos ? from : (where != npos ? where : t.size());
+    for (const auto& item : splitCommas(t, set + 1, setEnd)) {
+        size_t eq = item.first;
+        while (eq < item.second && !t[eq].isOp("="))
+            ++eq;
+        if (eq == item.first || eq + 2 != item.second || t[eq + 1].kind != Token::String)
+            continue;
+        ColumnTexts::Slot slot;
+        slot.token = eq + 1;
+        slot.column = t[eq - 1].text;
+        texts->places.push_back(slot);
+    }
+    return texts;
+}
+
 QString Translator::update(const Toks& t, Ctx& ctx)
 {
     const size_t set = findTop(t, 1, t.size(), "SET");
@@ -1446,44 +1596,18 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                 QString type;
                 if (objectExists(e, cname, &type) && type == QLatin1String("index"))
                     return e.exec(QLatin1String("DROP INDEX ") + quoteIdent(cname));
-                bool found = false;
-                const bool ok = patchTable(e, table, [&](QString& sql, SqlError*) {
-                    const LexResult lr = tokenize(sql);
-                    const Toks& tk = lr.tokens;
-                    for (size_t j = 0; j + 1 < tk.size(); ++j) {
-                        if (tk[j].is("CONSTRAINT") && sameName(tk[j + 1].text, cname)) {
-                            // remove up to the next top-level comma or the closing paren
-                            size_t end = j + 2;
-                            int depth = 0;
-                            for (; end < tk.size(); ++end) {
-                                if (tk[end].isOp("("))
-                                    ++depth;
-                                else if (tk[end].isOp(")")) {
-                                    if (depth == 0)
-                                        break;
-                                    --depth;
-                                } else if (depth == 0 && (tk[end].isOp(",") || tk[end].is("CONSTRAINT")))
-                                    break;
-                            }
-                            int startPos = tk[j].pos;
-                            if (end < tk.size() && tk[end].isOp(")") && tk[j - 1].isOp(","))
-                                startPos = tk[j - 1].pos; // table constraint at the end
-                            else if (end < tk.size() && tk[end].isOp(",") &&
-                                     (tk[j - 1].isOp(",") || tk[j - 1].isOp("(")))
-                                end = end + 1; // whole table constraint followed by a comma
-                            const int endPos = end < tk.size() ? tk[end].pos : int(sql.size());
-                            sql.remove(startPos, endPos - startPos);
-                            found = true;
-                            return true;
-                        }
-                    }
+                QString sql;
+                if (!storedTableSql(e, table, &sql))
+                    return false;
+                bool key = false;
+                if (!removeConstraint(sql, cname, &key))
+                    return e.fail(3728, QStringLiteral("'%1' is not a constraint.").arg(cname));
+                if (key)
+                    return rebuildTable(e, table, sql);
+                return patchTable(e, table, [&](QString& stored, SqlError*) {
+                    stored = sql;
                     return true;
                 });
-                if (!ok)
-                    return false;
-                if (!found)
-                    return e.fail(3728, QStringLiteral("'%1' is not a constraint.").arg(cname));
-                return true;
             }));
             return;
         }
@@ -1982,6 +2106,18 @@ void Translator::simple(const Node& n, Program& out)
         Step s = sqlStep(sql, ctx.attach);
         s.rows = false;
         s.missingNative = -1; // DML: records affected
+        std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
+                                             : f.is("INSERT") ? insertTexts(t)
+                                                              : nullptr;
+        if (texts && !texts->places.empty()) {
+            texts->tokens = t;
+            const bool isUpdate = f.is("UPDATE");
+            texts->build = [self = *this, isUpdate](const Toks& changed) mutable {
+                Ctx c;
+                return isUpdate ? self.update(changed, c) : self.insert(changed, c);
+            };
+            s.texts = std::move(texts);
+        }
         out.push_back(s);
         return;
     }
