@@ -412,3 +412,42 @@ TEST_F(DialectTest, DayFirstTextsAreStoredAsDatesInDateColumns)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MV WHERE id = 9").toInt(), 0);
     EXPECT_EQ(scalar("SELECT F FROM MV WHERE id = 1").toString(), "2016-04-22T00:00:00.000");
 }
+
+TEST_F(DialectTest, ComputedTextsCompareWithoutCaseAndTrailingBlanks)
+{
+    ok("CREATE TABLE TA_USUARIOS (NOMBRE nvarchar(20), CLAVE nvarchar(10), N int)");
+    ok("INSERT INTO TA_USUARIOS VALUES ('ANA  ', 'x1', 1) INSERT INTO TA_USUARIOS VALUES (' Bea', 'X2', 2) "
+       "INSERT INTO TA_USUARIOS VALUES ('carlos', 'x3', 3) INSERT INTO TA_USUARIOS VALUES (NULL, 'x4', 4)");
+    struct Case {
+        const char* condition;
+        int rows;
+    };
+    for (const Case& c :
+         {Case{"LTRIM(RTRIM(NOMBRE)) = 'ana'", 1}, Case{"RTRIM(NOMBRE) <> 'ANA'", 2},
+          Case{"'ana' = LTRIM(NOMBRE)", 1}, Case{"SUBSTRING(NOMBRE, 1, 3) = 'ana'", 1},
+          Case{"LEFT(NOMBRE, 3) = 'ana' OR RIGHT(NOMBRE, 3) = 'LOS'", 2},
+          Case{"REPLACE(NOMBRE, ' ', '') = 'bea'", 1}, Case{"ISNULL(NOMBRE, '') = 'CARLOS'", 1},
+          Case{"COALESCE(NOMBRE, CLAVE) = 'X4 '", 1}, Case{"CAST(CLAVE AS varchar(5)) = 'X1'", 1},
+          Case{"CONVERT(nvarchar(10), CLAVE) IN ('X1', 'x2')", 2},
+          Case{"LTRIM(RTRIM(NOMBRE)) NOT IN ('ana', 'BEA')", 1}, Case{"RTRIM(NOMBRE) + CLAVE = 'anaX1'", 1},
+          Case{"'x' + CLAVE = 'XX2'", 1}, Case{"LTRIM(NOMBRE) LIKE 'bea%'", 1},
+          Case{"UPPER(NOMBRE) = 'carlos' AND N = 3", 1}}) {
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM TA_USUARIOS WHERE %1").arg(c.condition)).toInt(),
+            c.rows)
+            << c.condition;
+    }
+    EXPECT_EQ(
+        scalar("IF EXISTS (SELECT 1 FROM TA_USUARIOS WHERE LTRIM(NOMBRE) = 'bea') SELECT 1 ELSE SELECT 0")
+            .toInt(),
+        1);
+
+    ok("CREATE TABLE T2 (N nvarchar(10))");
+    ok("INSERT INTO T2 VALUES ('bob') INSERT INTO T2 VALUES ('Ana') INSERT INTO T2 VALUES ('alex') INSERT "
+       "INTO T2 "
+       "VALUES ('BOB ')");
+    EXPECT_EQ(scalar("SELECT TOP 1 N FROM T2 ORDER BY LTRIM(N)").toString(), "alex");
+    EXPECT_EQ(scalar("SELECT TOP 1 N FROM T2 ORDER BY LTRIM(N) DESC, N").toString().trimmed().toLower(),
+              "bob");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT RTRIM(N) AS k FROM T2 GROUP BY RTRIM(N)) x").toInt(), 3);
+}

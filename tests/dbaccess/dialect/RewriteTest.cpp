@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT TOP 1 * FROM dbo.TA_MENU with(nolock) WHERE CLAVE = 'D1'",
                     "SELECT * FROM TA_MENU WHERE CLAVE = 'D1' LIMIT 1"},
         RewriteCase{"SELECT TOP 1  * FROM T with(nolock)  WHERE LTRIM(RTRIM(C)) ='x'",
-                    "SELECT * FROM T WHERE LTRIM(RTRIM(C)) ='x' LIMIT 1"},
+                    "SELECT * FROM T WHERE LTRIM(RTRIM(C)) COLLATE TSQLCI ='x' LIMIT 1"},
         RewriteCase{"SELECT a FROM T WHERE b IN (SELECT TOP 5 b FROM U ORDER BY b)",
                     "SELECT a FROM T WHERE b IN (SELECT b FROM U ORDER BY b LIMIT 5)"},
         RewriteCase{"SELECT TOP 100 PERCENT a FROM T", "SELECT a FROM T"},
