@@ -247,7 +247,7 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
             {p.name}, &tbl);
         tables[baseName(p.name)] = tbl.toString();
     }
-    const QString sp = e.savepoint();
+    Savepoint sp(e);
     bool good = true;
     for (auto it = byTrigger.cbegin(); good && it != byTrigger.cend(); ++it) {
         QVariant ignored;
@@ -260,7 +260,7 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
     }
     for (size_t i = 0; good && i < parts.size(); ++i)
         good = e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(parts[i].name));
-    return e.release(sp, good);
+    return sp.end(good);
 }
 
 bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all)
@@ -285,7 +285,7 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
                                  "permissions.")
                       .arg(name));
     }
-    const QString sp = e.savepoint();
+    Savepoint sp(e);
     bool good = true;
     for (const QVariantList& r : rows) {
         for (const QString& sql : r[1].toString().split(kPartSeparator, Qt::SkipEmptyParts)) {
@@ -294,7 +294,7 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
         good = good && e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
                                   .arg(quoteLiteral(r[0].toString())));
     }
-    return e.release(sp, good);
+    return sp.end(good);
 }
 
 bool dropTrigger(Engine& e, const QString& name)
@@ -335,11 +335,11 @@ bool patchTable(Engine& e, const QString& table, const std::function<bool(QStrin
         const QByteArray probe = (QLatin1String("CREATE TABLE IF NOT EXISTS ") + sql.mid(13)).toUtf8();
         sqlite3_stmt* st = nullptr;
         const int rc = sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr);
-        sqlite3_finalize(st);
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(st, &sqlite3_finalize);
         if (rc != SQLITE_OK)
             return e.fail(err);
     }
-    const QString sp = e.savepoint();
+    Savepoint sp(e);
     bool ok = true;
     // rows written before a column had its default must keep their values: rewrite them in full
     QVariant any;
@@ -364,7 +364,7 @@ bool patchTable(Engine& e, const QString& table, const std::function<bool(QStrin
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
     }
-    return e.release(sp, ok);
+    return sp.end(ok);
 }
 
 bool storedTableSql(Engine& e, const QString& table, QString* sql)
@@ -415,7 +415,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
         !e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
                  &sequence))
         return false;
-    const QString sp = e.savepoint();
+    Savepoint sp(e);
     std::vector<SavedTrigger> saved;
     bool ok = suspendTriggers(e, realName, &saved) &&
               e.exec(QLatin1String("CREATE TABLE main.") + quoteIdent(scratch) + QLatin1Char(' ') +
@@ -435,7 +435,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
         ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
                         .arg(sequence.toLongLong())
                         .arg(quoteLiteral(realName)));
-    return e.release(sp, ok);
+    return sp.end(ok);
 }
 
 QStringList tableColumns(Engine& e, const QString& table)

@@ -70,6 +70,30 @@ private:
     int savepointSeq_ = 0;
 };
 
+// A savepoint that rolls back when it goes out of scope before end().
+class Savepoint {
+public:
+    explicit Savepoint(Engine& e) : e_(e), name_(e.savepoint()) {}
+    ~Savepoint()
+    {
+        if (!done_)
+            e_.release(name_, false);
+    }
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    // Keeps the work when ok, else rolls it back; false when anything failed.
+    bool end(bool ok)
+    {
+        done_ = true;
+        return e_.release(name_, ok);
+    }
+
+private:
+    Engine& e_;
+    QString name_;
+    bool done_ = false;
+};
+
 // Catalogue (Catalog.cpp) ---------------------------------------------------------------------
 bool installCatalog(Engine& e);
 // Records a procedure or function (or a view/trigger that cannot be translated).

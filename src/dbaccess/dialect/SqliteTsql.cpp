@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kCacheLimit = 4096;
 
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
 // Passwords in login statements never reach error files.
 QString maskSecrets(const QString& tsql)
 {
@@ -120,22 +122,22 @@ bool Engine::exec(const QByteArray& utf8)
     const char* tail = utf8.constData();
     const char* end = tail + utf8.size();
     while (tail && tail < end) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h_, tail, int(end - tail), &st, &tail) != SQLITE_OK) {
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, tail, int(end - tail), &raw, &tail);
+        const Statement st(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
             error_ = lastSqliteError(0);
             return false;
         }
         if (!st)
             break;
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
             error_ = lastSqliteError(0);
-            sqlite3_finalize(st);
             return false;
         }
-        sqlite3_finalize(st);
     }
     return true;
 }
@@ -144,8 +146,11 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
 {
     rows->clear();
     const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr);
+    const Statement owner(raw, &sqlite3_finalize);
+    sqlite3_stmt* st = owner.get();
+    if (prepared != SQLITE_OK) {
         error_ = lastSqliteError(0);
         return false;
     }
@@ -186,10 +191,8 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
     }
     if (rc != SQLITE_DONE) {
         error_ = lastSqliteError(0);
-        sqlite3_finalize(st);
         return false;
     }
-    sqlite3_finalize(st);
     return true;
 }
 

@@ -1148,6 +1148,16 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Statement translation.
 
+// One column definition written for SQLite, and what it says about the column.
+struct ColumnDef {
+    QString sql;
+    QString name;
+    bool nullable = true;
+    bool hasDefault = false;
+    bool identity = false;
+    bool inlinePk = false;
+};
+
 struct Translator {
     QString currentDb;
 
@@ -1160,8 +1170,7 @@ struct Translator {
     QString del(const Toks& t, Ctx& ctx);
     QString insert(const Toks& t, Ctx& ctx);
     QString select(const Toks& t, Ctx& ctx);
-    QString columnDef(const Toks& t, size_t from, size_t to, bool* nullable, bool* hasDefault, bool* identity,
-                      bool* inlinePk, QString* name);
+    ColumnDef columnDef(const Toks& t, size_t from, size_t to);
     void createTable(const Toks& t, Ctx& ctx, Program& out);
     void createIndex(const Toks& t, Ctx& ctx, Program& out);
     void alterTable(const Toks& t, Ctx& ctx, Program& out);
@@ -1498,26 +1507,24 @@ QString Translator::select(const Toks& t, Ctx& ctx)
 }
 
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
-QString Translator::columnDef(const Toks& t, size_t from, size_t to, bool* nullable, bool* hasDefault,
-                              bool* identity, bool* inlinePk, QString* name)
+ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
 {
-    *nullable = true;
-    *hasDefault = false;
-    *identity = false;
-    *inlinePk = false;
+    ColumnDef c;
     if (from >= to)
-        return QString();
-    *name = t[from].text;
+        return c;
+    c.name = t[from].text;
     QString out = tokenSql(t[from]);
     const TypeInfo ti = readType(t, from + 1, to);
-    if (ti.sql.isEmpty())
-        return out + QLatin1Char(' ') + sqlText(t, from + 1, to);
+    if (ti.sql.isEmpty()) {
+        c.sql = out + QLatin1Char(' ') + sqlText(t, from + 1, to);
+        return c;
+    }
     QString typeSql = ti.sql;
     QString rest;
     bool collate = false;
     for (size_t k = ti.end; k < to; ++k) {
         if (t[k].is("IDENTITY")) {
-            *identity = true;
+            c.identity = true;
             if (k + 1 < to && t[k + 1].isOp("(")) {
                 const size_t close = matchParen(t, k + 1);
                 if (close != npos)
@@ -1532,14 +1539,14 @@ QString Translator::columnDef(const Toks& t, size_t from, size_t to, bool* nulla
             continue;
         }
         if (t[k].is("NOT") && k + 1 < to && t[k + 1].is("NULL"))
-            *nullable = false;
+            c.nullable = false;
         if (t[k].is("DEFAULT"))
-            *hasDefault = true;
+            c.hasDefault = true;
         if (t[k].is("COLLATE"))
             collate = true;
         if (t[k].is("PRIMARY"))
-            *inlinePk = true;
-        if (t[k].is("KEY") && *inlinePk && *identity) {
+            c.inlinePk = true;
+        if (t[k].is("KEY") && c.inlinePk && c.identity) {
             rest += QLatin1String(" KEY AUTOINCREMENT");
             continue;
         }
@@ -1553,12 +1560,13 @@ QString Translator::columnDef(const Toks& t, size_t from, size_t to, bool* nulla
         rest +=
             (t[k].spaceBefore || rest.isEmpty() ? QLatin1String(" ") : QLatin1String("")) + tokenSql(t[k]);
     }
-    if (*identity && *inlinePk)
+    if (c.identity && c.inlinePk)
         typeSql = QStringLiteral("INTEGER");
     out += QLatin1Char(' ') + typeSql;
     if (ti.text && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
-    return out + rest;
+    c.sql = out + rest;
+    return c;
 }
 
 void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
@@ -1607,10 +1615,9 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
             defs << c;
             continue;
         }
-        bool nullable, hasDefault, identity, inlinePk;
-        QString col;
-        QString def = columnDef(t, it.first, it.second, &nullable, &hasDefault, &identity, &inlinePk, &col);
-        if (identity && !inlinePk && !tablePk) {
+        const ColumnDef column = columnDef(t, it.first, it.second);
+        QString def = column.sql;
+        if (column.identity && !column.inlinePk && !tablePk) {
             // an identity column is the table's row number
             const TypeInfo ti = readType(t, it.first + 1, it.second);
             def.replace(def.indexOf(ti.sql), ti.sql.size(),
@@ -1824,9 +1831,10 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         return;
     }
     if (t[k].is("ALTER") && k + 1 < t.size() && t[k + 1].is("COLUMN")) {
-        bool nullable, hasDefault, identity, inlinePk;
-        QString col;
-        const QString def = columnDef(t, k + 2, t.size(), &nullable, &hasDefault, &identity, &inlinePk, &col);
+        const ColumnDef column = columnDef(t, k + 2, t.size());
+        const QString col = column.name;
+        const QString def = column.sql;
+        const bool nullable = column.nullable;
         out.push_back(nativeStep([table, col, def, nullable](Engine& e) {
             if (!nullable) {
                 QVariant any;
@@ -1994,10 +2002,12 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
             continue;
         }
         // a column
-        bool nullable, hasDefault, identity, inlinePk;
-        QString col;
-        const QString def = columnDef(t, j, item.second, &nullable, &hasDefault, &identity, &inlinePk, &col);
-        const QString sql = QLatin1String("ALTER TABLE ") + tableSql + QLatin1String(" ADD COLUMN ") + def;
+        const ColumnDef column = columnDef(t, j, item.second);
+        const QString col = column.name;
+        const bool nullable = column.nullable;
+        const bool hasDefault = column.hasDefault;
+        const QString sql =
+            QLatin1String("ALTER TABLE ") + tableSql + QLatin1String(" ADD COLUMN ") + column.sql;
         out.push_back(nativeStep([sql, table, col, nullable, hasDefault](Engine& e) {
             if (!nullable && !hasDefault) {
                 QVariant any;
@@ -2010,7 +2020,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
             if (!(nullable && hasDefault))
                 return e.exec(sql);
             // SQL Server leaves the existing rows NULL; SQLite would show them the default.
-            const QString sp = e.savepoint();
+            Savepoint sp(e);
             std::vector<SavedTrigger> saved;
             bool ok = e.exec(sql);
             if (ok) {
@@ -2023,7 +2033,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                          restoreTriggers(e, saved);
                 }
             }
-            return e.release(sp, ok);
+            return sp.end(ok);
         }));
     }
 }
@@ -2279,7 +2289,7 @@ void Translator::simple(const Node& n, Program& out)
         const QStringList attach = ctx.attach;
         out.push_back(nativeStep([table, tableSql, attach](Engine& e) {
             // TRUNCATE fires no triggers and restarts the identity
-            const QString sp = e.savepoint();
+            Savepoint sp(e);
             std::vector<SavedTrigger> saved;
             bool ok = suspendTriggers(e, table, &saved) && e.exec(QLatin1String("DELETE FROM ") + tableSql) &&
                       restoreTriggers(e, saved);
@@ -2291,7 +2301,7 @@ void Translator::simple(const Node& n, Program& out)
                     ok = e.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = %1")
                                     .arg(quoteLiteral(table)));
             }
-            return e.release(sp, ok);
+            return sp.end(ok);
         }));
         return;
     }
@@ -2565,7 +2575,7 @@ void Translator::module(const Node& n, Program& out)
             if (!alter && !orAlter && exists)
                 return e.fail(
                     2714, QStringLiteral("There is already an object named '%1' in the database.").arg(name));
-            const QString sp = e.savepoint();
+            Savepoint sp(e);
             bool ok = true;
             if (exists) {
                 if (type == QLatin1String("view"))
@@ -2578,17 +2588,14 @@ void Translator::module(const Node& n, Program& out)
                 const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(name) +
                                     (columns.isEmpty() ? QString() : QLatin1Char(' ') + columns) +
                                     QLatin1String(" AS ") + body;
-                const QString inner = e.savepoint();
-                if (!e.exec(sql)) {
+                Savepoint inner(e);
+                if (!e.exec(sql))
                     why = e.lastError().description;
-                    e.release(inner, false);
-                } else {
-                    e.release(inner, true);
-                }
+                inner.end(why.isEmpty());
             }
             if (ok && !why.isEmpty())
                 ok = recordModule(e, name, QStringLiteral("V"), QString(), source, why, true);
-            return e.release(sp, ok);
+            return sp.end(ok);
         }));
         return;
     }
@@ -2635,7 +2642,7 @@ void Translator::module(const Node& n, Program& out)
                     8197, QStringLiteral("The object '%1' does not exist or is invalid for this operation.")
                               .arg(table));
             const QString realTable = realTableName(e, table);
-            const QString sp = e.savepoint();
+            Savepoint sp(e);
             bool ok = !exists || dropTrigger(e, name);
             QString reason;
             QStringList created;
@@ -2650,20 +2657,17 @@ void Translator::module(const Node& n, Program& out)
                 for (const Step& s : steps)
                     sql += s.sql + QLatin1String("; ");
                 sql += QLatin1String("END");
-                const QString inner = e.savepoint();
-                if (!e.exec(sql)) {
+                Savepoint inner(e);
+                if (!e.exec(sql))
                     reason = e.lastError().description;
-                    e.release(inner, false);
-                } else {
-                    e.release(inner, true);
-                }
+                inner.end(reason.isEmpty());
             }
             if (ok && !reason.isEmpty()) {
                 // drop the parts already made, keep the definition for existence checks
                 ok = dropTrigger(e, name) &&
                      recordModule(e, name, QStringLiteral("TR"), realTable, source, reason, true);
             }
-            return e.release(sp, ok);
+            return sp.end(ok);
         }));
         return;
     }
