@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Errors.h"
 
 #include <sqlite3.h>
 
@@ -170,8 +171,7 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
     QString existing;
     if (moduleExists(e, name, &existing)) {
         if (!replace)
-            return e.fail(2714,
-                          QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+            return e.fail(errors::objectAlreadyExists(name));
         if (!e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
                         .arg(quoteLiteral(name))))
             return false;
@@ -189,10 +189,7 @@ bool dropModule(Engine& e, const QString& name, const QString& xtype, const QStr
 {
     QString existing;
     if (!moduleExists(e, name, &existing) || (!xtype.isEmpty() && existing.trimmed() != xtype))
-        return e.fail(3701,
-                      QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you do not have "
-                                     "permission.")
-                          .arg(kindWord, name));
+        return e.fail(errors::cannotDrop(kindWord, name));
     return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
                       .arg(quoteLiteral(name)));
 }
@@ -231,10 +228,7 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
         QString xtype;
         if (all || moduleExists(e, name, &xtype))
             return true; // already disabled, or recorded only
-        return e.fail(
-            1088, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
-                                 "permissions.")
-                      .arg(name));
+        return e.fail(errors::cannotFindObject(1088, name));
     }
     // one saved definition per trigger; the parts of a multi-event trigger travel together
     QMap<QString, QStringList> byTrigger;
@@ -280,10 +274,7 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
         if (all || (objectExists(e, name, &type) &&
                     (type == QLatin1String("trigger") || type == QLatin1String("module"))))
             return true; // already enabled
-        return e.fail(
-            1088, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
-                                 "permissions.")
-                      .arg(name));
+        return e.fail(errors::cannotFindObject(1088, name));
     }
     Savepoint sp(e);
     bool good = true;
@@ -320,10 +311,7 @@ bool patchTable(Engine& e, const QString& table, const std::function<bool(QStrin
         return false;
     const QString realName = realTableName(e, table);
     QString sql = stored;
-    SqlError err;
-    err.native = 102;
-    err.description =
-        QStringLiteral("The table definition of '%1' cannot be changed on the embedded engine.").arg(table);
+    SqlError err = errors::tableDefinitionFixed(table);
     if (!edit(sql, &err))
         return e.fail(err);
     if (sql == stored)
@@ -375,10 +363,7 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql)
                  {table}, &v))
         return false;
     if (!v.isValid())
-        return e.fail(
-            4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
-                                 "permissions.")
-                      .arg(table));
+        return e.fail(errors::cannotFindObject(4902, table));
     *sql = v.toString();
     return true;
 }
@@ -391,9 +376,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
     const int open = int(newSql.indexOf(QLatin1Char('(')));
     const QStringList cols = tableColumns(e, realName);
     if (open < 0 || cols.isEmpty())
-        return e.fail(102, QStringLiteral("The table definition of '%1' cannot be changed on the embedded "
-                                          "engine.")
-                               .arg(table));
+        return e.fail(errors::tableDefinitionFixed(table));
     const QString scratch = QStringLiteral("_tsql_rebuild");
     QStringList quoted;
     for (const QString& c : cols)

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,8 +68,7 @@ bool Engine::install(SqlError* error)
     h_ = sqliteHandle(db_);
     if (!h_) {
         if (error)
-            *error =
-                SqlError{50000, QStringLiteral("08001"), QStringLiteral("The connection is not open."), {}};
+            *error = errors::connectionNotOpen(QStringLiteral("08001"));
         return false;
     }
     if (!registerFunctions(h_, &context_) || !installCatalog(*this)) {
@@ -91,7 +91,7 @@ qint64 Engine::changes() const
 
 bool Engine::fail(int native, const QString& description)
 {
-    error_ = SqlError{native, QStringLiteral("42000"), description, {}};
+    error_ = errors::error(native, description);
     return false;
 }
 
@@ -247,8 +247,7 @@ bool Engine::attach(const QStringList& names)
             continue;
         const QString file = databaseFile(n);
         if (file.isEmpty())
-            return fail(208,
-                        QStringLiteral("Invalid object name '%1.dbo'. The database does not exist.").arg(n));
+            return fail(errors::databaseNotOnServer(n));
         if (!exec(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteLiteral(file), quoteIdent(n))))
             return false;
         attached_.insert(key);
@@ -306,9 +305,7 @@ bool Engine::dateTexts(const ColumnTexts& texts, QString* sql)
         const QString& text = texts.tokens[slot.token].text;
         QString stored;
         if (!storedDate(text, QString::fromUtf8(declared), &stored))
-            return fail(241,
-                        QStringLiteral("Conversion failed when converting date and/or time from character "
-                                       "string."));
+            return fail(errors::dateConversion());
         if (stored == text)
             continue;
         if (changed.empty())
@@ -375,8 +372,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     SqliteTsql::Result result;
     if (!h_) {
         result.ok = false;
-        result.error =
-            SqlError{50000, QStringLiteral("08003"), QStringLiteral("The connection is not open."), {}};
+        result.error = errors::connectionNotOpen(QStringLiteral("08003"));
         return result;
     }
     error_ = SqlError{};

@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/Program.h"
 
 #include <QRegularExpression>
@@ -125,20 +126,11 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-SqlError makeError(int native, const QString& text)
-{
-    SqlError e;
-    e.native = native;
-    e.sqlState = QStringLiteral("42000");
-    e.description = text;
-    return e;
-}
-
-Step failStep(int native, const QString& text)
+Step failStep(const SqlError& error)
 {
     Step s;
     s.kind = Step::Fail;
-    s.error = makeError(native, text);
+    s.error = error;
     return s;
 }
 
@@ -538,8 +530,7 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
                 if (percent) {
                     if (!(count.size() == 1 && count[0].text == QLatin1String("100"))) {
                         ctx.failed = true;
-                        ctx.error = makeError(50000, QStringLiteral("TOP n PERCENT is not supported on the "
-                                                                    "embedded engine"));
+                        ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("TOP n PERCENT"));
                     }
                 } else {
                     if (!count.empty())
@@ -1407,7 +1398,7 @@ QString Translator::update(const Toks& t, Ctx& ctx)
             ++eq;
         if (eq >= item.second) {
             ctx.failed = true;
-            ctx.error = makeError(102, QStringLiteral("Incorrect syntax near 'SET'."));
+            ctx.error = errors::syntaxNear(QStringLiteral("SET"));
             return QString();
         }
         const QString v = QStringLiteral("\"tsql_v%1\"").arg(++n);
@@ -1448,8 +1439,7 @@ QString Translator::del(const Toks& t, Ctx& ctx)
             }
         }
         ctx.failed = true;
-        ctx.error = makeError(
-            4104, QStringLiteral("The multi-part identifier \"%1\" could not be bound.").arg(target));
+        ctx.error = errors::multiPartNotBound(target);
         return QString();
     }
     QString out = QLatin1String("DELETE FROM ") + targetSql;
@@ -1483,8 +1473,7 @@ QString Translator::insert(const Toks& t, Ctx& ctx)
     }
     if (k < t.size() && (t[k].is("EXEC") || t[k].is("EXECUTE"))) {
         ctx.failed = true;
-        ctx.error =
-            makeError(50000, QStringLiteral("INSERT ... EXEC is not supported on the embedded engine"));
+        ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("INSERT ... EXEC"));
         return QString();
     }
     if (k < t.size())
@@ -1581,7 +1570,7 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
     }
     const size_t close = matchParen(t, k);
     if (close == npos) {
-        out.push_back(failStep(102, QStringLiteral("Incorrect syntax near '('.")));
+        out.push_back(failStep(errors::syntaxNear(QStringLiteral("("))));
         return;
     }
     const auto items = splitCommas(t, k + 1, close);
@@ -1722,8 +1711,8 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
     (void)ctx;
     ParsedExec p = parseExec(t);
     if (!p.ok) {
-        out.push_back(failStep(50000, QStringLiteral("EXEC with expressions or variables is not supported on "
-                                                     "the embedded engine")));
+        out.push_back(
+            failStep(errors::notOnEmbeddedEngine(QStringLiteral("EXEC with expressions or variables"))));
         return;
     }
     if (p.dynamic) {
@@ -1740,11 +1729,8 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
             return ok;
         QString xtype;
         if (moduleExists(e, name, &xtype))
-            return e.fail(50000,
-                          QStringLiteral("The procedure '%1' is recorded but cannot run on the embedded "
-                                         "engine.")
-                              .arg(name));
-        return e.fail(2812, QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+            return e.fail(errors::procedureNotRunnable(name));
+        return e.fail(errors::procedureNotFound(name));
     }));
 }
 
@@ -1787,7 +1773,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         k += 2;
     }
     if (k >= t.size()) {
-        out.push_back(failStep(102, QStringLiteral("Incorrect syntax near '%1'.").arg(table)));
+        out.push_back(failStep(errors::syntaxNear(table)));
         return;
     }
     if (t[k].is("DISABLE") || t[k].is("ENABLE")) {
@@ -1812,7 +1798,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                     return false;
                 bool key = false;
                 if (!removeConstraint(sql, cname, &key))
-                    return e.fail(3728, QStringLiteral("'%1' is not a constraint.").arg(cname));
+                    return e.fail(errors::notAConstraint(cname));
                 if (key)
                     return rebuildTable(e, table, sql);
                 return patchTable(e, table, [&](QString& stored, SqlError*) {
@@ -1843,10 +1829,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                              {}, &any))
                     return false;
                 if (any.isValid())
-                    return e.fail(515,
-                                  QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; "
-                                                 "column does not allow nulls. UPDATE fails.")
-                                      .arg(col, table));
+                    return e.fail(errors::nullsInAlteredColumn(col, table));
             }
             bool found = false;
             const bool ok = patchTable(e, table, [&](QString& sql, SqlError*) {
@@ -1879,10 +1862,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
             if (!ok)
                 return false;
             if (!found)
-                return e.fail(4924,
-                              QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not "
-                                             "exist in table '%2'.")
-                                  .arg(col, table));
+                return e.fail(errors::alteredColumnMissing(col, table));
             return true;
         }));
         return;
@@ -1907,7 +1887,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                 ++open;
             const size_t close = matchParen(t, open);
             if (close == npos) {
-                out.push_back(failStep(102, QStringLiteral("Incorrect syntax near '%1'.").arg(cname)));
+                out.push_back(failStep(errors::syntaxNear(cname)));
                 continue;
             }
             const QString idx = cname.isEmpty() ? QStringLiteral("UQ_%1_%2").arg(table).arg(open) : cname;
@@ -1917,9 +1897,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
             out.push_back(nativeStep([sql, idx](Engine& e) {
                 QString type;
                 if (objectExists(e, idx, &type))
-                    return e.fail(
-                        2714,
-                        QStringLiteral("There is already an object named '%1' in the database.").arg(idx));
+                    return e.fail(errors::objectAlreadyExists(idx));
                 if (e.exec(sql))
                     return true;
                 return false;
@@ -1930,7 +1908,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
             // DEFAULT (value) FOR column
             const size_t forAt = findTop(t, j + 1, item.second, "FOR");
             if (forAt == npos || forAt + 1 >= item.second) {
-                out.push_back(failStep(102, QStringLiteral("Incorrect syntax near 'DEFAULT'.")));
+                out.push_back(failStep(errors::syntaxNear(QStringLiteral("DEFAULT"))));
                 continue;
             }
             QString value = sqlText(t, j + 1, forAt).trimmed();
@@ -1964,10 +1942,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                     return false;
                 }
                 if (!found)
-                    return e.fail(
-                        1752, QStringLiteral("Column '%1' in table '%2' is invalid for creating a default "
-                                             "constraint.")
-                                  .arg(col, table));
+                    return e.fail(errors::invalidDefaultColumn(col, table));
                 return true;
             }));
             continue;
@@ -1987,9 +1962,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                                  {}, &bad))
                         return false;
                     if (bad.isValid())
-                        return e.fail(547,
-                                      QStringLiteral("The ALTER TABLE statement conflicted with the CHECK "
-                                                     "constraint."));
+                        return e.fail(errors::checkConflict());
                 }
                 return patchTable(e, table, [&](QString& sql, SqlError*) {
                     const int close = int(sql.lastIndexOf(QLatin1Char(')')));
@@ -2013,9 +1986,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
                 QVariant any;
                 if (e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any) &&
                     any.isValid())
-                    return e.fail(
-                        4901, QStringLiteral("ALTER TABLE only allows columns to be added that can contain "
-                                             "nulls, or have a DEFAULT definition specified."));
+                    return e.fail(errors::addedColumnNeedsNullOrDefault());
             }
             if (!(nullable && hasDefault))
                 return e.exec(sql);
@@ -2041,7 +2012,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
 void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
 {
     if (t.size() < 3) {
-        out.push_back(failStep(102, QStringLiteral("Incorrect syntax near 'DROP'.")));
+        out.push_back(failStep(errors::syntaxNear(QStringLiteral("DROP"))));
         return;
     }
     const Token& what = t[1];
@@ -2073,10 +2044,7 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                         return dropModule(e, name, QStringLiteral("V"), QStringLiteral("view"));
                     QString type;
                     if (!ifExists && !(objectExists(e, name, &type) && type == QLatin1String("view")))
-                        return e.fail(
-                            3701, QStringLiteral("Cannot drop the view '%1', because it does not exist or "
-                                                 "you do not have permission.")
-                                      .arg(name));
+                        return e.fail(errors::cannotDrop(QStringLiteral("view"), name));
                     return e.exec(sql);
                 }));
                 continue;
@@ -2091,10 +2059,7 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                 if (!objectExists(e, idx, &type) || type != QLatin1String("index")) {
                     if (ifExists)
                         return true;
-                    return e.fail(
-                        3701, QStringLiteral("Cannot drop the index '%1', because it does not exist or you "
-                                             "do not have permission.")
-                                  .arg(idx));
+                    return e.fail(errors::cannotDrop(QStringLiteral("index"), idx));
                 }
                 return e.exec(QLatin1String("DROP INDEX ") + quoteIdent(idx));
             }));
@@ -2105,10 +2070,7 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                 QString xtype;
                 if (!ifExists && !(objectExists(e, name, &type) && type == QLatin1String("trigger")) &&
                     !(moduleExists(e, name, &xtype) && xtype.trimmed() == QLatin1String("TR")))
-                    return e.fail(3701,
-                                  QStringLiteral("Cannot drop the trigger '%1', because it does not exist or "
-                                                 "you do not have permission.")
-                                      .arg(name));
+                    return e.fail(errors::cannotDrop(QStringLiteral("trigger"), name));
                 return dropTrigger(e, name);
             }));
         } else if (what.is("PROCEDURE") || what.is("PROC") || what.is("FUNCTION")) {
@@ -2119,19 +2081,15 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                 if (!moduleExists(e, name, &xtype)) {
                     if (ifExists)
                         return true;
-                    return e.fail(
-                        3701,
-                        QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you do "
-                                       "not have permission.")
-                            .arg(proc ? QStringLiteral("procedure") : QStringLiteral("function"), name));
+                    return e.fail(errors::cannotDrop(
+                        proc ? QStringLiteral("procedure") : QStringLiteral("function"), name));
                 }
                 return dropModule(e, name, QString(),
                                   proc ? QStringLiteral("procedure") : QStringLiteral("function"));
             }));
         } else if (what.is("DATABASE") || what.is("LOGIN") || what.is("USER") || what.is("SCHEMA") ||
                    what.is("ROLE") || what.is("STATISTICS")) {
-            out.push_back(failStep(
-                50000, QStringLiteral("DROP %1 is not supported on the embedded engine").arg(what.upper)));
+            out.push_back(failStep(errors::notOnEmbeddedEngine(QLatin1String("DROP ") + what.upper)));
             return;
         } else {
             out.push_back(sqlStep(sqlText(t), ctx.attach));
@@ -2182,8 +2140,7 @@ void Translator::simple(const Node& n, Program& out)
     // Forms that need no rewriting of their tokens
     if (f.is("SET")) {
         if (second && second->kind == Token::Variable)
-            out.push_back(
-                failStep(50000, QStringLiteral("Variables are not supported on the embedded engine")));
+            out.push_back(failStep(errors::variablesNotSupported()));
         else
             out.push_back(Step{});
         return;
@@ -2209,12 +2166,8 @@ void Translator::simple(const Node& n, Program& out)
             if (sameName(db, current))
                 return true;
             if (e.databaseFile(db).isEmpty())
-                return e.fail(
-                    911, QStringLiteral("Database '%1' does not exist. Make sure that the name is entered "
-                                        "correctly.")
-                             .arg(db));
-            return e.fail(50000,
-                          QStringLiteral("USE of another database is not supported on the embedded engine"));
+                return e.fail(errors::databaseMissing(db));
+            return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("USE of another database")));
         }));
         return;
     }
@@ -2226,15 +2179,14 @@ void Translator::simple(const Node& n, Program& out)
         if (in.size() > 4 && in[4].kind == Token::Number)
             severity = in[4].text.toInt();
         if (severity > 10)
-            out.push_back(failStep(50000, msg));
+            out.push_back(failStep(errors::raised(msg)));
         else
             out.push_back(Step{});
         return;
     }
     if (f.is("DECLARE") || f.is("WHILE") || f.is("RETURN") || f.is("WAITFOR") || f.is("OPEN") ||
         f.is("FETCH") || f.is("CLOSE") || f.is("DEALLOCATE")) {
-        out.push_back(
-            failStep(50000, QStringLiteral("%1 is not supported on the embedded engine").arg(f.upper)));
+        out.push_back(failStep(errors::notOnEmbeddedEngine(f.upper)));
         return;
     }
     if (f.is("DISABLE") || f.is("ENABLE")) {
@@ -2256,9 +2208,7 @@ void Translator::simple(const Node& n, Program& out)
                     login = in[k + 2].text;
             out.push_back(nativeStep([user, login](Engine& e) { return createUser(e, user, login); }));
         } else {
-            out.push_back(
-                failStep(50000, QStringLiteral("CREATE LOGIN is not supported on the embedded engine; use "
-                                               "sp_addlogin")));
+            out.push_back(failStep(errors::createLoginNotSupported()));
         }
         return;
     }
@@ -2272,14 +2222,11 @@ void Translator::simple(const Node& n, Program& out)
     ctx.currentDb = currentDb;
     const Toks t = normalize(in, 0, in.size(), ctx);
     if (ctx.failed) {
-        Step s;
-        s.kind = Step::Fail;
-        s.error = ctx.error;
-        out.push_back(s);
+        out.push_back(failStep(ctx.error));
         return;
     }
     if (ctx.variables) {
-        out.push_back(failStep(50000, QStringLiteral("Variables are not supported on the embedded engine")));
+        out.push_back(failStep(errors::variablesNotSupported()));
         return;
     }
     if (f.is("TRUNCATE")) {
@@ -2311,10 +2258,7 @@ void Translator::simple(const Node& n, Program& out)
                       : f.is("INSERT") ? insert(t, ctx)
                                        : sqlText(t);
         if (ctx.failed) {
-            Step s;
-            s.kind = Step::Fail;
-            s.error = ctx.error;
-            out.push_back(s);
+            out.push_back(failStep(ctx.error));
             return;
         }
         Step s = sqlStep(sql, ctx.attach);
@@ -2384,16 +2328,9 @@ void Translator::node(const Node& n, Program& out)
         ctx.currentDb = currentDb;
         const Toks cond = normalize(n.toks, 0, n.toks.size(), ctx);
         if (ctx.failed || ctx.variables || cond.empty() || n.kids.empty()) {
-            out.push_back(ctx.failed ? [&] {
-                Step s;
-                s.kind = Step::Fail;
-                s.error = ctx.error;
-                return s;
-            }()
-                                     : failStep(ctx.variables ? 50000 : 102,
-                                                ctx.variables ? QStringLiteral("Variables are not supported on the "
-                                                                               "embedded engine")
-                                                              : QStringLiteral("Incorrect syntax near 'IF'.")));
+            out.push_back(failStep(ctx.failed      ? ctx.error
+                                   : ctx.variables ? errors::variablesNotSupported()
+                                                   : errors::syntaxNear(QStringLiteral("IF"))));
             return;
         }
         Step s;
@@ -2526,10 +2463,9 @@ void Translator::module(const Node& n, Program& out)
             QString type;
             const bool exists = objectExists(e, name, &type);
             if (alter && !exists)
-                return e.fail(208, QStringLiteral("Invalid object name '%1'.").arg(name));
+                return e.fail(errors::invalidObject(name));
             if (!alter && !orAlter && exists)
-                return e.fail(
-                    2714, QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+                return e.fail(errors::objectAlreadyExists(name));
             return recordModule(
                 e, name, xtype, QString(), source,
                 QStringLiteral("procedures and functions are recorded, not run, on the embedded engine"),
@@ -2571,10 +2507,9 @@ void Translator::module(const Node& n, Program& out)
             QString xtype;
             const bool exists = objectExists(e, name, &type);
             if (alter && !orAlter && !exists)
-                return e.fail(208, QStringLiteral("Invalid object name '%1'.").arg(name));
+                return e.fail(errors::invalidObject(name));
             if (!alter && !orAlter && exists)
-                return e.fail(
-                    2714, QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+                return e.fail(errors::objectAlreadyExists(name));
             Savepoint sp(e);
             bool ok = true;
             if (exists) {
@@ -2601,13 +2536,12 @@ void Translator::module(const Node& n, Program& out)
     }
     if (kind.is("TRIGGER")) {
         if (k >= t.size() || !t[k].is("ON")) {
-            out.push_back(failStep(102, QStringLiteral("Incorrect syntax near '%1'.").arg(name)));
+            out.push_back(failStep(errors::syntaxNear(name)));
             return;
         }
         ++k;
         if (k < t.size() && (t[k].is("DATABASE") || t[k].is("ALL"))) {
-            out.push_back(failStep(
-                50000, QStringLiteral("Database triggers are not supported on the embedded engine")));
+            out.push_back(failStep(errors::databaseTriggersNotSupported()));
             return;
         }
         const QString table = moduleName(t, k);
@@ -2632,15 +2566,12 @@ void Translator::module(const Node& n, Program& out)
             QString xtype;
             const bool exists = objectExists(e, name, &type);
             if (alter && !orAlter && !exists)
-                return e.fail(208, QStringLiteral("Invalid object name '%1'.").arg(name));
+                return e.fail(errors::invalidObject(name));
             if (!alter && !orAlter && exists)
-                return e.fail(
-                    2714, QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+                return e.fail(errors::objectAlreadyExists(name));
             const QStringList columns = tableColumns(e, table);
             if (columns.isEmpty())
-                return e.fail(
-                    8197, QStringLiteral("The object '%1' does not exist or is invalid for this operation.")
-                              .arg(table));
+                return e.fail(errors::invalidTriggerTable(table));
             const QString realTable = realTableName(e, table);
             Savepoint sp(e);
             bool ok = !exists || dropTrigger(e, name);
@@ -2671,7 +2602,7 @@ void Translator::module(const Node& n, Program& out)
         }));
         return;
     }
-    out.push_back(failStep(102, QStringLiteral("Incorrect syntax near '%1'.").arg(kind.text)));
+    out.push_back(failStep(errors::syntaxNear(kind.text)));
 }
 } // namespace
 
@@ -2692,9 +2623,7 @@ Program translate(const QString& tsql, const QString& currentDb)
     Program program;
     const LexResult lr = tokenize(tsql);
     if (lr.unterminated) {
-        program.push_back(failStep(
-            105,
-            QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(tsql.right(40))));
+        program.push_back(failStep(errors::unclosedQuote(tsql.right(40))));
         return program;
     }
     Parser parser(lr.tokens, tsql);
