@@ -181,11 +181,203 @@ Program translateTriggerBody(const Toks& body, const QString& src, const QString
     return steps;
 }
 
+namespace {
+
+// What a CREATE / ALTER [OR ALTER] of a module says before its body.
+struct ModuleHead {
+    const Toks& t;
+    size_t k; // first token after the name
+    QString name;
+    QString source;
+    QString db;
+    bool alter = false;
+    bool orAlter = false;
+};
+
+void procedureOrFunction(const Token& kind, const ModuleHead& h, Program& out)
+{
+    const Toks& t = h.t;
+    const size_t k = h.k;
+    const QString& name = h.name;
+    const QString& source = h.source;
+    const bool alter = h.alter;
+    const bool orAlter = h.orAlter;
+    QString xtype = QStringLiteral("P");
+    if (kind.is("FUNCTION")) {
+        xtype = QStringLiteral("FN");
+        const size_t returns = findTop(t, k, t.size(), "RETURNS");
+        if (returns != npos && returns + 1 < t.size()) {
+            if (t[returns + 1].is("TABLE"))
+                xtype = QStringLiteral("IF");
+            else if (t[returns + 1].kind == Token::Variable)
+                xtype = QStringLiteral("TF");
+        }
+    }
+    out.push_back(nativeStep([name, xtype, source, alter, orAlter](Engine& e) {
+        QString type;
+        const bool exists = objectExists(e, name, &type);
+        if (alter && !exists)
+            return e.fail(errors::invalidObject(name));
+        if (!alter && !orAlter && exists)
+            return e.fail(errors::objectAlreadyExists(name));
+        return recordModule(
+            e, name, xtype, QString(), source,
+            QStringLiteral("procedures and functions are recorded, not run, on the embedded engine"), true);
+    }));
+}
+
+void view(const ModuleHead& h, Program& out)
+{
+    const Toks& t = h.t;
+    size_t k = h.k;
+    const QString& name = h.name;
+    const QString& source = h.source;
+    const QString& db = h.db;
+    const bool alter = h.alter;
+    const bool orAlter = h.orAlter;
+    // [ (columns) ] [WITH options] AS select
+    QString columns;
+    if (k < t.size() && t[k].isOp("(")) {
+        const size_t close = matchParen(t, k);
+        if (close != npos) {
+            columns = sqlText(t, k, close + 1);
+            k = close + 1;
+        }
+    }
+    const size_t as = findTop(t, k, t.size(), "AS");
+    Ctx ctx;
+    ctx.currentDb = db;
+    QString reason;
+    QString body;
+    if (as == npos) {
+        reason = QStringLiteral("no AS clause");
+    } else {
+        const Toks b = normalize(t, as + 1, t.size(), ctx);
+        if (ctx.failed)
+            reason = ctx.error.description;
+        else if (ctx.variables)
+            reason = QStringLiteral("the view uses variables");
+        else if (!ctx.attach.isEmpty())
+            reason = QStringLiteral("the view names another database (%1)")
+                         .arg(ctx.attach.join(QLatin1String(", ")));
+        else
+            body = sqlText(b);
+    }
+    out.push_back(nativeStep([name, columns, body, reason, source, alter, orAlter](Engine& e) {
+        QString type;
+        QString xtype;
+        const bool exists = objectExists(e, name, &type);
+        if (alter && !orAlter && !exists)
+            return e.fail(errors::invalidObject(name));
+        if (!alter && !orAlter && exists)
+            return e.fail(errors::objectAlreadyExists(name));
+        Savepoint sp(e);
+        bool ok = true;
+        if (exists) {
+            if (type == QLatin1String("view"))
+                ok = e.exec(QLatin1String("DROP VIEW ") + quoteIdent(name));
+            else
+                ok = dropModule(e, name, QString(), QStringLiteral("view"));
+        }
+        QString why = reason;
+        if (ok && why.isEmpty()) {
+            const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(name) +
+                                (columns.isEmpty() ? QString() : QLatin1Char(' ') + columns) +
+                                QLatin1String(" AS ") + body;
+            Savepoint inner(e);
+            if (!e.exec(sql))
+                why = e.lastError().description;
+            inner.end(why.isEmpty());
+        }
+        if (ok && !why.isEmpty())
+            ok = recordModule(e, name, QStringLiteral("V"), QString(), source, why, true);
+        return sp.end(ok);
+    }));
+}
+
+void trigger(const ModuleHead& h, Program& out)
+{
+    const Toks& t = h.t;
+    size_t k = h.k;
+    const QString& name = h.name;
+    const QString& source = h.source;
+    const QString& db = h.db;
+    const bool alter = h.alter;
+    const bool orAlter = h.orAlter;
+    if (k >= t.size() || !t[k].is("ON")) {
+        out.push_back(failStep(errors::syntaxNear(name)));
+        return;
+    }
+    ++k;
+    if (k < t.size() && (t[k].is("DATABASE") || t[k].is("ALL"))) {
+        out.push_back(failStep(errors::databaseTriggersNotSupported()));
+        return;
+    }
+    const QString table = moduleName(t, k);
+    QString timing = QStringLiteral("AFTER");
+    if (k < t.size() && t[k].is("INSTEAD")) {
+        timing = QStringLiteral("INSTEAD OF");
+        k += 2;
+    } else if (k < t.size() && (t[k].is("FOR") || t[k].is("AFTER"))) {
+        ++k;
+    }
+    QStringList events;
+    while (k < t.size() && !t[k].is("AS")) {
+        if (t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE"))
+            events << t[k].upper;
+        ++k;
+    }
+    Toks body;
+    if (k < t.size())
+        body.assign(t.begin() + long(k) + 1, t.end());
+    out.push_back(nativeStep([name, table, timing, events, body, source, db, alter, orAlter](Engine& e) {
+        QString type;
+        QString xtype;
+        const bool exists = objectExists(e, name, &type);
+        if (alter && !orAlter && !exists)
+            return e.fail(errors::invalidObject(name));
+        if (!alter && !orAlter && exists)
+            return e.fail(errors::objectAlreadyExists(name));
+        const QStringList columns = tableColumns(e, table);
+        if (columns.isEmpty())
+            return e.fail(errors::invalidTriggerTable(table));
+        const QString realTable = realTableName(e, table);
+        Savepoint sp(e);
+        bool ok = !exists || dropTrigger(e, name);
+        QString reason;
+        QStringList created;
+        for (int i = 0; ok && reason.isEmpty() && i < events.size(); ++i) {
+            const Program steps = translateTriggerBody(body, source, db, columns, events[i], &reason);
+            if (!reason.isEmpty())
+                break;
+            QString sql =
+                QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN ")
+                    .arg(quoteIdent(i == 0 ? name : name + QLatin1Char('$') + QString::number(i + 1)), timing,
+                         events[i], quoteIdent(realTable));
+            for (const Step& s : steps)
+                sql += s.sql + QLatin1String("; ");
+            sql += QLatin1String("END");
+            Savepoint inner(e);
+            if (!e.exec(sql))
+                reason = e.lastError().description;
+            inner.end(reason.isEmpty());
+        }
+        if (ok && !reason.isEmpty()) {
+            // drop the parts already made, keep the definition for existence checks
+            ok = dropTrigger(e, name) &&
+                 recordModule(e, name, QStringLiteral("TR"), realTable, source, reason, true);
+        }
+        return sp.end(ok);
+    }));
+}
+
+} // namespace
+
 void Translator::module(const Node& n, Program& out)
 {
     const Toks& t = n.toks;
     size_t k = 1;
-    bool alter = t[0].is("ALTER");
+    const bool alter = t[0].is("ALTER");
     bool orAlter = false;
     if (k + 1 < t.size() && t[k].is("OR") && t[k + 1].is("ALTER")) {
         orAlter = true;
@@ -193,164 +385,15 @@ void Translator::module(const Node& n, Program& out)
     }
     const Token kind = t[k++];
     const QString name = moduleName(t, k);
-    const QString source = n.source;
-    const QString db = currentDb;
-    if (kind.is("PROCEDURE") || kind.is("PROC") || kind.is("FUNCTION")) {
-        QString xtype = QStringLiteral("P");
-        if (kind.is("FUNCTION")) {
-            xtype = QStringLiteral("FN");
-            const size_t returns = findTop(t, k, t.size(), "RETURNS");
-            if (returns != npos && returns + 1 < t.size()) {
-                if (t[returns + 1].is("TABLE"))
-                    xtype = QStringLiteral("IF");
-                else if (t[returns + 1].kind == Token::Variable)
-                    xtype = QStringLiteral("TF");
-            }
-        }
-        out.push_back(nativeStep([name, xtype, source, alter, orAlter](Engine& e) {
-            QString type;
-            const bool exists = objectExists(e, name, &type);
-            if (alter && !exists)
-                return e.fail(errors::invalidObject(name));
-            if (!alter && !orAlter && exists)
-                return e.fail(errors::objectAlreadyExists(name));
-            return recordModule(
-                e, name, xtype, QString(), source,
-                QStringLiteral("procedures and functions are recorded, not run, on the embedded engine"),
-                true);
-        }));
-        return;
-    }
-    if (kind.is("VIEW")) {
-        // [ (columns) ] [WITH options] AS select
-        QString columns;
-        if (k < t.size() && t[k].isOp("(")) {
-            const size_t close = matchParen(t, k);
-            if (close != npos) {
-                columns = sqlText(t, k, close + 1);
-                k = close + 1;
-            }
-        }
-        const size_t as = findTop(t, k, t.size(), "AS");
-        Ctx ctx;
-        ctx.currentDb = db;
-        QString reason;
-        QString body;
-        if (as == npos) {
-            reason = QStringLiteral("no AS clause");
-        } else {
-            const Toks b = normalize(t, as + 1, t.size(), ctx);
-            if (ctx.failed)
-                reason = ctx.error.description;
-            else if (ctx.variables)
-                reason = QStringLiteral("the view uses variables");
-            else if (!ctx.attach.isEmpty())
-                reason = QStringLiteral("the view names another database (%1)")
-                             .arg(ctx.attach.join(QLatin1String(", ")));
-            else
-                body = sqlText(b);
-        }
-        out.push_back(nativeStep([name, columns, body, reason, source, alter, orAlter](Engine& e) {
-            QString type;
-            QString xtype;
-            const bool exists = objectExists(e, name, &type);
-            if (alter && !orAlter && !exists)
-                return e.fail(errors::invalidObject(name));
-            if (!alter && !orAlter && exists)
-                return e.fail(errors::objectAlreadyExists(name));
-            Savepoint sp(e);
-            bool ok = true;
-            if (exists) {
-                if (type == QLatin1String("view"))
-                    ok = e.exec(QLatin1String("DROP VIEW ") + quoteIdent(name));
-                else
-                    ok = dropModule(e, name, QString(), QStringLiteral("view"));
-            }
-            QString why = reason;
-            if (ok && why.isEmpty()) {
-                const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(name) +
-                                    (columns.isEmpty() ? QString() : QLatin1Char(' ') + columns) +
-                                    QLatin1String(" AS ") + body;
-                Savepoint inner(e);
-                if (!e.exec(sql))
-                    why = e.lastError().description;
-                inner.end(why.isEmpty());
-            }
-            if (ok && !why.isEmpty())
-                ok = recordModule(e, name, QStringLiteral("V"), QString(), source, why, true);
-            return sp.end(ok);
-        }));
-        return;
-    }
-    if (kind.is("TRIGGER")) {
-        if (k >= t.size() || !t[k].is("ON")) {
-            out.push_back(failStep(errors::syntaxNear(name)));
-            return;
-        }
-        ++k;
-        if (k < t.size() && (t[k].is("DATABASE") || t[k].is("ALL"))) {
-            out.push_back(failStep(errors::databaseTriggersNotSupported()));
-            return;
-        }
-        const QString table = moduleName(t, k);
-        QString timing = QStringLiteral("AFTER");
-        if (k < t.size() && t[k].is("INSTEAD")) {
-            timing = QStringLiteral("INSTEAD OF");
-            k += 2;
-        } else if (k < t.size() && (t[k].is("FOR") || t[k].is("AFTER"))) {
-            ++k;
-        }
-        QStringList events;
-        while (k < t.size() && !t[k].is("AS")) {
-            if (t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE"))
-                events << t[k].upper;
-            ++k;
-        }
-        Toks body;
-        if (k < t.size())
-            body.assign(t.begin() + long(k) + 1, t.end());
-        out.push_back(nativeStep([name, table, timing, events, body, source, db, alter, orAlter](Engine& e) {
-            QString type;
-            QString xtype;
-            const bool exists = objectExists(e, name, &type);
-            if (alter && !orAlter && !exists)
-                return e.fail(errors::invalidObject(name));
-            if (!alter && !orAlter && exists)
-                return e.fail(errors::objectAlreadyExists(name));
-            const QStringList columns = tableColumns(e, table);
-            if (columns.isEmpty())
-                return e.fail(errors::invalidTriggerTable(table));
-            const QString realTable = realTableName(e, table);
-            Savepoint sp(e);
-            bool ok = !exists || dropTrigger(e, name);
-            QString reason;
-            QStringList created;
-            for (int i = 0; ok && reason.isEmpty() && i < events.size(); ++i) {
-                const Program steps = translateTriggerBody(body, source, db, columns, events[i], &reason);
-                if (!reason.isEmpty())
-                    break;
-                QString sql =
-                    QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN ")
-                        .arg(quoteIdent(i == 0 ? name : name + QLatin1Char('$') + QString::number(i + 1)),
-                             timing, events[i], quoteIdent(realTable));
-                for (const Step& s : steps)
-                    sql += s.sql + QLatin1String("; ");
-                sql += QLatin1String("END");
-                Savepoint inner(e);
-                if (!e.exec(sql))
-                    reason = e.lastError().description;
-                inner.end(reason.isEmpty());
-            }
-            if (ok && !reason.isEmpty()) {
-                // drop the parts already made, keep the definition for existence checks
-                ok = dropTrigger(e, name) &&
-                     recordModule(e, name, QStringLiteral("TR"), realTable, source, reason, true);
-            }
-            return sp.end(ok);
-        }));
-        return;
-    }
-    out.push_back(failStep(errors::syntaxNear(kind.text)));
+    const ModuleHead head{t, k, name, n.source, currentDb, alter, orAlter};
+    if (kind.is("PROCEDURE") || kind.is("PROC") || kind.is("FUNCTION"))
+        procedureOrFunction(kind, head, out);
+    else if (kind.is("VIEW"))
+        view(head, out);
+    else if (kind.is("TRIGGER"))
+        trigger(head, out);
+    else
+        out.push_back(failStep(errors::syntaxNear(kind.text)));
 }
 
 } // namespace dialect::detail
