@@ -2,6 +2,36 @@
 
 namespace dialect::detail {
 
+// @@ variables the engine answers, as SQLite expressions
+QString systemVariable(const QString& name)
+{
+    static const std::pair<const char*, const char*> table[] = {
+        {"@@ROWCOUNT", "changes()"},
+        {"@@IDENTITY", "last_insert_rowid()"},
+        {"@@ERROR", "0"},
+        {"@@NESTLEVEL", "0"},
+        {"@@VERSION", "tsql_version()"},
+        {"@@SERVERNAME", "SERVERPROPERTY('MachineName')"},
+        {"@@SPID", "1"},
+    };
+    for (const auto& [variable, expression] : table)
+        if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0)
+            return QLatin1String(expression);
+    return QString();
+}
+
+// Locking and index hints of WITH (...): SQLite has no use for them
+bool isTableHint(const Token& t)
+{
+    static const char* const hints[] = {"NOLOCK",   "READUNCOMMITTED", "ROWLOCK", "UPDLOCK",
+                                        "HOLDLOCK", "NOWAIT",          "TABLOCK", "TABLOCKX",
+                                        "PAGLOCK",  "READPAST",        "XLOCK",   "INDEX"};
+    for (const char* h : hints)
+        if (t.is(h))
+            return true;
+    return false;
+}
+
 // A possibly multi-part name starting at k (name . name . name, parts may be empty as in db..t).
 bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
 {
@@ -155,20 +185,7 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
             continue;
         }
         if (t.kind == Token::Variable) {
-            const QString u = t.text.toUpper();
-            QString rep;
-            if (u == QLatin1String("@@ROWCOUNT"))
-                rep = QStringLiteral("changes()");
-            else if (u == QLatin1String("@@IDENTITY"))
-                rep = QStringLiteral("last_insert_rowid()");
-            else if (u == QLatin1String("@@ERROR") || u == QLatin1String("@@NESTLEVEL"))
-                rep = QStringLiteral("0");
-            else if (u == QLatin1String("@@VERSION"))
-                rep = QStringLiteral("tsql_version()");
-            else if (u == QLatin1String("@@SERVERNAME"))
-                rep = QStringLiteral("SERVERPROPERTY('MachineName')");
-            else if (u == QLatin1String("@@SPID"))
-                rep = QStringLiteral("1");
+            const QString rep = systemVariable(t.text);
             if (rep.isEmpty()) {
                 ctx.variables = true;
                 out.push_back(t);
@@ -180,11 +197,7 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
         }
         if (t.kind == Token::Word) {
             // table hints: WITH (NOLOCK ...), (NOLOCK)
-            if (t.is("WITH") && next && next->isOp("(") && k + 2 < to &&
-                (in[k + 2].is("NOLOCK") || in[k + 2].is("READUNCOMMITTED") || in[k + 2].is("ROWLOCK") ||
-                 in[k + 2].is("UPDLOCK") || in[k + 2].is("HOLDLOCK") || in[k + 2].is("NOWAIT") ||
-                 in[k + 2].is("TABLOCK") || in[k + 2].is("TABLOCKX") || in[k + 2].is("PAGLOCK") ||
-                 in[k + 2].is("READPAST") || in[k + 2].is("XLOCK") || in[k + 2].is("INDEX"))) {
+            if (t.is("WITH") && next && next->isOp("(") && k + 2 < to && isTableHint(in[k + 2])) {
                 const size_t close = matchParen(in, k + 1);
                 if (close != npos) {
                     k = close + 1;

@@ -42,165 +42,252 @@ Step transactionStep(const QString& verb)
     });
 }
 
+namespace {
+
+// Statements that run as written or are answered without touching their tokens ----------------
+
+using RawForm = void (*)(Translator& tr, const Toks& in, Program& out);
+
+void accepted(Translator&, const Toks&, Program& out)
+{
+    out.push_back(Step{}); // accepted and ignored
+}
+
+void setOption(Translator&, const Toks& in, Program& out)
+{
+    if (in.size() > 1 && in[1].kind == Token::Variable)
+        out.push_back(failStep(errors::variablesNotSupported()));
+    else
+        out.push_back(Step{});
+}
+
+void transaction(Translator&, const Toks& in, Program& out)
+{
+    out.push_back(transactionStep(in[0].is("BEGIN") ? QStringLiteral("BEGIN") : in[0].upper));
+}
+
+void use(Translator& tr, const Toks& in, Program& out)
+{
+    const QString db = in.size() > 1 ? in[1].text : QString();
+    const QString current = tr.currentDb;
+    out.push_back(nativeStep([db, current](Engine& e) {
+        if (sameName(db, current))
+            return true;
+        if (e.databaseFile(db).isEmpty())
+            return e.fail(errors::databaseMissing(db));
+        return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("USE of another database")));
+    }));
+}
+
+void raiserror(Translator&, const Toks& in, Program& out)
+{
+    QString msg;
+    int severity = 16;
+    if (in.size() > 2 && (in[2].kind == Token::String || in[2].kind == Token::NString))
+        msg = in[2].text;
+    if (in.size() > 4 && in[4].kind == Token::Number)
+        severity = in[4].text.toInt();
+    if (severity > 10)
+        out.push_back(failStep(errors::raised(msg)));
+    else
+        out.push_back(Step{});
+}
+
+void refused(Translator&, const Toks& in, Program& out)
+{
+    out.push_back(failStep(errors::notOnEmbeddedEngine(in[0].upper)));
+}
+
+void triggerOnOff(Translator& tr, const Toks& in, Program& out)
+{
+    Ctx ctx;
+    ctx.currentDb = tr.currentDb;
+    const Toks t = normalize(in, 0, in.size(), ctx);
+    tr.triggerSwitch(t, 1, QString(), in[0].is("ENABLE"), out);
+}
+
+void execute(Translator& tr, const Toks& in, Program& out)
+{
+    Ctx ctx;
+    tr.exec(in, ctx, out);
+}
+
+void createDatabaseForm(Translator&, const Toks& in, Program& out)
+{
+    const QString db = in.size() > 2 ? in[2].text : QString();
+    out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
+}
+
+void createUserForm(Translator&, const Toks& in, Program& out)
+{
+    const QString user = in.size() > 2 ? in[2].text : QString();
+    QString login = user;
+    for (size_t k = 3; k + 2 < in.size(); ++k)
+        if (in[k].is("FOR") && in[k + 1].is("LOGIN"))
+            login = in[k + 2].text;
+    out.push_back(nativeStep([user, login](Engine& e) { return createUser(e, user, login); }));
+}
+
+void createLogin(Translator&, const Toks&, Program& out)
+{
+    out.push_back(failStep(errors::createLoginNotSupported()));
+}
+
+struct RawEntry {
+    const char* first;
+    const char* second; // nullptr: any
+    RawForm form;
+};
+
+const RawEntry kRawForms[] = {
+    {"SET", nullptr, setOption},
+    {"PRINT", nullptr, accepted},
+    {"GRANT", nullptr, accepted},
+    {"REVOKE", nullptr, accepted},
+    {"DENY", nullptr, accepted},
+    {"DBCC", nullptr, accepted},
+    {"CHECKPOINT", nullptr, accepted},
+    {"SAVE", nullptr, accepted},
+    {"ALTER", "DATABASE", accepted},
+    {"ALTER", "INDEX", accepted},
+    {"ALTER", "AUTHORIZATION", accepted},
+    {"BEGIN", nullptr, transaction},
+    {"COMMIT", nullptr, transaction},
+    {"ROLLBACK", nullptr, transaction},
+    {"USE", nullptr, use},
+    {"RAISERROR", nullptr, raiserror},
+    {"DECLARE", nullptr, refused},
+    {"WHILE", nullptr, refused},
+    {"RETURN", nullptr, refused},
+    {"WAITFOR", nullptr, refused},
+    {"OPEN", nullptr, refused},
+    {"FETCH", nullptr, refused},
+    {"CLOSE", nullptr, refused},
+    {"DEALLOCATE", nullptr, refused},
+    {"DISABLE", nullptr, triggerOnOff},
+    {"ENABLE", nullptr, triggerOnOff},
+    {"CREATE", "DATABASE", createDatabaseForm},
+    {"CREATE", "USER", createUserForm},
+    {"CREATE", "LOGIN", createLogin},
+    {"EXEC", nullptr, execute},
+    {"EXECUTE", nullptr, execute},
+};
+
+RawForm rawForm(const Toks& in)
+{
+    for (const RawEntry& r : kRawForms)
+        if (in[0].is(r.first) && (!r.second || (in.size() > 1 && in[1].is(r.second))))
+            return r.form;
+    return nullptr;
+}
+
+// Statements whose tokens are rewritten first -------------------------------------------------
+
+using TokenForm = void (*)(Translator& tr, const Toks& t, Ctx& ctx, Program& out);
+
+void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
+{
+    const Token& f = t.front();
+    const QString sql = f.is("UPDATE")   ? tr.update(t, ctx)
+                        : f.is("DELETE") ? tr.del(t, ctx)
+                        : f.is("INSERT") ? tr.insert(t, ctx)
+                                         : sqlText(t);
+    if (ctx.failed) {
+        out.push_back(failStep(ctx.error));
+        return;
+    }
+    Step s = sqlStep(sql, ctx.attach);
+    s.rows = false;
+    s.missingNative = -1; // DML: records affected
+    std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
+                                         : f.is("INSERT") ? insertTexts(t)
+                                                          : nullptr;
+    if (texts && !texts->places.empty()) {
+        texts->tokens = t;
+        const bool isUpdate = f.is("UPDATE");
+        texts->build = [self = tr, isUpdate](const Toks& changed) mutable {
+            Ctx c;
+            return isUpdate ? self.update(changed, c) : self.insert(changed, c);
+        };
+        s.texts = std::move(texts);
+    }
+    out.push_back(s);
+}
+
+void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
+{
+    const QString sql = t.front().is("SELECT") ? tr.select(t, ctx) : sqlText(t);
+    Step s = sqlStep(sql, ctx.attach);
+    s.rows = !sql.startsWith(QLatin1String("CREATE"));
+    out.push_back(s);
+}
+
+void truncateForm(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
+{
+    tr.truncate(t, ctx, out);
+}
+
+void createForm(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
+{
+    const size_t k = t.size() > 1 && t[1].is("UNIQUE") ? 2 : 1;
+    if (k < t.size() && t[k].is("INDEX"))
+        tr.createIndex(t, ctx, out);
+    else if (t.size() > 1 && t[1].is("TABLE"))
+        tr.createTable(t, ctx, out);
+    else
+        out.push_back(sqlStep(sqlText(t), ctx.attach));
+}
+
+void alterForm(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
+{
+    if (t.size() > 1 && t[1].is("TABLE"))
+        tr.alterTable(t, ctx, out);
+    else
+        out.push_back(sqlStep(sqlText(t), ctx.attach));
+}
+
+void dropForm(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
+{
+    tr.drop(t, ctx, out);
+}
+
+const std::pair<const char*, TokenForm> kTokenForms[] = {
+    {"TRUNCATE", truncateForm},
+    {"UPDATE", dml},
+    {"DELETE", dml},
+    {"INSERT", dml},
+    {"MERGE", dml},
+    {"SELECT", query},
+    {"WITH", query},
+    {"VALUES", query},
+    {"CREATE", createForm},
+    {"ALTER", alterForm},
+    {"DROP", dropForm},
+};
+
+} // namespace
+
 void Translator::simple(const Node& n, Program& out)
 {
     const Toks& in = n.toks;
     if (in.empty())
         return;
-    const Token& f = in.front();
-    const Token* second = in.size() > 1 ? &in[1] : nullptr;
-    auto secondIs = [&](const char* w) { return second && second->is(w); };
-
-    // Forms that need no rewriting of their tokens
-    if (f.is("SET")) {
-        if (second && second->kind == Token::Variable)
-            out.push_back(failStep(errors::variablesNotSupported()));
-        else
-            out.push_back(Step{});
+    if (const RawForm form = rawForm(in)) {
+        form(*this, in, out);
         return;
     }
-    if (f.is("PRINT") || f.is("GRANT") || f.is("REVOKE") || f.is("DENY") || f.is("DBCC") ||
-        f.is("CHECKPOINT") ||
-        (f.is("ALTER") && (secondIs("DATABASE") || secondIs("INDEX") || secondIs("AUTHORIZATION")))) {
-        out.push_back(Step{});
-        return;
-    }
-    if (f.is("BEGIN") || f.is("COMMIT") || f.is("ROLLBACK") || f.is("SAVE")) {
-        if (f.is("SAVE")) {
-            out.push_back(Step{});
-            return;
-        }
-        out.push_back(transactionStep(f.is("BEGIN") ? QStringLiteral("BEGIN") : f.upper));
-        return;
-    }
-    if (f.is("USE")) {
-        const QString db = second ? second->text : QString();
-        const QString current = currentDb;
-        out.push_back(nativeStep([db, current](Engine& e) {
-            if (sameName(db, current))
-                return true;
-            if (e.databaseFile(db).isEmpty())
-                return e.fail(errors::databaseMissing(db));
-            return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("USE of another database")));
-        }));
-        return;
-    }
-    if (f.is("RAISERROR")) {
-        QString msg;
-        int severity = 16;
-        if (in.size() > 2 && (in[2].kind == Token::String || in[2].kind == Token::NString))
-            msg = in[2].text;
-        if (in.size() > 4 && in[4].kind == Token::Number)
-            severity = in[4].text.toInt();
-        if (severity > 10)
-            out.push_back(failStep(errors::raised(msg)));
-        else
-            out.push_back(Step{});
-        return;
-    }
-    if (f.is("DECLARE") || f.is("WHILE") || f.is("RETURN") || f.is("WAITFOR") || f.is("OPEN") ||
-        f.is("FETCH") || f.is("CLOSE") || f.is("DEALLOCATE")) {
-        out.push_back(failStep(errors::notOnEmbeddedEngine(f.upper)));
-        return;
-    }
-    if (f.is("DISABLE") || f.is("ENABLE")) {
-        Ctx ctx;
-        ctx.currentDb = currentDb;
-        const Toks t = normalize(in, 0, in.size(), ctx);
-        triggerSwitch(t, 1, QString(), f.is("ENABLE"), out);
-        return;
-    }
-    if (f.is("CREATE") && (secondIs("DATABASE") || secondIs("LOGIN") || secondIs("USER"))) {
-        if (secondIs("DATABASE")) {
-            const QString db = in.size() > 2 ? in[2].text : QString();
-            out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
-        } else if (secondIs("USER")) {
-            const QString user = in.size() > 2 ? in[2].text : QString();
-            QString login = user;
-            for (size_t k = 3; k + 2 < in.size(); ++k)
-                if (in[k].is("FOR") && in[k + 1].is("LOGIN"))
-                    login = in[k + 2].text;
-            out.push_back(nativeStep([user, login](Engine& e) { return createUser(e, user, login); }));
-        } else {
-            out.push_back(failStep(errors::createLoginNotSupported()));
-        }
-        return;
-    }
-    if (f.is("EXEC") || f.is("EXECUTE")) {
-        Ctx ctx;
-        exec(in, ctx, out);
-        return;
-    }
-
     Ctx ctx;
     ctx.currentDb = currentDb;
     const Toks t = normalize(in, 0, in.size(), ctx);
-    if (ctx.failed) {
-        out.push_back(failStep(ctx.error));
+    if (ctx.failed || ctx.variables) {
+        out.push_back(failStep(ctx.failed ? ctx.error : errors::variablesNotSupported()));
         return;
     }
-    if (ctx.variables) {
-        out.push_back(failStep(errors::variablesNotSupported()));
-        return;
-    }
-    if (f.is("TRUNCATE")) {
-        truncate(t, ctx, out);
-        return;
-    }
-    if (f.is("UPDATE") || f.is("DELETE") || f.is("INSERT") || f.is("MERGE")) {
-        QString sql = f.is("UPDATE")   ? update(t, ctx)
-                      : f.is("DELETE") ? del(t, ctx)
-                      : f.is("INSERT") ? insert(t, ctx)
-                                       : sqlText(t);
-        if (ctx.failed) {
-            out.push_back(failStep(ctx.error));
+    for (const auto& [first, form] : kTokenForms) {
+        if (in[0].is(first)) {
+            form(*this, t, ctx, out);
             return;
         }
-        Step s = sqlStep(sql, ctx.attach);
-        s.rows = false;
-        s.missingNative = -1; // DML: records affected
-        std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
-                                             : f.is("INSERT") ? insertTexts(t)
-                                                              : nullptr;
-        if (texts && !texts->places.empty()) {
-            texts->tokens = t;
-            const bool isUpdate = f.is("UPDATE");
-            texts->build = [self = *this, isUpdate](const Toks& changed) mutable {
-                Ctx c;
-                return isUpdate ? self.update(changed, c) : self.insert(changed, c);
-            };
-            s.texts = std::move(texts);
-        }
-        out.push_back(s);
-        return;
-    }
-    if (f.is("SELECT") || f.is("WITH") || f.is("VALUES")) {
-        const QString sql = f.is("SELECT") ? select(t, ctx) : sqlText(t);
-        Step s = sqlStep(sql, ctx.attach);
-        s.rows = !sql.startsWith(QLatin1String("CREATE"));
-        out.push_back(s);
-        return;
-    }
-    if (f.is("CREATE")) {
-        size_t k = 1;
-        if (k < t.size() && t[k].is("UNIQUE"))
-            ++k;
-        if (k < t.size() && t[k].is("INDEX")) {
-            createIndex(t, ctx, out);
-            return;
-        }
-        if (secondIs("TABLE")) {
-            createTable(t, ctx, out);
-            return;
-        }
-    }
-    if (f.is("ALTER") && secondIs("TABLE")) {
-        alterTable(t, ctx, out);
-        return;
-    }
-    if (f.is("DROP")) {
-        drop(t, ctx, out);
-        return;
     }
     out.push_back(sqlStep(sqlText(t), ctx.attach));
 }
