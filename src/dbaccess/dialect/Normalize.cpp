@@ -157,248 +157,314 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     return true;
 }
 
-void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
-{
+// Rewrites the tokens of [from, to) one by one; the state is the paren depth, the TOP counts
+// waiting for their LIMIT, and what the last closed paren belonged to.
+class RangeRewriter {
+public:
+    RangeRewriter(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
+        : in(in), to(std::min(to, in.size())), out(out), ctx(ctx), k(from)
+    {
+    }
+
+    void run()
+    {
+        while (k < to && !stop_) {
+            const Token& t = in[k];
+            const Token* next = k + 1 < to ? &in[k + 1] : nullptr;
+            if ((t.isName() || t.kind == Token::TempName) && rewriteName(in, k, to, out, ctx))
+                continue;
+            if (t.kind == Token::NString) {
+                Token c = t;
+                c.kind = Token::String;
+                out.push_back(c);
+                ++k;
+                continue;
+            }
+            if (t.kind == Token::Variable) {
+                variable(t);
+                continue;
+            }
+            if (t.kind == Token::Word && keyword(t, next))
+                continue;
+            if (stop_)
+                break;
+            if (t.kind == Token::Op && punctuation(t, next))
+                continue;
+            if (t.kind == Token::String && !out.empty() && dateLiteral(t))
+                continue;
+            out.push_back(t);
+            ++k;
+        }
+        for (const Limit& l : limits) {
+            if (l.depth == depth) {
+                out.push_back(word("LIMIT"));
+                out.insert(out.end(), l.count.begin(), l.count.end());
+            }
+        }
+    }
+
+private:
     struct Limit {
         int depth;
         Toks count;
     };
+
+    void variable(const Token& t)
+    {
+        const QString rep = systemVariable(t.text);
+        if (rep.isEmpty()) {
+            ctx.variables = true;
+            out.push_back(t);
+        } else {
+            out.push_back(raw(rep, t.spaceBefore));
+        }
+        ++k;
+    }
+
+    // Hints, storage clauses, COLLATE, TOP, functions; true when the token was consumed.
+    bool keyword(const Token& t, const Token* next)
+    {
+
+        // table hints: WITH (NOLOCK ...), (NOLOCK)
+        if (t.is("WITH") && next && next->isOp("(") && k + 2 < to && isTableHint(in[k + 2])) {
+            const size_t close = matchParen(in, k + 1);
+            if (close != npos) {
+                k = close + 1;
+                return true;
+            }
+        }
+        if (t.is("CLUSTERED") || t.is("NONCLUSTERED")) {
+            ++k;
+            return true;
+        }
+        if (t.is("ON") && next && (next->kind == Token::Quoted || next->kind == Token::Word) &&
+            next->text.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0 &&
+            !(k + 2 < to && (in[k + 2].isOp(".") || in[k + 2].is("KEY")))) {
+            k += 2;
+            return true;
+        }
+        if (t.is("TEXTIMAGE_ON") && next) {
+            k += 2;
+            return true;
+        }
+        if (t.is("COLLATE") && next && next->isName()) {
+            out.push_back(t);
+            const bool cs = next->text.contains(QLatin1String("_CS"), Qt::CaseInsensitive) ||
+                            next->text.contains(QLatin1String("_BIN"), Qt::CaseInsensitive);
+            out.push_back(raw(cs ? QStringLiteral("BINARY") : QLatin1String(kCollation)));
+            k += 2;
+            return true;
+        }
+        if (t.is("TOP") && !out.empty() &&
+            (out.back().is("SELECT") || out.back().is("DISTINCT") || out.back().is("ALL")))
+            return top();
+        if (next && next->isOp("(") && functionCall(t))
+            return true;
+        if ((t.is("SYSTEM_USER") || t.is("CURRENT_USER") || t.is("SESSION_USER")) &&
+            !(next && next->isOp("("))) {
+            out.push_back(raw(QStringLiteral("SYSTEM_USER()"), t.spaceBefore));
+            ++k;
+            return true;
+        }
+        if (t.is("CURRENT_TIMESTAMP")) {
+            out.push_back(
+                raw(QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"), t.spaceBefore));
+            ++k;
+            return true;
+        }
+        if (t.is("BETWEEN"))
+            pendingBetween = true;
+
+        return false;
+    }
+
+    // TOP n [PERCENT] [WITH TIES] becomes LIMIT n at the end of its level.
+    bool top()
+    {
+
+        size_t j = k + 1;
+        Toks count;
+        if (j < to && in[j].isOp("(")) {
+            const size_t close = matchParen(in, j);
+            if (close == npos) {
+                stop_ = true;
+                return true;
+            }
+            normalizeRange(in, j, close + 1, count, ctx);
+            j = close + 1;
+        } else if (j < to) {
+            count.push_back(in[j]);
+            ++j;
+        }
+        bool percent = false;
+        if (j < to && in[j].is("PERCENT")) {
+            percent = true;
+            ++j;
+        }
+        if (j + 1 < to && in[j].is("WITH") && in[j + 1].is("TIES"))
+            j += 2;
+        if (percent) {
+            if (!(count.size() == 1 && count[0].text == QLatin1String("100"))) {
+                ctx.failed = true;
+                ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("TOP n PERCENT"));
+            }
+        } else {
+            if (!count.empty())
+                count.front().spaceBefore = true;
+            limits.push_back({depth, count});
+        }
+        k = j;
+        return true;
+    }
+
+    // Function calls whose name or arguments change.
+    bool functionCall(const Token& t)
+    {
+
+        if (t.is("ISNULL")) {
+            out.push_back(raw(QStringLiteral("IFNULL"), t.spaceBefore));
+            ++k;
+            return true;
+        }
+        if (t.is("LEFT") || t.is("RIGHT")) {
+            Token f =
+                raw(t.is("LEFT") ? QStringLiteral("tsql_left") : QStringLiteral("tsql_right"), t.spaceBefore);
+            f.upper = f.text.toUpper();
+            out.push_back(f);
+            ++k;
+            return true;
+        }
+        if ((t.is("GETDATE") || t.is("GETUTCDATE") || t.is("SYSDATETIME")) && k + 2 < to &&
+            in[k + 2].isOp(")")) {
+            out.push_back(raw(t.is("GETUTCDATE")
+                                  ? QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now')")
+                                  : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
+                              t.spaceBefore));
+            k += 3;
+            return true;
+        }
+        if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx)) {
+            lastClosed = QStringLiteral("TSQL_CONVERT");
+            return true;
+        }
+        if ((t.is("DATEADD") || t.is("DATEDIFF") || t.is("DATEPART") || t.is("DATENAME")) && k + 2 < to &&
+            in[k + 2].isName()) {
+            Token f = raw(QLatin1String("tsql_") + t.text.toLower(), t.spaceBefore);
+            f.upper = f.text.toUpper();
+            out.push_back(f);
+            out.push_back(op("("));
+            Token part = str(in[k + 2].text.toLower());
+            part.spaceBefore = false;
+            out.push_back(part);
+            openers.push_back(f.upper);
+            ++depth;
+            k += 3;
+            return true;
+        }
+
+        return false;
+    }
+
+    // Parens (TOP levels, the function each belongs to) and + between texts.
+    bool punctuation(const Token& t, const Token* next)
+    {
+
+        if (t.isOp("(") && next && next->is("NOLOCK") && k + 2 < to && in[k + 2].isOp(")")) {
+            k += 3;
+            return true;
+        }
+        if (t.isOp("(")) {
+            openers.push_back(!out.empty() && out.back().kind == Token::Word ? out.back().upper : QString());
+            ++depth;
+            out.push_back(t);
+            ++k;
+            return true;
+        }
+        if (t.isOp(")")) {
+            for (auto it = limits.begin(); it != limits.end();) {
+                if (it->depth == depth) {
+                    out.push_back(word("LIMIT"));
+                    out.insert(out.end(), it->count.begin(), it->count.end());
+                    it = limits.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            --depth;
+            lastClosed = openers.empty() ? QString() : openers.back();
+            if (!openers.empty())
+                openers.pop_back();
+            out.push_back(t);
+            ++k;
+            return true;
+        }
+        if (t.isOp("+")) {
+            const bool prevText = !out.empty() && (out.back().kind == Token::String ||
+                                                   (out.back().isOp(")") && isTextFunction(lastClosed)) ||
+                                                   out.back().isOp("||"));
+            const bool nextText = next && (next->kind == Token::String || next->kind == Token::NString ||
+                                           (next->kind == Token::Word && isTextFunction(next->upper) &&
+                                            k + 2 < to && in[k + 2].isOp("(")));
+            if (prevText || nextText) {
+                Token c = t;
+                c.text = QStringLiteral("||");
+                out.push_back(c);
+                ++k;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    // d/m/yyyy literals in ordering comparisons become ISO dates.
+    bool dateLiteral(const Token& t)
+    {
+
+        const Token& prev = out.back();
+        const bool ordering = prev.isOp("<") || prev.isOp(">") || prev.isOp("<=") || prev.isOp(">=") ||
+                              prev.is("BETWEEN") || (pendingBetween && prev.is("AND"));
+        if (ordering) {
+            const auto m = dmyDate().match(t.text);
+            if (m.hasMatch()) {
+                QString iso = QStringLiteral("%1-%2-%3")
+                                  .arg(m.captured(3))
+                                  .arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0'))
+                                  .arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'));
+                if (!m.captured(4).isEmpty())
+                    iso += QStringLiteral("T%1:%2:%3")
+                               .arg(m.captured(4).toInt(), 2, 10, QLatin1Char('0'))
+                               .arg(m.captured(5))
+                               .arg(m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6));
+                Token c = t;
+                c.text = iso;
+                out.push_back(c);
+                if (prev.is("AND"))
+                    pendingBetween = false;
+                ++k;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    const Toks& in;
+    size_t to;
+    Toks& out;
+    Ctx& ctx;
+    size_t k;
     std::vector<Limit> limits;
     std::vector<QString> openers; // function name (upper) or empty, per open paren
     QString lastClosed;
     int depth = 0;
     bool pendingBetween = false;
-    if (to > in.size())
-        to = in.size();
-    size_t k = from;
-    while (k < to) {
-        const Token& t = in[k];
-        const Token* next = k + 1 < to ? &in[k + 1] : nullptr;
-        // names
-        if ((t.isName() || t.kind == Token::TempName) && rewriteName(in, k, to, out, ctx))
-            continue;
-        if (t.kind == Token::NString) {
-            Token c = t;
-            c.kind = Token::String;
-            out.push_back(c);
-            ++k;
-            continue;
-        }
-        if (t.kind == Token::Variable) {
-            const QString rep = systemVariable(t.text);
-            if (rep.isEmpty()) {
-                ctx.variables = true;
-                out.push_back(t);
-            } else {
-                out.push_back(raw(rep, t.spaceBefore));
-            }
-            ++k;
-            continue;
-        }
-        if (t.kind == Token::Word) {
-            // table hints: WITH (NOLOCK ...), (NOLOCK)
-            if (t.is("WITH") && next && next->isOp("(") && k + 2 < to && isTableHint(in[k + 2])) {
-                const size_t close = matchParen(in, k + 1);
-                if (close != npos) {
-                    k = close + 1;
-                    continue;
-                }
-            }
-            if (t.is("CLUSTERED") || t.is("NONCLUSTERED")) {
-                ++k;
-                continue;
-            }
-            if (t.is("ON") && next && (next->kind == Token::Quoted || next->kind == Token::Word) &&
-                next->text.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0 &&
-                !(k + 2 < to && (in[k + 2].isOp(".") || in[k + 2].is("KEY")))) {
-                k += 2;
-                continue;
-            }
-            if (t.is("TEXTIMAGE_ON") && next) {
-                k += 2;
-                continue;
-            }
-            if (t.is("COLLATE") && next && next->isName()) {
-                out.push_back(t);
-                const bool cs = next->text.contains(QLatin1String("_CS"), Qt::CaseInsensitive) ||
-                                next->text.contains(QLatin1String("_BIN"), Qt::CaseInsensitive);
-                out.push_back(raw(cs ? QStringLiteral("BINARY") : QLatin1String(kCollation)));
-                k += 2;
-                continue;
-            }
-            if (t.is("TOP") && !out.empty() &&
-                (out.back().is("SELECT") || out.back().is("DISTINCT") || out.back().is("ALL"))) {
-                size_t j = k + 1;
-                Toks count;
-                if (j < to && in[j].isOp("(")) {
-                    const size_t close = matchParen(in, j);
-                    if (close == npos)
-                        break;
-                    normalizeRange(in, j, close + 1, count, ctx);
-                    j = close + 1;
-                } else if (j < to) {
-                    count.push_back(in[j]);
-                    ++j;
-                }
-                bool percent = false;
-                if (j < to && in[j].is("PERCENT")) {
-                    percent = true;
-                    ++j;
-                }
-                if (j + 1 < to && in[j].is("WITH") && in[j + 1].is("TIES"))
-                    j += 2;
-                if (percent) {
-                    if (!(count.size() == 1 && count[0].text == QLatin1String("100"))) {
-                        ctx.failed = true;
-                        ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("TOP n PERCENT"));
-                    }
-                } else {
-                    if (!count.empty())
-                        count.front().spaceBefore = true;
-                    limits.push_back({depth, count});
-                }
-                k = j;
-                continue;
-            }
-            if (next && next->isOp("(")) {
-                if (t.is("ISNULL")) {
-                    out.push_back(raw(QStringLiteral("IFNULL"), t.spaceBefore));
-                    ++k;
-                    continue;
-                }
-                if (t.is("LEFT") || t.is("RIGHT")) {
-                    Token f = raw(t.is("LEFT") ? QStringLiteral("tsql_left") : QStringLiteral("tsql_right"),
-                                  t.spaceBefore);
-                    f.upper = f.text.toUpper();
-                    out.push_back(f);
-                    ++k;
-                    continue;
-                }
-                if ((t.is("GETDATE") || t.is("GETUTCDATE") || t.is("SYSDATETIME")) && k + 2 < to &&
-                    in[k + 2].isOp(")")) {
-                    out.push_back(raw(t.is("GETUTCDATE")
-                                          ? QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now')")
-                                          : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
-                                      t.spaceBefore));
-                    k += 3;
-                    continue;
-                }
-                if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx)) {
-                    lastClosed = QStringLiteral("TSQL_CONVERT");
-                    continue;
-                }
-                if ((t.is("DATEADD") || t.is("DATEDIFF") || t.is("DATEPART") || t.is("DATENAME")) &&
-                    k + 2 < to && in[k + 2].isName()) {
-                    Token f = raw(QLatin1String("tsql_") + t.text.toLower(), t.spaceBefore);
-                    f.upper = f.text.toUpper();
-                    out.push_back(f);
-                    out.push_back(op("("));
-                    Token part = str(in[k + 2].text.toLower());
-                    part.spaceBefore = false;
-                    out.push_back(part);
-                    openers.push_back(f.upper);
-                    ++depth;
-                    k += 3;
-                    continue;
-                }
-            }
-            if ((t.is("SYSTEM_USER") || t.is("CURRENT_USER") || t.is("SESSION_USER")) &&
-                !(next && next->isOp("("))) {
-                out.push_back(raw(QStringLiteral("SYSTEM_USER()"), t.spaceBefore));
-                ++k;
-                continue;
-            }
-            if (t.is("CURRENT_TIMESTAMP")) {
-                out.push_back(
-                    raw(QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"), t.spaceBefore));
-                ++k;
-                continue;
-            }
-            if (t.is("BETWEEN"))
-                pendingBetween = true;
-        }
-        if (t.kind == Token::Op) {
-            if (t.isOp("(") && next && next->is("NOLOCK") && k + 2 < to && in[k + 2].isOp(")")) {
-                k += 3;
-                continue;
-            }
-            if (t.isOp("(")) {
-                openers.push_back(!out.empty() && out.back().kind == Token::Word ? out.back().upper
-                                                                                 : QString());
-                ++depth;
-                out.push_back(t);
-                ++k;
-                continue;
-            }
-            if (t.isOp(")")) {
-                for (auto it = limits.begin(); it != limits.end();) {
-                    if (it->depth == depth) {
-                        out.push_back(word("LIMIT"));
-                        out.insert(out.end(), it->count.begin(), it->count.end());
-                        it = limits.erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
-                --depth;
-                lastClosed = openers.empty() ? QString() : openers.back();
-                if (!openers.empty())
-                    openers.pop_back();
-                out.push_back(t);
-                ++k;
-                continue;
-            }
-            if (t.isOp("+")) {
-                const bool prevText = !out.empty() && (out.back().kind == Token::String ||
-                                                       (out.back().isOp(")") && isTextFunction(lastClosed)) ||
-                                                       out.back().isOp("||"));
-                const bool nextText = next && (next->kind == Token::String || next->kind == Token::NString ||
-                                               (next->kind == Token::Word && isTextFunction(next->upper) &&
-                                                k + 2 < to && in[k + 2].isOp("(")));
-                if (prevText || nextText) {
-                    Token c = t;
-                    c.text = QStringLiteral("||");
-                    out.push_back(c);
-                    ++k;
-                    continue;
-                }
-            }
-        }
-        if (t.kind == Token::String && !out.empty()) {
-            const Token& prev = out.back();
-            const bool ordering = prev.isOp("<") || prev.isOp(">") || prev.isOp("<=") || prev.isOp(">=") ||
-                                  prev.is("BETWEEN") || (pendingBetween && prev.is("AND"));
-            if (ordering) {
-                const auto m = dmyDate().match(t.text);
-                if (m.hasMatch()) {
-                    QString iso = QStringLiteral("%1-%2-%3")
-                                      .arg(m.captured(3))
-                                      .arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0'))
-                                      .arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'));
-                    if (!m.captured(4).isEmpty())
-                        iso += QStringLiteral("T%1:%2:%3")
-                                   .arg(m.captured(4).toInt(), 2, 10, QLatin1Char('0'))
-                                   .arg(m.captured(5))
-                                   .arg(m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6));
-                    Token c = t;
-                    c.text = iso;
-                    out.push_back(c);
-                    if (prev.is("AND"))
-                        pendingBetween = false;
-                    ++k;
-                    continue;
-                }
-            }
-        }
-        out.push_back(t);
-        ++k;
-    }
-    for (const Limit& l : limits) {
-        if (l.depth == depth) {
-            out.push_back(word("LIMIT"));
-            out.insert(out.end(), l.count.begin(), l.count.end());
-        }
-    }
+    bool stop_ = false;
+};
+
+void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
+{
+    RangeRewriter(in, from, to, out, ctx).run();
 }
 
 // ---------------------------------------------------------------------------------------------
