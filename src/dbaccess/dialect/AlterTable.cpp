@@ -84,6 +84,26 @@ struct AlterTarget {
     bool check = true;
 };
 
+// Edits the stored definition of one column; *found tells whether the table has the column.
+bool editColumn(Engine& e, const QString& table, const QString& column, bool* found,
+                const std::function<bool(QString& sql, const Toks& tk, Range definition)>& edit)
+{
+    *found = false;
+    return patchTable(e, table, [&](QString& sql, SqlError*) {
+        const LexResult lr = tokenize(sql);
+        const auto columns = columnDefinitions(lr.tokens);
+        if (!columns)
+            return false;
+        for (const auto& it : *columns) {
+            if (sameName(lr.tokens[it.first].text, column) && !lr.tokens[it.first].is("CONSTRAINT")) {
+                *found = true;
+                return edit(sql, lr.tokens, it);
+            }
+        }
+        return true;
+    });
+}
+
 // DROP CONSTRAINT name | DROP [COLUMN] a, b
 void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
 {
@@ -138,30 +158,19 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
                 return e.fail(errors::nullsInAlteredColumn(col, table));
         }
         bool found = false;
-        const bool ok = patchTable(e, table, [&](QString& sql, SqlError*) {
-            const LexResult lr = tokenize(sql);
-            const Toks& tk = lr.tokens;
-            const auto columns = columnDefinitions(tk);
-            if (!columns)
-                return false;
-            for (const auto& it : *columns) {
-                if (!sameName(tk[it.first].text, col))
-                    continue;
-                // keep the column's DEFAULT / PRIMARY KEY / UNIQUE constraints
-                QString keep;
-                for (size_t j = it.first + 1; j < it.second; ++j) {
-                    if (tk[j].is("DEFAULT") || tk[j].is("PRIMARY") || tk[j].is("UNIQUE") ||
-                        (tk[j].is("CONSTRAINT") && j + 2 < it.second &&
-                         (tk[j + 2].is("DEFAULT") || tk[j + 2].is("PRIMARY") || tk[j + 2].is("UNIQUE")))) {
-                        keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
-                        break;
-                    }
+        const bool ok = editColumn(e, table, col, &found, [&](QString& sql, const Toks& tk, Range it) {
+            // keep the column's DEFAULT / PRIMARY KEY / UNIQUE constraints
+            QString keep;
+            for (size_t j = it.first + 1; j < it.second; ++j) {
+                if (tk[j].is("DEFAULT") || tk[j].is("PRIMARY") || tk[j].is("UNIQUE") ||
+                    (tk[j].is("CONSTRAINT") && j + 2 < it.second &&
+                     (tk[j + 2].is("DEFAULT") || tk[j + 2].is("PRIMARY") || tk[j + 2].is("UNIQUE")))) {
+                    keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
+                    break;
                 }
-                const QString repl = def + (keep.isEmpty() ? QString() : QLatin1Char(' ') + keep);
-                sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, repl);
-                found = true;
-                return true;
             }
+            const QString repl = def + (keep.isEmpty() ? QString() : QLatin1Char(' ') + keep);
+            sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, repl);
             return true;
         });
         if (!ok)
@@ -216,26 +225,14 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
         QLatin1String("DEFAULT ") + value;
     out.push_back(nativeStep([table, col, clause](Engine& e) {
         bool found = false;
-        const bool ok = patchTable(e, table, [&](QString& sql, SqlError*) {
-            const LexResult lr = tokenize(sql);
-            const Toks& tk = lr.tokens;
-            const auto columns = columnDefinitions(tk);
-            if (!columns)
+        const bool ok = editColumn(e, table, col, &found, [&](QString& sql, const Toks& tk, Range it) {
+            if (findTop(tk, it.first, it.second, "DEFAULT") != npos)
                 return false;
-            for (const auto& it : *columns) {
-                if (sameName(tk[it.first].text, col) && !tk[it.first].is("CONSTRAINT")) {
-                    if (findTop(tk, it.first, it.second, "DEFAULT") != npos)
-                        return false;
-                    sql.insert(tk[it.second - 1].end, QLatin1Char(' ') + clause);
-                    found = true;
-                    return true;
-                }
-            }
+            sql.insert(tk[it.second - 1].end, QLatin1Char(' ') + clause);
             return true;
         });
-        if (!ok && e.handle()) {
+        if (!ok)
             return false;
-        }
         if (!found)
             return e.fail(errors::invalidDefaultColumn(col, table));
         return true;

@@ -185,8 +185,6 @@ namespace {
 
 // What a CREATE / ALTER [OR ALTER] of a module says before its body.
 struct ModuleHead {
-    const Toks& t;
-    size_t k; // first token after the name
     QString name;
     QString source;
     QString db;
@@ -194,14 +192,19 @@ struct ModuleHead {
     bool orAlter = false;
 };
 
-void procedureOrFunction(const Token& kind, const ModuleHead& h, Program& out)
+// ALTER needs the object, CREATE its name free; *type tells what holds the name.
+bool mayDefine(Engine& e, const ModuleHead& h, QString* type, bool* exists)
 {
-    const Toks& t = h.t;
-    const size_t k = h.k;
-    const QString& name = h.name;
-    const QString& source = h.source;
-    const bool alter = h.alter;
-    const bool orAlter = h.orAlter;
+    *exists = objectExists(e, h.name, type);
+    if (h.alter && !h.orAlter && !*exists)
+        return e.fail(errors::invalidObject(h.name));
+    if (!h.alter && !h.orAlter && *exists)
+        return e.fail(errors::objectAlreadyExists(h.name));
+    return true;
+}
+
+void procedureOrFunction(const Token& kind, const Toks& t, size_t k, const ModuleHead& h, Program& out)
+{
     QString xtype = QStringLiteral("P");
     if (kind.is("FUNCTION")) {
         xtype = QStringLiteral("FN");
@@ -213,28 +216,19 @@ void procedureOrFunction(const Token& kind, const ModuleHead& h, Program& out)
                 xtype = QStringLiteral("TF");
         }
     }
-    out.push_back(nativeStep([name, xtype, source, alter, orAlter](Engine& e) {
+    out.push_back(nativeStep([h, xtype](Engine& e) {
         QString type;
-        const bool exists = objectExists(e, name, &type);
-        if (alter && !exists)
-            return e.fail(errors::invalidObject(name));
-        if (!alter && !orAlter && exists)
-            return e.fail(errors::objectAlreadyExists(name));
+        bool exists = false;
+        if (!mayDefine(e, h, &type, &exists))
+            return false;
         return recordModule(
-            e, name, xtype, QString(), source,
+            e, h.name, xtype, QString(), h.source,
             QStringLiteral("procedures and functions are recorded, not run, on the embedded engine"), true);
     }));
 }
 
-void view(const ModuleHead& h, Program& out)
+void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
 {
-    const Toks& t = h.t;
-    size_t k = h.k;
-    const QString& name = h.name;
-    const QString& source = h.source;
-    const QString& db = h.db;
-    const bool alter = h.alter;
-    const bool orAlter = h.orAlter;
     // [ (columns) ] [WITH options] AS select
     QString columns;
     if (k < t.size() && t[k].isOp("(")) {
@@ -246,7 +240,7 @@ void view(const ModuleHead& h, Program& out)
     }
     const size_t as = findTop(t, k, t.size(), "AS");
     Ctx ctx;
-    ctx.currentDb = db;
+    ctx.currentDb = h.db;
     QString reason;
     QString body;
     if (as == npos) {
@@ -263,25 +257,22 @@ void view(const ModuleHead& h, Program& out)
         else
             body = sqlText(b);
     }
-    out.push_back(nativeStep([name, columns, body, reason, source, alter, orAlter](Engine& e) {
+    out.push_back(nativeStep([h, columns, body, reason](Engine& e) {
         QString type;
-        QString xtype;
-        const bool exists = objectExists(e, name, &type);
-        if (alter && !orAlter && !exists)
-            return e.fail(errors::invalidObject(name));
-        if (!alter && !orAlter && exists)
-            return e.fail(errors::objectAlreadyExists(name));
+        bool exists = false;
+        if (!mayDefine(e, h, &type, &exists))
+            return false;
         Savepoint sp(e);
         bool ok = true;
         if (exists) {
             if (type == QLatin1String("view"))
-                ok = e.exec(QLatin1String("DROP VIEW ") + quoteIdent(name));
+                ok = e.exec(QLatin1String("DROP VIEW ") + quoteIdent(h.name));
             else
-                ok = dropModule(e, name, QString(), QStringLiteral("view"));
+                ok = dropModule(e, h.name, QString(), QStringLiteral("view"));
         }
         QString why = reason;
         if (ok && why.isEmpty()) {
-            const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(name) +
+            const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(h.name) +
                                 (columns.isEmpty() ? QString() : QLatin1Char(' ') + columns) +
                                 QLatin1String(" AS ") + body;
             Savepoint inner(e);
@@ -290,22 +281,15 @@ void view(const ModuleHead& h, Program& out)
             inner.end(why.isEmpty());
         }
         if (ok && !why.isEmpty())
-            ok = recordModule(e, name, QStringLiteral("V"), QString(), source, why, true);
+            ok = recordModule(e, h.name, QStringLiteral("V"), QString(), h.source, why, true);
         return sp.end(ok);
     }));
 }
 
-void trigger(const ModuleHead& h, Program& out)
+void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
 {
-    const Toks& t = h.t;
-    size_t k = h.k;
-    const QString& name = h.name;
-    const QString& source = h.source;
-    const QString& db = h.db;
-    const bool alter = h.alter;
-    const bool orAlter = h.orAlter;
     if (k >= t.size() || !t[k].is("ON")) {
-        out.push_back(failStep(errors::syntaxNear(name)));
+        out.push_back(failStep(errors::syntaxNear(h.name)));
         return;
     }
     ++k;
@@ -330,30 +314,27 @@ void trigger(const ModuleHead& h, Program& out)
     Toks body;
     if (k < t.size())
         body.assign(t.begin() + long(k) + 1, t.end());
-    out.push_back(nativeStep([name, table, timing, events, body, source, db, alter, orAlter](Engine& e) {
+    out.push_back(nativeStep([h, table, timing, events, body](Engine& e) {
         QString type;
-        QString xtype;
-        const bool exists = objectExists(e, name, &type);
-        if (alter && !orAlter && !exists)
-            return e.fail(errors::invalidObject(name));
-        if (!alter && !orAlter && exists)
-            return e.fail(errors::objectAlreadyExists(name));
+        bool exists = false;
+        if (!mayDefine(e, h, &type, &exists))
+            return false;
         const QStringList columns = tableColumns(e, table);
         if (columns.isEmpty())
             return e.fail(errors::invalidTriggerTable(table));
         const QString realTable = realTableName(e, table);
         Savepoint sp(e);
-        bool ok = !exists || dropTrigger(e, name);
+        bool ok = !exists || dropTrigger(e, h.name);
         QString reason;
         QStringList created;
         for (int i = 0; ok && reason.isEmpty() && i < events.size(); ++i) {
-            const Program steps = translateTriggerBody(body, source, db, columns, events[i], &reason);
+            const Program steps = translateTriggerBody(body, h.source, h.db, columns, events[i], &reason);
             if (!reason.isEmpty())
                 break;
             QString sql =
                 QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN ")
-                    .arg(quoteIdent(i == 0 ? name : name + QLatin1Char('$') + QString::number(i + 1)), timing,
-                         events[i], quoteIdent(realTable));
+                    .arg(quoteIdent(i == 0 ? h.name : h.name + QLatin1Char('$') + QString::number(i + 1)),
+                         timing, events[i], quoteIdent(realTable));
             for (const Step& s : steps)
                 sql += s.sql + QLatin1String("; ");
             sql += QLatin1String("END");
@@ -364,8 +345,8 @@ void trigger(const ModuleHead& h, Program& out)
         }
         if (ok && !reason.isEmpty()) {
             // drop the parts already made, keep the definition for existence checks
-            ok = dropTrigger(e, name) &&
-                 recordModule(e, name, QStringLiteral("TR"), realTable, source, reason, true);
+            ok = dropTrigger(e, h.name) &&
+                 recordModule(e, h.name, QStringLiteral("TR"), realTable, h.source, reason, true);
         }
         return sp.end(ok);
     }));
@@ -385,13 +366,13 @@ void Translator::module(const Node& n, Program& out)
     }
     const Token kind = t[k++];
     const QString name = moduleName(t, k);
-    const ModuleHead head{t, k, name, n.source, currentDb, alter, orAlter};
+    const ModuleHead head{name, n.source, currentDb, alter, orAlter};
     if (kind.is("PROCEDURE") || kind.is("PROC") || kind.is("FUNCTION"))
-        procedureOrFunction(kind, head, out);
+        procedureOrFunction(kind, t, k, head, out);
     else if (kind.is("VIEW"))
-        view(head, out);
+        view(t, k, head, out);
     else if (kind.is("TRIGGER"))
-        trigger(head, out);
+        trigger(t, k, head, out);
     else
         out.push_back(failStep(errors::syntaxNear(kind.text)));
 }
