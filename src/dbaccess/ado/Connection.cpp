@@ -196,11 +196,7 @@ const Errors& Connection::Errors() const
 Status Connection::BeginTrans()
 {
     if (!core_->engine)
-        return Status::fail(
-            errnum::InvalidConnection,
-            QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                           "closed or invalid in this context."),
-            kConnectionSource);
+        return invalidConnection(kConnectionSource);
     if (core_->transactionLevel > 0)
         return Status::fail(errnum::Unspecified,
                             QStringLiteral("Only one transaction can be active on this session."),
@@ -241,11 +237,7 @@ QString Connection::DefaultDatabase() const
 Status Connection::setDefaultDatabase(const QString& database)
 {
     if (!core_->engine)
-        return Status::fail(
-            errnum::InvalidConnection,
-            QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                           "closed or invalid in this context."),
-            kConnectionSource);
+        return invalidConnection(kConnectionSource);
     detail::Outcome out = core_->engine->setCurrentDatabase(database.trimmed());
     if (!out.ok)
         return providerFailure(*core_, out.errors);
@@ -255,11 +247,7 @@ Status Connection::setDefaultDatabase(const QString& database)
 Status Connection::OpenSchema(int schema, const QVariantList& restrictions, Recordset* result)
 {
     if (!core_->engine)
-        return Status::fail(
-            errnum::InvalidConnection,
-            QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                           "closed or invalid in this context."),
-            kConnectionSource);
+        return invalidConnection(kConnectionSource);
     if (!result)
         return Status::fail(errnum::IllegalOperation,
                             QStringLiteral("Operation is not allowed in this context."), kConnectionSource);

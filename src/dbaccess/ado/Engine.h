@@ -64,6 +64,22 @@ public:
     virtual Outcome rollback() = 0;
     virtual Outcome setCurrentDatabase(const QString& name) = 0;
     virtual QString currentDatabase() const = 0;
+    // The backend's statements that change or delete the first row `where` finds (tables without a
+    // key); `sets` is "col = ?,...".
+    virtual QString updateOneRow(const QString& table, const QString& sets, const QString& where) const = 0;
+    virtual QString deleteOneRow(const QString& table, const QString& where) const = 0;
+
+protected:
+    static QString updateByRowid(const QString& table, const QString& sets, const QString& where)
+    {
+        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = (SELECT rowid FROM %1 WHERE %3 LIMIT 1)")
+            .arg(table, sets, where);
+    }
+    static QString deleteByRowid(const QString& table, const QString& where)
+    {
+        return QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
+            .arg(table, where);
+    }
 };
 
 // Opens an engine for the target; on failure returns nullptr and fills errors.

@@ -30,6 +30,15 @@ bool Errors::connectionLost() const
     return false;
 }
 
+Status invalidConnection(const QString& source)
+{
+    return Status::fail(
+        errnum::InvalidConnection,
+        QStringLiteral("The connection cannot be used to perform this operation. It is either "
+                       "closed or invalid in this context."),
+        source);
+}
+
 Status Status::fail(int number, const QString& description, const QString& source)
 {
     Error e;

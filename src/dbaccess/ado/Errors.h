@@ -61,6 +61,9 @@ private:
     Error error_;
 };
 
+// Error 3709: the connection is closed or cannot serve the call.
+Status invalidConnection(const QString& source);
+
 // The platform error number raised for a provider error of this SQLSTATE and native number.
 int numberForProviderError(const QString& sqlState, int native);
 

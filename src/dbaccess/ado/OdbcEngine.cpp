@@ -214,6 +214,22 @@ public:
                                        : Flavour::SqlServer;
     }
     QSqlDatabase database() const override { return db_; }
+    QString updateOneRow(const QString& table, const QString& sets, const QString& where) const override
+    {
+        if (kind_ == Kind::Sqlite)
+            return updateByRowid(table, sets, where);
+        if (kind_ == Kind::Oracle)
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND ROWNUM = 1").arg(table, sets, where);
+        return QStringLiteral("UPDATE TOP (1) %1 SET %2 WHERE %3").arg(table, sets, where);
+    }
+    QString deleteOneRow(const QString& table, const QString& where) const override
+    {
+        if (kind_ == Kind::Sqlite)
+            return deleteByRowid(table, where);
+        if (kind_ == Kind::Oracle)
+            return QStringLiteral("DELETE FROM %1 WHERE %2 AND ROWNUM = 1").arg(table, where);
+        return QStringLiteral("DELETE TOP (1) FROM %1 WHERE %2").arg(table, where);
+    }
 
     Outcome execute(const QString& sql, int timeoutSeconds) override
     {

@@ -271,11 +271,7 @@ Status Recordset::Open(const QString& source, Connection& connection, int cursor
     if (lockType >= 0)
         d->lockType = lockType;
     if (connection.State() != adStateOpen)
-        return Status::fail(
-            errnum::InvalidConnection,
-            QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                           "closed or invalid in this context."),
-            kSource);
+        return invalidConnection(kSource);
     const int keepLock = d->lockType;
     const int keepCursor = d->cursorType;
     Status s = connection.Execute(source, nullptr, this);
@@ -594,11 +590,7 @@ Status Recordset::Update()
         return {};
     auto core = d->core.lock();
     if (!core || !core->engine)
-        return Status::fail(
-            errnum::InvalidConnection,
-            QStringLiteral("The connection cannot be used to perform this operation. It is either "
-                           "closed or invalid in this context."),
-            kSource);
+        return invalidConnection(kSource);
     Status s = resolveTarget(*d, *core);
     if (!s.ok())
         return s;
@@ -660,18 +652,10 @@ Status Recordset::Update()
         return {};
     }
     QString where = whereClause(*d, flavour, true, &params);
-    QString sql;
-    if (!d->keys.empty())
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QLatin1Char(',')), where);
-    else if (flavour == detail::Flavour::Sqlite)
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = (SELECT rowid FROM %1 WHERE %3 LIMIT 1)")
-                  .arg(table, sets.join(QLatin1Char(',')), where);
-    else if (flavour == detail::Flavour::Oracle)
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND ROWNUM = 1")
-                  .arg(table, sets.join(QLatin1Char(',')), where);
-    else
-        sql = QStringLiteral("UPDATE TOP (1) %1 SET %2 WHERE %3")
-                  .arg(table, sets.join(QLatin1Char(',')), where);
+    const QString sql =
+        d->keys.empty()
+            ? core->engine->updateOneRow(table, sets.join(QLatin1Char(',')), where)
+            : QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QLatin1Char(',')), where);
     detail::Outcome out = core->engine->executeBound(sql, params, core->commandTimeout);
     if (!out.ok)
         return writer.fail(out.errors);
@@ -707,16 +691,8 @@ Status Recordset::Delete()
     const QString table = quoteName(d->table, flavour);
     QVariantList params;
     const QString where = whereClause(*d, flavour, false, &params);
-    QString sql;
-    if (!d->keys.empty())
-        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where);
-    else if (flavour == detail::Flavour::Sqlite)
-        sql = QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
-                  .arg(table, where);
-    else if (flavour == detail::Flavour::Oracle)
-        sql = QStringLiteral("DELETE FROM %1 WHERE %2 AND ROWNUM = 1").arg(table, where);
-    else
-        sql = QStringLiteral("DELETE TOP (1) FROM %1 WHERE %2").arg(table, where);
+    const QString sql = d->keys.empty() ? core->engine->deleteOneRow(table, where)
+                                        : QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where);
     detail::Outcome out = core->engine->executeBound(sql, params, core->commandTimeout);
     if (!out.ok)
         return writer.fail(out.errors);

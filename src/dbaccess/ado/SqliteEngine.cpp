@@ -172,6 +172,14 @@ public:
     Flavour flavour() const override { return Flavour::Sqlite; }
     QSqlDatabase database() const override { return db_; }
     dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
+    QString updateOneRow(const QString& table, const QString& sets, const QString& where) const override
+    {
+        return updateByRowid(table, sets, where);
+    }
+    QString deleteOneRow(const QString& table, const QString& where) const override
+    {
+        return deleteByRowid(table, where);
+    }
 
     Outcome execute(const QString& sql, int timeoutSeconds) override
     {

@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Errors.h"
 
 #include <sqlite3.h>
 
@@ -170,8 +171,7 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
     QString existing;
     if (moduleExists(e, name, &existing)) {
         if (!replace)
-            return e.fail(2714,
-                          QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+            return e.fail(errors::objectAlreadyExists(name));
         if (!e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
                         .arg(quoteLiteral(name))))
             return false;
@@ -189,10 +189,7 @@ bool dropModule(Engine& e, const QString& name, const QString& xtype, const QStr
 {
     QString existing;
     if (!moduleExists(e, name, &existing) || (!xtype.isEmpty() && existing.trimmed() != xtype))
-        return e.fail(3701,
-                      QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you do not have "
-                                     "permission.")
-                          .arg(kindWord, name));
+        return e.fail(errors::cannotDrop(kindWord, name));
     return e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
                       .arg(quoteLiteral(name)));
 }
@@ -231,10 +228,7 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
         QString xtype;
         if (all || moduleExists(e, name, &xtype))
             return true; // already disabled, or recorded only
-        return e.fail(
-            1088, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
-                                 "permissions.")
-                      .arg(name));
+        return e.fail(errors::cannotFindObject(1088, name));
     }
     // one saved definition per trigger; the parts of a multi-event trigger travel together
     QMap<QString, QStringList> byTrigger;
@@ -247,7 +241,7 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
             {p.name}, &tbl);
         tables[baseName(p.name)] = tbl.toString();
     }
-    const QString sp = e.savepoint();
+    Savepoint sp(e);
     bool good = true;
     for (auto it = byTrigger.cbegin(); good && it != byTrigger.cend(); ++it) {
         QVariant ignored;
@@ -260,7 +254,7 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
     }
     for (size_t i = 0; good && i < parts.size(); ++i)
         good = e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(parts[i].name));
-    return e.release(sp, good);
+    return sp.end(good);
 }
 
 bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all)
@@ -280,12 +274,9 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
         if (all || (objectExists(e, name, &type) &&
                     (type == QLatin1String("trigger") || type == QLatin1String("module"))))
             return true; // already enabled
-        return e.fail(
-            1088, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
-                                 "permissions.")
-                      .arg(name));
+        return e.fail(errors::cannotFindObject(1088, name));
     }
-    const QString sp = e.savepoint();
+    Savepoint sp(e);
     bool good = true;
     for (const QVariantList& r : rows) {
         for (const QString& sql : r[1].toString().split(kPartSeparator, Qt::SkipEmptyParts)) {
@@ -294,7 +285,7 @@ bool enableTrigger(Engine& e, const QString& name, const QString& table, bool al
         good = good && e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE")
                                   .arg(quoteLiteral(r[0].toString())));
     }
-    return e.release(sp, good);
+    return sp.end(good);
 }
 
 bool dropTrigger(Engine& e, const QString& name)
@@ -315,25 +306,15 @@ bool dropTrigger(Engine& e, const QString& name)
 
 bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit)
 {
-    QVariant v;
-    if (!e.value(QStringLiteral(
-                     "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-                 {table}, &v))
+    QString stored;
+    if (!storedTableSql(e, table, &stored))
         return false;
-    if (!v.isValid())
-        return e.fail(
-            4902, QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not have "
-                                 "permissions.")
-                      .arg(table));
     const QString realName = realTableName(e, table);
-    QString sql = v.toString();
-    SqlError err;
-    err.native = 102;
-    err.description =
-        QStringLiteral("The table definition of '%1' cannot be changed on the embedded engine.").arg(table);
+    QString sql = stored;
+    SqlError err = errors::tableDefinitionFixed(table);
     if (!edit(sql, &err))
         return e.fail(err);
-    if (sql == v.toString())
+    if (sql == stored)
         return true;
     // the new text must parse before it replaces the stored one
     if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
@@ -342,11 +323,11 @@ bool patchTable(Engine& e, const QString& table, const std::function<bool(QStrin
         const QByteArray probe = (QLatin1String("CREATE TABLE IF NOT EXISTS ") + sql.mid(13)).toUtf8();
         sqlite3_stmt* st = nullptr;
         const int rc = sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr);
-        sqlite3_finalize(st);
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(st, &sqlite3_finalize);
         if (rc != SQLITE_OK)
             return e.fail(err);
     }
-    const QString sp = e.savepoint();
+    Savepoint sp(e);
     bool ok = true;
     // rows written before a column had its default must keep their values: rewrite them in full
     QVariant any;
@@ -371,7 +352,73 @@ bool patchTable(Engine& e, const QString& table, const std::function<bool(QStrin
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
     }
-    return e.release(sp, ok);
+    return sp.end(ok);
+}
+
+bool storedTableSql(Engine& e, const QString& table, QString* sql)
+{
+    QVariant v;
+    if (!e.value(QStringLiteral(
+                     "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+                 {table}, &v))
+        return false;
+    if (!v.isValid())
+        return e.fail(errors::cannotFindObject(4902, table));
+    *sql = v.toString();
+    return true;
+}
+
+// SQLite cannot drop a key it made an index for: the table is made again from the new text and
+// the rows, indexes and triggers are carried over.
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
+{
+    const QString realName = realTableName(e, table);
+    const int open = int(newSql.indexOf(QLatin1Char('(')));
+    const QStringList cols = tableColumns(e, realName);
+    if (open < 0 || cols.isEmpty())
+        return e.fail(errors::tableDefinitionFixed(table));
+    const QString scratch = QStringLiteral("_tsql_rebuild");
+    QStringList quoted;
+    for (const QString& c : cols)
+        quoted << quoteIdent(c);
+    const QString columnList = quoted.join(QLatin1String(", "));
+    std::vector<QVariantList> indexes;
+    QVariant sequence;
+    QVariant legacy;
+    if (!e.query(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                                "AND sql IS NOT NULL"),
+                 {realName}, &indexes) ||
+        !e.value(QStringLiteral("PRAGMA legacy_alter_table"), {}, &legacy))
+        return false;
+    QVariant hasSequence;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
+                 &hasSequence))
+        return false;
+    if (hasSequence.isValid() &&
+        !e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
+                 &sequence))
+        return false;
+    Savepoint sp(e);
+    std::vector<SavedTrigger> saved;
+    bool ok = suspendTriggers(e, realName, &saved) &&
+              e.exec(QLatin1String("CREATE TABLE main.") + quoteIdent(scratch) + QLatin1Char(' ') +
+                     newSql.mid(open)) &&
+              e.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM main.%3")
+                         .arg(quoteIdent(scratch), columnList, quoteIdent(realName))) &&
+              e.exec(QLatin1String("DROP TABLE main.") + quoteIdent(realName));
+    // views that name the table must not be checked while it is missing
+    ok = ok && e.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    ok = ok && e.exec(QStringLiteral("ALTER TABLE main.%1 RENAME TO %2")
+                          .arg(quoteIdent(scratch), quoteIdent(realName)));
+    e.exec(QStringLiteral("PRAGMA legacy_alter_table = %1").arg(legacy.toInt() ? 1 : 0));
+    for (size_t i = 0; ok && i < indexes.size(); ++i)
+        ok = e.exec(indexes[i].front().toString());
+    ok = ok && restoreTriggers(e, saved);
+    if (ok && sequence.isValid())
+        ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
+                        .arg(sequence.toLongLong())
+                        .arg(quoteLiteral(realName)));
+    return sp.end(ok);
 }
 
 QStringList tableColumns(Engine& e, const QString& table)

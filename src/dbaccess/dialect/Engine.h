@@ -51,6 +51,9 @@ public:
 private:
     bool run(const Program& program);
     bool runSql(const Step& step);
+    // The statement again with its texts for date columns in the stored form; empty when none
+    // changes. Fails with 241 on a text that is no date.
+    bool dateTexts(const ColumnTexts& texts, QString* sql);
     bool attach(const QStringList& names);
     SqlError lastSqliteError(int missingNative) const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
@@ -65,6 +68,30 @@ private:
     std::unique_ptr<QSqlQuery> rows_;
     int tranDepth_ = 0;
     int savepointSeq_ = 0;
+};
+
+// A savepoint that rolls back when it goes out of scope before end().
+class Savepoint {
+public:
+    explicit Savepoint(Engine& e) : e_(e), name_(e.savepoint()) {}
+    ~Savepoint()
+    {
+        if (!done_)
+            e_.release(name_, false);
+    }
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    // Keeps the work when ok, else rolls it back; false when anything failed.
+    bool end(bool ok)
+    {
+        done_ = true;
+        return e_.release(name_, ok);
+    }
+
+private:
+    Engine& e_;
+    QString name_;
+    bool done_ = false;
 };
 
 // Catalogue (Catalog.cpp) ---------------------------------------------------------------------
@@ -89,12 +116,21 @@ bool dropTrigger(Engine& e, const QString& name);
 // Edits the stored CREATE TABLE text of a table (defaults and constraints that SQLite cannot add).
 bool patchTable(Engine& e, const QString& table,
                 const std::function<bool(QString& sql, SqlError* err)>& edit);
+// The stored CREATE TABLE text of a table (error 4902 when there is none).
+bool storedTableSql(Engine& e, const QString& table, QString* sql);
+// Makes the table again from a new CREATE TABLE text, keeping its rows, indexes and triggers.
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql);
 // The column names of a table or view, in order.
 QStringList tableColumns(Engine& e, const QString& table);
 QString realTableName(Engine& e, const QString& name);
 
 // Functions and collation (Functions.cpp) -----------------------------------------------------
 bool registerFunctions(sqlite3* h, const ServerContext* context);
+// Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
+bool isDateType(const QString& declared);
+// A text written into a date column of the declared type, as it is stored: ISO texts as they
+// are, other date texts (day first) converted, '' as 1900-01-01. False when it is no date.
+bool storedDate(const QString& text, const QString& declared, QString* stored);
 extern const char* const kCollation;
 
 // Server principals (Principals.cpp) ----------------------------------------------------------

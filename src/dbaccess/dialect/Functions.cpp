@@ -109,6 +109,13 @@ QString formatIso(const QDateTime& dt)
     return dt.toString(kIsoFormat);
 }
 
+// smalldatetime keeps whole minutes, rounded
+QDateTime toMinute(const QDateTime& dt)
+{
+    const int second = dt.time().second();
+    return dt.addSecs(second >= 30 ? 60 - second : -second).addMSecs(-dt.time().msec());
+}
+
 QString formatStyle(const QDateTime& dt, int style)
 {
     switch (style) {
@@ -161,6 +168,39 @@ QString formatStyle(const QDateTime& dt, int style)
         return formatIso(dt);
     }
 }
+
+} // namespace
+
+bool isDateType(const QString& declared)
+{
+    const QString t = declared.trimmed().toLower().section(QLatin1Char('('), 0, 0).trimmed();
+    return t == QLatin1String("date") || t == QLatin1String("datetime") || t == QLatin1String("datetime2") ||
+           t == QLatin1String("smalldatetime");
+}
+
+bool storedDate(const QString& text, const QString& declared, QString* stored)
+{
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(?:[T ][0-9:.]+)?$"));
+    const QString s = text.trimmed();
+    if (iso.match(s).hasMatch()) {
+        *stored = text;
+        return true;
+    }
+    QDateTime dt = s.isEmpty() ? QDateTime(QDate(1900, 1, 1), QTime(0, 0)) : parseDate(s);
+    if (!dt.isValid())
+        return false;
+    const QString type = declared.trimmed().toLower().section(QLatin1Char('('), 0, 0).trimmed();
+    if (type == QLatin1String("date")) {
+        *stored = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return true;
+    }
+    if (type == QLatin1String("smalldatetime"))
+        dt = toMinute(dt);
+    *stored = formatIso(dt);
+    return true;
+}
+
+namespace {
 
 // ---- collation -------------------------------------------------------------------------------
 
@@ -412,10 +452,8 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
             return resultText(ctx, dt.date().toString(QStringLiteral("yyyy-MM-dd")));
         if (type == QLatin1String("time"))
             return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));
-        if (type == QLatin1String("smalldatetime")) {
-            dt = dt.addSecs(dt.time().second() >= 30 ? 60 - dt.time().second() : -dt.time().second());
-            dt = dt.addMSecs(-dt.time().msec());
-        }
+        if (type == QLatin1String("smalldatetime"))
+            dt = toMinute(dt);
         return resultText(ctx, formatIso(dt));
     }
     sqlite3_result_value(ctx, x);

@@ -13,6 +13,21 @@ namespace dialect {
 
 class Engine;
 
+// Text literals an INSERT or UPDATE writes into named columns. The column types are known only
+// when the statement runs: the texts that land in a date column are then written in the stored
+// date form (day first, as the family's server reads them), and `build` writes the statement again.
+struct ColumnTexts {
+    struct Slot {
+        size_t token = 0;  // index of the literal in `tokens`
+        QString column;    // the column it goes to; empty when only its position is known
+        int position = -1; // place in the table's column order (INSERT without a column list)
+    };
+    QString table;
+    std::vector<Token> tokens;
+    std::vector<Slot> places;
+    std::function<QString(const std::vector<Token>&)> build;
+};
+
 // One step of a translated T-SQL text. A text is translated once into a list of steps and the
 // list is kept in the rewrite cache; running it needs no further parsing.
 struct Step {
@@ -33,6 +48,7 @@ struct Step {
     std::vector<Step> elseSteps;
     std::function<bool(Engine&)> native;
     SqlError error;
+    std::shared_ptr<const ColumnTexts> texts; // Sql: literals to check against date columns
 };
 
 using Program = std::vector<Step>;

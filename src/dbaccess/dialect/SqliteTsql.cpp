@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,8 @@ namespace dialect {
 namespace {
 
 constexpr int kCacheLimit = 4096;
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
 // Passwords in login statements never reach error files.
 QString maskSecrets(const QString& tsql)
@@ -65,8 +68,7 @@ bool Engine::install(SqlError* error)
     h_ = sqliteHandle(db_);
     if (!h_) {
         if (error)
-            *error =
-                SqlError{50000, QStringLiteral("08001"), QStringLiteral("The connection is not open."), {}};
+            *error = errors::connectionNotOpen(QStringLiteral("08001"));
         return false;
     }
     if (!registerFunctions(h_, &context_) || !installCatalog(*this)) {
@@ -89,7 +91,7 @@ qint64 Engine::changes() const
 
 bool Engine::fail(int native, const QString& description)
 {
-    error_ = SqlError{native, QStringLiteral("42000"), description, {}};
+    error_ = errors::error(native, description);
     return false;
 }
 
@@ -120,22 +122,22 @@ bool Engine::exec(const QByteArray& utf8)
     const char* tail = utf8.constData();
     const char* end = tail + utf8.size();
     while (tail && tail < end) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h_, tail, int(end - tail), &st, &tail) != SQLITE_OK) {
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, tail, int(end - tail), &raw, &tail);
+        const Statement st(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
             error_ = lastSqliteError(0);
             return false;
         }
         if (!st)
             break;
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
             error_ = lastSqliteError(0);
-            sqlite3_finalize(st);
             return false;
         }
-        sqlite3_finalize(st);
     }
     return true;
 }
@@ -144,8 +146,11 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
 {
     rows->clear();
     const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr);
+    const Statement owner(raw, &sqlite3_finalize);
+    sqlite3_stmt* st = owner.get();
+    if (prepared != SQLITE_OK) {
         error_ = lastSqliteError(0);
         return false;
     }
@@ -186,10 +191,8 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
     }
     if (rc != SQLITE_DONE) {
         error_ = lastSqliteError(0);
-        sqlite3_finalize(st);
         return false;
     }
-    sqlite3_finalize(st);
     return true;
 }
 
@@ -244,8 +247,7 @@ bool Engine::attach(const QStringList& names)
             continue;
         const QString file = databaseFile(n);
         if (file.isEmpty())
-            return fail(208,
-                        QStringLiteral("Invalid object name '%1.dbo'. The database does not exist.").arg(n));
+            return fail(errors::databaseNotOnServer(n));
         if (!exec(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteLiteral(file), quoteIdent(n))))
             return false;
         attached_.insert(key);
@@ -269,13 +271,49 @@ bool Engine::runSql(const Step& step)
         rows_ = std::move(query);
         return true;
     }
-    if (!(step.utf8.isEmpty() ? exec(step.sql) : exec(step.utf8))) {
+    QString typed;
+    if (step.texts && !dateTexts(*step.texts, &typed))
+        return false;
+    if (!(!typed.isEmpty() ? exec(typed) : step.utf8.isEmpty() ? exec(step.sql) : exec(step.utf8))) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         return false;
     }
     if (step.missingNative < 0)
         recordsAffected_ = changes();
+    return true;
+}
+
+bool Engine::dateTexts(const ColumnTexts& texts, QString* sql)
+{
+    const QByteArray table = texts.table.toUtf8();
+    QStringList order;
+    std::vector<Token> changed;
+    for (const ColumnTexts::Slot& slot : texts.places) {
+        QString column = slot.column;
+        if (column.isEmpty()) {
+            if (order.isEmpty())
+                order = tableColumns(*this, texts.table);
+            column = order.value(slot.position);
+        }
+        const char* declared = nullptr;
+        if (column.isEmpty() ||
+            sqlite3_table_column_metadata(h_, nullptr, table.constData(), column.toUtf8().constData(),
+                                          &declared, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            !declared || !isDateType(QString::fromUtf8(declared)))
+            continue; // SQLite reports a missing table or column itself
+        const QString& text = texts.tokens[slot.token].text;
+        QString stored;
+        if (!storedDate(text, QString::fromUtf8(declared), &stored))
+            return fail(errors::dateConversion());
+        if (stored == text)
+            continue;
+        if (changed.empty())
+            changed = texts.tokens;
+        changed[slot.token].text = stored;
+    }
+    if (!changed.empty())
+        *sql = texts.build(changed);
     return true;
 }
 
@@ -334,8 +372,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     SqliteTsql::Result result;
     if (!h_) {
         result.ok = false;
-        result.error =
-            SqlError{50000, QStringLiteral("08003"), QStringLiteral("The connection is not open."), {}};
+        result.error = errors::connectionNotOpen(QStringLiteral("08003"));
         return result;
     }
     error_ = SqlError{};

@@ -3,6 +3,8 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 TEST_F(DialectTest, BatchWithGoRunsEveryStatementInOrder)
 {
@@ -312,4 +314,140 @@ TEST_F(DialectTest, RewritesAreCachedAndRepeatable)
     for (int i = 0; i < 3; ++i)
         ok("INSERT T (a) VALUES (1)");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM T").toInt(), 3);
+}
+
+namespace {
+QString integrity(const QString& connection)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    if (!q.exec("PRAGMA integrity_check") || !q.next())
+        return q.lastError().text();
+    return q.value(0).toString();
+}
+} // namespace
+
+TEST_F(DialectTest, DroppingAKeyDeclaredInCreateTableRebuildsTheTable)
+{
+    struct Case {
+        const char* create;
+        const char* constraint;
+    };
+    for (const Case& c :
+         {Case{"CREATE TABLE dbo.Mv_Agenda (ID int NOT NULL, A int NOT NULL, B nvarchar(4) NOT NULL, "
+               "CONSTRAINT PK_Mv_Agenda PRIMARY KEY CLUSTERED (ID) ON [PRIMARY])",
+               "PK_Mv_Agenda"},
+          Case{"CREATE TABLE Mv_Agenda (ID nvarchar(4) NOT NULL CONSTRAINT PK_Mv_Agenda PRIMARY KEY, A int, "
+               "B nvarchar(4))",
+               "PK_Mv_Agenda"},
+          Case{"CREATE TABLE Mv_Agenda (ID int, A int, B nvarchar(4), CONSTRAINT UQ_Mv_Agenda UNIQUE (ID), "
+               "CONSTRAINT CK_Mv_Agenda CHECK (A >= 0))",
+               "UQ_Mv_Agenda"}}) {
+        SCOPED_TRACE(c.create);
+        ok(c.create);
+        ok("CREATE INDEX IX_Mv_Agenda_B ON Mv_Agenda (B)");
+        ok("CREATE TABLE LOG (n int)");
+        ok("CREATE TRIGGER TRG_Agenda ON Mv_Agenda FOR INSERT AS INSERT INTO LOG SELECT A FROM inserted");
+        ok("INSERT INTO Mv_Agenda (ID, A, B) VALUES (1, 10, '1') INSERT INTO Mv_Agenda (ID, A, B) VALUES (2, "
+           "10, '2')");
+        ok(QStringLiteral("ALTER TABLE dbo.Mv_Agenda DROP CONSTRAINT %1").arg(c.constraint));
+        EXPECT_EQ(integrity(connection_), "ok");
+        ok("INSERT INTO Mv_Agenda (ID, A, B) VALUES (1, 11, '1')"); // the key is gone
+        ok(QStringLiteral(
+               "ALTER TABLE dbo.Mv_Agenda ADD CONSTRAINT %1 PRIMARY KEY CLUSTERED (A,B) ON [PRIMARY]")
+               .arg(c.constraint));
+        EXPECT_EQ(integrity(connection_), "ok");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Mv_Agenda").toInt(), 3);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG").toInt(), 3);
+        EXPECT_EQ(native("INSERT INTO Mv_Agenda (ID, A, B) VALUES (9, 10, '2')"), 2627);
+        EXPECT_FALSE(scalar("SELECT OBJECT_ID('TRG_Agenda')").isNull());
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysindexes WHERE name = 'IX_Mv_Agenda_B'").toInt(), 1);
+        EXPECT_EQ(native(QStringLiteral("ALTER TABLE Mv_Agenda DROP CONSTRAINT NADA")), 3728);
+        ok("DROP TABLE Mv_Agenda DROP TABLE LOG");
+    }
+}
+
+TEST_F(DialectTest, DroppingTheKeyOfAnIdentityKeepsItCounting)
+{
+    ok("CREATE TABLE S (Id INT IDENTITY(1,1) NOT NULL CONSTRAINT PK_S PRIMARY KEY, Numero int NOT NULL)");
+    ok("INSERT INTO S (Numero) VALUES (5) INSERT INTO S (Numero) VALUES (6)");
+    ok("ALTER TABLE S DROP CONSTRAINT PK_S");
+    ok("ALTER TABLE S ADD CONSTRAINT PK_S PRIMARY KEY CLUSTERED (Numero)");
+    ok("INSERT INTO S (Numero) VALUES (7)");
+    EXPECT_EQ(integrity(connection_), "ok");
+    EXPECT_EQ(scalar("SELECT Id FROM S WHERE Numero = 7").toInt(), 3);
+    EXPECT_EQ(native("INSERT INTO S (Numero) VALUES (7)"), 2627);
+}
+
+TEST_F(DialectTest, DayFirstTextsAreStoredAsDatesInDateColumns)
+{
+    ok("CREATE TABLE MV (id int, F DateTime NULL, D date NULL, S smalldatetime NULL, T nvarchar(20) NULL)");
+    ok("INSERT INTO MV (id, F, D, S, T) VALUES (1, '22/04/2016', '22/04/2016', '22/04/2016 10:20:40', "
+       "'22/04/2016')");
+    ok("INSERT INTO dbo.MV VALUES (2, '1/10/2023 14:05', '01/02/2023', NULL, N'x')");
+    ok("INSERT INTO MV (id, F) SELECT 3, '05/06/2020 08:09:10'");
+    ok("INSERT INTO MV (id, F, D) VALUES (4, '2016-04-22T10:00:00.000', '2016-04-22')");
+    ok("UPDATE MV SET D = '31/12/2024', T = '31/12/2024' WHERE id = 2");
+    ok("UPDATE m SET m.F = '29/02/2024' FROM MV m WHERE m.id = 3");
+    struct Case {
+        int id;
+        const char* column;
+        const char* stored;
+    };
+    for (const Case& c : {Case{1, "F", "2016-04-22T00:00:00.000"}, Case{1, "D", "2016-04-22"},
+                          Case{1, "S", "2016-04-22T10:21:00.000"}, Case{1, "T", "22/04/2016"},
+                          Case{2, "F", "2023-10-01T14:05:00.000"}, Case{2, "D", "2024-12-31"},
+                          Case{2, "T", "31/12/2024"}, Case{3, "F", "2024-02-29T00:00:00.000"},
+                          Case{4, "F", "2016-04-22T10:00:00.000"}, Case{4, "D", "2016-04-22"}}) {
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT %1 FROM MV WHERE id = %2").arg(c.column).arg(c.id)).toString(),
+            c.stored)
+            << c.id << " " << c.column;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MV WHERE F >= '01/10/2023'").toInt(), 2);
+    for (const char* bad :
+         {"INSERT INTO MV (id, F) VALUES (9, '31/02/2016')", "INSERT INTO MV (id, D) VALUES (9, 'mañana')",
+          "UPDATE MV SET F = '22/13/2016'"}) {
+        EXPECT_EQ(native(bad), 241) << bad;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MV WHERE id = 9").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT F FROM MV WHERE id = 1").toString(), "2016-04-22T00:00:00.000");
+}
+
+TEST_F(DialectTest, ComputedTextsCompareWithoutCaseAndTrailingBlanks)
+{
+    ok("CREATE TABLE TA_USUARIOS (NOMBRE nvarchar(20), CLAVE nvarchar(10), N int)");
+    ok("INSERT INTO TA_USUARIOS VALUES ('ANA  ', 'x1', 1) INSERT INTO TA_USUARIOS VALUES (' Bea', 'X2', 2) "
+       "INSERT INTO TA_USUARIOS VALUES ('carlos', 'x3', 3) INSERT INTO TA_USUARIOS VALUES (NULL, 'x4', 4)");
+    struct Case {
+        const char* condition;
+        int rows;
+    };
+    for (const Case& c :
+         {Case{"LTRIM(RTRIM(NOMBRE)) = 'ana'", 1}, Case{"RTRIM(NOMBRE) <> 'ANA'", 2},
+          Case{"'ana' = LTRIM(NOMBRE)", 1}, Case{"SUBSTRING(NOMBRE, 1, 3) = 'ana'", 1},
+          Case{"LEFT(NOMBRE, 3) = 'ana' OR RIGHT(NOMBRE, 3) = 'LOS'", 2},
+          Case{"REPLACE(NOMBRE, ' ', '') = 'bea'", 1}, Case{"ISNULL(NOMBRE, '') = 'CARLOS'", 1},
+          Case{"COALESCE(NOMBRE, CLAVE) = 'X4 '", 1}, Case{"CAST(CLAVE AS varchar(5)) = 'X1'", 1},
+          Case{"CONVERT(nvarchar(10), CLAVE) IN ('X1', 'x2')", 2},
+          Case{"LTRIM(RTRIM(NOMBRE)) NOT IN ('ana', 'BEA')", 1}, Case{"RTRIM(NOMBRE) + CLAVE = 'anaX1'", 1},
+          Case{"'x' + CLAVE = 'XX2'", 1}, Case{"LTRIM(NOMBRE) LIKE 'bea%'", 1},
+          Case{"UPPER(NOMBRE) = 'carlos' AND N = 3", 1}}) {
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT COUNT(*) FROM TA_USUARIOS WHERE %1").arg(c.condition)).toInt(),
+            c.rows)
+            << c.condition;
+    }
+    EXPECT_EQ(
+        scalar("IF EXISTS (SELECT 1 FROM TA_USUARIOS WHERE LTRIM(NOMBRE) = 'bea') SELECT 1 ELSE SELECT 0")
+            .toInt(),
+        1);
+
+    ok("CREATE TABLE T2 (N nvarchar(10))");
+    ok("INSERT INTO T2 VALUES ('bob') INSERT INTO T2 VALUES ('Ana') INSERT INTO T2 VALUES ('alex') INSERT "
+       "INTO T2 "
+       "VALUES ('BOB ')");
+    EXPECT_EQ(scalar("SELECT TOP 1 N FROM T2 ORDER BY LTRIM(N)").toString(), "alex");
+    EXPECT_EQ(scalar("SELECT TOP 1 N FROM T2 ORDER BY LTRIM(N) DESC, N").toString().trimmed().toLower(),
+              "bob");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT RTRIM(N) AS k FROM T2 GROUP BY RTRIM(N)) x").toInt(), 3);
 }

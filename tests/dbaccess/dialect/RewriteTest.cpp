@@ -22,9 +22,15 @@ TEST(Lexer, KeepsQuotesBracketsAndCommentsApart)
 }
 
 struct RewriteCase {
+    const char* name;
     const char* tsql;
     const char* sqlite;
 };
+
+void PrintTo(const RewriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Rewrite : public ::testing::TestWithParam<RewriteCase> {};
 
@@ -37,54 +43,69 @@ TEST_P(Rewrite, GivesTheSqliteText)
 INSTANTIATE_TEST_SUITE_P(
     Forms, Rewrite,
     ::testing::Values(
-        RewriteCase{"SELECT TOP 1 * FROM dbo.TA_MENU with(nolock) WHERE CLAVE = 'D1'",
+        RewriteCase{"top_with_nolock_hint", "SELECT TOP 1 * FROM dbo.TA_MENU with(nolock) WHERE CLAVE = 'D1'",
                     "SELECT * FROM TA_MENU WHERE CLAVE = 'D1' LIMIT 1"},
-        RewriteCase{"SELECT TOP 1  * FROM T with(nolock)  WHERE LTRIM(RTRIM(C)) ='x'",
-                    "SELECT * FROM T WHERE LTRIM(RTRIM(C)) ='x' LIMIT 1"},
-        RewriteCase{"SELECT a FROM T WHERE b IN (SELECT TOP 5 b FROM U ORDER BY b)",
+        RewriteCase{"top_with_computed_compare",
+                    "SELECT TOP 1  * FROM T with(nolock)  WHERE LTRIM(RTRIM(C)) ='x'",
+                    "SELECT * FROM T WHERE LTRIM(RTRIM(C)) COLLATE TSQLCI ='x' LIMIT 1"},
+        RewriteCase{"top_in_subquery", "SELECT a FROM T WHERE b IN (SELECT TOP 5 b FROM U ORDER BY b)",
                     "SELECT a FROM T WHERE b IN (SELECT b FROM U ORDER BY b LIMIT 5)"},
-        RewriteCase{"SELECT TOP 100 PERCENT a FROM T", "SELECT a FROM T"},
-        RewriteCase{"SELECT * FROM [dbo].[T] (NOLOCK)", "SELECT * FROM \"T\""},
-        RewriteCase{"DELETE TA_MENU WHERE CLAVE = 'D9'", "DELETE FROM TA_MENU WHERE CLAVE = 'D9'"},
-        RewriteCase{"INSERT T (a) VALUES (N'x')", "INSERT INTO T (a) VALUES ('x')"},
-        RewriteCase{"INSERT INTO T (a) (SELECT b FROM U)", "INSERT INTO T (a) SELECT b FROM U"},
-        RewriteCase{"SELECT ISNULL(a, 0) FROM T", "SELECT IFNULL(a, 0) FROM T"},
-        RewriteCase{"SELECT 'a' + b + 'c' FROM T", "SELECT 'a' || b || 'c' FROM T"},
-        RewriteCase{"SELECT a + 1 FROM T", "SELECT a + 1 FROM T"},
-        RewriteCase{"SELECT * FROM OTRADB.dbo.TABLA", "SELECT * FROM OTRADB.TABLA"},
-        RewriteCase{"SELECT * FROM EMPRESA..TABLA", "SELECT * FROM TABLA"},
-        RewriteCase{"SELECT * FROM SRV.OTRADB.dbo.TABLA", "SELECT * FROM OTRADB.TABLA"},
-        RewriteCase{"SELECT LEFT(a, 2), RIGHT(a, 1) FROM T",
+        RewriteCase{"top_100_percent", "SELECT TOP 100 PERCENT a FROM T", "SELECT a FROM T"},
+        RewriteCase{"bracketed_names_nolock", "SELECT * FROM [dbo].[T] (NOLOCK)", "SELECT * FROM \"T\""},
+        RewriteCase{"delete_without_from", "DELETE TA_MENU WHERE CLAVE = 'D9'",
+                    "DELETE FROM TA_MENU WHERE CLAVE = 'D9'"},
+        RewriteCase{"insert_without_into", "INSERT T (a) VALUES (N'x')", "INSERT INTO T (a) VALUES ('x')"},
+        RewriteCase{"insert_parenthesised_select", "INSERT INTO T (a) (SELECT b FROM U)",
+                    "INSERT INTO T (a) SELECT b FROM U"},
+        RewriteCase{"isnull_to_ifnull", "SELECT ISNULL(a, 0) FROM T", "SELECT IFNULL(a, 0) FROM T"},
+        RewriteCase{"plus_next_to_literal_joins", "SELECT 'a' + b + 'c' FROM T",
+                    "SELECT 'a' || b || 'c' FROM T"},
+        RewriteCase{"plus_of_numbers_stays", "SELECT a + 1 FROM T", "SELECT a + 1 FROM T"},
+        RewriteCase{"other_database_keeps_prefix", "SELECT * FROM OTRADB.dbo.TABLA",
+                    "SELECT * FROM OTRADB.TABLA"},
+        RewriteCase{"current_database_dropped", "SELECT * FROM EMPRESA..TABLA", "SELECT * FROM TABLA"},
+        RewriteCase{"server_prefix_dropped", "SELECT * FROM SRV.OTRADB.dbo.TABLA",
+                    "SELECT * FROM OTRADB.TABLA"},
+        RewriteCase{"left_and_right", "SELECT LEFT(a, 2), RIGHT(a, 1) FROM T",
                     "SELECT tsql_left(a, 2), tsql_right(a, 1) FROM T"},
-        RewriteCase{"SELECT CONVERT(varchar(10), f, 103) FROM T",
+        RewriteCase{"convert_with_style", "SELECT CONVERT(varchar(10), f, 103) FROM T",
                     "SELECT tsql_convert('varchar(10)', f, 103) FROM T"},
-        RewriteCase{"SELECT CAST(a AS nvarchar(max)) FROM T",
+        RewriteCase{"cast_to_max", "SELECT CAST(a AS nvarchar(max)) FROM T",
                     "SELECT tsql_convert('nvarchar(-1)', a) FROM T"},
-        RewriteCase{"SELECT DATEADD(day, 1, f) FROM T", "SELECT tsql_dateadd('day', 1, f) FROM T"},
-        RewriteCase{"SELECT * FROM T WHERE FECHA >='01/10/2023' and fecha <='1/1/2024'",
+        RewriteCase{"dateadd_part_quoted", "SELECT DATEADD(day, 1, f) FROM T",
+                    "SELECT tsql_dateadd('day', 1, f) FROM T"},
+        RewriteCase{"day_first_ordering_literals",
+                    "SELECT * FROM T WHERE FECHA >='01/10/2023' and fecha <='1/1/2024'",
                     "SELECT * FROM T WHERE FECHA >='2023-10-01' and fecha <='2024-01-01'"},
-        RewriteCase{"UPDATE T SET VALOR = '15/01/2024' WHERE CLAVE = 'FECHAUPDATE'",
+        RewriteCase{"day_first_assignment_stays",
+                    "UPDATE T SET VALOR = '15/01/2024' WHERE CLAVE = 'FECHAUPDATE'",
                     "UPDATE T SET VALOR = '15/01/2024' WHERE CLAVE = 'FECHAUPDATE'"},
         RewriteCase{
+            "update_from_join",
             "UPDATE A SET A.x = B.y FROM TA A INNER JOIN TB B ON A.id = B.id WHERE B.z = 1",
             "UPDATE TA AS \"tsql_target\" SET x = \"tsql_src\".\"tsql_v1\" FROM (SELECT \"A\".rowid AS "
             "\"tsql_rowid\", B.y AS \"tsql_v1\" FROM TA A INNER JOIN TB B ON A.id = B.id WHERE B.z = 1) AS "
             "\"tsql_src\" WHERE \"tsql_target\".rowid = \"tsql_src\".\"tsql_rowid\""},
         RewriteCase{
-            "DELETE T FROM T INNER JOIN U ON T.id = U.id WHERE U.x = 1",
+            "delete_from_join", "DELETE T FROM T INNER JOIN U ON T.id = U.id WHERE U.x = 1",
             "DELETE FROM T WHERE rowid IN (SELECT \"T\".rowid FROM T INNER JOIN U ON T.id = U.id WHERE U.x = "
             "1)"},
         RewriteCase{
+            "index_options_dropped",
             "CREATE NONCLUSTERED INDEX IX_TA_COTIZACION ON dbo.TA_COTIZACION (FECHA_HORA) ON [PRIMARY]",
             "CREATE INDEX IX_TA_COTIZACION ON TA_COTIZACION (FECHA_HORA)"},
-        RewriteCase{"CREATE TABLE [dbo].[P] ([id] [nvarchar] (4) NOT NULL ,[m] [money] NULL ) ON [PRIMARY]",
+        RewriteCase{"create_table_types_and_collation",
+                    "CREATE TABLE [dbo].[P] ([id] [nvarchar] (4) NOT NULL ,[m] [money] NULL ) ON [PRIMARY]",
                     "CREATE TABLE \"P\" (\"id\" nvarchar(4) COLLATE TSQLCI NOT NULL, \"m\" money NULL)"},
         RewriteCase{
+            "identity_key_default_getdate",
             "CREATE TABLE S (Id INT IDENTITY(1,1) NOT NULL CONSTRAINT PK_S PRIMARY KEY, F DATETIME NOT NULL "
             "DEFAULT (GETDATE()))",
             "CREATE TABLE S (Id INTEGER NOT NULL CONSTRAINT PK_S PRIMARY KEY AUTOINCREMENT, F DATETIME NOT "
             "NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%f','now','localtime')))"},
-        RewriteCase{"IF OBJECT_ID('dbo.X','U') IS NULL SELECT 1",
+        RewriteCase{"if_object_id", "IF OBJECT_ID('dbo.X','U') IS NULL SELECT 1",
                     "SELECT CASE WHEN OBJECT_ID('dbo.X','U') IS NULL THEN 1 ELSE 0 END"},
-        RewriteCase{"SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'T'",
-                    "SELECT * FROM \"INFORMATION_SCHEMA.COLUMNS\" WHERE TABLE_NAME = 'T'"}));
+        RewriteCase{"information_schema_view",
+                    "SELECT * FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'T'",
+                    "SELECT * FROM \"INFORMATION_SCHEMA.COLUMNS\" WHERE TABLE_NAME = 'T'"}),
+    [](const auto& info) { return std::string(info.param.name); });

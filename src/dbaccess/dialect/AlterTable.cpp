@@ -1,0 +1,368 @@
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+// Removes the named constraint from a stored CREATE TABLE text. *key tells whether it was a
+// PRIMARY KEY or UNIQUE constraint (SQLite keeps an index for those). The key of an identity
+// column stays the row's number: only its name goes, so the identity keeps counting.
+bool removeConstraint(QString& sql, const QString& cname, bool* key)
+{
+    const LexResult lr = tokenize(sql);
+    const Toks& tk = lr.tokens;
+    for (size_t j = 1; j + 1 < tk.size(); ++j) {
+        if (!tk[j].is("CONSTRAINT") || !sameName(tk[j + 1].text, cname))
+            continue;
+        // up to the next top-level comma or constraint, or the closing paren
+        size_t end = j + 2;
+        int depth = 0;
+        bool autoincrement = false;
+        *key = false;
+        for (; end < tk.size(); ++end) {
+            if (tk[end].isOp("("))
+                ++depth;
+            else if (tk[end].isOp(")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && (tk[end].isOp(",") || tk[end].is("CONSTRAINT")))
+                break;
+            else if (tk[end].is("PRIMARY") || tk[end].is("UNIQUE"))
+                *key = true;
+            else if (tk[end].is("AUTOINCREMENT"))
+                autoincrement = true;
+        }
+        const bool tableLevel = tk[j - 1].isOp(",") || tk[j - 1].isOp("(");
+        int startPos = tk[j].pos;
+        if (end < tk.size() && tk[end].isOp(")") && tk[j - 1].isOp(","))
+            startPos = tk[j - 1].pos; // table constraint at the end
+        else if (end < tk.size() && tk[end].isOp(",") && tableLevel)
+            end = end + 1; // whole table constraint followed by a comma
+        const int endPos = end < tk.size() ? tk[end].pos : int(sql.size());
+        if (*key && autoincrement && !tableLevel) {
+            sql.replace(startPos, endPos - startPos, QStringLiteral("PRIMARY KEY AUTOINCREMENT "));
+            *key = false;
+        } else {
+            sql.remove(startPos, endPos - startPos);
+        }
+        return true;
+    }
+    return false;
+}
+
+void Translator::triggerSwitch(const Toks& t, size_t k, const QString& table, bool enable, Program& out)
+{
+    // TRIGGER name|ALL [ON table]
+    if (k < t.size() && t[k].is("TRIGGER"))
+        ++k;
+    const bool all = k < t.size() && t[k].is("ALL");
+    QString name;
+    if (!all && k < t.size())
+        name = readObject(t, k, nullptr);
+    else
+        ++k;
+    QString tbl = table;
+    if (k < t.size() && t[k].is("ON")) {
+        ++k;
+        if (k < t.size() && (t[k].is("DATABASE") || t[k].is("SERVER"))) {
+            out.push_back(Step{}); // database triggers: none here
+            return;
+        }
+        tbl = readObject(t, k, nullptr);
+    }
+    out.push_back(nativeStep([name, tbl, all, enable](Engine& e) {
+        return enable ? enableTrigger(e, name, tbl, all) : disableTrigger(e, name, tbl, all);
+    }));
+}
+
+namespace {
+
+// The table an ALTER TABLE names, and whether it checks existing rows (WITH CHECK).
+struct AlterTarget {
+    QString table;
+    QString tableSql;
+    QStringList attach;
+    bool check = true;
+};
+
+// Edits the stored definition of one column; *found tells whether the table has the column.
+bool editColumn(Engine& e, const QString& table, const QString& column, bool* found,
+                const std::function<bool(QString& sql, const Toks& tk, Range definition)>& edit)
+{
+    *found = false;
+    return patchTable(e, table, [&](QString& sql, SqlError*) {
+        const LexResult lr = tokenize(sql);
+        const auto columns = columnDefinitions(lr.tokens);
+        if (!columns)
+            return false;
+        for (const auto& it : *columns) {
+            if (sameName(lr.tokens[it.first].text, column) && !lr.tokens[it.first].is("CONSTRAINT")) {
+                *found = true;
+                return edit(sql, lr.tokens, it);
+            }
+        }
+        return true;
+    });
+}
+
+// DROP CONSTRAINT name | DROP [COLUMN] a, b
+void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    const QString& tableSql = a.tableSql;
+    if (k < t.size() && t[k].is("CONSTRAINT")) {
+        ++k;
+        const QString cname = k < t.size() ? t[k].text : QString();
+        out.push_back(nativeStep([table, cname](Engine& e) {
+            QString type;
+            if (objectExists(e, cname, &type) && type == QLatin1String("index"))
+                return e.exec(QLatin1String("DROP INDEX ") + quoteIdent(cname));
+            QString sql;
+            if (!storedTableSql(e, table, &sql))
+                return false;
+            bool key = false;
+            if (!removeConstraint(sql, cname, &key))
+                return e.fail(errors::notAConstraint(cname));
+            if (key)
+                return rebuildTable(e, table, sql);
+            return patchTable(e, table, [&](QString& stored, SqlError*) {
+                stored = sql;
+                return true;
+            });
+        }));
+        return;
+    }
+    if (k < t.size() && t[k].is("COLUMN"))
+        ++k;
+    for (const auto& part : splitCommas(t, k, t.size()))
+        out.push_back(sqlStep(QLatin1String("ALTER TABLE ") + tableSql + QLatin1String(" DROP COLUMN ") +
+                                  sqlText(t, part.first, part.second),
+                              a.attach));
+    return;
+}
+
+// ALTER COLUMN: the stored definition is changed in place
+void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    const QString col = column.name;
+    const QString def = column.sql;
+    const bool nullable = column.nullable;
+    out.push_back(nativeStep([table, col, def, nullable](Engine& e) {
+        if (!nullable) {
+            QVariant any;
+            if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1")
+                             .arg(quoteIdent(table), quoteIdent(col)),
+                         {}, &any))
+                return false;
+            if (any.isValid())
+                return e.fail(errors::nullsInAlteredColumn(col, table));
+        }
+        bool found = false;
+        const bool ok = editColumn(e, table, col, &found, [&](QString& sql, const Toks& tk, Range it) {
+            // keep the column's DEFAULT / PRIMARY KEY / UNIQUE constraints
+            QString keep;
+            for (size_t j = it.first + 1; j < it.second; ++j) {
+                if (tk[j].is("DEFAULT") || tk[j].is("PRIMARY") || tk[j].is("UNIQUE") ||
+                    (tk[j].is("CONSTRAINT") && j + 2 < it.second &&
+                     (tk[j + 2].is("DEFAULT") || tk[j + 2].is("PRIMARY") || tk[j + 2].is("UNIQUE")))) {
+                    keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
+                    break;
+                }
+            }
+            const QString repl = def + (keep.isEmpty() ? QString() : QLatin1Char(' ') + keep);
+            sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, repl);
+            return true;
+        });
+        if (!ok)
+            return false;
+        if (!found)
+            return e.fail(errors::alteredColumnMissing(col, table));
+        return true;
+    }));
+}
+
+// ADD [CONSTRAINT name] PRIMARY KEY | UNIQUE (cols): a unique index of that name
+void addKey(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    const QString& tableSql = a.tableSql;
+    size_t open = j;
+    while (open < item.second && !t[open].isOp("("))
+        ++open;
+    const size_t close = matchParen(t, open);
+    if (close == npos) {
+        out.push_back(failStep(errors::syntaxNear(cname)));
+        return;
+    }
+    const QString idx = cname.isEmpty() ? QStringLiteral("UQ_%1_%2").arg(table).arg(open) : cname;
+    const QString sql = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(idx) + QLatin1String(" ON ") +
+                        tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1);
+    out.push_back(nativeStep([sql, idx](Engine& e) {
+        QString type;
+        if (objectExists(e, idx, &type))
+            return e.fail(errors::objectAlreadyExists(idx));
+        if (e.exec(sql))
+            return true;
+        return false;
+    }));
+}
+
+// ADD [CONSTRAINT name] DEFAULT (value) FOR column
+void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    const size_t forAt = findTop(t, j + 1, item.second, "FOR");
+    if (forAt == npos || forAt + 1 >= item.second) {
+        out.push_back(failStep(errors::syntaxNear(QStringLiteral("DEFAULT"))));
+        return;
+    }
+    QString value = sqlText(t, j + 1, forAt).trimmed();
+    if (!value.startsWith(QLatin1Char('(')))
+        value = QLatin1Char('(') + value + QLatin1Char(')');
+    const QString col = t[forAt + 1].text;
+    const QString clause =
+        (cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ')) +
+        QLatin1String("DEFAULT ") + value;
+    out.push_back(nativeStep([table, col, clause](Engine& e) {
+        bool found = false;
+        const bool ok = editColumn(e, table, col, &found, [&](QString& sql, const Toks& tk, Range it) {
+            if (findTop(tk, it.first, it.second, "DEFAULT") != npos)
+                return false;
+            sql.insert(tk[it.second - 1].end, QLatin1Char(' ') + clause);
+            return true;
+        });
+        if (!ok)
+            return false;
+        if (!found)
+            return e.fail(errors::invalidDefaultColumn(col, table));
+        return true;
+    }));
+}
+
+// ADD [CONSTRAINT name] CHECK (...) | FOREIGN KEY ...: kept in the table's definition
+void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a,
+                          Program& out)
+{
+    const QString& table = a.table;
+    const bool check = a.check;
+    const QString clause =
+        (cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ')) +
+        sqlText(t, j, item.second);
+    const bool isCheck = t[j].is("CHECK");
+    const QString checkExpr = isCheck ? sqlText(t, j + 1, item.second) : QString();
+    out.push_back(nativeStep([table, clause, check, isCheck, checkExpr](Engine& e) {
+        if (isCheck && check) {
+            QVariant bad;
+            if (!e.value(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE NOT %2 LIMIT 1").arg(quoteIdent(table), checkExpr),
+                    {}, &bad))
+                return false;
+            if (bad.isValid())
+                return e.fail(errors::checkConflict());
+        }
+        return patchTable(e, table, [&](QString& sql, SqlError*) {
+            const int close = int(sql.lastIndexOf(QLatin1Char(')')));
+            if (close < 0)
+                return false;
+            sql.insert(close, QLatin1String(", ") + clause);
+            return true;
+        });
+    }));
+}
+
+// ADD column definition
+void addColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    const QString& tableSql = a.tableSql;
+    const QString col = column.name;
+    const bool nullable = column.nullable;
+    const bool hasDefault = column.hasDefault;
+    const QString sql = QLatin1String("ALTER TABLE ") + tableSql + QLatin1String(" ADD COLUMN ") + column.sql;
+    out.push_back(nativeStep([sql, table, col, nullable, hasDefault](Engine& e) {
+        if (!nullable && !hasDefault) {
+            QVariant any;
+            if (e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any) &&
+                any.isValid())
+                return e.fail(errors::addedColumnNeedsNullOrDefault());
+        }
+        if (!(nullable && hasDefault))
+            return e.exec(sql);
+        // SQL Server leaves the existing rows NULL; SQLite would show them the default.
+        Savepoint sp(e);
+        std::vector<SavedTrigger> saved;
+        bool ok = e.exec(sql);
+        if (ok) {
+            QVariant any;
+            ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any);
+            if (ok && any.isValid()) {
+                ok = suspendTriggers(e, table, &saved) &&
+                     e.exec(
+                         QStringLiteral("UPDATE %1 SET %2 = NULL").arg(quoteIdent(table), quoteIdent(col))) &&
+                     restoreTriggers(e, saved);
+            }
+        }
+        return sp.end(ok);
+    }));
+}
+
+} // namespace
+
+// ALTER TABLE t [WITH [NO]CHECK] ADD ... | ALTER COLUMN | DROP ... | [NO]CHECK CONSTRAINT | DISABLE/ENABLE
+// TRIGGER
+void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
+{
+    size_t k = 2;
+    AlterTarget a;
+    a.table = readObject(t, k, &a.tableSql);
+    a.attach = ctx.attach;
+    if (k < t.size() && t[k].is("WITH") && k + 1 < t.size() &&
+        (t[k + 1].is("NOCHECK") || t[k + 1].is("CHECK"))) {
+        a.check = t[k + 1].is("CHECK");
+        k += 2;
+    }
+    if (k >= t.size()) {
+        out.push_back(failStep(errors::syntaxNear(a.table)));
+        return;
+    }
+    if (t[k].is("DISABLE") || t[k].is("ENABLE")) {
+        triggerSwitch(t, k + 1, a.table, t[k].is("ENABLE"), out);
+        return;
+    }
+    if (t[k].is("NOCHECK") || t[k].is("CHECK")) {
+        out.push_back(Step{}); // constraint checking is not modelled
+        return;
+    }
+    if (t[k].is("DROP")) {
+        dropPart(t, k + 1, a, out);
+        return;
+    }
+    if (t[k].is("ALTER") && k + 1 < t.size() && t[k + 1].is("COLUMN")) {
+        alterColumn(columnDef(t, k + 2, t.size()), a, out);
+        return;
+    }
+    if (!t[k].is("ADD")) {
+        out.push_back(sqlStep(sqlText(t), ctx.attach));
+        return;
+    }
+    for (const auto& item : splitCommas(t, k + 1, t.size())) {
+        size_t j = item.first;
+        QString cname;
+        if (t[j].is("CONSTRAINT") && j + 1 < item.second) {
+            cname = t[j + 1].text;
+            j += 2;
+        }
+        if (j >= item.second)
+            continue;
+        if (t[j].is("PRIMARY") || t[j].is("UNIQUE"))
+            addKey(t, j, item, cname, a, out);
+        else if (t[j].is("DEFAULT"))
+            addDefault(t, j, item, cname, a, out);
+        else if (t[j].is("FOREIGN") || t[j].is("CHECK"))
+            addCheckOrForeignKey(t, j, item, cname, a, out);
+        else
+            addColumn(columnDef(t, j, item.second), a, out);
+    }
+}
+
+} // namespace dialect::detail

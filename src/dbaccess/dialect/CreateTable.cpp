@@ -1,0 +1,153 @@
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+// One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
+ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
+{
+    ColumnDef c;
+    if (from >= to)
+        return c;
+    c.name = t[from].text;
+    QString out = tokenSql(t[from]);
+    const TypeInfo ti = readType(t, from + 1, to);
+    if (ti.sql.isEmpty()) {
+        c.sql = out + QLatin1Char(' ') + sqlText(t, from + 1, to);
+        return c;
+    }
+    QString typeSql = ti.sql;
+    QString rest;
+    bool collate = false;
+    for (size_t k = ti.end; k < to; ++k) {
+        if (t[k].is("IDENTITY")) {
+            c.identity = true;
+            if (k + 1 < to && t[k + 1].isOp("(")) {
+                const size_t close = matchParen(t, k + 1);
+                if (close != npos)
+                    k = close;
+            }
+            continue;
+        }
+        if (t[k].is("ROWGUIDCOL"))
+            continue;
+        if (t[k].is("NOT") && k + 2 < to && t[k + 1].is("FOR") && t[k + 2].is("REPLICATION")) {
+            k += 2;
+            continue;
+        }
+        if (t[k].is("NOT") && k + 1 < to && t[k + 1].is("NULL"))
+            c.nullable = false;
+        if (t[k].is("DEFAULT"))
+            c.hasDefault = true;
+        if (t[k].is("COLLATE"))
+            collate = true;
+        if (t[k].is("PRIMARY"))
+            c.inlinePk = true;
+        if (t[k].is("KEY") && c.inlinePk && c.identity) {
+            rest += QLatin1String(" KEY AUTOINCREMENT");
+            continue;
+        }
+        if (t[k].is("WITH") && k + 1 < to && t[k + 1].isOp("(")) {
+            const size_t close = matchParen(t, k + 1);
+            if (close != npos) {
+                k = close;
+                continue;
+            }
+        }
+        rest +=
+            (t[k].spaceBefore || rest.isEmpty() ? QLatin1String(" ") : QLatin1String("")) + tokenSql(t[k]);
+    }
+    if (c.identity && c.inlinePk)
+        typeSql = QStringLiteral("INTEGER");
+    out += QLatin1Char(' ') + typeSql;
+    if (ti.text && !collate)
+        out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
+    c.sql = out + rest;
+    return c;
+}
+
+void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
+{
+    size_t k = 2;
+    QString nameSql;
+    const bool temp = k < t.size() && t[k].kind == Token::TempName;
+    readObject(t, k, &nameSql);
+    if (k >= t.size() || !t[k].isOp("(")) {
+        out.push_back(sqlStep(sqlText(t), ctx.attach));
+        return;
+    }
+    const size_t close = matchParen(t, k);
+    if (close == npos) {
+        out.push_back(failStep(errors::syntaxNear(QStringLiteral("("))));
+        return;
+    }
+    const auto items = splitCommas(t, k + 1, close);
+    bool tablePk = false;
+    for (const auto& it : items)
+        if (t[it.first].is("PRIMARY") ||
+            (t[it.first].is("CONSTRAINT") && it.first + 2 < it.second && t[it.first + 2].is("PRIMARY")))
+            tablePk = true;
+    QStringList defs;
+    for (const auto& it : items) {
+        const Token& f = t[it.first];
+        if (f.is("CONSTRAINT") || f.is("PRIMARY") || f.is("UNIQUE") || f.is("FOREIGN") || f.is("CHECK")) {
+            QString c;
+            for (size_t j = it.first; j < it.second; ++j) {
+                if (t[j].is("WITH") && j + 1 < it.second) {
+                    if (t[j + 1].isOp("(")) {
+                        const size_t cl = matchParen(t, j + 1);
+                        if (cl != npos) {
+                            j = cl;
+                            continue;
+                        }
+                    } else if (t[j + 1].is("FILLFACTOR")) {
+                        j += 3;
+                        continue;
+                    }
+                }
+                if (!c.isEmpty())
+                    c += QLatin1Char(' ');
+                c += tokenSql(t[j]);
+            }
+            defs << c;
+            continue;
+        }
+        const ColumnDef column = columnDef(t, it.first, it.second);
+        QString def = column.sql;
+        if (column.identity && !column.inlinePk && !tablePk) {
+            // an identity column is the table's row number
+            const TypeInfo ti = readType(t, it.first + 1, it.second);
+            def.replace(def.indexOf(ti.sql), ti.sql.size(),
+                        QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
+            tablePk = true;
+        }
+        defs << def;
+    }
+    out.push_back(sqlStep(QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql +
+                              QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'),
+                          ctx.attach));
+}
+
+void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
+{
+    // CREATE [UNIQUE] INDEX name ON table (cols) [INCLUDE (...)] [WITH ...] [WHERE ...]
+    QString sql;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if ((t[k].is("INCLUDE") || t[k].is("WITH")) && k + 1 < t.size() && t[k + 1].isOp("(")) {
+            const size_t close = matchParen(t, k + 1);
+            if (close != npos) {
+                k = close;
+                continue;
+            }
+        }
+        if (t[k].is("WITH") && k + 1 < t.size() && t[k + 1].is("FILLFACTOR")) {
+            k += 3;
+            continue;
+        }
+        if (k > 0 && t[k].spaceBefore)
+            sql += QLatin1Char(' ');
+        sql += tokenSql(t[k]);
+    }
+    out.push_back(sqlStep(sql, ctx.attach));
+}
+
+} // namespace dialect::detail

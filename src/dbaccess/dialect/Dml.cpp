@@ -1,0 +1,286 @@
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+bool isLiteralItem(const Toks& t, size_t from, size_t to)
+{
+    if (from >= to || t[from].kind != Token::String)
+        return false;
+    // 'text' [AS] [alias]
+    size_t k = from + 1;
+    if (k < to && t[k].is("AS"))
+        ++k;
+    if (k < to && t[k].isName())
+        ++k;
+    return k == to;
+}
+
+// The literals of an INSERT's VALUES rows or of the select list that feeds it.
+std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
+{
+    auto texts = std::make_shared<ColumnTexts>();
+    size_t k = 1;
+    if (k < t.size() && t[k].is("INTO"))
+        ++k;
+    texts->table = readObject(t, k, nullptr);
+    QStringList columns;
+    if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH")) {
+        const size_t close = matchParen(t, k);
+        if (close == npos)
+            return nullptr;
+        for (const auto& part : splitCommas(t, k + 1, close))
+            columns << t[part.first].text;
+        k = close + 1;
+    }
+    auto add = [&](const std::vector<std::pair<size_t, size_t>>& items) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (!isLiteralItem(t, items[i].first, items[i].second))
+                continue;
+            ColumnTexts::Slot slot;
+            slot.token = items[i].first;
+            if (columns.isEmpty())
+                slot.position = int(i);
+            else
+                slot.column = columns.value(int(i));
+            if (!columns.isEmpty() && slot.column.isEmpty())
+                continue;
+            texts->places.push_back(slot);
+        }
+    };
+    if (k < t.size() && t[k].isOp("(") && k + 1 < t.size() && t[k + 1].is("SELECT"))
+        ++k;
+    if (k < t.size() && t[k].is("VALUES")) {
+        for (++k; k < t.size() && t[k].isOp("(");) {
+            const size_t close = matchParen(t, k);
+            if (close == npos)
+                break;
+            add(splitCommas(t, k + 1, close));
+            k = close + 1;
+            if (k < t.size() && t[k].isOp(","))
+                ++k;
+        }
+    } else if (k < t.size() && t[k].is("SELECT")) {
+        ++k;
+        if (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
+            ++k;
+        size_t end = findTop(t, k, t.size(), "FROM");
+        for (const char* w : {"UNION", "WHERE", "LIMIT", "ORDER", "EXCEPT"})
+            end = std::min(end, findTop(t, k, t.size(), w));
+        add(splitCommas(t, k, std::min(end, t.size())));
+    }
+    return texts;
+}
+
+// The literals of an UPDATE's SET list, and the table they go to.
+std::shared_ptr<ColumnTexts> updateTexts(const Toks& t)
+{
+    const size_t set = findTop(t, 1, t.size(), "SET");
+    if (set == npos)
+        return nullptr;
+    auto texts = std::make_shared<ColumnTexts>();
+    size_t k = 1;
+    texts->table = readObject(t, k, nullptr);
+    const size_t from = findTop(t, set + 1, t.size(), "FROM");
+    const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
+    if (from != npos) {
+        for (const Source& s : fromSources(t, from + 1, where != npos ? where : t.size())) {
+            if (sameName(s.alias.isEmpty() ? s.name : s.alias, texts->table)) {
+                texts->table = s.name;
+                break;
+            }
+        }
+    }
+    const size_t setEnd = from != npos ? from : (where != npos ? where : t.size());
+    for (const auto& item : splitCommas(t, set + 1, setEnd)) {
+        size_t eq = item.first;
+        while (eq < item.second && !t[eq].isOp("="))
+            ++eq;
+        if (eq == item.first || eq + 2 != item.second || t[eq + 1].kind != Token::String)
+            continue;
+        ColumnTexts::Slot slot;
+        slot.token = eq + 1;
+        slot.column = t[eq - 1].text;
+        texts->places.push_back(slot);
+    }
+    return texts;
+}
+
+QString Translator::update(const Toks& t, Ctx& ctx)
+{
+    const size_t set = findTop(t, 1, t.size(), "SET");
+    if (set == npos)
+        return sqlText(t);
+    size_t from = findTop(t, set + 1, t.size(), "FROM");
+    const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
+    const size_t setEnd = from != npos ? from : (where != npos ? where : t.size());
+    // SET a.col = ... -> SET col = ...
+    Toks assigns;
+    for (size_t k = set + 1; k < setEnd; ++k) {
+        const bool itemStart = k == set + 1 || (t[k - 1].isOp(",") && assigns.size() && true);
+        if (itemStart && k + 3 < setEnd && t[k].isName() && t[k + 1].isOp(".") && t[k + 2].isName() &&
+            t[k + 3].isOp("=")) {
+            Token c = t[k + 2];
+            c.spaceBefore = true;
+            assigns.push_back(c);
+            k += 2;
+            continue;
+        }
+        assigns.push_back(t[k]);
+    }
+    size_t k = 1;
+    QString targetSql;
+    const QString target = readObject(t, k, &targetSql);
+    QString out = QLatin1String("UPDATE ");
+    if (from == npos) {
+        out += targetSql + QLatin1String(" SET ") + sqlText(assigns);
+        if (where != npos)
+            out += QLatin1Char(' ') + sqlText(t, where);
+        return out;
+    }
+    const size_t fromEnd = where != npos ? where : t.size();
+    const auto sources = fromSources(t, from + 1, fromEnd);
+    const Source* hit = nullptr;
+    for (const Source& s : sources) {
+        if ((!s.alias.isEmpty() && sameName(s.alias, target)) ||
+            (s.alias.isEmpty() && sameName(s.name, target))) {
+            hit = &s;
+            break;
+        }
+    }
+    if (!hit) {
+        out += targetSql + QLatin1String(" SET ") + sqlText(assigns) + QLatin1Char(' ') + sqlText(t, from);
+        return out;
+    }
+    // the joined rows are computed apart and matched to the target by rowid
+    const QString ref = quoteIdent(hit->alias.isEmpty() ? hit->name : hit->alias);
+    QStringList sets;
+    QStringList values;
+    int n = 0;
+    for (const auto& item : splitCommas(assigns, 0, assigns.size())) {
+        size_t eq = item.first;
+        while (eq < item.second && !assigns[eq].isOp("="))
+            ++eq;
+        if (eq >= item.second) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(QStringLiteral("SET"));
+            return QString();
+        }
+        const QString v = QStringLiteral("\"tsql_v%1\"").arg(++n);
+        sets << sqlText(assigns, item.first, eq) + QLatin1String(" = \"tsql_src\".") + v;
+        values << sqlText(assigns, eq + 1, item.second) + QLatin1String(" AS ") + v;
+    }
+    out += hit->table + QLatin1String(" AS \"tsql_target\" SET ") + sets.join(QLatin1String(", ")) +
+           QLatin1String(" FROM (SELECT ") + ref + QLatin1String(".rowid AS \"tsql_rowid\", ") +
+           values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
+    if (where != npos)
+        out += QLatin1Char(' ') + sqlText(t, where);
+    out += QLatin1String(") AS \"tsql_src\" WHERE \"tsql_target\".rowid = \"tsql_src\".\"tsql_rowid\"");
+    (void)ctx;
+    return out;
+}
+
+QString Translator::del(const Toks& t, Ctx& ctx)
+{
+    size_t k = 1;
+    if (k < t.size() && t[k].is("FROM"))
+        ++k;
+    QString targetSql;
+    const QString target = readObject(t, k, &targetSql);
+    if (k < t.size() && t[k].is("FROM")) {
+        const size_t from = k;
+        const size_t where = findTop(t, from + 1, t.size(), "WHERE");
+        const size_t fromEnd = where != npos ? where : t.size();
+        const auto sources = fromSources(t, from + 1, fromEnd);
+        for (const Source& s : sources) {
+            if ((!s.alias.isEmpty() && sameName(s.alias, target)) || sameName(s.name, target)) {
+                const QString ref = quoteIdent(s.alias.isEmpty() ? s.name : s.alias);
+                QString out = QLatin1String("DELETE FROM ") + s.table +
+                              QLatin1String(" WHERE rowid IN (SELECT ") + ref +
+                              QLatin1String(".rowid FROM ") + sqlText(t, from + 1, fromEnd);
+                if (where != npos)
+                    out += QLatin1Char(' ') + sqlText(t, where);
+                return out + QLatin1Char(')');
+            }
+        }
+        ctx.failed = true;
+        ctx.error = errors::multiPartNotBound(target);
+        return QString();
+    }
+    QString out = QLatin1String("DELETE FROM ") + targetSql;
+    if (k < t.size())
+        out += QLatin1Char(' ') + sqlText(t, k);
+    return out;
+}
+
+QString Translator::insert(const Toks& t, Ctx& ctx)
+{
+    size_t k = 1;
+    if (k < t.size() && t[k].is("INTO"))
+        ++k;
+    QString targetSql;
+    readObject(t, k, &targetSql);
+    QString out = QLatin1String("INSERT INTO ") + targetSql;
+    if (k < t.size() && t[k].isOp("(") && k + 1 < t.size() && !t[k + 1].is("SELECT") &&
+        !t[k + 1].is("WITH")) {
+        const size_t close = matchParen(t, k);
+        if (close == npos)
+            return sqlText(t);
+        out += QLatin1Char(' ') + sqlText(t, k, close + 1);
+        k = close + 1;
+    }
+    if (k < t.size() && t[k].isOp("(") && k + 1 < t.size() && t[k + 1].is("SELECT")) {
+        const size_t close = matchParen(t, k);
+        if (close != npos) {
+            out += QLatin1Char(' ') + sqlText(t, k + 1, close);
+            k = close + 1;
+        }
+    }
+    if (k < t.size() && (t[k].is("EXEC") || t[k].is("EXECUTE"))) {
+        ctx.failed = true;
+        ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("INSERT ... EXEC"));
+        return QString();
+    }
+    if (k < t.size())
+        out += QLatin1Char(' ') + sqlText(t, k);
+    return out;
+}
+
+QString Translator::select(const Toks& t, Ctx& ctx)
+{
+    (void)ctx;
+    const size_t into = findTop(t, 1, t.size(), "INTO");
+    if (into == npos)
+        return sqlText(t);
+    size_t k = into + 1;
+    QString targetSql;
+    readObject(t, k, &targetSql);
+    const bool temp = t[into + 1].kind == Token::TempName;
+    return QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + targetSql + QLatin1String(" AS ") +
+           sqlText(t, 0, into) + QLatin1Char(' ') + sqlText(t, k);
+}
+
+void Translator::truncate(const Toks& t, Ctx& ctx, Program& out)
+{
+    size_t k = 2;
+    QString tableSql;
+    const QString table = readObject(t, k, &tableSql);
+    const QStringList attach = ctx.attach;
+    out.push_back(nativeStep([table, tableSql, attach](Engine& e) {
+        // TRUNCATE fires no triggers and restarts the identity
+        Savepoint sp(e);
+        std::vector<SavedTrigger> saved;
+        bool ok = suspendTriggers(e, table, &saved) && e.exec(QLatin1String("DELETE FROM ") + tableSql) &&
+                  restoreTriggers(e, saved);
+        if (ok) {
+            QVariant seq;
+            if (e.value(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'"), {},
+                        &seq) &&
+                seq.isValid())
+                ok = e.exec(
+                    QStringLiteral("DELETE FROM sqlite_sequence WHERE name = %1").arg(quoteLiteral(table)));
+        }
+        return sp.end(ok);
+    }));
+}
+
+} // namespace dialect::detail

@@ -1,0 +1,94 @@
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
+{
+    if (t.size() < 3) {
+        out.push_back(failStep(errors::syntaxNear(QStringLiteral("DROP"))));
+        return;
+    }
+    const Token& what = t[1];
+    size_t k = 2;
+    bool ifExists = false;
+    if (k + 1 < t.size() && t[k].is("IF") && t[k + 1].is("EXISTS")) {
+        ifExists = true;
+        k += 2;
+    }
+    const auto parts = splitCommas(t, k, t.size());
+    for (const auto& p : parts) {
+        size_t j = p.first;
+        QString objSql;
+        QString obj = readObject(t, j, &objSql);
+        if (what.is("TABLE") || what.is("VIEW")) {
+            const char* kind = what.is("TABLE") ? "table" : "view";
+            Step s =
+                sqlStep(QStringLiteral("DROP %1 %2%3")
+                            .arg(what.upper, ifExists ? QStringLiteral("IF EXISTS ") : QString(), objSql),
+                        ctx.attach);
+            s.missingNative = 3701;
+            if (what.is("VIEW")) {
+                // a view recorded because it could not be translated
+                const QString name = obj;
+                const QString sql = s.sql;
+                out.push_back(nativeStep([name, sql, ifExists](Engine& e) {
+                    QString xtype;
+                    if (moduleExists(e, name, &xtype) && xtype.trimmed() == QLatin1String("V"))
+                        return dropModule(e, name, QStringLiteral("V"), QStringLiteral("view"));
+                    QString type;
+                    if (!ifExists && !(objectExists(e, name, &type) && type == QLatin1String("view")))
+                        return e.fail(errors::cannotDrop(QStringLiteral("view"), name));
+                    return e.exec(sql);
+                }));
+                continue;
+            }
+            (void)kind;
+            out.push_back(s);
+        } else if (what.is("INDEX")) {
+            // DROP INDEX table.index | index ON table
+            QString idx = obj;
+            out.push_back(nativeStep([idx, ifExists](Engine& e) {
+                QString type;
+                if (!objectExists(e, idx, &type) || type != QLatin1String("index")) {
+                    if (ifExists)
+                        return true;
+                    return e.fail(errors::cannotDrop(QStringLiteral("index"), idx));
+                }
+                return e.exec(QLatin1String("DROP INDEX ") + quoteIdent(idx));
+            }));
+        } else if (what.is("TRIGGER")) {
+            const QString name = obj;
+            out.push_back(nativeStep([name, ifExists](Engine& e) {
+                QString type;
+                QString xtype;
+                if (!ifExists && !(objectExists(e, name, &type) && type == QLatin1String("trigger")) &&
+                    !(moduleExists(e, name, &xtype) && xtype.trimmed() == QLatin1String("TR")))
+                    return e.fail(errors::cannotDrop(QStringLiteral("trigger"), name));
+                return dropTrigger(e, name);
+            }));
+        } else if (what.is("PROCEDURE") || what.is("PROC") || what.is("FUNCTION")) {
+            const QString name = obj;
+            const bool proc = !what.is("FUNCTION");
+            out.push_back(nativeStep([name, proc, ifExists](Engine& e) {
+                QString xtype;
+                if (!moduleExists(e, name, &xtype)) {
+                    if (ifExists)
+                        return true;
+                    return e.fail(errors::cannotDrop(
+                        proc ? QStringLiteral("procedure") : QStringLiteral("function"), name));
+                }
+                return dropModule(e, name, QString(),
+                                  proc ? QStringLiteral("procedure") : QStringLiteral("function"));
+            }));
+        } else if (what.is("DATABASE") || what.is("LOGIN") || what.is("USER") || what.is("SCHEMA") ||
+                   what.is("ROLE") || what.is("STATISTICS")) {
+            out.push_back(failStep(errors::notOnEmbeddedEngine(QLatin1String("DROP ") + what.upper)));
+            return;
+        } else {
+            out.push_back(sqlStep(sqlText(t), ctx.attach));
+            return;
+        }
+    }
+}
+
+} // namespace dialect::detail

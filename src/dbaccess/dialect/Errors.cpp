@@ -1,0 +1,183 @@
+#include "dbaccess/dialect/Errors.h"
+
+namespace dialect::errors {
+
+SqlError error(int number, const QString& text)
+{
+    SqlError e;
+    e.native = number;
+    e.sqlState = QStringLiteral("42000");
+    e.description = text;
+    return e;
+}
+
+SqlError syntaxNear(const QString& near)
+{
+    return error(native::SyntaxError, QStringLiteral("Incorrect syntax near '%1'.").arg(near));
+}
+
+SqlError unclosedQuote(const QString& tail)
+{
+    return error(native::UnclosedQuote,
+                 QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(tail));
+}
+
+SqlError invalidObject(const QString& name)
+{
+    return error(native::InvalidObject, QStringLiteral("Invalid object name '%1'.").arg(name));
+}
+
+SqlError databaseNotOnServer(const QString& database)
+{
+    return error(native::InvalidObject,
+                 QStringLiteral("Invalid object name '%1.dbo'. The database does not exist.").arg(database));
+}
+
+SqlError dateConversion()
+{
+    return error(native::DateConversion,
+                 QStringLiteral("Conversion failed when converting date and/or time from character string."));
+}
+
+SqlError nullsInAlteredColumn(const QString& column, const QString& table)
+{
+    return error(native::NullNotAllowed,
+                 QStringLiteral("Cannot insert the value NULL into column '%1', table "
+                                "'%2'; column does not allow nulls. UPDATE fails.")
+                     .arg(column, table));
+}
+
+SqlError checkConflict()
+{
+    return error(native::ConstraintConflict,
+                 QStringLiteral("The ALTER TABLE statement conflicted with the CHECK constraint."));
+}
+
+SqlError databaseMissing(const QString& database)
+{
+    return error(native::DatabaseMissing,
+                 QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
+                     .arg(database));
+}
+
+SqlError cannotFindObject(int number, const QString& name)
+{
+    return error(number,
+                 QStringLiteral("Cannot find the object \"%1\" because it does not exist or you do not "
+                                "have permissions.")
+                     .arg(name));
+}
+
+SqlError invalidDefaultColumn(const QString& column, const QString& table)
+{
+    return error(native::InvalidDefaultColumn,
+                 QStringLiteral("Column '%1' in table '%2' is invalid for creating a default constraint.")
+                     .arg(column, table));
+}
+
+SqlError objectAlreadyExists(const QString& name)
+{
+    return error(native::ObjectExists,
+                 QStringLiteral("There is already an object named '%1' in the database.").arg(name));
+}
+
+SqlError procedureNotFound(const QString& name)
+{
+    return error(native::ProcedureNotFound,
+                 QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+}
+
+SqlError cannotDrop(const QString& kind, const QString& name)
+{
+    return error(native::CannotDrop,
+                 QStringLiteral("Cannot drop the %1 '%2', because it does not exist or you "
+                                "do not have permission.")
+                     .arg(kind, name));
+}
+
+SqlError notAConstraint(const QString& name)
+{
+    return error(native::NotAConstraint, QStringLiteral("'%1' is not a constraint.").arg(name));
+}
+
+SqlError multiPartNotBound(const QString& name)
+{
+    return error(native::MultiPartNotBound,
+                 QStringLiteral("The multi-part identifier \"%1\" could not be bound.").arg(name));
+}
+
+SqlError addedColumnNeedsNullOrDefault()
+{
+    return error(
+        native::AddedColumnNeedsNullOrDefault,
+        QStringLiteral("ALTER TABLE only allows columns to be added that can contain nulls, or have a "
+                       "DEFAULT definition specified."));
+}
+
+SqlError alteredColumnMissing(const QString& column, const QString& table)
+{
+    return error(
+        native::AlteredColumnMissing,
+        QStringLiteral("ALTER TABLE ALTER COLUMN failed because column '%1' does not exist in table '%2'.")
+            .arg(column, table));
+}
+
+SqlError invalidTriggerTable(const QString& table)
+{
+    return error(
+        native::InvalidTriggerTable,
+        QStringLiteral("The object '%1' does not exist or is invalid for this operation.").arg(table));
+}
+
+SqlError raised(const QString& message)
+{
+    return error(native::NotOnEmbeddedEngine, message);
+}
+
+SqlError notOnEmbeddedEngine(const QString& what)
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("%1 is not supported on the embedded engine").arg(what));
+}
+
+SqlError variablesNotSupported()
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("Variables are not supported on the embedded engine"));
+}
+
+SqlError databaseTriggersNotSupported()
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("Database triggers are not supported on the embedded engine"));
+}
+
+SqlError createLoginNotSupported()
+{
+    SqlError e = notOnEmbeddedEngine(QStringLiteral("CREATE LOGIN"));
+    e.description += QStringLiteral("; use sp_addlogin");
+    return e;
+}
+
+SqlError procedureNotRunnable(const QString& name)
+{
+    return error(
+        native::NotOnEmbeddedEngine,
+        QStringLiteral("The procedure '%1' is recorded but cannot run on the embedded engine.").arg(name));
+}
+
+SqlError tableDefinitionFixed(const QString& table)
+{
+    return error(
+        native::SyntaxError,
+        QStringLiteral("The table definition of '%1' cannot be changed on the embedded engine.").arg(table));
+}
+
+SqlError connectionNotOpen(const QString& sqlState)
+{
+    SqlError e = error(native::NotOnEmbeddedEngine, QStringLiteral("The connection is not open."));
+    e.sqlState = sqlState;
+    return e;
+}
+
+} // namespace dialect::errors

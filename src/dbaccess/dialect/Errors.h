@@ -1,0 +1,65 @@
+#pragma once
+
+// The errors the T-SQL layer reports itself, with SQL Server's native numbers and texts, so that
+// callers reading the error collection see what the server would have said.
+
+#include "dbaccess/dialect/SqliteTsql.h"
+
+namespace dialect::errors {
+
+namespace native {
+constexpr int SyntaxError = 102;
+constexpr int UnclosedQuote = 105;
+constexpr int InvalidObject = 208;
+constexpr int DateConversion = 241;
+constexpr int NullNotAllowed = 515;
+constexpr int ConstraintConflict = 547;
+constexpr int DatabaseMissing = 911;
+constexpr int ObjectNotFound = 1088;
+constexpr int InvalidDefaultColumn = 1752;
+constexpr int ObjectExists = 2714;
+constexpr int ProcedureNotFound = 2812;
+constexpr int CannotDrop = 3701;
+constexpr int NotAConstraint = 3728;
+constexpr int MultiPartNotBound = 4104;
+constexpr int AddedColumnNeedsNullOrDefault = 4901;
+constexpr int TableNotFound = 4902;
+constexpr int AlteredColumnMissing = 4924;
+constexpr int InvalidTriggerTable = 8197;
+constexpr int NotOnEmbeddedEngine = 50000; // a form this layer cannot run
+} // namespace native
+
+// An error of a native number with SQLSTATE 42000.
+SqlError error(int number, const QString& text);
+
+SqlError syntaxNear(const QString& near);
+SqlError unclosedQuote(const QString& tail);
+SqlError invalidObject(const QString& name);
+SqlError databaseNotOnServer(const QString& database);
+SqlError dateConversion();
+SqlError nullsInAlteredColumn(const QString& column, const QString& table);
+SqlError checkConflict();
+SqlError databaseMissing(const QString& database);
+SqlError cannotFindObject(int number, const QString& name); // 1088, 4902
+SqlError invalidDefaultColumn(const QString& column, const QString& table);
+SqlError objectAlreadyExists(const QString& name);
+SqlError procedureNotFound(const QString& name);
+SqlError cannotDrop(const QString& kind, const QString& name);
+SqlError notAConstraint(const QString& name);
+SqlError multiPartNotBound(const QString& name);
+SqlError addedColumnNeedsNullOrDefault();
+SqlError alteredColumnMissing(const QString& column, const QString& table);
+SqlError invalidTriggerTable(const QString& table);
+
+// 50000: RAISERROR's own message.
+SqlError raised(const QString& message);
+// 50000: what the embedded engine does not do.
+SqlError notOnEmbeddedEngine(const QString& what);
+SqlError variablesNotSupported();
+SqlError databaseTriggersNotSupported();
+SqlError createLoginNotSupported();
+SqlError procedureNotRunnable(const QString& name);
+SqlError tableDefinitionFixed(const QString& table); // 102
+SqlError connectionNotOpen(const QString& sqlState);
+
+} // namespace dialect::errors

@@ -1,0 +1,380 @@
+// Procedures, functions, views and triggers; EXEC of system procedures.
+
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+struct ParsedExec {
+    QString name;
+    ExecArgs args;
+    bool dynamic = false;
+    QString dynamicText;
+    bool ok = true;
+};
+
+ParsedExec parseExec(const Toks& t)
+{
+    ParsedExec p;
+    size_t k = 1;
+    if (k < t.size() && t[k].kind == Token::Variable && k + 1 < t.size() && t[k + 1].isOp("="))
+        k += 2; // @ret =
+    if (k < t.size() && t[k].isOp("(")) {
+        // EXEC ('text' + N'text')
+        const size_t close = matchParen(t, k);
+        p.dynamic = true;
+        for (size_t j = k + 1; j < close && j < t.size(); ++j) {
+            if (t[j].kind == Token::String || t[j].kind == Token::NString)
+                p.dynamicText += t[j].text;
+            else if (!t[j].isOp("+") && !t[j].isOp("||"))
+                p.ok = false;
+        }
+        return p;
+    }
+    QString last;
+    while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
+        if (t[k].isName())
+            last = t[k].text;
+        ++k;
+    }
+    p.name = last;
+    for (const auto& part : splitCommas(t, k, t.size())) {
+        size_t j = part.first;
+        QString pname;
+        if (j + 1 < part.second && t[j].kind == Token::Variable && t[j + 1].isOp("=")) {
+            pname = t[j].text.toLower();
+            j += 2;
+        }
+        QVariant v;
+        if (j < part.second) {
+            const Token& a = t[j];
+            if (a.kind == Token::String || a.kind == Token::NString)
+                v = a.text;
+            else if (a.kind == Token::Number)
+                v = a.text.contains(QLatin1Char('.')) ? QVariant(a.text.toDouble())
+                                                      : QVariant(a.text.toLongLong());
+            else if (a.is("NULL") || a.is("DEFAULT"))
+                v = QVariant();
+            else if (a.isOp("-") && j + 1 < part.second && t[j + 1].kind == Token::Number)
+                v = -t[j + 1].text.toLongLong();
+            else if (a.isName())
+                v = a.text;
+            else
+                p.ok = false;
+        }
+        p.args.names << pname;
+        p.args.values << v;
+    }
+    return p;
+}
+
+void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
+{
+    (void)ctx;
+    ParsedExec p = parseExec(t);
+    if (!p.ok) {
+        out.push_back(
+            failStep(errors::notOnEmbeddedEngine(QStringLiteral("EXEC with expressions or variables"))));
+        return;
+    }
+    if (p.dynamic) {
+        const QString text = p.dynamicText;
+        out.push_back(nativeStep([text](Engine& e) { return e.runText(text); }));
+        return;
+    }
+    const QString name = p.name;
+    const ExecArgs args = p.args;
+    out.push_back(nativeStep([name, args](Engine& e) {
+        bool handled = false;
+        const bool ok = runSystemProcedure(e, name, args, &handled);
+        if (handled)
+            return ok;
+        QString xtype;
+        if (moduleExists(e, name, &xtype))
+            return e.fail(errors::procedureNotRunnable(name));
+        return e.fail(errors::procedureNotFound(name));
+    }));
+}
+
+// Name of a module at k in raw tokens ([dbo].[X], dbo.X, X); k moves past it.
+QString moduleName(const Toks& t, size_t& k)
+{
+    QString name;
+    while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
+        if (t[k].isName())
+            name = t[k].text;
+        ++k;
+        if (k < t.size() && t[k - 1].isName() && !t[k].isOp("."))
+            break;
+    }
+    return name;
+}
+
+bool isKeywordAfterTrigger(const Token& t)
+{
+    return isKeywordAfterTable(t) || t.isOp(")") || t.isOp(",") || t.isOp(";");
+}
+
+// Replaces the inserted/deleted pseudo tables of a trigger body by the row of the event.
+Toks pseudoTables(const Toks& in, const QStringList& columns, const QString& event)
+{
+    auto rowSelect = [&](const char* prefix, bool empty) {
+        QStringList cols;
+        for (const QString& c : columns)
+            cols << (empty ? QStringLiteral("NULL") : QLatin1String(prefix) + quoteIdent(c)) +
+                        QLatin1String(" AS ") + quoteIdent(c);
+        return QLatin1String("(SELECT ") + cols.join(QLatin1String(", ")) +
+               (empty ? QLatin1String(" LIMIT 0)") : QLatin1String(")"));
+    };
+    Toks out;
+    for (size_t k = 0; k < in.size(); ++k) {
+        const Token& t = in[k];
+        const bool pseudo = (t.is("INSERTED") || t.is("DELETED")) && k > 0 &&
+                            (in[k - 1].is("FROM") || in[k - 1].is("JOIN") || in[k - 1].isOp(",")) &&
+                            !(k + 1 < in.size() && in[k + 1].isOp("."));
+        if (!pseudo) {
+            out.push_back(t);
+            continue;
+        }
+        const bool ins = t.is("INSERTED");
+        const bool empty = ins ? event == QLatin1String("DELETE") : event == QLatin1String("INSERT");
+        out.push_back(raw(rowSelect(ins ? "NEW." : "OLD.", empty), t.spaceBefore));
+        const bool aliased = k + 1 < in.size() && (in[k + 1].is("AS") ||
+                                                   (in[k + 1].isName() && !isKeywordAfterTrigger(in[k + 1])));
+        if (!aliased)
+            out.push_back(raw(QLatin1String("AS ") + t.text.toLower()));
+    }
+    return out;
+}
+
+Program translateTriggerBody(const Toks& body, const QString& src, const QString& currentDb,
+                             const QStringList& columns, const QString& event, QString* reason)
+{
+    Program steps;
+    const Toks replaced = pseudoTables(body, columns, event);
+    Translator tr;
+    tr.currentDb = currentDb;
+    for (const Node& n : parseBatch(replaced, src)) {
+        if (n.kind != Node::Simple || n.toks.empty()) {
+            *reason = QStringLiteral("the trigger body uses control flow (IF, BEGIN ... END)");
+            return {};
+        }
+        const Token& f = n.toks.front();
+        if (f.is("SET") && !(n.toks.size() > 1 && n.toks[1].kind == Token::Variable))
+            continue;
+        if (!(f.is("INSERT") || f.is("UPDATE") || f.is("DELETE") || f.is("SELECT"))) {
+            *reason = QStringLiteral("the trigger body uses %1").arg(f.upper);
+            return {};
+        }
+        Program part;
+        tr.simple(n, part);
+        for (const Step& s : part) {
+            if (s.kind != Step::Sql || !s.attach.isEmpty()) {
+                *reason = s.kind == Step::Fail ? s.error.description
+                                               : QStringLiteral("the trigger body names another database");
+                return {};
+            }
+            steps.push_back(s);
+        }
+    }
+    if (steps.empty())
+        *reason = QStringLiteral("the trigger body is empty");
+    return steps;
+}
+
+namespace {
+
+// What a CREATE / ALTER [OR ALTER] of a module says before its body.
+struct ModuleHead {
+    QString name;
+    QString source;
+    QString db;
+    bool alter = false;
+    bool orAlter = false;
+};
+
+// ALTER needs the object, CREATE its name free; *type tells what holds the name.
+bool mayDefine(Engine& e, const ModuleHead& h, QString* type, bool* exists)
+{
+    *exists = objectExists(e, h.name, type);
+    if (h.alter && !h.orAlter && !*exists)
+        return e.fail(errors::invalidObject(h.name));
+    if (!h.alter && !h.orAlter && *exists)
+        return e.fail(errors::objectAlreadyExists(h.name));
+    return true;
+}
+
+void procedureOrFunction(const Token& kind, const Toks& t, size_t k, const ModuleHead& h, Program& out)
+{
+    QString xtype = QStringLiteral("P");
+    if (kind.is("FUNCTION")) {
+        xtype = QStringLiteral("FN");
+        const size_t returns = findTop(t, k, t.size(), "RETURNS");
+        if (returns != npos && returns + 1 < t.size()) {
+            if (t[returns + 1].is("TABLE"))
+                xtype = QStringLiteral("IF");
+            else if (t[returns + 1].kind == Token::Variable)
+                xtype = QStringLiteral("TF");
+        }
+    }
+    out.push_back(nativeStep([h, xtype](Engine& e) {
+        QString type;
+        bool exists = false;
+        if (!mayDefine(e, h, &type, &exists))
+            return false;
+        return recordModule(
+            e, h.name, xtype, QString(), h.source,
+            QStringLiteral("procedures and functions are recorded, not run, on the embedded engine"), true);
+    }));
+}
+
+void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
+{
+    // [ (columns) ] [WITH options] AS select
+    QString columns;
+    if (k < t.size() && t[k].isOp("(")) {
+        const size_t close = matchParen(t, k);
+        if (close != npos) {
+            columns = sqlText(t, k, close + 1);
+            k = close + 1;
+        }
+    }
+    const size_t as = findTop(t, k, t.size(), "AS");
+    Ctx ctx;
+    ctx.currentDb = h.db;
+    QString reason;
+    QString body;
+    if (as == npos) {
+        reason = QStringLiteral("no AS clause");
+    } else {
+        const Toks b = normalize(t, as + 1, t.size(), ctx);
+        if (ctx.failed)
+            reason = ctx.error.description;
+        else if (ctx.variables)
+            reason = QStringLiteral("the view uses variables");
+        else if (!ctx.attach.isEmpty())
+            reason = QStringLiteral("the view names another database (%1)")
+                         .arg(ctx.attach.join(QLatin1String(", ")));
+        else
+            body = sqlText(b);
+    }
+    out.push_back(nativeStep([h, columns, body, reason](Engine& e) {
+        QString type;
+        bool exists = false;
+        if (!mayDefine(e, h, &type, &exists))
+            return false;
+        Savepoint sp(e);
+        bool ok = true;
+        if (exists) {
+            if (type == QLatin1String("view"))
+                ok = e.exec(QLatin1String("DROP VIEW ") + quoteIdent(h.name));
+            else
+                ok = dropModule(e, h.name, QString(), QStringLiteral("view"));
+        }
+        QString why = reason;
+        if (ok && why.isEmpty()) {
+            const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(h.name) +
+                                (columns.isEmpty() ? QString() : QLatin1Char(' ') + columns) +
+                                QLatin1String(" AS ") + body;
+            Savepoint inner(e);
+            if (!e.exec(sql))
+                why = e.lastError().description;
+            inner.end(why.isEmpty());
+        }
+        if (ok && !why.isEmpty())
+            ok = recordModule(e, h.name, QStringLiteral("V"), QString(), h.source, why, true);
+        return sp.end(ok);
+    }));
+}
+
+void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
+{
+    if (k >= t.size() || !t[k].is("ON")) {
+        out.push_back(failStep(errors::syntaxNear(h.name)));
+        return;
+    }
+    ++k;
+    if (k < t.size() && (t[k].is("DATABASE") || t[k].is("ALL"))) {
+        out.push_back(failStep(errors::databaseTriggersNotSupported()));
+        return;
+    }
+    const QString table = moduleName(t, k);
+    QString timing = QStringLiteral("AFTER");
+    if (k < t.size() && t[k].is("INSTEAD")) {
+        timing = QStringLiteral("INSTEAD OF");
+        k += 2;
+    } else if (k < t.size() && (t[k].is("FOR") || t[k].is("AFTER"))) {
+        ++k;
+    }
+    QStringList events;
+    while (k < t.size() && !t[k].is("AS")) {
+        if (t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE"))
+            events << t[k].upper;
+        ++k;
+    }
+    Toks body;
+    if (k < t.size())
+        body.assign(t.begin() + long(k) + 1, t.end());
+    out.push_back(nativeStep([h, table, timing, events, body](Engine& e) {
+        QString type;
+        bool exists = false;
+        if (!mayDefine(e, h, &type, &exists))
+            return false;
+        const QStringList columns = tableColumns(e, table);
+        if (columns.isEmpty())
+            return e.fail(errors::invalidTriggerTable(table));
+        const QString realTable = realTableName(e, table);
+        Savepoint sp(e);
+        bool ok = !exists || dropTrigger(e, h.name);
+        QString reason;
+        QStringList created;
+        for (int i = 0; ok && reason.isEmpty() && i < events.size(); ++i) {
+            const Program steps = translateTriggerBody(body, h.source, h.db, columns, events[i], &reason);
+            if (!reason.isEmpty())
+                break;
+            QString sql =
+                QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN ")
+                    .arg(quoteIdent(i == 0 ? h.name : h.name + QLatin1Char('$') + QString::number(i + 1)),
+                         timing, events[i], quoteIdent(realTable));
+            for (const Step& s : steps)
+                sql += s.sql + QLatin1String("; ");
+            sql += QLatin1String("END");
+            Savepoint inner(e);
+            if (!e.exec(sql))
+                reason = e.lastError().description;
+            inner.end(reason.isEmpty());
+        }
+        if (ok && !reason.isEmpty()) {
+            // drop the parts already made, keep the definition for existence checks
+            ok = dropTrigger(e, h.name) &&
+                 recordModule(e, h.name, QStringLiteral("TR"), realTable, h.source, reason, true);
+        }
+        return sp.end(ok);
+    }));
+}
+
+} // namespace
+
+void Translator::module(const Node& n, Program& out)
+{
+    const Toks& t = n.toks;
+    size_t k = 1;
+    const bool alter = t[0].is("ALTER");
+    bool orAlter = false;
+    if (k + 1 < t.size() && t[k].is("OR") && t[k + 1].is("ALTER")) {
+        orAlter = true;
+        k += 2;
+    }
+    const Token kind = t[k++];
+    const QString name = moduleName(t, k);
+    const ModuleHead head{name, n.source, currentDb, alter, orAlter};
+    if (kind.is("PROCEDURE") || kind.is("PROC") || kind.is("FUNCTION"))
+        procedureOrFunction(kind, t, k, head, out);
+    else if (kind.is("VIEW"))
+        view(t, k, head, out);
+    else if (kind.is("TRIGGER"))
+        trigger(t, k, head, out);
+    else
+        out.push_back(failStep(errors::syntaxNear(kind.text)));
+}
+
+} // namespace dialect::detail

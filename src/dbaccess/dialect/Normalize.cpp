@@ -1,0 +1,681 @@
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+// @@ variables the engine answers, as SQLite expressions
+QString systemVariable(const QString& name)
+{
+    static const std::pair<const char*, const char*> table[] = {
+        {"@@ROWCOUNT", "changes()"},
+        {"@@IDENTITY", "last_insert_rowid()"},
+        {"@@ERROR", "0"},
+        {"@@NESTLEVEL", "0"},
+        {"@@VERSION", "tsql_version()"},
+        {"@@SERVERNAME", "SERVERPROPERTY('MachineName')"},
+        {"@@SPID", "1"},
+    };
+    for (const auto& [variable, expression] : table)
+        if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0)
+            return QLatin1String(expression);
+    return QString();
+}
+
+// Locking and index hints of WITH (...): SQLite has no use for them
+bool isTableHint(const Token& t)
+{
+    static const char* const hints[] = {"NOLOCK",   "READUNCOMMITTED", "ROWLOCK", "UPDLOCK",
+                                        "HOLDLOCK", "NOWAIT",          "TABLOCK", "TABLOCKX",
+                                        "PAGLOCK",  "READPAST",        "XLOCK",   "INDEX"};
+    for (const char* h : hints)
+        if (t.is(h))
+            return true;
+    return false;
+}
+
+// A possibly multi-part name starting at k (name . name . name, parts may be empty as in db..t).
+bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
+{
+    if (!(in[k].isName() || in[k].kind == Token::TempName))
+        return false;
+    if (!(k + 1 < to && in[k + 1].isOp(".")))
+        return false;
+    if (k > 0 && in[k - 1].isOp("."))
+        return false;
+    std::vector<const Token*> parts;
+    size_t j = k;
+    parts.push_back(&in[j]);
+    ++j;
+    while (j < to && in[j].isOp(".")) {
+        if (j + 1 < to && (in[j + 1].isName() || in[j + 1].kind == Token::TempName || in[j + 1].isOp("*"))) {
+            parts.push_back(&in[j + 1]);
+            j += 2;
+        } else if (j + 1 < to && in[j + 1].isOp(".")) {
+            parts.push_back(nullptr); // db..table
+            j += 1;
+        } else {
+            break;
+        }
+    }
+    auto isDbo = [](const Token* p) { return p == nullptr || sameName(p->text, QStringLiteral("dbo")); };
+    const bool space = in[k].spaceBefore;
+    std::vector<const Token*> keep;
+    if (parts.size() == 4)
+        parts.erase(parts.begin()); // server.db.schema.object
+    if (parts.size() == 3 && parts[0] && isDbo(parts[1])) {
+        const QString db = parts[0]->text;
+        if (sameName(db, ctx.currentDb) || sameName(db, QStringLiteral("tempdb"))) {
+            keep = {parts[2]};
+        } else {
+            keep = {parts[0], parts[2]};
+            if (!ctx.attach.contains(db, Qt::CaseInsensitive))
+                ctx.attach << db;
+        }
+    } else if (parts.size() >= 2 && parts[0] && sameName(parts[0]->text, QStringLiteral("dbo"))) {
+        keep.assign(parts.begin() + 1, parts.end());
+    } else if (parts.size() == 2 && parts[0] && parts[1] &&
+               (sameName(parts[0]->text, QStringLiteral("INFORMATION_SCHEMA")) ||
+                sameName(parts[0]->text, QStringLiteral("sys")))) {
+        Token t;
+        t.kind = Token::Quoted;
+        t.text = parts[0]->text.toUpper() == QLatin1String("SYS")
+                     ? QLatin1String("sys.") + parts[1]->text.toLower()
+                     : QLatin1String("INFORMATION_SCHEMA.") + parts[1]->text.toUpper();
+        t.spaceBefore = space;
+        out.push_back(t);
+        k = j;
+        return true;
+    } else {
+        keep = parts;
+    }
+    bool first = true;
+    for (const Token* p : keep) {
+        if (!first)
+            out.push_back(op("."));
+        if (p) {
+            Token c = *p;
+            c.spaceBefore = first ? space : false;
+            out.push_back(c);
+        }
+        first = false;
+    }
+    k = j;
+    return true;
+}
+
+// Rewrites CAST(x AS type) / CONVERT(type, x [, style]) to tsql_convert('type', x [, style]).
+bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
+{
+    const bool cast = in[k].is("CAST");
+    const size_t open = k + 1;
+    const size_t close = matchParen(in, open);
+    if (close == npos || close >= to + 1)
+        return false;
+    QString typeSql;
+    Toks args;
+    if (cast) {
+        // last top-level AS
+        int depth = 0;
+        size_t as = npos;
+        for (size_t a = open + 1; a < close; ++a) {
+            if (in[a].isOp("("))
+                ++depth;
+            else if (in[a].isOp(")"))
+                --depth;
+            else if (depth == 0 && in[a].is("AS"))
+                as = a;
+        }
+        if (as == npos)
+            return false;
+        const TypeInfo ti = readType(in, as + 1, close);
+        typeSql = ti.sql;
+        normalizeRange(in, open + 1, as, args, ctx);
+    } else {
+        const auto parts = splitCommas(in, open + 1, close);
+        if (parts.size() < 2)
+            return false;
+        const TypeInfo ti = readType(in, parts[0].first, parts[0].second);
+        typeSql = ti.sql;
+        normalizeRange(in, parts[1].first, parts[1].second, args, ctx);
+        if (parts.size() > 2) {
+            args.push_back(op(","));
+            normalizeRange(in, parts[2].first, parts[2].second, args, ctx);
+        }
+    }
+    Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
+    f.upper = QStringLiteral("TSQL_CONVERT");
+    out.push_back(f);
+    out.push_back(op("("));
+    Token ty = str(typeSql.toLower());
+    ty.spaceBefore = false;
+    out.push_back(ty);
+    out.push_back(op(","));
+    if (!args.empty())
+        args.front().spaceBefore = true;
+    out.insert(out.end(), args.begin(), args.end());
+    out.push_back(op(")"));
+    k = close + 1;
+    return true;
+}
+
+// Rewrites the tokens of [from, to) one by one; the state is the paren depth, the TOP counts
+// waiting for their LIMIT, and what the last closed paren belonged to.
+class RangeRewriter {
+public:
+    RangeRewriter(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
+        : in(in), to(std::min(to, in.size())), out(out), ctx(ctx), k(from)
+    {
+    }
+
+    void run()
+    {
+        while (k < to && !stop_) {
+            const Token& t = in[k];
+            const Token* next = k + 1 < to ? &in[k + 1] : nullptr;
+            if ((t.isName() || t.kind == Token::TempName) && rewriteName(in, k, to, out, ctx))
+                continue;
+            if (t.kind == Token::NString) {
+                Token c = t;
+                c.kind = Token::String;
+                out.push_back(c);
+                ++k;
+                continue;
+            }
+            if (t.kind == Token::Variable) {
+                variable(t);
+                continue;
+            }
+            if (t.kind == Token::Word && keyword(t, next))
+                continue;
+            if (stop_)
+                break;
+            if (t.kind == Token::Op && punctuation(t, next))
+                continue;
+            if (t.kind == Token::String && !out.empty() && dateLiteral(t))
+                continue;
+            out.push_back(t);
+            ++k;
+        }
+        for (const Limit& l : limits) {
+            if (l.depth == depth) {
+                out.push_back(word("LIMIT"));
+                out.insert(out.end(), l.count.begin(), l.count.end());
+            }
+        }
+    }
+
+private:
+    struct Limit {
+        int depth;
+        Toks count;
+    };
+
+    void variable(const Token& t)
+    {
+        const QString rep = systemVariable(t.text);
+        if (rep.isEmpty()) {
+            ctx.variables = true;
+            out.push_back(t);
+        } else {
+            out.push_back(raw(rep, t.spaceBefore));
+        }
+        ++k;
+    }
+
+    // Hints, storage clauses, COLLATE, TOP, functions; true when the token was consumed.
+    bool keyword(const Token& t, const Token* next)
+    {
+
+        // table hints: WITH (NOLOCK ...), (NOLOCK)
+        if (t.is("WITH") && next && next->isOp("(") && k + 2 < to && isTableHint(in[k + 2])) {
+            const size_t close = matchParen(in, k + 1);
+            if (close != npos) {
+                k = close + 1;
+                return true;
+            }
+        }
+        if (t.is("CLUSTERED") || t.is("NONCLUSTERED")) {
+            ++k;
+            return true;
+        }
+        if (t.is("ON") && next && (next->kind == Token::Quoted || next->kind == Token::Word) &&
+            next->text.compare(QLatin1String("PRIMARY"), Qt::CaseInsensitive) == 0 &&
+            !(k + 2 < to && (in[k + 2].isOp(".") || in[k + 2].is("KEY")))) {
+            k += 2;
+            return true;
+        }
+        if (t.is("TEXTIMAGE_ON") && next) {
+            k += 2;
+            return true;
+        }
+        if (t.is("COLLATE") && next && next->isName()) {
+            out.push_back(t);
+            const bool cs = next->text.contains(QLatin1String("_CS"), Qt::CaseInsensitive) ||
+                            next->text.contains(QLatin1String("_BIN"), Qt::CaseInsensitive);
+            out.push_back(raw(cs ? QStringLiteral("BINARY") : QLatin1String(kCollation)));
+            k += 2;
+            return true;
+        }
+        if (t.is("TOP") && !out.empty() &&
+            (out.back().is("SELECT") || out.back().is("DISTINCT") || out.back().is("ALL")))
+            return top();
+        if (next && next->isOp("(") && functionCall(t))
+            return true;
+        if ((t.is("SYSTEM_USER") || t.is("CURRENT_USER") || t.is("SESSION_USER")) &&
+            !(next && next->isOp("("))) {
+            out.push_back(raw(QStringLiteral("SYSTEM_USER()"), t.spaceBefore));
+            ++k;
+            return true;
+        }
+        if (t.is("CURRENT_TIMESTAMP")) {
+            out.push_back(
+                raw(QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"), t.spaceBefore));
+            ++k;
+            return true;
+        }
+        if (t.is("BETWEEN"))
+            pendingBetween = true;
+
+        return false;
+    }
+
+    // TOP n [PERCENT] [WITH TIES] becomes LIMIT n at the end of its level.
+    bool top()
+    {
+
+        size_t j = k + 1;
+        Toks count;
+        if (j < to && in[j].isOp("(")) {
+            const size_t close = matchParen(in, j);
+            if (close == npos) {
+                stop_ = true;
+                return true;
+            }
+            normalizeRange(in, j, close + 1, count, ctx);
+            j = close + 1;
+        } else if (j < to) {
+            count.push_back(in[j]);
+            ++j;
+        }
+        bool percent = false;
+        if (j < to && in[j].is("PERCENT")) {
+            percent = true;
+            ++j;
+        }
+        if (j + 1 < to && in[j].is("WITH") && in[j + 1].is("TIES"))
+            j += 2;
+        if (percent) {
+            if (!(count.size() == 1 && count[0].text == QLatin1String("100"))) {
+                ctx.failed = true;
+                ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("TOP n PERCENT"));
+            }
+        } else {
+            if (!count.empty())
+                count.front().spaceBefore = true;
+            limits.push_back({depth, count});
+        }
+        k = j;
+        return true;
+    }
+
+    // Function calls whose name or arguments change.
+    bool functionCall(const Token& t)
+    {
+
+        if (t.is("ISNULL")) {
+            out.push_back(raw(QStringLiteral("IFNULL"), t.spaceBefore));
+            ++k;
+            return true;
+        }
+        if (t.is("LEFT") || t.is("RIGHT")) {
+            Token f =
+                raw(t.is("LEFT") ? QStringLiteral("tsql_left") : QStringLiteral("tsql_right"), t.spaceBefore);
+            f.upper = f.text.toUpper();
+            out.push_back(f);
+            ++k;
+            return true;
+        }
+        if ((t.is("GETDATE") || t.is("GETUTCDATE") || t.is("SYSDATETIME")) && k + 2 < to &&
+            in[k + 2].isOp(")")) {
+            out.push_back(raw(t.is("GETUTCDATE")
+                                  ? QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now')")
+                                  : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
+                              t.spaceBefore));
+            k += 3;
+            return true;
+        }
+        if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx)) {
+            lastClosed = QStringLiteral("TSQL_CONVERT");
+            return true;
+        }
+        if ((t.is("DATEADD") || t.is("DATEDIFF") || t.is("DATEPART") || t.is("DATENAME")) && k + 2 < to &&
+            in[k + 2].isName()) {
+            Token f = raw(QLatin1String("tsql_") + t.text.toLower(), t.spaceBefore);
+            f.upper = f.text.toUpper();
+            out.push_back(f);
+            out.push_back(op("("));
+            Token part = str(in[k + 2].text.toLower());
+            part.spaceBefore = false;
+            out.push_back(part);
+            openers.push_back(f.upper);
+            ++depth;
+            k += 3;
+            return true;
+        }
+
+        return false;
+    }
+
+    // Parens (TOP levels, the function each belongs to) and + between texts.
+    bool punctuation(const Token& t, const Token* next)
+    {
+
+        if (t.isOp("(") && next && next->is("NOLOCK") && k + 2 < to && in[k + 2].isOp(")")) {
+            k += 3;
+            return true;
+        }
+        if (t.isOp("(")) {
+            openers.push_back(!out.empty() && out.back().kind == Token::Word ? out.back().upper : QString());
+            ++depth;
+            out.push_back(t);
+            ++k;
+            return true;
+        }
+        if (t.isOp(")")) {
+            for (auto it = limits.begin(); it != limits.end();) {
+                if (it->depth == depth) {
+                    out.push_back(word("LIMIT"));
+                    out.insert(out.end(), it->count.begin(), it->count.end());
+                    it = limits.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            --depth;
+            lastClosed = openers.empty() ? QString() : openers.back();
+            if (!openers.empty())
+                openers.pop_back();
+            out.push_back(t);
+            ++k;
+            return true;
+        }
+        if (t.isOp("+")) {
+            const bool prevText = !out.empty() && (out.back().kind == Token::String ||
+                                                   (out.back().isOp(")") && isTextFunction(lastClosed)) ||
+                                                   out.back().isOp("||"));
+            const bool nextText = next && (next->kind == Token::String || next->kind == Token::NString ||
+                                           (next->kind == Token::Word && isTextFunction(next->upper) &&
+                                            k + 2 < to && in[k + 2].isOp("(")));
+            if (prevText || nextText) {
+                Token c = t;
+                c.text = QStringLiteral("||");
+                out.push_back(c);
+                ++k;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    // d/m/yyyy literals in ordering comparisons become ISO dates.
+    bool dateLiteral(const Token& t)
+    {
+
+        const Token& prev = out.back();
+        const bool ordering = prev.isOp("<") || prev.isOp(">") || prev.isOp("<=") || prev.isOp(">=") ||
+                              prev.is("BETWEEN") || (pendingBetween && prev.is("AND"));
+        if (ordering) {
+            const auto m = dmyDate().match(t.text);
+            if (m.hasMatch()) {
+                QString iso = QStringLiteral("%1-%2-%3")
+                                  .arg(m.captured(3))
+                                  .arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0'))
+                                  .arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'));
+                if (!m.captured(4).isEmpty())
+                    iso += QStringLiteral("T%1:%2:%3")
+                               .arg(m.captured(4).toInt(), 2, 10, QLatin1Char('0'))
+                               .arg(m.captured(5))
+                               .arg(m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6));
+                Token c = t;
+                c.text = iso;
+                out.push_back(c);
+                if (prev.is("AND"))
+                    pendingBetween = false;
+                ++k;
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    const Toks& in;
+    size_t to;
+    Toks& out;
+    Ctx& ctx;
+    size_t k;
+    std::vector<Limit> limits;
+    std::vector<QString> openers; // function name (upper) or empty, per open paren
+    QString lastClosed;
+    int depth = 0;
+    bool pendingBetween = false;
+    bool stop_ = false;
+};
+
+void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
+{
+    RangeRewriter(in, from, to, out, ctx).run();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collation of computed texts. SQLite gives a function result or a concatenation no collation, so
+// LTRIM(col) = 'ana' would compare in binary; SQL Server's default collation ignores case and
+// trailing blanks there too. Such an operand gets the layer's collation where it is compared,
+// sorted or grouped.
+
+size_t matchParenBack(const Toks& t, size_t close)
+{
+    int depth = 0;
+    for (size_t k = close + 1; k-- > 0;) {
+        if (t[k].isOp(")"))
+            ++depth;
+        else if (t[k].isOp("(") && --depth == 0)
+            return k;
+    }
+    return npos;
+}
+
+bool isClauseWord(const Token& t)
+{
+    static const char* const words[] = {"AND",    "OR",     "NOT",  "IN",      "WHERE",  "ON",
+                                        "WHEN",   "THEN",   "ELSE", "BY",      "HAVING", "EXISTS",
+                                        "VALUES", "SET",    "CASE", "BETWEEN", "LIKE",   "IS",
+                                        "AS",     "SELECT", "FROM", "JOIN",    "RETURN"};
+    for (const char* w : words)
+        if (t.is(w))
+            return true;
+    return false;
+}
+
+// Whether [from, to) is a text computed by a function or a concatenation.
+bool computedText(const Toks& t, size_t from, size_t to)
+{
+    if (from >= to)
+        return false;
+    int depth = 0;
+    bool joined = false;
+    for (size_t k = from; k < to; ++k) {
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")"))
+            --depth;
+        else if (depth == 0 && t[k].is("COLLATE"))
+            return false; // the statement chose its collation
+        else if (depth == 0 && t[k].isOp("||"))
+            joined = true;
+    }
+    if (joined)
+        return true;
+    if (t[from].isOp("(") && matchParen(t, from) == to - 1)
+        return computedText(t, from + 1, to - 1);
+    if (!(t[from].kind == Token::Word && from + 1 < to && t[from + 1].isOp("(") &&
+          matchParen(t, from + 1) == to - 1))
+        return false;
+    const QString f = t[from].text.toUpper();
+    if (f == QLatin1String("TSQL_CONVERT"))
+        return from + 2 < to && t[from + 2].kind == Token::String &&
+               t[from + 2].text.contains(QLatin1String("char"), Qt::CaseInsensitive);
+    return isTextFunction(f) || f == QLatin1String("IFNULL") || f == QLatin1String("COALESCE") ||
+           f == QLatin1String("SUBSTR");
+}
+
+// End (exclusive) of the operand that starts at `first`: terms joined by ||.
+size_t operandEnd(const Toks& t, size_t first)
+{
+    size_t k = first;
+    while (k < t.size()) {
+        if (t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            if (close == npos)
+                return first;
+            k = close + 1;
+        } else if (t[k].kind == Token::String || t[k].kind == Token::Number) {
+            ++k;
+        } else if ((t[k].isName() || t[k].kind == Token::TempName) && !isClauseWord(t[k])) {
+            ++k;
+            while (k + 1 < t.size() && t[k].isOp(".") && t[k + 1].isName())
+                k += 2;
+            if (k < t.size() && t[k].isOp("(")) {
+                const size_t close = matchParen(t, k);
+                if (close == npos)
+                    return first;
+                k = close + 1;
+            }
+        } else {
+            return k == first ? first : k;
+        }
+        if (!(k < t.size() && t[k].isOp("||")))
+            return k;
+        ++k;
+    }
+    return k;
+}
+
+// Start of the operand that ends just before `end`.
+size_t operandStart(const Toks& t, size_t end)
+{
+    size_t k = end;
+    while (k > 0) {
+        const Token& last = t[k - 1];
+        size_t start;
+        if (last.isOp(")")) {
+            start = matchParenBack(t, k - 1);
+            if (start == npos)
+                return end;
+            if (start > 0 && t[start - 1].kind == Token::Word && !isClauseWord(t[start - 1]))
+                --start;
+        } else if (last.kind == Token::String || last.kind == Token::Number || last.isName()) {
+            if (isClauseWord(last))
+                return k == end ? end : k;
+            start = k - 1;
+            while (start >= 2 && t[start - 1].isOp(".") && t[start - 2].isName())
+                start -= 2;
+        } else {
+            return k;
+        }
+        if (!(start >= 1 && t[start - 1].isOp("||")))
+            return start;
+        k = start - 1;
+    }
+    return k;
+}
+
+bool isComparison(const Token& t)
+{
+    return t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") || t.isOp(">") || t.isOp("<=") ||
+           t.isOp(">=") || t.is("LIKE") || t.is("IN") || t.is("BETWEEN");
+}
+
+// The ends of the items of ORDER BY / GROUP BY lists, before ASC/DESC.
+void sortItems(const Toks& t, size_t by, std::vector<size_t>* at)
+{
+    size_t k = by + 1;
+    size_t itemStart = k;
+    int depth = 0;
+    auto item = [&](size_t end) {
+        size_t stop = end;
+        while (stop > itemStart && (t[stop - 1].is("ASC") || t[stop - 1].is("DESC")))
+            --stop;
+        if (computedText(t, itemStart, stop))
+            at->push_back(stop);
+    };
+    for (; k < t.size(); ++k) {
+        if (t[k].isOp("(")) {
+            ++depth;
+        } else if (t[k].isOp(")")) {
+            if (depth-- == 0)
+                break;
+        } else if (depth == 0 && t[k].isOp(",")) {
+            item(k);
+            itemStart = k + 1;
+        } else if (depth == 0 && (t[k].isOp(";") || t[k].is("LIMIT") || t[k].is("HAVING") ||
+                                  t[k].is("UNION") || t[k].is("EXCEPT") || t[k].is("INTERSECT") ||
+                                  t[k].is("ORDER") || t[k].is("FOR") || t[k].is("OPTION"))) {
+            break;
+        }
+    }
+    item(k);
+}
+
+Toks collateComputedTexts(Toks t)
+{
+    std::vector<size_t> at; // insert the collation before these tokens
+    for (size_t k = 1; k < t.size(); ++k) {
+        if ((t[k].is("ORDER") || t[k].is("GROUP")) && k + 1 < t.size() && t[k + 1].is("BY")) {
+            sortItems(t, k + 1, &at);
+            continue;
+        }
+        if (!isComparison(t[k]))
+            continue;
+        const size_t op =
+            k > 1 && t[k - 1].is("NOT") && (t[k].is("LIKE") || t[k].is("IN") || t[k].is("BETWEEN")) ? k - 1
+                                                                                                    : k;
+        const size_t leftStart = operandStart(t, op);
+        if (computedText(t, leftStart, op)) {
+            at.push_back(op);
+            continue;
+        }
+        if (t[k].is("IN") || t[k].is("BETWEEN"))
+            continue;
+        const size_t rightEnd = operandEnd(t, k + 1);
+        if (computedText(t, k + 1, rightEnd))
+            at.push_back(rightEnd);
+    }
+    if (at.empty())
+        return t;
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    Toks out;
+    out.reserve(t.size() + 2 * at.size());
+    size_t next = 0;
+    for (size_t k = 0; k <= t.size(); ++k) {
+        while (next < at.size() && at[next] == k) {
+            out.push_back(word("COLLATE"));
+            out.push_back(raw(QLatin1String(kCollation)));
+            ++next;
+        }
+        if (k < t.size())
+            out.push_back(std::move(t[k]));
+    }
+    return out;
+}
+
+Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx)
+{
+    Toks out;
+    out.reserve(to - from + 4);
+    normalizeRange(in, from, to, out, ctx);
+    return collateComputedTexts(std::move(out));
+}
+
+} // namespace dialect::detail

@@ -1,0 +1,244 @@
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+class Parser {
+public:
+    Parser(const Toks& t, const QString& src) : t_(t), src_(src) {}
+
+    std::vector<Node> batch()
+    {
+        std::vector<Node> nodes;
+        while (skipSeparators())
+            nodes.push_back(statement());
+        return nodes;
+    }
+
+private:
+    bool isGo(size_t k) const
+    {
+        if (k >= t_.size() || !t_[k].is("GO") || !t_[k].lineStart)
+            return false;
+        if (k + 1 >= t_.size() || t_[k + 1].line != t_[k].line)
+            return true;
+        return t_[k + 1].kind == Token::Number && (k + 2 >= t_.size() || t_[k + 2].line != t_[k].line);
+    }
+
+    bool skipSeparators()
+    {
+        while (i_ < t_.size()) {
+            if (t_[i_].isOp(";")) {
+                ++i_;
+            } else if (isGo(i_)) {
+                ++i_;
+                if (i_ < t_.size() && t_[i_].kind == Token::Number && t_[i_].line == t_[i_ - 1].line)
+                    ++i_;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    QString sourceOf(size_t from, size_t to) const
+    {
+        if (from >= to || from >= t_.size())
+            return QString();
+        return src_.mid(t_[from].pos, t_[to - 1].end - t_[from].pos);
+    }
+
+    bool moduleStart(size_t k) const
+    {
+        if (k >= t_.size())
+            return false;
+        size_t j = k + 1;
+        if (t_[k].is("CREATE")) {
+            if (j + 1 < t_.size() && t_[j].is("OR") && t_[j + 1].is("ALTER"))
+                j += 2;
+        } else if (!t_[k].is("ALTER")) {
+            return false;
+        }
+        return j < t_.size() && (t_[j].is("PROCEDURE") || t_[j].is("PROC") || t_[j].is("FUNCTION") ||
+                                 t_[j].is("TRIGGER") || t_[j].is("VIEW"));
+    }
+
+    Node statement()
+    {
+        skipSeparators();
+        Node n;
+        if (i_ >= t_.size())
+            return n;
+        const size_t start = i_;
+        if (t_[i_].is("IF")) {
+            n.kind = Node::If;
+            ++i_;
+            int depth = 0;
+            while (i_ < t_.size()) {
+                const Token& t = t_[i_];
+                if (depth == 0 && !n.toks.empty() && t.kind == Token::Word && startsAfterCondition(t))
+                    break;
+                if (depth == 0 && (t.isOp(";") || isGo(i_)))
+                    break;
+                if (t.isOp("("))
+                    ++depth;
+                else if (t.isOp(")"))
+                    --depth;
+                n.toks.push_back(t);
+                ++i_;
+            }
+            while (i_ < t_.size() && t_[i_].isOp(";"))
+                ++i_;
+            if (i_ < t_.size() && !isGo(i_) && !t_[i_].is("ELSE") && !t_[i_].is("END"))
+                n.kids.push_back(statement());
+            size_t save = i_;
+            while (save < t_.size() && t_[save].isOp(";"))
+                ++save;
+            if (save < t_.size() && t_[save].is("ELSE")) {
+                i_ = save + 1;
+                n.kids.push_back(statement());
+            }
+            n.source = sourceOf(start, i_);
+            return n;
+        }
+        if (t_[i_].is("BEGIN") &&
+            !(i_ + 1 < t_.size() &&
+              (t_[i_ + 1].is("TRAN") || t_[i_ + 1].is("TRANSACTION") || t_[i_ + 1].is("DISTRIBUTED") ||
+               t_[i_ + 1].is("TRY") || t_[i_ + 1].is("CATCH")))) {
+            n.kind = Node::Block;
+            ++i_;
+            while (skipSeparators() && !t_[i_].is("END"))
+                n.kids.push_back(statement());
+            if (i_ < t_.size() && t_[i_].is("END"))
+                ++i_;
+            n.source = sourceOf(start, i_);
+            return n;
+        }
+        if (moduleStart(i_)) {
+            n.kind = Node::Module;
+            while (i_ < t_.size() && !isGo(i_))
+                n.toks.push_back(t_[i_++]);
+            n.source = sourceOf(start, i_);
+            return n;
+        }
+        simple(n);
+        n.source = sourceOf(start, i_);
+        return n;
+    }
+
+    static bool startsAfterCondition(const Token& t)
+    {
+        static const char* const kw[] = {"BEGIN",     "SELECT", "INSERT",   "UPDATE",   "DELETE",  "CREATE",
+                                         "ALTER",     "DROP",   "EXEC",     "EXECUTE",  "SET",     "IF",
+                                         "PRINT",     "RETURN", "TRUNCATE", "DECLARE",  "GRANT",   "WHILE",
+                                         "RAISERROR", "USE",    "COMMIT",   "ROLLBACK", "DISABLE", "ENABLE",
+                                         "REVOKE",    "DENY",   "WAITFOR"};
+        for (const char* k : kw)
+            if (t.upper == QLatin1String(k))
+                return true;
+        return false;
+    }
+
+    void simple(Node& n)
+    {
+        int depth = 0;
+        int caseDepth = 0;
+        bool seenSet = false;
+        bool seenSelect = false;
+        n.toks.push_back(t_[i_++]);
+        const QString first = n.toks.front().upper;
+        while (i_ < t_.size()) {
+            const Token& t = t_[i_];
+            if (depth == 0 && caseDepth == 0) {
+                if (t.isOp(";")) {
+                    ++i_;
+                    break;
+                }
+                if (isGo(i_) || t.is("END") || t.is("ELSE"))
+                    break;
+                if (t.kind == Token::Word && startsStatement(n.toks, first, t, seenSet, seenSelect))
+                    break;
+                if (t.is("SET"))
+                    seenSet = true;
+                if (t.is("SELECT") || t.is("VALUES"))
+                    seenSelect = true;
+            }
+            if (t.isOp("("))
+                ++depth;
+            else if (t.isOp(")"))
+                --depth;
+            else if (t.is("CASE"))
+                ++caseDepth;
+            else if (t.is("END") && caseDepth > 0)
+                --caseDepth;
+            n.toks.push_back(t);
+            ++i_;
+        }
+    }
+
+    static bool startsStatement(const Toks& stmt, const QString& first, const Token& t, bool seenSet,
+                                bool seenSelect)
+    {
+        const Token& prev = stmt.back();
+        if (prev.isOp("."))
+            return false;
+        const QString& u = t.upper;
+        auto prevIs = [&](std::initializer_list<const char*> words) {
+            for (const char* w : words)
+                if (prev.is(w))
+                    return true;
+            return false;
+        };
+        const bool grantLike = first == QLatin1String("GRANT") || first == QLatin1String("REVOKE") ||
+                               first == QLatin1String("DENY");
+        if (u == QLatin1String("SELECT")) {
+            if (prevIs({"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
+                return false;
+            if (first == QLatin1String("INSERT") && !seenSelect)
+                return false;
+            return true;
+        }
+        if (u == QLatin1String("INSERT") || u == QLatin1String("UPDATE") || u == QLatin1String("DELETE")) {
+            const bool ddl = first == QLatin1String("CREATE") || first == QLatin1String("ALTER");
+            if ((ddl && (prevIs({"ON", "FOR", "AFTER", "OF", "INSTEAD"}) || prev.isOp(","))) || grantLike)
+                return false;
+            return true;
+        }
+        if (u == QLatin1String("SET")) {
+            if (first == QLatin1String("UPDATE") && !seenSet)
+                return false;
+            if (prevIs({"DELETE", "UPDATE"}))
+                return false;
+            if (first == QLatin1String("ALTER") && stmt.size() > 1 && stmt[1].is("DATABASE"))
+                return false;
+            return true;
+        }
+        if (u == QLatin1String("CREATE") || u == QLatin1String("DROP") || u == QLatin1String("ALTER"))
+            return first != QLatin1String("ALTER") || u == QLatin1String("CREATE");
+        if (u == QLatin1String("EXEC") || u == QLatin1String("EXECUTE"))
+            return first != QLatin1String("INSERT") && !grantLike;
+        if (u == QLatin1String("IF"))
+            return !prevIs(
+                {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"});
+        if (u == QLatin1String("DISABLE") || u == QLatin1String("ENABLE"))
+            return first != QLatin1String("ALTER");
+        static const char* const always[] = {"BEGIN",     "DECLARE", "PRINT",   "TRUNCATE", "WHILE",
+                                             "USE",       "GRANT",   "REVOKE",  "COMMIT",   "ROLLBACK",
+                                             "RAISERROR", "DBCC",    "WAITFOR", "RETURN"};
+        for (const char* w : always)
+            if (u == QLatin1String(w))
+                return !(grantLike && (u == QLatin1String("GRANT")));
+        return false;
+    }
+
+    const Toks& t_;
+    const QString& src_;
+    size_t i_ = 0;
+};
+
+std::vector<Node> parseBatch(const Toks& t, const QString& source)
+{
+    Parser parser(t, source);
+    return parser.batch();
+}
+
+} // namespace dialect::detail

@@ -1,0 +1,282 @@
+// Token helpers of the translator: building, writing back and finding tokens.
+
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+Token raw(const QString& text, bool space)
+{
+    Token t;
+    t.kind = Token::Word;
+    t.text = text;
+    t.spaceBefore = space;
+    return t;
+}
+
+Token word(const char* w, bool space)
+{
+    Token t = raw(QLatin1String(w), space);
+    t.upper = t.text.toUpper();
+    return t;
+}
+
+Token op(const char* o, bool space)
+{
+    Token t;
+    t.kind = Token::Op;
+    t.text = QLatin1String(o);
+    t.spaceBefore = space;
+    return t;
+}
+
+Token str(const QString& s)
+{
+    Token t;
+    t.kind = Token::String;
+    t.text = s;
+    t.spaceBefore = true;
+    return t;
+}
+
+QString sqlText(const Toks& t, size_t from, size_t to)
+{
+    if (to == npos || to > t.size())
+        to = t.size();
+    QString out;
+    for (size_t k = from; k < to; ++k) {
+        if (k > from && t[k].spaceBefore)
+            out += QLatin1Char(' ');
+        out += tokenSql(t[k]);
+    }
+    return out;
+}
+
+size_t matchParen(const Toks& t, size_t open)
+{
+    int depth = 0;
+    for (size_t k = open; k < t.size(); ++k) {
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")") && --depth == 0)
+            return k;
+    }
+    return npos;
+}
+
+// First token at paren depth 0 in [from, to) that is the word `w`.
+size_t findTop(const Toks& t, size_t from, size_t to, const char* w)
+{
+    int depth = 0;
+    for (size_t k = from; k < to && k < t.size(); ++k) {
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")"))
+            --depth;
+        else if (depth == 0 && t[k].is(w))
+            return k;
+    }
+    return npos;
+}
+
+// Splits [from, to) at top-level commas.
+std::vector<std::pair<size_t, size_t>> splitCommas(const Toks& t, size_t from, size_t to)
+{
+    std::vector<std::pair<size_t, size_t>> parts;
+    int depth = 0;
+    size_t start = from;
+    for (size_t k = from; k < to; ++k) {
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")"))
+            --depth;
+        else if (depth == 0 && t[k].isOp(",")) {
+            parts.push_back({start, k});
+            start = k + 1;
+        }
+    }
+    if (start < to)
+        parts.push_back({start, to});
+    return parts;
+}
+
+// The column and constraint items of a stored CREATE TABLE text, or nothing when it has no list.
+std::optional<std::vector<std::pair<size_t, size_t>>> columnDefinitions(const Toks& t)
+{
+    size_t open = 0;
+    while (open < t.size() && !t[open].isOp("("))
+        ++open;
+    const size_t close = matchParen(t, open);
+    if (close == npos)
+        return std::nullopt;
+    return splitCommas(t, open + 1, close);
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+Step failStep(const SqlError& error)
+{
+    Step s;
+    s.kind = Step::Fail;
+    s.error = error;
+    return s;
+}
+
+Step sqlStep(const QString& sql, const QStringList& attach)
+{
+    Step s;
+    s.kind = Step::Sql;
+    s.sql = sql;
+    s.attach = attach;
+    return s;
+}
+
+Step nativeStep(std::function<bool(Engine&)> f)
+{
+    Step s;
+    s.kind = Step::Native;
+    s.native = std::move(f);
+    return s;
+}
+
+bool isKeywordAfterTable(const Token& t)
+{
+    static const char* const kw[] = {
+        "WHERE",  "ON",     "INNER",  "LEFT",  "RIGHT", "FULL",   "CROSS", "JOIN", "GROUP",  "ORDER",
+        "SET",    "UNION",  "HAVING", "OUTER", "WITH",  "VALUES", "FROM",  "AS",   "SELECT", "INTO",
+        "EXCEPT", "OPTION", "FOR",    "WHEN",  "AND",   "OR",     "LIMIT", "END",  "THEN",   "ELSE"};
+    if (t.kind != Token::Word)
+        return false;
+    for (const char* k : kw)
+        if (t.upper == QLatin1String(k))
+            return true;
+    return false;
+}
+
+bool isTextType(const QString& upperName)
+{
+    static const char* const names[] = {"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "TEXT", "NTEXT", "SYSNAME"};
+    for (const char* n : names)
+        if (upperName == QLatin1String(n))
+            return true;
+    return false;
+}
+
+bool isTextFunction(const QString& upperName)
+{
+    static const char* const names[] = {"LTRIM",       "RTRIM",      "UPPER",   "LOWER",     "TSQL_LEFT",
+                                        "TSQL_RIGHT",  "SUBSTRING",  "REPLACE", "REPLICATE", "SPACE",
+                                        "STR",         "CHAR",       "NCHAR",   "TRIM",      "DB_NAME",
+                                        "SYSTEM_USER", "SUSER_SNAME"};
+    for (const char* n : names)
+        if (upperName == QLatin1String(n))
+            return true;
+    return false;
+}
+
+TypeInfo readType(const Toks& t, size_t k, size_t to)
+{
+    TypeInfo ti;
+    if (k >= to || !t[k].isName())
+        return ti;
+    QString name = t[k].text;
+    ++k;
+    // "double precision", "character varying", "national char varying"
+    while (k < to && t[k].kind == Token::Word &&
+           (t[k].is("PRECISION") || t[k].is("VARYING") ||
+            (sameName(name, QStringLiteral("national")) && (t[k].is("CHAR") || t[k].is("CHARACTER"))))) {
+        name += QLatin1Char(' ') + t[k].text;
+        ++k;
+    }
+    ti.upperName = name.toUpper();
+    ti.sql = name;
+    if (k < to && t[k].isOp("(")) {
+        const size_t close = matchParen(t, k);
+        if (close != npos && close < to) {
+            QStringList args;
+            for (size_t a = k + 1; a < close; ++a) {
+                if (t[a].isOp(","))
+                    continue;
+                args << (t[a].is("MAX") ? QStringLiteral("-1") : t[a].text);
+            }
+            ti.sql += QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+            k = close + 1;
+        }
+    }
+    ti.text = isTextType(ti.upperName) || ti.upperName.contains(QLatin1String("CHAR"));
+    ti.end = k;
+    return ti;
+}
+
+const QRegularExpression& dmyDate()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
+    return re;
+}
+
+QString nameText(const Token& t)
+{
+    return t.text;
+}
+
+// Reads a (normalized) object name at k: name or db . name. Returns the bare object name.
+QString readObject(const Toks& t, size_t& k, QString* sql)
+{
+    if (k >= t.size())
+        return QString();
+    QString name = nameText(t[k]);
+    QString text = tokenSql(t[k]);
+    ++k;
+    while (k + 1 < t.size() && t[k].isOp(".") && (t[k + 1].isName() || t[k + 1].kind == Token::TempName)) {
+        name = nameText(t[k + 1]);
+        text += QLatin1Char('.') + tokenSql(t[k + 1]);
+        k += 2;
+    }
+    if (sql)
+        *sql = text;
+    return name;
+}
+
+// Table sources of a FROM clause (normalized tokens) in [from, to).
+std::vector<Source> fromSources(const Toks& t, size_t from, size_t to)
+{
+    std::vector<Source> list;
+    int depth = 0;
+    bool expect = true;
+    for (size_t k = from; k < to;) {
+        if (t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            if (close == npos)
+                break;
+            k = close + 1;
+            expect = false;
+            continue;
+        }
+        (void)depth;
+        if (t[k].isOp(",") || t[k].is("JOIN")) {
+            expect = true;
+            ++k;
+            continue;
+        }
+        if (expect && (t[k].isName() || t[k].kind == Token::TempName)) {
+            Source s;
+            s.name = readObject(t, k, &s.table);
+            if (k < to && t[k].is("AS"))
+                ++k;
+            if (k < to && t[k].isName() && !isKeywordAfterTable(t[k])) {
+                s.alias = t[k].text;
+                ++k;
+            }
+            list.push_back(s);
+            expect = false;
+            continue;
+        }
+        ++k;
+    }
+    return list;
+}
+
+} // namespace dialect::detail

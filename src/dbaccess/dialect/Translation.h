@@ -1,0 +1,121 @@
+#pragma once
+
+// The pieces of the T-SQL translator shared by its units (Translate.cpp holds the overview).
+
+#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/Program.h"
+
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace dialect::detail {
+
+using Toks = std::vector<Token>;
+constexpr size_t npos = size_t(-1);
+using Range = std::pair<size_t, size_t>;
+
+// Tokens (TranslateTokens.cpp) ------------------------------------------------------------------
+Token raw(const QString& text, bool space = true);
+Token word(const char* w, bool space = true);
+Token op(const char* o, bool space = false);
+Token str(const QString& s);
+QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
+size_t matchParen(const Toks& t, size_t open);
+// First token at paren depth 0 in [from, to) that is the word `w`.
+size_t findTop(const Toks& t, size_t from, size_t to, const char* w);
+// Splits [from, to) at top-level commas.
+std::vector<Range> splitCommas(const Toks& t, size_t from, size_t to);
+// The column and constraint items of a stored CREATE TABLE text, or nothing when it has no list.
+std::optional<std::vector<Range>> columnDefinitions(const Toks& t);
+bool sameName(const QString& a, const QString& b);
+Step failStep(const SqlError& error);
+Step sqlStep(const QString& sql, const QStringList& attach = {});
+Step nativeStep(std::function<bool(Engine&)> f);
+bool isKeywordAfterTable(const Token& t);
+bool isTextType(const QString& upperName);
+bool isTextFunction(const QString& upperName);
+// A column type written for SQLite: one or two words, an optional (n[,m]) with MAX as -1.
+struct TypeInfo {
+    QString sql;
+    QString upperName;
+    bool text = false;
+    size_t end = 0; // first token after the type
+};
+TypeInfo readType(const Toks& t, size_t k, size_t to);
+const QRegularExpression& dmyDate();
+// Reads a (normalized) object name at k: name or db . name. Returns the bare object name.
+QString readObject(const Toks& t, size_t& k, QString* sql);
+struct Source {
+    QString table; // as SQL (may be db.table)
+    QString name;  // bare table name
+    QString alias;
+};
+// Table sources of a FROM clause (normalized tokens) in [from, to).
+std::vector<Source> fromSources(const Toks& t, size_t from, size_t to);
+
+// Token-level rewriting: names, hints, literals, functions, TOP (Normalize.cpp) ------------------
+struct Ctx {
+    QString currentDb;
+    QStringList attach;
+    bool variables = false;
+    SqlError error; // set when a form cannot be translated
+    bool failed = false;
+};
+void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
+Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
+
+// Statement tree (Parser.cpp) -------------------------------------------------------------------
+struct Node {
+    enum Kind { Simple, If, Block, Module };
+    Kind kind = Simple;
+    Toks toks;
+    std::vector<Node> kids; // Block: statements; If: then [, else]
+    QString source;
+};
+std::vector<Node> parseBatch(const Toks& t, const QString& source);
+
+// Statements ------------------------------------------------------------------------------------
+// One column definition written for SQLite, and what it says about the column.
+struct ColumnDef {
+    QString sql;
+    QString name;
+    bool nullable = true;
+    bool hasDefault = false;
+    bool identity = false;
+    bool inlinePk = false;
+};
+
+struct Translator {
+    QString currentDb;
+
+    void node(const Node& n, Program& out);           // Translate.cpp
+    void simple(const Node& n, Program& out);         // Translate.cpp
+    void module(const Node& n, Program& out);         // Modules.cpp
+    void exec(const Toks& t, Ctx& ctx, Program& out); // Modules.cpp
+
+    // DML (Dml.cpp): the SQLite text; ctx.failed when impossible
+    QString update(const Toks& t, Ctx& ctx);
+    QString del(const Toks& t, Ctx& ctx);
+    QString insert(const Toks& t, Ctx& ctx);
+    QString select(const Toks& t, Ctx& ctx);
+    void truncate(const Toks& t, Ctx& ctx, Program& out);
+    // CREATE TABLE / INDEX (CreateTable.cpp)
+    ColumnDef columnDef(const Toks& t, size_t from, size_t to);
+    void createTable(const Toks& t, Ctx& ctx, Program& out);
+    void createIndex(const Toks& t, Ctx& ctx, Program& out);
+    // ALTER TABLE (AlterTable.cpp)
+    void alterTable(const Toks& t, Ctx& ctx, Program& out);
+    void triggerSwitch(const Toks& t, size_t k, const QString& table, bool enable, Program& out);
+    // DROP (Drop.cpp)
+    void drop(const Toks& t, Ctx& ctx, Program& out);
+};
+
+// The literals an INSERT or UPDATE writes into columns (Dml.cpp).
+std::shared_ptr<ColumnTexts> insertTexts(const Toks& t);
+std::shared_ptr<ColumnTexts> updateTexts(const Toks& t);
+// Removes a named constraint from a stored CREATE TABLE text (AlterTable.cpp).
+bool removeConstraint(QString& sql, const QString& cname, bool* key);
+
+} // namespace dialect::detail
