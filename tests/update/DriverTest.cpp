@@ -83,12 +83,18 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     ts.op.setStrict(false);
     ASSERT_EQ(driver->VerificaCampos(), 0);
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 1);
+    // The questions and the notice of 2006 come in the automatic mode too.
+    EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("TABLAS DE CONCILIACIONES")).size(), 2);
+    EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("debe estar supervisado")).size(), 2);
+    EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("Cambio de Clave primaria")).size(), 1);
     EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
     const QStringList log = lines();
     EXPECT_TRUE(log.first().startsWith(QStringLiteral("Base nueva: tablas iniciales creadas: TA_MENU")));
     EXPECT_EQ(log.at(1), L); // the pre-key row of a database without a key
     EXPECT_TRUE(log.contains(L + QStringLiteral("28/02/2005")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("29/12/2005")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("04/01/2006")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("30/12/2006")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("15/01/2024")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("05/11/2025")));
     EXPECT_FALSE(log.contains(L + QStringLiteral("06/11/2025")));
