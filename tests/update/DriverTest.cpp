@@ -95,6 +95,7 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     EXPECT_TRUE(log.contains(L + QStringLiteral("29/12/2005")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("04/01/2006")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("30/12/2006")));
+    EXPECT_TRUE(log.contains(L + QStringLiteral("31/12/2008")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("15/01/2024")));
     EXPECT_TRUE(log.contains(L + QStringLiteral("05/11/2025")));
     EXPECT_FALSE(log.contains(L + QStringLiteral("06/11/2025")));
