@@ -7,53 +7,60 @@ using namespace catalogues;
 
 class Catalogue2006Test : public CatalogueRunTest {};
 
-TEST(Catalogue2006Table, EachHalfHasTheCountsOfItsSource)
+TEST(Catalogue2006Table, EachHalfAndTheWholeHaveTheCountsOfTheirSource)
 {
-    struct Case {
-        const char* name;
-        const char* from;
-        const char* to;
-        int steps, keys, empty, columns, distinctColumns, tables, scripts, directRuns, scriptFiles,
-            statements, menuInserts, menuUpdates, errorNotices, questions, messages, tasks;
-    } cases[] = {
-        {"04/01 to 03/07/2006", "04/01/2006", "03/07/2006", 70, 72, 1, 40, 36, 13, 75, 1, 64, 12, 1, 1, 5, 1,
-         0, 0},
-        {"04/07 to 30/12/2006", "04/07/2006", "30/12/2006", 65, 66, 3, 23, 22, -1, 87, 0, 75, 13, 4, 3, 4, 3,
-         1, 1},
+    const StatedCounts stated[] = {
+        {.name = "04/01 to 03/07/2006",
+         .from = "04/01/2006",
+         .to = "03/07/2006",
+         .steps = 70,
+         .keys = 72,
+         .empty = 1,
+         .columns = 40,
+         .distinctColumns = 36,
+         .tables = 13,
+         .scripts = 75,
+         .directRuns = 1,
+         .scriptFiles = 64,
+         .statements = 12,
+         .menuInserts = 1,
+         .menuUpdates = 1,
+         .errorNotices = 5,
+         .questions = 1,
+         .messages = 0,
+         .tasks = 0},
+        {.name = "04/07 to 30/12/2006",
+         .from = "04/07/2006",
+         .to = "30/12/2006",
+         .steps = 65,
+         .keys = 66,
+         .empty = 3,
+         .columns = 23,
+         .distinctColumns = 22,
+         .scripts = 87,
+         .directRuns = 0,
+         .scriptFiles = 75,
+         .statements = 13,
+         .menuInserts = 4,
+         .menuUpdates = 3,
+         .errorNotices = 4,
+         .questions = 3,
+         .messages = 1,
+         .tasks = 1},
+        {.name = "2006",
+         .from = "04/01/2006",
+         .to = "30/12/2006",
+         .steps = 135,
+         .keys = 138,
+         .empty = 4,
+         .columns = 63,
+         .distinctColumns = 56,
+         .scripts = 162,
+         .directRuns = 1,
+         .statements = 25},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CatalogueTally t =
-            tallyOf(catalogue2006().steps, QString::fromLatin1(c.from), QString::fromLatin1(c.to));
-        EXPECT_EQ(t.steps, c.steps);
-        EXPECT_EQ(t.keys, c.keys);
-        EXPECT_EQ(t.empty, c.empty);
-        EXPECT_EQ(t.columns, c.columns);
-        EXPECT_EQ(t.distinctColumns.size(), c.distinctColumns);
-        if (c.tables >= 0) {
-            EXPECT_EQ(t.tables.size(), c.tables);
-        }
-        EXPECT_EQ(t.scripts, c.scripts);
-        EXPECT_EQ(t.directRuns, c.directRuns);
-        EXPECT_EQ(t.scriptFiles.size(), c.scriptFiles);
-        EXPECT_EQ(t.statements, c.statements);
-        EXPECT_EQ(t.menuInserts, c.menuInserts);
-        EXPECT_EQ(t.menuUpdates, c.menuUpdates);
-        EXPECT_EQ(t.errorNotices, c.errorNotices);
-        EXPECT_EQ(t.questions, c.questions);
-        EXPECT_EQ(t.messages, c.messages);
-        EXPECT_EQ(t.tasks, c.tasks);
-    }
-    const CatalogueTally all =
-        tallyOf(catalogue2006().steps, QStringLiteral("04/01/2006"), QStringLiteral("30/12/2006"));
-    EXPECT_EQ(all.steps, 135);
-    EXPECT_EQ(all.keys, 138);
-    EXPECT_EQ(all.empty, 4);
-    EXPECT_EQ(all.columns, 63);
-    EXPECT_EQ(all.distinctColumns.size(), 56);
-    EXPECT_EQ(all.scripts, 162);
-    EXPECT_EQ(all.directRuns, 1);
-    EXPECT_EQ(all.statements, 25);
+    for (const StatedCounts& s : stated)
+        expectCounts(catalogue2006().steps, s);
     EXPECT_EQ(catalogue2006().steps.size(), 135u);
 }
 

@@ -7,51 +7,66 @@ using namespace catalogues;
 
 class Catalogue2007Y8Test : public CatalogueRunTest {};
 
-TEST(Catalogue2007Y8Table, EachHalfHasTheCountsOfItsSource)
+TEST(Catalogue2007Y8Table, EachHalfAndTheWholeHaveTheCountsOfTheirSource)
 {
-    struct Case {
-        const char* name;
-        const char* from;
-        const char* to;
-        int steps, keys, empty, columns, distinctColumns, tables, scripts, scriptsWithDrops, scriptFiles,
-            statements, menuInserts, errorNotices, messages;
-    } cases[] = {
-        {"01/02 to 14/08/2007", "01/02/2007", "14/08/2007", 47, 48, 2, 49, 49, 18, 63, 0, 46, 11, 2, 1, 1},
-        {"15/08/2007 to 31/12/2008", "15/08/2007", "31/12/2008", 75, 80, 7, 55, 53, 14, 57, 6, 45, 12, 0, 0,
-         0},
+    const StatedCounts stated[] = {
+        {.name = "01/02 to 14/08/2007",
+         .from = "01/02/2007",
+         .to = "14/08/2007",
+         .steps = 47,
+         .keys = 48,
+         .empty = 2,
+         .columns = 49,
+         .distinctColumns = 49,
+         .tables = 18,
+         .scripts = 63,
+         .scriptsWithDrops = 0,
+         .directRuns = 0,
+         .scriptFiles = 46,
+         .statements = 11,
+         .menuInserts = 2,
+         .errorNotices = 1,
+         .questions = 0,
+         .messages = 1,
+         .tasks = 0},
+        {.name = "15/08/2007 to 31/12/2008",
+         .from = "15/08/2007",
+         .to = "31/12/2008",
+         .steps = 75,
+         .keys = 80,
+         .empty = 7,
+         .columns = 55,
+         .distinctColumns = 53,
+         .tables = 14,
+         .scripts = 57,
+         .scriptsWithDrops = 6,
+         .directRuns = 0,
+         .scriptFiles = 45,
+         .statements = 12,
+         .menuInserts = 0,
+         .errorNotices = 0,
+         .questions = 0,
+         .messages = 0,
+         .tasks = 0},
+        {.name = "2007-2008",
+         .from = "01/02/2007",
+         .to = "31/12/2008",
+         .steps = 122,
+         .keys = 128,
+         .empty = 9,
+         .columns = 104,
+         .distinctColumns = 102,
+         .scripts = 120,
+         .statements = 23},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CatalogueTally t =
-            tallyOf(catalogue2007Y8().steps, QString::fromLatin1(c.from), QString::fromLatin1(c.to));
-        EXPECT_EQ(t.steps, c.steps);
-        EXPECT_EQ(t.keys, c.keys);
-        EXPECT_EQ(t.empty, c.empty);
-        EXPECT_EQ(t.columns, c.columns);
-        EXPECT_EQ(t.distinctColumns.size(), c.distinctColumns);
-        EXPECT_EQ(t.tables.size(), c.tables);
-        EXPECT_EQ(t.scripts, c.scripts);
-        EXPECT_EQ(t.scriptsWithDrops, c.scriptsWithDrops);
-        EXPECT_EQ(t.scriptFiles.size(), c.scriptFiles);
-        EXPECT_EQ(t.statements, c.statements);
-        EXPECT_EQ(t.menuInserts, c.menuInserts);
-        EXPECT_EQ(t.errorNotices, c.errorNotices);
-        EXPECT_EQ(t.messages, c.messages);
-        EXPECT_EQ(t.questions + t.directRuns + t.tasks, 0);
-    }
+    for (const StatedCounts& s : stated)
+        expectCounts(catalogue2007Y8().steps, s);
+    EXPECT_EQ(catalogue2007Y8().steps.size(), 122u);
     const CatalogueTally all =
         tallyOf(catalogue2007Y8().steps, QStringLiteral("01/02/2007"), QStringLiteral("31/12/2008"));
-    EXPECT_EQ(all.steps, 122);
-    EXPECT_EQ(all.keys, 128);
-    EXPECT_EQ(all.empty, 9);
-    EXPECT_EQ(all.columns, 104);
-    EXPECT_EQ(all.distinctColumns.size(), 102);
     const CatalogueTally before =
         tallyOf(catalogue2006().steps, QStringLiteral("04/01/2006"), QStringLiteral("30/12/2006"));
     EXPECT_EQ((all.distinctColumns - before.distinctColumns).size(), 99); // new after 2006
-    EXPECT_EQ(all.scripts, 120);
-    EXPECT_EQ(all.statements, 23);
-    EXPECT_EQ(catalogue2007Y8().steps.size(), 122u);
 }
 
 TEST_F(Catalogue2007Y8Test, FromItsFirstKeyTheChainCrossesThreeGapsToTheEndKey)

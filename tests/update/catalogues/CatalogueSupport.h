@@ -138,6 +138,50 @@ inline CatalogueTally tallyOf(const std::vector<catalogues::Step>& steps, const 
     return t;
 }
 
+// Totals a source states for the steps whose first key lies from `from` to `to`; -1 where it states none.
+struct StatedCounts {
+    const char* name = "";
+    const char* from = "";
+    const char* to = "";
+    int steps = -1, keys = -1, empty = -1;
+    int columns = -1, distinctColumns = -1, tables = -1;
+    int scripts = -1, scriptsWithDrops = -1, directRuns = -1, scriptFiles = -1;
+    int statements = -1, menuInserts = -1, menuUpdates = -1;
+    int errorNotices = -1, questions = -1, messages = -1, tasks = -1;
+};
+
+inline void expectCounts(const std::vector<catalogues::Step>& steps, const StatedCounts& s)
+{
+    SCOPED_TRACE(s.name);
+    const CatalogueTally t = tallyOf(steps, QString::fromLatin1(s.from), QString::fromLatin1(s.to));
+    const struct {
+        const char* what;
+        qsizetype counted;
+        int stated;
+    } rows[] = {{"steps", t.steps, s.steps},
+                {"keys", t.keys, s.keys},
+                {"empty steps", t.empty, s.empty},
+                {"column requests", t.columns, s.columns},
+                {"distinct columns", t.distinctColumns.size(), s.distinctColumns},
+                {"tables", t.tables.size(), s.tables},
+                {"scripts", t.scripts, s.scripts},
+                {"scripts with drops", t.scriptsWithDrops, s.scriptsWithDrops},
+                {"direct runs", t.directRuns, s.directRuns},
+                {"script files", t.scriptFiles.size(), s.scriptFiles},
+                {"statements", t.statements, s.statements},
+                {"menu inserts", t.menuInserts, s.menuInserts},
+                {"menu updates", t.menuUpdates, s.menuUpdates},
+                {"error notices", t.errorNotices, s.errorNotices},
+                {"questions", t.questions, s.questions},
+                {"messages", t.messages, s.messages},
+                {"tasks", t.tasks, s.tasks}};
+    for (const auto& row : rows) {
+        if (row.stated >= 0) {
+            EXPECT_EQ(row.counted, row.stated) << row.what;
+        }
+    }
+}
+
 // Counts the key writes that reach the connection, and lets a test look at or fail other statements.
 class RecordingLink : public dbaccess::ConnectionLink {
 public:
