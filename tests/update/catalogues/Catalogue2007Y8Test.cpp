@@ -170,17 +170,14 @@ TEST_F(Catalogue2007Y8Test, TheReplicaNoticeWaitsOnlyForAnOperatorWithTheBoxClea
 
 class AgendaKeyTest : public Catalogue2007Y8Test {
 protected:
-    // The columns of the key, in key order, as the engine holds them.
-    QStringList keyColumns()
+    // Whether the table refuses one more row with these values (ID, Numero, UNegocio).
+    bool refuses(const char* values)
     {
-        QSqlQuery q(session.gBaseDatos().gCnn.database());
-        EXPECT_TRUE(
-            q.exec(QStringLiteral("SELECT name, pk FROM pragma_table_info('Mv_AgendaNovedades') WHERE pk > 0 "
-                                  "ORDER BY pk")));
-        QStringList out;
-        while (q.next())
-            out << q.value(0).toString().toUpper();
-        return out;
+        return !session.gBaseDatos()
+                    .gCnn
+                    .Execute(QStringLiteral("INSERT INTO Mv_AgendaNovedades (ID, Numero, UNegocio) VALUES ") +
+                             QString::fromLatin1(values))
+                    .ok();
     }
     QStringList agenda()
     {
@@ -211,9 +208,10 @@ TEST_F(AgendaKeyTest, TheKeyMovesToNumeroAndUnegocioWithTheRowsIntact)
     exec(QStringLiteral("INSERT INTO Mv_AgendaNovedades (ID, TEXTO) VALUES (2, 'dos')"));
     runStep(catalogue2007Y8(), QStringLiteral("14/07/2007"));
     EXPECT_TRUE(intact());
-    EXPECT_EQ(keyColumns(), QStringList({"NUMERO", "UNEGOCIO"}));
     EXPECT_EQ(agenda(), QStringList({"1|1|   1|uno", "2|2|   1|dos"}));
-    setKey(QStringLiteral("15/07/2007")); // the database is still written and read
+    EXPECT_TRUE(refuses("(3, 1, '   1')"));  // Numero and UNegocio of a row
+    EXPECT_FALSE(refuses("(1, 9, '   1')")); // the ID of a row, no longer the key
+    setKey(QStringLiteral("15/07/2007"));    // the database is still written and read
     EXPECT_EQ(key(), QStringLiteral("15/07/2007"));
 }
 
@@ -226,6 +224,6 @@ TEST_F(AgendaKeyTest, RowsThatRepeatTheNewKeyKeepTheOldOne)
     exec(QStringLiteral("INSERT INTO Mv_AgendaNovedades VALUES (2, 7, '1', 'dos')"));
     runStep(catalogue2007Y8(), QStringLiteral("14/07/2007"));
     EXPECT_TRUE(intact());
-    EXPECT_EQ(keyColumns(), QStringList({"ID"}));
     EXPECT_EQ(agenda(), QStringList({"1|7|1|uno", "2|7|1|dos"}));
+    EXPECT_TRUE(refuses("(1, 8, '1')")); // the old key on ID
 }
