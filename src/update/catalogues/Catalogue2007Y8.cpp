@@ -139,6 +139,7 @@ std::vector<Step> firstHalf()
               columnNotNull("c_mv_cpte_observ", "Secuencia", "INT", 0),
               when(soloClear(), {when(notAutomatic(), {message(kReplicas, 64, "Aviso al Operador")})}),
               script("TRG_C_MV_CPTEXXX.SQL")}),
+        // The business unit code "   1" is passed as a quoted literal: its three blanks are part of it.
         step("14/07/2007", "15/07/2007",
              {columnNotNull("mv_agendaNovedades", "Unegocio", "nvarchar(4)", "'   1'"),
               columnNotNull("mv_agendaNovedades", "Numero", "Int", 0),
