@@ -201,7 +201,6 @@ protected:
 
 TEST_F(AgendaKeyTest, TheKeyMovesToNumeroAndUnegocioWithTheRowsIntact)
 {
-    GTEST_SKIP() << "the embedded engine cannot yet drop a key declared in CREATE TABLE (orphan index)";
     exec(QStringLiteral("CREATE TABLE Mv_AgendaNovedades (ID int NOT NULL, TEXTO nvarchar(50), CONSTRAINT "
                         "PK_Mv_AgendaNovedades PRIMARY KEY (ID))"));
     exec(QStringLiteral("INSERT INTO Mv_AgendaNovedades (ID, TEXTO) VALUES (1, 'uno')"));
