@@ -220,6 +220,9 @@ bool UpdateRun::holds(const Condition& c)
     case Condition::Kind::SettingEquals:
         answer = setting().compare(c.value.trimmed(), Qt::CaseInsensitive) == 0;
         break;
+    case Condition::Kind::StatisticsOpen:
+        answer = session_.gBaseEstadisticas().gOpenFlag;
+        break;
     }
     return answer != c.negate;
 }
