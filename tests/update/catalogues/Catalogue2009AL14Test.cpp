@@ -151,6 +151,25 @@ size_t indexOf(const std::vector<Step>& steps, const QString& key)
     return steps.size();
 }
 
+std::vector<Step> wholeTable()
+{
+    std::vector<Step> all = steps2009To2011();
+    const std::vector<Step> second = steps2011To2017();
+    all.insert(all.end(), second.begin(), second.end());
+    return all;
+}
+
+// An update run whose window tasks are only recorded.
+class TaskRecordingRun : public UpdateRun {
+public:
+    using UpdateRun::UpdateRun;
+    void runTask(const QString& name, const QStringList& args) override
+    {
+        tasks << name + QLatin1Char(' ') + args.join(QLatin1Char(','));
+    }
+    QStringList tasks;
+};
+
 // Records every statement sent through the database layer.
 class Recorder : public dbaccess::ConnectionLink {
 public:
@@ -230,6 +249,44 @@ TEST(Catalogue2009AL14Table, FirstHalfChainsWithoutGapsIntoTheSecond)
     }
 }
 
+TEST(Catalogue2009AL14Table, SecondHalfTalliesMatchTheirStatedTotals)
+{
+    const std::vector<Step> steps = steps2011To2017();
+    const size_t split = indexOf(steps, QStringLiteral("28/04/2014"));
+    ASSERT_EQ(split, 65u);
+    // 28/11/2011 to 11/04/2014: 14 menu inserts, the PROCESO of D6029, the delete of D9809 and 2 fixes, the 4
+    // classification rows and the colour update inside the walk of 29/11/2013 (with its error notice); grants
+    // and task-key fixes are the window's tasks.
+    EXPECT_EQ(
+        tallyOf(steps, 0, split).summary(),
+        std::string("steps 65, keys 65, empty 2, columns 49 (45 distinct, 14 tables, 0 on statistics), "
+                    "scripts 61 (49 files, 18 with drops), statistics scripts 1, statements 18 (menu "
+                    "rows 14 of 14 keys, menu deletes 1, menu updates 1, grants 0, fills 2, other 0), "
+                    "built at run time 4, statistics statements 0, direct 0, behind the box 12, tasks 8 "
+                    "(4 grants), error notices 8, named 2"));
+    // 28/04/2014 to 27/03/2017: 3 menu rows, the rename of D016020, one fill, the 4 classification rows and
+    // the PROCESO fix of 11/06/2016.
+    EXPECT_EQ(
+        tallyOf(steps, split, steps.size()).summary(),
+        std::string("steps 75, keys 76, empty 1, columns 60 (56 distinct, 21 tables, 2 on statistics), "
+                    "scripts 87 (70 files, 0 with drops), statistics scripts 1, statements 5 (menu rows "
+                    "3 of 3 keys, menu deletes 0, menu updates 1, grants 0, fills 1, other 0), built at "
+                    "run time 5, statistics statements 0, direct 0, behind the box 0, tasks 0 (0 "
+                    "grants), error notices 0, named 2"));
+
+    // The whole table: the colour walk's update counts once among the statements.
+    const std::vector<Step> all = wholeTable();
+    const Tally whole = tallyOf(all, 0, all.size());
+    EXPECT_EQ(whole.steps, 281);
+    EXPECT_EQ(whole.keys, 282);
+    EXPECT_EQ(whole.columns, 249);
+    EXPECT_EQ(whole.distinctColumns.size(), 225);
+    EXPECT_EQ(whole.scripts + whole.statsScripts, 298);
+    EXPECT_EQ(whole.statsScripts, 6);
+    EXPECT_EQ(whole.statements + whole.statsStatements + whole.builtStatements + 1, 92);
+    EXPECT_EQ(whole.direct, 1);
+}
+
 class Catalogue2009AL14Test : public DbRuntimeTest {
 protected:
     void SetUp() override
@@ -244,7 +301,11 @@ protected:
         exec(QStringLiteral("CREATE TABLE TA_TAREAS (USUARIO nvarchar(50) NOT NULL, SISTEMA nvarchar(20) NOT "
                             "NULL, TAREA nvarchar(20) NOT NULL)"));
         session.gBaseDatos().setLink(&main);
-        run = std::make_unique<UpdateRun>(session);
+        newRun();
+    }
+    void newRun()
+    {
+        run = std::make_unique<TaskRecordingRun>(session);
         run->scriptRunner = [this](const QString& path, const ScriptRun&, bool&) { scripts << path; };
     }
     void TearDown() override { session.gBaseDatos().setLink(nullptr); }
@@ -262,7 +323,7 @@ protected:
     // The steps from `first` to `last` alone, ending at the next key of `last`.
     static Catalogue stretch(const QString& first, const QString& last)
     {
-        const std::vector<Step> all = steps2009To2011();
+        const std::vector<Step> all = wholeTable();
         Catalogue c;
         c.name = QStringLiteral("stretch");
         c.steps.assign(all.begin() + long(indexOf(all, first)), all.begin() + long(indexOf(all, last)) + 1);
@@ -313,7 +374,7 @@ protected:
     QStringList lines() const { return run->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
 
     Recorder main;
-    std::unique_ptr<UpdateRun> run;
+    std::unique_ptr<TaskRecordingRun> run;
     QStringList scripts;
 };
 
@@ -486,4 +547,239 @@ TEST_F(Catalogue2009AL14Test, PrimaryKeyDropOf21112010LeavesTheDatabaseReadable)
     QSqlQuery q(session.gBaseDatos().gCnn.database());
     ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("ok"));
+}
+
+TEST(Catalogue2009AL14Table, SecondHalfChainsFrom28112011BackTo12012011AndOnTo28032017)
+{
+    const std::vector<Step> all = wholeTable();
+    ASSERT_EQ(all.size(), 281u);
+    EXPECT_EQ(&catalogue2009AL14().steps.back() - &catalogue2009AL14().steps.front(), 280);
+    EXPECT_EQ(catalogue2009AL14().steps.back().keys, QStringList{QStringLiteral("27/03/2017")});
+    QSet<QString> keys;
+    for (size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].keys.first().toStdString());
+        for (const QString& k : all[i].keys) {
+            EXPECT_FALSE(keys.contains(k));
+            keys << k;
+        }
+        EXPECT_EQ(all[i].next, i + 1 < all.size() ? all[i + 1].keys.first() : QStringLiteral("28/03/2017"));
+    }
+    EXPECT_EQ(all[141].keys.first(), QStringLiteral("28/11/2011"));
+    EXPECT_EQ(all[142].keys.first(), QStringLiteral("12/01/2011"));
+}
+
+TEST_F(Catalogue2009AL14Test, WholeCatalogueFrom02012009RunsEachStepOnceAndLeavesAt28032017)
+{
+    createTablesOf(wholeTable());
+    session.gBaseDatos().gServidor = QStringLiteral("127.0.0.1,1"); // no statistics database
+    call(catalogue2009AL14(), QStringLiteral("02/01/2009"));
+
+    const QStringList writes = main.keyWrites();
+    ASSERT_EQ(writes.size(), 281);
+    EXPECT_TRUE(writes.last().contains(QLatin1String("'28/03/2017'")));
+    EXPECT_EQ(key(), QStringLiteral("28/03/2017"));
+    const QStringList log = lines();
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^Actualizando\\.\\.\\."))).size(), 281);
+    EXPECT_EQ(log.filter(QStringLiteral("ACTUALIZACION FINALIZADA..")).size(), 4);
+    // The stretch from 28/11/2011: 140 writes, 12/01/2011 once and backwards, and no pass after the last
+    // step.
+    const QStringList fromNov2011 = writes.mid(141);
+    EXPECT_EQ(fromNov2011.size(), 140);
+    EXPECT_EQ(writes.filter(QStringLiteral("'12/01/2011'")).size(), 1);
+    EXPECT_TRUE(writes.at(141).contains(QLatin1String("'12/01/2011'")));
+    EXPECT_EQ(run->passes(), 281 + 4); // each predecessor returns after one pass
+    // The four steps on the statistics database leave it alone while it does not answer.
+    EXPECT_EQ(log.filter(QStringLiteral("base de estadisticas")).size(), 4);
+}
+
+TEST_F(Catalogue2009AL14Test, KeysSetByHandAroundTheBackwardLink)
+{
+    Catalogue c = catalogue2009AL14();
+    c.predecessor = nullptr;
+    c.steps.resize(indexOf(c.steps, QStringLiteral("24/01/2012")) + 1); // its last element ends the loop
+    const auto days = [](const char* from, const char* to) {
+        QStringList out;
+        for (QDate d = *StepKey::parse(QString::fromLatin1(from));
+             d <= *StepKey::parse(QString::fromLatin1(to)); d = d.addDays(1))
+            out << L + StepKey::format(d);
+        return out;
+    };
+    struct Case {
+        const char* start;
+        QStringList log;
+    } cases[] = {
+        {"28/12/2010", days("28/12/2010", "12/01/2011") + QStringList{L + "24/01/2012"}},
+        {"11/01/2011", days("11/01/2011", "12/01/2011") + QStringList{L + "24/01/2012"}},
+        {"29/11/2011", days("29/11/2011", "24/01/2012")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.start);
+        newRun();
+        call(c, QString::fromLatin1(k.start));
+        EXPECT_EQ(lines().filter(QRegularExpression(QStringLiteral("^Actualizando"))), k.log);
+        EXPECT_EQ(key(), QStringLiteral("06/02/2012"));
+    }
+}
+
+TEST_F(Catalogue2009AL14Test, KeysAtTheEndOfTheCatalogue)
+{
+    Catalogue c = catalogue2009AL14();
+    c.predecessor = nullptr;
+    c.closingLine = false;
+    struct Case {
+        const char* start;
+        int writes;
+        const char* end;
+    } cases[] = {
+        {"27/03/2017", 1, "28/03/2017"}, {"28/03/2017", 0, "28/03/2017"}, {"15/06/2020", 0, "15/06/2020"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.start);
+        newRun();
+        main.sent.clear();
+        call(c, QString::fromLatin1(k.start));
+        EXPECT_EQ(main.keyWrites().size(), k.writes);
+        EXPECT_EQ(run->passes(), 1);
+        EXPECT_EQ(key(), QString::fromLatin1(k.end));
+    }
+    // The second key of the step 01/04/2016 runs it too.
+    exec(QStringLiteral("CREATE TABLE V_TA_INTERODBC (ID int)"));
+    call(stretch(QStringLiteral("01/04/2016"), QStringLiteral("01/04/2016")), QStringLiteral("02/04/2016"));
+    EXPECT_EQ(key(), QStringLiteral("10/04/2016"));
+    EXPECT_TRUE(
+        session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_TA_INTERODBC"), QStringLiteral("RangoHasta")));
+}
+
+TEST_F(Catalogue2009AL14Test, ColourWalkOf29112013)
+{
+    struct Case {
+        const char* name;
+        QList<quint32> draws; // the last one repeats
+        QStringList colours;  // by IDRUBRO
+        int logLines;
+    } cases[] = {
+        {"used and zero colours are drawn again",
+         {0, 7, 11, 11, 12, 0, 13, 7, 14, 15},
+         {"11", "12", "13", "14", "15", "7"},
+         0},
+        {"a source that gives only used colours ends at the bound", {7}, {"", "", "", "", "", "7"}, 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DROP TABLE IF EXISTS V_TA_RUBROS"));
+        exec(QStringLiteral("CREATE TABLE V_TA_RUBROS (IDRUBRO nvarchar(4), DESCRIPCION nvarchar(50))"));
+        exec(
+            QStringLiteral("INSERT INTO V_TA_RUBROS (IDRUBRO) VALUES ('   1'), ('   2'), ('   3'), ('   4'), "
+                           "('   5'), ('   6')"));
+        newRun();
+        // The sixth category keeps the colour it is given before the step adds nothing to it.
+        const Catalogue c = stretch(QStringLiteral("29/11/2013"), QStringLiteral("29/11/2013"));
+        run->runActions({c.steps.front().actions.front()});
+        exec(QStringLiteral("UPDATE V_TA_RUBROS SET COLOR = 7 WHERE IDRUBRO = '   6'"));
+        exec(QStringLiteral("UPDATE V_TA_RUBROS SET COLOR = 0 WHERE IDRUBRO IN ('   2', '   4')"));
+        QList<quint32> draws = k.draws;
+        run->colourSource = [&] { return draws.size() > 1 ? draws.takeFirst() : draws.first(); };
+        call(c, QStringLiteral("29/11/2013"));
+        QStringList colours;
+        for (const QString& row :
+             rowsOf(QStringLiteral("SELECT IDRUBRO, COLOR FROM V_TA_RUBROS ORDER BY IDRUBRO")))
+            colours << row.section(QLatin1Char(' '), -1);
+        // A category left without a colour keeps its NULL or 0.
+        if (k.logLines)
+            colours =
+                rowsOf(QStringLiteral("SELECT CASE WHEN COLOR = 7 THEN '7' ELSE '' END FROM V_TA_RUBROS "
+                                      "ORDER BY IDRUBRO"));
+        EXPECT_EQ(colours, k.colours);
+        EXPECT_EQ(lines().filter(QStringLiteral("Sin color libre")).size(), k.logLines);
+        EXPECT_EQ(key(), QStringLiteral("04/12/2013"));
+    }
+}
+
+TEST_F(Catalogue2009AL14Test, D7515IsGrantedOnlyWhenItsRowLeftNoError)
+{
+    struct Case {
+        const char* name;
+        bool menuTable;
+        bool solo;
+        bool notice;
+        QStringList tasks;
+    } cases[] = {
+        {"row written", true, false, false, {"AutorizarUsuarios D7515"}},
+        {"row written under Solo Campos nuevos", true, true, false, {"AutorizarUsuarios D7515"}},
+        {"row refused", false, false, true, {}},
+        {"row refused under Solo Campos nuevos", false, true, false, {}},
+    };
+    const Catalogue c = stretch(QStringLiteral("03/05/2013"), QStringLiteral("03/05/2013"));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DROP TABLE IF EXISTS TA_MENU"));
+        if (k.menuTable)
+            exec(QStringLiteral(
+                "CREATE TABLE TA_MENU (MENU nvarchar(10), TITULO nvarchar(20), CLAVE nvarchar(20), "
+                "NOMBRE nvarchar(100), IMAGEN nvarchar(50), PROCESO nvarchar(255), HABILITADO "
+                "nvarchar(1), ORDEN nvarchar(20))"));
+        if (k.notice)
+            ts.op.expectMessage(QStringLiteral("TA_MENU"), platform::OK);
+        newRun();
+        run->setSoloCamposNuevos(k.solo);
+        call(c, QStringLiteral("03/05/2013"));
+        EXPECT_EQ(run->tasks, k.tasks);
+        EXPECT_EQ(key(), QStringLiteral("19/07/2013"));
+        EXPECT_TRUE(ts.op.allAnswered());
+    }
+    // Run again on a database that has the row: nothing is inserted, no error, the grant is made again.
+    exec(QStringLiteral("CREATE TABLE TA_MENU (MENU nvarchar(10), TITULO nvarchar(20), CLAVE nvarchar(20), "
+                        "NOMBRE nvarchar(100), IMAGEN nvarchar(50), PROCESO nvarchar(255), HABILITADO "
+                        "nvarchar(1), ORDEN nvarchar(20))"));
+    for (int pass = 0; pass < 2; ++pass) {
+        newRun();
+        call(c, QStringLiteral("03/05/2013"));
+        EXPECT_EQ(run->tasks, QStringList{QStringLiteral("AutorizarUsuarios D7515")});
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TA_MENU WHERE CLAVE = 'D7515'")),
+              QStringLiteral("1"));
+}
+
+TEST_F(Catalogue2009AL14Test, SoloCamposNuevosAt25102013OnlyMovesTheKey)
+{
+    run->setSoloCamposNuevos(true);
+    call(stretch(QStringLiteral("25/10/2013"), QStringLiteral("25/10/2013")), QStringLiteral("25/10/2013"));
+    EXPECT_TRUE(main.steps().isEmpty()) << main.steps().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(main.keyWrites().size(), 2); // the step's next key, then the write-back of the last pass
+    EXPECT_EQ(key(), QStringLiteral("07/11/2013"));
+    EXPECT_TRUE(ts.op.prompts().isEmpty());
+}
+
+TEST_F(Catalogue2009AL14Test, ClassificationRowsCarryTheDayOfTheRun)
+{
+    exec(QStringLiteral(
+        "CREATE TABLE TA_CLASIFICACIONES (Codigo nvarchar(4), Descripcion nvarchar(50), Color int, "
+        "fechahora_grabacion datetime)"));
+    for (const char* k : {"20/04/2012", "22/04/2016"}) {
+        const QString stepKey = QString::fromLatin1(k);
+        call(stretch(stepKey, stepKey), stepKey);
+    }
+    ado::Recordset rs;
+    rs.Open(QStringLiteral("SELECT Codigo, Descripcion, Color, fechahora_grabacion FROM TA_CLASIFICACIONES"),
+            session.gBaseDatos().gCnn);
+    QStringList rows;
+    for (; !rs.Eof(); rs.MoveNext()) {
+        rows << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString() + QLatin1Char('|') +
+                    rs.value(2).toString();
+        EXPECT_EQ(rs.value(3).toDateTime(), QDateTime(QDate::currentDate(), QTime(0, 0)));
+    }
+    const QStringList once = {"   1|Activos|32768", "   2|Activos solo Repuestos|65280",
+                              "   3|No Activos|65535", "   4|No Clientes|255"};
+    EXPECT_EQ(rows, once + once); // the table's keys decide; this one has none
+}
+
+TEST_F(Catalogue2009AL14Test, ProjectionMenuRowsLoseTheirTrailingSemicolonOn11062016)
+{
+    exec(QStringLiteral(
+        "INSERT INTO TA_MENU (MENU, CLAVE, PROCESO) VALUES ('KEST', 'D45005', "
+        "'shell:ProyeccionProduccion.exe;'), ('KEST', 'D45006', 'shell:ControlProduccion.exe;'), "
+        "('KEST', 'D45007', 'shell:ProyeccionProduccion.exe')"));
+    call(stretch(QStringLiteral("11/06/2016"), QStringLiteral("11/06/2016")), QStringLiteral("11/06/2016"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT CLAVE, PROCESO FROM TA_MENU ORDER BY CLAVE")),
+              (QStringList{"D45005 shell:ProyeccionProduccion.exe", "D45006 shell:ControlProduccion.exe;",
+                           "D45007 shell:ProyeccionProduccion.exe"}));
 }
