@@ -63,19 +63,6 @@ protected:
              value + QStringLiteral("')"));
     }
     QString key() { return driver->fechaActual(); }
-    // The statistics database as start-up leaves it on the embedded engine: with its settings table.
-    void prepareStatistics()
-    {
-        dbaccess::DB_Dll bq(session.services);
-        bq.setReconnectWindowFactory({});
-        bq.gServidor = QStringLiteral("sqlite");
-        bq.gDBName = QStringLiteral("BQ_ESTADISTICAS");
-        bq.gUsuario = QStringLiteral("BQ_ESTADISTICAS");
-        bq.OpenServerADODB(false, 3, QString(), false, true);
-        ASSERT_TRUE(bq.gOpenFlag);
-        exec(bq, QString::fromLatin1(kTablaPublica));
-        bq.gCnn.Close();
-    }
     QStringList lines() const { return driver->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
     void refuseWrites()
     {
@@ -91,7 +78,7 @@ protected:
 
 TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing)
 {
-    prepareStatistics();
+    createStatistics();
     // The new database gets its base tables, so each run ends asking for the missing company logo. The 2004
     // and 2005 steps ask and notify on the way; every prompt gets its automatic answer.
     ts.op.setStrict(false);

@@ -1,6 +1,6 @@
 #include "update/catalogues/Catalogue2009AL14.h"
 #include "dbaccess/DB_Dll.h"
-#include "runtime/DbFixture.h"
+#include "update/catalogues/CatalogueFixture.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
 #include "update/catalogues/UpdateRun.h"
@@ -13,7 +13,7 @@ using namespace catalogues;
 
 namespace {
 
-const QString L = QStringLiteral("Actualizando...");
+using catalogue_tests::L;
 
 // What a stretch of a table holds, counted the way its totals are stated.
 struct Tally {
@@ -170,28 +170,22 @@ public:
     QStringList tasks;
 };
 
-// Records every statement sent through the database layer.
-class Recorder : public dbaccess::ConnectionLink {
-public:
-    ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
-                        ado::Recordset* result) override
-    {
-        sent << sql;
-        return ConnectionLink::execute(cnn, sql, recordsAffected, result);
-    }
-    // What the steps sent: neither column additions nor key writes.
-    QStringList steps() const
-    {
-        QStringList out;
-        for (const QString& s : sent)
-            if (!s.startsWith(QLatin1String("ALTER TABLE dbo.")) &&
-                !s.startsWith(QLatin1String("UPDATE TA_CONFIGURACION SET VALOR")))
-                out << s;
-        return out;
-    }
-    QStringList keyWrites() const { return sent.filter(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR")); }
-    QStringList sent;
-};
+using catalogue_tests::RecordingLink;
+
+QStringList keyWrites(const RecordingLink& link)
+{
+    return link.statements.filter(QRegularExpression(QStringLiteral("^UPDATE TA_CONFIGURACION SET VALOR")));
+}
+// What the steps sent: neither column additions nor key writes.
+QStringList stepStatements(const RecordingLink& link)
+{
+    QStringList out;
+    for (const QString& s : link.statements)
+        if (!s.startsWith(QLatin1String("ALTER TABLE dbo.")) &&
+            !s.startsWith(QLatin1String("UPDATE TA_CONFIGURACION SET VALOR")))
+            out << s;
+    return out;
+}
 
 } // namespace
 
@@ -332,16 +326,9 @@ protected:
         c.closingLine = false;
         return c;
     }
-    void setKey(const QString& value)
-    {
-        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
-        exec(QStringLiteral(
-                 "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
-             value + QStringLiteral("')"));
-    }
     void call(const Catalogue& c, const QString& from)
     {
-        setKey(from);
+        storeUpdateKey(from);
         QString ultima;
         bool pregunta = false;
         bool noActualizar = false;
@@ -373,7 +360,7 @@ protected:
     }
     QStringList lines() const { return run->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }
 
-    Recorder main;
+    RecordingLink main;
     std::unique_ptr<TaskRecordingRun> run;
     QStringList scripts;
 };
@@ -389,7 +376,7 @@ TEST_F(Catalogue2009AL14Test, FirstHalfAloneRunsEveryStepOnceAndWrites28112011La
     call(half, QStringLiteral("02/01/2009"));
 
     EXPECT_EQ(run->passes(), 141);
-    const QStringList writes = main.keyWrites();
+    const QStringList writes = keyWrites(main);
     ASSERT_EQ(writes.size(), 141);
     EXPECT_TRUE(writes.last().contains(QLatin1String("'28/11/2011'")));
     EXPECT_EQ(lines().filter(QRegularExpression(QStringLiteral("^Actualizando\\.\\.\\."))).size(), 141);
@@ -427,7 +414,7 @@ TEST_F(Catalogue2009AL14Test, AFailingArticleBatchStopsTheRunAt22062009)
                       QStringLiteral("22/06/2009")),
                  StopRun);
     EXPECT_EQ(key(), QStringLiteral("22/06/2009"));
-    EXPECT_TRUE(main.keyWrites().isEmpty());
+    EXPECT_TRUE(keyWrites(main).isEmpty());
 }
 
 TEST_F(Catalogue2009AL14Test, ToolStoreRowsHoldExactlyTheRowsOf03012010)
@@ -473,24 +460,12 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
     const Catalogue c = stretch(QStringLiteral("15/03/2010"), QStringLiteral("24/11/2011"));
     createTablesOf(c.steps);
     // A statistics database with the support tables, so that 02/07/2011 can write them.
-    {
-        dbaccess::DB_Dll bq(session.services);
-        bq.setReconnectWindowFactory({});
-        bq.gServidor = QStringLiteral("sqlite");
-        bq.gDBName = QStringLiteral("BQ_ESTADISTICAS");
-        bq.gUsuario = QStringLiteral("BQ_ESTADISTICAS");
-        bq.OpenServerADODB(false, 3, QString(), false, true);
-        ASSERT_TRUE(bq.gOpenFlag);
-        exec(bq, QString::fromLatin1(kTablaPublica));
-        exec(bq,
-             QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('TIMEOUT', 'DATOS', "
-                            "'30')"));
-        for (const char* t : {"MV_SOPORTE_CAB", "MV_SOPORTE_DET", "MV_SOPORTE_TEMP"})
-            exec(bq, QStringLiteral("CREATE TABLE ") + QLatin1String(t) +
-                         QStringLiteral(" (numero_ticket nvarchar(10))"));
-        bq.gCnn.Close();
-    }
-    Recorder statistics;
+    createStatistics({QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('TIMEOUT', "
+                                     "'DATOS', '30')"),
+                      QStringLiteral("CREATE TABLE MV_SOPORTE_CAB (numero_ticket nvarchar(10))"),
+                      QStringLiteral("CREATE TABLE MV_SOPORTE_DET (numero_ticket nvarchar(10))"),
+                      QStringLiteral("CREATE TABLE MV_SOPORTE_TEMP (numero_ticket nvarchar(10))")});
+    RecordingLink statistics;
     session.gBaseEstadisticas().setLink(&statistics);
     run->setSoloCamposNuevos(true);
     call(c, QStringLiteral("15/03/2010"));
@@ -499,8 +474,9 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
     // Under the box the stretch ends where it began: the last pass's key is written back.
     EXPECT_EQ(key(), QStringLiteral("28/11/2011"));
     EXPECT_TRUE(scripts.isEmpty());
-    EXPECT_EQ(main.sent.filter(QRegularExpression(QStringLiteral("^ALTER TABLE dbo\\.\\S+ ADD "))).size(),
-              67);
+    EXPECT_EQ(
+        main.statements.filter(QRegularExpression(QStringLiteral("^ALTER TABLE dbo\\.\\S+ ADD "))).size(),
+        67);
     Tally t;
     for (const Step& s : c.steps)
         t.add(s);
@@ -508,7 +484,7 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
         const QStringList parts = name.split(QLatin1Char('.'));
         EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(parts.at(0), parts.at(1))) << name.toStdString();
     }
-    const QStringList sent = main.steps();
+    const QStringList sent = stepStatements(main);
     const QStringList expected = {
         "update v_ta_tpv set baja = 0 where baja is null",
         "'D45006'",
@@ -522,7 +498,7 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
     ASSERT_EQ(sent.size(), expected.size()) << sent.join(QLatin1Char('\n')).toStdString();
     for (qsizetype i = 0; i < sent.size(); ++i)
         EXPECT_TRUE(sent.at(i).contains(expected.at(i))) << sent.at(i).toStdString();
-    EXPECT_EQ(statistics.sent.filter(QStringLiteral("MV_SOPORTE")),
+    EXPECT_EQ(statistics.statements.filter(QStringLiteral("MV_SOPORTE")),
               (QStringList{"insert into MV_SOPORTE_DET (numero_ticket) values('1')",
                            "insert into MV_SOPORTE_CAB (numero_ticket) values('1')",
                            "insert into MV_SOPORTE_TEMP (numero_ticket) values('1')",
@@ -574,7 +550,7 @@ TEST_F(Catalogue2009AL14Test, WholeCatalogueFrom02012009RunsEachStepOnceAndLeave
     session.gBaseDatos().gServidor = QStringLiteral("127.0.0.1,1"); // no statistics database
     call(catalogue2009AL14(), QStringLiteral("02/01/2009"));
 
-    const QStringList writes = main.keyWrites();
+    const QStringList writes = keyWrites(main);
     ASSERT_EQ(writes.size(), 281);
     EXPECT_TRUE(writes.last().contains(QLatin1String("'28/03/2017'")));
     EXPECT_EQ(key(), QStringLiteral("28/03/2017"));
@@ -635,9 +611,9 @@ TEST_F(Catalogue2009AL14Test, KeysAtTheEndOfTheCatalogue)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.start);
         newRun();
-        main.sent.clear();
+        main.statements.clear();
         call(c, QString::fromLatin1(k.start));
-        EXPECT_EQ(main.keyWrites().size(), k.writes);
+        EXPECT_EQ(keyWrites(main).size(), k.writes);
         EXPECT_EQ(run->passes(), 1);
         EXPECT_EQ(key(), QString::fromLatin1(k.end));
     }
@@ -743,8 +719,8 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosAt25102013OnlyMovesTheKey)
 {
     run->setSoloCamposNuevos(true);
     call(stretch(QStringLiteral("25/10/2013"), QStringLiteral("25/10/2013")), QStringLiteral("25/10/2013"));
-    EXPECT_TRUE(main.steps().isEmpty()) << main.steps().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(main.keyWrites().size(), 2); // the step's next key, then the write-back of the last pass
+    EXPECT_TRUE(stepStatements(main).isEmpty()) << stepStatements(main).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(keyWrites(main).size(), 2); // the step's next key, then the write-back of the last pass
     EXPECT_EQ(key(), QStringLiteral("07/11/2013"));
     EXPECT_TRUE(ts.op.prompts().isEmpty());
 }
