@@ -508,8 +508,6 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
 
 TEST_F(Catalogue2009AL14Test, PrimaryKeyDropOf21112010LeavesTheDatabaseReadable)
 {
-    GTEST_SKIP() << "the embedded engine orphans the key's index on this drop until the T-SQL layer rebuilds "
-                    "the table";
     exec(QStringLiteral("CREATE TABLE MA_CUENTAS_AUTOCPTES (ID int NOT NULL, CUENTA nvarchar(20) NULL, "
                         "CONSTRAINT PK_MA_CUENTAS_AUTOCPTES PRIMARY KEY (ID))"));
     exec(QStringLiteral("CREATE TABLE MA_CUENTAS_AUTOCPTESDET (ID int NOT NULL)"));
