@@ -250,6 +250,8 @@ public:
     void setConfidencialidad(const bool* flag) { confidencialidad_ = flag; }
     // Empty when the statement holds "SET NOCOUNT" or "IF NOT EXIST".
     static QString OmiteSentenciaNoOracle(QString& TextoSentencia);
+    // The `SqlDialect` of this connection (its date literals), as an int.
+    int dialectOf() const;
 
 private:
     enum class LookupNext { Retry, Ignore, Leave };
@@ -259,7 +261,6 @@ private:
                 ado::Recordset* LRCS, int Tipodato, const QString& Condicion, bool SoloLectura);
     QVariant aggregate(const QString& sql, const QString& column, bool dateResult, QString* raw,
                        ado::Status* error);
-    int dialectOf() const;
 
     const bool* confidencialidad_ = nullptr;
 };

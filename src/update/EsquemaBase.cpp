@@ -88,6 +88,8 @@ const QList<std::pair<QString, QString>>& tablas()
            "nvarchar(13) NULL, IDCOMPLEMENTO int NULL, IDARTICULO nvarchar(25) NULL, CANTIDAD float NULL, "
            "PRECIOVENTA money NULL, IVARI float NULL, ArtMoneda nvarchar(4) NULL, ArtCotizacion money "
            "NULL)")},
+        {s("V_TA_RUBROS"), s("CREATE TABLE V_TA_RUBROS (IDRUBRO nvarchar(4) NOT NULL PRIMARY KEY, "
+                             "DESCRIPCION nvarchar(50) NULL)")},
         {s("V_MV_TROPA"), s("CREATE TABLE V_MV_TROPA (IDTROPA int NOT NULL PRIMARY KEY, FECHA datetime NULL, "
                             "CUENTA nvarchar(20) NULL)")},
     };

@@ -34,6 +34,22 @@ protected:
     }
     void exec(const QString& sql) { exec(session.gBaseDatos(), sql); }
 
+    // BQ_ESTADISTICAS beside the main database, as start-up leaves it on the embedded engine (with its
+    // settings table), after `statements`; closed again.
+    void createStatistics(const QStringList& statements = {})
+    {
+        dbaccess::DB_Dll bq(session.services);
+        bq.setReconnectWindowFactory({});
+        bq.gServidor = QStringLiteral("sqlite");
+        bq.gDBName = QStringLiteral("BQ_ESTADISTICAS");
+        bq.gUsuario = QStringLiteral("BQ_ESTADISTICAS");
+        bq.OpenServerADODB(false, 3, QString(), false, true);
+        ASSERT_TRUE(bq.gOpenFlag);
+        exec(bq, QString::fromLatin1(kTablaPublica));
+        for (const QString& sql : statements)
+            exec(bq, sql);
+        bq.gCnn.Close();
+    }
     // FECHAUPDATE as the one row holding `value`.
     void storeUpdateKey(const QString& value)
     {

@@ -6,26 +6,14 @@
 using namespace ModGlobal;
 
 namespace {
-// Makes BQ_ESTADISTICAS beside the main database, with its TimeOut row when given.
-void prepareStatistics(runtime::Session& session, const QString& timeOut)
+// The TimeOut row of the statistics database, when given.
+QStringList timeOutRow(const QString& timeOut)
 {
-    dbaccess::DB_Dll bq(session.services);
-    bq.setReconnectWindowFactory({});
-    bq.gServidor = QStringLiteral("sqlite");
-    bq.gDBName = QStringLiteral("BQ_ESTADISTICAS");
-    bq.gUsuario = QStringLiteral("BQ_ESTADISTICAS");
-    bq.OpenServerADODB(false, 3, QString(), false, true);
-    ASSERT_TRUE(bq.gOpenFlag);
-    ASSERT_TRUE(bq.gCnn.Execute(QString::fromLatin1(DbRuntimeTest::kTablaPublica)).ok());
-    if (!timeOut.isNull()) {
-        ASSERT_TRUE(bq.gCnn
-                        .Execute(QStringLiteral(
-                                     "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('TIMEOUT', "
-                                     "'OTRO', '") +
-                                 timeOut + QStringLiteral("')"))
-                        .ok());
-    }
-    bq.gCnn.Close();
+    if (timeOut.isNull())
+        return {};
+    return {
+        QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('TIMEOUT', 'OTRO', '") +
+        timeOut + QStringLiteral("')")};
 }
 } // namespace
 
@@ -49,7 +37,7 @@ TEST_F(DbRuntimeTest, StatisticsTimeOutTable)
             session.gBaseEstadisticas().gCnn.Close();
         session.gBaseEstadisticas().gOpenFlag = false;
         QFile::remove(file);
-        prepareStatistics(session, c.stored ? QString::fromLatin1(c.stored) : QString());
+        createStatistics(timeOutRow(c.stored ? QString::fromLatin1(c.stored) : QString()));
         VerificaConexionBQ(session);
         const QString label =
             QString::number(n++) + QLatin1Char(' ') + QString::fromLatin1(c.stored ? c.stored : "none");
@@ -62,7 +50,7 @@ TEST_F(DbRuntimeTest, StatisticsTimeOutTable)
 
 TEST_F(DbRuntimeTest, StatisticsUsesTheMainServerAndTheConfiguredPassword)
 {
-    prepareStatistics(session, QStringLiteral("20"));
+    createStatistics(timeOutRow(QStringLiteral("20")));
     ts.settings.set(QStringLiteral("Statistics"), QStringLiteral("Password"), QStringLiteral("otra"));
     VerificaConexionBQ(session);
     dbaccess::DB_Dll& bq = session.gBaseEstadisticas();

@@ -78,6 +78,7 @@ protected:
 
 TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing)
 {
+    createStatistics();
     // The new database gets its base tables, so each run ends asking for the missing company logo. The 2004
     // and 2005 steps ask and notify on the way; every prompt gets its automatic answer.
     ts.op.setStrict(false);

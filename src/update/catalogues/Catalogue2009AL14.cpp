@@ -1,18 +1,7 @@
+#include "update/catalogues/Catalogue2009AL14.h"
 #include "update/catalogues/Catalogues.h"
-#include "update/catalogues/Forms.h"
 
 namespace catalogues {
-
-namespace {
-
-using namespace forms;
-
-std::vector<Step> table()
-{
-    return {};
-}
-
-} // namespace
 
 const Catalogue& catalogue2009AL14()
 {
@@ -22,7 +11,9 @@ const Catalogue& catalogue2009AL14()
         c.predecessor = catalogue2007Y8;
         c.fillBound = dayMonthYear(27, 3, 2017);
         c.leaveAfterLastStep = true; // 27/03/2017 writes 28/03/2017 and leaves in the same pass
-        c.steps = table();
+        c.steps = steps2009To2011();
+        const std::vector<Step> second = steps2011To2017();
+        c.steps.insert(c.steps.end(), second.begin(), second.end());
         return c;
     }();
     return catalogue;

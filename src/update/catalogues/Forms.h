@@ -28,7 +28,8 @@
 //   task("AutorizarUsuarios", {"D6080"})                an update task of the window by name
 //   when(errorsEmpty(), {...})                          guard; conditions: soloClear(), notAutomatic(),
 //       tableMissing(t), tableExists(t), columnMissing(t, c), errorsEmpty(), settingEmpty(k),
-//       settingEquals(k, v); `!cond` negates
+//       settingEquals(k, v), statisticsOpen(); `!cond` negates
+//   onStatistics({statsSql(...)})                       statistics reopened first; closed: left out, logged
 //   question("text", {yes...}, {no...})                 Yes/No box, automatic answer No (title, style after)
 //   stoppingQuestion("text", {yes...}, {no...})         No ends the catalogue and the run (`NoActualizar`)
 //   logLine({"Actualizando...", kKey})                  a log line; kKey is the key of the pass
@@ -226,6 +227,10 @@ inline Condition settingEquals(Text key, Text value)
 {
     return {.kind = Condition::Kind::SettingEquals, .key = key.s, .value = value.s};
 }
+inline Condition statisticsOpen()
+{
+    return {.kind = Condition::Kind::StatisticsOpen};
+}
 inline Action when(Condition condition, Actions actions)
 {
     return Guard{std::move(condition), std::move(actions)};
@@ -263,6 +268,11 @@ Action triggersOff(const QString& table, Actions body);
 // V_TA_RUBROS rows whose COLOR is 0 or NULL get a drawn colour no row has yet, each update followed by an
 // error notice; a row still without a free colour after a bound of draws is left as it is, with a log line.
 Action colourWalk();
+
+// Opens the statistics database again (`ModGlobal.VerificaConexionBQ`) and runs `body` when it is open; while
+// it stays closed the body is left out with a log line, instead of each action failing on a closed
+// connection.
+Actions onStatistics(Actions body);
 
 // Several action lists, one after the other.
 inline Actions joined(std::initializer_list<Actions> lists)

@@ -4,6 +4,7 @@
 #include "dbaccess/SqlLiterals.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
+#include "runtime/ConfigStore.h"
 #include "runtime/Session.h"
 #include "update/catalogues/Forms.h"
 #include "update/catalogues/UpdateRun.h"
@@ -131,6 +132,16 @@ Action colourWalk()
                                 ErrorNotice{}});
             }
         }};
+}
+
+Actions onStatistics(Actions body)
+{
+    return {Custom{QStringLiteral("VerificaConexionBQ"),
+                   [](UpdateRun& run) { ModGlobal::VerificaConexionBQ(run.session()); }},
+            Guard{!statisticsOpen(),
+                  {LogLine{{QStringLiteral("Sin conexion con la base de estadisticas: el paso "),
+                            QString::fromUtf8(kKey), QStringLiteral(" no la actualiza")}}}},
+            Guard{statisticsOpen(), std::move(body)}};
 }
 
 } // namespace forms

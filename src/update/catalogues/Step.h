@@ -150,9 +150,10 @@ struct Condition {
         TableMissing,
         TableExists,
         ColumnMissing,
-        ErrorsEmpty,   // the main connection's Errors hold nothing
-        SettingEmpty,  // `ModGlobal.Cfg`(key, group DATOS), trimmed, is empty
-        SettingEquals, // the same, trimmed, equals `value` ignoring case
+        ErrorsEmpty,    // the main connection's Errors hold nothing
+        SettingEmpty,   // `ModGlobal.Cfg`(key, group DATOS), trimmed, is empty
+        SettingEquals,  // the same, trimmed, equals `value` ignoring case
+        StatisticsOpen, // the statistics database's connection is open
     };
     Kind kind = Kind::SoloCamposNuevosClear;
     QString table{};

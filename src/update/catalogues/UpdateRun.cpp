@@ -220,6 +220,9 @@ bool UpdateRun::holds(const Condition& c)
     case Condition::Kind::SettingEquals:
         answer = setting().compare(c.value.trimmed(), Qt::CaseInsensitive) == 0;
         break;
+    case Condition::Kind::StatisticsOpen:
+        answer = session_.gBaseEstadisticas().gOpenFlag;
+        break;
     }
     return answer != c.negate;
 }
@@ -354,7 +357,11 @@ void UpdateRun::replayColumns(const Actions& actions)
         if (std::holds_alternative<AddColumn>(action.v)) {
             runAction(action);
         } else if (const Guard* guard = std::get_if<Guard>(&action.v)) {
-            if (guard->condition.kind != Condition::Kind::SoloCamposNuevosClear)
+            // The statistics database's columns only while it answers: a closed one would bring the error
+            // dialog that the step itself avoids.
+            const Condition::Kind kind = guard->condition.kind;
+            if (kind != Condition::Kind::SoloCamposNuevosClear &&
+                (kind != Condition::Kind::StatisticsOpen || holds(guard->condition)))
                 replayColumns(guard->actions);
         }
     }
