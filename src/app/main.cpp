@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include <cstdio>
+
 namespace {
 
 // The main window reaches the update window through its own small seam.
@@ -48,11 +50,30 @@ private:
     platform::LogSink say_;
 };
 
+// Without a screen nobody can type the connection data: say what the program expects instead.
+void printUsage()
+{
+    std::fputs(
+        "actualizador: no display and no parameters; without a display the program needs the parameter "
+        "string:\n"
+        "  actualizador \"@Server=<servidor>;@DbName=<base de datos>;@Usuario=<usuario>;@Password=<clave>;"
+        "@ParametroAdicional=Automatica;\"\n"
+        "  @Server=sqlite selects the embedded engine; @ParametroAdicional is Automatica (the update run) or "
+        "DesdeMenu.\n"
+        "  example: actualizador \"@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;"
+        "@ParametroAdicional=Automatica;\"\n",
+        stderr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool headless = platform::runsHeadless();
+    if (headless && (argc < 2 || QByteArray(argv[1]).trimmed().isEmpty())) {
+        printUsage();
+        return mainwindow::kExitSinPantalla;
+    }
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -66,6 +87,7 @@ int main(int argc, char** argv)
     const platform::LogSink say = [&out](const QString& line) { out << line << Qt::endl; };
 
     platform::Settings settings = platform::Settings::fromEnvironment();
+    settings.setWarningSink(say);
     const QString programFolder = platform::programFolder();
     runtime::Session* sessionPtr = nullptr;
     const platform::Identity identity = platform::Identity::fromSystem();
@@ -90,6 +112,12 @@ int main(int argc, char** argv)
     platform::Services& s = system.services();
     runtime::Session session(s);
     sessionPtr = &session;
+    // Every way out closes the connections, the exit seam's included.
+    s.exit.atEnd([&session] { session.closeConnections(); });
+    struct CloseOnReturn {
+        platform::ProgramExit& exit;
+        ~CloseOnReturn() { exit.closeAll(); }
+    } closeOnReturn{s.exit};
 
     // The database layer's own windows (connection dialog, reconnect window) take the family's theme.
     const auto styler = [&style](QWidget* w) {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <vector>
 
 namespace platform {
@@ -99,6 +100,32 @@ QString IniDocument::read(const QString& section, const QString& key, const QStr
     const auto lines = split(bytes_);
     const int i = findKey(lines, findSection(lines, section), key);
     return i < 0 ? defaultValue : unquote(lines[i].value);
+}
+
+QString IniDocument::indexKey(const QString& section, const QString& key)
+{
+    return section.trimmed().toLower() + QLatin1Char('\n') + key.trimmed().toLower();
+}
+
+QHash<QString, QString> IniDocument::index() const
+{
+    // The first section of a name and the first key in it count, as read() finds them.
+    QHash<QString, QString> out;
+    QSet<QString> seen;
+    QString current;
+    bool counts = false;
+    for (const Line& l : split(bytes_)) {
+        if (l.kind == Line::Section) {
+            current = l.name.toLower();
+            counts = !seen.contains(current);
+            seen.insert(current);
+        } else if (l.kind == Line::Key && counts) {
+            const QString k = indexKey(current, l.name);
+            if (!out.contains(k))
+                out.insert(k, unquote(l.value));
+        }
+    }
+    return out;
 }
 
 QStringList IniDocument::sections() const

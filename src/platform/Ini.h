@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,9 @@ public:
     QString read(const QString& section, const QString& key, const QString& defaultValue = {}) const;
     QStringList sections() const;
     QStringList keys(const QString& section) const;
+    // Every value read() would give, keyed by indexKey(section, key): for reading many keys at once.
+    QHash<QString, QString> index() const;
+    static QString indexKey(const QString& section, const QString& key);
 
     void write(const QString& section, const QString& key, const QString& value);
     // Removes the key's line; false when there was none.

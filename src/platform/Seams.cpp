@@ -18,8 +18,18 @@ void QtEventPump::processEvents()
     QCoreApplication::processEvents();
 }
 
+void ProgramExit::closeAll()
+{
+    // Taken out first: a closer that ends the program again must not run the list twice.
+    std::vector<std::function<void()>> closers;
+    closers.swap(closers_);
+    for (auto it = closers.rbegin(); it != closers.rend(); ++it)
+        (*it)();
+}
+
 void ProcessExit::end(int exitCode)
 {
+    closeAll();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(exitCode);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 namespace platform {
 
 // Waiting between attempts (the reconnect loop).
@@ -22,6 +25,13 @@ class ProgramExit {
 public:
     virtual ~ProgramExit() = default;
     virtual void end(int exitCode) = 0;
+    // Work that must happen however the program ends (closing the database connections); the last added
+    // runs first. The real end() runs it; the program's normal return runs it through closeAll().
+    void atEnd(std::function<void()> closer) { closers_.push_back(std::move(closer)); }
+    void closeAll();
+
+private:
+    std::vector<std::function<void()>> closers_;
 };
 
 class ThreadSleeper : public Sleeper {
@@ -34,7 +44,7 @@ public:
     void processEvents() override;
 };
 
-// Flushes standard output and error, then exits the process.
+// Runs the closers, flushes standard output and error, then exits the process.
 class ProcessExit : public ProgramExit {
 public:
     [[noreturn]] void end(int exitCode) override;

@@ -4,14 +4,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace platform {
 
 namespace {
 
-QString overrideKey(const QString& section, const QString& key)
+// Why the bytes hold no settings: a NUL (a binary or UTF-16 file), or text without a single section, so
+// no key in it could ever be read. Empty when they parse.
+QString unparsable(const QByteArray& bytes, const IniDocument& doc)
 {
-    return section.trimmed().toLower() + QLatin1Char('\n') + key.trimmed().toLower();
+    if (bytes.contains('\0'))
+        return QStringLiteral("it is not a text file");
+    if (!bytes.trimmed().isEmpty() && doc.sections().isEmpty())
+        return QStringLiteral("it has no [section] line");
+    return {};
 }
 
 } // namespace
@@ -19,9 +28,43 @@ QString overrideKey(const QString& section, const QString& key)
 Settings::Settings(const QString& iniPath, const QString& programFolder)
     : path_(iniPath), programFolder_(withTrailingSeparator(programFolder))
 {
-    QFile f(iniPath);
-    if (f.open(QIODevice::ReadOnly))
-        doc_ = IniDocument(f.readAll());
+}
+
+void Settings::refresh() const
+{
+    const QFileInfo info(path_);
+    const Stamp now{info.exists(), info.isFile(), info.exists() ? info.size() : -1,
+                    info.exists() ? info.lastModified() : QDateTime()};
+    if (parsed_ && *parsed_ == now)
+        return;
+    parsed_ = now;
+    values_.clear();
+    if (!now.exists)
+        return;
+    QString problem;
+    if (!now.isFile) {
+        problem = QStringLiteral("it is not a file");
+    } else {
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly)) {
+            problem = f.errorString();
+        } else {
+            const QByteArray bytes = f.readAll();
+            const IniDocument doc(bytes);
+            problem = unparsable(bytes, doc);
+            if (problem.isEmpty())
+                values_ = doc.index();
+        }
+    }
+    if (problem.isEmpty())
+        return;
+    const QString line = QStringLiteral("actualizador: warning: settings file %1 ignored (%2); built-in "
+                                        "defaults apply")
+                             .arg(QDir::toNativeSeparators(path_), problem);
+    if (warn_)
+        warn_(line);
+    else
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
 Settings Settings::fromEnvironment()
@@ -35,11 +78,14 @@ Settings Settings::fromEnvironment()
 
 std::optional<QString> Settings::lookup(const QString& section, const QString& key) const
 {
-    const auto it = overrides_.constFind(overrideKey(section, key));
+    const QString k = IniDocument::indexKey(section, key);
+    const auto it = overrides_.constFind(k);
     if (it != overrides_.constEnd())
         return *it;
-    if (doc_.contains(section, key))
-        return doc_.read(section, key);
+    refresh();
+    const auto found = values_.constFind(k);
+    if (found != values_.constEnd())
+        return *found;
     return std::nullopt;
 }
 
@@ -76,7 +122,7 @@ bool Settings::flag(const QString& section, const QString& key, bool defaultValu
 
 void Settings::set(const QString& section, const QString& key, const QString& value)
 {
-    overrides_.insert(overrideKey(section, key), value);
+    overrides_.insert(IniDocument::indexKey(section, key), value);
 }
 
 QString Settings::dataFolder() const

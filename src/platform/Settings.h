@@ -2,15 +2,20 @@
 
 #include "platform/Ini.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace platform {
 
 // The program's own settings: the Windows-profile file "actualizador.ini" in the program folder, or the
 // file named by ACTUALIZADOR_CONFIG. Every getter takes the caller's default, so a value the program
-// would otherwise hard-code keeps that value until an installation sets it.
+// would otherwise hard-code keeps that value until an installation sets it. The file is parsed once and
+// again only when it changes on disk; a file that exists but cannot be read or parsed gives one warning
+// line (per change of the file) and the defaults.
 class Settings {
 public:
     // Settings from `iniPath` (may be missing); `programFolder` is the default data folder.
@@ -20,6 +25,9 @@ public:
 
     const QString& filePath() const { return path_; }
     const QString& programFolder() const { return programFolder_; }
+
+    // Where the warning line goes; standard error until set.
+    void setWarningSink(std::function<void(const QString&)> sink) { warn_ = std::move(sink); }
 
     QString text(const QString& section, const QString& key, const QString& defaultValue) const;
     int integer(const QString& section, const QString& key, int defaultValue) const;
@@ -38,11 +46,24 @@ public:
 
 private:
     std::optional<QString> lookup(const QString& section, const QString& key) const;
+    // Parses the file again when it is not the one parsed last.
+    void refresh() const;
+
+    // What identifies the file on disk as parsed last.
+    struct Stamp {
+        bool exists = false;
+        bool isFile = false;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const Stamp&) const = default;
+    };
 
     QString path_;
     QString programFolder_;
-    IniDocument doc_;
-    QHash<QString, QString> overrides_; // "section\nkey", lower case
+    mutable std::optional<Stamp> parsed_;
+    mutable QHash<QString, QString> values_; // IniDocument::indexKey
+    QHash<QString, QString> overrides_;      // IniDocument::indexKey
+    std::function<void(const QString&)> warn_;
 };
 
 } // namespace platform

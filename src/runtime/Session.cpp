@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlDatabase>
 
 namespace runtime {
 
@@ -48,6 +49,20 @@ dbaccess::DB_Dll& Session::gBaseEstadisticas()
         baseEstadisticas_->setMainInstance(&gBaseDatos());
     }
     return *baseEstadisticas_;
+}
+
+void Session::closeConnections()
+{
+    for (dbaccess::DB_Dll* db : {baseEstadisticas_.get(), baseDatos_.get()}) {
+        if (!db)
+            continue;
+        if (db->gCnn.State() == ado::adStateOpen)
+            db->gCnn.Close();
+        db->gOpenFlag = false;
+    }
+    // Connections other objects opened (tasks, the statistics module) end with the program too.
+    for (const QString& name : QSqlDatabase::connectionNames())
+        QSqlDatabase::database(name, false).close();
 }
 
 } // namespace runtime

@@ -36,6 +36,9 @@ public:
     // The main database and the statistics database, each made on first use and kept for the run.
     dbaccess::DB_Dll& gBaseDatos();
     dbaccess::DB_Dll& gBaseEstadisticas();
+    // Closes every database connection of the program, so the embedded engine's files are whole
+    // (its write-ahead log folded in) once the program has ended.
+    void closeConnections();
 
     // The signed-in user (shared with every connection instance) and the command line.
     dbaccess::ApplicationUser usuario;

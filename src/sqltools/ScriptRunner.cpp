@@ -79,6 +79,12 @@ void ScriptRunner::execute(QString& statement)
     ++executed_;
 }
 
+ScriptFailure ScriptRunner::failureOf(const QString& statement) const
+{
+    const ado::Error& e = db_.gCnn.Errors().Item(0);
+    return {e.NativeError ? e.NativeError : e.Number, e.Description, statement, e.databaseUnwritable()};
+}
+
 bool ScriptRunner::openErrorFile(Run& run)
 {
     QString folder = session_.env(QStringLiteral("TEMP")).trimmed();
@@ -114,6 +120,7 @@ bool ScriptRunner::readScript(const QString& path, QStringList& lines)
             continue;
         // Ignore goes on with no lines to read.
         lines.clear();
+        failures_.push_back({file.exists() ? kPathAccess : kFileNotFound, what + path, QString(), false});
         return answer == platform::Ignore;
     }
 }
@@ -143,6 +150,7 @@ bool ScriptRunner::dropGuard(Run& run, const QString& line, bool& PermiteDrop)
         platform::MsgBoxTemporal::MostrarAvisoTemporal(session_.op(), text, platform::style::Critical,
                                                        QStringLiteral("ATENCION!"), 0);
     (void)run;
+    failures_.push_back({0, text, line, false});
     return false;
 }
 
@@ -171,9 +179,10 @@ void ScriptRunner::logFailure(Run& run, const QString& statement)
 void ScriptRunner::runPorLinea(Run& run, const QStringList& lines, bool& PermiteDrop)
 {
     ado::Errors& errors = db_.gCnn.Errors();
-    const auto lineFailed = [&] {
+    const auto lineFailed = [&](const QString& statement) {
         if (errors.isEmpty())
             return;
+        failures_.push_back(failureOf(statement));
         if (run.showErrors) {
             const QString text = QStringLiteral("Ocurrio el siguiente error ") + errors.Item(0).Description +
                                  kCrLf +
@@ -200,7 +209,7 @@ void ScriptRunner::runPorLinea(Run& run, const QStringList& lines, bool& Permite
             QString statement = line.mid(line.indexOf(QLatin1String("INSERT INTO"), 0, Qt::CaseInsensitive));
             statement = substitutePlaceholders(statement, clock_(), database, forms_);
             execute(statement);
-            lineFailed();
+            lineFailed(statement);
             continue;
         }
         if (!dropGuard(run, line, PermiteDrop))
@@ -211,7 +220,7 @@ void ScriptRunner::runPorLinea(Run& run, const QStringList& lines, bool& Permite
         if (line.startsWith(QLatin1String("IF NOT EXISTS"), Qt::CaseInsensitive) && !firstLine) {
             QString statement = withoutLineEnds(pending);
             execute(statement);
-            lineFailed();
+            lineFailed(statement);
             pending = line + kCrLf;
         } else if (!trimmed.isEmpty()) {
             pending += line + kCrLf;
@@ -224,6 +233,7 @@ void ScriptRunner::runPorLinea(Run& run, const QStringList& lines, bool& Permite
         QString statement = withoutLineEnds(pending);
         execute(statement);
         if (!errors.isEmpty()) {
+            failures_.push_back(failureOf(statement));
             failureNotice(errors.Item(0).Description);
             errors.Clear();
         }
@@ -255,6 +265,7 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
     QString nocount = QStringLiteral("SET NOCOUNT ON");
     execute(nocount);
     if (!errors.isEmpty()) {
+        failures_.push_back(failureOf(nocount));
         failureNotice(errors.Item(0).Description);
         errors.Clear();
     }
@@ -262,6 +273,7 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
     const QString database = db_.gDBName;
     const QString last = QString::number(batches.size() - 1);
     std::vector<BatchState> state(batches.size(), BatchState::Pending);
+    std::vector<ScriptFailure> lastFailure(batches.size());
     for (int pass = 1; pass <= kMaxPasses; ++pass) {
         bool repeat = false;
         for (qsizetype i = 0; i < batches.size(); ++i) {
@@ -299,6 +311,8 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
             if (ran) {
                 execute(text);
                 state[i] = errors.isEmpty() ? BatchState::Done : BatchState::Failed;
+                if (!errors.isEmpty())
+                    lastFailure[i] = failureOf(text);
                 logFailure(run, text);
                 if (!errors.isEmpty() && errors.Item(0).NativeError == kNoSuchObject)
                     repeat = true;
@@ -309,6 +323,9 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
         if (!repeat)
             break;
     }
+    for (qsizetype i = 0; i < batches.size(); ++i)
+        if (state[i] == BatchState::Failed)
+            failures_.push_back(lastFailure[i]);
 }
 
 void ScriptRunner::finish(Run& run)
@@ -331,6 +348,7 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
     errorFile_.clear();
     logged_ = false;
     executed_ = 0;
+    failures_.clear();
     if (Archivo.isEmpty())
         return;
     Run run;
@@ -359,19 +377,23 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
 
 namespace LBM_Common {
 void Ejecutar(runtime::Session& session, const QString& Archivo, QWidget* Formulario, const QString& Filtro,
-              bool& PermiteDrop, bool PorLinea)
+              bool& PermiteDrop, bool PorLinea, std::vector<sqltools::ScriptFailure>* failures)
 {
     sqltools::ScriptRunner runner(session, session.gBaseDatos(), sqltools::RunnerOptions::mainDatabase());
     runner.Ejecutar(Archivo, Formulario, Filtro, PermiteDrop, PorLinea);
+    if (failures)
+        *failures = runner.failures();
 }
 } // namespace LBM_Common
 
 namespace Sorvalt {
 void Ejecutar(runtime::Session& session, const QString& Archivo, QWidget* Formulario, const QString& Filtro,
-              bool& PermiteDrop, bool PorLinea)
+              bool& PermiteDrop, bool PorLinea, std::vector<sqltools::ScriptFailure>* failures)
 {
     sqltools::ScriptRunner runner(session, session.gBaseEstadisticas(),
                                   sqltools::RunnerOptions::statisticsDatabase());
     runner.Ejecutar(Archivo, Formulario, Filtro, PermiteDrop, PorLinea);
+    if (failures)
+        *failures = runner.failures();
 }
 } // namespace Sorvalt

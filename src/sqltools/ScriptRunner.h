@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -38,6 +39,15 @@ struct RunnerOptions {
     static RunnerOptions statisticsDatabase() { return {true, true, false, false, true}; }
 };
 
+// A batch or line the last run gave up on: it still failed after its last pass (the error file leaves out
+// the quiet errors; this list keeps them). The update run logs and counts these.
+struct ScriptFailure {
+    int native = 0;
+    QString description;
+    QString statement;
+    bool unwritable = false; // the database can no longer be written (disk full, read-only, link lost)
+};
+
 // Runs one SQL script file through a connection: batches at "GO" or "/" lines (or one statement per
 // line), placeholders, the drop guard, up to 20 passes for objects used before they are created, the
 // script error file and the end notice.
@@ -54,6 +64,8 @@ public:
     bool loggedErrors() const { return logged_; }
     // Statements executed by the last run ("SET NOCOUNT ON" included).
     int executedStatements() const { return executed_; }
+    // What the last run gave up on, in file order.
+    const std::vector<ScriptFailure>& failures() const { return failures_; }
 
     // The clock (tests fix it).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
@@ -67,6 +79,8 @@ private:
     void runPorLinea(Run& run, const QStringList& lines, bool& PermiteDrop);
     void runBatches(Run& run, const QStringList& lines, const QString& Filtro, bool& PermiteDrop);
     void execute(QString& statement);
+    // The connection's first error, as a failure of this statement.
+    ScriptFailure failureOf(const QString& statement) const;
     void logFailure(Run& run, const QString& statement);
     void failureNotice(const QString& description);
     void finish(Run& run);
@@ -81,18 +95,19 @@ private:
     QString errorFile_;
     bool logged_ = false;
     int executed_ = 0;
+    std::vector<ScriptFailure> failures_;
 };
 
 } // namespace sqltools
 
 namespace LBM_Common {
-// The script runner on the main database.
+// The script runner on the main database; `failures`, when given, receives what the run gave up on.
 void Ejecutar(runtime::Session& session, const QString& Archivo, QWidget* Formulario, const QString& Filtro,
-              bool& PermiteDrop, bool PorLinea);
+              bool& PermiteDrop, bool PorLinea, std::vector<sqltools::ScriptFailure>* failures = nullptr);
 } // namespace LBM_Common
 
 namespace Sorvalt {
 // The script runner on the statistics database (its connection must be open already).
 void Ejecutar(runtime::Session& session, const QString& Archivo, QWidget* Formulario, const QString& Filtro,
-              bool& PermiteDrop, bool PorLinea);
+              bool& PermiteDrop, bool PorLinea, std::vector<sqltools::ScriptFailure>* failures = nullptr);
 } // namespace Sorvalt

@@ -1,6 +1,7 @@
 #include "update/EsquemaBase.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/Transaction.h"
 #include "runtime/Session.h"
 #include "update/UpdateDriver.h"
 
@@ -114,6 +115,9 @@ QStringList crear(UpdateDriver& run)
             return {};
         rs.MoveNext();
     }
+    // Tables and their first rows together: a run killed in between would leave a table without its rows,
+    // and the next run, seeing the table, would never add them.
+    dbaccess::Transaction tx(db.gCnn);
     QStringList creadas;
     for (const auto& [tabla, sql] : tablas()) {
         if (db.ExisteTablaDB(tabla))
@@ -126,6 +130,8 @@ QStringList crear(UpdateDriver& run)
     for (const auto& [tabla, sql] : filas())
         if (creadas.contains(tabla))
             db.EjecutaConsultaSQL(sql);
+    if (tx.active() && !tx.commit().ok())
+        creadas.clear();
     if (!creadas.isEmpty())
         run.appendLine(QStringLiteral("Base nueva: tablas iniciales creadas: ") +
                        creadas.join(QStringLiteral(", ")));

@@ -1,16 +1,39 @@
 #include "update/RunLock.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "platform/Services.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QSqlDatabase>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace update {
 
 namespace {
 const QString kRecurso = QStringLiteral("ACTUALIZADOR_FECHAUPDATE");
+const QString kUnknownHolder = QStringLiteral("otra estacion");
+
+// "<host>\n<pid>\n" as the holder wrote it; anything else names nobody.
+QString holderFrom(int fd)
+{
+    char buffer[512] = {};
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0)
+        return kUnknownHolder;
+    const QStringList parts = QString::fromUtf8(buffer, n).split(QLatin1Char('\n'));
+    bool ok = false;
+    const qint64 pid = parts.value(1).trimmed().toLongLong(&ok);
+    const QString host = parts.value(0).trimmed();
+    if (!ok || pid <= 0 || host.isEmpty())
+        return kUnknownHolder;
+    return host + QStringLiteral(" (proceso ") + QString::number(pid) + QLatin1Char(')');
 }
+} // namespace
 
 RunLock::RunLock(dbaccess::DB_Dll& db) : db_(db) {}
 
@@ -19,23 +42,17 @@ RunLock::~RunLock()
     release();
 }
 
-bool RunLock::acquire()
+QString RunLock::lockFilePath(const QString& databaseFile)
+{
+    return QFileInfo(databaseFile).absoluteFilePath() + QStringLiteral(".update.lock");
+}
+
+RunLock::Outcome RunLock::acquire()
 {
     holder_.clear();
-    if (db_.gCnn.isEmbedded()) {
-        const QString file = QFileInfo(db_.gCnn.database().databaseName()).absoluteFilePath();
-        file_ = std::make_unique<QLockFile>(file + QStringLiteral(".update.lock"));
-        file_->setStaleLockTime(0); // only a dead holder frees it, however long a run takes
-        if (file_->tryLock(0))
-            return true;
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        file_->getLockInfo(&pid, &host, &app);
-        holder_ = host + QStringLiteral(" (proceso ") + QString::number(pid) + QLatin1Char(')');
-        file_.reset();
-        return false;
-    }
+    problem_.clear();
+    if (db_.gCnn.isEmbedded())
+        return acquireFile(db_.gCnn.embeddedFile());
     // Session-owned, so a broken connection frees it too.
     ado::Recordset rs;
     const ado::Status st = db_.gCnn.Execute(
@@ -44,17 +61,52 @@ bool RunLock::acquire()
         nullptr, &rs);
     if (st.ok() && rs.State() == ado::adStateOpen && !rs.Eof() && rs.value(0).toInt() >= 0) {
         serverLock_ = true;
-        return true;
+        return Outcome::Acquired;
     }
-    holder_ = QStringLiteral("otra estacion");
-    return false;
+    holder_ = kUnknownHolder;
+    return Outcome::Held;
+}
+
+RunLock::Outcome RunLock::acquireFile(const QString& databaseFile)
+{
+    const QString path = lockFilePath(databaseFile);
+    const auto cannotCreate = [&](int error) {
+        problem_ = QStringLiteral("no se puede crear el bloqueo en ") +
+                   QDir::toNativeSeparators(QFileInfo(path).absolutePath()) + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(std::strerror(error));
+        return Outcome::Failed;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return cannotCreate(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK) {
+            holder_ = holderFrom(fd);
+            ::close(fd);
+            return Outcome::Held;
+        }
+        ::close(fd);
+        return cannotCreate(error);
+    }
+    fd_ = fd;
+    // For the message of a second run only; a failed write costs nothing but that message.
+    const QByteArray who = db_.services().identity.computerName().toUtf8() + '\n' +
+                           QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd_, 0) == 0)
+        (void)!::pwrite(fd_, who.constData(), size_t(who.size()), 0);
+    return Outcome::Acquired;
 }
 
 void RunLock::release()
 {
-    if (file_) {
-        file_->unlock();
-        file_.reset();
+    if (fd_ >= 0) {
+        // The file stays: removing it would let a third run lock a new file while a second holds the old.
+        (void)!::ftruncate(fd_, 0);
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+        fd_ = -1;
     }
     if (serverLock_) {
         db_.gCnn.Execute(QStringLiteral("EXEC sp_releaseapplock @Resource = '") + kRecurso +

@@ -2,10 +2,6 @@
 
 #include <QString>
 
-#include <memory>
-
-class QLockFile;
-
 namespace dbaccess {
 class DB_Dll;
 }
@@ -13,24 +9,37 @@ class DB_Dll;
 namespace update {
 
 // Keeps a second update run off the same database for as long as it is held: an application lock
-// (sp_getapplock) on SQL Server, a lock file beside the database file on the embedded engine.
+// (sp_getapplock) on SQL Server; on the embedded engine an advisory lock (flock) on a file beside the
+// database file, which the operating system drops when its holder dies, however it dies. The file holds
+// the holder's host and process for the message only: its content never decides anything, so an empty
+// or garbage file left by a crash is no obstacle.
 class RunLock {
 public:
+    enum class Outcome { Acquired, Held, Failed };
+
     explicit RunLock(dbaccess::DB_Dll& db);
     ~RunLock();
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
-    // False when another run holds it; holder() then says who.
-    bool acquire();
+    Outcome acquire();
     void release();
+    // Held: who holds it, "<host> (proceso <pid>)", or "otra estacion" when that is not known.
     const QString& holder() const { return holder_; }
+    // Failed: "no se puede crear el bloqueo en <carpeta>: <motivo>".
+    const QString& problem() const { return problem_; }
+
+    // The lock file of an embedded database file.
+    static QString lockFilePath(const QString& databaseFile);
 
 private:
+    Outcome acquireFile(const QString& databaseFile);
+
     dbaccess::DB_Dll& db_;
-    std::unique_ptr<QLockFile> file_;
+    int fd_ = -1;
     bool serverLock_ = false;
     QString holder_;
+    QString problem_;
 };
 
 } // namespace update

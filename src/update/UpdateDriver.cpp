@@ -75,13 +75,17 @@ int UpdateDriver::VerificaCampos()
     } done{running_};
 
     RunLock lock(db());
-    if (!lock.acquire()) {
-        const QString text = QStringLiteral("La actualizacion ya se esta ejecutando en ") + lock.holder() +
-                             QStringLiteral(" sobre esta base de datos. Intente mas tarde.");
+    const RunLock::Outcome locked = lock.acquire();
+    if (locked != RunLock::Outcome::Acquired) {
+        const bool held = locked == RunLock::Outcome::Held;
+        const QString text = held ? QStringLiteral("La actualizacion ya se esta ejecutando en ") + lock.holder() +
+                                        QStringLiteral(" sobre esta base de datos. Intente mas tarde.")
+                                  : QStringLiteral("La actualizacion no puede comenzar: ") + lock.problem() +
+                                        QLatin1Char('.');
         appendLine(text);
         session().op().message(text, platform::style::OkOnly | platform::style::Exclamation, kTitulo,
                                platform::OK);
-        return kExitRunLocked;
+        return held ? kExitRunLocked : kExitRunStopped;
     }
     makeKeyWritesCheap(db());
     try {

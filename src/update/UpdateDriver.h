@@ -11,10 +11,12 @@ class DB_Dll;
 
 namespace update {
 
-// Exit status of a run that stopped on an error, of one that found another run on its database, and of one
-// that the operator's No to a step's question ended.
+// Exit status of a run that stopped on an error, of one that found another run on its database, of one
+// that reached the end key with failures on the way (the summary lists them), and of one that the
+// operator's No to a step's question ended.
 constexpr int kExitRunStopped = 5;
 constexpr int kExitRunLocked = 6;
+constexpr int kExitRunWithFailures = 7;
 constexpr int kExitRunDeclined = 8;
 
 // The work of the update window without the window: the run driver, the catalogue entry points, the

@@ -1,6 +1,8 @@
 #include "platform/Settings.h"
 #include "support/TempDir.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -77,4 +79,59 @@ TEST_F(SettingsTest, ConfigFileFromTheEnvironment)
     EXPECT_EQ(Settings::fromEnvironment().filePath(), dir_.file("elsewhere.ini"));
     qunsetenv("ACTUALIZADOR_CONFIG");
     EXPECT_TRUE(Settings::fromEnvironment().filePath().endsWith("/actualizador.ini"));
+}
+
+TEST_F(SettingsTest, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
+{
+    Settings s = withFile("[A]\r\nK=uno\r\n");
+    EXPECT_EQ(s.text("A", "K", "def"), "uno");
+    QFile f(dir_.file("actualizador.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QDateTime stamp = f.fileTime(QFileDevice::FileModificationTime);
+    // Same size and time: taken for the file already parsed.
+    f.write("[A]\r\nK=dos\r\n");
+    f.setFileTime(stamp, QFileDevice::FileModificationTime);
+    f.close();
+    EXPECT_EQ(s.text("A", "K", "def"), "uno");
+    // A real change is seen at the next lookup.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[A]\r\nK=tres\r\nL=4\r\n");
+    f.close();
+    EXPECT_EQ(s.text("A", "K", "def"), "tres");
+    EXPECT_EQ(s.integer("a", "l", 0), 4);
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeReadOrParsedGivesOneWarningNamingItAndTheDefaults)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty: the path is a folder
+    } cases[] = {{"a folder", {}},
+                 {"not text", QByteArray("[A]\0K=1\r\n", 9)},
+                 {"no section", "K=1\r\nL=2\r\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file("actualizador.ini");
+        if (c.bytes.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        Settings s(path, dir.path());
+        QStringList warnings;
+        s.setWarningSink([&](const QString& line) { warnings << line; });
+        EXPECT_EQ(s.text("A", "K", "def"), "def");
+        EXPECT_EQ(s.integer("A", "K", 7), 7);
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings.first().contains(path)) << warnings.first().toStdString();
+    }
+    // A missing file is the normal case: no warning.
+    Settings missing(dir_.file("none.ini"), dir_.path());
+    QStringList warnings;
+    missing.setWarningSink([&](const QString& line) { warnings << line; });
+    EXPECT_EQ(missing.text("A", "K", "def"), "def");
+    EXPECT_TRUE(warnings.isEmpty());
 }

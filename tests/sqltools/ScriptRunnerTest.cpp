@@ -210,3 +210,25 @@ TEST_F(ScriptRunnerTest, StatisticsRunnerUsesItsOwnDatabaseAndSkipsCommentLines)
     EXPECT_EQ(scalar("SELECT n FROM S1", &session.gBaseEstadisticas()).toString(), "BQ_ESTADISTICAS");
     EXPECT_FALSE(exists("S1"));
 }
+
+TEST_F(ScriptRunnerTest, BatchesThatStillFailAfterTheLastPassAreListedQuietErrorsIncluded)
+{
+    session.gParametroAdicional = "Automatica";
+    run("CREATE TABLE F1 (a int)\r\nGO\r\n"
+        "INSERT INTO NOWHERE (a) VALUES (1)\r\nGO\r\n" // 208 in every pass: quiet, never in the file
+        "SELEC 1\r\nGO\r\n"
+        "INSERT INTO F1 (a) SELECT a FROM F2\r\nGO\r\n" // works once F2 exists
+        "CREATE TABLE F2 (a int)\r\nGO\r\n");
+    const auto& failures = runner.failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].native, 208);
+    EXPECT_TRUE(failures[0].statement.contains("NOWHERE"));
+    EXPECT_FALSE(failures[0].unwritable);
+    EXPECT_EQ(failures[1].native, 102);
+    EXPECT_TRUE(failures[1].statement.contains("SELEC 1"));
+    EXPECT_FALSE(readFile(runner.errorFilePath()).contains("NOWHERE"));
+
+    // A run without failures lists none.
+    run("CREATE TABLE F3 (a int)\r\n");
+    EXPECT_TRUE(runner.failures().empty());
+}

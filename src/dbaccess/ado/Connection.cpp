@@ -302,6 +302,11 @@ QSqlDatabase Connection::database() const
     return core_->engine ? core_->engine->database() : QSqlDatabase();
 }
 
+QString Connection::embeddedFile() const
+{
+    return isEmbedded() ? core_->target.file : QString();
+}
+
 dialect::SqliteTsql* Connection::tsql() const
 {
     return core_->engine ? core_->engine->tsql() : nullptr;

@@ -77,6 +77,7 @@ public:
 
     // Infrastructure for the layers above.
     bool isEmbedded() const;           // the embedded engine (QSQLITE or its ODBC test path)
+    QString embeddedFile() const;      // the embedded engine's database file; empty for a server
     QSqlDatabase database() const;     // the Qt connection, invalid while closed
     dialect::SqliteTsql* tsql() const; // the embedded engine's T-SQL layer, or nullptr
 

@@ -126,6 +126,7 @@ Status resolveConnectionText(const QString& text, const Environment& env, Driver
                                     provider);
             const QString file = QDir(env.dataFolder.isEmpty() ? QDir::currentPath() : env.dataFolder)
                                      .filePath(t.catalog.trimmed() + QStringLiteral(".sqlite"));
+            t.file = file;
             if (env.embeddedThroughOdbc) {
                 t.kind = DriverTarget::EmbeddedOdbc;
                 t.qtDriver = QStringLiteral("QODBC");

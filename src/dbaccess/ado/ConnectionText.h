@@ -13,6 +13,7 @@ struct DriverTarget {
     Kind kind = SqlServer;
     QString qtDriver;     // "QODBC" or "QSQLITE"
     QString databaseName; // the ODBC connection string, or the embedded engine's file
+    QString file;         // the embedded engine's file, either way it is reached
     QString server;       // as the text names it
     QString catalog;      // the database (Oracle: the data source)
     QString user;

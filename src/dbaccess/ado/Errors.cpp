@@ -15,6 +15,16 @@ bool Error::connectionFailure() const
     return connectionLost() || NativeError == 17 || SQLState.startsWith(QLatin1String("08"));
 }
 
+bool Error::databaseUnwritable() const
+{
+    // 1105 filegroup full, 9002 log full, 1101 no free extent, 3906 read-only database, 823 and 824 I/O.
+    static const int numbers[] = {1105, 9002, 1101, 3906, 823, 824};
+    for (int n : numbers)
+        if (NativeError == n)
+            return true;
+    return connectionFailure();
+}
+
 const Error& Errors::Item(int index) const
 {
     static const Error none;
@@ -37,6 +47,14 @@ Status invalidConnection(const QString& source)
         QStringLiteral("The connection cannot be used to perform this operation. It is either "
                        "closed or invalid in this context."),
         source);
+}
+
+const Error* Errors::unwritable() const
+{
+    for (const Error& e : items_)
+        if (e.databaseUnwritable())
+            return &e;
+    return nullptr;
 }
 
 Status Status::fail(int number, const QString& description, const QString& source)

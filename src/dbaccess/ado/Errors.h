@@ -20,6 +20,8 @@ struct Error {
     bool connectionLost() const;
     // The server could not be reached or refused the connection.
     bool connectionFailure() const;
+    // Nothing more can be written: disk or log full, database read-only, an I/O failure, or the link gone.
+    bool databaseUnwritable() const;
 };
 
 // The connection's Errors collection. A failing call replaces its content; a successful call leaves it
@@ -33,6 +35,8 @@ public:
     bool isEmpty() const { return items_.isEmpty(); }
     // True when any entry means a lost or refused connection.
     bool connectionLost() const;
+    // The first entry that means the database can no longer be written, or nullptr.
+    const Error* unwritable() const;
 
     QList<Error>::const_iterator begin() const { return items_.cbegin(); }
     QList<Error>::const_iterator end() const { return items_.cend(); }

@@ -75,6 +75,8 @@ Error makeError(Kind kind, const QString& state, int native, const QString& mess
             code = SQLITE_CONSTRAINT_FOREIGNKEY;
         else if (m.contains(QLatin1String("CHECK constraint failed")))
             code = SQLITE_CONSTRAINT_CHECK;
+        else if (native == SQLITE_FULL || native == SQLITE_READONLY || native == SQLITE_IOERR)
+            code = native; // the driver's native number is SQLite's result code
         if (!state.startsWith(QLatin1String("08")) && !state.startsWith(QLatin1String("HYT"))) {
             const dialect::SqlError mapped = dialect::mapSqliteError(code, e.Description);
             e.NativeError = mapped.native;

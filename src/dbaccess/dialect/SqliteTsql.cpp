@@ -456,6 +456,26 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
     default:
         break;
     }
+    // Failures after which the database cannot be written any more, as SQL Server numbers them.
+    switch (extendedCode & 0xff) {
+    case SQLITE_FULL:
+        e.native = 1105;
+        e.sqlState = QStringLiteral("42000");
+        e.description =
+            QStringLiteral("Could not allocate space in the database because the disk is full (%1).").arg(message);
+        return e;
+    case SQLITE_READONLY:
+        e.native = 3906;
+        e.description =
+            QStringLiteral("Failed to update database because the database is read-only (%1).").arg(message);
+        return e;
+    case SQLITE_IOERR:
+        e.native = 823;
+        e.description = QStringLiteral("The operating system returned an I/O error (%1).").arg(message);
+        return e;
+    default:
+        break;
+    }
     if ((extendedCode & 0xff) == SQLITE_BUSY || (extendedCode & 0xff) == SQLITE_LOCKED) {
         e.native = 1222;
         e.sqlState = QStringLiteral("HYT00");

@@ -1,0 +1,23 @@
+#include "update/catalogues/RunTally.h"
+
+namespace catalogues {
+
+QStringList RunTally::summary() const
+{
+    QStringList lines;
+    lines << QStringLiteral("Resumen: pasos ejecutados %1, fechas grabadas %2, campos agregados %3, campos "
+                            "omitidos (tabla inexistente) %4, scripts ejecutados %5, scripts faltantes %6, "
+                            "sentencias fallidas %7")
+                 .arg(stepsRun)
+                 .arg(keyWrites)
+                 .arg(columnsAdded)
+                 .arg(columnsSkipped)
+                 .arg(scriptsRun)
+                 .arg(scriptsMissing)
+                 .arg(statementsFailed);
+    if (!missingScripts.isEmpty())
+        lines << QStringLiteral("Scripts faltantes: ") + missingScripts.join(QStringLiteral(", "));
+    return lines;
+}
+
+} // namespace catalogues

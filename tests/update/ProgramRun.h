@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dbaccess/ado/Connection.h"
+#include "dbaccess/ado/Recordset.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+// The program itself, run headless on an embedded database in a data folder.
+namespace programrun {
+
+inline const QString kParams =
+    QStringLiteral("@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;");
+
+inline void start(QProcess& p, const QString& dataDir, const QStringList& args = {kParams})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ACTUALIZADOR_DATA_DIR"), dataDir);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(ACTUALIZADOR_BIN), args);
+    ASSERT_TRUE(p.waitForStarted(30000));
+}
+
+// Every table of the database DEMO in the folder, each row as text, sorted: what a run leaves behind.
+inline QStringList contents(const QString& dataDir)
+{
+    ado::Environment env;
+    env.dataFolder = dataDir + QLatin1Char('/');
+    ado::Connection cnn(env);
+    if (!cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=DEMO;")).ok())
+        return {QStringLiteral("<cannot open>")};
+    QStringList tables;
+    ado::Recordset names;
+    names.Open(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), cnn);
+    while (!names.Eof()) {
+        tables << names.value(0).toString();
+        names.MoveNext();
+    }
+    QStringList out;
+    for (const QString& t : std::as_const(tables)) {
+        ado::Recordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM ") + t, cnn);
+        QStringList rows;
+        while (rs.State() == ado::adStateOpen && !rs.Eof()) {
+            QStringList f;
+            for (int i = 0; i < rs.Fields().Count(); ++i)
+                f << rs.value(i).toString();
+            rows << t + QLatin1Char(':') + f.join(QLatin1Char('|'));
+            rs.MoveNext();
+        }
+        rows.sort();
+        out << t + QStringLiteral(" rows ") + QString::number(rows.size()) << rows;
+    }
+    return out;
+}
+
+} // namespace programrun
