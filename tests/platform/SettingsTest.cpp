@@ -90,6 +90,7 @@ TEST_F(SettingsTest, TheFileIsParsedOnceAndAgainOnlyWhenItChanges)
     const QDateTime stamp = f.fileTime(QFileDevice::FileModificationTime);
     // Same size and time: taken for the file already parsed.
     f.write("[A]\r\nK=dos\r\n");
+    f.flush();
     f.setFileTime(stamp, QFileDevice::FileModificationTime);
     f.close();
     EXPECT_EQ(s.text("A", "K", "def"), "uno");

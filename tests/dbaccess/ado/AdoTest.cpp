@@ -68,6 +68,25 @@ TEST_P(AdoTest, MissingTableGives208)
     EXPECT_FALSE(cnn_.Errors().connectionLost());
 }
 
+TEST_P(AdoTest, AFullDatabaseGivesAnErrorThatMeansNothingMoreCanBeWritten)
+{
+    // The file may not grow by a page: the next large insert finds the disk full.
+    exec("PRAGMA max_page_count = 1");
+    ado::Recordset rs;
+    ASSERT_TRUE(cnn_.Execute("PRAGMA page_count", nullptr, &rs).ok());
+    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(rs.value(0).toLongLong()).toUtf8().constData());
+    const ado::Status s =
+        cnn_.Execute(QStringLiteral("INSERT INTO t (id, name, note) VALUES (9, 'x', '%1')").arg(QString(20000, 'x')));
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 1105) << cnn_.Errors().Item(0).Description.toStdString();
+    EXPECT_TRUE(cnn_.Errors().Item(0).databaseUnwritable());
+    ASSERT_NE(cnn_.Errors().unwritable(), nullptr);
+
+    cnn_.Execute("SELECT * FROM nowhere");
+    EXPECT_FALSE(cnn_.Errors().Item(0).databaseUnwritable());
+    EXPECT_EQ(cnn_.Errors().unwritable(), nullptr);
+}
+
 TEST_P(AdoTest, RecordsetReadsAllRowsAndMoves)
 {
     ado::Recordset rs;
