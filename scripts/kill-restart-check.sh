@@ -10,7 +10,9 @@ params='@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=A
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-start() { QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR="$1" "$bin" "$params" >>"$1/out.log" 2>&1; }
+# The program replaces the (sub)shell that calls this, so a background job's $! is the program itself.
+program() { QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR="$1" exec "$bin" "$params" >>"$1/out.log" 2>&1; }
+start() { (program "$1"); }
 
 # Schema and rows of every database in the folder, rows sorted: what a run leaves behind.
 contents() {
@@ -43,7 +45,7 @@ for ((i = 1; i <= rounds; i++)); do
   d="$work/r$i"; mkdir -p "$d"
   delay=$(( RANDOM * 32768 + RANDOM ))
   delay=$(( delay % (ms > 0 ? ms : 1) ))
-  start "$d" & pid=$!
+  program "$d" & pid=$!
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
   if kill -KILL "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null; else early=$((early + 1)); wait "$pid" 2>/dev/null; fi
   start "$d"; status=$?
