@@ -134,6 +134,9 @@ public:
     // The lost-connection question. True on Yes; No ends the program and gives false, and the caller
     // must then return at once.
     bool PreguntaConexionPerdida();
+    // Grows each time the reconnect logic closes or opens the connection: a transaction begun before a
+    // change died with the old link, and what ran after it ran without one.
+    int linkGeneration() const { return linkGeneration_; }
 
     // Members of the second half of the class; minimal forms live in DB_DllRestricted.cpp.
     QString SS_TSinonimos(const QString& SentenciaSQL);
@@ -200,6 +203,7 @@ private:
     int reintentosAsegurar_ = 0;
     bool preguntaEnPantalla_ = false;
     bool programEnded_ = false;
+    int linkGeneration_ = 0;
 
     // Row lookups, literals, classifiers, name helpers, restricted views and the local database file.
 public:

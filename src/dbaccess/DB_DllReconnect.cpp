@@ -14,6 +14,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 bool DB_Dll::ReintentaConectar()
 {
     gOpenFlag = false;
+    ++linkGeneration_;
     QString text = gConnString;
     if (gCnn.State() != ado::adStateClosed)
         gCnn.Close();
@@ -35,6 +36,7 @@ bool DB_Dll::AsegurarConexion()
     for (;;) {
         // The state is looked at again after a reconnect, so a link that came back is not reopened.
         if (gCnn.State() != ado::adStateOpen) {
+            ++linkGeneration_;
             const ado::Status st = link_->open(gCnn, gConnString);
             if (!st.ok()) {
                 const int answer =

@@ -1,8 +1,10 @@
 #include "update/UpdateDriver.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/ErrorLog.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Launcher.h"
+#include "runtime/ReportaError.h"
 #include "runtime/Session.h"
 #include "update/Auditoria.h"
 #include "update/Descarga.h"
@@ -15,6 +17,7 @@
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -78,16 +81,17 @@ int UpdateDriver::VerificaCampos()
     const RunLock::Outcome locked = lock.acquire();
     if (locked != RunLock::Outcome::Acquired) {
         const bool held = locked == RunLock::Outcome::Held;
-        const QString text = held ? QStringLiteral("La actualizacion ya se esta ejecutando en ") + lock.holder() +
-                                        QStringLiteral(" sobre esta base de datos. Intente mas tarde.")
-                                  : QStringLiteral("La actualizacion no puede comenzar: ") + lock.problem() +
-                                        QLatin1Char('.');
+        const QString text =
+            held ? QStringLiteral("La actualizacion ya se esta ejecutando en ") + lock.holder() +
+                       QStringLiteral(" sobre esta base de datos. Intente mas tarde.")
+                 : QStringLiteral("La actualizacion no puede comenzar: ") + lock.problem() + QLatin1Char('.');
         appendLine(text);
         session().op().message(text, platform::style::OkOnly | platform::style::Exclamation, kTitulo,
                                platform::OK);
         return held ? kExitRunLocked : kExitRunStopped;
     }
     makeKeyWritesCheap(db());
+    resetTally();
     try {
         esquema_base::crear(*this);
         VerificaIntegridad();
@@ -112,19 +116,34 @@ int UpdateDriver::VerificaCampos()
         }
     } catch (const StopRun& stop) {
         setBusy(false);
-        appendLine(stop.text);
-        session().op().message(stop.text, platform::style::OkOnly | platform::style::Critical, kTitulo,
+        // Read after the step's transaction was rolled back: the key the table really holds.
+        const QString text =
+            stop.text + QStringLiteral(" FECHAUPDATE queda en ") + keyAsStored() + QLatin1Char('.');
+        appendLine(text);
+        dbaccess::appendErrorLogLine(
+            ModGlobal::ArchivoLogErrores(session()),
+            dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"), text, 0));
+        appendSummary();
+        session().op().message(text, platform::style::OkOnly | platform::style::Critical, kTitulo,
                                platform::OK);
         return kExitRunStopped;
     }
     if (endedByQuestion()) {
         // A No that ended the run is not a finished update: the key still names the step that asked.
+        appendSummary();
         appendLine(QStringLiteral("ACTUALIZACION DETENIDA en el paso ") + stoppedAt() +
                    QStringLiteral(" por la respuesta del operador."));
         return kExitRunDeclined;
     }
+    appendSummary();
     appendLine(QStringLiteral("ACTUALIZACION FINALIZADA.."));
-    return 0;
+    return tally().failed() ? kExitRunWithFailures : 0;
+}
+
+void UpdateDriver::appendSummary()
+{
+    for (const QString& line : tally().summary())
+        appendLine(line);
 }
 
 void UpdateDriver::runTask(const QString& name, const QStringList& args)

@@ -27,7 +27,9 @@ public:
 
     // Integrity fixes before every run.
     void VerificaIntegridad();
-    // The run: 0 when it ended normally, kExitRunStopped, kExitRunLocked or kExitRunDeclined otherwise.
+    // The run: 0 when it reached the end key and nothing failed; kExitRunWithFailures when it reached it
+    // with failures; kExitRunStopped, kExitRunLocked or kExitRunDeclined otherwise. Every run ends its log
+    // with the summary of its tally.
     int VerificaCampos();
 
     // The catalogue entry points (they throw catalogues::StopRun).
@@ -80,6 +82,7 @@ public:
     static void makeKeyWritesCheap(dbaccess::DB_Dll& base);
 
 private:
+    void appendSummary();
     bool running_ = false;
 };
 

@@ -14,7 +14,8 @@ TEST(ConcurrentRun, TwoRunsOnOneDatabaseOneRunsTheOtherStopsAndTheResultIsASingl
         QProcess p;
         start(p, single.path());
         ASSERT_TRUE(p.waitForFinished(300000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        // 7: the end key reached with the family's scripts missing, as in every demo folder.
+        ASSERT_EQ(p.exitCode(), update::kExitRunWithFailures) << p.readAll().toStdString();
     }
 
     testsupport::TempDir shared;
@@ -40,7 +41,7 @@ TEST(ConcurrentRun, TwoRunsOnOneDatabaseOneRunsTheOtherStopsAndTheResultIsASingl
     EXPECT_FALSE(secondOut.contains("Actualizando"));
 
     ASSERT_TRUE(first.waitForFinished(300000));
-    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(first.exitCode(), update::kExitRunWithFailures);
     const QStringList result = contents(shared.path());
     EXPECT_TRUE(result.filter(QStringLiteral("FECHAUPDATE|")).value(0).contains(QLatin1String("10/10/2026")))
         << result.filter(QStringLiteral("FECHAUPDATE")).join(QLatin1Char('\n')).toStdString();

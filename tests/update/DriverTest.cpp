@@ -20,7 +20,8 @@ const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
 Catalogue upToTheEnd(catalogues::Actions actions = {})
 {
     Catalogue c = stepsFrom2024();
-    c.steps = {Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), std::move(actions), false}};
+    c.steps = {
+        Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), std::move(actions), false, {}}};
     return c;
 }
 
@@ -109,8 +110,10 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     const QStringList again = second->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(again.filter(L).isEmpty());
     // One closing line per catalogue call (2005 six times, 2006 five, 2007-2008 twice, ...), the three
-    // missing catalogue tables (no creation scripts here) and the run's.
-    EXPECT_EQ(again.size(), 20);
+    // missing catalogue tables (no creation scripts here), the summary and the run's.
+    EXPECT_EQ(again.size(), 21);
+    EXPECT_TRUE(again.at(again.size() - 2)
+                    .startsWith(QStringLiteral("Resumen: pasos ejecutados 0, fechas grabadas 0")));
     EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
 }
 

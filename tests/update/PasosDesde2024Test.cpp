@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 using namespace catalogues;
@@ -42,7 +43,59 @@ void scriptsOf(const Actions& actions, QSet<QString>& out)
     }
 }
 
+// Whether every statement of the actions may run inside one transaction on SQL Server: column additions,
+// statements, menu rows and settings of the main database. A script's contents are unknown, a direct
+// statement or an irregular row may be anything, the statistics database is another connection, and an
+// operator prompt would hold the transaction open while it waits.
+bool transactionSafe(const Actions& actions)
+{
+    static const QRegularExpression refused(
+        QStringLiteral("\\b(ALTER|CREATE|DROP)\\s+DATABASE\\b|\\bBACKUP\\b|\\bRESTORE\\b|\\bRECONFIGURE\\b|"
+                       "\\bsp_configure\\b|\\bFULLTEXT\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const Action& action : actions) {
+        const bool safe = std::visit(
+            [](const auto& a) {
+                using T = std::decay_t<decltype(a)>;
+                if constexpr (std::is_same_v<T, AddColumn>)
+                    return !a.statistics;
+                else if constexpr (std::is_same_v<T, Statement>)
+                    return !a.statistics && !refused.match(a.sql).hasMatch();
+                else if constexpr (std::is_same_v<T, MenuUpdate>)
+                    return !refused.match(a.head + a.tail).hasMatch();
+                else if constexpr (std::is_same_v<T, MenuRow> || std::is_same_v<T, Setting> ||
+                                   std::is_same_v<T, LogLine> || std::is_same_v<T, WriteKeyNow>)
+                    return true;
+                else if constexpr (std::is_same_v<T, Guard>)
+                    return transactionSafe(a.actions);
+                else
+                    return false;
+            },
+            action.v);
+        if (!safe)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+TEST(PasosDesde2024Tabla, OnSqlServerExactlyTheStepsWhoseStatementsAllowItRunInOneTransaction)
+{
+    // On the embedded engine every step does (the table's default); the table marks the others.
+    EXPECT_EQ(driverTable().atomicity, Atomicity::EmbeddedOnly);
+    QStringList wrong;
+    int everywhere = 0;
+    for (const Step& step : driverTable().steps) {
+        EXPECT_NE(step.atomicity, Atomicity::Never) << step.keys.first().toStdString();
+        const bool marked = step.atomicity == Atomicity::Everywhere;
+        everywhere += marked;
+        if (marked != transactionSafe(step.actions))
+            wrong << step.keys.first();
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char(' ')).toStdString();
+    EXPECT_GT(everywhere, 0);
+}
 
 TEST(PasosDesde2024Tabla, ChainReachesTheEndKeyThroughEveryStepOnce)
 {
@@ -90,6 +143,15 @@ protected:
     void SetUp() override
     {
         DbRuntimeTest::SetUp();
+        createTables(session.gBaseDatos());
+        run = std::make_unique<UpdateRun>(session);
+        stubRunner(*run);
+        ts.op.setStrict(false);
+    }
+
+    // The tables the steps touch, as a database of the family has them before 2024.
+    static void createTables(dbaccess::DB_Dll& db)
+    {
         for (const char* sql : {
                  "CREATE TABLE TA_MENU (MENU nvarchar(10), TITULO nvarchar(20), CLAVE nvarchar(20), NOMBRE "
                  "nvarchar(100), IMAGEN nvarchar(50), PROCESO nvarchar(250), HABILITADO nvarchar(1), ORDEN "
@@ -104,13 +166,39 @@ protected:
                  "CREATE TABLE v_ta_interodbc (Id int)",
                  "CREATE TABLE TA_USUARIOS (USUARIO nvarchar(20))",
              })
-            exec(QString::fromLatin1(sql));
-        run = std::make_unique<UpdateRun>(session);
-        run->scriptRunner = [this](const QString& path, const ScriptRun& how, bool& drop) {
+            exec(db, QString::fromLatin1(sql));
+    }
+    void stubRunner(UpdateRun& r)
+    {
+        r.scriptRunner = [this](const QString& path, const ScriptRun& how, bool& drop) {
             ran << (how.statistics ? QStringLiteral("BQ:") : QString()) + QFileInfo(path).fileName();
             drops << drop;
         };
-        ts.op.setStrict(false);
+    }
+    // Every table of a database, each row as text, sorted.
+    static QStringList contents(dbaccess::DB_Dll& db)
+    {
+        QStringList tables;
+        ado::Recordset names;
+        db.gCnn.Execute(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+                        nullptr, &names);
+        for (; names.State() == ado::adStateOpen && !names.Eof(); names.MoveNext())
+            tables << names.value(0).toString();
+        QStringList out;
+        for (const QString& t : std::as_const(tables)) {
+            ado::Recordset rs;
+            db.gCnn.Execute(QStringLiteral("SELECT * FROM [") + t + QLatin1Char(']'), nullptr, &rs);
+            QStringList rows;
+            for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext()) {
+                QStringList f;
+                for (int i = 0; i < rs.Fields().Count(); ++i)
+                    f << rs.Fields().Item(i)->Name() + QLatin1Char('=') + rs.value(i).toString();
+                rows << f.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            out << t + QStringLiteral(" rows ") + QString::number(rows.size()) << rows;
+        }
+        return out;
     }
 
     void stubScripts()
@@ -294,4 +382,71 @@ TEST_F(PasosDesde2024Run, MenuProgramsAndHostsComeFromSettings)
         run->runActions({Statement{update::driver_tasks::sqlD6057(ts.settings)}});
     EXPECT_EQ(all(QStringLiteral("SELECT PROCESO, ORDEN FROM TA_MENU WHERE CLAVE = 'D6057'")),
               QStringList{QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = FP;|D600015")});
+}
+
+TEST_F(PasosDesde2024Run, ACrashAtAnyStepsKeyWriteLeavesTheDatabaseAsAnUninterruptedRunWould)
+{
+    struct Crash {};
+    // An uninterrupted run on a second database made the same way.
+    runtime::Session other(ts.services());
+    other.programFolder = session.programFolder;
+    other.gParametroAdicional = session.gParametroAdicional;
+    dbaccess::DB_Dll& reference = other.gBaseDatos();
+    reference.setReconnectWindowFactory({});
+    reference.gServidor = QStringLiteral("sqlite");
+    reference.gDBName = reference.gUsuario = reference.gUserPassWord = QStringLiteral("REFERENCIA");
+    reference.OpenServerADODB(false, 3, QString(), false, true);
+    ASSERT_TRUE(reference.gOpenFlag);
+    exec(reference, QString::fromLatin1(kTablaPublica));
+    createTables(reference);
+    for (dbaccess::DB_Dll* db : {&reference, &session.gBaseDatos()}) {
+        exec(*db, QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('AB123')"));
+        exec(*db, QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', "
+                                 "'DATOS', '15/01/2024')"));
+    }
+    {
+        UpdateRun whole(other);
+        stubRunner(whole);
+        QString ultima;
+        bool pregunta = false, no = false;
+        whole.runCatalogue(driverTable(), ultima, pregunta, no);
+    }
+
+    // The same steps, each broken off once between its actions and its key write, then started again.
+    QSet<QString> crashed;
+    int restarts = 0;
+    for (bool done = false; !done && restarts < 400; ++restarts) {
+        UpdateRun r(session);
+        stubRunner(r);
+        r.beforeKeyWrite = [&](const Catalogue&, const QString& key) {
+            if (!crashed.contains(key)) {
+                crashed << key;
+                throw Crash{};
+            }
+        };
+        QString ultima;
+        bool pregunta = false, no = false;
+        try {
+            r.runCatalogue(driverTable(), ultima, pregunta, no);
+            done = true;
+        } catch (const Crash&) {
+        }
+    }
+    EXPECT_EQ(crashed.size(), 156);
+    EXPECT_EQ(one(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'")),
+              update::kStepsEndKey);
+    // Names that hold the database's own name differ by that name only.
+    const QStringList expected =
+        contents(reference).replaceInStrings(QStringLiteral("REFERENCIA"), QStringLiteral("EMPRESA"));
+    const QStringList got = contents(session.gBaseDatos());
+    QStringList onlyGot = got;
+    QStringList onlyExpected = expected;
+    for (const QString& line : expected)
+        onlyGot.removeOne(line);
+    for (const QString& line : got)
+        onlyExpected.removeOne(line);
+    EXPECT_TRUE(got == expected) << "after the crashes only:\n"
+                                 << onlyGot.join(QLatin1Char('\n')).toStdString() << "\nuninterrupted only:\n"
+                                 << onlyExpected.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GT(expected.filter(QStringLiteral("TA_MENU rows")).value(0), QStringLiteral("TA_MENU rows 0"));
 }

@@ -61,7 +61,8 @@ TEST_F(WindowTest, ButtonsAreDisabledWhileTheRunGoesOn)
                                                               !formPtr->CmdCambiarFecha->isEnabled() &&
                                                               !formPtr->CmdAborat->isEnabled();
                                                       }}},
-                                  false}};
+                                  false,
+                                  {}}};
     setKey(QStringLiteral("05/11/2025"));
     session.gParametroAdicional = QStringLiteral("Automatica");
     FrmUpdate form(session);

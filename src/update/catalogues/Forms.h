@@ -5,6 +5,7 @@
 //   step("06/09/2004", "07/09/2004", {...})             a step with one key
 //   step({"12/01/2020", "13/01/2020"}, "15/01/2020")     a step with several keys
 //   stepMuestra("06/09/2004", "07/09/2004", {...})      the progress line first (keys as in `step`)
+//   serverTransaction(step(...))                         one transaction on SQL Server too (Atomicity)
 //   column("V_MA_PRECIOS", "IdUnidad", "NVARCHAR(4)")   add column, nullable, no default
 //   column("MV_ASIENTOS", "Conciliado", "bit", 0)       with a default (0, 1, "0", "   1": placed unquoted)
 //   columnNotNull("T", "C", "int", 0)                   PermiteNulos False
@@ -93,11 +94,19 @@ inline constexpr MenuForm GuardedByTitulo = MenuForm::GuardedByTitulo;
 
 inline Step step(Keys keys, Text next, Actions actions = {})
 {
-    return Step{std::move(keys.list), next.s, std::move(actions), false};
+    return Step{std::move(keys.list), next.s, std::move(actions), false, {}};
 }
 inline Step stepMuestra(Keys keys, Text next, Actions actions = {})
 {
-    return Step{std::move(keys.list), next.s, std::move(actions), true};
+    return Step{std::move(keys.list), next.s, std::move(actions), true, {}};
+}
+
+// The step's statements may all run inside one transaction on SQL Server as well: no script, no statement a
+// transaction refuses.
+inline Step serverTransaction(Step s)
+{
+    s.atomicity = Atomicity::Everywhere;
+    return s;
 }
 
 inline Action column(Text table, Text column, Text type, Default def = {})

@@ -210,11 +210,22 @@ struct Action {
     Variant v;
 };
 
+// Whether a step's actions and its key write commit together, in one transaction. A step without one that
+// is broken off between its actions and its key write runs again from its first action, so every row it
+// inserts must be safe to repeat (insert only where the row is missing: menu rows, task grants, settings).
+enum class Atomicity {
+    Everywhere,   // one transaction on every engine: the statements all run inside one on SQL Server too
+    EmbeddedOnly, // one transaction on the embedded engine; on SQL Server each statement stands alone
+                  // (scripts may hold statements a transaction refuses, ALTER DATABASE above all)
+    Never,        // each statement stands alone on every engine
+};
+
 struct Step {
     QStringList keys;
     QString next;
     Actions actions;
-    bool muestra = false; // the progress line before the actions (and `Pregunta`)
+    bool muestra = false;               // the progress line before the actions (and `Pregunta`)
+    std::optional<Atomicity> atomicity; // unset: the catalogue's
 };
 
 // The row that runs on a database without a key; it ends by storing the first key.
@@ -245,6 +256,7 @@ struct Catalogue {
     std::optional<PreKeyRow> preKey;      // the row of the empty key
     std::optional<ColumnRule> columnRule; // the driver's integrity rule on the key
     std::vector<CatalogueSource> soloCamposRestart; // replayed for their columns, once a run
+    Atomicity atomicity = Atomicity::EmbeddedOnly;  // its steps', unless a step says otherwise
     std::vector<Step> steps;
 
     const Step* find(const QString& key) const;

@@ -1,12 +1,16 @@
 #include "update/catalogues/UpdateRun.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/ErrorLog.h"
 #include "dbaccess/SqlLiterals.h"
+#include "dbaccess/Transaction.h"
 #include "runtime/ConfigStore.h"
+#include "runtime/ReportaError.h"
 #include "runtime/Session.h"
 #include "sqltools/ScriptRunner.h"
 #include "update/catalogues/StepKey.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,6 +22,13 @@ namespace catalogues {
 namespace {
 const QString kLinea = QStringLiteral("Actualizando...");
 const QString kFin = QStringLiteral("ACTUALIZACION FINALIZADA..");
+
+// A statement as a log line names it: one line, cut short.
+QString shortText(const QString& sql)
+{
+    const QString one = sql.simplified();
+    return one.size() > 160 ? one.left(157) + QStringLiteral("...") : one;
+}
 } // namespace
 
 const Step* Catalogue::find(const QString& key) const
@@ -32,10 +43,12 @@ const Step* Catalogue::find(const QString& key) const
 UpdateRun::UpdateRun(runtime::Session& session) : session_(session)
 {
     scriptRunner = [this](const QString& path, const ScriptRun& how, bool& permiteDrop) {
+        std::vector<sqltools::ScriptFailure> failures;
         if (how.statistics)
-            Sorvalt::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine);
+            Sorvalt::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine, &failures);
         else
-            LBM_Common::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine);
+            LBM_Common::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine, &failures);
+        scriptFailed(QFileInfo(path).fileName(), failures);
     };
     colourSource = [] {
         // Never seeded, as the family's programs: every start gives the same colours.
@@ -96,9 +109,10 @@ void UpdateRun::runWrapper(const QString& Archivo, const QString& Solo, bool& Pe
         PermiteDrop = true;
     const QString file = resolveScript(Archivo);
     if (file.isEmpty()) {
-        appendLine(QStringLiteral("No se encontro el script ") + QFileInfo(Archivo).fileName());
+        missingScript(QFileInfo(Archivo).fileName());
         return;
     }
+    ++tally_.scriptsRun;
     scriptRunner(file, {.filter = Solo, .statistics = statistics}, PermiteDrop);
 }
 
@@ -146,40 +160,177 @@ void UpdateRun::GrabaFecha(const QString& next)
 {
     if (!current_ || current_->keyWriteLogs)
         appendLine(kLinea + passKey_);
-    qint64 affected = -1;
-    execute(db(),
-            QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ") + dbaccess::sql::quoted(next) +
-                QStringLiteral(" WHERE CLAVE = 'FECHAUPDATE'"),
-            &affected);
+    // By CLAVE alone: where the key has rows in several groups, all of them move together.
+    execute(db(), QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ") + dbaccess::sql::quoted(next) +
+                      QStringLiteral(" WHERE CLAVE = 'FECHAUPDATE'"));
     keyWritten_ = true;
-    const QString back = affected == 1 ? readKey() : QString();
-    if (affected != 1 || back != next.trimmed())
-        throw StopRun(QStringLiteral("No se pudo grabar la fecha de actualizacion ") + next +
-                      QStringLiteral(" (FECHAUPDATE sigue en ") + passKey_ +
-                      QStringLiteral("). La actualizacion se detiene."));
+    verifyKey(next, QStringLiteral("No se pudo grabar la fecha de actualizacion ") + next);
+    ++tally_.keyWrites;
+}
+
+std::optional<QStringList> UpdateRun::storedKeys()
+{
+    ado::Recordset rs;
+    ++statements_;
+    if (!db().gCnn
+             .Execute(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"),
+                      nullptr, &rs)
+             .ok())
+        return std::nullopt;
+    QStringList values;
+    for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext())
+        values << rs.value(0).toString().trimmed();
+    return values;
+}
+
+QString UpdateRun::keyAsStored()
+{
+    const std::optional<QStringList> keys = storedKeys();
+    if (!keys)
+        return QStringLiteral("(no se pudo leer)");
+    if (keys->isEmpty())
+        return QStringLiteral("(sin fila)");
+    return keys->join(QStringLiteral(", "));
+}
+
+void UpdateRun::verifyKey(const QString& expected, const QString& failure)
+{
+    QString reason;
+    if (!db().gCnn.Errors().isEmpty())
+        reason = QStringLiteral(": ") + db().gCnn.Errors().Item(0).Description.trimmed();
+    const std::optional<QStringList> keys = storedKeys();
+    if (!keys)
+        throw StopRun(failure + reason +
+                      QStringLiteral(" (no se pudo leer de nuevo). La actualizacion se detiene."));
+    if (keys->size() > 1 && !severalKeysReported_) {
+        severalKeysReported_ = true;
+        appendLine(QStringLiteral("Hay ") + QString::number(keys->size()) +
+                   QStringLiteral(" filas FECHAUPDATE en TA_CONFIGURACION; se graban todas."));
+    }
+    bool held = !keys->isEmpty();
+    for (const QString& k : *keys)
+        held = held && k == expected.trimmed();
+    if (!held)
+        throw StopRun(failure + reason + QStringLiteral(". La actualizacion se detiene."));
 }
 
 void UpdateRun::writeFirstKey(const QString& key)
 {
     // A row that exists with an empty value is updated, so the key never has two rows.
-    ado::Recordset rs;
-    ++statements_;
-    db().AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"),
-                        rs);
-    const bool exists = rs.State() == ado::adStateOpen && !rs.Eof() && rs.value(0).toInt() > 0;
-    if (exists) {
+    const std::optional<QStringList> keys = storedKeys();
+    if (!keys)
+        throw StopRun(QStringLiteral("No se pudo leer la fecha de actualizacion (FECHAUPDATE). "
+                                     "La actualizacion se detiene."));
+    if (!keys->isEmpty()) {
         GrabaFecha(key);
         return;
     }
-    qint64 affected = -1;
-    execute(
-        db(),
-        QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO,CLAVE,VALOR) VALUES ('DATOS','FECHAUPDATE',") +
-            dbaccess::sql::quoted(key) + QLatin1Char(')'),
-        &affected);
-    if (affected != 1 || readKey() != key)
-        throw StopRun(QStringLiteral("No se pudo grabar la primera fecha de actualizacion ") + key +
+    execute(db(), QStringLiteral(
+                      "INSERT INTO TA_CONFIGURACION (GRUPO,CLAVE,VALOR) VALUES ('DATOS','FECHAUPDATE',") +
+                      dbaccess::sql::quoted(key) + QLatin1Char(')'));
+    verifyKey(key, QStringLiteral("No se pudo grabar la primera fecha de actualizacion ") + key);
+    ++tally_.keyWrites;
+}
+
+bool UpdateRun::atomicHere(std::optional<Atomicity> own) const
+{
+    const Atomicity a = own.value_or(current_ ? current_->atomicity : Atomicity::EmbeddedOnly);
+    if (session_.gBaseDatos().gCnn.isEmbedded())
+        return a != Atomicity::Never;
+    return a == Atomicity::Everywhere;
+}
+
+void UpdateRun::beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own)
+{
+    if (!atomicHere(own))
+        return;
+    tx.emplace(db().gCnn);
+    if (!tx->active())
+        throw StopRun(QStringLiteral("No se pudo iniciar la transaccion del paso ") + passKey_ +
+                      QStringLiteral(": ") + tx->beginStatus().description() +
                       QStringLiteral(". La actualizacion se detiene."));
+    stepLink_ = db().linkGeneration();
+}
+
+void UpdateRun::commitStep(std::optional<dbaccess::Transaction>& tx)
+{
+    if (!tx)
+        return;
+    // A link that broke during the step took the first part of the step with it; what ran after the
+    // reconnect ran alone.
+    if (db().linkGeneration() != stepLink_)
+        throw StopRun(
+            QStringLiteral("Se perdio la conexion durante el paso ") + passKey_ +
+            QStringLiteral("; el paso se repite en la proxima ejecucion. La actualizacion se detiene."));
+    const ado::Status st = tx->commit();
+    tx.reset();
+    if (!st.ok())
+        throw StopRun(QStringLiteral("No se pudo confirmar el paso ") + passKey_ + QStringLiteral(": (") +
+                      QString::number(st.error().NativeError) + QStringLiteral(") ") +
+                      st.description().trimmed() + QStringLiteral(". La actualizacion se detiene."));
+}
+
+void UpdateRun::recordFailure(const QString& what, int number, const QString& description, bool unwritable)
+{
+    ++tally_.statementsFailed;
+    const QString where = passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
+                                             : QStringLiteral("en el paso ") + passKey_;
+    const QString text = description.trimmed();
+    appendLine(QStringLiteral("Error ") + where + QStringLiteral(": ") + what + QStringLiteral(": (") +
+               QString::number(number) + QStringLiteral(") ") + text);
+    dbaccess::appendErrorLogLine(
+        ModGlobal::ArchivoLogErrores(session_),
+        dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
+                               dbaccess::errorLogPrompt(number, text + QStringLiteral(" [") + where +
+                                                                    QStringLiteral(": ") + what +
+                                                                    QLatin1Char(']')),
+                               0));
+    if (unwritable)
+        stopUnwritable(number, text);
+}
+
+void UpdateRun::stopUnwritable(int number, const QString& description)
+{
+    throw StopRun(QStringLiteral("La base de datos no admite mas cambios (") + QString::number(number) +
+                  QStringLiteral(": ") + description.trimmed() +
+                  QStringLiteral("). La actualizacion se detiene ") +
+                  (passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
+                                      : QStringLiteral("en el paso ") + passKey_) +
+                  QStringLiteral(" sin pasar al paso siguiente."));
+}
+
+void UpdateRun::recordFailure(const QString& what, const ado::Error& error)
+{
+    recordFailure(what, error.NativeError ? error.NativeError : error.Number, error.Description,
+                  error.databaseUnwritable());
+}
+
+void UpdateRun::missingScript(const QString& file)
+{
+    ++tally_.scriptsMissing;
+    if (!tally_.missingScripts.contains(file, Qt::CaseInsensitive))
+        tally_.missingScripts << file;
+    const QString where =
+        passKey_.isEmpty() ? QString() : QStringLiteral(" (paso ") + passKey_ + QLatin1Char(')');
+    appendLine(QStringLiteral("No se encontro el script ") + file + where);
+    dbaccess::appendErrorLogLine(
+        ModGlobal::ArchivoLogErrores(session_),
+        dbaccess::errorLogLine(
+            QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
+            dbaccess::errorLogPrompt(53, QStringLiteral("No se encontro el script ") + file + where), 0));
+}
+
+void UpdateRun::scriptFailed(const QString& file, const std::vector<sqltools::ScriptFailure>& failures)
+{
+    const sqltools::ScriptFailure* stop = nullptr;
+    for (const sqltools::ScriptFailure& f : failures) {
+        recordFailure(QStringLiteral("script ") + file + QStringLiteral(": ") + shortText(f.statement),
+                      f.native, f.description, false);
+        if (f.unwritable && !stop)
+            stop = &f;
+    }
+    if (stop)
+        stopUnwritable(stop->native, stop->description);
 }
 
 void UpdateRun::muestra(const QString& key)
@@ -249,6 +400,56 @@ void UpdateRun::writeMenuRow(const MenuRow& row)
     execute(db(), row.sql(proceso));
 }
 
+void UpdateRun::addColumn(const AddColumn& a)
+{
+    // `DB_Dll.VerCampoDB` with Agregar True, call by call, so that a read that failed is not taken for a
+    // missing table and each outcome is counted.
+    dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
+    ado::Errors& errors = target.gCnn.Errors();
+    const QString name = a.table + QLatin1Char('.') + a.column;
+    ++statements_;
+    errors.Clear();
+    const bool table = target.ExisteTablaDB(a.table);
+    if (!errors.isEmpty())
+        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+    if (!table) {
+        ++tally_.columnsSkipped;
+        appendLine(QStringLiteral("Campo ") + name + QStringLiteral(" omitido") +
+                   (passKey_.isEmpty() ? QString() : QStringLiteral(" en el paso ") + passKey_) +
+                   QStringLiteral(": no existe la tabla ") + a.table);
+        return;
+    }
+    const bool there = target.ExisteCampoDB(a.table, a.column);
+    if (!errors.isEmpty())
+        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+    if (there)
+        return;
+    target.AddField(a.table, a.column, a.type, a.nullable, a.defaultValue);
+    if (!errors.isEmpty())
+        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+    ++tally_.columnsAdded;
+}
+
+void UpdateRun::failedIfErrors(dbaccess::DB_Dll& target, const QString& what)
+{
+    if (!target.gCnn.Errors().isEmpty())
+        recordFailure(what, target.gCnn.Errors().Item(0));
+}
+
+UpdateRun::ErrorMark UpdateRun::errorMark()
+{
+    const ado::Errors& errors = db().gCnn.Errors();
+    return {errors.Count(), errors.Item(0).NativeError, errors.Item(0).Description};
+}
+
+void UpdateRun::failedIfNewErrors(const ErrorMark& before, const QString& what)
+{
+    const ErrorMark after = errorMark();
+    if (after.count > 0 && (after.count != before.count || after.native != before.native ||
+                            after.description != before.description))
+        recordFailure(what, db().gCnn.Errors().Item(0));
+}
+
 void UpdateRun::runActions(const Actions& actions)
 {
     for (const Action& action : actions) {
@@ -265,10 +466,7 @@ void UpdateRun::runAction(const Action& action)
         [&](const auto& a) {
             using T = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<T, AddColumn>) {
-                dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
-                ++statements_;
-                target.gCnn.Errors().Clear();
-                target.VerCampoDB(a.table, a.column, true, a.type, a.nullable, a.defaultValue);
+                addColumn(a);
             } else if constexpr (std::is_same_v<T, Script>) {
                 bool drop = a.dropAllowed;
                 if (a.statistics)
@@ -278,13 +476,16 @@ void UpdateRun::runAction(const Action& action)
             } else if constexpr (std::is_same_v<T, RunScript>) {
                 const QString file = resolveScript(scriptPath(a.file));
                 if (file.isEmpty()) {
-                    appendLine(QStringLiteral("No se encontro el script ") + a.file);
+                    missingScript(a.file);
                     return;
                 }
+                ++tally_.scriptsRun;
                 bool drop = a.dropAllowed;
                 scriptRunner(file, {.filter = a.filter, .byLine = a.porLinea}, drop);
             } else if constexpr (std::is_same_v<T, Statement>) {
-                execute(a.statistics ? session_.gBaseEstadisticas() : db(), a.sql);
+                dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
+                execute(target, a.sql);
+                failedIfErrors(target, QStringLiteral("sentencia ") + shortText(a.sql));
             } else if constexpr (std::is_same_v<T, DirectStatement>) {
                 ++statements_;
                 db().gCnn.Errors().Clear();
@@ -302,14 +503,22 @@ void UpdateRun::runAction(const Action& action)
                 if (errors.Count() > 0)
                     op.message(errors.Item(0).Description, platform::style::OkOnly, QString(), platform::OK);
             } else if constexpr (std::is_same_v<T, Setting>) {
+                db().gCnn.Errors().Clear();
                 ModGlobal::GrabaCfg(session_, a.key, a.value, {.grupo = a.group});
+                failedIfErrors(db(), QStringLiteral("configuracion ") + a.key);
             } else if constexpr (std::is_same_v<T, MenuRow>) {
+                db().gCnn.Errors().Clear();
                 writeMenuRow(a);
+                failedIfErrors(db(), QStringLiteral("fila de menu ") + a.clave);
             } else if constexpr (std::is_same_v<T, MenuUpdate>) {
-                execute(db(),
-                        a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail);
+                const QString sql =
+                    a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail;
+                execute(db(), sql);
+                failedIfErrors(db(), QStringLiteral("sentencia ") + shortText(sql));
             } else if constexpr (std::is_same_v<T, Task>) {
+                const ErrorMark before = errorMark();
                 runTask(a.name, a.args);
+                failedIfNewErrors(before, QStringLiteral("tarea ") + a.name);
             } else if constexpr (std::is_same_v<T, Guard>) {
                 if (holds(a.condition))
                     runActions(a.actions);
@@ -331,8 +540,12 @@ void UpdateRun::runAction(const Action& action)
                 if (!keyWritten_)
                     GrabaFecha(nextKey_);
             } else if constexpr (std::is_same_v<T, Custom>) {
+                // Irregular rows may read the errors of the statement before them: they stay, and only
+                // an error of the row's own counts.
+                const ErrorMark before = errorMark();
                 if (a.run)
                     a.run(*this);
+                failedIfNewErrors(before, a.name);
             }
         },
         action.v);
@@ -469,23 +682,35 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                 throw StopRun(
                     QStringLiteral("La fecha de actualizacion sigue vacia. La actualizacion se detiene."));
             preKeyDone = true;
+            std::optional<dbaccess::Transaction> tx;
+            beginStep(tx, std::nullopt);
             muestra(QString());
             keyWritten_ = false;
             nextKey_ = catalogue.preKey->firstKey;
+            ++tally_.stepsRun;
             runActions(catalogue.preKey->actions);
+            if (beforeKeyWrite)
+                beforeKeyWrite(catalogue, key);
             writeFirstKey(catalogue.preKey->firstKey);
+            commitStep(tx);
             setBusy(false);
             continue;
         }
 
         if (const Step* step = catalogue.find(key)) {
+            // Rolled back if the step does not get as far as its commit (a stop, or the program ends).
+            std::optional<dbaccess::Transaction> tx;
+            beginStep(tx, step->atomicity);
             keyWritten_ = false;
             nextKey_ = step->next;
             endCatalogue_ = false;
             if (step->muestra)
                 muestra(key);
+            ++tally_.stepsRun;
             runActions(step->actions);
             if (endCatalogue_) {
+                // What ran before the No stays, as it always has; the key stays at this step.
+                commitStep(tx);
                 endCatalogue_ = false;
                 endedByQuestion_ = true;
                 stoppedAt_ = key;
@@ -493,8 +718,11 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                 leftMidway = true;
                 return;
             }
+            if (beforeKeyWrite)
+                beforeKeyWrite(catalogue, key);
             if (!keyWritten_)
                 GrabaFecha(step->next);
+            commitStep(tx);
             setBusy(false);
             if (catalogue.leaveAfterLastStep && step == &catalogue.steps.back())
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/catalogues/RunTally.h"
 #include "update/catalogues/Step.h"
 
 #include <QString>
@@ -7,12 +8,20 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace runtime {
 class Session;
 }
 namespace dbaccess {
 class DB_Dll;
+class Transaction;
+} // namespace dbaccess
+namespace ado {
+struct Error;
+}
+namespace sqltools {
+struct ScriptFailure;
 }
 
 namespace catalogues {
@@ -33,6 +42,12 @@ struct ScriptRun {
 
 // Runs the catalogues' steps with one protocol: read FECHAUPDATE, run the one step of that key (or move
 // one day), write the next key, read again. The update window derives from it and lends its controls.
+//
+// Where the engine allows it (Atomicity), a step's actions and its key write commit together; a key write
+// is verified by reading the key back. Every failure on the way (statement, column addition, missing
+// script, script batch that still fails after its last pass) is logged with its step, written to the
+// error log and counted in the tally; one that means the database can no longer be written stops the run
+// before the key moves past the step.
 class UpdateRun {
 public:
     explicit UpdateRun(runtime::Session& session);
@@ -79,8 +94,27 @@ public:
     void runActions(const Actions& actions);
     // FECHAUPDATE, read afresh; a failed read stops the run.
     QString readKey();
-    // Writes `next` as FECHAUPDATE and checks that it took: one row changed, read back equal.
+    // Writes `next` as FECHAUPDATE (every row of that CLAVE) and checks that it took by reading it back,
+    // never by the row count: SQL Server under SET NOCOUNT ON reports none.
     void GrabaFecha(const QString& next);
+    // The key as the table holds it now, for messages: several rows' values joined, or a note that it
+    // could not be read.
+    QString keyAsStored();
+
+    // What the run did and what failed on its way.
+    const RunTally& tally() const { return tally_; }
+    void resetTally()
+    {
+        tally_ = {};
+        severalKeysReported_ = false;
+    }
+    // A failure of the current step (see the class comment). Throws StopRun when `unwritable`.
+    void recordFailure(const QString& what, int number, const QString& description, bool unwritable);
+    void recordFailure(const QString& what, const ado::Error& error);
+    // Whether a step of the current catalogue with this setting of its own commits together with its key.
+    bool atomicHere(std::optional<Atomicity> own) const;
+    // Test seam: runs between a step's actions and its key write (where a crash must not leave half a step).
+    std::function<void(const Catalogue& catalogue, const QString& key)> beforeKeyWrite;
 
     // Statements sent (key reads and writes included), for the benchmark.
     qint64 statements() const { return statements_; }
@@ -104,6 +138,27 @@ private:
     void runAction(const Action& action);
     void muestra(const QString& key);
     void writeFirstKey(const QString& key);
+    // Every FECHAUPDATE row's value, trimmed, straight from the table; nullopt when the read failed.
+    std::optional<QStringList> storedKeys();
+    // Stops the run unless every FECHAUPDATE row holds `expected`.
+    void verifyKey(const QString& expected, const QString& failure);
+    // The transaction of a step (or the pre-key row) when it has one, and its commit.
+    void beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own);
+    void commitStep(std::optional<dbaccess::Transaction>& tx);
+    void addColumn(const AddColumn& a);
+    void failedIfErrors(dbaccess::DB_Dll& target, const QString& what);
+    // The main connection's first error, to tell a new failure from one that was there before.
+    struct ErrorMark {
+        int count = 0;
+        int native = 0;
+        QString description;
+    };
+    ErrorMark errorMark();
+    void failedIfNewErrors(const ErrorMark& before, const QString& what);
+    void missingScript(const QString& file);
+    // Records the failures a script run reported, then stops the run if one of them calls for it.
+    void scriptFailed(const QString& file, const std::vector<sqltools::ScriptFailure>& failures);
+    [[noreturn]] void stopUnwritable(int number, const QString& description);
     bool holds(const Condition& condition);
     void replayColumns(const Catalogue& catalogue, const QDate& upTo);
     void replayColumns(const Actions& actions);
@@ -124,6 +179,9 @@ private:
     const Catalogue* current_ = nullptr;
     qint64 statements_ = 0;
     qint64 passes_ = 0;
+    RunTally tally_;
+    bool severalKeysReported_ = false;
+    int stepLink_ = 0; // the main connection's link generation when the step's transaction began
 };
 
 } // namespace catalogues

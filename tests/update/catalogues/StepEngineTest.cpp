@@ -16,7 +16,7 @@ const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
 
 Step makeStep(QStringList keys, QString next, Actions actions = {}, bool muestra = false)
 {
-    return Step{std::move(keys), std::move(next), std::move(actions), muestra};
+    return Step{std::move(keys), std::move(next), std::move(actions), muestra, {}};
 }
 
 } // namespace

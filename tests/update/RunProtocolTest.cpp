@@ -1,0 +1,336 @@
+#include "dbaccess/Transaction.h"
+#include "runtime/DbFixture.h"
+#include "runtime/ReportaError.h"
+#include "support/NoCountLink.h"
+#include "update/PasosDesde2024.h"
+#include "update/RunLock.h"
+#include "update/UpdateDriver.h"
+#include "update/catalogues/Forms.h"
+
+#include <QFile>
+
+using namespace catalogues;
+using namespace catalogues::forms;
+
+namespace {
+
+const QString kEnd = QStringLiteral("10/10/2026");
+
+// A broken-off program: thrown where the test wants the run to die.
+struct Crash {};
+
+// Fails the statements that hold `marker` as a full disk fails them.
+class FullDiskLink : public dbaccess::ConnectionLink {
+public:
+    ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
+                        ado::Recordset* result) override
+    {
+        if (!marker.isEmpty() && sql.contains(marker, Qt::CaseInsensitive)) {
+            ado::Error e;
+            e.Number = -2147467259;
+            e.NativeError = 1105;
+            e.SQLState = QStringLiteral("42000");
+            e.Description =
+                QStringLiteral("Could not allocate space in the database because the disk is full");
+            cnn.Errors().replace({e});
+            return ado::Status(e);
+        }
+        return ConnectionLink::execute(cnn, sql, recordsAffected, result);
+    }
+    QString marker;
+};
+
+} // namespace
+
+// The run's protocol on its own, with a small table.
+class RunProtocol : public DbRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        DbRuntimeTest::SetUp();
+        exec(QStringLiteral("CREATE TABLE V_MV_TROPA (IdTropa int)"));
+        exec(QStringLiteral("CREATE TABLE T (a int)"));
+        session.gParametroAdicional = QStringLiteral("Automatica");
+        ts.op.setStrict(false);
+    }
+
+    // 05/11/2025 and 07/11/2025, then the end key.
+    static Catalogue table(Actions first, Actions second = {})
+    {
+        Catalogue c;
+        c.name = QStringLiteral("toy");
+        c.resetsFlagsOnEntry = false;
+        c.endKey = kEnd;
+        c.fillBound = QDate(2025, 11, 4);
+        c.closingLine = false;
+        c.steps = {step("05/11/2025", "07/11/2025", std::move(first)),
+                   step("07/11/2025", kEnd, std::move(second))};
+        return c;
+    }
+    void setKey(const QString& value, const QString& group = QStringLiteral("DATOS"))
+    {
+        exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', '") +
+             group + QStringLiteral("', '") + value + QStringLiteral("')"));
+    }
+    QStringList keys()
+    {
+        return values(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
+    }
+    QStringList values(const QString& sql)
+    {
+        ado::Recordset rs;
+        QStringList out;
+        if (!session.gBaseDatos().gCnn.Execute(sql, nullptr, &rs).ok())
+            return {QStringLiteral("<cannot read>")};
+        for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext())
+            out << rs.value(0).toString();
+        return out;
+    }
+    // Runs the table to its end, or until it stops.
+    std::unique_ptr<UpdateRun> runTable(const Catalogue& c)
+    {
+        auto run = std::make_unique<UpdateRun>(session);
+        QString ultima;
+        bool pregunta = false, no = false;
+        run->runCatalogue(c, ultima, pregunta, no);
+        return run;
+    }
+};
+
+TEST_F(RunProtocol, KeyWritesHoldWhenTheConnectionReportsNoRowCounts)
+{
+    testsupport::NoCountLink link;
+    link.noCount = true; // as after a script on SQL Server
+    session.gBaseDatos().setLink(&link);
+    setKey(QStringLiteral("05/11/2025"));
+    const auto run =
+        runTable(table({sql("INSERT INTO T (a) VALUES (1)")}, {sql("INSERT INTO T (a) VALUES (2)")}));
+    session.gBaseDatos().setLink(nullptr);
+    EXPECT_EQ(keys(), QStringList{kEnd});
+    EXPECT_EQ(run->tally().keyWrites, 2);
+    EXPECT_FALSE(run->tally().failed()) << run->Text1().toStdString();
+}
+
+TEST_F(RunProtocol, TwoKeyRowsBothMoveAndAreReportedOnce)
+{
+    setKey(QStringLiteral("05/11/2025"));
+    setKey(QStringLiteral("05/11/2025"), QStringLiteral("OTRO"));
+    const auto run = runTable(table({}));
+    EXPECT_EQ(keys(), (QStringList{kEnd, kEnd}));
+    EXPECT_EQ(run->Text1().count(QStringLiteral("filas FECHAUPDATE")), 1) << run->Text1().toStdString();
+}
+
+TEST_F(RunProtocol, AStepAndItsKeyWriteCommitTogether)
+{
+    setKey(QStringLiteral("05/11/2025"));
+    const Catalogue c = table({sql("INSERT INTO T (a) VALUES (1)"), sql("INSERT INTO T (a) VALUES (2)")});
+    auto run = std::make_unique<UpdateRun>(session);
+    run->beforeKeyWrite = [](const Catalogue&, const QString&) { throw Crash{}; };
+    QString ultima;
+    bool pregunta = false, no = false;
+    EXPECT_THROW(run->runCatalogue(c, ultima, pregunta, no), Crash);
+    EXPECT_EQ(values(QStringLiteral("SELECT COUNT(*) FROM T")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
+
+    runTable(c);
+    EXPECT_EQ(values(QStringLiteral("SELECT COUNT(*) FROM T")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(keys(), QStringList{kEnd});
+}
+
+TEST_F(RunProtocol, AFullDiskStopsTheRunBeforeTheKeyMovesAndTheRestartAddsTheColumns)
+{
+    setKey(QStringLiteral("05/11/2025"));
+    const Catalogue c =
+        table({column("V_MV_TROPA", "Remanente", "float"), column("V_MV_TROPA", "TieneRemanente", "bit")});
+    FullDiskLink full;
+    full.marker = QStringLiteral("TieneRemanente");
+    session.gBaseDatos().setLink(&full);
+    auto run = std::make_unique<UpdateRun>(session);
+    QString ultima;
+    bool pregunta = false, no = false;
+    try {
+        run->runCatalogue(c, ultima, pregunta, no);
+        ADD_FAILURE() << "the run went on";
+    } catch (const StopRun& stop) {
+        EXPECT_TRUE(stop.text.contains(QStringLiteral("1105"))) << stop.text.toStdString();
+        EXPECT_TRUE(stop.text.contains(QStringLiteral("05/11/2025"))) << stop.text.toStdString();
+    }
+    session.gBaseDatos().setLink(nullptr);
+    EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
+    EXPECT_TRUE(run->Text1().contains(
+        QStringLiteral("Error en el paso 05/11/2025: campo V_MV_TROPA.TieneRemanente: (1105)")))
+        << run->Text1().toStdString();
+    QFile log(ModGlobal::ArchivoLogErrores(session));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("V_MV_TROPA.TieneRemanente"));
+    // The column added before the failure went with the step's transaction.
+    EXPECT_FALSE(
+        session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("Remanente")));
+
+    const auto again = runTable(c);
+    EXPECT_EQ(keys(), QStringList{kEnd});
+    EXPECT_TRUE(
+        session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("Remanente")));
+    EXPECT_TRUE(
+        session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("TieneRemanente")));
+    EXPECT_EQ(again->tally().columnsAdded, 2);
+}
+
+// Through the SQLite ODBC driver statements reach SQLite untranslated, so the T-SQL of the run's reads
+// cannot go that way; the parts of the protocol that live in the database layer can, and are checked here:
+// the key write read back under NOCOUNT with two key rows, the step's transaction, and the run lock.
+class RunProtocolOdbc : public RunProtocol {
+protected:
+    void SetUp() override
+    {
+        ts.settings.set(QStringLiteral("Database"), QStringLiteral("EmbeddedThroughOdbc"),
+                        QStringLiteral("1"));
+        RunProtocol::SetUp();
+    }
+};
+
+TEST_F(RunProtocolOdbc, KeyWriteTransactionAndLockHoldThroughTheOdbcDriver)
+{
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    ASSERT_TRUE(db.gCnn.isEmbedded());
+    ASSERT_EQ(db.gCnn.database().driverName(), QStringLiteral("QODBC"));
+    setKey(QStringLiteral("05/11/2025"));
+    setKey(QStringLiteral("05/11/2025"), QStringLiteral("OTRO"));
+    testsupport::NoCountLink link;
+    link.noCount = true;
+    db.setLink(&link);
+    UpdateRun run(session);
+    {
+        dbaccess::Transaction tx(db.gCnn);
+        ASSERT_TRUE(tx.active());
+        run.GrabaFecha(QStringLiteral("07/11/2025"));
+        EXPECT_EQ(keys(), (QStringList{QStringLiteral("07/11/2025"), QStringLiteral("07/11/2025")}));
+        // Broken off before its commit: the key goes back with the rest of the step.
+    }
+    EXPECT_EQ(keys(), (QStringList{QStringLiteral("05/11/2025"), QStringLiteral("05/11/2025")}));
+    {
+        dbaccess::Transaction tx(db.gCnn);
+        run.GrabaFecha(kEnd);
+        EXPECT_TRUE(tx.commit().ok());
+    }
+    db.setLink(nullptr);
+    EXPECT_EQ(keys(), (QStringList{kEnd, kEnd}));
+    EXPECT_EQ(run.tally().keyWrites, 2);
+    EXPECT_EQ(run.Text1().count(QStringLiteral("filas FECHAUPDATE")), 1);
+
+    update::RunLock lock(db);
+    EXPECT_EQ(lock.acquire(), update::RunLock::Outcome::Acquired);
+    EXPECT_TRUE(QFile::exists(update::RunLock::lockFilePath(db.gCnn.embeddedFile())));
+    EXPECT_TRUE(db.gCnn.embeddedFile().endsWith(QStringLiteral("EMPRESA.sqlite")));
+}
+
+// The whole driver on the embedded engine: a table of toy steps in place of the real one.
+class RunProtocolDriver : public DbRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        DbRuntimeTest::SetUp();
+        exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (CODIGO nvarchar(20), RETSUSS_IdRetencion int)"));
+        exec(QStringLiteral(
+            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
+            "'05/11/2025')"));
+        session.gParametroAdicional = QStringLiteral("Automatica");
+        ts.op.setStrict(false);
+    }
+    int runDriver(const Catalogue& steps)
+    {
+        driver = std::make_unique<update::UpdateDriver>(session);
+        driver->driverSteps = &steps;
+        return driver->VerificaCampos();
+    }
+    QString key() { return driver->fechaActual(); }
+    std::unique_ptr<update::UpdateDriver> driver;
+};
+
+TEST_F(RunProtocolDriver, AScriptStepUnderNoCountReachesTheEndKey)
+{
+    QFile file(session.programFolder + QStringLiteral("uno.sql"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("CREATE TABLE UNO (a int)\r\nGO\r\nINSERT INTO UNO (a) VALUES (1)\r\nGO\r\n");
+    file.close();
+    testsupport::NoCountLink link;
+    session.gBaseDatos().setLink(&link);
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025", {script("uno.sql")}),
+               step("07/11/2025", kEnd, {sql("INSERT INTO UNO (a) VALUES (2)")})};
+    const int status = runDriver(c);
+    session.gBaseDatos().setLink(nullptr);
+    EXPECT_TRUE(link.noCount); // the runner did send it
+    EXPECT_EQ(key(), kEnd) << driver->Text1().toStdString();
+    EXPECT_EQ(driver->tally().scriptsRun, 1);
+    EXPECT_EQ(driver->tally().statementsFailed, 0) << driver->Text1().toStdString();
+    // Only the end-of-run tasks' catalogue scripts are missing here.
+    EXPECT_EQ(status, driver->tally().scriptsMissing > 0 ? update::kExitRunWithFailures : 0);
+}
+
+TEST_F(RunProtocolDriver, EveryFailureIsLoggedCountedAndSummedUpAndTheRunEndsWithStatus7)
+{
+    exec(QStringLiteral("CREATE TABLE V_MV_TROPA (IdTropa int)"));
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025",
+                    {script("falta.sql"), sql("SELEC 1"), column("NO_EXISTE", "Campo", "int"),
+                     column("V_MV_TROPA", "Remanente", "float")}),
+               step("07/11/2025", kEnd, {})};
+    EXPECT_EQ(runDriver(c), update::kExitRunWithFailures);
+    EXPECT_EQ(key(), kEnd);
+    const QString log = driver->Text1();
+    EXPECT_TRUE(log.contains(QStringLiteral("No se encontro el script falta.sql (paso 05/11/2025)")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error en el paso 05/11/2025: sentencia SELEC 1: (102)")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Campo NO_EXISTE.Campo omitido en el paso 05/11/2025: no existe la tabla NO_EXISTE")))
+        << log.toStdString();
+    const RunTally& t = driver->tally();
+    EXPECT_EQ(t.stepsRun, 2);
+    EXPECT_EQ(t.keyWrites, 2);
+    EXPECT_EQ(t.columnsAdded, 1);
+    EXPECT_GE(t.columnsSkipped, 1);
+    EXPECT_GE(t.scriptsMissing, 1);
+    EXPECT_EQ(t.statementsFailed, 1);
+    EXPECT_TRUE(t.missingScripts.contains(QStringLiteral("falta.sql")));
+    // The summary closes the log, just before the closing line.
+    const QStringList lines = log.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.last(), QStringLiteral("ACTUALIZACION FINALIZADA.."));
+    EXPECT_TRUE(
+        lines.at(lines.size() - 3)
+            .startsWith(QStringLiteral("Resumen: pasos ejecutados 2, fechas grabadas 2, campos agregados 1")))
+        << lines.at(lines.size() - 3).toStdString();
+    EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(QStringLiteral("Scripts faltantes: falta.sql")));
+
+    QFile errorLog(ModGlobal::ArchivoLogErrores(session));
+    ASSERT_TRUE(errorLog.open(QIODevice::ReadOnly));
+    const QByteArray logged = errorLog.readAll();
+    EXPECT_TRUE(logged.contains("falta.sql"));
+    EXPECT_TRUE(logged.contains("SELEC 1"));
+}
+
+TEST_F(RunProtocolDriver, AStopStatesTheKeyTheTableHolds)
+{
+    exec(QStringLiteral("CREATE TABLE V_MV_TROPA (IdTropa int)"));
+    FullDiskLink full;
+    full.marker = QStringLiteral("Remanente");
+    session.gBaseDatos().setLink(&full);
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025",
+                    {sql("INSERT INTO V_MV_TROPA (IdTropa) VALUES (1)"),
+                     column("V_MV_TROPA", "Remanente", "float")}),
+               step("07/11/2025", kEnd, {})};
+    EXPECT_EQ(runDriver(c), update::kExitRunStopped);
+    session.gBaseDatos().setLink(nullptr);
+    EXPECT_EQ(key(), QStringLiteral("05/11/2025"));
+    EXPECT_TRUE(driver->Text1().contains(QStringLiteral("FECHAUPDATE queda en 05/11/2025.")))
+        << driver->Text1().toStdString();
+    EXPECT_TRUE(driver->Text1().contains(QStringLiteral("Resumen: ")));
+    ado::Recordset rs;
+    ASSERT_TRUE(session.gBaseDatos()
+                    .gCnn.Execute(QStringLiteral("SELECT COUNT(*) FROM V_MV_TROPA"), nullptr, &rs)
+                    .ok());
+    EXPECT_EQ(rs.value(0).toInt(), 0);
+}
