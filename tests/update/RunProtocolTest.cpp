@@ -137,6 +137,18 @@ TEST_F(RunProtocol, AStepAndItsKeyWriteCommitTogether)
     EXPECT_EQ(keys(), QStringList{kEnd});
 }
 
+TEST_F(RunProtocol, ALinkLostInsideAStepStopsItBeforeAnythingElseRunsOrTheKeyMoves)
+{
+    setKey(QStringLiteral("05/11/2025"));
+    const Catalogue c = table(
+        {sql("INSERT INTO T (a) VALUES (1)"),
+         custom("link lost and reopened", [](UpdateRun& r) { ASSERT_TRUE(r.db().ReintentaConectar()); }),
+         sql("INSERT INTO T (a) VALUES (2)")});
+    EXPECT_THROW(runTable(c), StopRun);
+    EXPECT_EQ(values(QStringLiteral("SELECT COUNT(*) FROM T")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
+}
+
 TEST_F(RunProtocol, AFullDiskStopsTheRunBeforeTheKeyMovesAndTheRestartAddsTheColumns)
 {
     setKey(QStringLiteral("05/11/2025"));

@@ -158,6 +158,7 @@ QString UpdateRun::readKey()
 
 void UpdateRun::GrabaFecha(const QString& next)
 {
+    checkStepLink();
     if (!current_ || current_->keyWriteLogs)
         appendLine(kLinea + passKey_);
     // By CLAVE alone: where the key has rows in several groups, all of them move together.
@@ -242,6 +243,7 @@ bool UpdateRun::atomicHere(std::optional<Atomicity> own) const
 
 void UpdateRun::beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own)
 {
+    stepLink_.reset();
     if (!atomicHere(own))
         return;
     tx.emplace(db().gCnn);
@@ -252,16 +254,22 @@ void UpdateRun::beginStep(std::optional<dbaccess::Transaction>& tx, std::optiona
     stepLink_ = db().linkGeneration();
 }
 
+void UpdateRun::checkStepLink()
+{
+    // A link that broke during the step took the step's transaction, and the work done in it, along; what
+    // would run after the reconnect would run alone. The step stops here and runs again next time.
+    if (stepLink_ && db().linkGeneration() != *stepLink_)
+        throw StopRun(
+            QStringLiteral("Se perdio la conexion durante el paso ") + passKey_ +
+            QStringLiteral("; el paso se repite en la proxima ejecucion. La actualizacion se detiene."));
+}
+
 void UpdateRun::commitStep(std::optional<dbaccess::Transaction>& tx)
 {
     if (!tx)
         return;
-    // A link that broke during the step took the first part of the step with it; what ran after the
-    // reconnect ran alone.
-    if (db().linkGeneration() != stepLink_)
-        throw StopRun(
-            QStringLiteral("Se perdio la conexion durante el paso ") + passKey_ +
-            QStringLiteral("; el paso se repite en la proxima ejecucion. La actualizacion se detiene."));
+    checkStepLink();
+    stepLink_.reset();
     const ado::Status st = tx->commit();
     tx.reset();
     if (!st.ok())
@@ -454,6 +462,7 @@ void UpdateRun::runActions(const Actions& actions)
 {
     for (const Action& action : actions) {
         runAction(action);
+        checkStepLink();
         if (endCatalogue_)
             return;
     }

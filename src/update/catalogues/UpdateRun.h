@@ -145,6 +145,7 @@ private:
     // The transaction of a step (or the pre-key row) when it has one, and its commit.
     void beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own);
     void commitStep(std::optional<dbaccess::Transaction>& tx);
+    void checkStepLink();
     void addColumn(const AddColumn& a);
     void failedIfErrors(dbaccess::DB_Dll& target, const QString& what);
     // The main connection's first error, to tell a new failure from one that was there before.
@@ -181,7 +182,7 @@ private:
     qint64 passes_ = 0;
     RunTally tally_;
     bool severalKeysReported_ = false;
-    int stepLink_ = 0; // the main connection's link generation when the step's transaction began
+    std::optional<int> stepLink_; // the main connection's link generation when the step's transaction began
 };
 
 } // namespace catalogues
