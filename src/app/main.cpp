@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     const bool headless = platform::runsHeadless();
     if (headless && (argc < 2 || QByteArray(argv[1]).trimmed().isEmpty())) {
         printUsage();
-        return mainwindow::kExitSinPantalla;
+        return mainwindow::kExitNoDisplay;
     }
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

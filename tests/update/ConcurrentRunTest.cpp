@@ -32,9 +32,11 @@ TEST(ConcurrentRun, TwoRunsOnOneDatabaseOneRunsTheOtherStopsAndTheResultIsASingl
 
     QProcess second;
     start(second, shared.path());
-    const bool secondEnded = second.waitForFinished(300000);
+    // The first may be stopped inside a step's transaction, whose write lock the second's start-up waits
+    // for; let it go on after a moment: it still holds the run lock for the rest of its run.
+    const bool quick = second.waitForFinished(3000);
     ::kill(pid_t(first.processId()), SIGCONT);
-    ASSERT_TRUE(secondEnded);
+    ASSERT_TRUE(quick || second.waitForFinished(300000));
     const QByteArray secondOut = second.readAll();
     EXPECT_EQ(second.exitCode(), update::kExitRunLocked) << secondOut.toStdString();
     EXPECT_TRUE(secondOut.contains("ya se esta ejecutando")) << secondOut.toStdString();

@@ -83,7 +83,9 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     // The new database gets its base tables, so each run ends asking for the missing company logo. The 2004
     // and 2005 steps ask and notify on the way; every prompt gets its automatic answer.
     ts.op.setStrict(false);
-    ASSERT_EQ(driver->VerificaCampos(), 0);
+    // 7: the 2004 and 2005 steps name scripts that are not beside the program here.
+    ASSERT_EQ(driver->VerificaCampos(), kExitRunWithFailures);
+    EXPECT_GT(driver->tally().scriptsMissing, 0);
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 1);
     // The questions and the notice of 2006 come in the automatic mode too.
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("TABLAS DE CONCILIACIONES")).size(), 2);
@@ -218,11 +220,14 @@ TEST_F(DriverTest, ANoAt13May2005StopsEveryLaterCatalogue)
     const QStringList log = lines();
     const qsizetype stop = log.lastIndexOf(L + QStringLiteral("12/05/2005"));
     ASSERT_GE(stop, 0);
-    // 2005 returns without its closing line; the later catalogues run no step and only close.
+    // 2005 returns without its closing line; the later catalogues run no step and only close; the summary
+    // of what ran comes before the last line.
     const QStringList after = log.mid(stop + 1);
     EXPECT_TRUE(after.filter(L).isEmpty());
     EXPECT_GE(after.count(FIN), 5);
-    EXPECT_EQ(after.count(FIN), after.size() - 1);
+    EXPECT_EQ(after.count(FIN) + after.filter(QStringLiteral("Resumen: ")).size() +
+                  after.filter(QStringLiteral("Scripts faltantes: ")).size(),
+              after.size() - 1);
     EXPECT_EQ(after.last(),
               QStringLiteral("ACTUALIZACION DETENIDA en el paso 13/05/2005 por la respuesta del operador."));
 }

@@ -21,7 +21,7 @@ protected:
     {
         catalogues::Catalogue toy = stepsFrom2024();
         toy.steps = {
-            catalogues::Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), {}, false}};
+            catalogues::Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), {}, false, {}}};
         return toy;
     }
 
