@@ -173,6 +173,8 @@ TEST_F(DriverTest, ASecondRunOnTheSameDatabaseSaysWhoHoldsItAndStops)
                                  second.driverSteps = &toy;
                                  secondExit = second.VerificaCampos();
                              }}});
+    // With the column in place the driver's column rule does not run 31/01/2013 again.
+    exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
     setKey(QStringLiteral("05/11/2025"));
     ts.op.expectMessage(QStringLiteral("ya se esta ejecutando"), platform::OK);
     EXPECT_EQ(driver->VerificaCampos(), 0);
