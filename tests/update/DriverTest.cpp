@@ -53,6 +53,22 @@ protected:
         session.gParametroAdicional = QStringLiteral("Automatica");
         driver = std::make_unique<UpdateDriver>(session);
         driver->driverSteps = &toy;
+        statisticsDatabase();
+    }
+
+    // The statistics database an installation has beside the main one, with its settings table.
+    void statisticsDatabase()
+    {
+        dbaccess::DB_Dll& bq = session.gBaseEstadisticas();
+        bq.gServidor = session.gBaseDatos().gServidor;
+        bq.gDBName = QStringLiteral("BQ_ESTADISTICAS");
+        bq.gUsuario = bq.gDBName;
+        bq.gUserPassWord = bq.gDBName;
+        bq.OpenServerADODB(false, 3, QString(), false, true);
+        ASSERT_TRUE(bq.gOpenFlag);
+        exec(bq, QString::fromLatin1(kTablaPublica));
+        bq.gCnn.Close();
+        bq.gOpenFlag = false;
     }
 
     void setKey(const QString& value)
