@@ -8,7 +8,7 @@ namespace {
 std::vector<Step> table()
 {
     std::vector<Step> out;
-    for (auto year : {&steps2018, &steps2019, &steps2020}) {
+    for (auto year : {&steps2018, &steps2019, &steps2020, &steps2021, &steps2022, &steps2023}) {
         std::vector<Step> more = year();
         out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     }

@@ -235,10 +235,14 @@ protected:
         bool noActualizar = false;
         run->runCatalogue(catalogue, ultima, pregunta, noActualizar);
     }
-    // The steps of `catalogue` alone, ending at `endKey`: a stretch of a catalogue without the rest.
+    // The steps of `catalogue` before `endKey` alone, ending there: a stretch without the rest.
     static catalogues::Catalogue upTo(const catalogues::Catalogue& catalogue, const QString& endKey)
     {
         catalogues::Catalogue c = catalogue;
+        const QDate end = *catalogues::StepKey::parse(endKey);
+        std::erase_if(c.steps, [&end](const catalogues::Step& s) {
+            return *catalogues::StepKey::parse(s.keys.first()) >= end;
+        });
         c.predecessor = {};
         c.endKey = endKey;
         c.fillBound = *catalogues::StepKey::parse(endKey);

@@ -64,7 +64,11 @@ TEST(Catalogue2017To2020Tally, EveryKeyIsOnTheChainButTheOnesNamedByNoStep)
             for (const QString& k : step.keys)
                 if (!named.contains(k))
                     unnamed << k;
-        EXPECT_EQ(unnamed, c == &catalogue2017() ? QStringList{} : QStringList{QStringLiteral("02/05/2018")});
+        const QStringList expected = c == &catalogue2017()
+                                         ? QStringList{}
+                                         : QStringList{"02/05/2018", "14/04/2021", "31/10/2021", "02/11/2021",
+                                                       "02/04/2022", "02/12/2022", "21/11/2023"};
+        EXPECT_EQ(unnamed, expected);
     }
 }
 
