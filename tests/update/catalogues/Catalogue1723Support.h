@@ -206,12 +206,16 @@ protected:
     }
     void TearDown() override { session.gBaseDatos().setLink(nullptr); }
 
-    void setKey(const QString& value)
+    void setKey(const QString& value) { storeUpdateKey(value); }
+    // VALOR of a configuration key, "-" when there is no row.
+    QString value(const char* clave)
     {
-        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
-        exec(QStringLiteral(
-                 "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
-             value + QStringLiteral("')"));
+        ado::Recordset rs;
+        EXPECT_TRUE(rs.Open(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = '%1'")
+                                .arg(QLatin1String(clave)),
+                            session.gBaseDatos().gCnn)
+                        .ok());
+        return rs.Eof() ? QStringLiteral("-") : rs.value(0).toString();
     }
     QString key() { return run->readKey(); }
     QStringList lines() const { return run->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts); }

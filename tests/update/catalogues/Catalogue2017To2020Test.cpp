@@ -109,14 +109,6 @@ TEST_F(Catalogue2017To2020Test, TheYears2018To2020RunTheirStepsFrom15012018To040
 
 TEST_F(Catalogue2017To2020Test, CostSettingsAreWrittenOnlyWhenNeitherReadsSi)
 {
-    const auto value = [this](const char* clave) {
-        ado::Recordset rs;
-        EXPECT_TRUE(rs.Open(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = '%1'")
-                                .arg(QLatin1String(clave)),
-                            session.gBaseDatos().gCnn)
-                        .ok());
-        return rs.Eof() ? QStringLiteral("-") : rs.value(0).toString();
-    };
     const struct {
         const char* fcc;
         const char* oc;

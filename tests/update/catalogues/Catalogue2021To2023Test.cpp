@@ -249,14 +249,6 @@ TEST_F(Catalogue2021To2023Test, GourKeysAreWrittenOnlyWhenEmpty)
     exec(QStringLiteral(
         "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('GOUR_IMPORTE2', 'DATOS', '  ')"));
     runStep(catalogue2023(), QStringLiteral("24/11/2023"));
-    const auto value = [this](const char* k) {
-        ado::Recordset rs;
-        EXPECT_TRUE(rs.Open(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = '%1'")
-                                .arg(QLatin1String(k)),
-                            session.gBaseDatos().gCnn)
-                        .ok());
-        return rs.Eof() ? QStringLiteral("-") : rs.value(0).toString();
-    };
     EXPECT_EQ(value("GOUR_IMPORTE1"), QStringLiteral("7"));
     EXPECT_EQ(value("GOUR_IMPORTE2"), QStringLiteral("10"));
     EXPECT_EQ(value("GOUR_CPTE_PCFISCAL"), QStringLiteral("FC"));
