@@ -20,7 +20,8 @@ const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
 Catalogue upToTheEnd(catalogues::Actions actions = {})
 {
     Catalogue c = stepsFrom2024();
-    c.steps = {Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), std::move(actions), false}};
+    c.steps = {
+        Step{{QStringLiteral("05/11/2025")}, QStringLiteral("10/10/2026"), std::move(actions), false, {}}};
     return c;
 }
 
@@ -53,22 +54,6 @@ protected:
         session.gParametroAdicional = QStringLiteral("Automatica");
         driver = std::make_unique<UpdateDriver>(session);
         driver->driverSteps = &toy;
-        statisticsDatabase();
-    }
-
-    // The statistics database an installation has beside the main one, with its settings table.
-    void statisticsDatabase()
-    {
-        dbaccess::DB_Dll& bq = session.gBaseEstadisticas();
-        bq.gServidor = session.gBaseDatos().gServidor;
-        bq.gDBName = QStringLiteral("BQ_ESTADISTICAS");
-        bq.gUsuario = bq.gDBName;
-        bq.gUserPassWord = bq.gDBName;
-        bq.OpenServerADODB(false, 3, QString(), false, true);
-        ASSERT_TRUE(bq.gOpenFlag);
-        exec(bq, QString::fromLatin1(kTablaPublica));
-        bq.gCnn.Close();
-        bq.gOpenFlag = false;
     }
 
     void setKey(const QString& value)
@@ -98,7 +83,9 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     // The new database gets its base tables, so each run ends asking for the missing company logo. The 2004
     // and 2005 steps ask and notify on the way; every prompt gets its automatic answer.
     ts.op.setStrict(false);
-    ASSERT_EQ(driver->VerificaCampos(), 0);
+    // 7: the 2004 and 2005 steps name scripts that are not beside the program here.
+    ASSERT_EQ(driver->VerificaCampos(), kExitRunWithFailures);
+    EXPECT_GT(driver->tally().scriptsMissing, 0);
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 1);
     // The questions and the notice of 2006 come in the automatic mode too.
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("TABLAS DE CONCILIACIONES")).size(), 2);
@@ -125,8 +112,10 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     const QStringList again = second->Text1().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     EXPECT_TRUE(again.filter(L).isEmpty());
     // One closing line per catalogue call (2005 six times, 2006 five, 2007-2008 twice, ...), the three
-    // missing catalogue tables (no creation scripts here) and the run's.
-    EXPECT_EQ(again.size(), 20);
+    // missing catalogue tables (no creation scripts here), the summary and the run's.
+    EXPECT_EQ(again.size(), 21);
+    EXPECT_TRUE(again.at(again.size() - 2)
+                    .startsWith(QStringLiteral("Resumen: pasos ejecutados 0, fechas grabadas 0")));
     EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
 }
 
@@ -184,6 +173,8 @@ TEST_F(DriverTest, ASecondRunOnTheSameDatabaseSaysWhoHoldsItAndStops)
                                  second.driverSteps = &toy;
                                  secondExit = second.VerificaCampos();
                              }}});
+    // With the column in place the driver's column rule does not run 31/01/2013 again.
+    exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
     setKey(QStringLiteral("05/11/2025"));
     ts.op.expectMessage(QStringLiteral("ya se esta ejecutando"), platform::OK);
     EXPECT_EQ(driver->VerificaCampos(), 0);
@@ -231,11 +222,14 @@ TEST_F(DriverTest, ANoAt13May2005StopsEveryLaterCatalogue)
     const QStringList log = lines();
     const qsizetype stop = log.lastIndexOf(L + QStringLiteral("12/05/2005"));
     ASSERT_GE(stop, 0);
-    // 2005 returns without its closing line; the later catalogues run no step and only close.
+    // 2005 returns without its closing line; the later catalogues run no step and only close; the summary
+    // of what ran comes before the last line.
     const QStringList after = log.mid(stop + 1);
     EXPECT_TRUE(after.filter(L).isEmpty());
     EXPECT_GE(after.count(FIN), 5);
-    EXPECT_EQ(after.count(FIN), after.size() - 1);
+    EXPECT_EQ(after.count(FIN) + after.filter(QStringLiteral("Resumen: ")).size() +
+                  after.filter(QStringLiteral("Scripts faltantes: ")).size(),
+              after.size() - 1);
     EXPECT_EQ(after.last(),
               QStringLiteral("ACTUALIZACION DETENIDA en el paso 13/05/2005 por la respuesta del operador."));
 }

@@ -6,10 +6,6 @@
 
 namespace catalogues {
 
-// `VerificaConexionBQ`, then the script on the statistics database; a connection that stays closed skips the
-// script with a log line.
-Action statisticsScript(const char* fileName);
-
 std::vector<Step> steps2018();
 std::vector<Step> steps2019();
 std::vector<Step> steps2020();

@@ -1,10 +1,6 @@
 #include "update/catalogues/Catalogue2023Years.h"
 
-#include "dbaccess/DB_Dll.h"
-#include "runtime/ConfigStore.h"
-#include "runtime/Session.h"
 #include "update/catalogues/Forms.h"
-#include "update/catalogues/UpdateRun.h"
 
 namespace catalogues {
 
@@ -29,20 +25,6 @@ Actions saldosCreditos()
 }
 
 } // namespace
-
-Action statisticsScript(const char* fileName)
-{
-    const QString file = QString::fromUtf8(fileName);
-    return custom(QStringLiteral("statistics script ") + file, [file](UpdateRun& run) {
-        ModGlobal::VerificaConexionBQ(run.session());
-        // The runner would only fail statement by statement on a closed connection.
-        if (run.session().gBaseEstadisticas().gCnn.State() != ado::adStateOpen) {
-            run.appendLine(QStringLiteral("No se pudo abrir la base de estadisticas: no se ejecuta ") + file);
-            return;
-        }
-        run.runActions({statsScript(file)});
-    });
-}
 
 // clang-format off
 std::vector<Step> steps2018()
@@ -69,9 +51,9 @@ std::vector<Step> steps2018()
               script("STK_MA_ARTICULOS.SQL")}),
         step("28/07/2018", "17/08/2018", {column("V_MA_EMAILMOV", "MARCADO", "int"), script("VT_MA_EMAILMOV.SQL")}),
         step("17/08/2018", "18/08/2018", {script("STK_MA_ARTICULOS.SQL")}),
-        step("18/08/2018", "13/09/2018", {statisticsScript("KEST_UPDATE_REGISTRO.SQL")}),
+        step("18/08/2018", "13/09/2018", onStatistics({statsScript("KEST_UPDATE_REGISTRO.SQL")})),
         step("13/09/2018", "14/09/2018", joined({saldosCreditos(), {script("CorrigeAplicacionNCFP.sql")}})),
-        step("14/09/2018", "17/09/2018", {statisticsScript("KEST_UPDATE_REGISTRO.SQL")}),
+        step("14/09/2018", "17/09/2018", onStatistics({statsScript("KEST_UPDATE_REGISTRO.SQL")})),
         step("17/09/2018", "18/09/2018", saldosCreditos()),
         step("18/09/2018", "19/09/2018", {script("V_MV_CpteLlamadas.sql"), script("fnParseRTF.sql")}),
         step("19/09/2018", "20/09/2018",

@@ -11,9 +11,7 @@ const QString L = QStringLiteral("Actualizando...");
 const QHash<QString, tally::Named> kNamed = {
     {QStringLiteral("category colours"), {.statements = 1, .errorNotices = 1}},
     {QStringLiteral("ac_ventasdiaria ImpuestosInternos = 0"), {.statements = 1}},
-    {QStringLiteral("statistics script KEST_UPDATE_REGISTRO.SQL"),
-     {.statsScript = QStringLiteral("KEST_UPDATE_REGISTRO.SQL")}},
-    {QStringLiteral("statistics script sp_ABMTPV.sql"), {.statsScript = QStringLiteral("sp_ABMTPV.sql")}},
+    {QStringLiteral("VerificaConexionBQ"), {}},
     {QStringLiteral("AgregaMenuUsuario IvaCero"), {.tasks = 1}},
 };
 
