@@ -1,15 +1,18 @@
+#include "update/catalogues/Catalogue2023Years.h"
 #include "update/catalogues/Catalogues.h"
-#include "update/catalogues/Forms.h"
 
 namespace catalogues {
 
 namespace {
 
-using namespace forms;
-
 std::vector<Step> table()
 {
-    return {};
+    std::vector<Step> out;
+    for (auto year : {&steps2018, &steps2019, &steps2020, &steps2021, &steps2022, &steps2023}) {
+        std::vector<Step> more = year();
+        out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return out;
 }
 
 } // namespace
