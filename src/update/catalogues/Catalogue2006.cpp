@@ -292,7 +292,7 @@ std::vector<Step> secondHalf()
               column("MA_ESTADISTICACTA", "CalculaSI", "BIT", 0), script("CambiosV_TA_ProvEventuales.sql")}),
         step("21/08/2006", "22/08/2006", {script("VT_MA_PRECIOS_ARTICULOS.sql")}),
         step("22/08/2006", "23/08/2006", {script("VT_MV_PEDIDOS.sql")}),
-        ownTransactions(step("23/08/2006", "01/09/2006",
+        standsAlone(step("23/08/2006", "01/09/2006",
                              {sql(kDropUsuario), errorNotice(), endOpenTransaction(), script("VT_IRs_OCs.sql"),
                               script("Stk_Stock_Equiv.sql"), script("TRG_V_MV_STOCK.sql")})),
         step("01/09/2006", "02/09/2006", {script("VT_V_MV_INSUMOSOP_PENDIENTE.sql")}),

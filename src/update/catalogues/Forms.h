@@ -6,7 +6,7 @@
 //   step({"12/01/2020", "13/01/2020"}, "15/01/2020")     a step with several keys
 //   stepMuestra("06/09/2004", "07/09/2004", {...})      the progress line first (keys as in `step`)
 //   serverTransaction(step(...))                         one transaction on SQL Server too (Atomicity)
-//   ownTransactions(step(...))                           never wrapped: the step ends transactions itself
+//   standsAlone(step(...))                               never wrapped in a transaction (Atomicity::Never)
 //   column("V_MA_PRECIOS", "IdUnidad", "NVARCHAR(4)")   add column, nullable, no default
 //   column("MV_ASIENTOS", "Conciliado", "bit", 0)       with a default (0, 1, "0", "   1": placed unquoted)
 //   columnNotNull("T", "C", "int", 0)                   PermiteNulos False
@@ -110,8 +110,9 @@ inline Step serverTransaction(Step s)
     return s;
 }
 
-// The step opens and ends transactions of its own, so no engine may wrap it in one.
-inline Step ownTransactions(Step s)
+// Never wrapped in a transaction: the step ends transactions of its own, or stores its key early so that
+// what it did before a failure stays done.
+inline Step standsAlone(Step s)
 {
     s.atomicity = Atomicity::Never;
     return s;
