@@ -140,6 +140,20 @@ TEST_F(StyleModel, EditorSchemeSetsItsLayout)
     EXPECT_EQ(model.settings().ItemHeight, 520);
 }
 
+TEST(SystemContext, ReadsTheLibraryValueFromTheFamilyIni)
+{
+    ContextFixture fx;
+    fx.writeIni("[XStyles]\r\nStyles=3\r\n");
+    const ToolbarContext c = ToolbarContext::fromSystem(fx.context.familyIniPath);
+    EXPECT_EQ(c.twipsPerPixel, 15);
+    ASSERT_TRUE(c.libraryIniRead);
+    const QString ini = QStringLiteral("qelvix.ini");
+    EXPECT_EQ(c.libraryIniRead(ini, QStringLiteral("XStyles"), QStringLiteral("Styles"), QStringLiteral("0")),
+              QStringLiteral("3"));
+    EXPECT_EQ(c.libraryIniRead(ini, QStringLiteral("YStyles"), QStringLiteral("Styles"), QStringLiteral("0")),
+              QStringLiteral("0"));
+}
+
 TEST(Units, ZeroTwipsPerPixelGivesZeroPixels)
 {
     ContextFixture fx;

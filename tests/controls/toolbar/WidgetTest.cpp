@@ -99,6 +99,32 @@ TEST_F(Widget, BadgeAndDisabledLook)
     EXPECT_EQ(at(image, pixel(nuevo.left() + 30, nuevo.top() + 200)), QColor(36, 36, 36));
 }
 
+TEST_F(Widget, PngIconIsShrunkKeepingItsProportionsAndCentred)
+{
+    QDir().mkpath(fx.dir.file(QStringLiteral("img_menu")));
+    QImage red(128, 96, QImage::Format_ARGB32);
+    red.fill(QColor(200, 30, 30));
+    ASSERT_TRUE(red.save(fx.dir.file(QStringLiteral("img_menu/NUEVO.png")), "PNG"));
+    place(80, 700);
+    bar.RefreshIcons();
+    ASSERT_TRUE(bar.model().item(0).TieneIcono);
+    const ItemLayout& it = bar.currentLayout().items[0];
+    ASSERT_TRUE(it.iconVisible);
+    // 42 x 32 pixels (128 x 96 scaled to 42 wide) in a 56 x 35 box: 7 pixels in from the left.
+    const QImage image = bar.grab().toImage();
+    const QPoint corner = (it.iconBox.topLeft() / 15).toPoint();
+    const int mid = corner.y() + 17;
+    EXPECT_EQ(at(image, QPoint(corner.x() + 8, mid)), QColor(200, 30, 30));
+    EXPECT_EQ(at(image, QPoint(corner.x() + 47, mid)), QColor(200, 30, 30));
+    EXPECT_NE(at(image, QPoint(corner.x() + 4, mid)), QColor(200, 30, 30));
+    EXPECT_NE(at(image, QPoint(corner.x() + 52, mid)), QColor(200, 30, 30));
+    // The caption moves below the box.
+    EXPECT_DOUBLE_EQ(it.caption.top(), it.itemBox.bottom() + 10);
+    EXPECT_EQ(bar.model().icons().resampleCount(), 1);
+    bar.grab();
+    EXPECT_EQ(bar.model().icons().resampleCount(), 1);
+}
+
 TEST_F(Widget, HoverRepaintsTheOldAndTheNewItemOnly)
 {
     bar.LoadVSCodeSample();
