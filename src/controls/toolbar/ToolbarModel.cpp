@@ -381,41 +381,30 @@ void ToolbarModel::RecargarIconoItem(int i)
 
 // ---- check state
 
-bool ToolbarModel::CheckablePorIndice(int i) const
+ToolbarModel::CheckFields ToolbarModel::checkFields(int i)
 {
-    if (!inItems(i))
-        return false;
     const QString k = items_[i].Tag.toUpper();
     if (k == kImpresora)
-        return settings_.ImpresoraCheckable;
+        return {&settings_.ImpresoraCheckable, &settings_.ImpresoraChecked};
     if (k == kCompartir)
-        return settings_.CompartirCheckable;
-    return items_[i].Checkable;
+        return {&settings_.CompartirCheckable, &settings_.CompartirChecked};
+    return {&items_[i].Checkable, &items_[i].Checked};
+}
+
+bool ToolbarModel::CheckablePorIndice(int i) const
+{
+    return inItems(i) && *const_cast<ToolbarModel*>(this)->checkFields(i).checkable;
 }
 
 bool ToolbarModel::CheckedPorIndice(int i) const
 {
-    if (!inItems(i))
-        return false;
-    const QString k = items_[i].Tag.toUpper();
-    if (k == kImpresora)
-        return settings_.ImpresoraChecked;
-    if (k == kCompartir)
-        return settings_.CompartirChecked;
-    return items_[i].Checked;
+    return inItems(i) && *const_cast<ToolbarModel*>(this)->checkFields(i).checked;
 }
 
 void ToolbarModel::FijarCheckedPorIndice(int i, bool value)
 {
-    if (!inItems(i))
-        return;
-    const QString k = items_[i].Tag.toUpper();
-    if (k == kImpresora)
-        settings_.ImpresoraChecked = value;
-    else if (k == kCompartir)
-        settings_.CompartirChecked = value;
-    else
-        items_[i].Checked = value;
+    if (inItems(i))
+        *checkFields(i).checked = value;
 }
 
 void ToolbarModel::SetItemCheckable(const QString& BTag, bool bCheckable)
@@ -423,20 +412,10 @@ void ToolbarModel::SetItemCheckable(const QString& BTag, bool bCheckable)
     const int i = BuscarItem(BTag);
     if (i < 0)
         return;
-    const QString k = BTag.trimmed().toUpper();
-    if (k == kImpresora) {
-        settings_.ImpresoraCheckable = bCheckable;
-        if (!bCheckable)
-            settings_.ImpresoraChecked = false;
-    } else if (k == kCompartir) {
-        settings_.CompartirCheckable = bCheckable;
-        if (!bCheckable)
-            settings_.CompartirChecked = false;
-    } else {
-        items_[i].Checkable = bCheckable;
-        if (!bCheckable)
-            items_[i].Checked = false;
-    }
+    const CheckFields f = checkFields(i);
+    *f.checkable = bCheckable;
+    if (!bCheckable)
+        *f.checked = false;
     RepintarItem(i);
 }
 

@@ -159,6 +159,12 @@ public:
 private:
     void AgregarBotonEstandar(const QString& key, const QString& caption, const QString& toolTip);
     void setIconPaths(int i, const QString& folder);
+    // Where item i keeps its check state: the printer and share buttons keep theirs in the settings.
+    struct CheckFields {
+        bool* checkable;
+        bool* checked;
+    };
+    CheckFields checkFields(int i);
     ToolbarView& view() { return view_ ? *view_ : noView_; }
     bool inItems(int i) const { return i >= 0 && i < cantidad_; }
 
