@@ -110,6 +110,15 @@ TEST_F(InputTest, DownArrowSelectsTheFirstRow)
     EXPECT_EQ(box().codigo, "1");
 }
 
+TEST_F(InputTest, ConfirmImageWithoutAChosenRowActsAsEnter)
+{
+    type("an");
+    ASSERT_EQ(box().LstBusqueda->count(), 2);
+    box().imgOkClick();
+    EXPECT_EQ(spy_->count(), 1);
+    EXPECT_EQ(box().codigo, "an");
+}
+
 TEST_F(InputTest, BackspaceInTheListShortensAndSearches)
 {
     type("anaz");
