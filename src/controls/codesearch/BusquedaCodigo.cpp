@@ -198,8 +198,11 @@ void BusquedaCodigo::buildCalendar()
         b->installEventFilter(this);
         OptDia[size_t(i)] = b;
     }
-    CmbMes->installEventFilter(this);
-    CmbAno->installEventFilter(this);
+    // the boxes' own editors take the keys typed into them
+    for (QComboBox* box : {CmbMes, CmbAno}) {
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+    }
 }
 
 void BusquedaCodigo::AplicarAspecto()

@@ -163,6 +163,16 @@ TEST_F(CalendarTest, WeekendCaptionsArePaintedRedAndWeekdaysBlue)
     EXPECT_FALSE(hasColour(day(4), true));
 }
 
+TEST_F(CalendarTest, EscInTheMonthBoxClearsAndHandsOverNothing)
+{
+    openCalendar("25/12/2024");
+    QSignalSpy spy(&box(), &BusquedaCodigo::CodigoObtenido);
+    QTest::keyClick(box().CmbMes->lineEdit(), Qt::Key_Escape);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(box().codigo.isEmpty());
+    EXPECT_TRUE(box().TxtBusqueda->text().isEmpty());
+}
+
 TEST_F(CalendarTest, SelectionWithAssignSwapsTheColour)
 {
     openCalendar();

@@ -199,10 +199,10 @@ TEST_F(SearchTest, SwitchOffValuesAreReadWithoutRegardToCase)
 {
     exec("INSERT INTO TA_CONFIGURACION VALUES ('DeshabilitaBusquedaCodigo', 'DATOS', 'si', NULL)");
     exec("INSERT INTO TA_CONFIGURACION VALUES ('DeshabilitaBusquedaCodigoArt', 'VENTAS', 'NO', NULL)");
-    box().setgConnString("Provider=SQLOLEDB;Server=sqlite;DATABASE=empresa;Uid=sa;Pwd=;");
+    box().setgConnString("Provider=SQLOLEDB;Server=sqlite;DATABASE=EMPRESA;Uid=sa;Pwd=;");
     box().AbrirConexion();
     EXPECT_TRUE(box().Conectado());
-    EXPECT_EQ(box().connection().DefaultDatabase().toUpper(), "EMPRESA");
+    EXPECT_EQ(box().connection().DefaultDatabase(), "EMPRESA");
     EXPECT_EQ(box().connection().CommandTimeout(), 60);
     EXPECT_TRUE(box().DeshabilitarBCTodos);
     EXPECT_FALSE(box().DeshabilitarBCArticulos);
