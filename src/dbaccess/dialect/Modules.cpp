@@ -81,6 +81,10 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
         out.push_back(nativeStep([text](Engine& e) { return e.runText(text); }));
         return;
     }
+    if (std::optional<Step> answered = answeredProcedure(p.name, p.args)) {
+        out.push_back(std::move(*answered));
+        return;
+    }
     const QString name = p.name;
     const ExecArgs args = p.args;
     out.push_back(nativeStep([name, args](Engine& e) {

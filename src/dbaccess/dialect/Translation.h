@@ -112,6 +112,8 @@ struct Translator {
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
 
+// A procedure of the installation that the layer answers itself, or nothing (ConfigProcedure.cpp).
+std::optional<Step> answeredProcedure(const QString& name, const ExecArgs& args);
 // The literals an INSERT or UPDATE writes into columns (Dml.cpp).
 std::shared_ptr<ColumnTexts> insertTexts(const Toks& t);
 std::shared_ptr<ColumnTexts> updateTexts(const Toks& t);
