@@ -1,6 +1,7 @@
 #include "dbaccess/ado/ConnectionText.h"
 
 #include "dbaccess/ado/Types.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -124,8 +125,12 @@ Status resolveConnectionText(const QString& text, const Environment& env, Driver
                 return Status::fail(errnum::Unspecified,
                                     QStringLiteral("Invalid database name for the embedded engine."),
                                     provider);
-            const QString file = QDir(env.dataFolder.isEmpty() ? QDir::currentPath() : env.dataFolder)
-                                     .filePath(t.catalog.trimmed() + QStringLiteral(".sqlite"));
+            const QString wanted = QDir(env.dataFolder.isEmpty() ? QDir::currentPath() : env.dataFolder)
+                                       .filePath(t.catalog.trimmed() + QStringLiteral(".sqlite"));
+            // Database names are case-blind on the server; an existing file in another case is the
+            // same database, not a new empty one.
+            const QString existing = platform::findFileIgnoringCase(wanted);
+            const QString file = existing.isEmpty() ? wanted : existing;
             t.file = file;
             if (env.embeddedThroughOdbc) {
                 t.kind = DriverTarget::EmbeddedOdbc;

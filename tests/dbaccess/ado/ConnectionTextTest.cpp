@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -56,6 +58,26 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{
             "PROVIDER=SQLOLEDB;Server=SQLite;Database =Gestion;UId=Gestion;Pwd=Gestion;Connect Timeout=5;",
             ado::DriverTarget::Embedded, "QSQLITE", "/data/Gestion.sqlite"}));
+
+TEST(ConnectionText, EmbeddedDatabaseNamedInAnotherCaseIsTheExistingFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath(QStringLiteral("EMPRESA.sqlite")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ado::Environment env;
+    env.dataFolder = dir.path();
+    ado::DriverTarget t;
+    ASSERT_TRUE(ado::resolveConnectionText(
+                    QStringLiteral("Provider=SQLOLEDB;Server=sqlite;Database=empresa;"), env, &t)
+                    .ok());
+    EXPECT_EQ(t.file, dir.filePath(QStringLiteral("EMPRESA.sqlite")));
+    ASSERT_TRUE(ado::resolveConnectionText(
+                    QStringLiteral("Provider=SQLOLEDB;Server=sqlite;Database=Nueva;"), env, &t)
+                    .ok());
+    EXPECT_EQ(t.file, dir.filePath(QStringLiteral("Nueva.sqlite")));
+}
 
 TEST(ConnectionText, PasswordWithSeparatorIsBracedForOdbc)
 {
