@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace runtime {
+class Session;
+}
+
+namespace maintenance {
+
+// One look-up of a toolbar screen: what to search (a table whose query mask gives the columns and filter, or
+// a full SELECT statement) and the column whose value comes back.
+struct LookupRequest {
+    QString search;
+    QString returnedField;
+};
+
+// Shows the look-up and gives the value of the returned column in the row the operator chose; an empty text
+// when nothing was chosen.
+using Lookup = std::function<QString(const LookupRequest&)>;
+
+// The look-up the toolbar screens use unless their host gives another. This is the one place where the
+// screens meet the program's lookup dialogs: until those are part of the program it chooses nothing.
+Lookup defaultLookup(runtime::Session& session);
+
+} // namespace maintenance

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCloseEvent;
+
+namespace dialogs {
+class StyleService;
+}
+namespace runtime {
+class Session;
+}
+
+namespace maintenance {
+
+// Twips to pixels at the 96 dpi the windows were drawn at.
+constexpr int tw(int twips)
+{
+    return twips / 15;
+}
+
+// A control of a window, named and placed in twips.
+template <typename W> W* make(QWidget* parent, const QString& name, int left, int top, int width, int height)
+{
+    auto* w = new W(parent);
+    w->setObjectName(name);
+    w->setGeometry(tw(left), tw(top), tw(width), tw(height));
+    return w;
+}
+
+// The theme of the settings with the flat look, as every window applies it when it loads.
+void applyTheme(QWidget* window, dialogs::StyleService* style);
+
+// The family icon and the toolbar style of the settings.
+void setFamilyIcon(QWidget* window, runtime::Session& session);
+
+// Window flags of a fixed window with a title and a close box only.
+Qt::WindowFlags fixedWindowFlags();
+
+// One run of a window at a time: while it goes on its start buttons are out of reach and the window refuses
+// to close (the run lets window events through).
+class RunState {
+public:
+    bool running() const { return running_; }
+    // Runs the work unless a run is already going on; false when it was refused.
+    bool run(const QList<QWidget*>& startButtons, const std::function<void()>& work);
+    // Ignores a close while a run goes on; true when the close may proceed.
+    bool allowsClose(QCloseEvent* event) const;
+
+private:
+    bool running_ = false;
+};
+
+} // namespace maintenance
