@@ -8,6 +8,7 @@
 #include "runtime/Session.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 
 #include <vector>
 
@@ -139,21 +140,7 @@ QString CompanyComparison::copyColumns(const QString& table)
         columnsOf(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1 = 0"));
     const QStringList destination =
         columnsOf(QStringLiteral("SELECT * FROM ") + prefix_ + table + QStringLiteral(" WHERE 1 = 0"));
-    // A server without this catalogue (or a table without identity columns) answers nothing here.
-    QStringList identityNames;
-    {
-        ado::Recordset rs;
-        if (rs.Open(QStringLiteral("SELECT c.name FROM ") + databasePrefix_ +
-                        QStringLiteral("sys.identity_columns c INNER JOIN ") + databasePrefix_ +
-                        QStringLiteral("sys.objects o ON o.object_id = c.object_id WHERE o.name = ") +
-                        dbaccess::sql::quoted(table),
-                    session_.gBaseDatos().gCnn, 0, 1)
-                .ok()) {
-            for (; !rs.Eof(); rs.MoveNext())
-                identityNames << rs.value(0).toString();
-            rs.Close();
-        }
-    }
+    const QStringList identityNames = identityColumns(table);
     session_.gBaseDatos().gCnn.Errors().Clear();
     QStringList shared;
     for (const QString& c : origin)
@@ -162,6 +149,43 @@ QString CompanyComparison::copyColumns(const QString& table)
     const QString list = shared.join(QStringLiteral(", "));
     columns_.insert(table, list);
     return list;
+}
+
+QStringList CompanyComparison::identityColumns(const QString& table)
+{
+    QStringList names;
+    ado::Connection& cnn = session_.gBaseDatos().gCnn;
+    if (cnn.isEmbedded()) {
+        // The embedded engine keeps an identity as its table's AUTOINCREMENT row number, and the destination
+        // database is attached under its name once a statement has reached it.
+        QSqlQuery q(cnn.database());
+        const QString schema = QLatin1Char('"') + database_ + QLatin1Char('"');
+        q.prepare(QStringLiteral("SELECT sql FROM ") + schema +
+                  QStringLiteral(".sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
+        q.addBindValue(table);
+        if (!q.exec() || !q.next() ||
+            !q.value(0).toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+            return names;
+        QSqlQuery info(cnn.database());
+        if (info.exec(QStringLiteral("PRAGMA ") + schema + QStringLiteral(".table_info(") +
+                      dbaccess::sql::quoted(table) + QLatin1Char(')')))
+            while (info.next())
+                if (info.value(QStringLiteral("pk")).toInt() == 1)
+                    names << info.value(QStringLiteral("name")).toString();
+        return names;
+    }
+    ado::Recordset rs;
+    if (rs.Open(QStringLiteral("SELECT c.name FROM ") + databasePrefix_ +
+                    QStringLiteral("sys.identity_columns c INNER JOIN ") + databasePrefix_ +
+                    QStringLiteral("sys.objects o ON o.object_id = c.object_id WHERE o.name = ") +
+                    dbaccess::sql::quoted(table),
+                cnn, 0, 1)
+            .ok()) {
+        for (; !rs.Eof(); rs.MoveNext())
+            names << rs.value(0).toString();
+        rs.Close();
+    }
+    return names;
 }
 
 bool CompanyComparison::copyAccount(const QString& codigo, std::optional<ado::Error>& error)

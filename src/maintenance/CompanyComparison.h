@@ -72,6 +72,8 @@ private:
     // left out), bracketed and joined; empty when they cannot be read.
     QString copyColumns(const QString& table);
     QStringList columnsOf(const QString& sql);
+    // The destination table's identity columns (which the server fills itself).
+    QStringList identityColumns(const QString& table);
     bool copyAccount(const QString& codigo, std::optional<ado::Error>& error);
 
     runtime::Session& session_;
