@@ -122,18 +122,15 @@ void ArticleFixes::CorrigeCantidadUd()
     };
     int passes = 0;
     std::optional<qint64> left;
+    std::optional<qint64> previous;
     for (;;) {
         show(QStringLiteral("Espere... Actualizando Stock... ") + QString::number(passes));
         left = pending();
-        if (!left || *left == 0)
+        if (!left || *left == 0 || (previous && *left >= *previous))
             break;
+        previous = left;
         ++passes;
         db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MV_STOCK SET CANTIDAD = CANTIDAD") + kDiferentes);
-        const auto after = pending();
-        if (!after || *after >= *left) {
-            left = after;
-            break;
-        }
     }
     QString text = QStringLiteral("PROCESO 2 FINALIZADO");
     if (left && *left > 0)

@@ -5,6 +5,7 @@
 #include "dbaccess/ado/Connection.h"
 #include "dbaccess/ado/Recordset.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 // A link that turns the statements holding a fragment into one that fails on the server, so the failure is
@@ -13,10 +14,13 @@ class FailOn : public dbaccess::ConnectionLink {
 public:
     QString fragment;
     QStringList executed;
+    std::function<void(const QString&)> onExecute; // runs before each statement
     ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
                         ado::Recordset* result) override
     {
         executed << sql;
+        if (onExecute)
+            onExecute(sql);
         if (!fragment.isEmpty() && sql.contains(fragment, Qt::CaseInsensitive))
             return ConnectionLink::execute(cnn, QStringLiteral("SELECT * FROM TABLA_QUE_NO_EXISTE_X"),
                                            recordsAffected, result);
@@ -77,7 +81,14 @@ protected:
             QStringList cols;
             for (int i = 0; i < rs.Fields().Count(); ++i) {
                 const QVariant v = rs.value(i);
-                cols << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+                if (v.isNull())
+                    cols << QStringLiteral("NULL");
+                else if (v.metaType().id() == QMetaType::QDateTime)
+                    cols << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                else if (v.metaType().id() == QMetaType::Bool)
+                    cols << QString::number(int(v.toBool()));
+                else
+                    cols << v.toString();
             }
             out << cols.join(QLatin1Char('|'));
         }
