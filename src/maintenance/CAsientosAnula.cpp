@@ -38,12 +38,7 @@ CAsientosAnula::CAsientosAnula(runtime::Session& session, dialogs::StyleService*
     CmdEjecutar->setText(QStringLiteral("&Ejecutar"));
     CmdSalir = make<QPushButton>(this, QStringLiteral("CmdSalir"), 2880, 2040, 2775, 495);
     CmdSalir->setText(QStringLiteral("Salir"));
-    LblMensaje = make<QLabel>(this, QStringLiteral("LblMensaje"), 0, 2760, 5775, 255);
-    LblMensaje->setAlignment(Qt::AlignCenter);
-    LblMensaje->setAutoFillBackground(true);
-    QPalette p = LblMensaje->palette();
-    p.setColor(QPalette::Window, QColor(0xC0, 0xFF, 0xFF));
-    LblMensaje->setPalette(p);
+    LblMensaje = messageLabel(this, QRect(0, 2760, 5775, 255), QColor(0xC0, 0xFF, 0xFF));
     connect(CmdEjecutar, &QPushButton::clicked, this, [this] { CmdEjecutar_Click(); });
     connect(CmdSalir, &QPushButton::clicked, this, [this] { CmdSalir_Click(); });
     Form_Load();

@@ -97,12 +97,7 @@ CEmpresas::CEmpresas(runtime::Session& session, dialogs::StyleService* style, QW
     CmdComparar->setText(QStringLiteral("&Comparar Plan de Cuentas"));
     CmdSalir = make<QPushButton>(this, QStringLiteral("CmdSalir"), 5280, 4200, 2775, 375);
     CmdSalir->setText(QStringLiteral("Salir"));
-    LblMensaje = make<QLabel>(this, QStringLiteral("LblMensaje"), 120, 4680, 8175, 255);
-    LblMensaje->setAlignment(Qt::AlignCenter);
-    LblMensaje->setAutoFillBackground(true);
-    QPalette p = LblMensaje->palette();
-    p.setColor(QPalette::Window, QColor(0xC0, 0xFF, 0xFF));
-    LblMensaje->setPalette(p);
+    LblMensaje = messageLabel(this, QRect(120, 4680, 8175, 255), QColor(0xC0, 0xFF, 0xFF));
 
     connect(CmdEjecutar, &QPushButton::clicked, this, [this] { CmdEjecutar_Click(); });
     connect(CmdComparar, &QPushButton::clicked, this, [this] { CmdComparar_Click(); });

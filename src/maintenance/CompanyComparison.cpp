@@ -228,19 +228,10 @@ CompanyComparison::Outcome CompanyComparison::compararPlanDeCuentas(const Compar
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     const QString sql = QStringLiteral("SELECT  * FROM MA_CUENTAS  WHERE not exists(Select * from ") +
                         prefix_ + QStringLiteral("MA_CUENTAS D  where D.CODIGO = MA_CUENTAS.CODIGO )");
-    Registra(QStringLiteral("Los REGISTROS mostrados a continuacion, no existen en la base ") + server_ +
-             QLatin1Char('/') + database_);
-    ado::Recordset rsControl;
-    db.AbrirRecordset(sql, rsControl, nullptr, 0, 1, -1, true);
-    if (rsControl.State() == ado::adStateOpen && !(rsControl.Bof() && rsControl.Eof())) {
-        const qint64 total = rsControl.RecordCount();
-        qint64 n = 0;
-        for (rsControl.MoveFirst(); !rsControl.Eof(); rsControl.MoveNext()) {
-            pump();
-            if (progress)
-                progress(QStringLiteral("Procesando... ") + QString::number(n) + QStringLiteral(" de ") +
-                         QString::number(total));
-            ++n;
+    const bool whole = walk(
+        QStringLiteral("Los REGISTROS mostrados a continuacion, no existen en la base ") + server_ +
+            QLatin1Char('/') + database_,
+        sql, [&](ado::Recordset& rsControl) {
             const QString codigo = platform::text::nullSafe(rsControl.value(QStringLiteral("codigo")));
             ado::Recordset lookup;
             db.AbrirRecordset(QStringLiteral("Select * FROM MA_CUENTAS WHERE CODIGO = ") +
@@ -250,17 +241,14 @@ CompanyComparison::Outcome CompanyComparison::compararPlanDeCuentas(const Compar
                 control_.writeLine(codigo + QLatin1Char('-') +
                                    platform::text::nullSafe(rsControl.value(QStringLiteral("Descripcion"))));
             db.CierraRecordset(lookup);
-            if (copySwitch && copySwitch()) {
-                std::optional<ado::Error> error;
-                if (!copyAccount(codigo, error) &&
-                    cancelAfterFailedCopy(QStringLiteral(" Cuenta: ") + codigo, *error)) {
-                    db.CierraRecordset(rsControl);
-                    return Outcome::Cancelled;
-                }
-            }
-        }
-    }
-    db.CierraRecordset(rsControl);
+            if (!copySwitch || !copySwitch())
+                return true;
+            std::optional<ado::Error> error;
+            return copyAccount(codigo, error) ||
+                   !cancelAfterFailedCopy(QStringLiteral(" Cuenta: ") + codigo, *error);
+        });
+    if (!whole)
+        return Outcome::Cancelled;
     finish();
     return Outcome::Finished;
 }
@@ -373,10 +361,80 @@ CompanyComparison::Outcome CompanyComparison::compararAsientos(const ComparisonF
         QStringLiteral("vt_asientos_saldo D  where D.Tipo_Reg = VT_ASIENTOS_SALDO.Tipo_Reg and D.Periodo = "
                        "VT_ASIENTOS_SALDO.Periodo and D.Mes_Operativo = VT_ASIENTOS_SALDO.Mes_Operativo and "
                        "D.[numero asiento] = VT_ASIENTOS_SALDO.[numero asiento]) ");
-    Registra(QStringLiteral("Los asientos mostrados a continuacion, no existen en la base ") + server_ +
-             QLatin1Char('/') + database_);
+    const bool whole =
+        walk(QStringLiteral("Los asientos mostrados a continuacion, no existen en la base ") + server_ +
+                 QLatin1Char('/') + database_,
+             sql, [&](ado::Recordset& rsControl) {
+                 const QVariant mesOperativo = rsControl.value(QStringLiteral("Mes_Operativo"));
+                 const QVariant numero = rsControl.value(QStringLiteral("numero asiento"));
+                 const QString entry =
+                     QStringLiteral(" mes_operativo = ") + numberLiteral(mesOperativo) +
+                     QStringLiteral(" and [numero asiento] = ") + numberLiteral(numero) +
+                     QStringLiteral(" and periodo = ") +
+                     numberLiteral(rsControl.value(QStringLiteral("Periodo"))) +
+                     QStringLiteral(" and tipo_reg = ") +
+                     dbaccess::sql::quoted(reportText(rsControl.value(QStringLiteral("Tipo_Reg"))));
+                 const QString asiento = reportText(mesOperativo) + QLatin1Char('-') + reportText(numero);
+                 writeEntry(entry, asiento);
+                 if (!copySwitch || !copySwitch())
+                     return true;
+                 const QString columns = copyColumns(QStringLiteral("MV_ASIENTOS"));
+                 const std::optional<ado::Error> error =
+                     columns.isEmpty()
+                         ? std::optional<ado::Error>(processError(
+                               QStringLiteral("No se pudieron leer las columnas de MV_ASIENTOS")))
+                         : runChecked(db, QStringLiteral("INSERT INTO ") + prefix_ +
+                                              QStringLiteral("MV_ASIENTOS (") + columns +
+                                              QStringLiteral(") SELECT ") + columns +
+                                              QStringLiteral(" FROM MV_ASIENTOS WHERE") + entry);
+                 return !error || !cancelAfterFailedCopy(QStringLiteral(" Asiento: ") + asiento, *error);
+             });
+    if (!whole)
+        return Outcome::Cancelled;
+    finish();
+    return Outcome::Finished;
+}
+
+void CompanyComparison::writeEntry(const QString& entry, const QString& asiento)
+{
+    dbaccess::DB_Dll& db = session_.gBaseDatos();
+    ado::Recordset lines;
+    db.AbrirRecordset(QStringLiteral("Select *, MA_CUENTAS.DESCRIPCION AS cuenta from MV_ASIENTOS INNER JOIN "
+                                     "MA_CUENTAS ON MV_ASIENTOS.CUENTA = MA_CUENTAS.CODIGO WHERE") +
+                          entry + QStringLiteral(" order by secuencia"),
+                      lines, &db.gCnn, 0, 1, -1, true);
+    if (lines.State() == ado::adStateOpen && !(lines.Bof() && lines.Eof())) {
+        lines.MoveFirst();
+        const auto v = [&lines](const char* name) {
+            return reportText(lines.value(QString::fromLatin1(name)));
+        };
+        const QString voucher = v("TC") + QStringLiteral(" ,") + v("Sucursal") + QLatin1Char(' ') +
+                                v("Numero") + QLatin1Char(' ') + v("Letra");
+        Registra(QString(64, QLatin1Char('-')));
+        Registra(QStringLiteral(" Asiento: ") + asiento + QStringLiteral(" TC: ") + voucher +
+                 QStringLiteral(" Fecha: ") + v("fecha"));
+        Registra(platform::text::left(v("Concepto"), 50));
+        Registra(QLatin1Char('(') + v("FECHAHORA_GRABACION") + QStringLiteral("),"));
+        Registra(QString(63, QLatin1Char('-')));
+        lista_.writeLine(asiento + QLatin1Char(',') + voucher + QLatin1Char(',') + v("fecha") +
+                         QLatin1Char(',') + server_ + QLatin1Char('/') + database_);
+        // Each account line carries its own line end: an empty line follows it.
+        for (; !lines.Eof(); lines.MoveNext())
+            Registra(v("Cuenta") + QStringLiteral("  ") + platform::text::left(v("Descripcion"), 50) +
+                     QStringLiteral("  ") + v("Importe") + QLatin1Char(' ') + v("Debe-Haber") +
+                     QStringLiteral("\r\n"));
+    }
+    db.CierraRecordset(lines);
+}
+
+bool CompanyComparison::walk(const QString& header, const QString& sql,
+                             const std::function<bool(ado::Recordset&)>& row)
+{
+    dbaccess::DB_Dll& db = session_.gBaseDatos();
+    Registra(header);
     ado::Recordset rsControl;
     db.AbrirRecordset(sql, rsControl, nullptr, 0, 1, -1, true);
+    // A list that cannot be opened has had its dialog and counts as empty.
     if (rsControl.State() == ado::adStateOpen && !(rsControl.Bof() && rsControl.Eof())) {
         const qint64 total = rsControl.RecordCount();
         qint64 n = 0;
@@ -386,63 +444,14 @@ CompanyComparison::Outcome CompanyComparison::compararAsientos(const ComparisonF
                 progress(QStringLiteral("Procesando... ") + QString::number(n) + QStringLiteral(" de ") +
                          QString::number(total));
             ++n;
-            const QVariant mesOperativo = rsControl.value(QStringLiteral("Mes_Operativo"));
-            const QVariant numero = rsControl.value(QStringLiteral("numero asiento"));
-            const QString entry =
-                QStringLiteral(" mes_operativo = ") + numberLiteral(mesOperativo) +
-                QStringLiteral(" and [numero asiento] = ") + numberLiteral(numero) +
-                QStringLiteral(" and periodo = ") +
-                numberLiteral(rsControl.value(QStringLiteral("Periodo"))) +
-                QStringLiteral(" and tipo_reg = ") +
-                dbaccess::sql::quoted(reportText(rsControl.value(QStringLiteral("Tipo_Reg"))));
-            const QString asiento = reportText(mesOperativo) + QLatin1Char('-') + reportText(numero);
-            ado::Recordset lines;
-            db.AbrirRecordset(
-                QStringLiteral("Select *, MA_CUENTAS.DESCRIPCION AS cuenta from MV_ASIENTOS INNER JOIN "
-                               "MA_CUENTAS ON MV_ASIENTOS.CUENTA = MA_CUENTAS.CODIGO WHERE") +
-                    entry + QStringLiteral(" order by secuencia"),
-                lines, &db.gCnn, 0, 1, -1, true);
-            if (lines.State() == ado::adStateOpen && !(lines.Bof() && lines.Eof())) {
-                lines.MoveFirst();
-                const auto v = [&lines](const char* name) {
-                    return reportText(lines.value(QString::fromLatin1(name)));
-                };
-                const QString voucher = v("TC") + QStringLiteral(" ,") + v("Sucursal") + QLatin1Char(' ') +
-                                        v("Numero") + QLatin1Char(' ') + v("Letra");
-                Registra(QString(64, QLatin1Char('-')));
-                Registra(QStringLiteral(" Asiento: ") + asiento + QStringLiteral(" TC: ") + voucher +
-                         QStringLiteral(" Fecha: ") + v("fecha"));
-                Registra(platform::text::left(v("Concepto"), 50));
-                Registra(QLatin1Char('(') + v("FECHAHORA_GRABACION") + QStringLiteral("),"));
-                Registra(QString(63, QLatin1Char('-')));
-                lista_.writeLine(asiento + QLatin1Char(',') + voucher + QLatin1Char(',') + v("fecha") +
-                                 QLatin1Char(',') + server_ + QLatin1Char('/') + database_);
-                for (; !lines.Eof(); lines.MoveNext())
-                    Registra(v("Cuenta") + QStringLiteral("  ") + platform::text::left(v("Descripcion"), 50) +
-                             QStringLiteral("  ") + v("Importe") + QLatin1Char(' ') + v("Debe-Haber") +
-                             QStringLiteral("\r\n"));
-            }
-            db.CierraRecordset(lines);
-            if (copySwitch && copySwitch()) {
-                const QString columns = copyColumns(QStringLiteral("MV_ASIENTOS"));
-                const std::optional<ado::Error> error =
-                    columns.isEmpty()
-                        ? std::optional<ado::Error>(
-                              processError(QStringLiteral("No se pudieron leer las columnas de MV_ASIENTOS")))
-                        : runChecked(db, QStringLiteral("INSERT INTO ") + prefix_ +
-                                             QStringLiteral("MV_ASIENTOS (") + columns +
-                                             QStringLiteral(") SELECT ") + columns +
-                                             QStringLiteral(" FROM MV_ASIENTOS WHERE") + entry);
-                if (error && cancelAfterFailedCopy(QStringLiteral(" Asiento: ") + asiento, *error)) {
-                    db.CierraRecordset(rsControl);
-                    return Outcome::Cancelled;
-                }
+            if (!row(rsControl)) {
+                db.CierraRecordset(rsControl);
+                return false;
             }
         }
     }
     db.CierraRecordset(rsControl);
-    finish();
-    return Outcome::Finished;
+    return true;
 }
 
 } // namespace maintenance

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/ado/Errors.h"
+#include "dbaccess/ado/Recordset.h"
 #include "maintenance/ReportFile.h"
 
 #include <QHash>
@@ -74,6 +75,11 @@ private:
     QStringList columnsOf(const QString& sql);
     // The destination table's identity columns (which the server fills itself).
     QStringList identityColumns(const QString& table);
+    // Writes the header, then walks the rows of the list with the progress label; `row` gives false to end
+    // the run. False when it was ended.
+    bool walk(const QString& header, const QString& sql, const std::function<bool(ado::Recordset&)>& row);
+    // The summary block and the list line of one missing entry.
+    void writeEntry(const QString& entry, const QString& asiento);
     bool copyAccount(const QString& codigo, std::optional<ado::Error>& error);
 
     runtime::Session& session_;

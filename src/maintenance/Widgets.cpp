@@ -6,6 +6,7 @@
 #include "runtime/Session.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 
 namespace maintenance {
 
@@ -15,6 +16,18 @@ void applyTheme(QWidget* window, dialogs::StyleService* style)
         return;
     bool flat = true;
     style->AplicarEstilo(window, flat, -1);
+}
+
+QLabel* messageLabel(QWidget* parent, const QRect& twips, const QColor& background)
+{
+    auto* l = make<QLabel>(parent, QStringLiteral("LblMensaje"), twips.x(), twips.y(), twips.width(),
+                           twips.height());
+    l->setAlignment(Qt::AlignCenter);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, background);
+    l->setPalette(p);
+    return l;
 }
 
 void setFamilyIcon(QWidget* window, runtime::Session& session)

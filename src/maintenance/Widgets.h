@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dialogs/Twips.h"
+
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -8,6 +11,7 @@
 #include <functional>
 
 class QCloseEvent;
+class QLabel;
 
 namespace dialogs {
 class StyleService;
@@ -18,20 +22,11 @@ class Session;
 
 namespace maintenance {
 
-// Twips to pixels at the 96 dpi the windows were drawn at.
-constexpr int tw(int twips)
-{
-    return twips / 15;
-}
+using dialogs::make;
+using dialogs::tw;
 
-// A control of a window, named and placed in twips.
-template <typename W> W* make(QWidget* parent, const QString& name, int left, int top, int width, int height)
-{
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    w->setGeometry(tw(left), tw(top), tw(width), tw(height));
-    return w;
-}
+// A label for progress texts: centred, on a pale background.
+QLabel* messageLabel(QWidget* parent, const QRect& twips, const QColor& background);
 
 // The theme of the settings with the flat look, as every window applies it when it loads.
 void applyTheme(QWidget* window, dialogs::StyleService* style);

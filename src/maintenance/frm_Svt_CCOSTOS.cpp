@@ -18,12 +18,7 @@ frm_Svt_CCOSTOS::frm_Svt_CCOSTOS(runtime::Session& session, QWidget* parent)
     CmdEjecutar->setText(QStringLiteral("&Ejecutar Actualizacion"));
     CmdSalir = make<QPushButton>(this, QStringLiteral("CmdSalir"), 1373, 720, 2775, 495);
     CmdSalir->setText(QStringLiteral("Salir"));
-    LblMensaje = make<QLabel>(this, QStringLiteral("LblMensaje"), 0, 1320, 5415, 255);
-    LblMensaje->setAlignment(Qt::AlignCenter);
-    LblMensaje->setAutoFillBackground(true);
-    QPalette p = LblMensaje->palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 208));
-    LblMensaje->setPalette(p);
+    LblMensaje = messageLabel(this, QRect(0, 1320, 5415, 255), QColor(255, 255, 208));
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSizeF(8.25);
     LblMensaje->setFont(f);

@@ -76,8 +76,11 @@ TEST_F(FixesTest, CostsAndSurchargesComeFromTheirSources)
 {
     FrmArticulos w(session);
     QStringList captions;
+    w.show();
+    bool closed = false;
     link.onExecute = [&](const QString&) {
         captions << w.CmdEjecutar->text() + QLatin1Char('/') + w.LblDetalle->text();
+        closed = closed || w.close();
     };
     ts.op.expectMessage(QStringLiteral("Proceso Finalizado"), platform::OK)
         .expectMessage(QStringLiteral("Proceso Finalizado"), platform::OK);
@@ -87,6 +90,8 @@ TEST_F(FixesTest, CostsAndSurchargesComeFromTheirSources)
     EXPECT_EQ(rows("SELECT IDCOMPROBANTE, PorcRecargo FROM V_MV_CPTE ORDER BY IDCOMPROBANTE"),
               (QStringList{"000100000001A|7.5", "000100000002A|3"}));
     EXPECT_EQ(captions.first(), QStringLiteral("CANCELAR/Actualizando... 1 de 2"));
+    EXPECT_FALSE(closed); // refused while the run goes on
+    EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.LblDetalle->text(), QString());
     EXPECT_EQ(w.CmdEjecutar->text(), QStringLiteral("Ejecutar"));
 }
