@@ -16,7 +16,6 @@ CAsientosAnula::CAsientosAnula(runtime::Session& session, dialogs::StyleService*
 {
     setObjectName(QStringLiteral("CAsientosAnula"));
     setWindowTitle(QStringLiteral("Anulacion de Asientos de Cierre y Apertura"));
-    setFixedSize(tw(5730), tw(3090));
     Label2 = make<QLabel>(this, QStringLiteral("Label2"), 120, 120, 5295, 495);
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
@@ -27,7 +26,7 @@ CAsientosAnula::CAsientosAnula(runtime::Session& session, dialogs::StyleService*
     const char* const captions[] = {"Ejercicio ", "Mes de Cierre"};
     const char* const fields[] = {"Periodo", "Mes"};
     for (int k = 0; k < 2; ++k) {
-        Label1[k] = make<QLabel>(this, QStringLiteral("Label1_%1").arg(k), 120, 960 + 360 * k, 975, 255);
+        Label1[k] = make<QLabel>(this, QStringLiteral("Label1_%1").arg(k), 120, 960 + 360 * k, 1395, 255);
         Label1[k]->setText(QString::fromLatin1(captions[k]));
         txtFields[k] =
             make<QLineEdit>(this, QStringLiteral("txtFields_%1").arg(k), 1560, 960 + 360 * k, 855, 285);
@@ -38,7 +37,8 @@ CAsientosAnula::CAsientosAnula(runtime::Session& session, dialogs::StyleService*
     CmdEjecutar->setText(QStringLiteral("&Ejecutar"));
     CmdSalir = make<QPushButton>(this, QStringLiteral("CmdSalir"), 2880, 2040, 2775, 495);
     CmdSalir->setText(QStringLiteral("Salir"));
-    LblMensaje = messageLabel(this, QRect(0, 2760, 5775, 255), QColor(0xC0, 0xFF, 0xFF));
+    LblMensaje = messageLabel(this, QRect(0, 2760, 5730, 255), QColor(0xC0, 0xFF, 0xFF));
+    fitWindow(this, 5730, 3090);
     connect(CmdEjecutar, &QPushButton::clicked, this, [this] { CmdEjecutar_Click(); });
     connect(CmdSalir, &QPushButton::clicked, this, [this] { CmdSalir_Click(); });
     Form_Load();

@@ -28,7 +28,6 @@ CEmpresas::CEmpresas(runtime::Session& session, dialogs::StyleService* style, QW
 {
     setObjectName(QStringLiteral("CEmpresas"));
     setWindowTitle(QStringLiteral("Controlar de Asientos Contables"));
-    setFixedSize(tw(8445), tw(4920));
 
     FrmSql = make<QGroupBox>(this, QStringLiteral("FrmSql"), 0, 0, 4455, 1695);
     FrmSql->setTitle(QStringLiteral("ORIGEN"));
@@ -61,36 +60,41 @@ CEmpresas::CEmpresas(runtime::Session& session, dialogs::StyleService* style, QW
         }
     }
     FrmSql->setEnabled(false);
-    Label3 = make<QLabel>(this, QStringLiteral("Label3"), 4680, 120, 3735, 855);
+    Label3 = make<QLabel>(this, QStringLiteral("Label3"), 4680, 0, 3735, 1080);
     Label3->setWordWrap(true);
     Label3->setFont(boldOf(Label3));
     Label3->setText(
         QStringLiteral("Este proceso Controla los Asientos entre dos Empresas, mostrando los que son "
                        "diferentes, debe completar los datos para la conexion a la Empresa Origen, y "
                        "Destino."));
-    Label2 = make<QLabel>(this, QStringLiteral("Label2"), 4680, 960, 3735, 615);
+    Label2 = make<QLabel>(this, QStringLiteral("Label2"), 4680, 1080, 3735, 660);
     Label2->setWordWrap(true);
     Label2->setFont(boldOf(Label2));
     Label2->setText(
         QStringLiteral("Ingrese el Ejercicio a Controlar, si desea ver un mes en particular, complete el "
                        "campo Mes."));
-    Label1[0] = make<QLabel>(this, QStringLiteral("Label1_0"), 4680, 1680, 975, 255);
+    Label1[0] = make<QLabel>(this, QStringLiteral("Label1_0"), 4680, 1755, 975, 255);
     Label1[0]->setText(QStringLiteral("Ejercicio "));
-    txtfields[0] = make<QLineEdit>(this, QStringLiteral("txtfields_0"), 5640, 1680, 855, 285);
+    txtfields[0] = make<QLineEdit>(this, QStringLiteral("txtfields_0"), 5640, 1755, 855, 285);
     txtfields[0]->setProperty("DataField", QStringLiteral("Periodo"));
-    Label1[1] = make<QLabel>(this, QStringLiteral("Label1_1"), 6600, 1680, 495, 255);
+    Label1[1] = make<QLabel>(this, QStringLiteral("Label1_1"), 6600, 1755, 495, 255);
     Label1[1]->setText(QStringLiteral("Mes"));
-    txtfields[1] = make<QLineEdit>(this, QStringLiteral("txtfields_1"), 7200, 1680, 855, 285);
+    txtfields[1] = make<QLineEdit>(this, QStringLiteral("txtfields_1"), 7200, 1755, 855, 285);
     txtfields[1]->setProperty("DataField", QStringLiteral("Mes"));
     for (QLineEdit* b : txtfields)
         watchField(b, this);
 
-    ChkSoloMovClientes = make<QCheckBox>(this, QStringLiteral("ChkSoloMovClientes"), 4680, 2160, 3735, 495);
-    ChkSoloMovClientes->setText(QStringLiteral("Solo los asientos que intervenga una cuenta de un cliente"));
-    ChkInsertar = make<QCheckBox>(this, QStringLiteral("ChkInsertar"), 4680, 3000, 3375, 495);
-    ChkInsertar->setText(QStringLiteral("Insertar los Asientos nuevos, en la base de Datos Destino"));
-    ChkInsertaPDC = make<QCheckBox>(this, QStringLiteral("ChkInsertaPDC"), 360, 3600, 3015, 495);
-    ChkInsertaPDC->setText(QStringLiteral("Insertar las cuentas nuevos, en la base de Datos Destino"));
+    ChkSoloMovClientes =
+        wrappedCheckBox(this, QStringLiteral("ChkSoloMovClientes"),
+                        QStringLiteral("Solo los asientos que intervenga una cuenta de un cliente"),
+                        QRect(4680, 2160, 3735, 495));
+    ChkInsertar = wrappedCheckBox(this, QStringLiteral("ChkInsertar"),
+                                  QStringLiteral("Insertar los Asientos nuevos, en la base de Datos Destino"),
+                                  QRect(4680, 3000, 3375, 495));
+    ChkInsertaPDC =
+        wrappedCheckBox(this, QStringLiteral("ChkInsertaPDC"),
+                        QStringLiteral("Insertar las cuentas nuevos, en la base de Datos Destino"),
+                        QRect(360, 3600, 3015, 495));
     CmdEjecutar = make<QPushButton>(this, QStringLiteral("CmdEjecutar"), 5280, 3720, 2775, 375);
     CmdEjecutar->setText(QStringLiteral("&Ejecutar"));
     CmdComparar = make<QPushButton>(this, QStringLiteral("CmdComparar"), 240, 4200, 2775, 375);
@@ -99,6 +103,7 @@ CEmpresas::CEmpresas(runtime::Session& session, dialogs::StyleService* style, QW
     CmdSalir->setText(QStringLiteral("Salir"));
     LblMensaje = messageLabel(this, QRect(120, 4680, 8175, 255), QColor(0xC0, 0xFF, 0xFF));
 
+    fitWindow(this, 8445, 4920);
     connect(CmdEjecutar, &QPushButton::clicked, this, [this] { CmdEjecutar_Click(); });
     connect(CmdComparar, &QPushButton::clicked, this, [this] { CmdComparar_Click(); });
     connect(CmdSalir, &QPushButton::clicked, this, [this] { CmdSalir_Click(); });

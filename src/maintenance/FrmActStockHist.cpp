@@ -27,9 +27,9 @@ FrmActStockHist::FrmActStockHist(runtime::Session& session, dialogs::StyleServic
     addField(QStringLiteral("Articulos"), QStringLiteral("IdArticulo"), 25, QRect(1575, 180, 3840, 285));
     addField(QStringLiteral("Unidad"), QStringLiteral("IdUnidad"), 4, QRect(1575, 780, 630, 285));
     addField(QStringLiteral("Unidad"), QStringLiteral("IdUnidadant"), 4, QRect(3690, 1170, 630, 285));
-    Label2 = make<QLabel>(Frame1, QStringLiteral("Label2"), 150, 180, 1485, 345);
+    Label2 = make<QLabel>(Frame1, QStringLiteral("Label2"), 30, 180, 1545, 345);
     Label2->setText(QStringLiteral("Código de Artículo:"));
-    Label3 = make<QLabel>(Frame1, QStringLiteral("Label3"), 135, 825, 1485, 345);
+    Label3 = make<QLabel>(Frame1, QStringLiteral("Label3"), 30, 825, 1545, 345);
     Label3->setText(QStringLiteral("Unidad de Medida:"));
     Label4 = make<QLabel>(Frame1, QStringLiteral("Label4"), 90, 1080, 3555, 435);
     Label4->setWordWrap(true);

@@ -16,7 +16,6 @@ FrmArticulos::FrmArticulos(runtime::Session& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmArticulos"));
     setWindowTitle(QStringLiteral("Actualizaciones"));
-    setFixedSize(tw(7935), tw(2595));
     const char* const captions[] = {
         "Actualiza el Costo en movimientos de stock, solo si el costo fue 0 en el momento de carga.",
         "Completa el Campo PORCRECARGO de la Tabla V_MV_CPTE",
@@ -32,6 +31,7 @@ FrmArticulos::FrmArticulos(runtime::Session& session, QWidget* parent)
     CmdEjecutar->setDefault(true);
     LblDetalle = make<QLabel>(this, QStringLiteral("LblDetalle"), 120, 2280, 7695, 255);
     LblDetalle->setText(QStringLiteral("..."));
+    fitWindow(this, 7935, 2595);
     engine_.detail = [this](const QString& text) { LblDetalle->setText(text); };
     connect(CmdEjecutar, &QPushButton::clicked, this, [this] { CmdEjecutar_Click(); });
 }

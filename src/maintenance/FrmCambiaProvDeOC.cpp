@@ -51,9 +51,9 @@ FrmCambiaProvDeOC::FrmCambiaProvDeOC(runtime::Session& session, dialogs::StyleSe
     addField(QStringLiteral("OC"), QStringLiteral("SUCURSAL"), 4, QRect(2160, 150, 495, 285));
     addField(QStringLiteral("OC"), QStringLiteral("NUMERO"), 8, QRect(2655, 150, 855, 285));
     addField(QStringLiteral("OC"), QStringLiteral("LETRA"), 1, QRect(3525, 150, 255, 285));
-    lblTitulo[0] = make<QLabel>(Frame1, QStringLiteral("lblTitulo_0"), 465, 1005, 1755, 255);
+    lblTitulo[0] = make<QLabel>(Frame1, QStringLiteral("lblTitulo_0"), 150, 1005, 2010, 255);
     lblTitulo[0]->setText(QStringLiteral("Cambiar Proveedor por:"));
-    lblTitulo[2] = make<QLabel>(Frame1, QStringLiteral("lblTitulo_2"), 450, 195, 1755, 255);
+    lblTitulo[2] = make<QLabel>(Frame1, QStringLiteral("lblTitulo_2"), 150, 195, 2010, 255);
     lblTitulo[2]->setText(QStringLiteral("Orden de Compra (OC):"));
     lblDatos = descriptionLabel(Frame1, "lblDatos", QRect(435, 495, 5025, 195));
     lblProv = descriptionLabel(Frame1, "lblProv", QRect(450, 1290, 3915, 195));

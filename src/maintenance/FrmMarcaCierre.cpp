@@ -20,7 +20,6 @@ FrmMarcaCierre::FrmMarcaCierre(runtime::Session& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmMarcaCierre"));
     setWindowTitle(QStringLiteral("Actualiza Marca Asiento de Cierre/Cancelacion"));
-    setFixedSize(tw(4620), tw(4935));
 
     Label1[4] = make<QLabel>(this, QStringLiteral("Label1_4"), 120, 120, 2055, 255);
     Label1[4]->setText(QStringLiteral("Ingrese su Password"));
@@ -36,7 +35,7 @@ FrmMarcaCierre::FrmMarcaCierre(runtime::Session& session, QWidget* parent)
         *boxes[k] = make<QLineEdit>(Frame1, QString::fromLatin1(names[k]), 2280, 240 + 480 * k, 1695, 285);
         (*boxes[k])->setText(QStringLiteral("1"));
     }
-    Label1[3] = make<QLabel>(Frame1, QStringLiteral("Label1_3"), 120, 1680, 4095, 615);
+    Label1[3] = make<QLabel>(Frame1, QStringLiteral("Label1_3"), 120, 1680, 4095, 675);
     Label1[3]->setWordWrap(true);
     Label1[3]->setText(
         QStringLiteral("Este proceso actualiza la Marca del Campo Cierre en el Asiento de Cierre y "
@@ -53,6 +52,8 @@ FrmMarcaCierre::FrmMarcaCierre(runtime::Session& session, QWidget* parent)
     CmdCancelar = make<QPushButton>(this, QStringLiteral("CmdCancelar"), 960, 4440, 2535, 375);
     CmdCancelar->setText(QStringLiteral("&Salir"));
     connect(CmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
+    // Wide enough for its title.
+    fitWindow(this, 5100, 4935);
     TxtPass->installEventFilter(this);
     setLocked(true);
     showGrid = defaultQueryGrid(session_, this);

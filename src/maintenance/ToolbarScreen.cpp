@@ -38,7 +38,6 @@ ToolbarScreen::~ToolbarScreen() = default;
 
 void ToolbarScreen::buildShell(const QRect& label, const QRect& frame)
 {
-    setFixedSize(tw(5595), tw(2565));
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(twips(label));
@@ -50,6 +49,9 @@ void ToolbarScreen::buildShell(const QRect& label, const QRect& frame)
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setGeometry(twips(QRect(4470, 1215, 1065, 330)));
     Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    Toolbar1->setIconSize(QSize(14, 14));
+    Toolbar1->setMovable(false);
+    Toolbar1->setContentsMargins(0, 0, 0, 0);
     const char* const texts[] = {"[F5] Consutlar", "[F2] Grabar", "[Esc] Salir"};
     const QStyle::StandardPixmap icons[] = {QStyle::SP_FileDialogContentsView, QStyle::SP_DialogSaveButton,
                                             QStyle::SP_DialogCloseButton};
@@ -59,10 +61,16 @@ void ToolbarScreen::buildShell(const QRect& label, const QRect& frame)
         connect(a, &QAction::triggered, this, [this, k] { Toolbar1_ButtonClick(k + 1); });
         buttons << a;
     }
+    // Its three buttons whole, in the corner where the drawn toolbar ends.
+    const QRect drawn = Toolbar1->geometry();
+    const QSize size = drawn.size().expandedTo(Toolbar1->sizeHint());
+    Toolbar1->setGeometry(drawn.right() + 1 - size.width(), drawn.bottom() + 1 - size.height(), size.width(),
+                          size.height());
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setGeometry(twips(QRect(0, 2160, 5595, 405)));
     Picture1->setFrameShape(QFrame::Box);
+    fitWindow(this, 5595, 2565);
 }
 
 QLineEdit* ToolbarScreen::addField(const QString& tag, const QString& dataField, int maxLength,

@@ -5,8 +5,10 @@
 #include "platform/Toggle.h"
 #include "runtime/Session.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace maintenance {
 
@@ -28,6 +30,47 @@ QLabel* messageLabel(QWidget* parent, const QRect& twips, const QColor& backgrou
     p.setColor(QPalette::Window, background);
     l->setPalette(p);
     return l;
+}
+
+void fitWindow(QWidget* window, int widthTwips, int heightTwips)
+{
+    QSize size(tw(widthTwips), tw(heightTwips));
+    for (QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        size = size.expandedTo(QSize(child->geometry().right() + 1, child->geometry().bottom() + 1));
+    window->setFixedSize(size);
+}
+
+namespace {
+
+// Clicking the caption ticks its box.
+class CaptionOfBox : public QLabel {
+public:
+    CaptionOfBox(QWidget* parent, QCheckBox* box) : QLabel(parent), box_(box) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && box_->isEnabled())
+            box_->toggle();
+        QLabel::mousePressEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+} // namespace
+
+QCheckBox* wrappedCheckBox(QWidget* parent, const QString& name, const QString& caption, const QRect& twips)
+{
+    auto* box = make<QCheckBox>(parent, name, twips.x(), twips.y(), 300, twips.height());
+    box->setAccessibleName(caption);
+    auto* label = new CaptionOfBox(parent, box);
+    label->setObjectName(name + QStringLiteral("_caption"));
+    label->setGeometry(tw(twips.x() + 300), tw(twips.y()), tw(twips.width() - 300), tw(twips.height()));
+    label->setWordWrap(true);
+    label->setText(caption);
+    return box;
 }
 
 void setFamilyIcon(QWidget* window, runtime::Session& session)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QCloseEvent;
+class QCheckBox;
 class QLabel;
 
 namespace dialogs {
@@ -27,6 +28,14 @@ using dialogs::tw;
 
 // A label for progress texts: centred, on a pale background.
 QLabel* messageLabel(QWidget* parent, const QRect& twips, const QColor& background);
+
+// Fixes a window's size: the size drawn (in twips), grown where its controls reach further, so none lies
+// outside it.
+void fitWindow(QWidget* window, int widthTwips, int heightTwips);
+
+// A check box whose caption wraps inside its place, as the family's check boxes do: the box without text
+// and a label beside it that ticks it when clicked.
+QCheckBox* wrappedCheckBox(QWidget* parent, const QString& name, const QString& caption, const QRect& twips);
 
 // The theme of the settings with the flat look, as every window applies it when it loads.
 void applyTheme(QWidget* window, dialogs::StyleService* style);

@@ -13,7 +13,6 @@ frm_Svt_CCOSTOS::frm_Svt_CCOSTOS(runtime::Session& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("frm_Svt_CCOSTOS"));
     setWindowTitle(QStringLiteral("Actualizacion de Codigos de Centros de Costo"));
-    setFixedSize(tw(5520), tw(1665));
     CmdEjecutar = make<QPushButton>(this, QStringLiteral("CmdEjecutar"), 1373, 120, 2775, 495);
     CmdEjecutar->setText(QStringLiteral("&Ejecutar Actualizacion"));
     CmdSalir = make<QPushButton>(this, QStringLiteral("CmdSalir"), 1373, 720, 2775, 495);
@@ -22,6 +21,7 @@ frm_Svt_CCOSTOS::frm_Svt_CCOSTOS(runtime::Session& session, QWidget* parent)
     QFont f(QStringLiteral("Tahoma"));
     f.setPointSizeF(8.25);
     LblMensaje->setFont(f);
+    fitWindow(this, 5520, 1665);
     setFamilyIcon(this, session_);
     engine_.progress = [this](const QString& text) { LblMensaje->setText(text); };
     connect(CmdEjecutar, &QPushButton::clicked, this, [this] { CmdEjecutar_Click(); });

@@ -91,6 +91,14 @@ protected:
     {
         w.field(QString::fromLatin1(dataField))->setText(QString::fromUtf8(text));
     }
+    // Supplier P2 for order 0001-00000345-A, as typed.
+    void typeOrder(maintenance::ToolbarScreen& w)
+    {
+        type(w, "PROVEEDOR", "P2");
+        type(w, "SUCURSAL", "1");
+        type(w, "NUMERO", "345");
+        type(w, "LETRA", "A");
+    }
     QStringList orderTables()
     {
         QStringList s;
@@ -189,10 +197,7 @@ TEST_F(ToolbarTest, OrderLookUpFillsTheThreeFieldsAndShowsTheSupplier)
 TEST_F(ToolbarTest, SupplierChangeRewritesTheOrderAndItsReceivingReport)
 {
     auto w = orderWindow();
-    type(*w, "PROVEEDOR", "P2");
-    type(*w, "SUCURSAL", "1");
-    type(*w, "NUMERO", "345");
-    type(*w, "LETRA", "A");
+    typeOrder(*w);
     ts.op
         .expectMessage(
             QStringLiteral("Este proceso cambiará el proveedor actual de la OC 000100000345A por el "
@@ -220,10 +225,7 @@ TEST_F(ToolbarTest, FailedLastStatementChangesNoTableAndShowsTheError)
     const QStringList before = orderTables();
     link.fragment = QStringLiteral("UPDATE V_MV_STOCK");
     auto w = orderWindow();
-    type(*w, "PROVEEDOR", "P2");
-    type(*w, "SUCURSAL", "1");
-    type(*w, "NUMERO", "345");
-    type(*w, "LETRA", "A");
+    typeOrder(*w);
     ts.op.expectMessage(QStringLiteral("¿Confirma?"), platform::Yes)
         .expectMessage(QStringLiteral("TABLA_QUE_NO_EXISTE_X"), platform::OK);
     w->Grabar();
@@ -235,10 +237,7 @@ TEST_F(ToolbarTest, ReceivingReportWithOtherOrdersIsAskedBeforeAnyWrite)
 {
     exec("UPDATE V_MV_STOCK SET IDCOMPROBANTE = '000000000077R' WHERE ID = 3");
     auto w = orderWindow();
-    type(*w, "PROVEEDOR", "P2");
-    type(*w, "SUCURSAL", "1");
-    type(*w, "NUMERO", "345");
-    type(*w, "LETRA", "A");
+    typeOrder(*w);
     ts.op.expectMessage(QStringLiteral("¿Confirma?"), platform::Yes)
         .expectMessage(
             QStringLiteral("integra un IR(Informe de Recepción) con las siguientes OCs: \r\n000100000345A\r\n"
