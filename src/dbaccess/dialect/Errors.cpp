@@ -180,4 +180,105 @@ SqlError connectionNotOpen(const QString& sqlState)
     return e;
 }
 
+SqlError serverCatalogueUnusable(const QString& reason)
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("The server catalogue cannot be used: %1").arg(reason));
+}
+
+SqlError passwordNotStored(const QString& login)
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("The password of '%1' could not be stored.").arg(login));
+}
+
+SqlError renameNotSupported()
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("sp_rename of this kind of object is not supported on the embedded engine"));
+}
+
+SqlError executeSqlParametersNotSupported()
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("sp_executesql with parameters is not supported on the embedded engine"));
+}
+
+SqlError databaseAlreadyExists(const QString& name)
+{
+    return error(native::DatabaseExists,
+                 QStringLiteral("Database '%1' already exists. Choose a different database name.").arg(name));
+}
+
+SqlError databaseFileNotCreated(const QString& name)
+{
+    return error(native::DatabaseNotCreated,
+                 QStringLiteral("CREATE DATABASE failed. The file for '%1' could not be created.").arg(name));
+}
+
+SqlError unknownLogin(const QString& login)
+{
+    return error(native::UnknownLogin,
+                 QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+}
+
+SqlError unknownUser(const QString& user)
+{
+    return error(native::UnknownUser,
+                 QStringLiteral("User '%1' does not exist in the current database.").arg(user));
+}
+
+SqlError unknownDatabase(const QString& database, bool detail)
+{
+    QString text =
+        QStringLiteral("The database '%1' does not exist. Supply a valid database name.").arg(database);
+    if (detail)
+        text += QStringLiteral(" To see available databases, use sys.databases.");
+    return error(native::UnknownDatabase, text);
+}
+
+SqlError unknownDatabaseRole(const QString& role)
+{
+    return error(native::UnknownDatabaseRole,
+                 QStringLiteral("The role '%1' does not exist in the current database.").arg(role));
+}
+
+SqlError userAlreadyExists(const QString& user)
+{
+    return error(
+        native::UserExists,
+        QStringLiteral("User, group, or role '%1' already exists in the current database.").arg(user));
+}
+
+SqlError loginAlreadyExists(const QString& login)
+{
+    return error(native::LoginExists, QStringLiteral("The server principal '%1' already exists.").arg(login));
+}
+
+SqlError loginHasOtherUser()
+{
+    return error(native::LoginHasUser,
+                 QStringLiteral("The login already has an account under a different user name."));
+}
+
+SqlError ambiguousRename(const QString& kind)
+{
+    const QString claimed = kind.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(kind);
+    return error(
+        native::AmbiguousRename,
+        QStringLiteral("Either the parameter @objname is ambiguous or the claimed @objtype%1 is wrong.")
+            .arg(claimed));
+}
+
+SqlError notAServerRole(const QString& role)
+{
+    return error(native::NotAServerRole, QStringLiteral("'%1' is not a fixed server role.").arg(role));
+}
+
+SqlError unknownRoleMember(const QString& member)
+{
+    return error(native::UnknownRoleMember,
+                 QStringLiteral("User or role '%1' does not exist in this database.").arg(member));
+}
+
 } // namespace dialect::errors

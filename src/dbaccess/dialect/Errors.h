@@ -27,6 +27,19 @@ constexpr int TableNotFound = 4902;
 constexpr int AlteredColumnMissing = 4924;
 constexpr int InvalidTriggerTable = 8197;
 constexpr int NotOnEmbeddedEngine = 50000; // a form this layer cannot run
+// The server's principals and databases.
+constexpr int DatabaseExists = 1801;
+constexpr int DatabaseNotCreated = 1802;
+constexpr int UnknownLogin = 15007;
+constexpr int UnknownUser = 15008;
+constexpr int UnknownDatabase = 15010;
+constexpr int UnknownDatabaseRole = 15014;
+constexpr int UserExists = 15023;
+constexpr int LoginExists = 15025;
+constexpr int LoginHasUser = 15063;
+constexpr int AmbiguousRename = 15248;
+constexpr int NotAServerRole = 15402;
+constexpr int UnknownRoleMember = 15410;
 } // namespace native
 
 // An error of a native number with SQLSTATE 42000.
@@ -61,5 +74,25 @@ SqlError createLoginNotSupported();
 SqlError procedureNotRunnable(const QString& name);
 SqlError tableDefinitionFixed(const QString& table); // 102
 SqlError connectionNotOpen(const QString& sqlState);
+
+// The server catalogue of logins, users and databases, and the procedures that keep it.
+SqlError serverCatalogueUnusable(const QString& reason); // 50000
+SqlError passwordNotStored(const QString& login);        // 50000
+SqlError renameNotSupported();                           // 50000
+SqlError executeSqlParametersNotSupported();             // 50000
+SqlError databaseAlreadyExists(const QString& name);
+SqlError databaseFileNotCreated(const QString& name);
+SqlError unknownLogin(const QString& login);
+SqlError unknownUser(const QString& user);
+// `detail` adds the hint sp_addlogin gives; sp_defaultdb says less.
+SqlError unknownDatabase(const QString& database, bool detail);
+SqlError unknownDatabaseRole(const QString& role);
+SqlError userAlreadyExists(const QString& user);
+SqlError loginAlreadyExists(const QString& login);
+SqlError loginHasOtherUser();
+// `kind` is the claimed @objtype as the message shows it ("COLUMN"), or empty.
+SqlError ambiguousRename(const QString& kind);
+SqlError notAServerRole(const QString& role);
+SqlError unknownRoleMember(const QString& member);
 
 } // namespace dialect::errors

@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,7 +100,7 @@ private:
 
 bool catalogueFailed(Engine& e, const Catalogue& c)
 {
-    return e.fail(50000, QStringLiteral("The server catalogue cannot be used: %1").arg(c.error()));
+    return e.fail(errors::serverCatalogueUnusable(c.error()));
 }
 
 bool databaseExists(Engine& e, const QString& name)
@@ -123,8 +124,7 @@ QString hashPassword(const QString& password)
 
 bool unknownLogin(Engine& e, const QString& login)
 {
-    return e.fail(15007,
-                  QStringLiteral("'%1' is not a valid login or you do not have permission.").arg(login));
+    return e.fail(errors::unknownLogin(login));
 }
 
 QString text(const QVariant& v)
@@ -146,15 +146,12 @@ bool addLogin(Engine& e, const ExecArgs& a)
     if (!c.ok())
         return catalogueFailed(e, c);
     if (c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
-        return e.fail(15025, QStringLiteral("The server principal '%1' already exists.").arg(login));
+        return e.fail(errors::loginAlreadyExists(login));
     if (!databaseExists(e, defdb))
-        return e.fail(15010,
-                      QStringLiteral("The database '%1' does not exist. Supply a valid database name. To see "
-                                     "available databases, use sys.databases.")
-                          .arg(defdb));
+        return e.fail(errors::unknownDatabase(defdb, /*detail=*/true));
     const QString hash = hashPassword(password);
     if (hash.isEmpty())
-        return e.fail(50000, QStringLiteral("The password of '%1' could not be stored.").arg(login));
+        return e.fail(errors::passwordNotStored(login));
     if (!c.run("INSERT INTO logins (name, password_hash, default_db, language, created) VALUES "
                "(?1, ?2, ?3, ?4, strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))",
                {login, hash, defdb, language}))
@@ -180,7 +177,7 @@ bool serverRole(Engine& e, const ExecArgs& a, bool add)
     const QString login = text(a.get(0, "@loginame"));
     const QString role = text(a.get(1, "@rolename"));
     if (!oneOf(kServerRoles, role))
-        return e.fail(15402, QStringLiteral("'%1' is not a fixed server role.").arg(role));
+        return e.fail(errors::notAServerRole(role));
     Catalogue c(e.context());
     if (!c.ok())
         return catalogueFailed(e, c);
@@ -204,11 +201,9 @@ bool grantDbAccess(Engine& e, const ExecArgs& a, bool adduser)
     if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return unknownLogin(e, login);
     if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
-        return e.fail(
-            15023,
-            QStringLiteral("User, group, or role '%1' already exists in the current database.").arg(user));
+        return e.fail(errors::userAlreadyExists(user));
     if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND login = ?2", {db, login}))
-        return e.fail(15063, QStringLiteral("The login already has an account under a different user name."));
+        return e.fail(errors::loginHasOtherUser());
     if (!c.run("INSERT INTO db_users (db, name, login) VALUES (?1, ?2, ?3)", {db, user, login}))
         return catalogueFailed(e, c);
     if (adduser) {
@@ -229,7 +224,7 @@ bool revokeDbAccess(Engine& e, const ExecArgs& a)
     if (!c.ok())
         return catalogueFailed(e, c);
     if (!c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
-        return e.fail(15008, QStringLiteral("User '%1' does not exist in the current database.").arg(user));
+        return e.fail(errors::unknownUser(user));
     return (c.run("DELETE FROM db_users WHERE db = ?1 AND name = ?2", {db, user}) &&
             c.run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, user})) ||
            catalogueFailed(e, c);
@@ -241,14 +236,12 @@ bool databaseRole(Engine& e, const ExecArgs& a, bool add)
     const QString member = text(a.get(1, "@membername"));
     const QString db = e.context().databaseName;
     if (!oneOf(kDatabaseRoles, role))
-        return e.fail(15014,
-                      QStringLiteral("The role '%1' does not exist in the current database.").arg(role));
+        return e.fail(errors::unknownDatabaseRole(role));
     Catalogue c(e.context());
     if (!c.ok())
         return catalogueFailed(e, c);
     if (!c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, member}))
-        return e.fail(15410,
-                      QStringLiteral("User or role '%1' does not exist in this database.").arg(member));
+        return e.fail(errors::unknownRoleMember(member));
     const char* sql =
         add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
             : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
@@ -265,8 +258,7 @@ bool defaultDb(Engine& e, const ExecArgs& a)
     if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return unknownLogin(e, login);
     if (!databaseExists(e, db))
-        return e.fail(
-            15010, QStringLiteral("The database '%1' does not exist. Supply a valid database name.").arg(db));
+        return e.fail(errors::unknownDatabase(db, /*detail=*/false));
     return c.run("UPDATE logins SET default_db = ?2 WHERE name = ?1", {login, db}) || catalogueFailed(e, c);
 }
 
@@ -298,23 +290,18 @@ bool rename(Engine& e, const ExecArgs& a)
         parts.removeFirst();
     if (type == QLatin1String("COLUMN")) {
         if (parts.size() != 2)
-            return e.fail(15248,
-                          QStringLiteral("Either the parameter @objname is ambiguous or the claimed @objtype "
-                                         "(COLUMN) is wrong."));
+            return e.fail(errors::ambiguousRename(QStringLiteral("COLUMN")));
         return e.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
                           .arg(quoteIdent(parts[0]), quoteIdent(parts[1]), quoteIdent(newName)));
     }
     if (type.isEmpty() || type == QLatin1String("OBJECT")) {
         QString kind;
         if (parts.size() != 1 || !objectExists(e, parts[0], &kind) || kind != QLatin1String("table"))
-            return e.fail(15248,
-                          QStringLiteral("Either the parameter @objname is ambiguous or the claimed @objtype "
-                                         "is wrong."));
+            return e.fail(errors::ambiguousRename(QString()));
         return e.exec(
             QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(parts[0]), quoteIdent(newName)));
     }
-    return e.fail(50000,
-                  QStringLiteral("sp_rename of this kind of object is not supported on the embedded engine"));
+    return e.fail(errors::renameNotSupported());
 }
 
 } // namespace
@@ -367,9 +354,7 @@ bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bo
         return rename(e, args);
     if (n == QLatin1String("sp_executesql")) {
         if (args.values.size() > 1)
-            return e.fail(
-                50000,
-                QStringLiteral("sp_executesql with parameters is not supported on the embedded engine"));
+            return e.fail(errors::executeSqlParametersNotSupported());
         return e.runText(args.get(0, "@stmt").toString());
     }
     // accepted, with nothing to do on the embedded engine
@@ -387,11 +372,9 @@ bool createDatabase(Engine& e, const QString& name)
 {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1String("..")))
-        return e.fail(102, QStringLiteral("Incorrect syntax near '%1'.").arg(name));
+        return e.fail(errors::syntaxNear(name));
     if (databaseExists(e, name))
-        return e.fail(
-            1801,
-            QStringLiteral("Database '%1' already exists. Choose a different database name.").arg(name));
+        return e.fail(errors::databaseAlreadyExists(name));
     const QString path = QDir(e.context().dataFolder.isEmpty() ? QStringLiteral(".") : e.context().dataFolder)
                              .filePath(name + QLatin1String(".sqlite"));
     sqlite3* h = nullptr;
@@ -401,9 +384,7 @@ bool createDatabase(Engine& e, const QString& name)
                                                     nullptr) == SQLITE_OK;
     sqlite3_close(h);
     if (!ok)
-        return e.fail(
-            1802,
-            QStringLiteral("CREATE DATABASE failed. The file for '%1' could not be created.").arg(name));
+        return e.fail(errors::databaseFileNotCreated(name));
     Catalogue c(e.context());
     if (!c.ok())
         return catalogueFailed(e, c);
