@@ -1,0 +1,178 @@
+#include "dbaccess/dialect/FunctionSupport.h"
+
+#include <cmath>
+
+namespace dialect::functions {
+
+QString baseType(const QString& type, int* length, int* scale)
+{
+    const int paren = int(type.indexOf(QLatin1Char('(')));
+    *length = 0;
+    *scale = -1;
+    if (paren < 0)
+        return type.trimmed().toLower();
+    const QStringList args = type.mid(paren + 1).chopped(1).split(QLatin1Char(','));
+    *length = args.value(0).trimmed().toInt();
+    if (args.size() > 1)
+        *scale = args[1].trimmed().toInt();
+    return type.left(paren).trimmed().toLower();
+}
+
+bool isCharType(const QString& t)
+{
+    return t.contains(QLatin1String("char")) || t == QLatin1String("text") || t == QLatin1String("ntext") ||
+           t == QLatin1String("sysname");
+}
+
+namespace {
+
+void conversionError(sqlite3_context* ctx, const QString& value, const QString& type)
+{
+    const QByteArray m = QStringLiteral("Conversion failed when converting the value '%1' to data type %2.")
+                             .arg(value, type)
+                             .toUtf8();
+    sqlite3_result_error(ctx, m.constData(), int(m.size()));
+}
+
+void toText(sqlite3_context* ctx, sqlite3_value* x, int length, int style)
+{
+    const int xt = sqlite3_value_type(x);
+    QString s;
+    if (xt == SQLITE_INTEGER) {
+        s = QString::number(sqlite3_value_int64(x));
+    } else if (xt == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(x);
+        s = QString::number(d, 'f', 6);
+        while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+            s.chop(1);
+    } else {
+        s = argText(x);
+        if (style != 0) {
+            const QDateTime dt = parseDate(s);
+            if (dt.isValid())
+                s = formatStyle(dt, style);
+        }
+    }
+    if (length > 0 && s.size() > length)
+        s = s.left(length);
+    resultText(ctx, s);
+}
+
+bool isIntegerType(const QString& type)
+{
+    return type == QLatin1String("int") || type == QLatin1String("bigint") ||
+           type == QLatin1String("smallint") || type == QLatin1String("tinyint") ||
+           type == QLatin1String("bit") || type == QLatin1String("integer");
+}
+
+void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
+{
+    const int xt = sqlite3_value_type(x);
+    qint64 n = 0;
+    if (xt == SQLITE_INTEGER) {
+        n = sqlite3_value_int64(x);
+    } else if (xt == SQLITE_FLOAT) {
+        n = qint64(std::trunc(sqlite3_value_double(x)));
+    } else {
+        const QString s = argText(x).trimmed();
+        bool ok = false;
+        n = s.toLongLong(&ok);
+        if (!ok) {
+            if (type == QLatin1String("bit") &&
+                (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+                 s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)) {
+                n = s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+            } else if (s.isEmpty()) {
+                n = 0;
+            } else {
+                return conversionError(ctx, s, type);
+            }
+        }
+    }
+    if (type == QLatin1String("bit"))
+        n = n != 0 ? 1 : 0;
+    sqlite3_result_int64(ctx, n);
+}
+
+bool isDecimalType(const QString& type)
+{
+    return type == QLatin1String("decimal") || type == QLatin1String("numeric") ||
+           type == QLatin1String("money") || type == QLatin1String("smallmoney") ||
+           type == QLatin1String("float") || type == QLatin1String("real");
+}
+
+void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int scale)
+{
+    const int xt = sqlite3_value_type(x);
+    double d = 0;
+    if (xt == SQLITE_INTEGER || xt == SQLITE_FLOAT) {
+        d = sqlite3_value_double(x);
+    } else {
+        const QString s = argText(x).trimmed();
+        bool ok = false;
+        d = s.toDouble(&ok);
+        if (!ok && !s.isEmpty())
+            return conversionError(ctx, s, type);
+    }
+    int places = -1;
+    if (type == QLatin1String("money") || type == QLatin1String("smallmoney"))
+        places = 4;
+    else if (type == QLatin1String("decimal") || type == QLatin1String("numeric"))
+        places = scale < 0 ? 0 : scale;
+    if (places >= 0) {
+        const double f = std::pow(10.0, places);
+        d = std::round(d * f) / f;
+    }
+    sqlite3_result_double(ctx, d);
+}
+
+void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int style)
+{
+    const int xt = sqlite3_value_type(x);
+    QDateTime dt;
+    if (xt == SQLITE_INTEGER || xt == SQLITE_FLOAT) {
+        // days since 1900-01-01, as SQL Server converts numbers
+        const double days = sqlite3_value_double(x);
+        dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qint64(days * 86400000.0));
+    } else {
+        const QString s = argText(x);
+        dt = parseDate(s, style);
+        if (!dt.isValid()) {
+            const QByteArray m = QStringLiteral("Conversion failed when converting date and/or time from "
+                                                "character string.")
+                                     .toUtf8();
+            return sqlite3_result_error(ctx, m.constData(), int(m.size()));
+        }
+    }
+    if (type == QLatin1String("date"))
+        return resultText(ctx, dt.date().toString(QStringLiteral("yyyy-MM-dd")));
+    if (type == QLatin1String("time"))
+        return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));
+    if (type == QLatin1String("smalldatetime"))
+        dt = toMinute(dt);
+    resultText(ctx, formatIso(dt));
+}
+
+} // namespace
+
+void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    int length = 0;
+    int scale = -1;
+    const QString type = baseType(argText(v[0]), &length, &scale);
+    sqlite3_value* x = v[1];
+    const int style = argc > 2 && !isNull(v[2]) ? sqlite3_value_int(v[2]) : 0;
+    if (isNull(x))
+        return sqlite3_result_null(ctx);
+    if (isCharType(type))
+        return toText(ctx, x, length, style);
+    if (isIntegerType(type))
+        return toInteger(ctx, x, type);
+    if (isDecimalType(type))
+        return toDecimal(ctx, x, type, scale);
+    if (type.contains(QLatin1String("date")) || type == QLatin1String("time"))
+        return toDate(ctx, x, type, style);
+    sqlite3_result_value(ctx, x);
+}
+
+} // namespace dialect::functions

@@ -1,0 +1,372 @@
+#include "dbaccess/dialect/FunctionSupport.h"
+
+#include <QRegularExpression>
+
+namespace dialect {
+
+namespace functions {
+
+namespace {
+
+const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
+} // namespace
+
+QDateTime parseDate(const QString& text, int style)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return {};
+    static const QRegularExpression iso(QStringLiteral(
+        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
+    static const QRegularExpression slash(
+        QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/"
+                       ".-](\\d{2,4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+    static const QRegularExpression compact(
+        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+    QRegularExpressionMatch m = iso.match(s);
+    if (m.hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+    } else if ((m = compact.match(s)).hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+    } else if ((m = slash.match(s)).hasMatch()) {
+        const int a = m.captured(1).toInt();
+        const int b = m.captured(2).toInt();
+        y = m.captured(3).toInt();
+        if (y < 100)
+            y += y < 50 ? 2000 : 1900;
+        const bool mdy = style == 101 || style == 1 || style == 110 || style == 10;
+        d = mdy ? b : a;
+        mo = mdy ? a : b;
+    } else {
+        return {};
+    }
+    if (!m.captured(4).isEmpty()) {
+        h = m.captured(4).toInt();
+        mi = m.captured(5).toInt();
+        se = m.captured(6).toInt();
+        QString frac = m.captured(7);
+        if (!frac.isEmpty())
+            ms = (frac + QStringLiteral("00")).left(3).toInt();
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, se, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+QString formatIso(const QDateTime& dt)
+{
+    return dt.toString(kIsoFormat);
+}
+
+// smalldatetime keeps whole minutes, rounded
+QDateTime toMinute(const QDateTime& dt)
+{
+    const int second = dt.time().second();
+    return dt.addSecs(second >= 30 ? 60 - second : -second).addMSecs(-dt.time().msec());
+}
+
+QString formatStyle(const QDateTime& dt, int style)
+{
+    switch (style) {
+    case 1:
+        return dt.toString(QStringLiteral("MM/dd/yy"));
+    case 101:
+        return dt.toString(QStringLiteral("MM/dd/yyyy"));
+    case 2:
+        return dt.toString(QStringLiteral("yy.MM.dd"));
+    case 102:
+        return dt.toString(QStringLiteral("yyyy.MM.dd"));
+    case 3:
+        return dt.toString(QStringLiteral("dd/MM/yy"));
+    case 103:
+        return dt.toString(QStringLiteral("dd/MM/yyyy"));
+    case 4:
+        return dt.toString(QStringLiteral("dd.MM.yy"));
+    case 104:
+        return dt.toString(QStringLiteral("dd.MM.yyyy"));
+    case 5:
+        return dt.toString(QStringLiteral("dd-MM-yy"));
+    case 105:
+        return dt.toString(QStringLiteral("dd-MM-yyyy"));
+    case 8:
+    case 108:
+        return dt.toString(QStringLiteral("HH:mm:ss"));
+    case 10:
+        return dt.toString(QStringLiteral("MM-dd-yy"));
+    case 110:
+        return dt.toString(QStringLiteral("MM-dd-yyyy"));
+    case 11:
+        return dt.toString(QStringLiteral("yy/MM/dd"));
+    case 111:
+        return dt.toString(QStringLiteral("yyyy/MM/dd"));
+    case 12:
+        return dt.toString(QStringLiteral("yyMMdd"));
+    case 112:
+        return dt.toString(QStringLiteral("yyyyMMdd"));
+    case 20:
+    case 120:
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case 21:
+    case 121:
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case 23:
+        return dt.toString(QStringLiteral("yyyy-MM-dd"));
+    case 126:
+        return formatIso(dt);
+    default:
+        return formatIso(dt);
+    }
+}
+
+namespace {
+
+Part datePart(const QString& p)
+{
+    const QString s = p.toLower();
+    if (s == QLatin1String("year") || s == QLatin1String("yy") || s == QLatin1String("yyyy"))
+        return Part::Year;
+    if (s == QLatin1String("quarter") || s == QLatin1String("qq") || s == QLatin1String("q"))
+        return Part::Quarter;
+    if (s == QLatin1String("month") || s == QLatin1String("mm") || s == QLatin1String("m"))
+        return Part::Month;
+    if (s == QLatin1String("dayofyear") || s == QLatin1String("dy") || s == QLatin1String("y"))
+        return Part::DayOfYear;
+    if (s == QLatin1String("day") || s == QLatin1String("dd") || s == QLatin1String("d"))
+        return Part::Day;
+    if (s == QLatin1String("week") || s == QLatin1String("wk") || s == QLatin1String("ww"))
+        return Part::Week;
+    if (s == QLatin1String("weekday") || s == QLatin1String("dw") || s == QLatin1String("w"))
+        return Part::Weekday;
+    if (s == QLatin1String("hour") || s == QLatin1String("hh"))
+        return Part::Hour;
+    if (s == QLatin1String("minute") || s == QLatin1String("mi") || s == QLatin1String("n"))
+        return Part::Minute;
+    if (s == QLatin1String("second") || s == QLatin1String("ss") || s == QLatin1String("s"))
+        return Part::Second;
+    if (s == QLatin1String("millisecond") || s == QLatin1String("ms"))
+        return Part::Millisecond;
+    return Part::Bad;
+}
+
+QDateTime argDate(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT)
+        return QDateTime(QDate(1900, 1, 1), QTime(0, 0))
+            .addMSecs(qint64(sqlite3_value_double(v) * 86400000.0));
+    return parseDate(argText(v));
+}
+
+qint64 partOf(Part p, const QDateTime& d)
+{
+    switch (p) {
+    case Part::Year:
+        return d.date().year();
+    case Part::Quarter:
+        return (d.date().month() - 1) / 3 + 1;
+    case Part::Month:
+        return d.date().month();
+    case Part::DayOfYear:
+        return d.date().dayOfYear();
+    case Part::Day:
+        return d.date().day();
+    case Part::Week:
+        return d.date().weekNumber();
+    case Part::Weekday:
+        return d.date().dayOfWeek(); // Monday 1, as with the Spanish language setting
+    case Part::Hour:
+        return d.time().hour();
+    case Part::Minute:
+        return d.time().minute();
+    case Part::Second:
+        return d.time().second();
+    case Part::Millisecond:
+        return d.time().msec();
+    case Part::Bad:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[1]) || isNull(v[2]))
+        return sqlite3_result_null(ctx);
+    const Part p = datePart(argText(v[0]));
+    const qint64 n = sqlite3_value_int64(v[1]);
+    QDateTime d = argDate(v[2]);
+    if (!d.isValid())
+        return sqlite3_result_error(
+            ctx, "Conversion failed when converting date and/or time from character string.", -1);
+    switch (p) {
+    case Part::Year:
+        d = d.addYears(int(n));
+        break;
+    case Part::Quarter:
+        d = d.addMonths(int(n * 3));
+        break;
+    case Part::Month:
+        d = d.addMonths(int(n));
+        break;
+    case Part::DayOfYear:
+    case Part::Day:
+    case Part::Weekday:
+        d = d.addDays(n);
+        break;
+    case Part::Week:
+        d = d.addDays(n * 7);
+        break;
+    case Part::Hour:
+        d = d.addSecs(n * 3600);
+        break;
+    case Part::Minute:
+        d = d.addSecs(n * 60);
+        break;
+    case Part::Second:
+        d = d.addSecs(n);
+        break;
+    case Part::Millisecond:
+        d = d.addMSecs(n);
+        break;
+    case Part::Bad:
+        return sqlite3_result_error(ctx, "Invalid parameter 1 specified for dateadd.", -1);
+    }
+    resultText(ctx, formatIso(d));
+}
+
+void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[1]) || isNull(v[2]))
+        return sqlite3_result_null(ctx);
+    const Part p = datePart(argText(v[0]));
+    const QDateTime a = argDate(v[1]);
+    const QDateTime b = argDate(v[2]);
+    if (!a.isValid() || !b.isValid())
+        return sqlite3_result_error(
+            ctx, "Conversion failed when converting date and/or time from character string.", -1);
+    const qint64 days = a.date().daysTo(b.date());
+    // boundaries crossed, as SQL Server counts them
+    const qint64 secA = a.time().msecsSinceStartOfDay() / 1000;
+    const qint64 secB = b.time().msecsSinceStartOfDay() / 1000;
+    qint64 r = 0;
+    switch (p) {
+    case Part::Year:
+        r = b.date().year() - a.date().year();
+        break;
+    case Part::Quarter:
+        r = (b.date().year() * 4 + (b.date().month() - 1) / 3) -
+            (a.date().year() * 4 + (a.date().month() - 1) / 3);
+        break;
+    case Part::Month:
+        r = (b.date().year() * 12 + b.date().month()) - (a.date().year() * 12 + a.date().month());
+        break;
+    case Part::DayOfYear:
+    case Part::Day:
+    case Part::Weekday:
+        r = days;
+        break;
+    case Part::Week: {
+        // weeks start on Sunday for DATEDIFF
+        const qint64 ja = a.date().toJulianDay() + 1;
+        const qint64 jb = b.date().toJulianDay() + 1;
+        r = (jb - jb % 7) / 7 - (ja - ja % 7) / 7;
+        break;
+    }
+    case Part::Hour:
+        r = days * 24 + b.time().hour() - a.time().hour();
+        break;
+    case Part::Minute:
+        r = days * 1440 + (b.time().hour() * 60 + b.time().minute()) -
+            (a.time().hour() * 60 + a.time().minute());
+        break;
+    case Part::Second:
+        r = days * 86400 + secB - secA;
+        break;
+    case Part::Millisecond:
+        r = a.msecsTo(b);
+        break;
+    case Part::Bad:
+        return sqlite3_result_error(ctx, "Invalid parameter 1 specified for datediff.", -1);
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const Part p = datePart(argText(v[0]));
+    const QDateTime d = argDate(v[1]);
+    if (p == Part::Bad || !d.isValid())
+        return sqlite3_result_error(ctx, "Invalid parameter specified for datepart.", -1);
+    sqlite3_result_int64(ctx, partOf(p, d));
+}
+
+template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    const QDateTime d = argDate(v[0]);
+    if (!d.isValid())
+        return sqlite3_result_error(
+            ctx, "Conversion failed when converting date and/or time from character string.", -1);
+    sqlite3_result_int64(ctx, partOf(P, d));
+}
+
+template void fnPart<Part::Year>(sqlite3_context*, int, sqlite3_value**);
+template void fnPart<Part::Month>(sqlite3_context*, int, sqlite3_value**);
+template void fnPart<Part::Day>(sqlite3_context*, int, sqlite3_value**);
+
+void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, formatIso(QDateTime::currentDateTime()));
+}
+
+void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    sqlite3_result_int(ctx, !isNull(v[0]) && parseDate(argText(v[0])).isValid() ? 1 : 0);
+}
+
+} // namespace functions
+
+using namespace functions;
+
+bool isDateType(const QString& declared)
+{
+    const QString t = declared.trimmed().toLower().section(QLatin1Char('('), 0, 0).trimmed();
+    return t == QLatin1String("date") || t == QLatin1String("datetime") || t == QLatin1String("datetime2") ||
+           t == QLatin1String("smalldatetime");
+}
+
+bool storedDate(const QString& text, const QString& declared, QString* stored)
+{
+    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(?:[T ][0-9:.]+)?$"));
+    const QString s = text.trimmed();
+    if (iso.match(s).hasMatch()) {
+        *stored = text;
+        return true;
+    }
+    QDateTime dt = s.isEmpty() ? QDateTime(QDate(1900, 1, 1), QTime(0, 0)) : parseDate(s);
+    if (!dt.isValid())
+        return false;
+    const QString type = declared.trimmed().toLower().section(QLatin1Char('('), 0, 0).trimmed();
+    if (type == QLatin1String("date")) {
+        *stored = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return true;
+    }
+    if (type == QLatin1String("smalldatetime"))
+        dt = toMinute(dt);
+    *stored = formatIso(dt);
+    return true;
+}
+
+} // namespace dialect
