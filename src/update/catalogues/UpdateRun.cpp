@@ -470,94 +470,137 @@ void UpdateRun::runActions(const Actions& actions)
 
 void UpdateRun::runAction(const Action& action)
 {
-    platform::Operator& op = session_.op();
-    std::visit(
-        [&](const auto& a) {
-            using T = std::decay_t<decltype(a)>;
-            if constexpr (std::is_same_v<T, AddColumn>) {
-                addColumn(a);
-            } else if constexpr (std::is_same_v<T, Script>) {
-                bool drop = a.dropAllowed;
-                if (a.statistics)
-                    VerVistasXBq(scriptPath(a.file), a.filter, drop);
-                else
-                    VerVistasX(scriptPath(a.file), a.filter, drop);
-            } else if constexpr (std::is_same_v<T, RunScript>) {
-                const QString file = resolveScript(scriptPath(a.file));
-                if (file.isEmpty()) {
-                    missingScript(a.file);
-                    return;
-                }
-                ++tally_.scriptsRun;
-                bool drop = a.dropAllowed;
-                scriptRunner(file, {.filter = a.filter, .byLine = a.porLinea}, drop);
-            } else if constexpr (std::is_same_v<T, Statement>) {
-                dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
-                execute(target, a.sql);
-                failedIfErrors(target, QStringLiteral("sentencia ") + shortText(a.sql));
-            } else if constexpr (std::is_same_v<T, DirectStatement>) {
-                ++statements_;
-                db().gCnn.Errors().Clear();
-                const ado::Status st = db().gCnn.Execute(a.sql);
-                if (!st.ok())
-                    throw StopRun(QStringLiteral("Error ") + QString::number(st.number()) +
-                                  QStringLiteral(" en ") + passKey_ + QStringLiteral(": ") +
-                                  st.description());
-            } else if constexpr (std::is_same_v<T, Message>) {
-                op.message(a.text, a.style, a.title, platform::defaultAnswerOf(a.style));
-            } else if constexpr (std::is_same_v<T, Notice>) {
-                op.notice(a.text, a.style, a.title, a.timeoutSeconds);
-            } else if constexpr (std::is_same_v<T, ErrorNotice>) {
-                const ado::Errors& errors = db().gCnn.Errors();
-                if (errors.Count() > 0)
-                    op.message(errors.Item(0).Description, platform::style::OkOnly, QString(), platform::OK);
-            } else if constexpr (std::is_same_v<T, Setting>) {
-                db().gCnn.Errors().Clear();
-                ModGlobal::GrabaCfg(session_, a.key, a.value, {.grupo = a.group});
-                failedIfErrors(db(), QStringLiteral("configuracion ") + a.key);
-            } else if constexpr (std::is_same_v<T, MenuRow>) {
-                db().gCnn.Errors().Clear();
-                writeMenuRow(a);
-                failedIfErrors(db(), QStringLiteral("fila de menu ") + a.clave);
-            } else if constexpr (std::is_same_v<T, MenuUpdate>) {
-                const QString sql =
-                    a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail;
-                execute(db(), sql);
-                failedIfErrors(db(), QStringLiteral("sentencia ") + shortText(sql));
-            } else if constexpr (std::is_same_v<T, Task>) {
-                const ErrorMark before = errorMark();
-                runTask(a.name, a.args);
-                failedIfNewErrors(before, QStringLiteral("tarea ") + a.name);
-            } else if constexpr (std::is_same_v<T, Guard>) {
-                if (holds(a.condition))
-                    runActions(a.actions);
-            } else if constexpr (std::is_same_v<T, Question>) {
-                const int answer = op.message(a.text, a.style, a.title, a.automaticAnswer);
-                if (answer == platform::Yes) {
-                    runActions(a.onYes);
-                } else {
-                    runActions(a.onNo);
-                    if (a.noEndsCatalogue)
-                        endCatalogue_ = true;
-                }
-            } else if constexpr (std::is_same_v<T, LogLine>) {
-                QString line;
-                for (const QString& piece : a.pieces)
-                    line += piece == QLatin1String("{key}") ? passKey_ : piece;
-                appendLine(line);
-            } else if constexpr (std::is_same_v<T, WriteKeyNow>) {
-                if (!keyWritten_)
-                    GrabaFecha(nextKey_);
-            } else if constexpr (std::is_same_v<T, Custom>) {
-                // Irregular rows may read the errors of the statement before them: they stay, and only
-                // an error of the row's own counts.
-                const ErrorMark before = errorMark();
-                if (a.run)
-                    a.run(*this);
-                failedIfNewErrors(before, a.name);
-            }
-        },
-        action.v);
+    std::visit([this](const auto& a) { perform(a); }, action.v);
+}
+
+void UpdateRun::perform(const AddColumn& a)
+{
+    addColumn(a);
+}
+
+void UpdateRun::perform(const Script& a)
+{
+    bool drop = a.dropAllowed;
+    if (a.statistics)
+        VerVistasXBq(scriptPath(a.file), a.filter, drop);
+    else
+        VerVistasX(scriptPath(a.file), a.filter, drop);
+}
+
+void UpdateRun::perform(const RunScript& a)
+{
+    const QString file = resolveScript(scriptPath(a.file));
+    if (file.isEmpty()) {
+        missingScript(a.file);
+        return;
+    }
+    ++tally_.scriptsRun;
+    bool drop = a.dropAllowed;
+    scriptRunner(file, {.filter = a.filter, .byLine = a.porLinea}, drop);
+}
+
+void UpdateRun::perform(const Statement& a)
+{
+    dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
+    execute(target, a.sql);
+    failedIfErrors(target, QStringLiteral("sentencia ") + shortText(a.sql));
+}
+
+void UpdateRun::perform(const DirectStatement& a)
+{
+    ++statements_;
+    db().gCnn.Errors().Clear();
+    const ado::Status st = db().gCnn.Execute(a.sql);
+    if (!st.ok())
+        throw StopRun(QStringLiteral("Error ") + QString::number(st.number()) + QStringLiteral(" en ") +
+                      passKey_ + QStringLiteral(": ") + st.description());
+}
+
+void UpdateRun::perform(const Message& a)
+{
+    session_.op().message(a.text, a.style, a.title, platform::defaultAnswerOf(a.style));
+}
+
+void UpdateRun::perform(const Notice& a)
+{
+    session_.op().notice(a.text, a.style, a.title, a.timeoutSeconds);
+}
+
+void UpdateRun::perform(const ErrorNotice&)
+{
+    const ado::Errors& errors = db().gCnn.Errors();
+    if (errors.Count() > 0)
+        session_.op().message(errors.Item(0).Description, platform::style::OkOnly, QString(), platform::OK);
+}
+
+void UpdateRun::perform(const Setting& a)
+{
+    db().gCnn.Errors().Clear();
+    ModGlobal::GrabaCfg(session_, a.key, a.value, {.grupo = a.group});
+    failedIfErrors(db(), QStringLiteral("configuracion ") + a.key);
+}
+
+void UpdateRun::perform(const MenuRow& a)
+{
+    db().gCnn.Errors().Clear();
+    writeMenuRow(a);
+    failedIfErrors(db(), QStringLiteral("fila de menu ") + a.clave);
+}
+
+void UpdateRun::perform(const MenuUpdate& a)
+{
+    const QString sql = a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail;
+    execute(db(), sql);
+    failedIfErrors(db(), QStringLiteral("sentencia ") + shortText(sql));
+}
+
+void UpdateRun::perform(const Task& a)
+{
+    const ErrorMark before = errorMark();
+    runTask(a.name, a.args);
+    failedIfNewErrors(before, QStringLiteral("tarea ") + a.name);
+}
+
+void UpdateRun::perform(const Guard& a)
+{
+    if (holds(a.condition))
+        runActions(a.actions);
+}
+
+void UpdateRun::perform(const Question& a)
+{
+    const int answer = session_.op().message(a.text, a.style, a.title, a.automaticAnswer);
+    if (answer == platform::Yes) {
+        runActions(a.onYes);
+    } else {
+        runActions(a.onNo);
+        if (a.noEndsCatalogue)
+            endCatalogue_ = true;
+    }
+}
+
+void UpdateRun::perform(const LogLine& a)
+{
+    QString line;
+    for (const QString& piece : a.pieces)
+        line += piece == QLatin1String("{key}") ? passKey_ : piece;
+    appendLine(line);
+}
+
+void UpdateRun::perform(const WriteKeyNow&)
+{
+    if (!keyWritten_)
+        GrabaFecha(nextKey_);
+}
+
+void UpdateRun::perform(const Custom& a)
+{
+    // Irregular rows may read the errors of the statement before them: they stay, and only an error of the
+    // row's own counts.
+    const ErrorMark before = errorMark();
+    if (a.run)
+        a.run(*this);
+    failedIfNewErrors(before, a.name);
 }
 
 void UpdateRun::replayColumns(const Catalogue& catalogue, const QDate& upTo)

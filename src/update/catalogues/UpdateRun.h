@@ -136,6 +136,24 @@ private:
     void loop(const Catalogue& catalogue, QString& UltimaFecha, bool& Pregunta, bool& NoActualizar,
               bool& leftMidway);
     void runAction(const Action& action);
+    // One per kind of action: runAction picks the one the action holds.
+    void perform(const AddColumn& a);
+    void perform(const Script& a);
+    void perform(const RunScript& a);
+    void perform(const Statement& a);
+    void perform(const DirectStatement& a);
+    void perform(const Message& a);
+    void perform(const Notice& a);
+    void perform(const ErrorNotice& a);
+    void perform(const Setting& a);
+    void perform(const MenuRow& a);
+    void perform(const MenuUpdate& a);
+    void perform(const Task& a);
+    void perform(const Guard& a);
+    void perform(const Question& a);
+    void perform(const LogLine& a);
+    void perform(const WriteKeyNow& a);
+    void perform(const Custom& a);
     void muestra(const QString& key);
     void writeFirstKey(const QString& key);
     // Every FECHAUPDATE row's value, trimmed, straight from the table; nullopt when the read failed.
