@@ -3,7 +3,7 @@
 #include "platform/Operator.h"
 #include "platform/TextCodec.h"
 #include "runtime/Session.h"
-#include "update/TareasArchivos.h"
+#include "update/FileTasks.h"
 #include "update/UpdateDriver.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ bool procesa(const QString& plantilla, const QString& copia, const QByteArray& n
 
 bool ProcesarArchivos(UpdateDriver& run, const QString& Nombre)
 {
-    const QString programa = tareas_archivos::carpetaLocal(run.session().programFolder);
+    const QString programa = file_tasks::localFolder(run.session().programFolder);
     QString error;
     // A name that is no plain file name could write outside the program folder.
     static const QRegularExpression invalido(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));

@@ -6,7 +6,7 @@
 #include "runtime/ConfigStore.h"
 #include "runtime/Helpers.h"
 #include "runtime/Session.h"
-#include "update/TareasArchivos.h"
+#include "update/FileTasks.h"
 #include "update/UpdateDriver.h"
 
 #include <QDir>
@@ -91,7 +91,7 @@ QStringList lineasCopiar(const QString& programa, const QString& descargas, cons
 void ProcesoUpdate2024(UpdateDriver& run, const QString& QueArchivo, const QString& QueRuta)
 {
     runtime::Session& s = run.session();
-    const QString programa = tareas_archivos::carpetaLocal(s.programFolder);
+    const QString programa = file_tasks::localFolder(s.programFolder);
     const QString descargas = programa + QStringLiteral("Descargas/");
     const QString herramienta = programa + QStringLiteral("bqftp.exe");
     if (ModGlobal::PuedeLeerArchivo(herramienta)) {

@@ -7,13 +7,13 @@
 #include "runtime/ReportaError.h"
 #include "runtime/Session.h"
 #include "update/Auditoria.h"
+#include "update/DataTasks.h"
 #include "update/Descarga.h"
 #include "update/EsquemaBase.h"
-#include "update/PasosDesde2024.h"
+#include "update/MenuTasks.h"
+#include "update/OneOffTasks.h"
 #include "update/RunLock.h"
-#include "update/TareasDatos.h"
-#include "update/TareasMenu.h"
-#include "update/TareasUnicas.h"
+#include "update/StepsFrom2024.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
 
@@ -150,15 +150,15 @@ void UpdateDriver::runTask(const QString& name, const QStringList& args)
 {
     const auto arg = [&](int i) { return i < args.size() ? args.at(i) : QString(); };
     if (name == QLatin1String("AgregaMenuUsuario"))
-        tareas_menu::AgregaMenuUsuario(*this, arg(0), arg(1));
+        menu_tasks::AgregaMenuUsuario(*this, arg(0), arg(1));
     else if (name == QLatin1String("AutorizarUsuarios"))
-        tareas_menu::AutorizarUsuarios(*this, arg(0));
+        menu_tasks::AutorizarUsuarios(*this, arg(0));
     else if (name == QLatin1String("CorrigeUsuarios"))
-        tareas_menu::CorrigeUsuarios(*this);
+        menu_tasks::CorrigeUsuarios(*this);
     else if (name == QLatin1String("AgregaConsulta"))
-        tareas_unicas::AgregaConsulta(*this, arg(0), arg(1));
+        one_off_tasks::AgregaConsulta(*this, arg(0), arg(1));
     else if (name == QLatin1String("CorrigeCuentaPrincipal"))
-        tareas_unicas::CorrigeCuentaPrincipal(*this);
+        one_off_tasks::CorrigeCuentaPrincipal(*this);
     else if (name == QLatin1String("InsertaCP"))
         InsertaCP();
     else if (name == QLatin1String("RenombraRPTs"))
@@ -171,12 +171,12 @@ void UpdateDriver::runTask(const QString& name, const QStringList& args)
 
 void UpdateDriver::VerificaToolseFac()
 {
-    tareas_archivos::VerificaToolseFac(*this);
+    file_tasks::VerificaToolseFac(*this);
 }
 
 void UpdateDriver::VerificaLogo()
 {
-    if (tareas_archivos::FaltaLogo(*this))
+    if (file_tasks::logoMissing(*this))
         preguntarLogo();
 }
 
@@ -201,27 +201,27 @@ QString UpdateDriver::programaConfiguracion(runtime::Session& session)
 
 void UpdateDriver::VerificaBMP()
 {
-    tareas_archivos::VerificaBMP(*this, carpetasBMP);
+    file_tasks::VerificaBMP(*this, bitmapFolders);
 }
 
 void UpdateDriver::VerificaTablasCatalogos()
 {
-    tareas_datos::VerificaTablasCatalogos(*this);
+    data_tasks::VerificaTablasCatalogos(*this);
 }
 
 void UpdateDriver::InsertaCP()
 {
-    tareas_datos::InsertaCP(*this);
+    data_tasks::InsertaCP(*this);
 }
 
 void UpdateDriver::RenombraRPTs()
 {
-    tareas_archivos::RenombraRPTs(*this);
+    file_tasks::RenombraRPTs(*this);
 }
 
 void UpdateDriver::CrearCarpetaImagenesWeb()
 {
-    tareas_archivos::CrearCarpetaImagenesWeb(*this);
+    file_tasks::CrearCarpetaImagenesWeb(*this);
 }
 
 void UpdateDriver::ProcesoUpdate2024(const QString& QueArchivo, const QString& QueRuta)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/TareasArchivos.h"
+#include "update/FileTasks.h"
 #include "update/catalogues/UpdateRun.h"
 
 #include <QString>
@@ -70,7 +70,7 @@ public:
     // The company-logo question; without a window it goes to the operator (automatic answer No).
     virtual void preguntarLogo();
 
-    tareas_archivos::CarpetasBMP carpetasBMP;
+    file_tasks::BitmapFolders bitmapFolders;
     // File name of the family's configuration program (setting [Family] ConfigurationProgram).
     static QString programaConfiguracion(runtime::Session& session);
 

@@ -1,5 +1,5 @@
 #include "runtime/DbFixture.h"
-#include "update/PasosDesde2024.h"
+#include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/Forms.h"

@@ -2,8 +2,8 @@
 #include "runtime/DbFixture.h"
 #include "runtime/ReportaError.h"
 #include "support/NoCountLink.h"
-#include "update/PasosDesde2024.h"
 #include "update/RunLock.h"
+#include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Forms.h"
 

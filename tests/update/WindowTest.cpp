@@ -2,7 +2,7 @@
 #include "runtime/DbFixture.h"
 #include "support/FitCheck.h"
 #include "update/FrmUpdate.h"
-#include "update/PasosDesde2024.h"
+#include "update/StepsFrom2024.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 using namespace update;
 using ModGlobal::MascaraConsulta;
 
-class TareasUnicasTest : public DbRuntimeTest {
+class OneOffTasksTest : public DbRuntimeTest {
 protected:
     QString brq() const { return session.programFolder + QStringLiteral("CONSULTAS.BRQ"); }
     QByteArray bytes() const
@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(TareasUnicasTest, AgregaConsultaAppendsOneRecordByteExactUnlessListed)
+TEST_F(OneOffTasksTest, AgregaConsultaAppendsOneRecordByteExactUnlessListed)
 {
     const MascaraConsulta otra{QStringLiteral("OTRA"), QStringLiteral("MA_OTRA"), QStringLiteral("|A|"), {}};
     writeMasks({otra, otra, otra});
@@ -47,7 +47,7 @@ TEST_F(TareasUnicasTest, AgregaConsultaAppendsOneRecordByteExactUnlessListed)
     EXPECT_EQ(bytes(), after);
 }
 
-TEST_F(TareasUnicasTest, CorrigeCuentaPrincipalPairsDeferredAccountsWithTheirBank)
+TEST_F(OneOffTasksTest, CorrigeCuentaPrincipalPairsDeferredAccountsWithTheirBank)
 {
     exec(QStringLiteral(
         "CREATE TABLE V_TA_CTRL_CHEQUERAS (CUENTABANCO nvarchar(20), CUENTABANCODIFERIDO nvarchar(20))"));

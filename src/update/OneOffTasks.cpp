@@ -1,4 +1,4 @@
-#include "update/TareasUnicas.h"
+#include "update/OneOffTasks.h"
 
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/SqlLiterals.h"
@@ -9,7 +9,7 @@
 
 #include <QFile>
 
-namespace update::tareas_unicas {
+namespace update::one_off_tasks {
 
 void AgregaConsulta(catalogues::UpdateRun& run, const QString& TablaConsulta, const QString& TituloConsulta)
 {
@@ -27,14 +27,13 @@ void AgregaConsulta(catalogues::UpdateRun& run, const QString& TablaConsulta, co
             if (QString::fromLatin1(line).contains(TablaConsulta, Qt::CaseInsensitive))
                 return;
     }
-    ModGlobal::MascaraConsulta mascara;
-    mascara.titulo = TituloConsulta.trimmed();
-    mascara.tabla = TablaConsulta;
+    ModGlobal::MascaraConsulta mask;
+    mask.titulo = TituloConsulta.trimmed();
+    mask.tabla = TablaConsulta;
     if (TablaConsulta.compare(QLatin1String("V_MV_TARJETAS"), Qt::CaseInsensitive) == 0)
-        mascara.columnas =
-            QStringLiteral("|CUENTA|FECHAHORA|NROSOCIO|NROCUPON|CUOTAS|IMPORTE|AUTORIZO|UNEGOCIO|"
-                           "NROLOTE|TIPO|OBSERVACIONES|CONCILIACION|RECEPCION|ID|");
-    ModGlobal::AgregaMascaras(path, {mascara});
+        mask.columnas = QStringLiteral("|CUENTA|FECHAHORA|NROSOCIO|NROCUPON|CUOTAS|IMPORTE|AUTORIZO|UNEGOCIO|"
+                                       "NROLOTE|TIPO|OBSERVACIONES|CONCILIACION|RECEPCION|ID|");
+    ModGlobal::AgregaMascaras(path, {mask});
 }
 
 void CorrigeCuentaPrincipal(catalogues::UpdateRun& run)
@@ -48,14 +47,14 @@ void CorrigeCuentaPrincipal(catalogues::UpdateRun& run)
     if (rs.State() != ado::adStateOpen)
         return;
     while (!rs.Eof()) {
-        const QString banco = platform::text::nullSafe(rs.value(QStringLiteral("CuentaBanco")));
-        const QString diferido = platform::text::nullSafe(rs.value(QStringLiteral("CuentaBancoDiferido")));
+        const QString bank = platform::text::nullSafe(rs.value(QStringLiteral("CuentaBanco")));
+        const QString deferred = platform::text::nullSafe(rs.value(QStringLiteral("CuentaBancoDiferido")));
         db.EjecutaConsultaSQL(QStringLiteral("UPDATE MA_CUENTAS SET CUENTAPRINCIPAL=") +
-                              dbaccess::sql::quoted(banco) + QStringLiteral(" WHERE CODIGO=") +
-                              dbaccess::sql::quoted(diferido));
+                              dbaccess::sql::quoted(bank) + QStringLiteral(" WHERE CODIGO=") +
+                              dbaccess::sql::quoted(deferred));
         rs.MoveNext();
     }
     db.CierraRecordset(rs);
 }
 
-} // namespace update::tareas_unicas
+} // namespace update::one_off_tasks

@@ -3,7 +3,7 @@
 
 using namespace update;
 
-class TareasMenuTest : public DbRuntimeTest {
+class MenuTasksTest : public DbRuntimeTest {
 protected:
     void SetUp() override
     {
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(TareasMenuTest, GrantsAndMenuRowsAreWrittenOnceAndUnchangedBySecondCalls)
+TEST_F(MenuTasksTest, GrantsAndMenuRowsAreWrittenOnceAndUnchangedBySecondCalls)
 {
     UpdateDriver driver(session);
     for (int pass = 0; pass < 2; ++pass) {
@@ -63,7 +63,7 @@ TEST_F(TareasMenuTest, GrantsAndMenuRowsAreWrittenOnceAndUnchangedBySecondCalls)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TA_MENU WHERE CLAVE = 'D9602'")), 1);
 }
 
-TEST_F(TareasMenuTest, CorrigeUsuariosOnNoUsersChangesNothing)
+TEST_F(MenuTasksTest, CorrigeUsuariosOnNoUsersChangesNothing)
 {
     exec(QStringLiteral("DELETE FROM TA_USUARIOS"));
     UpdateDriver driver(session);

@@ -1,13 +1,19 @@
-#include "update/PasosComun.h"
-#include "update/PasosDesde2024Tabla.h"
+#include "update/StepsFrom2024Table.h"
+
+#include "runtime/Session.h"
+#include "update/TasksFrom2024.h"
+#include "update/catalogues/Forms.h"
+#include "update/catalogues/UpdateRun.h"
 
 namespace update {
 
-using namespace steps;
+using namespace catalogues;
+using namespace catalogues::forms;
+using driver_tasks::menuEntry;
 
 namespace {
 
-Actions librosComprasVentas()
+Actions purchaseAndSalesLedgers()
 {
     return {script("Libro_ComprasConFP.sql"), script("Libro_VentasConFP.sql")};
 }
@@ -19,10 +25,10 @@ Actions offerCatalogues()
 }
 
 // The row is replaced whatever MENU it had.
-Actions reemplazaFila(const char* borrado, const char* clave)
+Actions replaceRow(const char* deletion, const char* clave)
 {
     return joined(
-        {{sql(borrado), menuEntry(clave)}, driver_tasks::obsoleteMenu(), driver_tasks::dashboards()});
+        {{sql(deletion), menuEntry(clave)}, driver_tasks::obsoleteMenu(), driver_tasks::dashboards()});
 }
 
 } // namespace
@@ -101,9 +107,9 @@ std::vector<Step> steps2026()
              joined({{script("LibroIVA_Update0526.sql")}, driver_tasks::dashboards()})),
         step("05/05/2026", "06/05/2026", driver_tasks::dashboards()),
         step("06/05/2026", "01/06/2026", driver_tasks::dashboards()),
-        step("01/06/2026", "02/06/2026", librosComprasVentas()),
-        step("02/06/2026", "03/06/2026", librosComprasVentas()),
-        step("03/06/2026", "04/06/2026", librosComprasVentas()),
+        step("01/06/2026", "02/06/2026", purchaseAndSalesLedgers()),
+        step("02/06/2026", "03/06/2026", purchaseAndSalesLedgers()),
+        step("03/06/2026", "04/06/2026", purchaseAndSalesLedgers()),
         step("04/06/2026", "05/06/2026", {script("VT_V_MV_INSUMOS_APLICACION.sql")}),
         step("05/06/2026", "06/06/2026", {scriptDrops("SP_RegistrarAuditoriaCpteAccion.sql")}),
         step("06/06/2026", "24/06/2026", {scriptDrops("VT_V_MV_INSUMOS_SALDOSRM.sql")}),
@@ -128,10 +134,8 @@ std::vector<Step> steps2026()
         step("03/08/2026", "04/08/2026", joined({driver_tasks::dashboards(), driver_tasks::obsoleteMenu()})),
         step("04/08/2026", "05/08/2026", joined({driver_tasks::dashboards(), driver_tasks::obsoleteMenu()})),
         serverTransaction(step("05/08/2026", "06/08/2026")),
-        step("06/08/2026", "07/08/2026",
-             reemplazaFila("DELETE TA_MENU WHERE CLAVE = 'D010512'  ", "D010512")),
-        step("07/08/2026", "08/08/2026",
-             reemplazaFila("DELETE TA_MENU WHERE CLAVE = 'D989006'  ", "D989006")),
+        step("06/08/2026", "07/08/2026", replaceRow("DELETE TA_MENU WHERE CLAVE = 'D010512'  ", "D010512")),
+        step("07/08/2026", "08/08/2026", replaceRow("DELETE TA_MENU WHERE CLAVE = 'D989006'  ", "D989006")),
         step("08/08/2026", "26/08/2026", offerCatalogues()),
         step("26/08/2026", "01/09/2026", {runScript("Crear_V_MV_RutaDelivery.sql")}),
         step("01/09/2026", "02/09/2026",

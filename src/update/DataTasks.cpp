@@ -1,4 +1,4 @@
-#include "update/TareasDatos.h"
+#include "update/DataTasks.h"
 
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/SqlLiterals.h"
@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace update::tareas_datos {
+namespace update::data_tasks {
 
 void InsertaCP(UpdateDriver& run)
 {
@@ -27,35 +27,35 @@ void InsertaCP(UpdateDriver& run)
         QByteArray raw = file.readLine();
         while (raw.endsWith('\n') || raw.endsWith('\r'))
             raw.chop(1);
-        const QStringList campos = platform::fromWindows1252(raw).split(QLatin1Char(','));
-        if (campos.size() < 4)
+        const QStringList fields = platform::fromWindows1252(raw).split(QLatin1Char(','));
+        if (fields.size() < 4)
             continue;
-        run.setLblMensaje(QStringLiteral("insertando ") + campos.at(2));
-        const double numero = ModGlobal::ValorNumerico(campos.at(0));
-        if (!(numero > 0))
+        run.setLblMensaje(QStringLiteral("insertando ") + fields.at(2));
+        const double number = ModGlobal::ValorNumerico(fields.at(0));
+        if (!(number > 0))
             continue;
         const QString cp =
-            platform::text::padCode(QString::number(numero, 'f', QLocale::FloatingPointShortest), 13);
-        QString provincia = ModGlobal::BuscaProvinciaPorDescripcion(run.session(), campos.at(1));
-        if (provincia.isEmpty())
-            provincia = QStringLiteral("1");
-        const QString localidad = platform::text::removeChar(campos.at(2).trimmed(), QLatin1Char('\''));
+            platform::text::padCode(QString::number(number, 'f', QLocale::FloatingPointShortest), 13);
+        QString province = ModGlobal::BuscaProvinciaPorDescripcion(run.session(), fields.at(1));
+        if (province.isEmpty())
+            province = QStringLiteral("1");
+        const QString locality = platform::text::removeChar(fields.at(2).trimmed(), QLatin1Char('\''));
         // A code already in the table fails here and is passed over.
         db.EjecutaConsultaSQL(
             QStringLiteral("insert into ta_codigospostales (cp,IDPROVINCIA,localidad) values(") +
             dbaccess::sql::quoted(cp) + QLatin1Char(',') +
-            dbaccess::sql::quoted(platform::text::padCode(provincia, 4)) + QLatin1Char(',') +
-            dbaccess::sql::quoted(localidad) + QLatin1Char(')'));
+            dbaccess::sql::quoted(platform::text::padCode(province, 4)) + QLatin1Char(',') +
+            dbaccess::sql::quoted(locality) + QLatin1Char(')'));
     }
     run.setLblMensaje(QString());
 }
 
-bool ExisteTablaSQL(UpdateDriver& run, const QString& tabla)
+bool ExisteTablaSQL(UpdateDriver& run, const QString& table)
 {
     ado::Recordset rs;
     const ado::Status st =
         run.db().gCnn.Execute(QStringLiteral("SELECT CASE WHEN OBJECT_ID(") +
-                                  dbaccess::sql::quoted(QStringLiteral("dbo.") + tabla) +
+                                  dbaccess::sql::quoted(QStringLiteral("dbo.") + table) +
                                   QStringLiteral(",'U') IS NULL THEN 0 ELSE 1 END AS Existe"),
                               nullptr, &rs);
     if (!st.ok() || rs.Eof())
@@ -63,23 +63,23 @@ bool ExisteTablaSQL(UpdateDriver& run, const QString& tabla)
     return ModGlobal::ValorNumerico(platform::text::nullSafe(rs.value(QStringLiteral("Existe")))) == 1;
 }
 
-void CrearTablaDesdeScript(UpdateDriver& run, const QString& tabla, const QString& script)
+void CrearTablaDesdeScript(UpdateDriver& run, const QString& table, const QString& script)
 {
-    if (ExisteTablaSQL(run, tabla))
+    if (ExisteTablaSQL(run, table))
         return;
     const QString path = run.resolveScript(run.scriptPath(script));
     if (path.isEmpty()) {
-        run.appendLine(QStringLiteral("FALTA la tabla ") + tabla + QStringLiteral(" y no se encontro ") +
+        run.appendLine(QStringLiteral("FALTA la tabla ") + table + QStringLiteral(" y no se encontro ") +
                        script + QStringLiteral(" junto al programa."));
         return;
     }
-    run.appendLine(QStringLiteral("Creando la tabla ") + tabla + QStringLiteral("..."));
-    bool permiteDrop = false;
-    run.scriptRunner(path, {}, permiteDrop);
-    if (ExisteTablaSQL(run, tabla))
-        run.appendLine(QStringLiteral("Tabla ") + tabla + QStringLiteral(" creada."));
+    run.appendLine(QStringLiteral("Creando la tabla ") + table + QStringLiteral("..."));
+    bool dropAllowed = false;
+    run.scriptRunner(path, {}, dropAllowed);
+    if (ExisteTablaSQL(run, table))
+        run.appendLine(QStringLiteral("Tabla ") + table + QStringLiteral(" creada."));
     else
-        run.appendLine(QStringLiteral("No se pudo crear la tabla ") + tabla + QStringLiteral(" (revisar ") +
+        run.appendLine(QStringLiteral("No se pudo crear la tabla ") + table + QStringLiteral(" (revisar ") +
                        script + QStringLiteral(")."));
 }
 
@@ -92,4 +92,4 @@ void VerificaTablasCatalogos(UpdateDriver& run)
                           QStringLiteral("CATALOGOS_OFERTAS_PROCESADAS_CREATE.sql"));
 }
 
-} // namespace update::tareas_datos
+} // namespace update::data_tasks

@@ -1,13 +1,19 @@
-#include "update/PasosComun.h"
-#include "update/PasosDesde2024Tabla.h"
+#include "update/StepsFrom2024Table.h"
+
+#include "runtime/Session.h"
+#include "update/TasksFrom2024.h"
+#include "update/catalogues/Forms.h"
+#include "update/catalogues/UpdateRun.h"
 
 namespace update {
 
-using namespace steps;
+using namespace catalogues;
+using namespace catalogues::forms;
+using driver_tasks::menuEntry;
 
 namespace {
 
-const char* const kSignoNC =
+const char* const kCreditNoteStockSign =
     "UPDATE V_MV_Stock set cantidad = cantidad * -1, Cantidadud = cantidadud * -1  where tc = 'NC' and "
     "cantidad < 0 ";
 
@@ -22,8 +28,8 @@ std::vector<Step> steps2024()
 {
     return {
         step("15/01/2024", "22/01/2024", {scriptDrops("BQ_RP_BALANCESS_SPROF.sql")}),
-        serverTransaction(step("22/01/2024", "24/01/2024", {sql(kSignoNC)})),
-        serverTransaction(step("24/01/2024", "25/01/2024", {sql(kSignoNC)})),
+        serverTransaction(step("22/01/2024", "24/01/2024", {sql(kCreditNoteStockSign)})),
+        serverTransaction(step("24/01/2024", "25/01/2024", {sql(kCreditNoteStockSign)})),
         step("25/01/2024", "26/01/2024", {scriptDrops("VT_COMPRASTOTALES.sql")}),
         serverTransaction(step(
             "26/01/2024", "31/01/2024",

@@ -3,7 +3,7 @@
 #include "update/Auditoria.h"
 #include "update/Descarga.h"
 #include "update/EsquemaBase.h"
-#include "update/TareasArchivos.h"
+#include "update/FileTasks.h"
 #include "update/UpdateDriver.h"
 
 #include <QDateTime>
@@ -30,7 +30,7 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
-class TareasFinalesTest : public DbRuntimeTest {
+class EndOfRunTasksTest : public DbRuntimeTest {
 protected:
     void SetUp() override
     {
@@ -63,7 +63,7 @@ protected:
     int scriptsRun = 0;
 };
 
-TEST_F(TareasFinalesTest, PostalCodesAreLoadedOnceWithProvinceAndLocality)
+TEST_F(EndOfRunTasksTest, PostalCodesAreLoadedOnceWithProvinceAndLocality)
 {
     exec(QStringLiteral("CREATE TABLE TA_ESTADOS (CODIGO nvarchar(4), DESCRIPCION nvarchar(50))"));
     exec(QStringLiteral("INSERT INTO TA_ESTADOS VALUES ('B', 'Buenos Aires')"));
@@ -92,7 +92,7 @@ TEST_F(TareasFinalesTest, PostalCodesAreLoadedOnceWithProvinceAndLocality)
     }
 }
 
-TEST_F(TareasFinalesTest, CatalogueTablesAreCreatedFromTheirScriptsWithTheirLogLines)
+TEST_F(EndOfRunTasksTest, CatalogueTablesAreCreatedFromTheirScriptsWithTheirLogLines)
 {
     writeFile(folder() + QStringLiteral("catalogos_create.sql"), "CREATE TABLE CATALOGOS (ID int)");
     writeFile(folder() + QStringLiteral("CATALOGOS_DETALLE_CREATE.sql"), "SELECT 1");
@@ -115,7 +115,7 @@ TEST_F(TareasFinalesTest, CatalogueTablesAreCreatedFromTheirScriptsWithTheirLogL
     EXPECT_EQ(scriptsRun, 2);
 }
 
-TEST_F(TareasFinalesTest, BitmapsGoFromTheCompleteFolderWithoutOverwriting)
+TEST_F(EndOfRunTasksTest, BitmapsGoFromTheCompleteFolderWithoutOverwriting)
 {
     struct Case {
         const char* name;
@@ -136,7 +136,7 @@ TEST_F(TareasFinalesTest, BitmapsGoFromTheCompleteFolderWithoutOverwriting)
         QDir().mkpath(session.programFolder);
         QDir().mkpath(upd);
         QDir().mkpath(sys);
-        const QStringList& set = tareas_archivos::conjuntoBMP();
+        const QStringList& set = file_tasks::bitmapSet();
         for (const QString& name : set) {
             if (c.updateComplete)
                 writeFile(upd + name, "upd");
@@ -146,8 +146,8 @@ TEST_F(TareasFinalesTest, BitmapsGoFromTheCompleteFolderWithoutOverwriting)
         if (c.dropOneFromUpdate)
             QFile::remove(upd + set.at(7));
         writeFile(sys + set.at(0), "kept"); // an existing file is never overwritten
-        driver->carpetasBMP.actualizacion = upd;
-        driver->carpetasBMP.sistema = {sys, ts.dir().path() + QStringLiteral("/no-such-folder")};
+        driver->bitmapFolders.updateFolder = upd;
+        driver->bitmapFolders.systemFolders = {sys, ts.dir().path() + QStringLiteral("/no-such-folder")};
         driver->VerificaBMP();
 
         const QByteArray source(c.expectSource);
@@ -160,15 +160,14 @@ TEST_F(TareasFinalesTest, BitmapsGoFromTheCompleteFolderWithoutOverwriting)
     }
 }
 
-TEST_F(TareasFinalesTest, DriveLetterFoldersAreNotLocalFolders)
+TEST_F(EndOfRunTasksTest, DriveLetterFoldersAreNotLocalFolders)
 {
-    EXPECT_EQ(tareas_archivos::carpetaLocal(QStringLiteral("C:\\UpdateAll\\")), QString());
-    EXPECT_EQ(tareas_archivos::carpetaLocal(QStringLiteral("/srv/rep")), QStringLiteral("/srv/rep/"));
-    EXPECT_EQ(tareas_archivos::carpetaLocal(QStringLiteral(" informes\\efc ")),
-              QStringLiteral("informes/efc/"));
+    EXPECT_EQ(file_tasks::localFolder(QStringLiteral("C:\\UpdateAll\\")), QString());
+    EXPECT_EQ(file_tasks::localFolder(QStringLiteral("/srv/rep")), QStringLiteral("/srv/rep/"));
+    EXPECT_EQ(file_tasks::localFolder(QStringLiteral(" informes\\efc ")), QStringLiteral("informes/efc/"));
 }
 
-TEST_F(TareasFinalesTest, ReportFormsGetOneNoQrCopyAndExistingCopiesStay)
+TEST_F(EndOfRunTasksTest, ReportFormsGetOneNoQrCopyAndExistingCopiesStay)
 {
     const QString a = ts.dir().path() + QStringLiteral("/a/");
     const QString b = ts.dir().path() + QStringLiteral("/b/");
@@ -200,7 +199,7 @@ TEST_F(TareasFinalesTest, ReportFormsGetOneNoQrCopyAndExistingCopiesStay)
     }
 }
 
-TEST_F(TareasFinalesTest, WebImageFoldersAreCreatedAndExistingOnesPassSilently)
+TEST_F(EndOfRunTasksTest, WebImageFoldersAreCreatedAndExistingOnesPassSilently)
 {
     QDir().mkpath(folder() + QStringLiteral("IMAGENES/ImagenesWeb1"));
     driver->runTask(QStringLiteral("CrearCarpetaImagenesWeb"), {});
@@ -210,7 +209,7 @@ TEST_F(TareasFinalesTest, WebImageFoldersAreCreatedAndExistingOnesPassSilently)
         EXPECT_TRUE(QFileInfo(folder() + QLatin1String(f)).isDir()) << f;
 }
 
-TEST_F(TareasFinalesTest, TheLogoQuestionComesOnlyWhenTheLogoIsMissingAndNotSilenced)
+TEST_F(EndOfRunTasksTest, TheLogoQuestionComesOnlyWhenTheLogoIsMissingAndNotSilenced)
 {
     struct Case {
         const char* name;
@@ -239,7 +238,7 @@ TEST_F(TareasFinalesTest, TheLogoQuestionComesOnlyWhenTheLogoIsMissingAndNotSile
     }
 }
 
-TEST_F(TareasFinalesTest, ToolsOfferNeedsTheInstaller)
+TEST_F(EndOfRunTasksTest, ToolsOfferNeedsTheInstaller)
 {
     driver->VerificaToolseFac(); // no installer: no question, the statistics database is not read
     EXPECT_TRUE(ts.launcher.started.empty());
@@ -259,7 +258,7 @@ TEST(Descarga, ArgumentStringRemoteFolderAndBackupName)
     EXPECT_EQ(descarga::nombreRespaldo(QStringLiteral("a.b.c")), QStringLiteral("a_b.c_.old"));
 }
 
-TEST_F(TareasFinalesTest, CopyBatchLinesCompareDaysOnly)
+TEST_F(EndOfRunTasksTest, CopyBatchLinesCompareDaysOnly)
 {
     const QString p = folder();
     const QString d = p + QStringLiteral("Descargas/");
@@ -293,7 +292,7 @@ TEST_F(TareasFinalesTest, CopyBatchLinesCompareDaysOnly)
     EXPECT_TRUE(descarga::lineasCopiar(p, d, QStringLiteral("*.dll"), QString()).isEmpty());
 }
 
-TEST_F(TareasFinalesTest, AuditTemplatesAreCopiedWithTheDatabaseName)
+TEST_F(EndOfRunTasksTest, AuditTemplatesAreCopiedWithTheDatabaseName)
 {
     writeFile(folder() + QStringLiteral("AUDITORIA_BASES.sql"),
               "USE NOMBRE_BASE\r\nGO\r\n-- nombre_base \xe9\r\n");
@@ -314,7 +313,7 @@ TEST_F(TareasFinalesTest, AuditTemplatesAreCopiedWithTheDatabaseName)
     EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("AUDITORIA_BASES_OTRA.sql")));
 }
 
-TEST_F(TareasFinalesTest, BaseSchemaOnlyForANewDatabaseAndOnlyMissingTables)
+TEST_F(EndOfRunTasksTest, BaseSchemaOnlyForANewDatabaseAndOnlyMissingTables)
 {
     exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
                         "'01/01/2010')"));

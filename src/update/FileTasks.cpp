@@ -1,4 +1,4 @@
-#include "update/TareasArchivos.h"
+#include "update/FileTasks.h"
 
 #include "dbaccess/DB_Dll.h"
 #include "platform/Operator.h"
@@ -7,77 +7,76 @@
 #include "runtime/ConfigStore.h"
 #include "runtime/Helpers.h"
 #include "runtime/Session.h"
-#include "update/TareasDatos.h"
+#include "update/DataTasks.h"
 #include "update/UpdateDriver.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace update::tareas_archivos {
+namespace update::file_tasks {
 
 namespace {
 
-bool esSI(const QString& v)
+bool isYes(const QString& v)
 {
     return v.trimmed().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0;
 }
 
-bool tieneConjunto(const QString& carpeta)
+bool hasBitmapSet(const QString& folder)
 {
-    if (carpeta.isEmpty())
+    if (folder.isEmpty())
         return false;
-    for (const QString& nombre : conjuntoBMP())
-        if (!ModGlobal::ExisteArchivo(carpeta + nombre))
+    for (const QString& name : bitmapSet())
+        if (!ModGlobal::ExisteArchivo(folder + name))
             return false;
     return true;
 }
 
 // The shared error dialog's three answers: true to try again, false to go on; `fin` set to end the task.
-bool reintentar(UpdateDriver& run, long numero, const QString& texto, const QString& rutina, bool& fin)
+bool retry(UpdateDriver& run, long number, const QString& text, const QString& routine, bool& stop)
 {
     platform::ErrorRequest r;
-    r.number = numero;
-    r.description = texto;
-    r.routine = rutina;
+    r.number = number;
+    r.description = text;
+    r.routine = routine;
     r.automaticAnswer = platform::Ignore;
     const int answer = run.session().op().errorDialog(r);
     if (answer == platform::Retry)
         return true;
-    fin = answer != platform::Ignore;
+    stop = answer != platform::Ignore;
     return false;
 }
 
-void procesaCarpeta(UpdateDriver& run, const QString& carpeta, bool& fin)
+void addNoQrCopies(UpdateDriver& run, const QString& folder, bool& stop)
 {
-    const QString dir = carpetaLocal(carpeta);
+    const QString dir = localFolder(folder);
     if (dir.isEmpty())
         return;
     const QDir d(dir);
     const QStringList forms = d.entryList(QDir::Files, QDir::Name);
     static const QRegularExpression rpt(QStringLiteral("\\.RPT"), QRegularExpression::CaseInsensitiveOption);
-    for (const QString& nombre : forms) {
-        if (!nombre.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive) ||
-            nombre.contains(QLatin1String("SINQR"), Qt::CaseInsensitive))
+    for (const QString& name : forms) {
+        if (!name.endsWith(QLatin1String(".RPT"), Qt::CaseInsensitive) ||
+            name.contains(QLatin1String("SINQR"), Qt::CaseInsensitive))
             continue;
-        const QString origen = d.filePath(nombre);
-        const QString copia = QString(origen).replace(rpt, QStringLiteral("_SINQR.RPT"));
-        if (ModGlobal::ExisteArchivo(copia))
+        const QString source = d.filePath(name);
+        const QString copy = QString(source).replace(rpt, QStringLiteral("_SINQR.RPT"));
+        if (ModGlobal::ExisteArchivo(copy))
             continue;
-        while (!ModGlobal::CopiarArchivo(origen, copia)) {
-            if (!reintentar(run, 75,
-                            QStringLiteral("No se pudo copiar ") + origen + QStringLiteral(" en ") + copia,
-                            QStringLiteral("RenombraRPTs"), fin))
+        while (!ModGlobal::CopiarArchivo(source, copy)) {
+            if (!retry(run, 75, QStringLiteral("No se pudo copiar ") + source + QStringLiteral(" en ") + copy,
+                       QStringLiteral("RenombraRPTs"), stop))
                 break;
         }
-        if (fin)
+        if (stop)
             return;
     }
 }
 
 } // namespace
 
-const QStringList& conjuntoBMP()
+const QStringList& bitmapSet()
 {
     static const QStringList names = {QStringLiteral("ABM2021.BMP"),     QStringLiteral("ABM2021B.BMP"),
                                       QStringLiteral("ABM2021I.BMP"),    QStringLiteral("ABM2021M.BMP"),
@@ -93,7 +92,7 @@ const QStringList& conjuntoBMP()
     return names;
 }
 
-QString carpetaLocal(const QString& folder)
+QString localFolder(const QString& folder)
 {
     QString f = folder.trimmed();
     if (f.isEmpty())
@@ -112,27 +111,27 @@ QString carpetaLocal(const QString& folder)
 void VerificaToolseFac(UpdateDriver& run)
 {
     runtime::Session& s = run.session();
-    const QString instalador = run.scriptPath(QStringLiteral("PyAfipWsKEST-x86.exe"));
-    const QString clave = s.services.identity.computerName().trimmed() + QStringLiteral("_PYAFIP_INSTALADO");
+    const QString installer = run.scriptPath(QStringLiteral("PyAfipWsKEST-x86.exe"));
+    const QString key = s.services.identity.computerName().trimmed() + QStringLiteral("_PYAFIP_INSTALADO");
     // Without the installer there is nothing to offer: the statistics database is not even read.
-    if (!ModGlobal::ExisteArchivo(instalador) || esSI(ModGlobal::CfgBQ(s, clave)))
+    if (!ModGlobal::ExisteArchivo(installer) || isYes(ModGlobal::CfgBQ(s, key)))
         return;
-    const QString texto = QStringLiteral(
+    const QString text = QStringLiteral(
         "Es necesario instalar herramientas adicionales para actualizar a la version 12\r\n\r\n"
         "-Por favor, seleccione SI para completar la actualizacion, elija siempre Siguiente hasta "
         "completar la instalacion \r\n\r\nSi desea hacerlo en otro momento, presione NO\r\n"
         "el sistema le recordar\u00e1 en el proximo ingreso");
-    if (s.op().message(texto, platform::style::YesNo | platform::style::Information, QStringLiteral("Aviso"),
+    if (s.op().message(text, platform::style::YesNo | platform::style::Information, QStringLiteral("Aviso"),
                        platform::No) != platform::Yes)
         return;
-    ModGlobal::EjecutarComando(s, instalador, false);
-    ModGlobal::GrabaCfgBQ(s, clave, QStringLiteral("SI"), QString(), false, QStringLiteral("DATOS"), true);
+    ModGlobal::EjecutarComando(s, installer, false);
+    ModGlobal::GrabaCfgBQ(s, key, QStringLiteral("SI"), QString(), false, QStringLiteral("DATOS"), true);
 }
 
-bool FaltaLogo(UpdateDriver& run)
+bool logoMissing(UpdateDriver& run)
 {
     // A database without the logo table cannot store one: nothing to ask.
-    if (!tareas_datos::ExisteTablaSQL(run, QStringLiteral("TA_LOGOS")))
+    if (!data_tasks::ExisteTablaSQL(run, QStringLiteral("TA_LOGOS")))
         return false;
     ado::Recordset rs;
     run.db().AbrirRecordset(QStringLiteral("SELECT * FROM TA_LOGOS WHERE IDLOGO = 'LOGOEMPRESA'"), rs,
@@ -140,36 +139,36 @@ bool FaltaLogo(UpdateDriver& run)
     // A read that failed tells nothing about the logo: no question.
     if (rs.State() != ado::adStateOpen)
         return false;
-    const bool hayLogo = !rs.Eof();
+    const bool hasLogo = !rs.Eof();
     run.db().CierraRecordset(rs);
-    if (hayLogo)
+    if (hasLogo)
         return false;
-    return !esSI(ModGlobal::Cfg(run.session(), QStringLiteral("NoVolverAPreguntarLogoEmpresa")));
+    return !isYes(ModGlobal::Cfg(run.session(), QStringLiteral("NoVolverAPreguntarLogoEmpresa")));
 }
 
-void VerificaBMP(UpdateDriver& run, const CarpetasBMP& carpetas)
+void VerificaBMP(UpdateDriver& run, const BitmapFolders& folders)
 {
-    const QString actualizacion = carpetaLocal(carpetas.actualizacion);
-    const QString programa = carpetaLocal(run.session().programFolder);
-    QString origen;
-    QStringList destinos;
-    if (tieneConjunto(actualizacion)) {
-        origen = actualizacion;
-        destinos << programa;
-    } else if (tieneConjunto(programa)) {
-        origen = programa;
-        destinos << actualizacion;
+    const QString updateFolder = localFolder(folders.updateFolder);
+    const QString programFolder = localFolder(run.session().programFolder);
+    QString source;
+    QStringList targets;
+    if (hasBitmapSet(updateFolder)) {
+        source = updateFolder;
+        targets << programFolder;
+    } else if (hasBitmapSet(programFolder)) {
+        source = programFolder;
+        targets << updateFolder;
     } else {
         return;
     }
-    for (const QString& sistema : carpetas.sistema)
-        destinos << carpetaLocal(sistema);
-    for (const QString& destino : std::as_const(destinos)) {
-        if (destino.isEmpty() || !QFileInfo(destino).isDir())
+    for (const QString& systemFolder : folders.systemFolders)
+        targets << localFolder(systemFolder);
+    for (const QString& target : std::as_const(targets)) {
+        if (target.isEmpty() || !QFileInfo(target).isDir())
             continue; // a copy into a missing folder is skipped
-        for (const QString& nombre : conjuntoBMP())
-            if (!ModGlobal::ExisteArchivo(destino + nombre))
-                ModGlobal::CopiarArchivo(origen + nombre, destino + nombre);
+        for (const QString& name : bitmapSet())
+            if (!ModGlobal::ExisteArchivo(target + name))
+                ModGlobal::CopiarArchivo(source + name, target + name);
     }
 }
 
@@ -179,40 +178,42 @@ void RenombraRPTs(UpdateDriver& run)
     run.db().AbrirRecordset(QStringLiteral("SELECT * FROM V_TA_UNIDADNEGOCIO "), rs, nullptr, 0, 1);
     if (rs.State() != ado::adStateOpen || rs.Eof())
         return;
-    bool fin = false;
-    while (!rs.Eof() && !fin) {
-        const QString usa = platform::text::nullSafe(rs.value(QStringLiteral("usaefc"))).trimmed();
-        const QString ruta = platform::text::nullSafe(rs.value(QStringLiteral("ruta_reporte"))).trimmed();
-        if ((usa == QLatin1String("1") || usa.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) &&
-            !ruta.isEmpty())
-            procesaCarpeta(run, ruta, fin);
+    bool stop = false;
+    while (!rs.Eof() && !stop) {
+        const QString usesEInvoice = platform::text::nullSafe(rs.value(QStringLiteral("usaefc"))).trimmed();
+        const QString reportFolder =
+            platform::text::nullSafe(rs.value(QStringLiteral("ruta_reporte"))).trimmed();
+        if ((usesEInvoice == QLatin1String("1") ||
+             usesEInvoice.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) &&
+            !reportFolder.isEmpty())
+            addNoQrCopies(run, reportFolder, stop);
         rs.MoveNext();
     }
     run.db().CierraRecordset(rs);
-    if (fin)
+    if (stop)
         return;
-    const QString efactura =
+    const QString eInvoiceFolder =
         ModGlobal::Cfg(run.session(), QStringLiteral("RUTA_FORMULARIOS_EFACTURA")).trimmed();
-    if (!efactura.isEmpty())
-        procesaCarpeta(run, efactura, fin);
+    if (!eInvoiceFolder.isEmpty())
+        addNoQrCopies(run, eInvoiceFolder, stop);
 }
 
 void CrearCarpetaImagenesWeb(UpdateDriver& run)
 {
-    const QString base = carpetaLocal(run.session().programFolder);
-    static const char* const carpetas[] = {"IMAGENES", "IMAGENES/ImagenesWeb", "IMAGENES/ImagenesWeb1",
-                                           "IMAGENES/ImagenesWeb2", "IMAGENES/ImagenesWeb3"};
-    bool fin = false;
-    for (const char* c : carpetas) {
+    const QString base = localFolder(run.session().programFolder);
+    static const char* const folders[] = {"IMAGENES", "IMAGENES/ImagenesWeb", "IMAGENES/ImagenesWeb1",
+                                          "IMAGENES/ImagenesWeb2", "IMAGENES/ImagenesWeb3"};
+    bool stop = false;
+    for (const char* c : folders) {
         const QString path = base + QLatin1String(c);
         while (!QFileInfo(path).isDir() && !QDir().mkdir(path)) {
-            if (!reintentar(run, 76, QStringLiteral("No se pudo crear la carpeta ") + path,
-                            QStringLiteral("Crear Carpeta ImagenesWeb"), fin))
+            if (!retry(run, 76, QStringLiteral("No se pudo crear la carpeta ") + path,
+                       QStringLiteral("Crear Carpeta ImagenesWeb"), stop))
                 break;
         }
-        if (fin)
+        if (stop)
             return;
     }
 }
 
-} // namespace update::tareas_archivos
+} // namespace update::file_tasks

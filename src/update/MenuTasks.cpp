@@ -1,4 +1,4 @@
-#include "update/TareasMenu.h"
+#include "update/MenuTasks.h"
 
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/SqlLiterals.h"
@@ -7,13 +7,13 @@
 
 #include <QStringList>
 
-namespace update::tareas_menu {
+namespace update::menu_tasks {
 
 namespace {
 
 using dbaccess::sql::quoted;
 
-QStringList nombres(dbaccess::DB_Dll& db, const QString& sql)
+QStringList userNames(dbaccess::DB_Dll& db, const QString& sql)
 {
     QStringList out;
     ado::Recordset rs;
@@ -28,7 +28,7 @@ QStringList nombres(dbaccess::DB_Dll& db, const QString& sql)
     return out;
 }
 
-bool existe(dbaccess::DB_Dll& db, const QString& sql)
+bool exists(dbaccess::DB_Dll& db, const QString& sql)
 {
     ado::Recordset rs;
     db.AbrirRecordset(sql, rs);
@@ -37,27 +37,27 @@ bool existe(dbaccess::DB_Dll& db, const QString& sql)
     return found;
 }
 
-bool tieneTarea(dbaccess::DB_Dll& db, const QString& usuario, const QStringList& tareas)
+bool holdsTask(dbaccess::DB_Dll& db, const QString& user, const QStringList& tasks)
 {
-    QStringList alternativas;
-    for (const QString& t : tareas)
-        alternativas << QStringLiteral("TAREA = ") + quoted(t);
-    return existe(db, QStringLiteral("SELECT TAREA FROM TA_TAREAS WHERE (") +
-                          alternativas.join(QStringLiteral(" OR ")) + QStringLiteral(") AND USUARIO = ") +
-                          quoted(usuario));
+    QStringList alternatives;
+    for (const QString& t : tasks)
+        alternatives << QStringLiteral("TAREA = ") + quoted(t);
+    return exists(db, QStringLiteral("SELECT TAREA FROM TA_TAREAS WHERE (") +
+                          alternatives.join(QStringLiteral(" OR ")) + QStringLiteral(") AND USUARIO = ") +
+                          quoted(user));
 }
 
 // A grant is written once: a second run must leave TA_TAREAS as it is.
-void otorga(dbaccess::DB_Dll& db, const QString& usuario, const QString& tarea)
+void grant(dbaccess::DB_Dll& db, const QString& user, const QString& task)
 {
-    if (tieneTarea(db, usuario, {tarea}))
+    if (holdsTask(db, user, {task}))
         return;
     db.gCnn.Errors().Clear();
     db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO,SISTEMA,TAREA) VALUES( ") +
-                          quoted(usuario) + QStringLiteral(",'QELVIX', ") + quoted(tarea) + QLatin1Char(')'));
+                          quoted(user) + QStringLiteral(",'QELVIX', ") + quoted(task) + QLatin1Char(')'));
 }
 
-void avisaError(catalogues::UpdateRun& run)
+void showFirstError(catalogues::UpdateRun& run)
 {
     const ado::Errors& errors = run.db().gCnn.Errors();
     if (errors.Count() > 0)
@@ -70,11 +70,11 @@ void avisaError(catalogues::UpdateRun& run)
 void AgregaMenuUsuario(catalogues::UpdateRun& run, const QString& Nombre, const QString& Proceso)
 {
     dbaccess::DB_Dll& db = run.db();
-    if (!existe(db, QStringLiteral("SELECT CLAVE FROM TA_MENU WHERE TITULO = 'D' AND CLAVE = 'D96'")))
+    if (!exists(db, QStringLiteral("SELECT CLAVE FROM TA_MENU WHERE TITULO = 'D' AND CLAVE = 'D96'")))
         db.EjecutaConsultaSQL(
             QStringLiteral("INSERT INTO TA_MENU (MENU,TITULO,CLAVE,NOMBRE,IMAGEN,PROCESO,ORDEN, "
                            "HABILITADO)  VALUES('KEST','D','D96','Usuario','Utilidades','','D96',1)"));
-    if (existe(db, QStringLiteral("SELECT CLAVE FROM TA_MENU WHERE TITULO = 'D96' AND NOMBRE = ") +
+    if (exists(db, QStringLiteral("SELECT CLAVE FROM TA_MENU WHERE TITULO = 'D96' AND NOMBRE = ") +
                        quoted(Nombre)))
         return;
     // The next free number of the group's entries.
@@ -82,52 +82,50 @@ void AgregaMenuUsuario(catalogues::UpdateRun& run, const QString& Nombre, const 
     ado::Recordset rs;
     db.AbrirRecordset(QStringLiteral("SELECT CLAVE FROM TA_MENU WHERE TITULO = 'D96'"), rs);
     while (rs.State() == ado::adStateOpen && !rs.Eof()) {
-        const QString clave = rs.value(0).toString().trimmed();
+        const QString key = rs.value(0).toString().trimmed();
         bool ok = false;
-        const int k = clave.mid(3).toInt(&ok);
+        const int k = key.mid(3).toInt(&ok);
         if (ok && k >= n)
             n = k + 1;
         rs.MoveNext();
     }
     db.CierraRecordset(rs);
-    const QString clave = QStringLiteral("D96") + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    const QString key = QStringLiteral("D96") + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
     db.gCnn.Errors().Clear();
     db.EjecutaConsultaSQL(
         QStringLiteral("INSERT INTO TA_MENU (MENU,TITULO,CLAVE,NOMBRE,IMAGEN,PROCESO,ORDEN, "
                        "HABILITADO)  VALUES('KEST','D96',") +
-        quoted(clave) + QLatin1Char(',') + quoted(Nombre) + QStringLiteral(",'Utilidades',") +
-        quoted(QStringLiteral("shell:") + Proceso) + QLatin1Char(',') + quoted(clave) +
-        QStringLiteral(",1)"));
-    avisaError(run);
-    for (const QString& usuario : nombres(
+        quoted(key) + QLatin1Char(',') + quoted(Nombre) + QStringLiteral(",'Utilidades',") +
+        quoted(QStringLiteral("shell:") + Proceso) + QLatin1Char(',') + quoted(key) + QStringLiteral(",1)"));
+    showFirstError(run);
+    for (const QString& user : userNames(
              db, QStringLiteral(" select * from ta_usuarios where sistema = 'QELVIX' AND ESGRUPO = 0 "))) {
-        if (existe(db, QStringLiteral("SELECT TAREA FROM TA_TAREAS WHERE USUARIO = ") + quoted(usuario) +
-                           QStringLiteral(" AND SISTEMA = 'QELVIX' AND TAREA = ") + quoted(clave)))
+        if (exists(db, QStringLiteral("SELECT TAREA FROM TA_TAREAS WHERE USUARIO = ") + quoted(user) +
+                           QStringLiteral(" AND SISTEMA = 'QELVIX' AND TAREA = ") + quoted(key)))
             continue;
         db.gCnn.Errors().Clear();
         db.EjecutaConsultaSQL(QStringLiteral("INSERT INTO TA_TAREAS (USUARIO,SISTEMA,TAREA) VALUES (") +
-                              quoted(usuario) + QStringLiteral(",'QELVIX',") + quoted(clave) +
-                              QLatin1Char(')'));
-        avisaError(run);
+                              quoted(user) + QStringLiteral(",'QELVIX',") + quoted(key) + QLatin1Char(')'));
+        showFirstError(run);
     }
 }
 
 void AutorizarUsuarios(catalogues::UpdateRun& run, const QString& Clave)
 {
     dbaccess::DB_Dll& db = run.db();
-    for (const QString& usuario : nombres(db, QStringLiteral("select * from ta_usuarios "))) {
-        otorga(db, usuario, Clave);
+    for (const QString& user : userNames(db, QStringLiteral("select * from ta_usuarios "))) {
+        grant(db, user, Clave);
         run.session().services.pump.processEvents();
     }
 }
 
 void CorrigeUsuarios(catalogues::UpdateRun& run)
 {
-    struct Regla {
-        QStringList viejas;
-        QStringList nuevas;
+    struct Rule {
+        QStringList held;
+        QStringList granted;
     };
-    static const QList<Regla> reglas = {
+    static const QList<Rule> rules = {
         {{"D6001", "D6000", "D6053", "D6054"},
          {"D6000", "D6001", "D6A98", "D6A99", "D6A95", "D6A94", "D6A55", "D6A00", "D6A01"}},
         {{"D8060"}, {"D8A60", "D8000", "D8A65", "D8A70"}},
@@ -140,15 +138,15 @@ void CorrigeUsuarios(catalogues::UpdateRun& run)
         {{"D608050"}, {"D6850"}},
     };
     dbaccess::DB_Dll& db = run.db();
-    for (const QString& usuario : nombres(db, QStringLiteral("select * from ta_usuarios "))) {
-        for (const Regla& regla : reglas)
-            if (tieneTarea(db, usuario, regla.viejas))
-                for (const QString& nueva : regla.nuevas)
-                    otorga(db, usuario, nueva);
-        otorga(db, usuario, QStringLiteral("D5099"));
+    for (const QString& user : userNames(db, QStringLiteral("select * from ta_usuarios "))) {
+        for (const Rule& rule : rules)
+            if (holdsTask(db, user, rule.held))
+                for (const QString& key : rule.granted)
+                    grant(db, user, key);
+        grant(db, user, QStringLiteral("D5099"));
         db.EjecutaConsultaSQL(QStringLiteral("UPDATE TA_MENU SET ORDEN = TITULO WHERE ORDEN IS NULL "));
         run.session().services.pump.processEvents();
     }
 }
 
-} // namespace update::tareas_menu
+} // namespace update::menu_tasks

@@ -1,6 +1,6 @@
-#include "update/PasosDesde2024.h"
+#include "update/StepsFrom2024.h"
 
-#include "update/PasosDesde2024Tabla.h"
+#include "update/StepsFrom2024Table.h"
 #include "update/catalogues/Catalogues.h"
 
 namespace update {

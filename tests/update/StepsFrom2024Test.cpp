@@ -1,6 +1,6 @@
 #include "runtime/DbFixture.h"
-#include "update/PasosDesde2024Tabla.h"
-#include "update/TareasDesde2024.h"
+#include "update/StepsFrom2024Table.h"
+#include "update/TasksFrom2024.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
 #include "update/catalogues/UpdateRun.h"
@@ -80,7 +80,7 @@ bool transactionSafe(const Actions& actions)
 
 } // namespace
 
-TEST(PasosDesde2024Tabla, OnSqlServerExactlyTheStepsWhoseStatementsAllowItRunInOneTransaction)
+TEST(StepsFrom2024Table, OnSqlServerExactlyTheStepsWhoseStatementsAllowItRunInOneTransaction)
 {
     // On the embedded engine every step does (the table's default); the table marks the others.
     EXPECT_EQ(driverTable().atomicity, Atomicity::EmbeddedOnly);
@@ -97,7 +97,7 @@ TEST(PasosDesde2024Tabla, OnSqlServerExactlyTheStepsWhoseStatementsAllowItRunInO
     EXPECT_GT(everywhere, 0);
 }
 
-TEST(PasosDesde2024Tabla, ChainReachesTheEndKeyThroughEveryStepOnce)
+TEST(StepsFrom2024Table, ChainReachesTheEndKeyThroughEveryStepOnce)
 {
     const std::vector<Step>& steps = driverTable().steps;
     ASSERT_EQ(steps.size(), 156u);
@@ -138,7 +138,7 @@ TEST(PasosDesde2024Tabla, ChainReachesTheEndKeyThroughEveryStepOnce)
     EXPECT_EQ(visited, 156);
 }
 
-class PasosDesde2024Run : public DbRuntimeTest {
+class StepsFrom2024Run : public DbRuntimeTest {
 protected:
     void SetUp() override
     {
@@ -246,7 +246,7 @@ protected:
     QList<bool> drops;
 };
 
-TEST_F(PasosDesde2024Run, FullRunEndsAtTheEndKeyAndASecondRunChangesNothing)
+TEST_F(StepsFrom2024Run, FullRunEndsAtTheEndKeyAndASecondRunChangesNothing)
 {
     stubScripts();
     exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('AB123')"));
@@ -309,7 +309,7 @@ TEST_F(PasosDesde2024Run, FullRunEndsAtTheEndKeyAndASecondRunChangesNothing)
     EXPECT_EQ(rows(), config);
 }
 
-TEST_F(PasosDesde2024Run, VehicleNumbersContinueAfterTheHighestId)
+TEST_F(StepsFrom2024Run, VehicleNumbersContinueAfterTheHighestId)
 {
     exec(QStringLiteral("ALTER TABLE MA_VEHICULOS ADD ID bigint"));
     exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE, ID) VALUES ('A', 40000)"));
@@ -322,7 +322,7 @@ TEST_F(PasosDesde2024Run, VehicleNumbersContinueAfterTheHighestId)
                            QStringLiteral("B|40003")}));
 }
 
-TEST_F(PasosDesde2024Run, LabelBarCodesKeepQuotesAndAddOneBlank)
+TEST_F(StepsFrom2024Run, LabelBarCodesKeepQuotesAndAddOneBlank)
 {
     exec(QStringLiteral("ALTER TABLE V_MV_ETIQUETAS ADD CodigoDeBarra nvarchar(100)"));
     exec(QStringLiteral("ALTER TABLE V_MV_ETIQUETAS ADD IdUnidad nvarchar(4)"));
@@ -335,7 +335,7 @@ TEST_F(PasosDesde2024Run, LabelBarCodesKeepQuotesAndAddOneBlank)
               (QStringList{QStringLiteral("1|77'9 |UN"), QStringLiteral("2| |")}));
 }
 
-TEST_F(PasosDesde2024Run, PivarecIsZeroedOnlyWhenPositive)
+TEST_F(StepsFrom2024Run, PivarecIsZeroedOnlyWhenPositive)
 {
     const struct {
         const char* stored; // nullptr: no row
@@ -355,7 +355,7 @@ TEST_F(PasosDesde2024Run, PivarecIsZeroedOnlyWhenPositive)
     }
 }
 
-TEST_F(PasosDesde2024Run, CostCentreOnceAndVehicleAccountsKey)
+TEST_F(StepsFrom2024Run, CostCentreOnceAndVehicleAccountsKey)
 {
     update::driver_tasks::vehicleCostCentre(*run);
     update::driver_tasks::vehicleCostCentre(*run);
@@ -366,7 +366,7 @@ TEST_F(PasosDesde2024Run, CostCentreOnceAndVehicleAccountsKey)
               QStringList{QStringLiteral("|42201")});
 }
 
-TEST_F(PasosDesde2024Run, MenuProgramsAndHostsComeFromSettings)
+TEST_F(StepsFrom2024Run, MenuProgramsAndHostsComeFromSettings)
 {
     ts.settings.set(QStringLiteral("Programs"), QStringLiteral("FacturacionLote"),
                     QStringLiteral("Lotes.exe"));
@@ -384,7 +384,7 @@ TEST_F(PasosDesde2024Run, MenuProgramsAndHostsComeFromSettings)
               QStringList{QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = FP;|D600015")});
 }
 
-TEST_F(PasosDesde2024Run, ACrashAtAnyStepsKeyWriteLeavesTheDatabaseAsAnUninterruptedRunWould)
+TEST_F(StepsFrom2024Run, ACrashAtAnyStepsKeyWriteLeavesTheDatabaseAsAnUninterruptedRunWould)
 {
     struct Crash {};
     // An uninterrupted run on a second database made the same way.

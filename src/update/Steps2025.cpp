@@ -1,13 +1,19 @@
-#include "update/PasosComun.h"
-#include "update/PasosDesde2024Tabla.h"
+#include "update/StepsFrom2024Table.h"
+
+#include "runtime/Session.h"
+#include "update/TasksFrom2024.h"
+#include "update/catalogues/Forms.h"
+#include "update/catalogues/UpdateRun.h"
 
 namespace update {
 
-using namespace steps;
+using namespace catalogues;
+using namespace catalogues::forms;
+using driver_tasks::menuEntry;
 
 namespace {
 
-Actions librosConFP()
+Actions ledgersWithPaymentForm()
 {
     return {script("Libro_CobranzasConFP.sql"), script("Libro_VentasConFP.sql"),
             script("VT_CONTROL_COSTOS.sql"), script("VT_CONTROL_COSTOS_DET.sql")};
@@ -15,7 +21,7 @@ Actions librosConFP()
 
 // The components download fetches an archive through a browser and runs an outside unpacker and installer:
 // nothing here can check what it would run, so the step only says so and the key moves on.
-Action componentesFacturaElectronica()
+Action electronicInvoiceComponents()
 {
     return LogLine{{QStringLiteral("Descarga de PyAfipWsKEST-x86.rar: no aplicable en este sistema")}};
 }
@@ -26,11 +32,11 @@ std::vector<Step> steps2025()
 {
     return {
         serverTransaction(step("27/01/2025", "20/02/2025")),
-        step("20/02/2025", "21/02/2025", librosConFP()),
+        step("20/02/2025", "21/02/2025", ledgersWithPaymentForm()),
         step("21/02/2025", "22/02/2025",
              {script("VT_DETALLEIVAPROFORMA.sql"), script("Libro_VentasPorArticulo.sql")}),
         step("22/02/2025", "23/02/2025",
-             joined({librosConFP(),
+             joined({ledgersWithPaymentForm(),
                      {column("V_MV_TROPA_ROMANEO", "Conformacion", "NVARCHAR(1)"),
                       column("V_MV_TROPA_ROMANEO", "Contusiones", "INT", 0),
                       column("V_MV_TROPA_ROMANEO", "Terminacion", "INT", 0)}})),
@@ -38,7 +44,7 @@ std::vector<Step> steps2025()
              {custom("statistics connection", &driver_tasks::reopenStatistics),
               Script{QStringLiteral("TA_MENU_CFG_UPDATE2025.sql"), false, QString(), true}}),
         serverTransaction(step("24/02/2025", "25/02/2025")),
-        serverTransaction(step("25/02/2025", "14/04/2025", {componentesFacturaElectronica()})),
+        serverTransaction(step("25/02/2025", "14/04/2025", {electronicInvoiceComponents()})),
         serverTransaction(step("14/04/2025", "15/04/2025",
                                {column("V_MV_TROPA_EMPAQUE_CAB", "USUARIO_EMPSEC", "NVARCHAR(50)"),
                                 column("V_MV_TROPA_EMPAQUE_CAB", "FECHA_INICIO_EMPSEC", "DATETIME"),

@@ -1,4 +1,4 @@
-#include "update/TareasDesde2024.h"
+#include "update/TasksFrom2024.h"
 
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/SqlLiterals.h"
@@ -63,13 +63,13 @@ const std::vector<MenuRow>& rows()
     return table;
 }
 
-struct Tablero {
+struct Dashboard {
     const char* titulo;
     const char* clave;
     const char* nombre;
     const char* path;
 };
-const Tablero kTableros[] = {
+const Dashboard kDashboards[] = {
     {"D", "D90", "Tableros", ""},
     {"D90", "D9010", "Tablero de Compras", "/compras?directo=1"},
     {"D90", "D9015", "Tablero de Compras / Articulos", "/compras/articulos?directo=1"},
@@ -92,7 +92,7 @@ const Tablero kTableros[] = {
     {"D91", "D9109", "Recepcion Documental", "/interfaces?directo=1"},
 };
 
-const char* const kObsoletos[][2] = {
+const char* const kObsoleteRows[][2] = {
     {"D010190", "Informes"},
     {"D010186", "Partes de horas"},
     {"D010182", "Reportes"},
@@ -105,7 +105,7 @@ const char* const kObsoletos[][2] = {
 // clang-format on
 
 // Statements through `DB_Dll.EjecutaConsultaSQL`, each on its own, as a step sends them.
-void ejecuta(UpdateRun& run, const QStringList& sqls)
+void runEach(UpdateRun& run, const QStringList& sqls)
 {
     Actions actions;
     for (const QString& sql : sqls)
@@ -139,11 +139,11 @@ void numberVehicles(UpdateRun& run)
         return; // the layer has reported it; the step goes on to its key
     while (!rs.Eof()) {
         // Read again each time: a vehicle numbered by a sibling PATENTE raises the maximum.
-        const qint64 maximo = qint64(ModGlobal::ValorNumerico(
+        const qint64 maximum = qint64(ModGlobal::ValorNumerico(
             db.BuscaMaximo(QStringLiteral("MA_VEHICULOS"), QStringLiteral("id")).toString()));
-        const qint64 numero = maximo + 1;
+        const qint64 number = maximum + 1;
         db.EjecutaConsultaSQL(
-            QStringLiteral("update MA_VEHICULOS set id =") + QString::number(numero) +
+            QStringLiteral("update MA_VEHICULOS set id =") + QString::number(number) +
             QStringLiteral(" where PATENTE = ") +
             dbaccess::DB_Dll::SQLValue(rs.value(QStringLiteral("PATENTE")), QStringLiteral("'")));
         rs.MoveNext();
@@ -166,9 +166,9 @@ void vehicleAccountsKey(UpdateRun& run)
 
 void clearPivarec(UpdateRun& run)
 {
-    const QString valor =
+    const QString value =
         ModGlobal::Cfg(run.session(), QStringLiteral("PIVAREC"), nullptr, QStringLiteral("DATOS"));
-    if (ModGlobal::ValorNumerico(valor) > 0)
+    if (ModGlobal::ValorNumerico(value) > 0)
         ModGlobal::GrabaCfg(run.session(), QStringLiteral("PIVAREC"), QStringLiteral("0"),
                             ModGlobal::CfgWrite{});
 }
@@ -192,20 +192,20 @@ void labelBarCodes(UpdateRun& run)
         rs);
     if (rs.State() != ado::adStateOpen || rs.Eof())
         return;
-    auto texto = [&rs](const char* campo) {
-        const QVariant v = rs.value(QString::fromLatin1(campo));
+    auto text = [&rs](const char* column) {
+        const QVariant v = rs.value(QString::fromLatin1(column));
         return v.isNull() ? QString() : v.toString();
     };
     // Values come from the data: each is a literal with its quotes doubled, so a quote is stored intact.
-    QString lote;
+    QString batch;
     while (!rs.Eof()) {
-        lote += QStringLiteral("UPDATE V_MV_Etiquetas SET CodigoDeBarra = ") +
-                quoted(texto("CODIGOBARRA") + QLatin1Char(' ')) + QStringLiteral(", IdUnidad = ") +
-                quoted(texto("IDUNIDAD")) + QStringLiteral(" WHERE ID = ") + quoted(texto("id")) +
-                QLatin1Char(';') + kCrLf;
+        batch += QStringLiteral("UPDATE V_MV_Etiquetas SET CodigoDeBarra = ") +
+                 quoted(text("CODIGOBARRA") + QLatin1Char(' ')) + QStringLiteral(", IdUnidad = ") +
+                 quoted(text("IDUNIDAD")) + QStringLiteral(" WHERE ID = ") + quoted(text("id")) +
+                 QLatin1Char(';') + kCrLf;
         rs.MoveNext();
     }
-    run.runActions({forms::sql(lote), ErrorNotice{}});
+    run.runActions({forms::sql(batch), ErrorNotice{}});
 }
 
 void errorsNotice(UpdateRun& run)
@@ -218,7 +218,7 @@ void errorsNotice(UpdateRun& run)
 QString sqlD6057(const platform::Settings& settings)
 {
     const QString p = driverMenuRow(QStringLiteral("D6057")).proceso.resolve(settings);
-    const QStringList lineas = {
+    const QStringList lines = {
         QStringLiteral("   IF EXISTS (SELECT 1 FROM TA_MENU WHERE CLAVE = 'D6057')"),
         QStringLiteral("   BEGIN"),
         QStringLiteral("       -- Si el registro existe, actualiza los campos"),
@@ -243,7 +243,7 @@ QString sqlD6057(const platform::Settings& settings)
             quoted(p) + QStringLiteral(", '1', 'D600015');"),
         QStringLiteral("    END;"),
     };
-    return lineas.join(kCrLf) + kCrLf;
+    return lines.join(kCrLf) + kCrLf;
 }
 
 void reopenStatistics(UpdateRun& run)
@@ -253,14 +253,15 @@ void reopenStatistics(UpdateRun& run)
 
 QString sqlLauncherReplacement(const platform::Settings& settings)
 {
-    const QString viejo = QStringLiteral("shell:") +
-                          programOf(settings, QStringLiteral("InformesPersonalizados")) + QLatin1Char(' ');
-    const QString nuevo =
+    const QString oldProgram = QStringLiteral("shell:") +
+                               programOf(settings, QStringLiteral("InformesPersonalizados")) +
+                               QLatin1Char(' ');
+    const QString newProgram =
         QStringLiteral("shell:") + programOf(settings, QStringLiteral("Consultas")) + QLatin1Char(' ');
-    return QStringLiteral("UPDATE TA_MENU SET Proceso = REPLACE(Proceso,") + quoted(viejo) +
-           QLatin1Char(',') + quoted(nuevo) +
+    return QStringLiteral("UPDATE TA_MENU SET Proceso = REPLACE(Proceso,") + quoted(oldProgram) +
+           QLatin1Char(',') + quoted(newProgram) +
            QStringLiteral(") WHERE Clave LIKE 'D017099%' AND Proceso LIKE ") +
-           quoted(QLatin1Char('%') + viejo + QLatin1Char('%'));
+           quoted(QLatin1Char('%') + oldProgram + QLatin1Char('%'));
 }
 
 QStringList sqlDashboards(const platform::Settings& settings)
@@ -269,7 +270,7 @@ QStringList sqlDashboards(const platform::Settings& settings)
                        QStringLiteral("DELETE TA_MENU WHERE MENU = 'KEST' AND (CLAVE like 'D91%' )")};
     const QString app =
         QStringLiteral("msedge --app=https://") + webOf(settings, QStringLiteral("DashboardHost"));
-    for (const Tablero& t : kTableros) {
+    for (const Dashboard& t : kDashboards) {
         MenuRow row;
         row.titulo = QString::fromUtf8(t.titulo);
         row.clave = QString::fromUtf8(t.clave);
@@ -284,7 +285,7 @@ QStringList sqlDashboards(const platform::Settings& settings)
 QStringList sqlObsoleteMenu()
 {
     QStringList out;
-    for (const auto& o : kObsoletos)
+    for (const auto& o : kObsoleteRows)
         out << QStringLiteral("DELETE TA_MENU WHERE CLAVE = '") + QString::fromUtf8(o[0]) +
                    QStringLiteral("' AND NOMBRE = '") + QString::fromUtf8(o[1]) + QLatin1Char('\'');
     return out;
@@ -301,7 +302,7 @@ Actions obsoleteMenu()
 Actions dashboards()
 {
     return {Custom{QStringLiteral("dashboard menu rows"),
-                   [](UpdateRun& run) { ejecuta(run, sqlDashboards(run.session().settings())); }}};
+                   [](UpdateRun& run) { runEach(run, sqlDashboards(run.session().settings())); }}};
 }
 
 Actions taskCleanup()
@@ -319,8 +320,8 @@ Actions taskCleanup()
                    run.db().AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM sysobjects WHERE name = "
                                                           "'SP_LimpiarTareasNoUsadas_Todos'"),
                                            rs);
-                   const bool leido = rs.State() == ado::adStateOpen && !rs.Eof();
-                   if (leido && rs.value(0).toInt() == 0) {
+                   const bool counted = rs.State() == ado::adStateOpen && !rs.Eof();
+                   if (counted && rs.value(0).toInt() == 0) {
                        run.appendLine(QStringLiteral(
                            "No existe SP_LimpiarTareasNoUsadas_Todos: limpieza de tareas omitida"));
                        return;
@@ -336,11 +337,11 @@ Actions taskCleanup()
 
 Action scriptWithoutExtension(const QString& name)
 {
-    return Custom{
-        QStringLiteral("run script ") + name, [name](UpdateRun& run) {
-            const bool tal = !run.resolveScript(run.scriptPath(name)).isEmpty();
-            run.runActions({RunScript{tal ? name : name + QStringLiteral(".sql"), QString(), false, false}});
-        }};
+    return Custom{QStringLiteral("run script ") + name, [name](UpdateRun& run) {
+                      const bool asNamed = !run.resolveScript(run.scriptPath(name)).isEmpty();
+                      run.runActions({RunScript{asNamed ? name : name + QStringLiteral(".sql"), QString(),
+                                                false, false}});
+                  }};
 }
 
 QString sqlPriceSnapshot()
