@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "CatalogueSupport.h"
 #include "update/catalogues/Catalogue2004Steps.h"
 #include "update/catalogues/Catalogue2004Tasks.h"
 

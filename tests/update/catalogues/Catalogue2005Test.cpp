@@ -1,4 +1,4 @@
-#include "CatalogueFixture.h"
+#include "CatalogueSupport.h"
 #include "update/catalogues/Catalogue2005Steps.h"
 
 using namespace catalogue_tests;

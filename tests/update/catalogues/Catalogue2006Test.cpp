@@ -5,7 +5,7 @@
 
 using namespace catalogues;
 
-class Catalogue2006Test : public CatalogueRunTest {};
+class Catalogue2006Test : public CatalogueCallTest {};
 
 TEST(Catalogue2006Table, EachHalfAndTheWholeHaveTheCountsOfTheirSource)
 {

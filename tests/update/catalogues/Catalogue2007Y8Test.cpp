@@ -5,7 +5,7 @@
 
 using namespace catalogues;
 
-class Catalogue2007Y8Test : public CatalogueRunTest {};
+class Catalogue2007Y8Test : public CatalogueCallTest {};
 
 TEST(Catalogue2007Y8Table, EachHalfAndTheWholeHaveTheCountsOfTheirSource)
 {

@@ -1,6 +1,6 @@
 #include "update/catalogues/Catalogue2009AL14.h"
+#include "CatalogueSupport.h"
 #include "dbaccess/DB_Dll.h"
-#include "update/catalogues/CatalogueFixture.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
 #include "update/catalogues/UpdateRun.h"
@@ -169,8 +169,6 @@ public:
     }
     QStringList tasks;
 };
-
-using catalogue_tests::RecordingLink;
 
 QStringList keyWrites(const RecordingLink& link)
 {

@@ -1,4 +1,4 @@
-#include "Catalogue1723Support.h"
+#include "CatalogueSupport.h"
 
 #include "update/catalogues/Catalogues.h"
 

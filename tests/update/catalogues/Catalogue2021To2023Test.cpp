@@ -1,4 +1,4 @@
-#include "Catalogue1723Support.h"
+#include "CatalogueSupport.h"
 
 #include "update/catalogues/Catalogue2023Years.h"
 #include "update/catalogues/Catalogues.h"
@@ -227,7 +227,8 @@ TEST_F(Catalogue2021To2023Test, TheSignFlipTouchesOnlySalesCreditNotesAndLeavesT
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM AUDITA")), 0);
 
     // A failing update still leaves the trigger on.
-    link.onStatement = [](const QString& sql) -> std::optional<ado::Status> {
+    link.onStatement = [](ado::Connection&, const QString& sql, qint64*,
+                          ado::Recordset*) -> std::optional<ado::Status> {
         if (!sql.startsWith(QLatin1String("UPDATE MV_ASIENTOS")))
             return std::nullopt;
         ado::Error e;
