@@ -29,15 +29,18 @@ public:
             const int fd = ::open(file.constData(), O_RDWR | O_CREAT, 0644);
             if (fd >= 0 && ::flock(fd, LOCK_EX) == 0) {
                 const char who[] = "otraestacion\n4242\n";
-                (void)!::ftruncate(fd, 0);
-                (void)!::pwrite(fd, who, sizeof who - 1, 0);
+                if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, who, sizeof who - 1, 0) < 0)
+                    ::_exit(1); // the holder's name is what the tests read
             }
-            (void)!::write(ready[1], "x", 1);
+            if (::write(ready[1], "x", 1) != 1)
+                ::_exit(1);
             for (;;)
                 ::pause();
         }
+        // The child says when it holds the lock.
         char c;
-        (void)!::read(ready[0], &c, 1);
+        if (::read(ready[0], &c, 1) != 1)
+            ADD_FAILURE() << "the other holder did not start";
         ::close(ready[0]);
         ::close(ready[1]);
     }
