@@ -138,11 +138,11 @@ int main(int argc, char** argv)
             .arg(session.programFolder, s.settings.dataFolder(), s.settings.filePath()));
 
     UpdateWindow update(session, &style, headless, say);
-    verify::VerificationWindowOpener verificar(session, &style);
+    verify::VerificationWindowOpener verification(session, &style);
     legacyimport::LegacyImportWindowOpener migraPerigon(session, &style);
     mainwindow::FrmMdi window(session, session, update, &style, say);
-    window.ventanas.verificar = [&verificar] { verificar.mostrarModal(); };
-    window.ventanas.migraPerigon = [&migraPerigon] { return migraPerigon.abrir(); };
+    window.openers.verify = [&verification] { verification.showModal(); };
+    window.openers.migraPerigon = [&migraPerigon] { return migraPerigon.open(); };
     if (screenOperator) {
         screenOperator->setParent(&window);
         screenOperator->setProgramTitle(window.windowTitle());

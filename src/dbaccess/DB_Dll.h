@@ -201,7 +201,7 @@ private:
 
     int reintentosRecordset_ = 0;
     int reintentosAsegurar_ = 0;
-    bool preguntaEnPantalla_ = false;
+    bool questionOnScreen_ = false;
     bool programEnded_ = false;
     int linkGeneration_ = 0;
 

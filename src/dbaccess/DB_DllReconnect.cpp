@@ -71,9 +71,9 @@ int DB_Dll::EvaluaErrorConexion(int NumeroError, int& Reintentos, const QString&
             return 1;
         }
     }
-    if (SinMensajes || preguntaEnPantalla_)
+    if (SinMensajes || questionOnScreen_)
         return 0;
-    preguntaEnPantalla_ = true;
+    questionOnScreen_ = true;
     const QString text = QStringLiteral("SE PERDIO LA CONEXION CON EL SERVIDOR. (") +
                          mainInstance().gServidor + QStringLiteral(") ") + kCrLf + kCrLf +
                          QStringLiteral("Queres que intentemos reconectar (Si) ") + kCrLf +
@@ -81,7 +81,7 @@ int DB_Dll::EvaluaErrorConexion(int NumeroError, int& Reintentos, const QString&
     // Without an operator the run stops in order rather than waiting for a server that may not return.
     const int answer = services_.op.message(text, platform::style::YesNo | platform::style::Critical,
                                             QStringLiteral("Conexion a la base de datos"), platform::No);
-    preguntaEnPantalla_ = false;
+    questionOnScreen_ = false;
     if (answer != platform::Yes)
         return 2;
     if (MuestraReconexion(10, Rutina)) {

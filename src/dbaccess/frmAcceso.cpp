@@ -24,7 +24,7 @@ namespace dbaccess {
 namespace {
 
 // Errors Registrar goes past: closing a closed connection and the old service-control numbers.
-bool ignoredRegistrarError(int number)
+bool ignoredRegistrationError(int number)
 {
     return number == 3704 || number == 1056 || number == 440 || number == 20480 || number == -2147023840;
 }
@@ -265,7 +265,7 @@ void AccesoModel::Registrar()
     auto registerIt = [&]() {
         const ado::Status st = RegistraBase(programFolder_, key, TxtDbName, TxtDbName, TxtDbName, server,
                                             QString(), false, services_.codec);
-        if (!st.ok() && !ignoredRegistrarError(st.number())) {
+        if (!st.ok() && !ignoredRegistrationError(st.number())) {
             const QString number =
                 (st.number() >= 0 ? QStringLiteral(" ") : QString()) + QString::number(st.number());
             services_.op.message(QStringLiteral("SQL Server start failed.  \rSQL-DMO error:  ") + number +

@@ -90,7 +90,7 @@ void FrmPregunta::click()
     if (Boton.compare(QLatin1String("Si"), Qt::CaseInsensitive) == 0 && actions_.menuExes)
         actions_.menuExes(QStringLiteral("shell:") + actions_.configurationProgram, QStringLiteral("Logo"));
     if (actions_.grabaCfg)
-        actions_.grabaCfg(QString::fromLatin1(kNoPreguntarKey),
+        actions_.grabaCfg(QString::fromLatin1(kDoNotAskKey),
                           ChkNoPreguntar->isChecked() ? QStringLiteral("SI") : QStringLiteral("NO"));
     accept();
 }

@@ -28,7 +28,7 @@ class FrmPregunta : public QDialog {
 public:
     FrmPregunta(LogoQuestionActions actions, StyleService* style, QWidget* parent = nullptr);
 
-    static constexpr const char* kNoPreguntarKey = "NoVolverAPreguntarLogoEmpresa";
+    static constexpr const char* kDoNotAskKey = "NoVolverAPreguntarLogoEmpresa";
 
     QString Boton;
 

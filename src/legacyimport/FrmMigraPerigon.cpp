@@ -186,7 +186,7 @@ LegacyImportWindowOpener::~LegacyImportWindowOpener()
         delete window_.data();
 }
 
-QWidget* LegacyImportWindowOpener::abrir()
+QWidget* LegacyImportWindowOpener::open()
 {
     if (window_ && window_->isVisible()) {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window_->parentWidget())) {

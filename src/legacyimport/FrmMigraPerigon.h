@@ -67,7 +67,7 @@ public:
     LegacyImportWindowOpener(runtime::Session& session, dialogs::StyleService* style);
     ~LegacyImportWindowOpener();
 
-    QWidget* abrir();
+    QWidget* open();
     FrmMigraPerigon* window() const { return window_; }
     const LegacyFiles& files() const { return files_; }
 

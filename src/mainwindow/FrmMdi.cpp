@@ -61,7 +61,7 @@ FrmMdi::FrmMdi(runtime::Session& session, runtime::ModuleGlobals& globals, Updat
     sbStatusBar->installEventFilter(this);
     createMenus();
     enableMenuKeys();
-    ventanas.nuevaConsola = [this] {
+    openers.newConsole = [this] {
         return new sqltools::Torvask(session_.services, session_.gBaseDatos(), style_);
     };
 }
@@ -190,9 +190,9 @@ void FrmMdi::MnuArticulos_Click()
 
 void FrmMdi::MnuEjecutar_Click()
 {
-    if (!ventanas.nuevaConsola)
+    if (!openers.newConsole)
         return notAvailable(MnuEjecutar->text());
-    if (QWidget* console = ventanas.nuevaConsola()) {
+    if (QWidget* console = openers.newConsole()) {
         QMdiSubWindow* subWindow = mdiArea->addSubWindow(console);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         subWindow->setWindowIcon(windowIcon());
@@ -227,16 +227,16 @@ void FrmMdi::MnuTotalizadores_Click()
 
 void FrmMdi::MnuArchVerificar_Click()
 {
-    if (!ventanas.verificar)
+    if (!openers.verify)
         return notAvailable(MnuArchVerificar->text());
-    ventanas.verificar();
+    openers.verify();
 }
 
 void FrmMdi::MnuMigraPerigon_Click()
 {
-    if (!ventanas.migraPerigon)
+    if (!openers.migraPerigon)
         return notAvailable(MnuMigraPerigon->text());
-    if (QWidget* w = ventanas.migraPerigon()) {
+    if (QWidget* w = openers.migraPerigon()) {
         QMdiSubWindow* subWindow = mdiArea->addSubWindow(w);
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         subWindow->show();

@@ -22,9 +22,9 @@ namespace mainwindow {
 // does not have yet: its entry says so in the log.
 struct MenuWindows {
     // A new SQL console, modeless (the main window makes it an MDI child); the console by default.
-    std::function<QWidget*()> nuevaConsola;
+    std::function<QWidget*()> newConsole;
     // The verification window, modal.
-    std::function<void()> verificar;
+    std::function<void()> verify;
     // The legacy import window, modeless (made an MDI child).
     std::function<QWidget*()> migraPerigon;
 };
@@ -41,7 +41,7 @@ public:
     StartupEnd Load(const QString& commandLine);
     int exitCode() const { return exitCode_; }
 
-    MenuWindows ventanas;
+    MenuWindows openers;
 
     QMdiArea* mdiArea = nullptr;
     QStatusBar* sbStatusBar = nullptr;

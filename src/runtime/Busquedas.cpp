@@ -16,7 +16,7 @@ QString q(const QString& t)
     return dbaccess::DB_Dll::SQLValue(t, QStringLiteral("'"));
 }
 
-runtime::ErrorInfo errorDe(dbaccess::DB_Dll& db)
+runtime::ErrorInfo errorOf(dbaccess::DB_Dll& db)
 {
     const ado::Errors& errors = db.gCnn.Errors();
     if (!errors.isEmpty()) {
@@ -36,7 +36,7 @@ Apertura abrir(runtime::Session& session, const QString& sql, ado::Recordset& rs
         db.AbrirRecordset(sql, rs, nullptr, cursor, lock, -1, true);
         if (rs.State() == ado::adStateOpen)
             return Apertura::Abierta;
-        const int answer = ReportaError(session, errorDe(db), BotonesError, rutina);
+        const int answer = ReportaError(session, errorOf(db), BotonesError, rutina);
         if (answer == platform::Retry)
             continue;
         return answer == platform::Ignore ? Apertura::Ignorar : Apertura::Salir;

@@ -29,7 +29,7 @@ bool esDatos(const QString& grupo)
     return grupo.compare(QLatin1String("DATOS"), Qt::CaseInsensitive) == 0;
 }
 
-bool esClaveFecha(const QString& clave)
+bool isDateKey(const QString& clave)
 {
     const QString k = clave.trimmed();
     return k.compare(QLatin1String("[FECHA HASTA]"), Qt::CaseInsensitive) == 0 ||
@@ -43,7 +43,7 @@ void asegurarTabla(runtime::Session& session)
 }
 
 // The error a closed recordset stands for: the connection's own error when it has one.
-runtime::ErrorInfo errorDeLectura(DB_Dll& db)
+runtime::ErrorInfo readError(DB_Dll& db)
 {
     const ado::Errors& errors = db.gCnn.Errors();
     if (!errors.isEmpty()) {
@@ -80,7 +80,7 @@ Lectura leer(runtime::Session& session, DB_Dll& db, const QString& sqlBase, cons
              const QString& rutina, bool retryRuns)
 {
     QString sql = sqlBase;
-    if (esClaveFecha(clave))
+    if (isDateKey(clave))
         sql = sql.toUpper();
     Lectura out;
     for (;;) {
@@ -98,7 +98,7 @@ Lectura leer(runtime::Session& session, DB_Dll& db, const QString& sqlBase, cons
             break;
         }
         out.fallo = true;
-        const int answer = ReportaError(session, errorDeLectura(db), BotonesError, rutina);
+        const int answer = ReportaError(session, readError(db), BotonesError, rutina);
         if (answer == platform::Retry && retryRuns)
             continue;
         db.CierraRecordset(rs);

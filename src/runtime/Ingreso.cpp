@@ -165,7 +165,7 @@ bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString
     dbaccess::DB_Dll& db = session.gBaseDatos();
     const auto terminar = [&]() {
         op.hideWait();
-        session.services.exit.end(kSalidaIngresoFallido);
+        session.services.exit.end(kFailedLoginExit);
         return false;
     };
 

@@ -35,6 +35,6 @@ bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString
                       const QString& lineaComando = {});
 
 // Exit status when the sign-in ends the program.
-constexpr int kSalidaIngresoFallido = 4;
+constexpr int kFailedLoginExit = 4;
 
 } // namespace ModGlobal

@@ -176,7 +176,7 @@ void ScriptRunner::logFailure(Run& run, const QString& statement)
     run.errors->flush();
 }
 
-void ScriptRunner::runPorLinea(Run& run, const QStringList& lines, bool& PermiteDrop)
+void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDrop)
 {
     ado::Errors& errors = db_.gCnn.Errors();
     const auto lineFailed = [&](const QString& statement) {
@@ -367,7 +367,7 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
         return;
     }
     if (PorLinea)
-        runPorLinea(run, lines, PermiteDrop);
+        runByLine(run, lines, PermiteDrop);
     else
         runBatches(run, lines, Filtro, PermiteDrop);
     finish(run);

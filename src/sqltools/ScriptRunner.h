@@ -76,7 +76,7 @@ private:
     bool readScript(const QString& path, QStringList& lines);
     bool openErrorFile(Run& run);
     bool dropGuard(Run& run, const QString& line, bool& PermiteDrop);
-    void runPorLinea(Run& run, const QStringList& lines, bool& PermiteDrop);
+    void runByLine(Run& run, const QStringList& lines, bool& PermiteDrop);
     void runBatches(Run& run, const QStringList& lines, const QString& Filtro, bool& PermiteDrop);
     void execute(QString& statement);
     // The connection's first error, as a failure of this statement.

@@ -46,10 +46,10 @@ public:
             form_.LblMensaje->setPalette(palette);
         }
     }
-    void preguntarLogo() override
+    void askLogo() override
     {
         if (platform::runsHeadless()) {
-            UpdateDriver::preguntarLogo();
+            UpdateDriver::askLogo();
             return;
         }
         runtime::Session& s = session();

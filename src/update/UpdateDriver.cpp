@@ -177,10 +177,10 @@ void UpdateDriver::VerificaToolseFac()
 void UpdateDriver::VerificaLogo()
 {
     if (file_tasks::logoMissing(*this))
-        preguntarLogo();
+        askLogo();
 }
 
-void UpdateDriver::preguntarLogo()
+void UpdateDriver::askLogo()
 {
     const int answer = session().op().message(
         QStringLiteral("La empresa no tiene logo. \u00bfDesea agregarlo ahora?"),

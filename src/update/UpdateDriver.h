@@ -68,7 +68,7 @@ public:
     void ProcesarArchivos(const QString& Nombre);
 
     // The company-logo question; without a window it goes to the operator (automatic answer No).
-    virtual void preguntarLogo();
+    virtual void askLogo();
 
     file_tasks::BitmapFolders bitmapFolders;
     // File name of the family's configuration program (setting [Family] ConfigurationProgram).

@@ -261,7 +261,7 @@ FrmVerifica& VerificationWindowOpener::window()
     return *window_;
 }
 
-void VerificationWindowOpener::mostrarModal()
+void VerificationWindowOpener::showModal()
 {
     FrmVerifica& w = window();
     w.clearClosedByBox();

@@ -83,7 +83,7 @@ public:
                              VerificationSeams seams = {});
     ~VerificationWindowOpener();
 
-    void mostrarModal();
+    void showModal();
     // The kept instance, made and loaded when there is none.
     FrmVerifica& window();
     bool hasWindow() const { return bool(window_); }

@@ -118,7 +118,7 @@ TEST_F(ImportMenuTest, TheMenuOpensOneWindowAndASecondCommandBringsItForward)
 {
     mainwindow::FrmMdi mdi(session, globals, update, nullptr, sink());
     LegacyImportWindowOpener opener(session, nullptr);
-    mdi.ventanas.migraPerigon = [&] { return opener.abrir(); };
+    mdi.openers.migraPerigon = [&] { return opener.open(); };
     mdi.show();
     mdi.MnuMigraPerigon->trigger();
     ASSERT_EQ(mdi.mdiArea->subWindowList().size(), 1);

@@ -119,7 +119,7 @@ TEST_F(VerifyWindowTest, CancelKeepsTheWindowAndTheCloseBoxDropsIt)
         w.TxtVistas->setText(QStringLiteral("/otro/v.sql"));
         w.CmdCancelar->click();
     });
-    opener.mostrarModal();
+    opener.showModal();
     ASSERT_TRUE(opener.hasWindow());
     EXPECT_FALSE(opener.window().isVisible());
 
@@ -129,7 +129,7 @@ TEST_F(VerifyWindowTest, CancelKeepsTheWindowAndTheCloseBoxDropsIt)
         EXPECT_EQ(w.TxtVistas->text(), QStringLiteral("/otro/v.sql"));
         w.close();
     });
-    opener.mostrarModal();
+    opener.showModal();
     EXPECT_FALSE(opener.hasWindow());
 
     whenShown([&] {
@@ -138,7 +138,7 @@ TEST_F(VerifyWindowTest, CancelKeepsTheWindowAndTheCloseBoxDropsIt)
         EXPECT_EQ(w.TxtVistas->text(), folder() + QStringLiteral("vistas.sql"));
         w.CmdCancelar->click();
     });
-    opener.mostrarModal();
+    opener.showModal();
 }
 
 TEST_F(VerifyWindowTest, DuringARunTheWindowIsOutOfReachAndTheBarShows)
@@ -180,7 +180,7 @@ TEST_F(VerifyWindowTest, ToolsMenuOpensTheVerificationWindow)
 {
     mainwindow::FrmMdi mdi(session, globals, update, nullptr, sink());
     VerificationWindowOpener opener(session, nullptr, quiet());
-    mdi.ventanas.verificar = [&] { opener.mostrarModal(); };
+    mdi.openers.verify = [&] { opener.showModal(); };
     bool shown = false;
     whenShown([&] {
         shown = opener.window().isVisible() && opener.window().isModal();

@@ -148,7 +148,7 @@ Actions at14_11_2005()
 
 Actions at27_11_2005()
 {
-    return {custom("reparaBasesRetencion", &tasks2005::reparaBasesRetencion)};
+    return {custom("reparaBasesRetencion", &tasks2005::repairWithholdingBases)};
 }
 
 Actions at01_12_2005()

@@ -62,7 +62,7 @@ void importeSinIva(UpdateRun& run)
         QStringLiteral("update v_mv_stock set importe_s_iva = PrecioVenta where importe_s_iva is null")}});
 }
 
-void reparaBasesRetencion(UpdateRun& run)
+void repairWithholdingBases(UpdateRun& run)
 {
     struct Pass {
         const char* select;

@@ -11,7 +11,7 @@ namespace tasks2005 {
 void importeSinIva(UpdateRun& run);
 
 // 27/11/2005: the missing taxable base of each withholding of a 'pg' voucher copied from its 'opg' origin.
-void reparaBasesRetencion(UpdateRun& run);
+void repairWithholdingBases(UpdateRun& run);
 
 } // namespace tasks2005
 } // namespace catalogues

@@ -13,7 +13,7 @@ namespace {
 
 using namespace forms;
 
-const char* const kSinCodigoBarra =
+const char* const kWithoutBarCode =
     " select idrequerimiento, tc,idcomprobante, tipo_cpte, punto_vta, cae, vtocae, unegocio, case when "
     "usaefc "
     "= 1 then cuituneg COLLATE SQL_Latin1_General_CP1_CI_AS  else cuit_empresa  end as cuitemisor, "
@@ -40,7 +40,7 @@ void codigosBarraCAE(UpdateRun& run)
         if (!db.ExisteTablaDB(QString::fromLatin1(table)))
             return;
     ado::Recordset rs;
-    db.AbrirRecordset(QString::fromUtf8(kSinCodigoBarra), rs);
+    db.AbrirRecordset(QString::fromUtf8(kWithoutBarCode), rs);
     if (rs.State() != ado::adStateOpen || rs.Bof())
         return;
     rs.MoveFirst();

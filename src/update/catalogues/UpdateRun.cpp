@@ -657,7 +657,7 @@ void UpdateRun::applyColumnRule(const ColumnRule& rule, const QString& key)
 class CatalogueScope {
 public:
     CatalogueScope(UpdateRun& run, const Catalogue& catalogue, bool& Pregunta)
-        : run_(run), outer_(run.current_), outerPregunta_(run.pregunta_),
+        : run_(run), outer_(run.current_), outerQuestionFlag_(run.pregunta_),
           exceptions_(std::uncaught_exceptions())
     {
         run.current_ = &catalogue;
@@ -666,7 +666,7 @@ public:
     ~CatalogueScope()
     {
         run_.current_ = outer_;
-        run_.pregunta_ = outerPregunta_;
+        run_.pregunta_ = outerQuestionFlag_;
         if (std::uncaught_exceptions() > exceptions_)
             run_.setBusy(false);
     }
@@ -676,7 +676,7 @@ public:
 private:
     UpdateRun& run_;
     const Catalogue* outer_;
-    bool* outerPregunta_;
+    bool* outerQuestionFlag_;
     int exceptions_;
 };
 
