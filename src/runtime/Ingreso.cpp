@@ -157,6 +157,112 @@ void PreparaLogErrores(runtime::Session& session)
     session.gArchivoLogLibreria = path;
 }
 
+namespace {
+
+// The parameter text of the last login this computer and user made, from the family's ini file.
+QString lastLoginText(runtime::Session& session, const platform::IniFile& ini, const QString& identidad)
+{
+    const QString seccion = identidad + QStringLiteral("BaseDeDatos");
+    const QString usuarioDefecto = session.settings().text(QStringLiteral("Family"), QStringLiteral("DefaultUser"),
+                                                           QStringLiteral("BrisCo"));
+    const QString claveDefecto = session.settings().text(
+        QStringLiteral("Family"), QStringLiteral("DefaultPassword"), QStringLiteral("pelucan"));
+    const auto leer = [&](const char* clave, const QString& defecto) {
+        return platform::text::removeChar(ini.read(seccion, QString::fromLatin1(clave), defecto),
+                                          QLatin1Char('|'));
+    };
+    const QString servidor = leer("Servidor", {});
+    const QString base = leer("DbName", {});
+    const QString usuario = session.services.codec.decode(leer("Usuario", usuarioDefecto));
+    const QString clave = session.services.codec.decode(leer("UserPassWord", claveDefecto));
+    return QStringLiteral("@server=") + servidor + QStringLiteral("; @dbname= ") + base +
+           QStringLiteral("; @usuario= ") + usuario + QStringLiteral("; @Password= ") + clave +
+           QStringLiteral("; @ParametroAdicional=; @Caja=1;druv@");
+}
+
+// The DSN text, the query masks and the most used settings of the open database; false when the masks
+// file is missing and cannot be created.
+bool prepareDatabase(runtime::Session& session, const QString& carpeta)
+{
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    session.gCadenaDSN = QStringLiteral("DSN=") + db.gDBName + QStringLiteral("; UID=") + db.gUsuario +
+                         QStringLiteral("; PWD=") + db.gUserPassWord;
+    db.gCnn.setDefaultDatabase(db.gDBName);
+    session.gConsultas.gConnString = db.gConnString;
+    session.gConsultas.gUsarMascarasConsultas = true;
+    session.gConsultas.gRutaMascaraConsultas = carpeta + QStringLiteral("consultas.brq");
+    if (!QFileInfo(session.gConsultas.gRutaMascaraConsultas).isFile() && !CreaMascaraConsultas(session))
+        return false;
+    db.gCnn.setDefaultDatabase(db.gDBName);
+    CfgMasUsadas(session, carpeta);
+    return true;
+}
+
+// A login that came with the database's own key ("* *") takes the user's stored password.
+void readStoredPassword(runtime::Session& session)
+{
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    ado::Recordset rs;
+    db.AbrirRecordset(QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = ") +
+                          q(session.gNombreUsuario),
+                      rs, nullptr, 0, 1, -1, true);
+    if (rs.State() == ado::adStateOpen && !(rs.Bof() && rs.Eof()))
+        session.gPasswordUsuario =
+            session.services.codec.decode(platform::text::nullSafe(rs.value(QStringLiteral("Password"))));
+    db.CierraRecordset(rs);
+}
+
+enum class LoginRetry { Accepted, Reconnect, Failed };
+
+// The operator's three more tries through the access dialog after a rejected user or key. Reconnect: the
+// operator chose another database or server, now in `servidor` and `base`.
+LoginRetry askLoginAgain(runtime::Session& session, const DialogoAcceso& dialogo, QString& servidor,
+                         QString& base)
+{
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    platform::Operator& op = session.op();
+    bool reconectar = false;
+    bool aceptado = false;
+    for (int intento = 1; intento <= 3 && !aceptado; ++intento) {
+        dbaccess::AccessRequest req;
+        req.TxtDbName = db.gDBName;
+        req.TxtServidor = db.gServidor;
+        req.TxtUserId = session.gNombreUsuario;
+        req.TxtUserPassword = session.gPasswordUsuario;
+        req.CboPlataformaDB = 0;
+        if (!dialogo || !dialogo(req) || !req.Aceptar)
+            return LoginRetry::Failed;
+        session.gNombreUsuario = req.TxtUserId;
+        session.gPasswordUsuario = req.TxtUserPassword;
+        bool falloDialogo = false;
+        if (UsuarioValido(session, session.gNombreUsuario, session.gPasswordUsuario, &falloDialogo)) {
+            aceptado = true;
+            if (!igual(req.TxtDbName, db.gDBName) || !igual(req.TxtServidor, db.gServidor)) {
+                base = req.TxtDbName;
+                servidor = req.TxtServidor;
+                reconectar = true;
+            }
+            break;
+        }
+        if (falloDialogo)
+            return LoginRetry::Failed;
+        op.message(QStringLiteral("Usuario o Clave incorrecta"), platform::style::Information,
+                   QStringLiteral("Atencion"), platform::OK);
+        RegistraAccionComprobante(session, {}, {}, QStringLiteral("0"), true, false, false,
+                                  QStringLiteral("Intento de inicio de sesion fallido"), {}, false);
+    }
+    if (!aceptado) {
+        op.message(QStringLiteral(
+                       "Demasiados intentos para iniciar sesion!\r\nComuniquese con el administrador de "
+                       "sistemas"),
+                   platform::style::Critical, QStringLiteral("Atencion!"), platform::OK);
+        return LoginRetry::Failed;
+    }
+    return reconectar ? LoginRetry::Reconnect : LoginRetry::Accepted;
+}
+
+} // namespace
+
 bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString& CadenaParametros,
                       QString& ConnString, int lCursor, const DialogoAcceso& dialogo,
                       const QString& lineaComando)
@@ -181,24 +287,8 @@ bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString
     const platform::IniFile ini(archivoIniFamilia(session));
     const platform::Identity& id = session.services.identity;
     const QString identidad = id.computerName().toUpper() + QLatin1Char('|') + id.userName().toUpper();
-    if (cadena.trimmed().isEmpty() && UltimoValor) {
-        const QString seccion = identidad + QStringLiteral("BaseDeDatos");
-        const QString usuarioDefecto = session.settings().text(
-            QStringLiteral("Family"), QStringLiteral("DefaultUser"), QStringLiteral("BrisCo"));
-        const QString claveDefecto = session.settings().text(
-            QStringLiteral("Family"), QStringLiteral("DefaultPassword"), QStringLiteral("pelucan"));
-        const auto leer = [&](const char* clave, const QString& defecto) {
-            return platform::text::removeChar(ini.read(seccion, QString::fromLatin1(clave), defecto),
-                                              QLatin1Char('|'));
-        };
-        const QString servidor = leer("Servidor", {});
-        const QString base = leer("DbName", {});
-        const QString usuario = session.services.codec.decode(leer("Usuario", usuarioDefecto));
-        const QString clave = session.services.codec.decode(leer("UserPassWord", claveDefecto));
-        cadena = QStringLiteral("@server=") + servidor + QStringLiteral("; @dbname= ") + base +
-                 QStringLiteral("; @usuario= ") + usuario + QStringLiteral("; @Password= ") + clave +
-                 QStringLiteral("; @ParametroAdicional=; @Caja=1;druv@");
-    }
+    if (cadena.trimmed().isEmpty() && UltimoValor)
+        cadena = lastLoginText(session, ini, identidad);
     session.gIdentidadPC = identidad.trimmed().size() > 50 ? identidad.left(50) : identidad;
     session.gFlatToolbars =
         ValorNumerico(ini.read(session.gIdentidadPC, QStringLiteral("FlatToolbars"), QStringLiteral("1")));
@@ -249,30 +339,10 @@ bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString
             db.gCnn.setCommandTimeout(session.gTimeOut);
         }
 
-        if (!db.gDBName.isEmpty()) {
-            session.gCadenaDSN = QStringLiteral("DSN=") + db.gDBName + QStringLiteral("; UID=") +
-                                 db.gUsuario + QStringLiteral("; PWD=") + db.gUserPassWord;
-            db.gCnn.setDefaultDatabase(db.gDBName);
-            session.gConsultas.gConnString = db.gConnString;
-            session.gConsultas.gUsarMascarasConsultas = true;
-            session.gConsultas.gRutaMascaraConsultas = carpeta + QStringLiteral("consultas.brq");
-            if (!QFileInfo(session.gConsultas.gRutaMascaraConsultas).isFile() &&
-                !CreaMascaraConsultas(session))
-                return terminar();
-            db.gCnn.setDefaultDatabase(db.gDBName);
-            CfgMasUsadas(session, carpeta);
-        }
-
-        if (igual(session.gPasswordUsuario, QStringLiteral("* *"))) {
-            ado::Recordset rs;
-            db.AbrirRecordset(QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = ") +
-                                  q(session.gNombreUsuario),
-                              rs, nullptr, 0, 1, -1, true);
-            if (rs.State() == ado::adStateOpen && !(rs.Bof() && rs.Eof()))
-                session.gPasswordUsuario = session.services.codec.decode(
-                    platform::text::nullSafe(rs.value(QStringLiteral("Password"))));
-            db.CierraRecordset(rs);
-        }
+        if (!db.gDBName.isEmpty() && !prepareDatabase(session, carpeta))
+            return terminar();
+        if (igual(session.gPasswordUsuario, QStringLiteral("* *")))
+            readStoredPassword(session);
 
         bool fallo = false;
         if (UsuarioValido(session, session.gNombreUsuario, session.gPasswordUsuario, &fallo))
@@ -283,44 +353,10 @@ bool VerificaConexion(runtime::Session& session, bool UltimoValor, const QString
         op.message(
             QStringLiteral("El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente"),
             platform::style::Critical, QStringLiteral("Atencion!"), platform::OK);
-        bool reconectar = false;
-        bool aceptado = false;
-        for (int intento = 1; intento <= 3 && !aceptado; ++intento) {
-            dbaccess::AccessRequest req;
-            req.TxtDbName = db.gDBName;
-            req.TxtServidor = db.gServidor;
-            req.TxtUserId = session.gNombreUsuario;
-            req.TxtUserPassword = session.gPasswordUsuario;
-            req.CboPlataformaDB = 0;
-            if (!dialogo || !dialogo(req) || !req.Aceptar)
-                return terminar();
-            session.gNombreUsuario = req.TxtUserId;
-            session.gPasswordUsuario = req.TxtUserPassword;
-            bool falloDialogo = false;
-            if (UsuarioValido(session, session.gNombreUsuario, session.gPasswordUsuario, &falloDialogo)) {
-                aceptado = true;
-                if (!igual(req.TxtDbName, db.gDBName) || !igual(req.TxtServidor, db.gServidor)) {
-                    base = req.TxtDbName;
-                    servidor = req.TxtServidor;
-                    reconectar = true;
-                }
-                break;
-            }
-            if (falloDialogo)
-                return terminar();
-            op.message(QStringLiteral("Usuario o Clave incorrecta"), platform::style::Information,
-                       QStringLiteral("Atencion"), platform::OK);
-            RegistraAccionComprobante(session, {}, {}, QStringLiteral("0"), true, false, false,
-                                      QStringLiteral("Intento de inicio de sesion fallido"), {}, false);
-        }
-        if (!aceptado) {
-            op.message(QStringLiteral(
-                           "Demasiados intentos para iniciar sesion!\r\nComuniquese con el administrador de "
-                           "sistemas"),
-                       platform::style::Critical, QStringLiteral("Atencion!"), platform::OK);
+        const LoginRetry retry = askLoginAgain(session, dialogo, servidor, base);
+        if (retry == LoginRetry::Failed)
             return terminar();
-        }
-        if (!reconectar)
+        if (retry == LoginRetry::Accepted)
             break;
         db.gOpenFlag = false; // back to the connection step with the database and server the operator chose
     }
