@@ -37,6 +37,22 @@ inline void forEachAction(const catalogues::Actions& actions,
     }
 }
 
+// A count against the total stated for it; -1 where none is stated.
+struct CountCheck {
+    const char* what;
+    qsizetype counted;
+    int stated;
+};
+
+inline void expectStated(std::initializer_list<CountCheck> rows)
+{
+    for (const CountCheck& row : rows) {
+        if (row.stated >= 0) {
+            EXPECT_EQ(row.counted, row.stated) << row.what;
+        }
+    }
+}
+
 struct CatalogueTally {
     int steps = 0;
     int keys = 0;
@@ -158,32 +174,23 @@ inline void expectCounts(const std::vector<catalogues::Step>& steps, const State
 {
     SCOPED_TRACE(s.name);
     const CatalogueTally t = tallyOf(steps, QString::fromLatin1(s.from), QString::fromLatin1(s.to));
-    const struct {
-        const char* what;
-        qsizetype counted;
-        int stated;
-    } rows[] = {{"steps", t.steps, s.steps},
-                {"keys", t.keys, s.keys},
-                {"empty steps", t.empty, s.empty},
-                {"column requests", t.columns, s.columns},
-                {"distinct columns", t.distinctColumns.size(), s.distinctColumns},
-                {"tables", t.tables.size(), s.tables},
-                {"scripts", t.scripts, s.scripts},
-                {"scripts with drops", t.scriptsWithDrops, s.scriptsWithDrops},
-                {"direct runs", t.directRuns, s.directRuns},
-                {"script files", t.scriptFiles.size(), s.scriptFiles},
-                {"statements", t.statements, s.statements},
-                {"menu inserts", t.menuInserts, s.menuInserts},
-                {"menu updates", t.menuUpdates, s.menuUpdates},
-                {"error notices", t.errorNotices, s.errorNotices},
-                {"questions", t.questions, s.questions},
-                {"messages", t.messages, s.messages},
-                {"tasks", t.tasks, s.tasks}};
-    for (const auto& row : rows) {
-        if (row.stated >= 0) {
-            EXPECT_EQ(row.counted, row.stated) << row.what;
-        }
-    }
+    expectStated({{"steps", t.steps, s.steps},
+                  {"keys", t.keys, s.keys},
+                  {"empty steps", t.empty, s.empty},
+                  {"column requests", t.columns, s.columns},
+                  {"distinct columns", t.distinctColumns.size(), s.distinctColumns},
+                  {"tables", t.tables.size(), s.tables},
+                  {"scripts", t.scripts, s.scripts},
+                  {"scripts with drops", t.scriptsWithDrops, s.scriptsWithDrops},
+                  {"direct runs", t.directRuns, s.directRuns},
+                  {"script files", t.scriptFiles.size(), s.scriptFiles},
+                  {"statements", t.statements, s.statements},
+                  {"menu inserts", t.menuInserts, s.menuInserts},
+                  {"menu updates", t.menuUpdates, s.menuUpdates},
+                  {"error notices", t.errorNotices, s.errorNotices},
+                  {"questions", t.questions, s.questions},
+                  {"messages", t.messages, s.messages},
+                  {"tasks", t.tasks, s.tasks}});
 }
 
 namespace tally {
@@ -310,34 +317,25 @@ inline void expect(const catalogues::Catalogue& catalogue, const Stated& s,
     SCOPED_TRACE(s.name);
     const Counts c = of(catalogue, s.from, s.to, named);
     EXPECT_TRUE(c.unknownNamed.isEmpty()) << c.unknownNamed.join(QLatin1String(", ")).toStdString();
-    const struct {
-        const char* what;
-        qsizetype counted;
-        int stated;
-    } rows[] = {{"steps", c.steps, s.steps},
-                {"keys", c.keys, s.keys},
-                {"empty steps", c.empty, s.empty},
-                {"columns", c.columns, s.columns},
-                {"distinct columns", c.distinctColumns.size(), s.distinctColumns},
-                {"tables", c.tables.size(), s.tables},
-                {"scripts", c.scripts, s.scripts},
-                {"script files", c.scriptFiles.size(), s.scriptFiles},
-                {"scripts with drops", c.scriptsWithDrops, s.scriptsWithDrops},
-                {"statistics scripts", c.statsScripts, s.statsScripts},
-                {"statistics files", c.statsFiles.size(), s.statsFiles},
-                {"statements", c.statements, s.statements},
-                {"menu statements", c.menuStatements, s.menuStatements},
-                {"settings", c.settings, s.settings},
-                {"setting reads", c.settingReads, s.settingReads},
-                {"tasks", c.tasks, s.tasks},
-                {"error notices", c.errorNotices, s.errorNotices},
-                {"log lines", c.logLines, s.logLines},
-                {"early key writes", c.keyWritesNow, s.keyWritesNow}};
-    for (const auto& row : rows) {
-        if (row.stated >= 0) {
-            EXPECT_EQ(row.counted, row.stated) << row.what;
-        }
-    }
+    expectStated({{"steps", c.steps, s.steps},
+                  {"keys", c.keys, s.keys},
+                  {"empty steps", c.empty, s.empty},
+                  {"columns", c.columns, s.columns},
+                  {"distinct columns", c.distinctColumns.size(), s.distinctColumns},
+                  {"tables", c.tables.size(), s.tables},
+                  {"scripts", c.scripts, s.scripts},
+                  {"script files", c.scriptFiles.size(), s.scriptFiles},
+                  {"scripts with drops", c.scriptsWithDrops, s.scriptsWithDrops},
+                  {"statistics scripts", c.statsScripts, s.statsScripts},
+                  {"statistics files", c.statsFiles.size(), s.statsFiles},
+                  {"statements", c.statements, s.statements},
+                  {"menu statements", c.menuStatements, s.menuStatements},
+                  {"settings", c.settings, s.settings},
+                  {"setting reads", c.settingReads, s.settingReads},
+                  {"tasks", c.tasks, s.tasks},
+                  {"error notices", c.errorNotices, s.errorNotices},
+                  {"log lines", c.logLines, s.logLines},
+                  {"early key writes", c.keyWritesNow, s.keyWritesNow}});
 }
 
 } // namespace tally
