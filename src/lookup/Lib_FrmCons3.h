@@ -1,0 +1,174 @@
+#pragma once
+
+#include "dbaccess/ado/Recordset.h"
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace dialogs {
+class StyleService;
+}
+namespace runtime {
+class Session;
+}
+
+namespace lookup {
+
+// The width of a text in the window's font, in twips.
+using TextMeasurer = std::function<double(const QString& text)>;
+
+// "Consulta...": the grid lookup. The caller sets the public members, runs Form_Load, shows the window
+// modally and reads `Valores`, `Cantidades` and `ValorDevuelto` once it has hidden itself (accept or cancel;
+// the close box cancels). Every re-query (F5, date ordering, new search) runs Form_Load again.
+class Lib_FrmCons3 : public QDialog {
+public:
+    Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* style, QWidget* parent = nullptr);
+    ~Lib_FrmCons3() override;
+
+    // Public members.
+    QVariant StkNivel1, StkNivel2, StkNivel3,
+        StkNivel4; // stock-level colours (the platform's colour numbers)
+    QString MuestraStock;
+    QString sql;
+    QString CampoDevuelto;
+    // Names of the columns a single pick returns in `Valores`; null for none. Owned by the caller.
+    QStringList* CmpsDevueltos = nullptr;
+    bool CheckBoxes = false;
+    QString gConnString;
+    QVariant ValorDevuelto;
+    QString FiltroInicial;
+    QString CampoBusqueda;
+    bool OrdenarPorLwv = false;
+    std::optional<QStringList> Valores;
+    // In multiple choice with quantities: the quantity of each returned row, aligned with `Valores`.
+    std::optional<QList<double>> Cantidades;
+    bool UsaCantidades = false;
+    QString ValoresDefault;
+    bool CfgUsaConsultaLIKE = false;
+    bool GrabarCfg = false;
+    // Kept for callers; the statement always runs on the main database.
+    bool UsarUDBC = false;
+
+    // Controls (geometry in twips as designed, shown at 15 twips a pixel).
+    QLabel* Label1 = nullptr;
+    QPushButton* CmdNuevo = nullptr;
+    QPushButton* CmdTodos = nullptr;
+    QPushButton* CmdConfigurar = nullptr;
+    QWidget* picFields = nullptr;
+    QList<QComboBox*> CmbSearch; // box k sits over list column k; its "DataField" property names the field
+    QTreeWidget* ListView1 = nullptr;
+    QTableWidget* MSFlexGrid1 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QWidget* Frame1 = nullptr;
+    QPushButton* CmdAceptar = nullptr;
+    QPushButton* CmdCancelar = nullptr;
+    QPushButton* CmdNueva = nullptr;
+
+    // The load procedure.
+    void Form_Load();
+    void Encolumnar();
+    void Leer(int Cdesde = 1, int Cuantas = 0);
+    void LeeAnchosColumnas();
+    void GrabaAnchosColumnas();
+    void CalcularAncho();
+    void Form_Resize();
+    void Form_Unload();
+
+    // 1-based row of the first row whose text in column `Clave` (0 or less: the first) begins with
+    // `QueValor`, ignoring case and blanks around; 0 when none.
+    int Busqueda(int Clave, const QString& QueValor) const;
+    void OrdenarPorFecha(const QString& Cual);
+    // 1-based column whose caption equals `Columna` (trimmed, ignoring case); 0 when none.
+    int IndiceColumna(const QString& Columna) const;
+    bool existeEnImage(const QString&) const { return false; }
+
+    // Similar articles.
+    void TieneSimilares();
+    void InicializaGridSimilares();
+    void CargaArticulosSimilares(const QString& IdArticulo);
+
+    // Event handlers (key codes are the platform's: 13 Enter, 32 Space, 45 Insert, 46 Delete, 116 F5 ...).
+    void CmbSearch_Change(int index);
+    void CmbSearch_KeyDown(int index, int keyCode);
+    void CmbSearch_GotFocus(int index);
+    void CmbSearch_LostFocus(int index);
+    void ListView1_KeyDown(int keyCode, int shift);
+    void ListView1_ColumnClick(int column);
+    void ListView1_ItemClick();
+    void Form_KeyDown(int keyCode);
+    void MSFlexGrid1_DblClick();
+    void HScroll1_Change();
+    void CmdAceptar_Click();
+    void CmdCancelar_Click();
+    void CmdNuevo_Click();
+    void CmdConfigurar_Click();
+    void CmdTodos_Click();
+    void CmdNueva_Click();
+
+    // For tests and callers.
+    void setTextMeasurer(TextMeasurer measurer) { measure_ = std::move(measurer); }
+    const QString& tablaConsulta() const { return TablaConsulta; }
+    bool esConsultaArticulos() const { return EsConsultaArticulos; }
+    int indiceBuscador() const { return IndiceBuscador; }
+    // The width of list column i (1-based) in twips.
+    double columnWidth(int column) const;
+    // A row's text in a 1-based column.
+    QString cellText(QTreeWidgetItem* item, int column) const;
+    // The row an accept or a report works on, or null.
+    QTreeWidgetItem* selectedRow() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    QComboBox* makeSearchBox(int index);
+    void addRow(const QList<int>& numericFields, const QString& level);
+    QString levelValue();
+    bool articleMaintenanceProgram() const;
+    void applyTheme();
+    int quantityColumn() const;
+    void setQuantity(QTreeWidgetItem* item, int column, const QString& text);
+    void missingStockReport();
+
+    runtime::Session& session_;
+    dialogs::StyleService* style_;
+    TextMeasurer measure_;
+
+    // Module-level state.
+    bool ConImagen = false;
+    bool EsConsultaArticulos = false;
+    QString TablaConsulta;
+    QString SqlOriginal;
+    QString SqlCuerpo;
+    QString SqlOrden;
+    ado::Recordset RsConsulta;
+    QTreeWidgetItem* ItemLista = nullptr;
+    int IndiceBuscador = 0;
+
+    // Field k of the result shows in list column fieldColumn_[k] (0-based), -1 when it has none.
+    QList<int> fieldColumn_;
+    // Conditions F5 added since the statement was last the original one.
+    int filtersAdded_ = 0;
+    int sortColumn_ = 0;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool loading_ = false;
+};
+
+} // namespace lookup

@@ -1,0 +1,52 @@
+#include "lookup/LookupPrograms.h"
+
+#include "platform/Settings.h"
+#include "runtime/Session.h"
+
+namespace lookup {
+
+namespace {
+
+QString program(const platform::Settings& settings, const char* role)
+{
+    const QString key = QLatin1String(role);
+    return settings.text(QStringLiteral("Programs"), key, key + QStringLiteral(".exe"));
+}
+
+} // namespace
+
+NewRecordProgram newRecordProgram(const platform::Settings& settings, const QString& table)
+{
+    const QString t = table.trimmed();
+    const auto is = [&t](const char* name) {
+        return t.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (is("VT_CLIENTES"))
+        return {program(settings, "CustomersSuppliers"), QStringLiteral("1")};
+    if (is("VT_PROVEEDORES"))
+        return {program(settings, "CustomersSuppliers"), QStringLiteral("0")};
+    if (is("V_TA_Tecnicos"))
+        return {program(settings, "Technicians"), QString()};
+    if (is("V_TA_VENDEDORES"))
+        return {program(settings, "Salespeople"), QString()};
+    if (is("V_MA_ARTICULOS") || is("VT_MA_ARTICULOS"))
+        return {program(settings, "Articles"), QString()};
+    // "V_TA_RUBROS", "V_TA_UNIDAD" and every other table.
+    return {program(settings, "GenericTables"), table};
+}
+
+bool isArticleMaintenanceProgram(const runtime::Session& session)
+{
+    const QString names = session.services.settings.text(QStringLiteral("Programs"),
+                                                         QStringLiteral("ArticleMaintenancePrograms"),
+                                                         QStringLiteral("ARTICULOS,ARTICULOS2"));
+    const QString running = session.programName.trimmed();
+    if (running.isEmpty())
+        return false;
+    for (const QString& n : names.split(QLatin1Char(',')))
+        if (running.compare(n.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace lookup
