@@ -1,10 +1,12 @@
 #include "LookupFixture.h"
+#include "dialogs/StyleService.h"
 #include "lookup/ColumnWidths.h"
 #include "lookup/LookupQuery.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -246,4 +248,47 @@ TEST_F(GridTest, F5AfterADateColumnSortRuns)
     box(*g, 0)->setEditText(QStringLiteral("a"));
     g->CmbSearch_KeyDown(0, 116);
     EXPECT_EQ(g->ListView1->topLevelItemCount(), 2);
+}
+
+TEST_F(GridTest, ImageModeSkipsTheImageFieldWithoutShiftingColumns)
+{
+    setting(QStringLiteral("ConsultaArticuloConImagen"), QStringLiteral("si"));
+    exec("CREATE TABLE ARTICULOS_IMG (IdArticulo nvarchar(25), RutaImagen nvarchar(100), Descripcion "
+         "nvarchar(40))");
+    exec("INSERT INTO ARTICULOS_IMG VALUES ('A1', '/img/a1.png', 'Uno')");
+    exec("INSERT INTO ARTICULOS_IMG VALUES ('  ', '/img/x.png', 'Sin codigo')");
+    auto g = grid(QStringLiteral("SELECT IdArticulo, RutaImagen, Descripcion FROM ARTICULOS_IMG"));
+    ASSERT_EQ(g->ListView1->columnCount(), 2);
+    EXPECT_EQ(g->ListView1->headerItem()->text(1), QStringLiteral("Descripcion"));
+    EXPECT_EQ(column(*g, 1), QStringList{QStringLiteral("Uno")}); // the row without a code is left out
+    EXPECT_EQ(g->CmbSearch[1]->property("DataField").toString(), QStringLiteral("Descripcion"));
+    g->CmbSearch[1]->setEditText(QStringLiteral("u"));
+    g->CmbSearch_KeyDown(1, 116);
+    EXPECT_EQ(column(*g, 0), QStringList{QStringLiteral("A1")});
+
+    // Without the setting the image field is an ordinary column.
+    exec("DELETE FROM TA_CONFIGURACION");
+    auto plain = grid(QStringLiteral("SELECT IdArticulo, RutaImagen, Descripcion FROM ARTICULOS_IMG"));
+    EXPECT_EQ(plain->ListView1->columnCount(), 3);
+    EXPECT_EQ(plain->ListView1->topLevelItemCount(), 2);
+}
+
+TEST(ListSorting, OnlyAnOrderByWithOneBlankCounts)
+{
+    EXPECT_FALSE(listSortsRows(QStringLiteral("SELECT A FROM T order by A")));
+    EXPECT_TRUE(listSortsRows(QStringLiteral("SELECT A FROM T ORDER  BY A")));
+    EXPECT_TRUE(listSortsRows(QStringLiteral("SELECT A FROM T")));
+}
+
+TEST_F(GridTest, EveryLoadAppliesTheTheme)
+{
+    dialogs::StyleService style(
+        {ts.dir().file(QStringLiteral("qelvix.ini")), [] { return QStringLiteral("u"); }, {}, nullptr});
+    Lib_FrmCons3 g(session, &style);
+    g.sql = kCustomers;
+    g.Form_Load();
+    EXPECT_FALSE(g.CmdAceptar->styleSheet().isEmpty());
+    g.CmdAceptar->setStyleSheet(QString());
+    g.CmdNueva_Click();
+    EXPECT_FALSE(g.CmdAceptar->styleSheet().isEmpty());
 }

@@ -1,4 +1,6 @@
+#include "dialogs/StyleService.h"
 #include "lookup/clsInputBox.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -119,4 +121,13 @@ TEST(InputBoxTest, PasswordCharacterMasksTheScreenOnly)
     });
     EXPECT_EQ(o.echo, QLineEdit::Password);
     EXPECT_EQ(o.answer, QStringLiteral("secreto"));
+}
+
+TEST(InputBoxTest, TheWindowIsThemed)
+{
+    testsupport::TempDir dir;
+    dialogs::StyleService style(
+        {dir.file(QStringLiteral("qelvix.ini")), [] { return QStringLiteral("u"); }, {}, nullptr});
+    FrmInputBox f(&style);
+    EXPECT_FALSE(f.CmdAceptar->styleSheet().isEmpty());
 }

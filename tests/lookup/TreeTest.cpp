@@ -1,4 +1,5 @@
 #include "LookupFixture.h"
+#include "dialogs/StyleService.h"
 #include "lookup/Lib_ClsCons3.h"
 #include "lookup/Lib_FrmCons3Tree.h"
 #include "lookup/TreePlan.h"
@@ -211,4 +212,14 @@ TEST_F(TreeTest, CancelAndCloseBoxThroughTheSearchClass)
         EXPECT_TRUE(s.Checks); // a tree search leaves it
         EXPECT_EQ(s.CampoDevuelto, QString());
     }
+}
+
+TEST_F(TreeTest, EveryLoadAppliesTheTheme)
+{
+    dialogs::StyleService style(
+        {ts.dir().file(QStringLiteral("qelvix.ini")), [] { return QStringLiteral("u"); }, {}, nullptr});
+    Lib_FrmCons3Tree t(session, &style);
+    t.sql = kAccounts;
+    t.Form_Load();
+    EXPECT_FALSE(t.CmdAceptar->styleSheet().isEmpty());
 }
