@@ -1,6 +1,7 @@
 #include "lookup/LookupPrograms.h"
 
 #include "platform/Settings.h"
+#include "runtime/ConfigStore.h"
 #include "runtime/Session.h"
 
 namespace lookup {
@@ -37,16 +38,8 @@ NewRecordProgram newRecordProgram(const platform::Settings& settings, const QStr
 
 bool isArticleMaintenanceProgram(const runtime::Session& session)
 {
-    const QString names = session.services.settings.text(QStringLiteral("Programs"),
-                                                         QStringLiteral("ArticleMaintenancePrograms"),
-                                                         QStringLiteral("ARTICULOS,ARTICULOS2"));
-    const QString running = session.programName.trimmed();
-    if (running.isEmpty())
-        return false;
-    for (const QString& n : names.split(QLatin1Char(',')))
-        if (running.compare(n.trimmed(), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return ModGlobal::EsProgramaDeLista(session, QStringLiteral("ArticleMaintenancePrograms"),
+                                        QStringLiteral("ARTICULOS,ARTICULOS2"));
 }
 
 } // namespace lookup

@@ -231,12 +231,9 @@ QString CfgCacheClave(runtime::Session& session, const QString& clave, const QSt
            QLatin1Char('|') + clave.trimmed().toUpper();
 }
 
-bool EsProcesoVentas(const runtime::Session& session)
+bool EsProgramaDeLista(const runtime::Session& session, const QString& clave, const QString& porDefecto)
 {
-    // The family's sales, point-of-sale and automatic-invoicing programs, named per installation.
-    const QString programas = session.services.settings.text(
-        QStringLiteral("Programs"), QStringLiteral("SalesPrograms"),
-        QStringLiteral("VENTAS,VENTASPOS,PUNTOVENTA,FACTURADOR,FACTAUTO,MOSTRADOR,PEDIDOSWEB"));
+    const QString programas = session.services.settings.text(QStringLiteral("Programs"), clave, porDefecto);
     const QString nombre = session.programName.trimmed();
     if (nombre.isEmpty())
         return false;
@@ -244,6 +241,14 @@ bool EsProcesoVentas(const runtime::Session& session)
         if (nombre.compare(p.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+bool EsProcesoVentas(const runtime::Session& session)
+{
+    // The family's sales, point-of-sale and automatic-invoicing programs, named per installation.
+    return EsProgramaDeLista(
+        session, QStringLiteral("SalesPrograms"),
+        QStringLiteral("VENTAS,VENTASPOS,PUNTOVENTA,FACTURADOR,FACTAUTO,MOSTRADOR,PEDIDOSWEB"));
 }
 
 void CfgCacheInicializa(runtime::Session& session)

@@ -41,6 +41,9 @@ void GrabaCfgBQ(runtime::Session& session, const QString& clave, const QVariant&
 // The settings cache, active only inside the family's sales and invoicing programs.
 QString CfgCacheClave(runtime::Session& session, const QString& clave, const QString& grupo);
 bool EsProcesoVentas(const runtime::Session& session);
+// True when the running program is one of a comma-separated list of names without extension, the setting
+// `clave` of [Programs] (`porDefecto` when unset), compared without regard to case.
+bool EsProgramaDeLista(const runtime::Session& session, const QString& clave, const QString& porDefecto);
 void CfgCacheInicializa(runtime::Session& session);
 bool CfgCacheLeer(runtime::Session& session, const QString& clave, QString& valor, QString& valorAux,
                   const QString& grupo);

@@ -3,8 +3,8 @@
 #include "dbaccess/DB_Dll.h"
 #include "lookup/Lib_FrmCons3.h"
 #include "runtime/MascaraConsulta.h"
+#include "runtime/RuntimeDbFixture.h"
 #include "runtime/Session.h"
-#include "support/Fakes.h"
 
 #include <QFile>
 #include <QStringList>
@@ -13,33 +13,17 @@
 
 // A session whose main connection is open on an embedded database "EMPRESA" (with its settings table) in a
 // scratch folder that is also the program folder.
-class LookupTest : public ::testing::Test {
+class LookupTest : public RuntimeDbTest {
 protected:
-    LookupTest() : session(ts.services())
-    {
-        session.programFolder = ts.dir().path() + QStringLiteral("/");
-        session.programName = QStringLiteral("actualizador");
-    }
-
     void SetUp() override
     {
-        dbaccess::DB_Dll& db = session.gBaseDatos();
-        db.setReconnectWindowFactory({});
-        db.gServidor = QStringLiteral("sqlite");
-        db.gDBName = db.gUsuario = db.gUserPassWord = QStringLiteral("EMPRESA");
-        db.OpenServerADODB(false, 3, {}, false, false);
-        ASSERT_TRUE(db.gOpenFlag);
+        RuntimeDbTest::SetUp();
+        db().setReconnectWindowFactory({});
         exec("CREATE TABLE TA_CONFIGURACION (CLAVE nvarchar(100) NOT NULL, GRUPO nvarchar(50) NULL, VALOR "
              "nvarchar(4000) NULL, VALORAUX ntext NULL, PoliticaNegocio bit NULL)");
     }
 
-    dbaccess::DB_Dll& db() { return session.gBaseDatos(); }
-
-    void exec(const QString& sql)
-    {
-        const ado::Status st = db().gCnn.Execute(sql);
-        ASSERT_TRUE(st.ok()) << sql.toStdString() << ": " << st.description().toStdString();
-    }
+    using RuntimeDbTest::exec;
     void exec(const char* sql) { exec(QString::fromUtf8(sql)); }
 
     void setting(const QString& key, const QString& value)
@@ -48,22 +32,6 @@ protected:
              QStringLiteral("', 'DATOS', '") + value + QStringLiteral("')"));
     }
 
-    // The rows of a query, each as its columns joined by "|"; "<failed>" when it does not run.
-    QStringList rows(const QString& sql)
-    {
-        ado::Recordset rs;
-        QStringList out;
-        if (!rs.Open(sql, db().gCnn, 0, 1).ok())
-            return {QStringLiteral("<failed>")};
-        while (!rs.Eof()) {
-            QStringList cols;
-            for (int i = 0; i < rs.Fields().Count(); ++i)
-                cols << rs.value(i).toString();
-            out << cols.join(QLatin1Char('|'));
-            rs.MoveNext();
-        }
-        return out;
-    }
     // A statement the way the program runs it (through the T-SQL layer).
     bool runs(const QString& sql)
     {
@@ -125,7 +93,4 @@ protected:
             out << g.ListView1->topLevelItem(i)->text(c);
         return out;
     }
-
-    testsupport::TestServices ts;
-    runtime::Session session;
 };
