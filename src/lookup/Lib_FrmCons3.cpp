@@ -47,16 +47,6 @@ const char* const kQuantityCaption = "**Cantidad**";
 const char* const kHint = "* DOBLE CLIC PARA ELEGIR *";
 constexpr int kMarkRole = Qt::UserRole + 1;
 
-int px(double twips)
-{
-    return int(std::lround(twips / kTwipsPerPixel));
-}
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
-
 bool isNumericField(const ado::Field* f)
 {
     const int t = f->Type();
@@ -102,7 +92,8 @@ QColor colourOf(qint64 ole)
 } // namespace
 
 Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* style, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : LookupWindow(parent,
+                   Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       session_(session), style_(style)
 {
     setObjectName(QStringLiteral("Lib_FrmCons3"));
@@ -816,26 +807,6 @@ void Lib_FrmCons3::CmdAceptar_Click()
     if (!CampoDevuelto.trimmed().isEmpty())
         ValorDevuelto = cellText(item, IndiceColumna(CampoDevuelto));
     hide();
-}
-
-void Lib_FrmCons3::CmdCancelar_Click()
-{
-    ValorDevuelto = QString(QLatin1String(""));
-    CmpsDevueltos = nullptr;
-    Valores.reset();
-    hide();
-}
-
-void Lib_FrmCons3::reject()
-{
-    CmdCancelar_Click();
-}
-
-void Lib_FrmCons3::closeEvent(QCloseEvent* event)
-{
-    // The close box answers as Cancel.
-    CmdCancelar_Click();
-    event->accept();
 }
 
 void Lib_FrmCons3::CmdNuevo_Click()

@@ -1,14 +1,9 @@
 #pragma once
 
 #include "dbaccess/ado/Recordset.h"
-
-#include <QDialog>
-#include <QList>
-#include <QStringList>
-#include <QVariant>
+#include "lookup/LookupWindow.h"
 
 #include <functional>
-#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -33,29 +28,15 @@ using TextMeasurer = std::function<double(const QString& text)>;
 // "Consulta...": the grid lookup. The caller sets the public members, runs Form_Load, shows the window
 // modally and reads `Valores`, `Cantidades` and `ValorDevuelto` once it has hidden itself (accept or cancel;
 // the close box cancels). Every re-query (F5, date ordering, new search) runs Form_Load again.
-class Lib_FrmCons3 : public QDialog {
+class Lib_FrmCons3 : public LookupWindow {
 public:
     Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* style, QWidget* parent = nullptr);
     ~Lib_FrmCons3() override;
 
-    // Public members.
+    // Public members beyond the shared ones.
     QVariant StkNivel1, StkNivel2, StkNivel3,
         StkNivel4; // stock-level colours (the platform's colour numbers)
     QString MuestraStock;
-    QString sql;
-    QString CampoDevuelto;
-    // Names of the columns a single pick returns in `Valores`; null for none. Owned by the caller.
-    QStringList* CmpsDevueltos = nullptr;
-    bool CheckBoxes = false;
-    QString gConnString;
-    QVariant ValorDevuelto;
-    QString FiltroInicial;
-    QString CampoBusqueda;
-    bool OrdenarPorLwv = false;
-    std::optional<QStringList> Valores;
-    // In multiple choice with quantities: the quantity of each returned row, aligned with `Valores`.
-    std::optional<QList<double>> Cantidades;
-    bool UsaCantidades = false;
     QString ValoresDefault;
     bool CfgUsaConsultaLIKE = false;
     bool GrabarCfg = false;
@@ -78,14 +59,14 @@ public:
     QPushButton* CmdNueva = nullptr;
 
     // The load procedure.
-    void Form_Load();
+    void Form_Load() override;
     void Encolumnar();
     void Leer(int Cdesde = 1, int Cuantas = 0);
     void LeeAnchosColumnas();
     void GrabaAnchosColumnas();
     void CalcularAncho();
     void Form_Resize();
-    void Form_Unload();
+    void Form_Unload() override;
 
     // 1-based row of the first row whose text in column `Clave` (0 or less: the first) begins with
     // `QueValor`, ignoring case and blanks around; 0 when none.
@@ -112,7 +93,6 @@ public:
     void MSFlexGrid1_DblClick();
     void HScroll1_Change();
     void CmdAceptar_Click();
-    void CmdCancelar_Click();
     void CmdNuevo_Click();
     void CmdConfigurar_Click();
     void CmdTodos_Click();
@@ -132,10 +112,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 
 private:
     QComboBox* makeSearchBox(int index);

@@ -25,16 +25,6 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 
-int px(int twips)
-{
-    return twips / 15;
-}
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(px(left), px(top), px(width), px(height));
-}
-
 void setSubtree(QTreeWidgetItem* node, Qt::CheckState state)
 {
     for (int i = 0; i < node->childCount(); ++i) {
@@ -46,7 +36,8 @@ void setSubtree(QTreeWidgetItem* node, Qt::CheckState state)
 } // namespace
 
 Lib_FrmCons3Tree::Lib_FrmCons3Tree(runtime::Session& session, dialogs::StyleService* style, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : LookupWindow(parent,
+                   Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       session_(session), style_(style)
 {
     setObjectName(QStringLiteral("Lib_FrmCons3Tree"));
@@ -318,26 +309,6 @@ void Lib_FrmCons3Tree::CmdAceptar_Click()
         }
     }
     hide();
-}
-
-void Lib_FrmCons3Tree::CmdCancelar_Click()
-{
-    ValorDevuelto = QString(QLatin1String(""));
-    CmpsDevueltos = nullptr;
-    Valores.reset();
-    hide();
-}
-
-void Lib_FrmCons3Tree::reject()
-{
-    CmdCancelar_Click();
-}
-
-void Lib_FrmCons3Tree::closeEvent(QCloseEvent* event)
-{
-    // The close box answers as Cancel.
-    CmdCancelar_Click();
-    event->accept();
 }
 
 void Lib_FrmCons3Tree::CmdNueva_Click()

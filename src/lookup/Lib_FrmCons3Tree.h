@@ -1,11 +1,6 @@
 #pragma once
 
-#include <QDialog>
-#include <QList>
-#include <QStringList>
-#include <QVariant>
-
-#include <optional>
+#include "lookup/LookupWindow.h"
 
 class QComboBox;
 class QPushButton;
@@ -25,23 +20,10 @@ namespace lookup {
 // centres, accounts). The caller sets `sql`, `CampoDevuelto` and optionally `CheckBoxes`, runs Form_Load,
 // shows the window modally and reads `ValorDevuelto` (single mode) or `Valores` (check-box mode) once it has
 // hidden itself. The close box cancels.
-class Lib_FrmCons3Tree : public QDialog {
+class Lib_FrmCons3Tree : public LookupWindow {
 public:
     Lib_FrmCons3Tree(runtime::Session& session, dialogs::StyleService* style, QWidget* parent = nullptr);
     ~Lib_FrmCons3Tree() override;
-
-    QString sql;
-    QString CampoDevuelto; // "IDFAMILIA", "IDPOSICION" or "CODIGO", any case
-    QStringList* CmpsDevueltos = nullptr;
-    bool CheckBoxes = false;
-    QString gConnString;
-    QVariant ValorDevuelto;
-    QString FiltroInicial;
-    QString CampoBusqueda;
-    bool OrdenarPorLwv = false;
-    std::optional<QStringList> Valores;
-    std::optional<QList<double>> Cantidades;
-    bool UsaCantidades = false;
 
     QWidget* picFields = nullptr;
     QComboBox* CmbSearch = nullptr;
@@ -51,15 +33,14 @@ public:
     QPushButton* CmdCancelar = nullptr;
     QPushButton* CmdNueva = nullptr;
 
-    void Form_Load();
+    void Form_Load() override;
     void ArmarTreeVFamilias();
     void CmbSearch_Change();
     void CmbSearch_KeyDown(int keyCode);
     void TreeV_NodeCheck(QTreeWidgetItem* node);
     void CmdAceptar_Click();
-    void CmdCancelar_Click();
     void CmdNueva_Click();
-    void Form_Unload();
+    void Form_Unload() override;
 
     // The nodes in the order they were added (the root first).
     const QList<QTreeWidgetItem*>& nodes() const { return nodes_; }
@@ -68,8 +49,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void ArmarTreeVAutomatico();

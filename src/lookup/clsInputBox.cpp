@@ -2,6 +2,7 @@
 
 #include "dialogs/StyleService.h"
 #include "dialogs/Styling.h"
+#include "lookup/LookupWindow.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -15,11 +16,6 @@
 namespace lookup {
 
 namespace {
-
-int px(int twips)
-{
-    return twips / 15;
-}
 
 template <typename W> W* make(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
