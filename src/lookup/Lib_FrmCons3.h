@@ -34,8 +34,8 @@ public:
     ~Lib_FrmCons3() override;
 
     // Public members beyond the shared ones.
-    QVariant StkNivel1, StkNivel2, StkNivel3,
-        StkNivel4; // stock-level colours (the platform's colour numbers)
+    // Stock-level colours (the platform's colour numbers).
+    QVariant StkNivel1, StkNivel2, StkNivel3, StkNivel4;
     QString MuestraStock;
     QString ValoresDefault;
     bool CfgUsaConsultaLIKE = false;
