@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace lookup;
@@ -303,4 +304,20 @@ TEST_F(GridKeysTest, MarcarInvertsTheMarks)
     g->CmdTodos->click();
     EXPECT_EQ(row(*g, 1)->checkState(0), Qt::Checked);
     EXPECT_EQ(row(*g, 0)->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(ResultTest, TheWindowsOwnModalLoopEndsWhenItHides)
+{
+    Lib_ClsCons3 s(session);
+    s.CampoDevuelto = QStringLiteral("CODIGO");
+    QTimer::singleShot(0, [] {
+        auto* g = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(g, nullptr);
+        auto* window = dynamic_cast<Lib_FrmCons3*>(g);
+        ASSERT_NE(window, nullptr);
+        window->ListView1->setCurrentItem(window->ListView1->topLevelItem(1));
+        window->CmdAceptar->click();
+    });
+    s.ConsultaSearch(kQuantities);
+    EXPECT_EQ(s.ValorDevuelto, QVariant(QStringLiteral("0002")));
 }
