@@ -21,8 +21,7 @@ struct LookupRequest {
 // when nothing was chosen.
 using Lookup = std::function<QString(const LookupRequest&)>;
 
-// The look-up the toolbar screens use unless their host gives another. This is the one place where the
-// screens meet the program's lookup dialogs: until those are part of the program it chooses nothing.
+// The look-up the toolbar screens use unless their host gives another: the program's lookup dialogs.
 Lookup defaultLookup(runtime::Session& session);
 
 } // namespace maintenance
