@@ -2,7 +2,7 @@
 #include "runtime/DbFixture.h"
 #include "update/Auditoria.h"
 #include "update/Descarga.h"
-#include "update/EsquemaBase.h"
+#include "update/BaseSchema.h"
 #include "update/FileTasks.h"
 #include "update/UpdateDriver.h"
 
@@ -317,12 +317,12 @@ TEST_F(EndOfRunTasksTest, BaseSchemaOnlyForANewDatabaseAndOnlyMissingTables)
 {
     exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
                         "'01/01/2010')"));
-    EXPECT_TRUE(esquema_base::crear(*driver).isEmpty());
+    EXPECT_TRUE(base_schema::create(*driver).isEmpty());
     exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
     exec(QStringLiteral("CREATE TABLE TA_MENU (CLAVE nvarchar(20))"));
-    const QStringList created = esquema_base::crear(*driver);
-    EXPECT_EQ(created.size(), esquema_base::tablas().size() - 1);
+    const QStringList created = base_schema::create(*driver);
+    EXPECT_EQ(created.size(), base_schema::tables().size() - 1);
     EXPECT_FALSE(created.contains(QStringLiteral("TA_MENU")));
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM TA_USUARIOS")), QStringList{QStringLiteral("2")});
-    EXPECT_TRUE(esquema_base::crear(*driver).isEmpty());
+    EXPECT_TRUE(base_schema::create(*driver).isEmpty());
 }
