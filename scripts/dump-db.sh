@@ -4,7 +4,7 @@
 # and its rows sorted; then the indexes, views and triggers by name.
 #   scripts/dump-db.sh [--ignore FILE:TABLE.COLUMN]... PATH...
 # A PATH is a .sqlite file or a folder (each *.sqlite in it, by name). An ignored column prints as * in every
-# row of that table in the file of that name (e.g. master.sqlite:logins.created).
+# row of that table in the file of that name (e.g. master.sqlite:logins.created; *:TABLE.COLUMN for every file).
 set -euo pipefail
 command -v sqlite3 >/dev/null || { echo "dump-db.sh needs the sqlite3 program (Debian package sqlite3)" >&2; exit 2; }
 
@@ -23,8 +23,8 @@ ident() { q="\"${1//\"/\"\"}\""; }
 text() { q="'${1//\'/\'\'}'"; }
 
 is_ignored() { # file table column
-  local want="${1,,}:${2,,}.${3,,}" i
-  for i in "${ignored[@]+"${ignored[@]}"}"; do [[ $i == "$want" ]] && return 0; done
+  local want="${1,,}:${2,,}.${3,,}" any="*:${2,,}.${3,,}" i
+  for i in "${ignored[@]+"${ignored[@]}"}"; do [[ $i == "$want" || $i == "$any" ]] && return 0; done
   return 1
 }
 

@@ -16,10 +16,11 @@ program() { QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR="$1" exec "$bin" "$p
 start() { (program "$1"); }
 
 # What the run leaves in every database of the folder (scripts/dump-db.sh), without what differs between any two
-# runs: the server catalogue's salted password hashes and creation times.
+# runs: the server catalogue's salted password hashes and the creation times of logins, databases and recorded
+# modules.
 contents() {
   "$here/dump-db.sh" --ignore master.sqlite:logins.password_hash --ignore master.sqlite:logins.created \
-    --ignore master.sqlite:databases.created "$1"
+    --ignore master.sqlite:databases.created --ignore '*:_tsql_modules.created' "$1"
 }
 
 finished_ok() { # the status of a finished run: 0, or 7 (end key reached with failures)

@@ -35,36 +35,57 @@ const QList<std::pair<QString, QString>>& filas()
 const QList<BaseTable>& tables()
 {
     static const QList<BaseTable> list = {
-        {s("TA_ESTADOS"), s("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('1', 'Capital Federal')")},
-        {s("TA_ESTADOS"), s("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('2', 'Buenos Aires')")},
-        {s("TA_ESTADOS"), s("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('1', 'Capital Federal')")},
-        {s("TA_ESTADOS"), s("INSERT INTO TA_ESTADOS (CODIGO, DESCRIPCION) VALUES ('2', 'Buenos Aires')")},
-        {s("TA_MENU"), s("MENU nvarchar(10) NULL, TITULO nvarchar(20) NULL, CLAVE nvarchar(20) NULL, NOMBRE nvarchar(100) NULL, IMAGEN nvarchar(50) NULL, PROCESO nvarchar(255) NULL, HABILITADO nvarchar(1) NULL, ORDEN nvarchar(20) NULL")},
-        {s("TA_USUARIOS"), s("NOMBRE nvarchar(50) NOT NULL, SISTEMA nvarchar(20) NOT NULL, ESGRUPO int NULL")},
-        {s("TA_TAREAS"), s("USUARIO nvarchar(50) NOT NULL, SISTEMA nvarchar(20) NOT NULL, TAREA nvarchar(20) NOT NULL")},
+        {s("TA_MENU"), s("MENU nvarchar(10) NULL, TITULO nvarchar(20) NULL, CLAVE nvarchar(20) NULL, NOMBRE "
+                         "nvarchar(100) NULL, IMAGEN nvarchar(50) NULL, PROCESO nvarchar(255) NULL, "
+                         "HABILITADO nvarchar(1) NULL, ORDEN nvarchar(50) NULL")},
+        {s("TA_USUARIOS"),
+         s("NOMBRE nvarchar(50) NOT NULL, SISTEMA nvarchar(20) NOT NULL, ESGRUPO bit NULL DEFAULT 0")},
+        {s("TA_TAREAS"),
+         s("USUARIO nvarchar(50) NOT NULL, SISTEMA nvarchar(20) NOT NULL, TAREA nvarchar(20) NOT NULL")},
         {s("TA_ESTADOS"), s("CODIGO nvarchar(4) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(50) NULL")},
-        {s("ta_codigospostales"), s("cp nvarchar(13) NOT NULL PRIMARY KEY, IDPROVINCIA nvarchar(4) NULL, localidad nvarchar(100) NULL")},
+        {s("ta_codigospostales"), s("cp nvarchar(13) NOT NULL PRIMARY KEY, IDPROVINCIA nvarchar(4) NULL, "
+                                    "localidad nvarchar(100) NULL")},
         {s("TA_LOGOS"), s("IDLOGO nvarchar(20) NOT NULL PRIMARY KEY, IMAGEN image NULL")},
-        {s("MA_CUENTAS"), s("CODIGO nvarchar(20) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(100) NULL, TIPOVISTA nvarchar(10) NULL, CUENTAPRINCIPAL nvarchar(20) NULL")},
+        {s("MA_CUENTAS"), s("CODIGO nvarchar(20) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(100) NULL, "
+                            "TIPOVISTA nvarchar(10) NULL, CUENTAPRINCIPAL nvarchar(20) NULL")},
         {s("MA_CUENTASADIC"), s("CODIGO nvarchar(20) NOT NULL PRIMARY KEY")},
-        {s("MA_CONTACTOS"), s("ID int NOT NULL PRIMARY KEY, CODIGO nvarchar(20) NULL, NOMBRE nvarchar(100) NULL")},
+        {s("MA_CONTACTOS"),
+         s("ID int NOT NULL PRIMARY KEY, CODIGO nvarchar(20) NULL, NOMBRE nvarchar(100) NULL")},
         {s("MA_VEHICULOS"), s("PATENTE nvarchar(20) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(100) NULL")},
-        {s("TA_CCOSTO"), s("CODIGO nvarchar(10) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(50) NULL, TITULO bit NULL")},
-        {s("V_MA_ARTICULOS"), s("IDARTICULO nvarchar(25) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(100) NULL, IDUNIDAD nvarchar(4) NULL, CODIGOBARRA nvarchar(50) NULL")},
-        {s("V_MV_CPTE"), s("TC nvarchar(4) NOT NULL, IDCOMPROBANTE nvarchar(13) NOT NULL, IDCOMPLEMENTO int NOT NULL DEFAULT 0, CONDICIONIVA nvarchar(4) NULL, IMPORTE money NULL, TCORIGEN nvarchar(4) NULL, COMPROBANTEORIGEN nvarchar(13) NULL, RETGAN_IMPORTE money NULL, RETGAN_BASEIMPONIBLE money NULL, RETIBR_IMPORTE money NULL, RETIBR_BASEIMPONIBLE money NULL, RETIVA_IMPORTE money NULL, RETIVA_BASEIMPONIBLE money NULL, ID int NULL, DOCUMENTONUMERO nvarchar(20) NULL, FECHA datetime NULL, FECHAFINALIZACION datetime NULL, MATRICULA nvarchar(20) NULL, PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO)")},
-        {s("V_MV_CPTEINSUMOS"), s("ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, IDCOMPROBANTE nvarchar(13) NULL, IDCOMPLEMENTO int NULL, IDARTICULO nvarchar(25) NULL, CANTIDAD float NULL, PORCDTO float NULL")},
-        {s("V_MV_STOCK"), s("ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, IDCOMPROBANTE nvarchar(13) NULL, IDCOMPLEMENTO int NULL, IDARTICULO nvarchar(25) NULL, CANTIDAD float NULL, PRECIOVENTA money NULL, IVARI float NULL, ArtMoneda nvarchar(4) NULL, ArtCotizacion money NULL, TC_ORIGEN nvarchar(4) NULL, FECHA datetime NULL, IDDEPOSITO nvarchar(4) NULL, CANTIDADUD float NULL")},
+        {s("TA_CCOSTO"), s("CODIGO nvarchar(10) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(50) NULL")},
+        {s("V_MA_ARTICULOS"), s("IDARTICULO nvarchar(25) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(100) "
+                                "NULL, IDUNIDAD nvarchar(4) NULL, CODIGOBARRA nvarchar(50) NULL")},
+        {s("V_MV_CPTE"),
+         s("TC nvarchar(4) NOT NULL, IDCOMPROBANTE nvarchar(13) NOT NULL, IDCOMPLEMENTO int NOT NULL DEFAULT "
+           "0, CONDICIONIVA nvarchar(4) NULL, IMPORTE money NULL, TCORIGEN nvarchar(4) NULL, "
+           "COMPROBANTEORIGEN nvarchar(13) NULL, RETGAN_IMPORTE money NULL, RETGAN_BASEIMPONIBLE money NULL, "
+           "RETIBR_IMPORTE money NULL, RETIBR_BASEIMPONIBLE money NULL, RETIVA_IMPORTE money NULL, "
+           "RETIVA_BASEIMPONIBLE money NULL, ID int NULL, DOCUMENTONUMERO nvarchar(20) NULL, FECHA datetime "
+           "NULL, FECHAFINALIZACION datetime NULL, MATRICULA nvarchar(20) NULL, PRIMARY KEY (TC, "
+           "IDCOMPROBANTE, IDCOMPLEMENTO)")},
+        {s("V_MV_CPTEINSUMOS"),
+         s("ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, IDCOMPROBANTE nvarchar(13) NULL, IDCOMPLEMENTO "
+           "int NULL, IDARTICULO nvarchar(25) NULL, CANTIDAD float NULL, PORCDTO float NULL")},
+        {s("V_MV_STOCK"),
+         s("ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, IDCOMPROBANTE nvarchar(13) NULL, IDCOMPLEMENTO "
+           "int NULL, IDARTICULO nvarchar(25) NULL, CANTIDAD float NULL, PRECIOVENTA money NULL, IVARI float "
+           "NULL, ArtMoneda nvarchar(4) NULL, ArtCotizacion money NULL, TC_ORIGEN nvarchar(4) NULL, FECHA "
+           "datetime NULL, IDDEPOSITO nvarchar(4) NULL, CANTIDADUD float NULL")},
         {s("V_TA_RUBROS"), s("IDRUBRO nvarchar(4) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(50) NULL")},
         {s("V_MA_INSUMOSTAREAS"), s("ID int NOT NULL PRIMARY KEY")},
-        {s("C_MV_CPTEINSUMOS"), s("ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, IDCOMPROBANTE nvarchar(13) NULL, CUENTA nvarchar(20) NULL, IDARTICULO nvarchar(25) NULL, CANTIDADUD float NULL")},
-        {s("V_MA_PRECIOS"), s("ID int NOT NULL PRIMARY KEY, IDARTICULO nvarchar(25) NULL, IDLISTA nvarchar(4) NULL, TIPOLISTA nvarchar(4) NULL")},
+        {s("C_MV_CPTEINSUMOS"),
+         s("ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, IDCOMPROBANTE nvarchar(13) NULL, CUENTA "
+           "nvarchar(20) NULL, IDARTICULO nvarchar(25) NULL, CANTIDADUD float NULL")},
+        {s("V_MA_PRECIOS"), s("ID int NOT NULL PRIMARY KEY, IDARTICULO nvarchar(25) NULL, IDLISTA "
+                              "nvarchar(4) NULL, TIPOLISTA nvarchar(4) NULL")},
         {s("V_TA_POLITICAPRECIOS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("MV_TRANSMISIONES"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_MV_REPARTO"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_TA_VENDEDORES"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_TA_BANCOS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_TA_MOTIVOCPRA"), s("ID int NOT NULL PRIMARY KEY")},
-        {s("V_TA_MOTIVOVTA"), s("IdMotivoVta nvarchar(4) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(50) NULL, fechahora_grabacion datetime NULL")},
+        {s("V_TA_MOTIVOVTA"), s("IdMotivoVta nvarchar(4) NOT NULL PRIMARY KEY, DESCRIPCION nvarchar(50) "
+                                "NULL, fechahora_grabacion datetime NULL")},
         {s("V_TA_CATEGORIA"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_TA_Cpra_Vta"), s("ID int NOT NULL PRIMARY KEY")},
         {s("TA_PAISES"), s("ID int NOT NULL PRIMARY KEY")},
@@ -75,19 +96,62 @@ const QList<BaseTable>& tables()
         {s("V_MA_MANTENIMIENTOS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_TA_TAREAS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("mv_agenda"), s("ID int NOT NULL PRIMARY KEY")},
-        {s("MV_ASIENTOS"), s("ID int NOT NULL PRIMARY KEY, COTIZACION float NULL, TC nvarchar(4) NULL, CUENTA nvarchar(20) NULL, FECHA datetime NULL, CPTE_ORIGEN nvarchar(13) NULL, LIVA_TIPO nvarchar(10) NULL, LIVA_ImpNetoGrav money NULL, LIVA_ImpNetoNGrav money NULL, LIVA_EXENTO money NULL, LIVA_ImpIVA money NULL, LIVA_ImpIVARec money NULL, LIVA_Ret_Perc money NULL, LIVA_Ret_IBtos money NULL, LIVA_Ret_Ganancias money NULL, LIVA_TOTAL money NULL, LIVA_ImpIva2 money NULL, LIVA_ImpIVA3 money NULL, LIVA_ImpIVA4 money NULL")},
+        {s("MV_ASIENTOS"),
+         s("ID int NOT NULL PRIMARY KEY, COTIZACION float NULL, TC nvarchar(4) NULL, CUENTA nvarchar(20) "
+           "NULL, FECHA datetime NULL, CPTE_ORIGEN nvarchar(13) NULL, LIVA_TIPO nvarchar(10) NULL, "
+           "LIVA_ImpNetoGrav money NULL, LIVA_ImpNetoNGrav money NULL, LIVA_EXENTO money NULL, LIVA_ImpIVA "
+           "money NULL, LIVA_ImpIVARec money NULL, LIVA_Ret_Perc money NULL, LIVA_Ret_IBtos money NULL, "
+           "LIVA_Ret_Ganancias money NULL, LIVA_TOTAL money NULL, LIVA_ImpIva2 money NULL, LIVA_ImpIVA3 "
+           "money NULL, LIVA_ImpIVA4 money NULL")},
         {s("V_TA_SCRIPT"), s("ID int NOT NULL PRIMARY KEY")},
-        {s("V_TA_INPUT_VENTAS"), s("ID int NOT NULL PRIMARY KEY, IdMotivoVta nvarchar(20) NULL, CondIva nvarchar(20) NULL, Repuestos nvarchar(20) NULL, Servicios nvarchar(20) NULL, Otros nvarchar(20) NULL, V_DFI_CTAVTA nvarchar(20) NULL, V_DFI_IMPINT nvarchar(20) NULL, V_DFI_PERCIB nvarchar(20) NULL, V_DFI_PERCIVA nvarchar(20) NULL, V_DFI_PERCGAN nvarchar(20) NULL, V_DFI_DESCUENTO nvarchar(20) NULL, C_CFI_CTACPRA nvarchar(20) NULL, C_CFI_IMPINT nvarchar(20) NULL, C_CFI_PERCIB nvarchar(20) NULL, C_CFI_PERCIVA nvarchar(20) NULL, C_CFI_PERCGAN nvarchar(20) NULL, C_CFI_DESCUENTO nvarchar(20) NULL, PG_DESCUENTO nvarchar(20) NULL, PG_RETGAN nvarchar(20) NULL, PG_RETIB nvarchar(20) NULL, PG_RETIVA nvarchar(20) NULL, PG_ANTICIPOS nvarchar(20) NULL, CB_DESCUENTO nvarchar(20) NULL, CB_RETGAN nvarchar(20) NULL, CB_RETIB nvarchar(20) NULL, CB_RETIVA nvarchar(20) NULL, CB_ANTICIPOS nvarchar(20) NULL")},
+        {s("V_TA_INPUT_VENTAS"),
+         s("ID int NOT NULL PRIMARY KEY, IdMotivoVta nvarchar(20) NULL, CondIva nvarchar(20) NULL, Repuestos "
+           "nvarchar(20) NULL, Servicios nvarchar(20) NULL, Otros nvarchar(20) NULL, V_DFI_CTAVTA "
+           "nvarchar(20) NULL, V_DFI_IMPINT nvarchar(20) NULL, V_DFI_PERCIB nvarchar(20) NULL, V_DFI_PERCIVA "
+           "nvarchar(20) NULL, V_DFI_PERCGAN nvarchar(20) NULL, V_DFI_DESCUENTO nvarchar(20) NULL, "
+           "C_CFI_CTACPRA nvarchar(20) NULL, C_CFI_IMPINT nvarchar(20) NULL, C_CFI_PERCIB nvarchar(20) NULL, "
+           "C_CFI_PERCIVA nvarchar(20) NULL, C_CFI_PERCGAN nvarchar(20) NULL, C_CFI_DESCUENTO nvarchar(20) "
+           "NULL, PG_DESCUENTO nvarchar(20) NULL, PG_RETGAN nvarchar(20) NULL, PG_RETIB nvarchar(20) NULL, "
+           "PG_RETIVA nvarchar(20) NULL, PG_ANTICIPOS nvarchar(20) NULL, CB_DESCUENTO nvarchar(20) NULL, "
+           "CB_RETGAN nvarchar(20) NULL, CB_RETIB nvarchar(20) NULL, CB_RETIVA nvarchar(20) NULL, "
+           "CB_ANTICIPOS nvarchar(20) NULL")},
         {s("V_TA_INPUT_COMPRAS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_TA_INTERFACES"), s("ID int NOT NULL PRIMARY KEY")},
-        {s("C_MV_CPTE"), s("TC nvarchar(4) NOT NULL, IDCOMPROBANTE nvarchar(13) NOT NULL, IDCOMPLEMENTO int NOT NULL DEFAULT 0, PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO)")},
-        {s("SOLICITUDCPRADET"), s("ID int NOT NULL PRIMARY KEY, NROSOLICITUD int NULL, ESTADO nvarchar(4) NULL")},
-        {s("TA_COMPROBANTES"), s("CODIGO nvarchar(4) NOT NULL, DESCRIPCION nvarchar(50) NULL, SISTEMA nvarchar(50) NULL, [DEBE-HABER] nvarchar(50) NULL, ES nvarchar(50) NULL, PIDEVENCIMIENTO int NULL, ModificaNumeracion int NULL, A_ULTIMO_NRO int NULL, A_NRO_DESDE int NULL, A_NRO_HASTA int NULL, A_SUC_DEFAULT int NULL, B_ULTIMO_NRO int NULL, B_NRO_DESDE int NULL, B_NRO_HASTA int NULL, B_SUC_DEFAULT int NULL, C_ULTIMO_NRO int NULL, C_NRO_DESDE int NULL, C_NRO_HASTA int NULL, C_SUC_DEFAULT int NULL, E_ULTIMO_NRO int NULL, E_NRO_DESDE int NULL, E_NRO_HASTA int NULL, E_SUC_DEFAULT int NULL, X_ULTIMO_NRO int NULL, X_NRO_DESDE int NULL, X_NRO_HASTA int NULL, X_SUC_DEFAULT int NULL, LETRAS nvarchar(50) NULL, FechaHora_Grabacion datetime NULL, FechaHora_Modificacion datetime NULL, Signo nvarchar(1) NULL, OrdenDeCompra int NULL, Talonario int NULL, PRIMARY KEY (CODIGO)")},
-        {s("v_ta_cpte"), s("CODIGO nvarchar(4) NOT NULL, DESCRIPCION nvarchar(50) NULL, SISTEMA nvarchar(50) NULL, DEBEHABER nvarchar(50) NULL, ES nvarchar(50) NULL, PIDEVENCIMIENTO int NULL, ModificaNumeracion int NULL, A_ULTIMO_NRO int NULL, A_NRO_DESDE int NULL, A_NRO_HASTA int NULL, A_SUC_DEFAULT int NULL, B_ULTIMO_NRO int NULL, B_NRO_DESDE int NULL, B_NRO_HASTA int NULL, B_SUC_DEFAULT int NULL, C_ULTIMO_NRO int NULL, C_NRO_DESDE int NULL, C_NRO_HASTA int NULL, C_SUC_DEFAULT int NULL, E_ULTIMO_NRO int NULL, E_NRO_DESDE int NULL, E_NRO_HASTA int NULL, E_SUC_DEFAULT int NULL, X_ULTIMO_NRO int NULL, X_NRO_DESDE int NULL, X_NRO_HASTA int NULL, X_SUC_DEFAULT int NULL, LETRAS nvarchar(50) NULL, FechaHora_Grabacion datetime NULL, FechaHora_Modificacion datetime NULL, Signo nvarchar(1) NULL, R_ULTIMO_NRO int NULL, R_NRO_DESDE int NULL, R_NRO_HASTA int NULL, R_SUC_DEFAULT int NULL, IdDeposito nvarchar(50) NULL, Talonario int NOT NULL DEFAULT 0, VenceA datetime NULL, VenceB datetime NULL, VenceC datetime NULL, VenceE datetime NULL, VenceX datetime NULL, VenceR datetime NULL, ObservacionesA nvarchar(100) NULL, ObservacionesB nvarchar(100) NULL, ObservacionesC nvarchar(100) NULL, ObservacionesE nvarchar(100) NULL, ObservacionesX nvarchar(100) NULL, ObservacionesR nvarchar(100) NULL, PRIMARY KEY (CODIGO, Talonario)")},
+        {s("C_MV_CPTE"), s("TC nvarchar(4) NOT NULL, IDCOMPROBANTE nvarchar(13) NOT NULL, IDCOMPLEMENTO int "
+                           "NOT NULL DEFAULT 0, PRIMARY KEY (TC, IDCOMPROBANTE, IDCOMPLEMENTO)")},
+        {s("SOLICITUDCPRADET"),
+         s("ID int NOT NULL PRIMARY KEY, NROSOLICITUD int NULL, ESTADO nvarchar(4) NULL")},
+        {s("TA_COMPROBANTES"),
+         s("CODIGO nvarchar(4) NOT NULL, DESCRIPCION nvarchar(50) NULL, SISTEMA nvarchar(50) NULL, "
+           "[DEBE-HABER] nvarchar(50) NULL, ES nvarchar(50) NULL, PIDEVENCIMIENTO int NULL, "
+           "ModificaNumeracion int NULL, A_ULTIMO_NRO int NULL, A_NRO_DESDE int NULL, A_NRO_HASTA int NULL, "
+           "A_SUC_DEFAULT int NULL, B_ULTIMO_NRO int NULL, B_NRO_DESDE int NULL, B_NRO_HASTA int NULL, "
+           "B_SUC_DEFAULT int NULL, C_ULTIMO_NRO int NULL, C_NRO_DESDE int NULL, C_NRO_HASTA int NULL, "
+           "C_SUC_DEFAULT int NULL, E_ULTIMO_NRO int NULL, E_NRO_DESDE int NULL, E_NRO_HASTA int NULL, "
+           "E_SUC_DEFAULT int NULL, X_ULTIMO_NRO int NULL, X_NRO_DESDE int NULL, X_NRO_HASTA int NULL, "
+           "X_SUC_DEFAULT int NULL, LETRAS nvarchar(50) NULL, FechaHora_Grabacion datetime NULL, "
+           "FechaHora_Modificacion datetime NULL, Signo nvarchar(1) NULL, OrdenDeCompra int NULL, Talonario "
+           "int NULL, PRIMARY KEY (CODIGO)")},
+        {s("v_ta_cpte"),
+         s("CODIGO nvarchar(4) NOT NULL, DESCRIPCION nvarchar(50) NULL, SISTEMA nvarchar(50) NULL, DEBEHABER "
+           "nvarchar(50) NULL, ES nvarchar(50) NULL, PIDEVENCIMIENTO int NULL, ModificaNumeracion int NULL, "
+           "A_ULTIMO_NRO int NULL, A_NRO_DESDE int NULL, A_NRO_HASTA int NULL, A_SUC_DEFAULT int NULL, "
+           "B_ULTIMO_NRO int NULL, B_NRO_DESDE int NULL, B_NRO_HASTA int NULL, B_SUC_DEFAULT int NULL, "
+           "C_ULTIMO_NRO int NULL, C_NRO_DESDE int NULL, C_NRO_HASTA int NULL, C_SUC_DEFAULT int NULL, "
+           "E_ULTIMO_NRO int NULL, E_NRO_DESDE int NULL, E_NRO_HASTA int NULL, E_SUC_DEFAULT int NULL, "
+           "X_ULTIMO_NRO int NULL, X_NRO_DESDE int NULL, X_NRO_HASTA int NULL, X_SUC_DEFAULT int NULL, "
+           "LETRAS nvarchar(50) NULL, FechaHora_Grabacion datetime NULL, FechaHora_Modificacion datetime "
+           "NULL, Signo nvarchar(1) NULL, R_ULTIMO_NRO int NULL, R_NRO_DESDE int NULL, R_NRO_HASTA int NULL, "
+           "R_SUC_DEFAULT int NULL, IdDeposito nvarchar(50) NULL, Talonario int NOT NULL DEFAULT 0, VenceA "
+           "datetime NULL, VenceB datetime NULL, VenceC datetime NULL, VenceE datetime NULL, VenceX datetime "
+           "NULL, VenceR datetime NULL, ObservacionesA nvarchar(100) NULL, ObservacionesB nvarchar(100) "
+           "NULL, ObservacionesC nvarchar(100) NULL, ObservacionesE nvarchar(100) NULL, ObservacionesX "
+           "nvarchar(100) NULL, ObservacionesR nvarchar(100) NULL, PRIMARY KEY (CODIGO, Talonario)")},
         {s("MV_EJERCICIOS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("MV_ASIENTOSCCOSTO"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_MV_CPTEACCIONES"), s("ID int NOT NULL PRIMARY KEY")},
-        {s("mv_aplicacion"), s("ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, TCO_ORIGEN nvarchar(4) NULL")},
+        {s("mv_aplicacion"),
+         s("ID int NOT NULL PRIMARY KEY, TC nvarchar(4) NULL, TCO_ORIGEN nvarchar(4) NULL")},
         {s("V_MV_CPTETAREAS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_MV_PRECIOSHIS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("P_MA_EMPRESAS"), s("ID int NOT NULL PRIMARY KEY")},
@@ -108,7 +172,8 @@ const QList<BaseTable>& tables()
         {s("MA_ESTADISTICACTA"), s("ID int NOT NULL PRIMARY KEY")},
         {s("AUX_EstadisticaCta"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_TA_UNIDAD"), s("ID int NOT NULL PRIMARY KEY")},
-        {s("V_TA_TIPOARTICULO"), s("ID int NOT NULL PRIMARY KEY, IDTIPO nvarchar(4) NULL, DESCRIPCION nvarchar(50) NULL")},
+        {s("V_TA_TIPOARTICULO"),
+         s("ID int NOT NULL PRIMARY KEY, IDTIPO nvarchar(4) NULL, DESCRIPCION nvarchar(50) NULL")},
         {s("V_TA_FAMILIAS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("TA_CONDIVA"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_ta_tecnicos"), s("ID int NOT NULL PRIMARY KEY")},
@@ -143,8 +208,10 @@ const QList<BaseTable>& tables()
         {s("V_MV_TROPA_EMPAQUE_CAB"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_MV_TROPA_EMPAQUE"), s("ID int NOT NULL PRIMARY KEY")},
         {s("V_MV_RutaDeliveryDet"), s("ID int NOT NULL PRIMARY KEY")},
-        {s("AC_CUENTASDIARIO"), s("ID int NOT NULL PRIMARY KEY, CUENTA nvarchar(20) NULL, FECHA datetime NULL")},
-        {s("V_TA_CTRL_CHEQUERAS"), s("ID int NOT NULL PRIMARY KEY, CuentaBanco nvarchar(15) NULL, CuentaBancoDiferido nvarchar(15) NULL")},
+        {s("AC_CUENTASDIARIO"),
+         s("ID int NOT NULL PRIMARY KEY, CUENTA nvarchar(20) NULL, FECHA datetime NULL")},
+        {s("V_TA_CTRL_CHEQUERAS"), s("ID int NOT NULL PRIMARY KEY, CuentaBanco nvarchar(15) NULL, "
+                                     "CuentaBancoDiferido nvarchar(15) NULL")},
         {s("AC_SALDOS"), s("ID int NOT NULL PRIMARY KEY")},
         {s("AC_SALDOSDIARIO"), s("ID int NOT NULL PRIMARY KEY")},
     };
@@ -162,7 +229,8 @@ const QList<BaseTable>& statisticsTables()
 const QList<std::pair<QString, QString>>& triggers()
 {
     static const QList<std::pair<QString, QString>> list = {
-        {s("TRG_ValidaFPEF"), s("CREATE TRIGGER TRG_ValidaFPEF ON V_MV_CPTE FOR INSERT, UPDATE AS SET NOCOUNT ON")},
+        {s("TRG_ValidaFPEF"),
+         s("CREATE TRIGGER TRG_ValidaFPEF ON V_MV_CPTE FOR INSERT, UPDATE AS SET NOCOUNT ON")},
     };
     return list;
 }
@@ -213,8 +281,8 @@ QStringList create(UpdateDriver& run)
         for (const BaseTable& t : statisticsTables())
             if (!bq.ExisteTablaDB(t.name)) {
                 bq.gCnn.Errors().Clear();
-                bq.EjecutaConsultaSQL(QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") + t.columns +
-                                      QLatin1Char(')'));
+                bq.EjecutaConsultaSQL(QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") +
+                                      t.columns + QLatin1Char(')'));
                 if (bq.gCnn.Errors().isEmpty())
                     creadas << t.name;
             }

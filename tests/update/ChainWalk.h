@@ -22,7 +22,7 @@ using namespace catalogues;
 // The catalogues in the order the run calls them, the driver's own steps last.
 inline std::vector<const Catalogue*> catalogues()
 {
-    return {&catalogue2004(), &catalogue2005(),    &catalogue2006(), &catalogue2007Y8(),
+    return {&catalogue2004(),     &catalogue2005(), &catalogue2006(), &catalogue2007Y8(),
             &catalogue2009AL14(), &catalogue2017(), &catalogue2023(), &update::stepsFrom2024()};
 }
 
@@ -52,7 +52,8 @@ inline void forEachAutomatic(const Actions& actions, const std::function<void(co
     for (const Action& action : actions) {
         fn(action);
         if (const auto* g = std::get_if<Guard>(&action.v)) {
-            const bool screenOnly = g->condition.kind == Condition::Kind::NotAutomatic && !g->condition.negate;
+            const bool screenOnly =
+                g->condition.kind == Condition::Kind::NotAutomatic && !g->condition.negate;
             const bool soloOnly =
                 g->condition.kind == Condition::Kind::SoloCamposNuevosClear && g->condition.negate;
             if (!screenOnly && !soloOnly)
@@ -77,17 +78,29 @@ inline SqlTables tablesOf(QString sql)
         QStringLiteral("\\bCREATE\\s+TABLE\\s+(?:\\[?dbo\\]?\\.)?\\[?(\\w+)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression names(
-        QStringLiteral("\\b(?:UPDATE|INTO|(FROM|JOIN)|ALTER\\s+TABLE|TRUNCATE\\s+TABLE|DROP\\s+TABLE|DELETE|INSERT|"
-                       "INDEX\\s+\\[?\\w+\\]?\\s+ON)\\s+(?:\\[?dbo\\]?\\.)?\\[?([#@]?\\w+)\\]?\\s*(\\()?"),
+        QStringLiteral(
+            "\\b(?:UPDATE|INTO|(FROM|JOIN)|ALTER\\s+TABLE|TRUNCATE\\s+TABLE|DROP\\s+TABLE|DELETE|INSERT|"
+            "INDEX\\s+\\[?\\w+\\]?\\s+ON)\\s+(?:\\[?dbo\\]?\\.)?\\[?([#@]?\\w+)\\]?\\s*(\\()?"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QSet<QString> notTables = {
-        QStringLiteral("from"),        QStringLiteral("into"),        QStringLiteral("select"),
-        QStringLiteral("set"),         QStringLiteral("where"),       QStringLiteral("values"),
-        QStringLiteral("sysobjects"),  QStringLiteral("syscolumns"),  QStringLiteral("sysindexes"),
-        QStringLiteral("sys"),         QStringLiteral("information_schema"), QStringLiteral("inserted"),
-        QStringLiteral("deleted"),     QStringLiteral("statistics"),  QStringLiteral("master"),
-        QStringLiteral("sysusers"),    QStringLiteral("systypes"),    QStringLiteral("top"),
-        QStringLiteral("table")};
+    static const QSet<QString> notTables = {QStringLiteral("from"),
+                                            QStringLiteral("into"),
+                                            QStringLiteral("select"),
+                                            QStringLiteral("set"),
+                                            QStringLiteral("where"),
+                                            QStringLiteral("values"),
+                                            QStringLiteral("sysobjects"),
+                                            QStringLiteral("syscolumns"),
+                                            QStringLiteral("sysindexes"),
+                                            QStringLiteral("sys"),
+                                            QStringLiteral("information_schema"),
+                                            QStringLiteral("inserted"),
+                                            QStringLiteral("deleted"),
+                                            QStringLiteral("statistics"),
+                                            QStringLiteral("master"),
+                                            QStringLiteral("sysusers"),
+                                            QStringLiteral("systypes"),
+                                            QStringLiteral("top"),
+                                            QStringLiteral("table")};
     sql.replace(comment, QString());
     sql.replace(literal, QStringLiteral("''"));
     SqlTables out;
@@ -97,26 +110,30 @@ inline SqlTables tablesOf(QString sql)
         const QRegularExpressionMatch m = it.next();
         const QString name = m.captured(2).toLower();
         // A call (FROM dbo.fn(...)), a variable, a temporary table or a word of the statement is no table.
-        if ((!m.captured(1).isEmpty() && !m.captured(3).isEmpty()) || name.startsWith(QLatin1Char('#')) || name.startsWith(QLatin1Char('@')) ||
-            notTables.contains(name) || out.created.contains(name))
+        if ((!m.captured(1).isEmpty() && !m.captured(3).isEmpty()) || name.startsWith(QLatin1Char('#')) ||
+            name.startsWith(QLatin1Char('@')) || notTables.contains(name) || out.created.contains(name))
             continue;
         out.named.insert(name);
     }
     return out;
 }
 
-// The tables a script file creates, when the file is there.
-inline QSet<QString> tablesScriptCreates(const QString& folder, const QString& file)
+// The text of a script file of the folder, found without regard to case; empty when it is not there.
+inline QString scriptText(const QString& folder, const QString& file)
 {
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files))
         if (name.compare(file, Qt::CaseInsensitive) == 0) {
             QFile f(dir.filePath(name));
-            if (!f.open(QIODevice::ReadOnly))
-                return {};
-            return tablesOf(QString::fromUtf8(f.readAll())).created;
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         }
     return {};
+}
+
+// The tables a script file creates, when the file is there.
+inline QSet<QString> tablesScriptCreates(const QString& folder, const QString& file)
+{
+    return tablesOf(scriptText(folder, file)).created;
 }
 
 // The tables one action names and creates on the main database (the statistics database's are not its).
@@ -147,13 +164,26 @@ inline SqlTables tablesOf(const Action& action, const QString& scriptFolder)
     return out;
 }
 
-// Each (table, column) a column addition of the chain names on the main database, with its first addition.
+// Each (table, column) a column addition of the chain names on the main database, with its first addition; a
+// column a later statement drops is left out.
 inline std::vector<AddColumn> columnAdditions()
 {
+    static const QRegularExpression drop(
+        QStringLiteral("ALTER\\s+TABLE\\s+(?:\\[?dbo\\]?\\.)?\\[?(\\w+)\\]?\\s+"
+                       "DROP\\s+COLUMN\\s+\\[?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
     std::vector<AddColumn> out;
     QSet<QString> seen;
     for (const ChainStep& s : steps())
         forEachAutomatic(*s.actions, [&](const Action& action) {
+            if (const auto* st = std::get_if<Statement>(&action.v)) {
+                const QRegularExpressionMatch m = drop.match(st->sql);
+                if (m.hasMatch())
+                    std::erase_if(out, [&](const AddColumn& a) {
+                        return a.table.compare(m.captured(1), Qt::CaseInsensitive) == 0 &&
+                               a.column.compare(m.captured(2), Qt::CaseInsensitive) == 0;
+                    });
+            }
             if (const auto* a = std::get_if<AddColumn>(&action.v)) {
                 const QString id = (a->table + QLatin1Char('.') + a->column).toLower();
                 if (!a->statistics && !seen.contains(id)) {

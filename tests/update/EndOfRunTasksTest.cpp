@@ -1,7 +1,7 @@
 #include "dbaccess/SqlLiterals.h"
 #include "runtime/DbFixture.h"
 #include "update/Auditoria.h"
-#include "update/Descarga.h"
+#include "update/BaseSchema.h"
 #include "update/BaseSchema.h"
 #include "update/FileTasks.h"
 #include "update/UpdateDriver.h"
@@ -320,9 +320,12 @@ TEST_F(EndOfRunTasksTest, BaseSchemaOnlyForANewDatabaseAndOnlyMissingTables)
     EXPECT_TRUE(base_schema::create(*driver).isEmpty());
     exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
     exec(QStringLiteral("CREATE TABLE TA_MENU (CLAVE nvarchar(20))"));
-    const QStringList created = base_schema::create(*driver);
-    EXPECT_EQ(created.size(), base_schema::tables().size() - 1);
-    EXPECT_FALSE(created.contains(QStringLiteral("TA_MENU")));
+    QStringList missing;
+    for (const base_schema::BaseTable& t : base_schema::tables())
+        if (!session.gBaseDatos().ExisteTablaDB(t.name))
+            missing << t.name;
+    ASSERT_FALSE(missing.contains(QStringLiteral("TA_MENU")));
+    EXPECT_EQ(base_schema::create(*driver), missing);
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM TA_USUARIOS")), QStringList{QStringLiteral("2")});
     EXPECT_TRUE(base_schema::create(*driver).isEmpty());
 }

@@ -466,7 +466,8 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
         e.native = 1105;
         e.sqlState = QStringLiteral("42000");
         e.description =
-            QStringLiteral("Could not allocate space in the database because the disk is full (%1).").arg(message);
+            QStringLiteral("Could not allocate space in the database because the disk is full (%1).")
+                .arg(message);
         return e;
     case SQLITE_READONLY:
         e.native = 3906;
