@@ -163,14 +163,8 @@ protected:
         session.gParametroAdicional = QStringLiteral("Automatica");
         session.programFolder = QFileInfo(QStringLiteral(ACTUALIZADOR_BIN)).absolutePath() + QLatin1Char('/');
         ts.op.setStrict(false);
-        dbaccess::DB_Dll& bq = session.gBaseEstadisticas();
-        bq.setReconnectWindowFactory({});
-        bq.gServidor = QStringLiteral("sqlite");
-        bq.gDBName = QStringLiteral("BQ_ESTADISTICAS");
-        bq.gUsuario = QStringLiteral("BQ_ESTADISTICAS");
-        bq.OpenServerADODB(false, 3, QString(), false, true);
-        ASSERT_TRUE(bq.gOpenFlag);
-        exec(bq, QString::fromLatin1(kTablaPublica));
+        // Open, as the program's start-up leaves it, so that the new database's statistics tables are made.
+        openStatistics(session.gBaseEstadisticas());
     }
 
     // The data folder's databases as the program's demo names them, in `to`.
