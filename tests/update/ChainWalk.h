@@ -3,7 +3,7 @@
 // The whole chain of step tables as an automatic run meets them, and the tables each action names: what the
 // base-schema and end-to-end tests read from the tables themselves.
 
-#include "update/PasosDesde2024.h"
+#include "update/StepsFrom2024.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/StepKey.h"
 

@@ -2,7 +2,7 @@
 #include "runtime/DbFixture.h"
 #include "update/Auditoria.h"
 #include "update/BaseSchema.h"
-#include "update/BaseSchema.h"
+#include "update/Descarga.h"
 #include "update/FileTasks.h"
 #include "update/UpdateDriver.h"
 
