@@ -27,15 +27,15 @@ configure: deps $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Exit status 7 is the demo's normal end: it reaches the end key, but its folder holds none of the
-# family's SQL scripts and its database only some of the family's tables, so the run counts failures.
-# Any other non-zero status fails.
+# Exit status 7 is the demo's normal end: it reaches the end key, but its folder holds only the few
+# table-creating scripts of demo/, so the run counts the family's other scripts as missing. Any other
+# non-zero status fails. The run's summary is in the last lines.
 run: build
 	@mkdir -p $(RUNDATA)
 	@QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR=$(abspath $(RUNDATA)) \
 	  $(BUILD)/src/app/actualizador "$(RUN_PARAMS)"; status=$$?; \
 	if [ $$status -eq 7 ]; then \
-	  echo "make run: exit status 7 is expected for the demo: the end key was reached, but the demo has none of the family's SQL scripts and only some of its tables, so the summary above counts missing scripts and failed statements"; \
+	  echo "make run: exit status 7 is expected for the demo: the end key was reached, but the demo ships only the table-creating scripts of demo/, so the summary above counts the family's other scripts as missing"; \
 	elif [ $$status -ne 0 ]; then \
 	  echo "make run: the update run ended with exit status $$status"; exit $$status; \
 	fi

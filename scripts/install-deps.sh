@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake make g++ ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
-  unixodbc unixodbc-dev tdsodbc libsqliteodbc libsqlite3-dev
+  unixodbc unixodbc-dev tdsodbc libsqliteodbc libsqlite3-dev sqlite3
   libsodium-dev fonts-dejavu-core fonts-liberation2 qt6-translations-l10n
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
 )

@@ -3,6 +3,7 @@
 # the databases end identical to those of an uninterrupted run. Not part of `make test`.
 #   scripts/kill-restart-check.sh [N]      N rounds, 50 by default; needs a built tree (make build)
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 rounds=${1:-50}
 bin=${ACTUALIZADOR_BIN:-build/src/app/actualizador}
 params='@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;'
@@ -14,17 +15,12 @@ trap 'rm -rf "$work"' EXIT
 program() { QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR="$1" exec "$bin" "$params" >>"$1/out.log" 2>&1; }
 start() { (program "$1"); }
 
-# Schema and rows of every database in the folder, rows sorted: what a run leaves behind.
+# What the run leaves in every database of the folder (scripts/dump-db.sh), without what differs between any two
+# runs: the server catalogue's salted password hashes and the creation times of logins, databases and recorded
+# modules.
 contents() {
-  local f t
-  for f in "$1"/*.sqlite; do
-    echo "### $(basename "$f")"
-    sqlite3 "$f" .schema
-    sqlite3 "$f" "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name" | while read -r t; do
-      echo "## $t"
-      sqlite3 "$f" "SELECT * FROM \"$t\"" | sort
-    done
-  done
+  "$here/dump-db.sh" --ignore master.sqlite:logins.password_hash --ignore master.sqlite:logins.created \
+    --ignore master.sqlite:databases.created --ignore '*:_tsql_modules.created' "$1"
 }
 
 finished_ok() { # the status of a finished run: 0, or 7 (end key reached with failures)
@@ -62,5 +58,5 @@ for ((i = 1; i <= rounds; i++)); do
   echo "round $i: killed after ${delay} ms: $verdict"
   rm -rf "$d"
 done
-echo "$rounds rounds, $failed differed, $early ended before the kill"
+echo "$rounds rounds, $((rounds - failed)) identical, $failed differed, $early ended before the kill"
 [[ $failed -eq 0 ]]

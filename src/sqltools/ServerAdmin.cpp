@@ -298,6 +298,7 @@ void SqlServerAdmin::createLogin(const QString& defaultDatabase, const QString& 
                                  const QString& password, dbaccess::DB_Dll& db)
 {
     const std::optional<ado::Error> loginError = run(db, addLoginStatement(login, password, defaultDatabase));
+    bool existing = false;
     if (loginError) {
         switch (loginError->NativeError) {
         case kPasswordPolicy:
@@ -314,8 +315,10 @@ void SqlServerAdmin::createLogin(const QString& defaultDatabase, const QString& 
             break;
         }
         case kLoginExists:
-            log(QStringLiteral("Usuario SQL %1: ya existe, no se modifican sus roles.").arg(login));
-            return;
+            // Made by a run broken off before its step ended (the server catalogue is not part of the step's
+            // transaction): it gets the memberships it still lacks, so the run's next start completes it.
+            existing = true;
+            break;
         default:
             break;
         }
@@ -329,12 +332,17 @@ void SqlServerAdmin::createLogin(const QString& defaultDatabase, const QString& 
     std::optional<ado::Error> rolesError;
     if (!roles.isEmpty())
         rolesError = run(db, serverRolesStatement(login, roles));
-    const std::optional<ado::Error> accessError = run(db, grantDbAccessStatement(login));
+    std::optional<ado::Error> accessError = run(db, grantDbAccessStatement(login));
+    // An existing login that already has its user in this database lacks nothing there.
+    if (existing && accessError && accessError->NativeError == kUserExists)
+        accessError.reset();
     const std::optional<ado::Error> dbRolesError = run(db, databaseRolesStatement(login));
 
     log(QStringLiteral("Usuario SQL %1%2: roles de servidor %3%4; acceso a %5%6; roles de base %7%8")
             .arg(login,
-                 loginError ? QStringLiteral(" (alta: error %1)").arg(loginError->NativeError) : QString(),
+                 existing     ? QStringLiteral(" (ya existia)")
+                 : loginError ? QStringLiteral(" (alta: error %1)").arg(loginError->NativeError)
+                              : QString(),
                  roles.isEmpty() ? QStringLiteral("ninguno") : roles.join(QStringLiteral(", ")),
                  failureNote(rolesError), db.gDBName, failureNote(accessError),
                  kDatabaseRoles.join(QStringLiteral(", ")), failureNote(dbRolesError)));

@@ -77,6 +77,7 @@ public:
     static constexpr int kPasswordPolicy = 15116;
     static constexpr int kNoSuchDatabase = 15010;
     static constexpr int kLoginExists = 15025;
+    static constexpr int kUserExists = 15023; // the database already has a user of that name
 
     void createLogin(const QString& defaultDatabase, const QString& login, const QString& password,
                      dbaccess::DB_Dll& db) override;

@@ -7,9 +7,9 @@
 #include "runtime/ReportaError.h"
 #include "runtime/Session.h"
 #include "update/Auditoria.h"
+#include "update/BaseSchema.h"
 #include "update/DataTasks.h"
 #include "update/Descarga.h"
-#include "update/EsquemaBase.h"
 #include "update/MenuTasks.h"
 #include "update/OneOffTasks.h"
 #include "update/RunLock.h"
@@ -93,7 +93,7 @@ int UpdateDriver::VerificaCampos()
     makeKeyWritesCheap(db());
     resetTally();
     try {
-        esquema_base::crear(*this);
+        base_schema::create(*this);
         VerificaIntegridad();
         QString UltimaFecha;
         bool Pregunta = false;

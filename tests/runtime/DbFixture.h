@@ -39,6 +39,14 @@ protected:
     void createStatistics(const QStringList& statements = {})
     {
         dbaccess::DB_Dll bq(session.services);
+        openStatistics(bq);
+        for (const QString& sql : statements)
+            exec(bq, sql);
+        bq.gCnn.Close();
+    }
+    // Opens `bq` on BQ_ESTADISTICAS beside the main database and gives it its settings table.
+    static void openStatistics(dbaccess::DB_Dll& bq)
+    {
         bq.setReconnectWindowFactory({});
         bq.gServidor = QStringLiteral("sqlite");
         bq.gDBName = QStringLiteral("BQ_ESTADISTICAS");
@@ -46,9 +54,6 @@ protected:
         bq.OpenServerADODB(false, 3, QString(), false, true);
         ASSERT_TRUE(bq.gOpenFlag);
         exec(bq, QString::fromLatin1(kTablaPublica));
-        for (const QString& sql : statements)
-            exec(bq, sql);
-        bq.gCnn.Close();
     }
     // FECHAUPDATE as the one row holding `value`.
     void storeUpdateKey(const QString& value)

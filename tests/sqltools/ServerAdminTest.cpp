@@ -4,6 +4,9 @@
 #include "sqltools/ServerAdmin.h"
 
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
 
 using sqltools::OracleAdmin;
 using sqltools::SqlServerAdmin;
@@ -86,7 +89,7 @@ TEST_P(LoginAnswerTest, StatementListFollowsTheServersAnswer)
 INSTANTIATE_TEST_SUITE_P(
     Answers, LoginAnswerTest,
     ::testing::Values(
-        LoginCase{"Accepted", "", 0, "", true}, LoginCase{"LoginExists", "sp_addlogin", 15025, "", false},
+        LoginCase{"Accepted", "", 0, "", true}, LoginCase{"LoginExists", "sp_addlogin", 15025, "", true},
         LoginCase{"PasswordPolicy", "sp_addlogin", 15116,
                   "respuesta del servidor\r\nDebe cambiar la contrasena del Usuario ANA para que cumpla",
                   true},
@@ -281,9 +284,29 @@ TEST_F(ServerAdminTest, OracleProviderSendsTheUserTextThroughTheMainConnection)
 
 // The embedded engine's server catalogue -------------------------------------------------------------
 
-class EmbeddedLoginTest : public SqlTest {};
+class EmbeddedLoginTest : public SqlTest {
+protected:
+    // Runs statements on the embedded server's catalogue straight, and gives the first column of the last.
+    QStringList onCatalogue(const QStringList& statements)
+    {
+        const QString name = QUuid::createUuid().toString();
+        QStringList out;
+        {
+            QSqlDatabase cat = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            cat.setDatabaseName(ts.settings.dataFolder() + QStringLiteral("master.sqlite"));
+            EXPECT_TRUE(cat.open());
+            QSqlQuery q(cat);
+            for (const QString& sql : statements)
+                EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            while (q.next())
+                out << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }
+};
 
-TEST_F(EmbeddedLoginTest, SecondCreationEndsAtTheExistingLogin)
+TEST_F(EmbeddedLoginTest, AnExistingLoginGetsTheMembershipsItLacks)
 {
     QStringList log;
     auto sink = [&log](const QString& l) { log << l; };
@@ -291,10 +314,32 @@ TEST_F(EmbeddedLoginTest, SecondCreationEndsAtTheExistingLogin)
                              nullptr, sink);
     ASSERT_EQ(log.size(), 1);
     EXPECT_FALSE(log[0].contains(QStringLiteral("error"))) << log[0].toStdString();
+    const auto memberships = [this] {
+        return onCatalogue({QStringLiteral(
+            "SELECT role FROM db_role_members WHERE member = 'ANA' UNION ALL SELECT role FROM "
+            "server_role_members WHERE login = 'ANA' UNION ALL SELECT name FROM db_users WHERE login = 'ANA' "
+            "ORDER BY 1")});
+    };
+    const QStringList complete = memberships();
+    ASSERT_EQ(complete.size(), 7 + 7 + 1);
+
+    // As a run killed right after the login was made leaves it: the login alone.
+    onCatalogue({QStringLiteral("DELETE FROM db_role_members WHERE member = 'ANA'"),
+                 QStringLiteral("DELETE FROM server_role_members WHERE login = 'ANA'"),
+                 QStringLiteral("DELETE FROM db_users WHERE login = 'ANA'")});
+    ASSERT_TRUE(memberships().isEmpty());
     ModGlobal::CreateSqlUser(session, QStringLiteral("EMPRESA"), QStringLiteral("ANA"), QStringLiteral("c'1"),
                              nullptr, sink);
-    ASSERT_EQ(log.size(), 2);
-    EXPECT_TRUE(log[1].contains(QStringLiteral("ya existe"))) << log[1].toStdString();
+    EXPECT_EQ(memberships(), complete);
+
+    // Once complete, a third call finds everything there and reports no error.
+    ModGlobal::CreateSqlUser(session, QStringLiteral("EMPRESA"), QStringLiteral("ANA"), QStringLiteral("c'1"),
+                             nullptr, sink);
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[2].contains(QStringLiteral("ya existia"))) << log[2].toStdString();
+    EXPECT_FALSE(log[2].contains(QStringLiteral("error"))) << log[2].toStdString();
+    EXPECT_TRUE(db().gCnn.Errors().isEmpty());
+    EXPECT_EQ(memberships(), complete);
 }
 
 TEST_F(CreateDatabaseTest, UnwritableScriptIsReportedAndAbortLeavesTheStatisticsConnectionAlone)

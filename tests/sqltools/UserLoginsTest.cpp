@@ -131,8 +131,11 @@ TEST_F(ConversionTest, EveryUserGetsOneLoginWithItsDecodedPasswordAndASecondRunA
     EXPECT_TRUE(sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session, sink));
     EXPECT_EQ(principals().size(), 4);
     ASSERT_EQ(log.size(), 4);
-    for (const QString& line : log)
-        EXPECT_TRUE(line.contains(QStringLiteral("ya existe"))) << line.toStdString();
+    // Logins that are complete already get nothing and report no error.
+    for (const QString& line : log) {
+        EXPECT_TRUE(line.contains(QStringLiteral("ya existia"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("error"))) << line.toStdString();
+    }
 }
 
 TEST_F(ConversionTest, EmptyTableCreatesOnlyTheStatisticsLogin)

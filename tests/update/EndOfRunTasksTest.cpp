@@ -1,8 +1,8 @@
 #include "dbaccess/SqlLiterals.h"
 #include "runtime/DbFixture.h"
 #include "update/Auditoria.h"
+#include "update/BaseSchema.h"
 #include "update/Descarga.h"
-#include "update/EsquemaBase.h"
 #include "update/FileTasks.h"
 #include "update/UpdateDriver.h"
 
@@ -317,12 +317,15 @@ TEST_F(EndOfRunTasksTest, BaseSchemaOnlyForANewDatabaseAndOnlyMissingTables)
 {
     exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
                         "'01/01/2010')"));
-    EXPECT_TRUE(esquema_base::crear(*driver).isEmpty());
+    EXPECT_TRUE(base_schema::create(*driver).isEmpty());
     exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
     exec(QStringLiteral("CREATE TABLE TA_MENU (CLAVE nvarchar(20))"));
-    const QStringList created = esquema_base::crear(*driver);
-    EXPECT_EQ(created.size(), esquema_base::tablas().size() - 1);
-    EXPECT_FALSE(created.contains(QStringLiteral("TA_MENU")));
+    QStringList missing;
+    for (const base_schema::BaseTable& t : base_schema::tables())
+        if (!session.gBaseDatos().ExisteTablaDB(t.name))
+            missing << t.name;
+    ASSERT_FALSE(missing.contains(QStringLiteral("TA_MENU")));
+    EXPECT_EQ(base_schema::create(*driver), missing);
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM TA_USUARIOS")), QStringList{QStringLiteral("2")});
-    EXPECT_TRUE(esquema_base::crear(*driver).isEmpty());
+    EXPECT_TRUE(base_schema::create(*driver).isEmpty());
 }

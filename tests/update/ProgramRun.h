@@ -25,7 +25,8 @@ inline void start(QProcess& p, const QString& dataDir, const QStringList& args =
     ASSERT_TRUE(p.waitForStarted(30000));
 }
 
-// Every table of the database DEMO in the folder, each row as text, sorted: what a run leaves behind.
+// Every table of the database DEMO in the folder, each row as text, sorted: what a run leaves behind (but
+// the time a recorded module was made).
 inline QStringList contents(const QString& dataDir)
 {
     ado::Environment env;
@@ -43,7 +44,11 @@ inline QStringList contents(const QString& dataDir)
     QStringList out;
     for (const QString& t : std::as_const(tables)) {
         ado::Recordset rs;
-        rs.Open(QStringLiteral("SELECT * FROM ") + t, cnn);
+        // The modules the engine records keep the time they were made, which no two runs share.
+        rs.Open(t == QLatin1String("_tsql_modules")
+                    ? QStringLiteral("SELECT name, xtype, parent, definition, translated, reason FROM ") + t
+                    : QStringLiteral("SELECT * FROM ") + t,
+                cnn);
         QStringList rows;
         while (rs.State() == ado::adStateOpen && !rs.Eof()) {
             QStringList f;

@@ -306,15 +306,15 @@ TEST_F(RunProtocolDriver, EveryFailureIsLoggedCountedAndSummedUpAndTheRunEndsWit
     EXPECT_GE(t.scriptsMissing, 1);
     EXPECT_EQ(t.statementsFailed, 1);
     EXPECT_TRUE(t.missingScripts.contains(QStringLiteral("falta.sql")));
-    // The summary closes the log, just before the closing line.
+    // The summary closes the log, its counts just before the closing line.
     const QStringList lines = log.split(QStringLiteral("\r\n"));
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.last(), QStringLiteral("ACTUALIZACION FINALIZADA.."));
+    EXPECT_TRUE(lines.at(lines.size() - 3).startsWith(QStringLiteral("Scripts faltantes: falta.sql")));
     EXPECT_TRUE(
-        lines.at(lines.size() - 3)
+        lines.at(lines.size() - 2)
             .startsWith(QStringLiteral("Resumen: pasos ejecutados 2, fechas grabadas 2, campos agregados 1")))
-        << lines.at(lines.size() - 3).toStdString();
-    EXPECT_TRUE(lines.at(lines.size() - 2).startsWith(QStringLiteral("Scripts faltantes: falta.sql")));
+        << lines.at(lines.size() - 2).toStdString();
 
     QFile errorLog(ModGlobal::ArchivoLogErrores(session));
     ASSERT_TRUE(errorLog.open(QIODevice::ReadOnly));

@@ -71,6 +71,10 @@ bool Engine::install(SqlError* error)
             *error = errors::connectionNotOpen(QStringLiteral("08001"));
         return false;
     }
+    // In DDL a double-quoted name that is no column is an error, as on SQL Server, not a text: an index on a
+    // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
+    // before are still read.
+    sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     if (!registerFunctions(h_, &context_) || !installCatalog(*this)) {
         if (error)
             *error = error_;
@@ -462,7 +466,8 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
         e.native = 1105;
         e.sqlState = QStringLiteral("42000");
         e.description =
-            QStringLiteral("Could not allocate space in the database because the disk is full (%1).").arg(message);
+            QStringLiteral("Could not allocate space in the database because the disk is full (%1).")
+                .arg(message);
         return e;
     case SQLITE_READONLY:
         e.native = 3906;

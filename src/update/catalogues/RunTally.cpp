@@ -5,6 +5,9 @@ namespace catalogues {
 QStringList RunTally::summary() const
 {
     QStringList lines;
+    // The list first: it can be long, and the counts are to stay in the last lines of the log.
+    if (!missingScripts.isEmpty())
+        lines << QStringLiteral("Scripts faltantes: ") + missingScripts.join(QStringLiteral(", "));
     lines << QStringLiteral("Resumen: pasos ejecutados %1, fechas grabadas %2, campos agregados %3, campos "
                             "omitidos (tabla inexistente) %4, scripts ejecutados %5, scripts faltantes %6, "
                             "sentencias fallidas %7")
@@ -15,8 +18,6 @@ QStringList RunTally::summary() const
                  .arg(scriptsRun)
                  .arg(scriptsMissing)
                  .arg(statementsFailed);
-    if (!missingScripts.isEmpty())
-        lines << QStringLiteral("Scripts faltantes: ") + missingScripts.join(QStringLiteral(", "));
     return lines;
 }
 

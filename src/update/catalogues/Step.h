@@ -260,6 +260,21 @@ struct Catalogue {
     std::vector<Step> steps;
 
     const Step* find(const QString& key) const;
+
+    // What a pass of the loop does with the key it read.
+    struct Pass {
+        enum class Kind {
+            PreKey,  // the empty key: the row of the empty key runs and stores the first key
+            Step,    // the step of the key runs and stores its next key
+            FillDay, // no step: the key moves one day, to `next`
+            Leave,   // the end key, or a date past the fill-in bound: the loop ends
+            Invalid, // no date: the run stops
+        };
+        Kind kind = Kind::Leave;
+        const Step* step = nullptr;
+        QString next;
+    };
+    Pass passFor(const QString& key) const;
 };
 
 } // namespace catalogues

@@ -40,6 +40,22 @@ const Step* Catalogue::find(const QString& key) const
     return nullptr;
 }
 
+Catalogue::Pass Catalogue::passFor(const QString& key) const
+{
+    if (key.isEmpty() && preKey)
+        return {Pass::Kind::PreKey, nullptr, preKey->firstKey};
+    if (const Step* step = find(key))
+        return {Pass::Kind::Step, step, step->next};
+    if (endKey && StepKey::equals(key, *endKey))
+        return {};
+    const std::optional<QDate> date = StepKey::parse(key);
+    if (!date)
+        return {Pass::Kind::Invalid, nullptr, QString()};
+    if (*date > fillBound)
+        return {};
+    return {Pass::Kind::FillDay, nullptr, StepKey::format(date->addDays(1))};
+}
+
 UpdateRun::UpdateRun(runtime::Session& session) : session_(session)
 {
     scriptRunner = [this](const QString& path, const ScriptRun& how, bool& permiteDrop) {
@@ -729,7 +745,8 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
         }
         session_.services.pump.processEvents();
 
-        if (key.isEmpty() && catalogue.preKey) {
+        const Catalogue::Pass pass = catalogue.passFor(key);
+        if (pass.kind == Catalogue::Pass::Kind::PreKey) {
             if (preKeyDone)
                 throw StopRun(
                     QStringLiteral("La fecha de actualizacion sigue vacia. La actualizacion se detiene."));
@@ -738,18 +755,19 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             beginStep(tx, std::nullopt);
             muestra(QString());
             keyWritten_ = false;
-            nextKey_ = catalogue.preKey->firstKey;
+            nextKey_ = pass.next;
             ++tally_.stepsRun;
             runActions(catalogue.preKey->actions);
             if (beforeKeyWrite)
                 beforeKeyWrite(catalogue, key);
-            writeFirstKey(catalogue.preKey->firstKey);
+            writeFirstKey(pass.next);
             commitStep(tx);
             setBusy(false);
             continue;
         }
 
-        if (const Step* step = catalogue.find(key)) {
+        if (pass.kind == Catalogue::Pass::Kind::Step) {
+            const Step* step = pass.step;
             // Rolled back if the step does not get as far as its commit (a stop, or the program ends).
             std::optional<dbaccess::Transaction> tx;
             beginStep(tx, step->atomicity);
@@ -781,16 +799,13 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             continue;
         }
 
-        if (catalogue.endKey && StepKey::equals(key, *catalogue.endKey))
-            break;
-        const std::optional<QDate> date = StepKey::parse(key);
-        if (!date)
+        if (pass.kind == Catalogue::Pass::Kind::Invalid)
             throw StopRun(QStringLiteral("La fecha de actualizacion '") + key +
                           QStringLiteral("' no es una fecha valida (dd/mm/aaaa). La actualizacion se detiene "
                                          "sin cambiar nada."));
-        if (*date > catalogue.fillBound)
+        if (pass.kind == Catalogue::Pass::Kind::Leave)
             break;
-        nextKey_ = StepKey::format(date->addDays(1));
+        nextKey_ = pass.next;
         GrabaFecha(nextKey_);
         setBusy(false);
     }

@@ -1,0 +1,3 @@
+IF NOT EXISTS (SELECT * FROM dbo.sysobjects WHERE id = OBJECT_ID(N'[dbo].[TA_CONFIG_FORM]') AND OBJECTPROPERTY(id, N'IsUserTable') = 1)
+CREATE TABLE [dbo].[TA_CONFIG_FORM] (ID int NOT NULL PRIMARY KEY, Formulario nvarchar(100) NULL)
+GO

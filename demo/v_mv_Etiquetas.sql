@@ -1,0 +1,3 @@
+IF NOT EXISTS (SELECT * FROM dbo.sysobjects WHERE id = OBJECT_ID(N'[dbo].[V_MV_ETIQUETAS]') AND OBJECTPROPERTY(id, N'IsUserTable') = 1)
+CREATE TABLE [dbo].[V_MV_ETIQUETAS] (ID int NOT NULL PRIMARY KEY, IdArticulo nvarchar(25) NULL)
+GO
