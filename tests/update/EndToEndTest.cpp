@@ -138,8 +138,9 @@ TEST(EndToEnd, FromTheEmptyKeyEveryColumnLandsAndASecondRunWritesNothing)
             const std::string what = (a.table + QLatin1Char('.') + a.column).toStdString();
             ASSERT_TRUE(c.found) << what;
             EXPECT_EQ(bareType(c.type), bareType(a.type)) << what;
-            if (a.defaultValue.isValid())
+            if (a.defaultValue.isValid()) {
                 EXPECT_EQ(bareDefault(c.defaultValue), bareDefault(a.defaultValue.toString())) << what;
+            }
             ++checked;
         }
         EXPECT_GT(checked, 1000);

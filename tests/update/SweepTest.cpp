@@ -242,7 +242,8 @@ TEST(SweepTest, WholeRunsAgreeWithTheShortcut)
                               "15/01/2024", "10/10/2026"}) {
         RecordingRun run(chain, ids, none);
         EXPECT_TRUE(run.run(QString::fromLatin1(start))) << start << ": " << run.failure.toStdString();
-        if (!run.written.isEmpty())
+        if (!run.written.isEmpty()) {
             EXPECT_EQ(run.written.last(), kEnd) << start;
+        }
     }
 }
