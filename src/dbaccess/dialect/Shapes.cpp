@@ -13,13 +13,20 @@ bool isLiteral(const Token& t)
     return t.kind == Token::String || t.kind == Token::NString || t.kind == Token::Number;
 }
 
-// Literals whose value the translator reads: d/m/yyyy dates in ordering comparisons, the type text of a
-// conversion, TOP 100 PERCENT.
-bool valueMatters(const Token& t)
+// Literals whose value the translator reads: d/m/yyyy dates after an ordering comparison (`prev` is the
+// token before), the type text of a conversion, TOP 100 PERCENT.
+bool valueMatters(const Token& t, const Token* prev)
 {
     if (t.kind == Token::Number)
         return t.text == QLatin1String("100");
-    return t.text.contains(QLatin1Char('/')) || t.text.contains(QLatin1String("char"), Qt::CaseInsensitive);
+    if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive))
+        return true;
+    if (!t.text.contains(QLatin1Char('/')) || !prev)
+        return false;
+    for (const char* op : {"<", ">", "<=", ">=", "!<", "!>"})
+        if (prev->isOp(op))
+            return true;
+    return prev->is("BETWEEN") || prev->is("AND");
 }
 
 // The characters that stand for the literals in a key; a text holding one of them has no key.
@@ -85,11 +92,12 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
     QString key;
     key.reserve(tsql.size());
     int from = 0;
-    for (const Token& t : lex.tokens) {
+    for (size_t k = 0; k < lex.tokens.size(); ++k) {
+        const Token& t = lex.tokens[k];
         if (!isLiteral(t))
             continue;
         const QStringView piece = QStringView(tsql).mid(from, t.pos - from);
-        if (valueMatters(t) || holdsMarker(piece))
+        if (valueMatters(t, k ? &lex.tokens[k - 1] : nullptr) || holdsMarker(piece))
             return std::nullopt;
         key += piece;
         key += QChar(t.kind == Token::String ? 1 : t.kind == Token::NString ? 2 : 3);
