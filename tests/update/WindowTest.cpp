@@ -191,6 +191,7 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
         FrmUpdate form(session);
         form.driver().driverSteps = &toy;
         form.setLogEveryLine(everyLine);
+        form.show(); // offscreen has no display: shown here so that both runs really paint
         const int status = form.runAutomatic();
         EXPECT_EQ(status, kExitRunWithFailures); // the scripts are missing
         Outcome o;
