@@ -159,10 +159,10 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
         catalogues::Actions actions{
             catalogues::Statement{QStringLiteral("INSERT INTO T_PASOS (N) VALUES (%1)").arg(i)},
             catalogues::AddColumn{QStringLiteral("T_FALTA"), QStringLiteral("C%1").arg(i),
-                                  QStringLiteral("int")},
+                                  QStringLiteral("int"), true, QVariant(), false},
             catalogues::AddColumn{QStringLiteral("T_PASOS"), QStringLiteral("C%1").arg(i),
-                                  QStringLiteral("int")},
-            catalogues::Script{QStringLiteral("FALTA%1.sql").arg(i)}};
+                                  QStringLiteral("int"), true, QVariant(), false},
+            catalogues::Script{QStringLiteral("FALTA%1.sql").arg(i), false, QString(), false}};
         toy.steps.push_back(catalogues::Step{{key(i)},
                                              i + 1 < kSteps ? key(i + 1) : QStringLiteral("10/10/2026"),
                                              std::move(actions),
@@ -173,7 +173,6 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
     session.gParametroAdicional = QStringLiteral("Automatica");
     ts.op.setStrict(false);
     dbaccess::DB_Dll& db = session.gBaseDatos();
-    const QStringList settingsBefore = rows(db);
 
     struct Outcome {
         QString log;
@@ -207,7 +206,7 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
     };
     const Outcome gathered = runOnce(false);
     const Outcome painted = runOnce(true);
-    ASSERT_FALSE(settingsBefore.isEmpty());
+    EXPECT_FALSE(gathered.settings.isEmpty());
     EXPECT_EQ(gathered.pasos.size(), kSteps);
     EXPECT_EQ(gathered.columns.size(), kSteps + 1);
     EXPECT_GT(gathered.log.count(QStringLiteral("FALTA")), 2 * kSteps);
