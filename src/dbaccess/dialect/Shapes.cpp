@@ -14,11 +14,18 @@ bool isLiteral(const Token& t)
 }
 
 // Literals whose value the translator reads: d/m/yyyy dates after an ordering comparison (`prev` is the
-// token before), the type text of a conversion, TOP 100 PERCENT.
+// token before), the type text of a conversion, TOP 100 PERCENT, numbers other than plain integers. A new
+// rule of the translator that reads a literal's value must be named here.
 bool valueMatters(const Token& t, const Token* prev)
 {
-    if (t.kind == Token::Number)
-        return t.text == QLatin1String("100");
+    if (t.kind == Token::Number) {
+        // A procedure's argument is read as a number and written back: only plain integers come back
+        // as written.
+        const QString& n = t.text;
+        const bool plain = n.size() <= 18 && (n == QLatin1String("0") || n[0] != QLatin1Char('0')) &&
+                           std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        return !plain || n == QLatin1String("100");
+    }
     if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive))
         return true;
     if (!t.text.contains(QLatin1Char('/')) || !prev)

@@ -47,3 +47,18 @@ TEST_F(DialectTest, ADateInAComparisonIsRewrittenAfterATextOfTheSameShape)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM D WHERE F >= '01/03/2024'")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM D WHERE F >= '01/04/2024'")).toInt(), 0);
 }
+
+TEST_F(DialectTest, ASettingsProcedureOfOneShapeReadsEachKeyAsWritten)
+{
+    ok(QStringLiteral(
+        "CREATE TABLE TA_CONFIGURACION (CLAVE nvarchar(100), GRUPO nvarchar(50), VALOR nvarchar(400), "
+        "VALORAUX ntext)"));
+    for (const char* key : {"A", "B", "7", "1.5", "1.50"})
+        ok(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('%1', 'valor %1')")
+               .arg(QLatin1String(key)));
+    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 'A'")).toString(), QStringLiteral("valor A"));
+    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 'B'")).toString(), QStringLiteral("valor B"));
+    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 7")).toString(), QStringLiteral("valor 7"));
+    // A number other than a plain integer is read as a number: 1.50 asks for "1.5", as without the cache.
+    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 1.50")).toString(), QStringLiteral("valor 1.5"));
+}
