@@ -20,7 +20,7 @@ TEST_F(DialectTest, StatementsOfOneShapeKeepTheirOwnLiterals)
     };
     for (const auto& r : rows)
         ok(QStringLiteral("INSERT INTO dbo.T (K, V, N, F) VALUES ('%1', %2, %3, '15/03/2024')")
-               .arg(QLatin1String(r.key), QLatin1String(r.written), QLatin1String(r.number)));
+               .arg(QLatin1String(r.key), QString::fromUtf8(r.written), QLatin1String(r.number)));
     for (const auto& r : rows) {
         const QString where = QStringLiteral(" FROM T with(nolock) WHERE K = '%1'").arg(QLatin1String(r.key));
         EXPECT_EQ(scalar(QStringLiteral("SELECT V") + where).toString(), r.stored) << r.key;
