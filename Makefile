@@ -43,11 +43,22 @@ run: build
 test: build
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Every benchmark three times, its variants interleaved at random; the medians and ratios are gathered
+# at the end (the whole log stays in $(BENCH_BUILD)/bench.log).
+BENCH_FLAGS ?= --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true
+
 bench: deps $(BENCH_BUILD)/CMakeCache.txt
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@: > $(BENCH_BUILD)/bench.log
 	@for b in $(BENCH_BUILD)/bench/bench_*; do \
-		if [ -f "$$b" ] && [ -x "$$b" ]; then "$$b" || exit 1; fi; \
+		if [ -f "$$b" ] && [ -x "$$b" ]; then \
+			echo "== $$(basename $$b)" >> $(BENCH_BUILD)/bench.log; \
+			"$$b" $(BENCH_FLAGS) --benchmark_color=false >> $(BENCH_BUILD)/bench.log 2>&1; status=$$?; \
+			if [ $$status -ne 0 ]; then cat $(BENCH_BUILD)/bench.log; exit $$status; fi; \
+		fi; \
 	done
+	@grep -E "^== |_median|^ratio" $(BENCH_BUILD)/bench.log
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD)

@@ -1,8 +1,13 @@
-// Cost of the T-SQL layer: the corpus's statements run through SqliteTsql::execute, against the
-// same statements, already rewritten, run straight on sqlite3. The ratio Layer/Direct is the
-// layer's overhead (parse once, cached rewrites).
+// Cost of the T-SQL layer against raw sqlite3 on the same handle (same functions and collation), two ways.
+// Corpus: every entry of the system's statement corpus that the layer runs (multi-statement texts, column
+// additions and other native steps included), on tables holding rows, the database restored before each
+// round so that no statement fails on a repeat. The raw side runs, through sqlite3_exec, exactly the SQLite
+// statements the layer sent for them (recorded once with sqlite3_trace_v2). The layer's rewrites are cached
+// after the first round: this is the warm figure.
+// Cold: distinct INSERT, SELECT and UPDATE texts, as an update run or a script sends them, each one new to
+// the layer; the raw side runs their rewritten texts.
 #include "../tests/dbaccess/dialect/CorpusSchema.h"
-#include "dbaccess/dialect/Program.h"
+#include "BenchRatio.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QCoreApplication>
@@ -13,16 +18,14 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace {
 
-struct Workload {
-    QStringList tsql;
-    QStringList sqlite; // the same statements as the layer runs them
-};
+constexpr int kRowsPerTable = 2000;
+constexpr int kColdStatements = 3000;
 
-// A fresh in-memory database with the fixture schema; the statements that rewrite to a single
-// SQLite statement and run there.
-std::unique_ptr<dialect::SqliteTsql> openDatabase(const QString& name, Workload* work)
+std::unique_ptr<dialect::SqliteTsql> openLayer(const QString& name)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(QStringLiteral(":memory:"));
@@ -30,66 +33,265 @@ std::unique_ptr<dialect::SqliteTsql> openDatabase(const QString& name, Workload*
     auto layer =
         std::make_unique<dialect::SqliteTsql>(db, dialect::ServerContext{QString(), "EMPRESA", "sa"});
     layer->install(nullptr);
+    return layer;
+}
+
+void closeLayer(std::unique_ptr<dialect::SqliteTsql>& layer, const QString& name)
+{
+    layer.reset();
+    QSqlDatabase::removeDatabase(name);
+}
+
+QStringList userTables(sqlite3* h)
+{
+    QStringList out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+// kRowsPerTable rows in each of the tables, numbers, dates or texts as the column's type asks.
+void fillTables(sqlite3* h, const QStringList& tables)
+{
+    for (const QString& table : tables) {
+        QStringList columns;
+        QStringList values;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray info =
+            QStringLiteral("SELECT name, type FROM pragma_table_info('%1')").arg(table).toUtf8();
+        sqlite3_prepare_v2(h, info.constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            const QString type =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toUpper();
+            columns << dialect::quoteIdent(name);
+            if (type.contains(QLatin1String("DATE")))
+                values << QStringLiteral("date('2024-01-01', '+' || (x % 365) || ' days')");
+            else if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("TEXT")))
+                values << QStringLiteral("'v' || x");
+            else
+                values << QStringLiteral("x % 1000");
+        }
+        sqlite3_finalize(st);
+        const QString sql =
+            QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                           "%1) INSERT INTO %2 (%3) SELECT %4 FROM c")
+                .arg(kRowsPerTable)
+                .arg(dialect::quoteIdent(table), columns.join(QLatin1Char(',')),
+                     values.join(QLatin1Char(',')));
+        sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+}
+
+// The main database as bytes, put back before each round.
+class Snapshot {
+public:
+    explicit Snapshot(sqlite3* h) : h_(h)
+    {
+        sqlite3_int64 size = 0;
+        unsigned char* bytes = sqlite3_serialize(h, "main", &size, 0);
+        bytes_ = QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        sqlite3_free(bytes);
+    }
+    void restore() const
+    {
+        auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(bytes_.size())));
+        std::memcpy(copy, bytes_.constData(), size_t(bytes_.size()));
+        sqlite3_deserialize(h_, "main", copy, bytes_.size(), bytes_.size(),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    }
+
+private:
+    sqlite3* h_;
+    QByteArray bytes_;
+};
+
+int runAll(dialect::SqliteTsql& layer, const QStringList& texts)
+{
+    int failures = 0;
+    for (const QString& s : texts) {
+        auto r = layer.execute(s);
+        if (!r.ok)
+            ++failures;
+        if (r.rows)
+            while (r.rows->next()) {
+            }
+    }
+    return failures;
+}
+
+int traceStatement(unsigned, void* context, void* statement, void*)
+{
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    // Statements of triggers are reported as comments; they run inside their statement on both sides.
+    if (sql && std::strncmp(sql, "--", 2) != 0)
+        static_cast<std::vector<QByteArray>*>(context)->emplace_back(sql);
+    sqlite3_free(sql);
+    return 0;
+}
+
+struct Corpus {
+    std::unique_ptr<dialect::SqliteTsql> layer;
+    std::unique_ptr<Snapshot> start;
+    QStringList texts;           // the corpus entries the layer runs
+    std::vector<QByteArray> raw; // what it sent to sqlite3 for them
+};
+
+// The database with the fixture schema and its rows, and the entries that run on it, in order.
+Corpus openCorpus(const QString& name)
+{
+    Corpus c;
+    c.layer = openLayer(name);
+    sqlite3* h = dialect::sqliteHandle(c.layer->database());
     const QString path = QFileInfo(QStringLiteral(__FILE__))
                              .dir()
                              .filePath(QStringLiteral("../tests/fixtures/tsql/corpus.sql"));
     const auto entries = corpus::readCorpus(path);
+    const QStringList before = userTables(h);
     for (const QString& ddl : corpus::fixtureSchema(entries))
-        layer->execute(ddl);
-    if (work) {
-        for (const corpus::Entry& e : entries) {
-            // inserts would grow the tables with the iteration count and skew the comparison
-            if (!e.skipReason.isEmpty() ||
-                e.text.trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive))
-                continue;
-            const dialect::Program p = dialect::translate(e.text, QStringLiteral("EMPRESA"));
-            if (p.size() != 1 || p[0].kind != dialect::Step::Sql)
-                continue;
-            if (!layer->execute(e.text).ok)
-                continue;
-            work->tsql << e.text;
-            work->sqlite << p[0].sql;
+        c.layer->execute(ddl);
+    QStringList tables = userTables(h);
+    for (const QString& t : before)
+        tables.removeAll(t);
+    fillTables(h, tables);
+    c.start = std::make_unique<Snapshot>(h);
+    for (const corpus::Entry& e : entries)
+        if (e.skipReason.isEmpty())
+            c.texts << e.text;
+    // Keeps the entries that run, until a whole round runs without a failure.
+    for (bool changed = true; changed;) {
+        changed = false;
+        c.start->restore();
+        QStringList kept;
+        for (const QString& s : c.texts) {
+            auto r = c.layer->execute(s);
+            r.rows.reset();
+            if (r.ok)
+                kept << s;
+            else
+                changed = true;
         }
+        c.texts = kept;
     }
+    c.start->restore();
+    sqlite3_trace_v2(h, SQLITE_TRACE_STMT, traceStatement, &c.raw);
+    runAll(*c.layer, c.texts);
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    return c;
+}
+
+void BM_CorpusLayer(benchmark::State& state)
+{
+    Corpus c = openCorpus(QStringLiteral("corpus_layer"));
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.start->restore();
+        state.ResumeTiming();
+        failures += runAll(*c.layer, c.texts);
+    }
+    if (failures)
+        state.SkipWithError("a corpus statement failed on a repeat");
+    state.counters["texts"] = double(c.texts.size());
+    closeLayer(c.layer, QStringLiteral("corpus_layer"));
+}
+
+void BM_CorpusSqlite(benchmark::State& state)
+{
+    Corpus c = openCorpus(QStringLiteral("corpus_sqlite"));
+    sqlite3* h = dialect::sqliteHandle(c.layer->database());
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.start->restore();
+        state.ResumeTiming();
+        for (const QByteArray& s : c.raw)
+            if (sqlite3_exec(h, s.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                ++failures;
+    }
+    state.counters["statements"] = double(c.raw.size());
+    state.counters["failures/round"] = double(failures) / double(state.iterations());
+    closeLayer(c.layer, QStringLiteral("corpus_sqlite"));
+}
+
+// Texts never sent before: a settings table read, written and added to with new keys.
+struct Cold {
+    QStringList tsql;
+    std::vector<QByteArray> sqlite;
+};
+
+Cold coldStatements(int& serial)
+{
+    Cold c;
+    for (int i = 0; i < kColdStatements / 3; ++i) {
+        const QString key = QStringLiteral("K%1").arg(++serial);
+        c.tsql
+            << QStringLiteral("INSERT INTO TA_FRIO (CLAVE, GRUPO, VALOR) VALUES ('%1', 'DATOS', 'valor %2')")
+                   .arg(key)
+                   .arg(serial)
+            << QStringLiteral("SELECT VALOR, VALORAUX FROM TA_FRIO with(nolock)  WHERE CLAVE = '%1'").arg(key)
+            << QStringLiteral("UPDATE TA_FRIO SET VALOR = 'otro %2' WHERE CLAVE = '%1'").arg(key).arg(serial);
+    }
+    for (const QString& s : c.tsql)
+        c.sqlite.push_back(dialect::SqliteTsql::rewrite(s, QStringLiteral("EMPRESA")).toUtf8());
+    return c;
+}
+
+std::unique_ptr<dialect::SqliteTsql> openCold(const QString& name)
+{
+    auto layer = openLayer(name);
+    layer->execute(
+        QStringLiteral("CREATE TABLE TA_FRIO (CLAVE nvarchar(100) NOT NULL, GRUPO nvarchar(50) NULL, "
+                       "VALOR nvarchar(4000) NULL, VALORAUX ntext NULL)"));
+    layer->execute(QStringLiteral("CREATE INDEX IX_TA_FRIO ON TA_FRIO (CLAVE)"));
     return layer;
 }
 
-void BM_Layer(benchmark::State& state)
+void BM_ColdLayer(benchmark::State& state)
 {
-    Workload work;
-    auto layer = openDatabase(QStringLiteral("bench_layer"), &work);
+    auto layer = openCold(QStringLiteral("cold_layer"));
+    static int serial = 0;
+    int failures = 0;
     for (auto _ : state) {
-        for (const QString& s : work.tsql) {
-            auto r = layer->execute(s);
-            if (r.rows)
-                while (r.rows->next()) {
-                }
-        }
+        state.PauseTiming();
+        const Cold c = coldStatements(serial);
+        state.ResumeTiming();
+        failures += runAll(*layer, c.tsql);
     }
-    state.counters["statements"] = double(work.tsql.size());
-    layer.reset();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_layer"));
+    if (failures)
+        state.SkipWithError("a statement failed");
+    state.counters["us/statement"] =
+        benchmark::Counter(double(state.iterations()) * kColdStatements,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    closeLayer(layer, QStringLiteral("cold_layer"));
 }
 
-void BM_Direct(benchmark::State& state)
+void BM_ColdSqlite(benchmark::State& state)
 {
-    Workload work;
-    auto layer = openDatabase(QStringLiteral("bench_direct"), &work);
+    auto layer = openCold(QStringLiteral("cold_sqlite"));
     sqlite3* h = dialect::sqliteHandle(layer->database());
-    std::vector<QByteArray> utf8;
-    for (const QString& s : work.sqlite)
-        utf8.push_back(s.toUtf8());
+    static int serial = 0;
     for (auto _ : state) {
-        for (const QByteArray& s : utf8)
+        state.PauseTiming();
+        const Cold c = coldStatements(serial);
+        state.ResumeTiming();
+        for (const QByteArray& s : c.sqlite)
             sqlite3_exec(h, s.constData(), nullptr, nullptr, nullptr);
     }
-    state.counters["statements"] = double(utf8.size());
-    layer.reset();
-    QSqlDatabase::removeDatabase(QStringLiteral("bench_direct"));
+    state.counters["us/statement"] =
+        benchmark::Counter(double(state.iterations()) * kColdStatements,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    closeLayer(layer, QStringLiteral("cold_sqlite"));
 }
 
-BENCHMARK(BM_Layer)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Direct)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CorpusLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CorpusSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdSqlite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -97,7 +299,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchratio::Reporter reporter(
+        {{"T-SQL layer / sqlite3, corpus (warm)", "BM_CorpusLayer", "BM_CorpusSqlite", true},
+         {"T-SQL layer / sqlite3, never-seen statements", "BM_ColdLayer", "BM_ColdSqlite", true}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

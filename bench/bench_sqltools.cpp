@@ -1,22 +1,23 @@
 // A 10,000-batch script file through the script runner (progress box attached) against the same statements
-// run by the sqlite3 command-line shell; prints the ratio of the two times.
+// run by the sqlite3 command-line shell, with the databases on disk and on an in-memory filesystem
+// (/dev/shm: on disk the waits for the disk hide the runner's own cost); prints the ratio for each.
+// The second argument of each benchmark is the place: 0 disk, 1 memory.
 #include "dbaccess/DB_Dll.h"
 #include "platform/Services.h"
 #include "runtime/Session.h"
 #include "sqltools/Progress.h"
 #include "sqltools/ScriptRunner.h"
 
+#include "BenchRatio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
-
-#include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -44,6 +45,7 @@ void writeFile(const QString& path, const QString& text)
 
 struct Fixture {
     QTemporaryDir dir;
+    QTemporaryDir memory{QStringLiteral("/dev/shm/bench_sqltools-XXXXXX")};
     QString tsqlScript;
     QString sqliteScript;
     int serial = 0;
@@ -62,6 +64,11 @@ struct Fixture {
         writeFile(sqliteScript, plain);
     }
     QString nextName() { return QStringLiteral("BENCH%1").arg(++serial); }
+    // Where the databases of a run go.
+    QString dataFolder(bool inMemory) const
+    {
+        return inMemory && memory.isValid() ? memory.path() : dir.path();
+    }
 };
 
 Fixture& fixture()
@@ -98,7 +105,7 @@ void RunnerScript(benchmark::State& state)
         const QString name = f.nextName();
         db.gCnn.setEnvironment([&] {
             ado::Environment env;
-            env.dataFolder = f.dir.path();
+            env.dataFolder = f.dataFolder(state.range(1) == 1);
             return env;
         }());
         db.gCnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database =") + name +
@@ -118,8 +125,7 @@ void RunnerScript(benchmark::State& state)
     }
 }
 BENCHMARK(RunnerScript)
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgsProduct({{1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kBatches >= 10000 ? 3 : 1)
     ->UseRealTime();
@@ -128,40 +134,20 @@ void ShellScript(benchmark::State& state)
 {
     Fixture& f = fixture();
     for (auto _ : state) {
-        const QString db = f.dir.filePath(f.nextName() + QStringLiteral(".sqlite"));
+        const QString db =
+            QDir(f.dataFolder(state.range(0) == 1)).filePath(f.nextName() + QStringLiteral(".sqlite"));
         QProcess shell;
         shell.start(QStringLiteral("sqlite3"), {db, QStringLiteral(".read ") + f.sqliteScript});
         if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
             state.SkipWithError("sqlite3 failed");
     }
 }
-BENCHMARK(ShellScript)->Unit(benchmark::kMillisecond)->Iterations(kBatches >= 10000 ? 3 : 1)->UseRealTime();
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        double runner = 0, shell = 0;
-        for (const auto& [name, time] : times_) {
-            if (name.rfind("RunnerScript/1", 0) == 0)
-                runner = time;
-            if (name.rfind("ShellScript", 0) == 0)
-                shell = time;
-        }
-        if (runner > 0 && shell > 0)
-            std::printf("ratio runner / sqlite3 shell (%d batches): %.2f\n", kBatches, runner / shell);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+BENCHMARK(ShellScript)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kBatches >= 10000 ? 3 : 1)
+    ->UseRealTime();
 
 } // namespace
 
@@ -171,7 +157,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    benchratio::Reporter reporter(
+        {{"script runner / sqlite3 shell, databases on disk", "RunnerScript/1/0", "ShellScript/0"},
+         {"script runner / sqlite3 shell, databases in memory", "RunnerScript/1/1", "ShellScript/1"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -20,6 +20,7 @@ class Settings;
 
 namespace dbaccess {
 
+struct RestrictedViewRules;
 class ReconnectModel;
 
 // The shared error dialog (Abort, Retry, Ignore; automatic answer Abort) for a failed call, titled with the
@@ -267,6 +268,9 @@ private:
                        ado::Status* error);
 
     const bool* confidencialidad_ = nullptr;
+    // SS_TSinonimos' program name and exemption lists, read once and again only when the settings change.
+    std::shared_ptr<const RestrictedViewRules> viewRules_;
+    quint64 viewRulesRevision_ = 0;
 };
 
 } // namespace dbaccess

@@ -57,14 +57,20 @@ QString DB_Dll::removeAdminMarker(const QString& SentenciaSQL)
 
 QString DB_Dll::SS_TSinonimos(const QString& SentenciaSQL)
 {
-    RestrictedViewRules rules;
+    if (!viewRules_ || viewRulesRevision_ != services_.settings.revision()) {
+        auto rules = std::make_shared<RestrictedViewRules>();
+        rules->executable = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        rules->depositoExempt =
+            programList(services_.settings, QStringLiteral("DepositoPrograms"), defaultDepositoExempt());
+        rules->familiasExempt =
+            programList(services_.settings, QStringLiteral("FamiliasPrograms"), defaultFamiliasExempt());
+        viewRules_ = std::move(rules);
+        viewRulesRevision_ = services_.settings.revision();
+    }
+    // The two flags change during a session and cost nothing to read.
+    RestrictedViewRules rules = *viewRules_;
     rules.esAdmin = gEsAdmin;
     rules.confidencialidad = confidencialidad_ && *confidencialidad_;
-    rules.executable = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    rules.depositoExempt =
-        programList(services_.settings, QStringLiteral("DepositoPrograms"), defaultDepositoExempt());
-    rules.familiasExempt =
-        programList(services_.settings, QStringLiteral("FamiliasPrograms"), defaultFamiliasExempt());
     return restrictedViews(SentenciaSQL, rules);
 }
 

@@ -198,7 +198,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
             return;
         ++step;
     }
-    services_.pump.processEvents();
+    services_.pump.keepResponsive();
 }
 
 void DB_Dll::CierraRecordset(ado::Recordset& LrcsTemp)

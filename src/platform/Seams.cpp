@@ -13,6 +13,15 @@ void ThreadSleeper::sleep(int milliseconds)
         QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
+void EventPump::keepResponsive()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (lastPumped_ && now - *lastPumped_ < kResponsiveInterval)
+        return;
+    lastPumped_ = now;
+    processEvents();
+}
+
 void QtEventPump::processEvents()
 {
     QCoreApplication::processEvents();

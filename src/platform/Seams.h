@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -15,8 +17,18 @@ public:
 // Lets pending window events run during long jobs.
 class EventPump {
 public:
+    // How often keepResponsive() lets events run: often enough for a window to follow, rarely enough that
+    // a loop of short statements does not spend its time repainting.
+    static constexpr std::chrono::milliseconds kResponsiveInterval{50};
+
     virtual ~EventPump() = default;
     virtual void processEvents() = 0;
+    // processEvents() when it last ran this way at least kResponsiveInterval ago: for loops that call it
+    // once per statement or line.
+    void keepResponsive();
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> lastPumped_;
 };
 
 // Ends the program. The real one does not return; a test's one records the code and returns, so a caller

@@ -39,6 +39,7 @@ void Settings::refresh() const
         return;
     parsed_ = now;
     values_.clear();
+    ++revision_;
     if (!now.exists)
         return;
     QString problem;
@@ -123,6 +124,7 @@ bool Settings::flag(const QString& section, const QString& key, bool defaultValu
 void Settings::set(const QString& section, const QString& key, const QString& value)
 {
     overrides_.insert(IniDocument::indexKey(section, key), value);
+    ++revision_;
 }
 
 QString Settings::dataFolder() const

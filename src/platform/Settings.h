@@ -38,6 +38,10 @@ public:
     // A value that wins over the file for this run (tests, command-line overrides); never written.
     void set(const QString& section, const QString& key, const QString& value);
 
+    // Grows whenever a value may have changed (the file parsed again, an override set): a reader that keeps
+    // what it derived from the settings rebuilds it when this moves.
+    quint64 revision() const { return revision_; }
+
     // The folder of the embedded engine's databases: ACTUALIZADOR_DATA_DIR, else [Database] DataFolder,
     // else the program folder. Ends in one separator.
     QString dataFolder() const;
@@ -62,6 +66,7 @@ private:
     QString programFolder_;
     mutable std::optional<Stamp> parsed_;
     mutable QHash<QString, QString> values_; // IniDocument::indexKey
+    mutable quint64 revision_ = 0;
     QHash<QString, QString> overrides_;      // IniDocument::indexKey
     std::function<void(const QString&)> warn_;
 };

@@ -71,6 +71,12 @@ void ScriptRunner::progress(Run& run, const QString& text)
         Sorvalt::MuestraAvance(text, run.box);
 }
 
+QString ScriptRunner::withPlaceholders(const QString& text, const QString& database) const
+{
+    // The clock is read only for a text that needs it.
+    return holdsPlaceholder(text) ? substitutePlaceholders(text, clock_(), database, forms_) : text;
+}
+
 void ScriptRunner::execute(QString& statement)
 {
     // A success leaves the error list as it was: an earlier failure must not be taken for this one's.
@@ -207,7 +213,7 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
         if (options_.insertLinesAlone && has(line, QLatin1String("INSERT INTO")) &&
             !line.contains(QLatin1Char('#'))) {
             QString statement = line.mid(line.indexOf(QLatin1String("INSERT INTO"), 0, Qt::CaseInsensitive));
-            statement = substitutePlaceholders(statement, clock_(), database, forms_);
+            statement = withPlaceholders(statement, database);
             execute(statement);
             lineFailed(statement);
             continue;
@@ -225,7 +231,7 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
         } else if (!trimmed.isEmpty()) {
             pending += line + kCrLf;
         }
-        session_.services.pump.processEvents();
+        session_.services.pump.keepResponsive();
         progress(run, QStringLiteral("Ejecutando... ") + platform::text::left(line, 100));
         firstLine = false;
     }
@@ -257,7 +263,7 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
         if (isSeparatorLine(line))
             ++index;
         kept << line;
-        session_.services.pump.processEvents();
+        session_.services.pump.keepResponsive();
     }
     const QStringList batches = splitBatches(kept);
 
@@ -280,8 +286,8 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
             // Later passes re-run only what failed, so a batch that worked is never run twice.
             if (pass > 1 && state[i] != BatchState::Failed && state[i] != BatchState::HeldBack)
                 continue;
-            QString text = substitutePlaceholders(batches[i], clock_(), database, forms_);
-            session_.services.pump.processEvents();
+            QString text = withPlaceholders(batches[i], database);
+            session_.services.pump.keepResponsive();
             if (!Filtro.isEmpty() && !text.contains(Filtro, Qt::CaseInsensitive)) {
                 state[i] = BatchState::Skipped;
                 continue;
@@ -318,7 +324,7 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
                     repeat = true;
             }
             errors.Clear();
-            session_.services.pump.processEvents();
+            session_.services.pump.keepResponsive();
         }
         if (!repeat)
             break;

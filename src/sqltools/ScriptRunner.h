@@ -78,6 +78,7 @@ private:
     bool dropGuard(Run& run, const QString& line, bool& PermiteDrop);
     void runByLine(Run& run, const QStringList& lines, bool& PermiteDrop);
     void runBatches(Run& run, const QStringList& lines, const QString& Filtro, bool& PermiteDrop);
+    QString withPlaceholders(const QString& text, const QString& database) const;
     void execute(QString& statement);
     // The connection's first error, as a failure of this statement.
     ScriptFailure failureOf(const QString& statement) const;

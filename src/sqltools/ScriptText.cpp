@@ -102,12 +102,26 @@ QStringList splitConsoleBatches(const QString& text)
     return batches;
 }
 
+bool holdsPlaceholder(const QString& text)
+{
+    static const QLatin1String names[] = {QLatin1String("<DATE>"), QLatin1String("<NOW>"),
+                                          QLatin1String("<DATE+YEAR>"), QLatin1String("<DATE-YEAR>"),
+                                          QLatin1String("<DATABASE>")};
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        const QStringView rest = QStringView(text).mid(at);
+        for (const QLatin1String& name : names)
+            if (rest.startsWith(name, Qt::CaseInsensitive))
+                return true;
+    }
+    return false;
+}
+
 QString substitutePlaceholders(const QString& text, const QDateTime& now, const QString& databaseName,
                                const DateForms& forms)
 {
     using platform::text::replaceAll;
     // Cheap exit: most batches hold no placeholder at all.
-    if (!text.contains(QLatin1Char('<')))
+    if (!holdsPlaceholder(text))
         return text;
     const QDate firstOfMonth(now.date().year(), now.date().month(), 1);
     QString out = replaceAll(text, QStringLiteral("<DATE>"), now.date().toString(forms.shortDate));

@@ -34,6 +34,8 @@ struct DateForms {
     QString time = QStringLiteral("HH:mm:ss");
 };
 
+// Whether a text holds one of the placeholders below (any case); a runner reads the clock only then.
+bool holdsPlaceholder(const QString& text);
 // "<DATE>", "<NOW>", "<DATE+YEAR>", "<DATE-YEAR>" and "<DATABASE>" replaced, in that order, in any case.
 QString substitutePlaceholders(const QString& text, const QDateTime& now, const QString& databaseName,
                                const DateForms& forms = {});

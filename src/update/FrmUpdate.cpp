@@ -4,6 +4,7 @@
 #include "dialogs/StyleService.h"
 #include "dialogs/WindowChrome.h"
 #include "platform/Headless.h"
+#include "platform/Seams.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Launcher.h"
 #include "runtime/Session.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+
+#include <cstdio>
 
 namespace update {
 
@@ -126,11 +129,10 @@ FrmUpdate::FrmUpdate(runtime::Session& session, dialogs::StyleService* style, QW
     ChkSoloCamposNuevos->setGeometry(tw(3600), tw(2880), tw(2190), tw(255));
 
     driver_ = std::make_unique<Driver>(session, *this);
-    // Appends only the new line: setting the whole log each time made a long run quadratic.
-    driver_->logSink = [this](const QString& line) {
-        Text1->appendPlainText(line);
-        Text1_Change();
-    };
+    // Appends only the new lines: setting the whole log each time made a long run quadratic.
+    driver_->logSink = [this](const QString& line) { queueLogLine(line); };
+    logTimer_.setSingleShot(true);
+    connect(&logTimer_, &QTimer::timeout, this, [this] { showPendingLog(); });
 
     connect(CmdIniciar, &QPushButton::clicked, this, [this] { CmdIniciar_Click(); });
     connect(CmdCambiarFecha, &QPushButton::clicked, this, [this] { CmdCambiarFecha_Click(); });
@@ -166,6 +168,34 @@ void FrmUpdate::showKeyAndLog()
     Text1_Change();
 }
 
+void FrmUpdate::queueLogLine(const QString& line)
+{
+    pendingLog_ << line;
+    if (logEveryLine_) {
+        showPendingLog();
+        Text1->repaint();
+        return;
+    }
+    // A line after a quiet spell shows at once; the lines of a busy spell wait for the timer, which runs
+    // when the run lets events through (the event pump, or a question's dialog).
+    const auto interval = qint64(platform::EventPump::kResponsiveInterval.count());
+    if (!sinceLogShown_.isValid() || sinceLogShown_.elapsed() >= interval)
+        showPendingLog();
+    else if (!logTimer_.isActive())
+        logTimer_.start(int(interval - sinceLogShown_.elapsed()));
+}
+
+void FrmUpdate::showPendingLog()
+{
+    logTimer_.stop();
+    sinceLogShown_.start();
+    if (pendingLog_.isEmpty())
+        return;
+    Text1->appendPlainText(pendingLog_.join(QLatin1Char('\n')));
+    pendingLog_.clear();
+    Text1_Change();
+}
+
 void FrmUpdate::Text1_Change()
 {
     Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
@@ -188,6 +218,7 @@ int FrmUpdate::CmdIniciar_Click()
         return kExitRunLocked;
     setRunning(true);
     const int status = driver_->VerificaCampos();
+    showPendingLog();
     setRunning(false);
     // The automatic run ends the program; at a screen the window stays with the end of its log in view
     // until the operator closes it.
@@ -218,7 +249,9 @@ int FrmUpdate::runAutomatic()
 {
     automaticStart_ = true;
     setRunning(false);
-    show();
+    // Without a display nobody sees the window: it is not shown, so the run paints nothing.
+    if (!platform::runsHeadless())
+        show();
     return CmdIniciar_Click();
 }
 
@@ -241,14 +274,23 @@ void UpdateWindowLauncher::showModal()
 int UpdateWindowLauncher::runAutomatic()
 {
     FrmUpdate form(session_, style_);
-    // Without a screen every log line also goes to standard output.
+    // Every log line also goes to standard output, flushed at the pace the window shows them.
     auto sink = form.driver().logSink;
-    form.driver().logSink = [sink](const QString& line) {
+    QElapsedTimer sinceFlush;
+    sinceFlush.start();
+    form.driver().logSink = [sink, &sinceFlush](const QString& line) {
         sink(line);
-        fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-        fflush(stdout);
+        std::fputs(line.toLocal8Bit().append('\n').constData(), stdout);
+        if (sinceFlush.elapsed() >= qint64(platform::EventPump::kResponsiveInterval.count())) {
+            std::fflush(stdout);
+            sinceFlush.start();
+        }
     };
-    return form.runAutomatic();
+    const int status = form.runAutomatic();
+    // What the whole-program benchmark divides its time by.
+    std::fprintf(stdout, "actualizador: the update run made %lld passes\n", form.driver().passes());
+    std::fflush(stdout);
+    return status;
 }
 
 void UpdateWindowLauncher::convertUsers()

@@ -3,6 +3,9 @@
 #include "update/UpdateDriver.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,6 +42,9 @@ public:
     UpdateDriver& driver();
     // "&Terminar" was pressed: the window is done with, its log included.
     bool unloaded() const { return unloaded_; }
+    // Every log line appended and painted as it comes, instead of gathering the lines of the last
+    // platform::EventPump::kResponsiveInterval into one append (what a test compares the two ways with).
+    void setLogEveryLine(bool everyLine) { logEveryLine_ = everyLine; }
 
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
@@ -55,10 +61,17 @@ private:
     // The key read afresh and the log's opening text: Load's first two steps, also after "&Cambiar Fecha".
     void showKeyAndLog();
     void setRunning(bool running);
+    void queueLogLine(const QString& line);
+    // Appends the gathered lines to the log box in one edit and brings its end into view.
+    void showPendingLog();
     std::unique_ptr<Driver> driver_;
     dialogs::StyleService* style_;
     bool automaticStart_ = false;
     bool unloaded_ = false;
+    bool logEveryLine_ = false;
+    QStringList pendingLog_;
+    QElapsedTimer sinceLogShown_;
+    QTimer logTimer_;
 };
 
 // What the main window needs of the update window: shown modally, run in the automatic mode, and the

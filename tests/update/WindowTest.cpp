@@ -145,3 +145,73 @@ TEST_F(WindowTest, TheWindowKeepsItsLogBetweenOpeningsUntilTerminar)
     launcher.showModal();
     EXPECT_TRUE(fresh);
 }
+
+// The window gathers log lines and shows them at most every 50 ms: a run so gathered must show the same
+// log and leave the same database as one that paints every line as it comes.
+TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDatabase)
+{
+    catalogues::Catalogue toy = stepsFrom2024();
+    toy.steps.clear();
+    const QDate first(2025, 6, 1);
+    constexpr int kSteps = 40;
+    const auto key = [&first](int i) { return first.addDays(i).toString(QStringLiteral("dd/MM/yyyy")); };
+    for (int i = 0; i < kSteps; ++i) {
+        catalogues::Actions actions{
+            catalogues::Statement{QStringLiteral("INSERT INTO T_PASOS (N) VALUES (%1)").arg(i)},
+            catalogues::AddColumn{QStringLiteral("T_FALTA"), QStringLiteral("C%1").arg(i),
+                                  QStringLiteral("int"), true, QVariant(), false},
+            catalogues::AddColumn{QStringLiteral("T_PASOS"), QStringLiteral("C%1").arg(i),
+                                  QStringLiteral("int"), true, QVariant(), false},
+            catalogues::Script{QStringLiteral("FALTA%1.sql").arg(i), false, QString(), false}};
+        toy.steps.push_back(catalogues::Step{{key(i)},
+                                             i + 1 < kSteps ? key(i + 1) : QStringLiteral("10/10/2026"),
+                                             std::move(actions),
+                                             true,
+                                             {}});
+    }
+    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    session.gParametroAdicional = QStringLiteral("Automatica");
+    ts.op.setStrict(false);
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+
+    struct Outcome {
+        QString log;
+        QStringList settings;
+        QStringList pasos;
+        QStringList columns;
+    };
+    const auto runOnce = [&](bool everyLine) {
+        exec(QStringLiteral("DROP TABLE IF EXISTS T_PASOS"));
+        exec(QStringLiteral("CREATE TABLE T_PASOS (N int)"));
+        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        exec(QStringLiteral(
+                 "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
+             key(0) + QStringLiteral("')"));
+        FrmUpdate form(session);
+        form.driver().driverSteps = &toy;
+        form.setLogEveryLine(everyLine);
+        form.show(); // offscreen has no display: shown here so that both runs really paint
+        const int status = form.runAutomatic();
+        EXPECT_EQ(status, kExitRunWithFailures); // the scripts are missing
+        Outcome o;
+        o.log = form.Text1->toPlainText();
+        o.settings = rows(db);
+        ado::Recordset rs;
+        EXPECT_TRUE(rs.Open(QStringLiteral("SELECT * FROM T_PASOS ORDER BY N"), db.gCnn).ok());
+        for (int c = 0; c < rs.Fields().Count(); ++c)
+            o.columns << rs.Fields().Item(c)->Name();
+        for (; !rs.Eof(); rs.MoveNext())
+            o.pasos << rs.Fields().Item(0)->Value().toString();
+        return o;
+    };
+    const Outcome gathered = runOnce(false);
+    const Outcome painted = runOnce(true);
+    EXPECT_FALSE(gathered.settings.isEmpty());
+    EXPECT_EQ(gathered.pasos.size(), kSteps);
+    EXPECT_EQ(gathered.columns.size(), kSteps + 1);
+    EXPECT_GT(gathered.log.count(QStringLiteral("FALTA")), 2 * kSteps);
+    EXPECT_EQ(gathered.log, painted.log);
+    EXPECT_EQ(gathered.settings, painted.settings);
+    EXPECT_EQ(gathered.pasos, painted.pasos);
+    EXPECT_EQ(gathered.columns, painted.columns);
+}

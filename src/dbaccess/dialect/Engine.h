@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/dialect/Program.h"
+#include "dbaccess/dialect/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QHash>
@@ -62,6 +63,7 @@ private:
     ServerContext context_;
     sqlite3* h_ = nullptr;
     QHash<QString, std::shared_ptr<const Program>> cache_;
+    ShapeCache shapes_;
     QSet<QString> attached_;
     SqlError error_;
     qint64 recordsAffected_ = -1;

@@ -6,192 +6,231 @@ namespace {
 
 bool isIdentStart(QChar c)
 {
-    return c.isLetter() || c == QLatin1Char('_');
+    const char16_t u = c.unicode();
+    if ((u | 0x20) >= u'a' && (u | 0x20) <= u'z')
+        return true;
+    return u == u'_' || (u >= 0x80 && c.isLetter());
 }
 
 bool isIdentPart(QChar c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#') ||
-           c == QLatin1Char('@');
+    const char16_t u = c.unicode();
+    if (((u | 0x20) >= u'a' && (u | 0x20) <= u'z') || (u >= u'0' && u <= u'9'))
+        return true;
+    return u == u'_' || u == u'$' || u == u'#' || u == u'@' || (u >= 0x80 && c.isLetterOrNumber());
 }
+
+bool isDigit(QChar c)
+{
+    return c.unicode() < 0x80 ? c.unicode() >= u'0' && c.unicode() <= u'9' : c.isDigit();
+}
+
+// Words are nearly always ASCII: their upper case is made without the Unicode tables then.
+QString upperWord(QStringView word)
+{
+    QString out(word.size(), Qt::Uninitialized);
+    QChar* w = out.data();
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return word.toString().toUpper();
+        *w++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
+    }
+    return out;
+}
+
+// One pass over a text: blanks and comments set flags, everything else becomes a token.
+class Lexer {
+public:
+    explicit Lexer(const QString& s) : s_(s), n_(int(s.size())) { r_.tokens.reserve(s.size() / 4 + 4); }
+
+    LexResult run()
+    {
+        while (i_ < n_) {
+            if (!skipBlankOrComment())
+                token();
+        }
+        return std::move(r_);
+    }
+
+private:
+    QChar at(int k) const { return k < n_ ? s_[k] : QChar(); }
+
+    void push(Token::Kind kind, QString text, int start)
+    {
+        Token t;
+        t.kind = kind;
+        if (kind == Token::Word)
+            t.upper = upperWord(text);
+        t.text = std::move(text);
+        t.pos = start;
+        t.end = i_;
+        t.line = line_;
+        t.spaceBefore = space_;
+        t.lineStart = atLineStart_;
+        r_.tokens.push_back(std::move(t));
+        space_ = false;
+        atLineStart_ = false;
+    }
+
+    void countLines(int from, int to)
+    {
+        for (int k = from; k < to && k < n_; ++k)
+            if (s_[k] == QLatin1Char('\n'))
+                ++line_;
+    }
+
+    // True when a blank or a comment was passed over.
+    bool skipBlankOrComment()
+    {
+        const QChar c = s_[i_];
+        if (c == QLatin1Char('\n')) {
+            ++line_;
+            atLineStart_ = true;
+        } else if (c == QLatin1Char('-') && at(i_ + 1) == QLatin1Char('-')) {
+            while (i_ < n_ && s_[i_] != QLatin1Char('\n'))
+                ++i_;
+            space_ = true;
+            return true;
+        } else if (c == QLatin1Char('/') && at(i_ + 1) == QLatin1Char('*')) {
+            blockComment();
+            return true;
+        } else if (!c.isSpace()) {
+            return false;
+        }
+        space_ = true;
+        ++i_;
+        return true;
+    }
+
+    // T-SQL block comments nest.
+    void blockComment()
+    {
+        int depth = 0;
+        const int start = i_;
+        while (i_ < n_) {
+            if (s_[i_] == QLatin1Char('/') && at(i_ + 1) == QLatin1Char('*')) {
+                ++depth;
+                i_ += 2;
+            } else if (s_[i_] == QLatin1Char('*') && at(i_ + 1) == QLatin1Char('/')) {
+                i_ += 2;
+                if (--depth == 0)
+                    break;
+            } else {
+                ++i_;
+            }
+        }
+        if (depth > 0)
+            r_.unterminated = true;
+        countLines(start, i_);
+        space_ = true;
+    }
+
+    void token()
+    {
+        const QChar c = s_[i_];
+        const int start = i_;
+        const bool nstring =
+            (c == QLatin1Char('N') || c == QLatin1Char('n')) && at(i_ + 1) == QLatin1Char('\'');
+        if (c == QLatin1Char('\'') || nstring) {
+            i_ += nstring ? 2 : 1;
+            push(nstring ? Token::NString : Token::String, enclosed(QLatin1Char('\'')), start);
+            countLines(start, i_);
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            ++i_;
+            push(Token::Quoted, enclosed(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"')), start);
+            countLines(start, i_);
+        } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i_ + 1)))) {
+            number();
+            push(Token::Number, s_.mid(start, i_ - start), start);
+        } else if (c == QLatin1Char('@') || c == QLatin1Char('#')) {
+            ++i_;
+            while (i_ < n_ && isIdentPart(s_[i_]))
+                ++i_;
+            push(c == QLatin1Char('@') ? Token::Variable : Token::TempName, s_.mid(start, i_ - start), start);
+        } else if (isIdentStart(c)) {
+            ++i_;
+            while (i_ < n_ && isIdentPart(s_[i_]))
+                ++i_;
+            push(Token::Word, s_.mid(start, i_ - start), start);
+        } else {
+            i_ += isTwoCharOp() ? 2 : 1;
+            push(Token::Op, s_.mid(start, i_ - start), start);
+        }
+    }
+
+    // The text up to the closing character (doubled inside: one of it), past which i_ ends.
+    QString enclosed(QChar close)
+    {
+        QString text;
+        int from = i_;
+        for (;;) {
+            const int at = int(s_.indexOf(close, i_));
+            if (at < 0) {
+                r_.unterminated = true;
+                i_ = n_;
+                return text.append(QStringView(s_).mid(from));
+            }
+            if (at + 1 < n_ && s_[at + 1] == close) {
+                text += QStringView(s_).mid(from, at + 1 - from);
+                i_ = from = at + 2;
+                continue;
+            }
+            i_ = at + 1;
+            if (text.isEmpty())
+                return s_.mid(from, at - from);
+            return text.append(QStringView(s_).mid(from, at - from));
+        }
+    }
+
+    void number()
+    {
+        if (s_[i_] == QLatin1Char('0') &&
+            (at(i_ + 1) == QLatin1Char('x') || at(i_ + 1) == QLatin1Char('X'))) {
+            i_ += 2;
+            while (i_ < n_ && isxdigit(s_[i_].toLatin1()))
+                ++i_;
+            return;
+        }
+        while (i_ < n_ && (isDigit(s_[i_]) || s_[i_] == QLatin1Char('.')))
+            ++i_;
+        const QChar e = at(i_);
+        const QChar after = at(i_ + 1);
+        if ((e == QLatin1Char('e') || e == QLatin1Char('E')) &&
+            (isDigit(after) || after == QLatin1Char('-') || after == QLatin1Char('+'))) {
+            i_ += 2;
+            while (i_ < n_ && isDigit(s_[i_]))
+                ++i_;
+        }
+    }
+
+    bool isTwoCharOp() const
+    {
+        static const char* const two[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||", "+=", "-=", "*=", "/="};
+        if (i_ + 1 >= n_)
+            return false;
+        const char16_t a = s_[i_].unicode();
+        const char16_t b = s_[i_ + 1].unicode();
+        for (const char* op : two)
+            if (a == char16_t(op[0]) && b == char16_t(op[1]))
+                return true;
+        return false;
+    }
+
+    const QString& s_;
+    const int n_;
+    int i_ = 0;
+    int line_ = 0;
+    bool space_ = false;
+    bool atLineStart_ = true;
+    LexResult r_;
+};
 
 } // namespace
 
 LexResult tokenize(const QString& s)
 {
-    LexResult r;
-    r.tokens.reserve(s.size() / 4 + 4);
-    const int n = int(s.size());
-    int i = 0;
-    int line = 0;
-    bool space = false;
-    bool atLineStart = true;
-    auto push = [&](Token::Kind kind, QString text, int start) {
-        Token t;
-        t.kind = kind;
-        t.text = std::move(text);
-        if (kind == Token::Word)
-            t.upper = t.text.toUpper();
-        t.pos = start;
-        t.end = i;
-        t.line = line;
-        t.spaceBefore = space;
-        t.lineStart = atLineStart;
-        r.tokens.push_back(std::move(t));
-        space = false;
-        atLineStart = false;
-    };
-    auto countLines = [&](int from, int to) {
-        for (int k = from; k < to && k < n; ++k)
-            if (s[k] == QLatin1Char('\n'))
-                ++line;
-    };
-    while (i < n) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('\n')) {
-            ++line;
-            atLineStart = true;
-            space = true;
-            ++i;
-            continue;
-        }
-        if (c.isSpace()) {
-            space = true;
-            ++i;
-            continue;
-        }
-        if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n'))
-                ++i;
-            space = true;
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            // T-SQL block comments nest.
-            int depth = 0;
-            const int start = i;
-            while (i < n) {
-                if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-                    ++depth;
-                    i += 2;
-                } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
-                    i += 2;
-                    if (--depth == 0)
-                        break;
-                } else {
-                    ++i;
-                }
-            }
-            if (depth > 0)
-                r.unterminated = true;
-            countLines(start, i);
-            space = true;
-            continue;
-        }
-        const int start = i;
-        const bool nstring =
-            (c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n && s[i + 1] == QLatin1Char('\'');
-        if (c == QLatin1Char('\'') || nstring) {
-            i += nstring ? 2 : 1;
-            QString text;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
-                        text += QLatin1Char('\'');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                text += s[i++];
-            }
-            if (!closed)
-                r.unterminated = true;
-            push(nstring ? Token::NString : Token::String, std::move(text), start);
-            countLines(start, i);
-            continue;
-        }
-        if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
-            ++i;
-            QString text;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == close) {
-                    if (i + 1 < n && s[i + 1] == close) {
-                        text += close;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                text += s[i++];
-            }
-            if (!closed)
-                r.unterminated = true;
-            push(Token::Quoted, std::move(text), start);
-            countLines(start, i);
-            continue;
-        }
-        if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
-            if (c == QLatin1Char('0') && i + 1 < n &&
-                (s[i + 1] == QLatin1Char('x') || s[i + 1] == QLatin1Char('X'))) {
-                i += 2;
-                while (i < n && isxdigit(s[i].toLatin1()))
-                    ++i;
-            } else {
-                while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.')))
-                    ++i;
-                if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E')) && i + 1 < n &&
-                    (s[i + 1].isDigit() || s[i + 1] == QLatin1Char('-') || s[i + 1] == QLatin1Char('+'))) {
-                    i += 2;
-                    while (i < n && s[i].isDigit())
-                        ++i;
-                }
-            }
-            push(Token::Number, s.mid(start, i - start), start);
-            continue;
-        }
-        if (c == QLatin1Char('@') || c == QLatin1Char('#')) {
-            ++i;
-            while (i < n && (isIdentPart(s[i])))
-                ++i;
-            push(c == QLatin1Char('@') ? Token::Variable : Token::TempName, s.mid(start, i - start), start);
-            continue;
-        }
-        if (isIdentStart(c)) {
-            ++i;
-            while (i < n && isIdentPart(s[i]))
-                ++i;
-            push(Token::Word, s.mid(start, i - start), start);
-            continue;
-        }
-        // Operators: two-character ones first.
-        static const char* const two[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||", "+=", "-=", "*=", "/="};
-        if (i + 1 < n) {
-            const QString pair = s.mid(i, 2);
-            bool found = false;
-            for (const char* op : two) {
-                if (pair == QLatin1String(op)) {
-                    found = true;
-                    break;
-                }
-            }
-            if (found) {
-                i += 2;
-                push(Token::Op, pair, start);
-                continue;
-            }
-        }
-        ++i;
-        push(Token::Op, QString(c), start);
-    }
-    return r;
+    return Lexer(s).run();
 }
 
 QString quoteLiteral(const QString& s)

@@ -56,6 +56,8 @@ using Program = std::vector<Step>;
 // Translates a T-SQL text into steps. `currentDb` is the connection's database name (names
 // of the form CurrentDb.dbo.T lose their prefix).
 Program translate(const QString& tsql, const QString& currentDb);
+// The same, from the text's tokens.
+Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb);
 
 // Translates one expression or query written in T-SQL (token level only); used for trigger
 // bodies and tests.

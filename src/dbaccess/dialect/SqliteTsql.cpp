@@ -358,7 +358,16 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     auto it = cache_.constFind(tsql);
     if (it != cache_.constEnd())
         return it.value();
-    auto program = std::make_shared<const Program>(translate(tsql, context_.databaseName));
+    // A text not seen before: one of a known shape takes that shape's translation with its own literals.
+    // Such texts seldom come twice (they carry new values), so they stay out of the text cache.
+    const LexResult lex = tokenize(tsql);
+    const std::optional<QString> key = ShapeCache::keyOf(tsql, lex);
+    if (key)
+        if (auto shared = shapes_.instantiate(*key, lex))
+            return shared;
+    auto program = std::make_shared<const Program>(translate(lex, tsql, context_.databaseName));
+    if (key && !shapes_.knows(*key))
+        shapes_.learn(*key, tsql, lex, *program, context_.databaseName);
     if (cache_.size() >= kCacheLimit)
         cache_.clear();
     cache_.insert(tsql, program);

@@ -347,8 +347,12 @@ void encode(Program& p)
 
 Program translate(const QString& tsql, const QString& currentDb)
 {
+    return translate(tokenize(tsql), tsql, currentDb);
+}
+
+Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb)
+{
     Program program;
-    const LexResult lr = tokenize(tsql);
     if (lr.unterminated) {
         program.push_back(failStep(errors::unclosedQuote(tsql.right(40))));
         return program;

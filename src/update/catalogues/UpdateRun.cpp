@@ -743,7 +743,7 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                 for (auto source : catalogue.soloCamposRestart)
                     replayColumns(source(), *upTo);
         }
-        session_.services.pump.processEvents();
+        session_.services.pump.keepResponsive();
 
         const Catalogue::Pass pass = catalogue.passFor(key);
         if (pass.kind == Catalogue::Pass::Kind::PreKey) {

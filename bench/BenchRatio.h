@@ -1,0 +1,76 @@
+#pragma once
+
+// A console reporter that also prints the ratios of named benchmarks' times, from the medians when the
+// benchmarks ran repeated (make bench runs them three times, interleaved).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace benchratio {
+
+struct Ratio {
+    std::string label;
+    std::string numerator; // benchmark name as reported, without the aggregate suffix
+    std::string denominator;
+    bool cpu = false; // CPU time instead of real time: both sides run in this process
+};
+
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    explicit Reporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            const std::string name = r.run_name.str();
+            const std::pair<double, double> times{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median")
+                    medians_[name] = times;
+            } else {
+                single_[name] = times;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const Ratio& ratio : ratios_) {
+            const double a = time(ratio.numerator, ratio.cpu);
+            const double b = time(ratio.denominator, ratio.cpu);
+            if (a > 0 && b > 0)
+                std::printf("ratio %s (%s time): %.2f\n", ratio.label.c_str(), ratio.cpu ? "CPU" : "real",
+                            a / b);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    // By exact name, or by the name followed by its "/..." options.
+    using Times = std::map<std::string, std::pair<double, double>>; // real, CPU
+    static double find(const Times& times, const std::string& name, bool cpu)
+    {
+        for (const auto& [key, value] : times)
+            if (key == name || key.rfind(name + "/", 0) == 0)
+                return cpu ? value.second : value.first;
+        return 0;
+    }
+    double time(const std::string& name, bool cpu) const
+    {
+        const double median = find(medians_, name, cpu);
+        return median > 0 ? median : find(single_, name, cpu);
+    }
+
+    std::vector<Ratio> ratios_;
+    Times medians_;
+    Times single_;
+};
+
+} // namespace benchratio

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dbaccess/dialect/Program.h"
+
+#include <QHash>
+
+#include <memory>
+#include <optional>
+
+namespace dialect {
+
+// Statements that differ only in their literal values share one translation. The key is the text with
+// each literal taken out; the translation keeps a hole where each literal goes, and a statement of a
+// known shape gets its own literals put back in those holes exactly as written. Only shapes whose
+// translation is one plain SQLite statement are kept, and only texts whose literals the translator never
+// reads (no d/m/yyyy text after an ordering comparison, no "char" text, only plain integers other than
+// 100), so that the values cannot change the rewrite.
+class ShapeCache {
+public:
+    // The key of a text, or nothing when its shape cannot be shared.
+    static std::optional<QString> keyOf(const QString& tsql, const LexResult& lex);
+
+    // The program of a text of a known shape; null when the shape is new or cannot be shared.
+    std::shared_ptr<const Program> instantiate(const QString& key, const LexResult& lex) const;
+    // Whether the shape was met before (shared or not).
+    bool knows(const QString& key) const { return shapes_.contains(key); }
+    // Learns a new shape from a text and its own translation.
+    void learn(const QString& key, const QString& tsql, const LexResult& lex, const Program& translated,
+               const QString& currentDb);
+
+private:
+    struct Shape;
+    QHash<QString, std::shared_ptr<const Shape>> shapes_;
+};
+
+} // namespace dialect
