@@ -1,6 +1,7 @@
 #include "dialogs/FrmMsgBox.h"
 
 #include "dialogs/StyleService.h"
+#include "dialogs/Twips.h"
 #include "platform/QtOperator.h"
 
 #include <QEventLoop>
@@ -15,13 +16,6 @@
 #include <QTimer>
 
 namespace dialogs {
-
-namespace {
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-} // namespace
 
 int imageSlotFor(int styleValue)
 {
@@ -47,17 +41,17 @@ FrmMsgBox::FrmMsgBox(const QString& titulo, const QString& mensaje_, qint16 espe
 {
     setObjectName(QStringLiteral("FrmMsgBox"));
     setWindowTitle(QStringLiteral("Aviso al operador"));
-    setFixedSize(px(6720), px(2010));
+    setFixedSize(tw(6720), tw(2010));
 
     LblMensaje = new QLabel(QStringLiteral("Atencion!"), this);
     LblMensaje->setObjectName(QStringLiteral("LblMensaje"));
-    LblMensaje->setGeometry(px(1440), px(120), px(4935), px(1095));
+    LblMensaje->setGeometry(tw(1440), tw(120), tw(4935), tw(1095));
     LblMensaje->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     LblMensaje->setWordWrap(true);
 
     CmdAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
     CmdAceptar->setObjectName(QStringLiteral("CmdAceptar"));
-    CmdAceptar->setGeometry(px(2040), px(1440), px(3375), px(495));
+    CmdAceptar->setGeometry(tw(2040), tw(1440), tw(3375), tw(495));
     CmdAceptar->setDefault(true);
     connect(CmdAceptar, &QPushButton::clicked, this, [this] {
         closedByOperator_ = true;
@@ -68,14 +62,14 @@ FrmMsgBox::FrmMsgBox(const QString& titulo, const QString& mensaje_, qint16 espe
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Plain);
-    Line1->setGeometry(px(1320), px(1320), px(6480 - 1320), 1);
+    Line1->setGeometry(tw(1320), tw(1320), tw(6480 - 1320), 1);
 
     const QStyle::StandardPixmap icons[4] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxInformation,
                                              QStyle::SP_MessageBoxQuestion, QStyle::SP_MessageBoxWarning};
     for (int i = 0; i < 5; ++i) {
         auto* slot = new QLabel(this);
         slot->setObjectName(QStringLiteral("Image1_%1").arg(i));
-        slot->setGeometry(px(120), px(240), px(1020), px(900));
+        slot->setGeometry(tw(120), tw(240), tw(1020), tw(900));
         slot->setScaledContents(true);
         if (i < 4)
             slot->setPixmap(this->style()->standardIcon(icons[i]).pixmap(64, 64));

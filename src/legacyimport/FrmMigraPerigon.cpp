@@ -1,6 +1,7 @@
 #include "legacyimport/FrmMigraPerigon.h"
 
 #include "dialogs/StyleService.h"
+#include "dialogs/Twips.h"
 #include "platform/Operator.h"
 #include "platform/Toggle.h"
 #include "runtime/Session.h"
@@ -17,23 +18,8 @@
 
 namespace legacyimport {
 
-namespace {
-
-// Twips to pixels at the 96 dpi the window was drawn at.
-constexpr int tw(int twips)
-{
-    return twips / 15;
-}
-
-template <typename W> W* make(QWidget* parent, const QString& name, int left, int top, int width, int height)
-{
-    auto* w = new W(parent);
-    w->setObjectName(name);
-    w->setGeometry(tw(left), tw(top), tw(width), tw(height));
-    return w;
-}
-
-} // namespace
+using dialogs::make;
+using dialogs::tw;
 
 FrmMigraPerigon::FrmMigraPerigon(runtime::Session& session, LegacyFiles& files, dialogs::StyleService* style,
                                  QWidget* parent)

@@ -1,6 +1,7 @@
 #include "verify/FrmVerifica.h"
 
 #include "dialogs/StyleService.h"
+#include "dialogs/Twips.h"
 #include "platform/Operator.h"
 #include "platform/Toggle.h"
 #include "runtime/Session.h"
@@ -18,11 +19,8 @@ namespace verify {
 
 namespace {
 
-// Twips to pixels at the 96 dpi the window was drawn at.
-constexpr int tw(int twips)
-{
-    return twips / 15;
-}
+using dialogs::make;
+using dialogs::tw;
 
 void place(QWidget* w, int left, int top, int width, int height)
 {
@@ -31,25 +29,20 @@ void place(QWidget* w, int left, int top, int width, int height)
 
 QCheckBox* check(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
 {
-    auto* c = new QCheckBox(caption, parent);
-    c->setObjectName(name);
-    place(c, l, t, w, h);
+    auto* c = make<QCheckBox>(parent, name, l, t, w, h);
+    c->setText(caption);
     return c;
 }
 
 QLineEdit* edit(QWidget* parent, const QString& name, int l, int t, int w, int h)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    place(e, l, t, w, h);
-    return e;
+    return make<QLineEdit>(parent, name, l, t, w, h);
 }
 
 QGroupBox* frame(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h)
 {
-    auto* f = new QGroupBox(caption, parent);
-    f->setObjectName(name);
-    place(f, l, t, w, h);
+    auto* f = make<QGroupBox>(parent, name, l, t, w, h);
+    f->setTitle(caption);
     return f;
 }
 
