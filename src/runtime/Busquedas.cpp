@@ -5,6 +5,8 @@
 #include "runtime/ProgramasFamilia.h"
 #include "runtime/ReportaError.h"
 
+#include <optional>
+
 namespace ModGlobal {
 
 namespace {
@@ -81,42 +83,37 @@ QString BuscaProvinciaPorDescripcion(runtime::Session& session, const QString& d
     return codigo;
 }
 
-bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& RsArticulo, bool SoloLectura,
-                    bool& BuscaPorCodigo, QString& Descripcion, const QString& CuentaProveedor,
-                    QString& UdBase, const QString& IdLista, double& Cantidad, double& Importe, QString& Lote,
-                    const QString& TC, int& ModoUnidadNegocio)
-{
-    using platform::text::nullSafe;
-    using platform::text::padCode;
-    const QString rutina = QStringLiteral("ExisteArticulo");
-    if (Codigo.trimmed().isEmpty())
-        return false;
+namespace {
 
-    bool resultado = false;
-    bool escala = true;
-    UdBase.clear();
-    const QString programa = session.programName;
-    const bool maestro = EsProgramaMaestroArticulos(programa);
-    const int cursor = SoloLectura ? 0 : 2;
-    const int lock = SoloLectura ? 1 : 3;
-    const auto pad25 = [](const QString& c) { return padCode(c, platform::text::ArticleCodeWidth); };
+enum class Busqueda { Acierto, Fallo, Salir };
+enum class Lectura { Leida, Ignorar, Salir };
 
-    enum class Busqueda { Acierto, Fallo, Salir };
-    const auto buscar = [&](const QString& sql) {
-        const Apertura a = abrir(session, sql, RsArticulo, cursor, lock, rutina);
+// The recordset an article lookup fills and the way it asks the operator about failures.
+struct ArticleLookup {
+    runtime::Session& session;
+    ado::Recordset& rs;
+    QString& udBase;
+    int cursor;
+    int lock;
+    QString rutina = QStringLiteral("ExisteArticulo");
+
+    Busqueda buscar(const QString& sql)
+    {
+        const Apertura a = abrir(session, sql, rs, cursor, lock, rutina);
         if (a == Apertura::Salir)
             return Busqueda::Salir;
-        if (a == Apertura::Abierta && tieneFila(RsArticulo)) {
-            UdBase = nullSafe(RsArticulo.value(QStringLiteral("UdBase")));
+        if (a == Apertura::Abierta && tieneFila(rs)) {
+            udBase = platform::text::nullSafe(rs.value(QStringLiteral("UdBase")));
             return Busqueda::Acierto;
         }
         return Busqueda::Fallo;
-    };
+    }
+
     // Reads a column as text; a null cannot become text and goes to the operator.
-    enum class Lectura { Leida, Ignorar, Salir };
-    const auto leer = [&](const QString& columna, QString& destino) {
+    Lectura leer(const QString& columna, QString& destino)
+    {
         for (;;) {
-            const QVariant v = RsArticulo.value(columna);
+            const QVariant v = rs.value(columna);
             if (!v.isNull()) {
                 destino = v.toString();
                 return Lectura::Leida;
@@ -127,12 +124,56 @@ bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& 
                 continue;
             return answer == platform::Ignore ? Lectura::Ignorar : Lectura::Salir;
         }
-    };
+    }
+};
 
-    if (Codigo.size() <= 3)
-        BuscaPorCodigo = false;
+QString pad25(const QString& c)
+{
+    return platform::text::padCode(c, platform::text::ArticleCodeWidth);
+}
 
-    // Quantity prefix "n*code".
+const QString kSelArt = QStringLiteral("SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE ");
+const QString kSelArt2 = QStringLiteral("SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE ");
+
+QString porIdArticulo(const QString& c)
+{
+    return kSelArt + QStringLiteral("idarticulo =  ") + q(pad25(c));
+}
+
+QString porCodigoBarra(const QString& c)
+{
+    return kSelArt + QStringLiteral("codigobarra =  ") + q(pad25(c));
+}
+
+QString porIdArticulo2(const QString& c)
+{
+    return kSelArt2 + QStringLiteral("IDARTICULO = ") + q(pad25(c));
+}
+
+QString porCodigoBarra2(const QString& c)
+{
+    return kSelArt2 + QStringLiteral("codigobarra =  ") + q(pad25(c));
+}
+
+// A search by one of the alternative bar codes, whose unit replaces the article's own.
+QString porCodigoAlterno(const QString& c, const char* unidad, const char* columna)
+{
+    return QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(") + QLatin1String(unidad) +
+           QStringLiteral(",IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE ") + QLatin1String(columna) +
+           QStringLiteral(" = ") + q(pad25(c));
+}
+
+QString porCodigoProveedor(const QString& codigo, const QString& cuenta)
+{
+    return kSelArt2 + QStringLiteral("CodigoArtProveedor = ") + codigo +
+           QStringLiteral(" and CuentaProveedor = ") + q(cuenta);
+}
+
+// The prefixes an operator types before a code: a quantity "n*code" and a batch "nAcode". A quantity turns
+// off the scale's reading of the code.
+void quitaPrefijos(runtime::Session& session, bool maestro, QString& Codigo, double& Cantidad, QString& Lote,
+                   bool& escala)
+{
     const int estrella = Codigo.indexOf(QLatin1Char('*'));
     if (estrella >= 0 && Codigo.size() >= 3 && !maestro) {
         Cantidad = platform::text::toCurrency(Codigo.left(estrella));
@@ -141,167 +182,207 @@ bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& 
             escala = false;
         }
     }
-    // Batch prefix "nAcode".
-    if (session.gAsignaLoteIngreso || session.gAsignaLoteIngresoOP) {
-        const int n = Codigo.indexOf(QLatin1Char('A'), 0, Qt::CaseInsensitive) + 1;
-        if (Codigo.size() >= 3 && n >= 1) {
-            const QString antes = Codigo.left(n - 1);
-            const QString despues = Codigo.mid(n);
-            if (EsNumericoCodigo(antes)) {
-                if (EsNumericoCodigo(despues) && !maestro) {
-                    Lote = antes.trimmed();
-                    Codigo = despues.trimmed();
-                }
-            } else if (n == 1 && EsNumericoCodigo(despues) && !maestro) {
-                Lote.clear();
-                Codigo = despues.trimmed();
-            }
+    if (!session.gAsignaLoteIngreso && !session.gAsignaLoteIngresoOP)
+        return;
+    const int n = Codigo.indexOf(QLatin1Char('A'), 0, Qt::CaseInsensitive) + 1;
+    if (Codigo.size() < 3 || n < 1)
+        return;
+    const QString antes = Codigo.left(n - 1);
+    const QString despues = Codigo.mid(n);
+    if (EsNumericoCodigo(antes)) {
+        if (EsNumericoCodigo(despues) && !maestro) {
+            Lote = antes.trimmed();
+            Codigo = despues.trimmed();
+        }
+    } else if (n == 1 && EsNumericoCodigo(despues) && !maestro) {
+        Lote.clear();
+        Codigo = despues.trimmed();
+    }
+}
+
+// The first of the searches that finds the article, whose code it then takes. Nothing when the operator
+// left the lookup.
+std::optional<bool> primerAcierto(ArticleLookup& l, const QList<QString>& orden, QString& Codigo)
+{
+    for (const QString& sql : orden) {
+        const Busqueda b = l.buscar(sql);
+        if (b == Busqueda::Salir)
+            return std::nullopt;
+        if (b == Busqueda::Acierto) {
+            if (l.leer(QStringLiteral("IdArticulo"), Codigo) == Lectura::Salir)
+                return std::nullopt;
+            return true;
         }
     }
+    return false;
+}
+
+// The code-first step: by article code, then by bar code.
+std::optional<bool> buscaPorCodigoPrimero(ArticleLookup& l, QString& Codigo)
+{
+    return primerAcierto(l, {porIdArticulo(Codigo), porCodigoBarra(Codigo)}, Codigo);
+}
+
+// Reads a scale's label code; false when the operator left the lookup.
+bool decodificaEscala(ArticleLookup& l, QString& Codigo, double& Cantidad, double& Importe, int& signo,
+                      bool& escala)
+{
+    runtime::Session& session = l.session;
+    int error = 0;
+    for (;;) {
+        const bool es = DecodificaBalanza({session.gMascaraBalanza, session.gDecimalesBalanza}, Codigo,
+                                          Cantidad, Importe, signo, &error);
+        if (error == 0) {
+            if (!es)
+                escala = false;
+            return true;
+        }
+        const int answer = ReportaError(session, {error, QStringLiteral("Division by zero"), QString()},
+                                        BotonesError, l.rutina);
+        if (answer == platform::Retry)
+            continue;
+        return answer == platform::Ignore;
+    }
+}
+
+// The article's own codes and its alternative bar codes, in the order the code-first setting gives.
+std::optional<bool> buscaPorCodigos(ArticleLookup& l, bool BuscaPorCodigo, QString& Codigo)
+{
+    QList<QString> orden;
+    orden << (BuscaPorCodigo ? porCodigoBarra(Codigo) : porIdArticulo2(Codigo));
+    if (!BuscaPorCodigo)
+        orden << porCodigoBarra2(Codigo);
+    orden << porCodigoAlterno(Codigo, "UD_TTE", "CODIGOBARRADUN")
+          << porCodigoAlterno(Codigo, "UMCB1", "CODIGOBARRA1")
+          << porCodigoAlterno(Codigo, "UMCB2", "CODIGOBARRA2")
+          << porCodigoAlterno(Codigo, "UMCB3", "CODIGOBARRA3")
+          << porCodigoAlterno(Codigo, "UMCB4", "CODIGOBARRA4");
+    if (BuscaPorCodigo)
+        orden << porIdArticulo2(Codigo);
+    return primerAcierto(l, orden, Codigo);
+}
+
+// The supplier's own code for the article, through the supplier's price list when one is given. Nothing
+// when the operator left the lookup.
+std::optional<bool> buscaPorProveedor(ArticleLookup& l, QString& Codigo, const QString& cuenta,
+                                      const QString& IdLista)
+{
+    Busqueda ultima = Busqueda::Fallo;
+    if (!IdLista.trimmed().isEmpty()) {
+        const QString L10 =
+            QStringLiteral("SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS "
+                           "WHERE IDARTICULOPROVEEDOR = ") +
+            q(pad25(Codigo)) + QStringLiteral(" and IDLISTA = ") +
+            q(platform::text::padCode(IdLista.trimmed(), platform::text::UnitCodeWidth)) +
+            QStringLiteral(" AND TIPOLISTA = 'C'");
+        const Busqueda b = l.buscar(L10);
+        if (b == Busqueda::Salir)
+            return std::nullopt;
+        if (b == Busqueda::Acierto) {
+            if (l.leer(QStringLiteral("IDARTICULO"), Codigo) == Lectura::Salir)
+                return std::nullopt;
+            ultima = l.buscar(kSelArt2 + QStringLiteral("idarticulo = ") + q(pad25(Codigo)));
+        } else {
+            ultima = l.buscar(porCodigoProveedor(q(pad25(Codigo)), cuenta));
+        }
+    } else {
+        ultima = l.buscar(porCodigoProveedor(q(pad25(Codigo)), cuenta));
+    }
+    if (ultima == Busqueda::Salir)
+        return std::nullopt;
+    if (ultima == Busqueda::Acierto) {
+        if (l.leer(QStringLiteral("IdArticulo"), Codigo) == Lectura::Salir)
+            return std::nullopt;
+        return true;
+    }
+    if (!Codigo.contains(QLatin1Char('.')))
+        return false;
+    const Busqueda b = l.buscar(porCodigoProveedor(q(Codigo.trimmed()), cuenta));
+    if (b == Busqueda::Salir)
+        return std::nullopt;
+    return b == Busqueda::Acierto;
+}
+
+// A sales program that keeps one company name per business unit refuses, or notes, an article of another
+// unit. Returns whether the article stays found.
+bool admiteUnidadNegocio(runtime::Session& session, ado::Recordset& rs, const QString& TC,
+                         int& ModoUnidadNegocio)
+{
+    const bool exento = TC.compare(QLatin1String("FP"), Qt::CaseInsensitive) == 0 ||
+                        TC.compare(QLatin1String("NCFP"), Qt::CaseInsensitive) == 0 ||
+                        TC.compare(QLatin1String("NP"), Qt::CaseInsensitive) == 0;
+    const QVariant tipo = rs.value(QStringLiteral("idTipo"));
+    if (exento || tipo.isNull() || tipo.toString() == session.gUNegocio)
+        return true;
+    if (ModoUnidadNegocio == 0) {
+        session.op().message(
+            QStringLiteral("Este articulo pertenece a una unidad de negocio distinta a la seleccionada"),
+            platform::style::OkOnly, session.programName, platform::OK);
+        return false;
+    }
+    if (ModoUnidadNegocio == 1)
+        ModoUnidadNegocio = 2;
+    return true;
+}
+
+} // namespace
+
+bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& RsArticulo, bool SoloLectura,
+                    bool& BuscaPorCodigo, QString& Descripcion, const QString& CuentaProveedor,
+                    QString& UdBase, const QString& IdLista, double& Cantidad, double& Importe, QString& Lote,
+                    const QString& TC, int& ModoUnidadNegocio)
+{
+    if (Codigo.trimmed().isEmpty())
+        return false;
+
+    bool resultado = false;
+    bool escala = true;
+    UdBase.clear();
+    const QString programa = session.programName;
+    const bool maestro = EsProgramaMaestroArticulos(programa);
+    ArticleLookup l{session, RsArticulo, UdBase, SoloLectura ? 0 : 2, SoloLectura ? 1 : 3};
+
+    if (Codigo.size() <= 3)
+        BuscaPorCodigo = false;
+    quitaPrefijos(session, maestro, Codigo, Cantidad, Lote, escala);
     int signo = 1;
 
-    const QString selArt = QStringLiteral("SELECT *,IDUNIDAD AS UDBASE FROM V_MA_ARTICULOS WHERE ");
-    const QString selArt2 = QStringLiteral("SELECT *,IDUNIDAD AS UDBASE  FROM V_MA_ARTICULOS WHERE ");
-    const auto L1 = [&] { return selArt + QStringLiteral("idarticulo =  ") + q(pad25(Codigo)); };
-    const auto L2 = [&] { return selArt + QStringLiteral("codigobarra =  ") + q(pad25(Codigo)); };
-    const auto L3 = [&] { return selArt2 + QStringLiteral("IDARTICULO = ") + q(pad25(Codigo)); };
-    const auto L4 = [&] { return selArt2 + QStringLiteral("codigobarra =  ") + q(pad25(Codigo)); };
-    const auto alterno = [&](const char* unidad, const char* columna) {
-        return QStringLiteral("SELECT *,IDUNIDAD AS UDBASE , ISNULL(") + QLatin1String(unidad) +
-               QStringLiteral(",IDUNIDAD) AS IDUNIDAD FROM V_MA_ARTICULOS WHERE ") + QLatin1String(columna) +
-               QStringLiteral(" = ") + q(pad25(Codigo));
-    };
-
-    bool acierto = false;
     bool hecho = false; // a hit of the code-first step skips to the end
     if (BuscaPorCodigo) {
-        for (const QString& sql : {L1(), L2()}) {
-            const Busqueda b = buscar(sql);
-            if (b == Busqueda::Salir)
-                return false;
-            if (b == Busqueda::Acierto) {
-                resultado = true;
-                escala = false;
-                const Lectura l = leer(QStringLiteral("IdArticulo"), Codigo);
-                if (l == Lectura::Salir)
-                    return false;
-                hecho = true;
-                break;
-            }
+        const std::optional<bool> hit = buscaPorCodigoPrimero(l, Codigo);
+        if (!hit)
+            return false;
+        if (*hit) {
+            resultado = true;
+            escala = false;
+            hecho = true;
         }
     }
 
     if (!hecho) {
-        if (escala) {
-            int error = 0;
-            for (;;) {
-                const bool es = DecodificaBalanza({session.gMascaraBalanza, session.gDecimalesBalanza},
-                                                  Codigo, Cantidad, Importe, signo, &error);
-                if (error == 0) {
-                    if (!es)
-                        escala = false;
-                    break;
-                }
-                const int answer = ReportaError(
-                    session, {error, QStringLiteral("Division by zero"), QString()}, BotonesError, rutina);
-                if (answer == platform::Retry)
-                    continue;
-                if (answer != platform::Ignore)
-                    return false;
-                break;
-            }
-        }
-        QList<QString> orden;
-        orden << (BuscaPorCodigo ? L2() : L3());
-        if (!BuscaPorCodigo)
-            orden << L4();
-        orden << alterno("UD_TTE", "CODIGOBARRADUN") << alterno("UMCB1", "CODIGOBARRA1")
-              << alterno("UMCB2", "CODIGOBARRA2") << alterno("UMCB3", "CODIGOBARRA3")
-              << alterno("UMCB4", "CODIGOBARRA4");
-        if (BuscaPorCodigo)
-            orden << L3();
-        for (const QString& sql : orden) {
-            const Busqueda b = buscar(sql);
-            if (b == Busqueda::Salir)
-                return false;
-            if (b == Busqueda::Acierto) {
-                acierto = true;
-                break;
-            }
-        }
-        if (acierto) {
+        if (escala && !decodificaEscala(l, Codigo, Cantidad, Importe, signo, escala))
+            return false;
+        const std::optional<bool> hit = buscaPorCodigos(l, BuscaPorCodigo, Codigo);
+        if (!hit)
+            return false;
+        if (*hit) {
             resultado = true;
-            if (leer(QStringLiteral("IdArticulo"), Codigo) == Lectura::Salir)
-                return false;
         } else if (!CuentaProveedor.trimmed().isEmpty()) {
-            resultado = false;
-            const QString cuenta = CuentaProveedor.trimmed();
-            const auto L12 = [&] {
-                return selArt2 + QStringLiteral("CodigoArtProveedor = ") + q(pad25(Codigo)) +
-                       QStringLiteral(" and CuentaProveedor = ") + q(cuenta);
-            };
-            Busqueda ultima = Busqueda::Fallo;
-            if (!IdLista.trimmed().isEmpty()) {
-                const QString L10 =
-                    QStringLiteral(
-                        "SELECT IDARTICULO,IDARTICULOPROVEEDOR,idunidad as UdBase FROM V_MA_PRECIOS "
-                        "WHERE IDARTICULOPROVEEDOR = ") +
-                    q(pad25(Codigo)) + QStringLiteral(" and IDLISTA = ") +
-                    q(padCode(IdLista.trimmed(), platform::text::UnitCodeWidth)) +
-                    QStringLiteral(" AND TIPOLISTA = 'C'");
-                const Busqueda b = buscar(L10);
-                if (b == Busqueda::Salir)
-                    return false;
-                if (b == Busqueda::Acierto) {
-                    if (leer(QStringLiteral("IDARTICULO"), Codigo) == Lectura::Salir)
-                        return false;
-                    ultima = buscar(selArt2 + QStringLiteral("idarticulo = ") + q(pad25(Codigo)));
-                } else {
-                    ultima = buscar(L12());
-                }
-            } else {
-                ultima = buscar(L12());
-            }
-            if (ultima == Busqueda::Salir)
+            const std::optional<bool> deProveedor =
+                buscaPorProveedor(l, Codigo, CuentaProveedor.trimmed(), IdLista);
+            if (!deProveedor)
                 return false;
-            if (ultima == Busqueda::Acierto) {
-                resultado = true;
-                if (leer(QStringLiteral("IdArticulo"), Codigo) == Lectura::Salir)
-                    return false;
-            } else if (Codigo.contains(QLatin1Char('.'))) {
-                const QString L13 = selArt2 + QStringLiteral("CodigoArtProveedor = ") + q(Codigo.trimmed()) +
-                                    QStringLiteral(" and CuentaProveedor = ") + q(cuenta);
-                const Busqueda b = buscar(L13);
-                if (b == Busqueda::Salir)
-                    return false;
-                resultado = b == Busqueda::Acierto;
-            }
+            resultado = *deProveedor;
         }
     }
 
     if (tieneFila(RsArticulo)) {
-        if (leer(QStringLiteral("Descripcion"), Descripcion) == Lectura::Salir)
+        if (l.leer(QStringLiteral("Descripcion"), Descripcion) == Lectura::Salir)
             return false;
     }
 
-    if (EsProgramaVentasFacturacion(programa) && session.gRazonSocialPorUneg && resultado) {
-        const QString tc = TC;
-        const bool exento = tc.compare(QLatin1String("FP"), Qt::CaseInsensitive) == 0 ||
-                            tc.compare(QLatin1String("NCFP"), Qt::CaseInsensitive) == 0 ||
-                            tc.compare(QLatin1String("NP"), Qt::CaseInsensitive) == 0;
-        const QVariant tipo = RsArticulo.value(QStringLiteral("idTipo"));
-        if (!exento && !tipo.isNull() && tipo.toString() != session.gUNegocio) {
-            if (ModoUnidadNegocio == 0) {
-                session.op().message(
-                    QStringLiteral(
-                        "Este articulo pertenece a una unidad de negocio distinta a la seleccionada"),
-                    platform::style::OkOnly, session.programName, platform::OK);
-                resultado = false;
-            } else if (ModoUnidadNegocio == 1) {
-                ModoUnidadNegocio = 2;
-            }
-        }
-    }
+    if (EsProgramaVentasFacturacion(programa) && session.gRazonSocialPorUneg && resultado)
+        resultado = admiteUnidadNegocio(session, RsArticulo, TC, ModoUnidadNegocio);
 
     if (escala)
         AjustaUnidadBalanza({session.gMascaraBalanza, session.gDecimalesBalanza}, session.gUnidadKG, Cantidad,
