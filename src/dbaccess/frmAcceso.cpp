@@ -369,6 +369,21 @@ frmAcceso::frmAcceso(AccesoModel& model, const std::function<void(QWidget*)>& st
     resize(579, 313); // 8685 x 4695 twips
 
     auto* grid = new QGridLayout(this);
+    buildHeader(grid);
+    buildLoginBoxes(grid);
+    buildButtons(grid);
+    connectButtons();
+    connectList();
+    connectBoxes();
+
+    TxtUserId->installEventFilter(this);
+    refresh();
+    if (styler)
+        styler(this);
+}
+
+void frmAcceso::buildHeader(QGridLayout* grid)
+{
     auto* title = new QLabel(QStringLiteral("Control de Acceso"), this);
     title->setObjectName(QStringLiteral("Label1_2"));
     title->setAlignment(Qt::AlignCenter);
@@ -386,8 +401,8 @@ frmAcceso::frmAcceso(AccesoModel& model, const std::function<void(QWidget*)>& st
     Label8->setAlignment(Qt::AlignCenter);
     grid->addWidget(Label8, 2, 0, 1, 4);
     Label8->setText(
-        QStringLiteral("<a href=\"site\" style=\"color:blue\">%1</a>").arg(model.webSite().toHtmlEscaped()));
-    Label8->setVisible(!model.webSite().isEmpty());
+        QStringLiteral("<a href=\"site\" style=\"color:blue\">%1</a>").arg(model_.webSite().toHtmlEscaped()));
+    Label8->setVisible(!model_.webSite().isEmpty());
     Label8->setCursor(Qt::PointingHandCursor);
     connect(Label8, &QLabel::linkActivated, this, [this] { model_.abrirSitio(); });
 
@@ -397,7 +412,10 @@ frmAcceso::frmAcceso(AccesoModel& model, const std::function<void(QWidget*)>& st
     auto* listed = new QLabel(QStringLiteral("Conexiones registradas"), this);
     listed->setObjectName(QStringLiteral("Label1_1"));
     grid->addWidget(listed, 3, 2, 1, 2);
+}
 
+void frmAcceso::buildLoginBoxes(QGridLayout* grid)
+{
     auto line = [this](const char* name, const QString& tip) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
@@ -424,7 +442,10 @@ frmAcceso::frmAcceso(AccesoModel& model, const std::function<void(QWidget*)>& st
     }
     grid->addWidget(TxtPuerto, 8, 1);
     grid->addWidget(CboPlataformaDB, 9, 1);
+}
 
+void frmAcceso::buildButtons(QGridLayout* grid)
+{
     lstBases = new QListWidget(this);
     lstBases->setObjectName(QStringLiteral("lstBases"));
     lstBases->setFont(QFont(QStringLiteral("Segoe UI"), 9));
@@ -447,12 +468,19 @@ frmAcceso::frmAcceso(AccesoModel& model, const std::function<void(QWidget*)>& st
     grid->addWidget(bcCancelar, 10, 3);
     bcAceptar->setAutoDefault(false);
     bcCancelar->setAutoDefault(false);
+}
 
+void frmAcceso::connectButtons()
+{
     connect(bcAceptar, &QPushButton::clicked, this, [this] { run([this] { model_.Conectar(); }); });
     connect(bcCancelar, &QPushButton::clicked, this, [this] { run([this] { model_.Cancelar(); }); });
     connect(CmdRegistrar, &QPushButton::clicked, this, [this] { run([this] { model_.Registrar(); }); });
     connect(CmdLineaComando, &QPushButton::clicked, this,
             [this] { run([this] { model_.CrearAccesoDirecto(); }); });
+}
+
+void frmAcceso::connectList()
+{
     connect(lstBases, &QListWidget::itemClicked, this, [this] {
         run([this] {
             model_.lstIndex = lstBases->currentRow();
@@ -474,6 +502,10 @@ frmAcceso::frmAcceso(AccesoModel& model, const std::function<void(QWidget*)>& st
             model_.AsignarDatosBase();
         });
     });
+}
+
+void frmAcceso::connectBoxes()
+{
     const std::pair<QLineEdit*, AccesoModel::Box> watched[] = {{TxtUserPassword, AccesoModel::UserPassword},
                                                                {TxtDbName, AccesoModel::DbName},
                                                                {TxtServidor, AccesoModel::Servidor}};
@@ -484,11 +516,6 @@ frmAcceso::frmAcceso(AccesoModel& model, const std::function<void(QWidget*)>& st
     connect(TxtUserPassword, &QLineEdit::returnPressed, TxtDbName, qOverload<>(&QWidget::setFocus));
     connect(TxtDbName, &QLineEdit::returnPressed, TxtServidor, qOverload<>(&QWidget::setFocus));
     connect(TxtServidor, &QLineEdit::returnPressed, bcAceptar, qOverload<>(&QWidget::setFocus));
-
-    TxtUserId->installEventFilter(this);
-    refresh();
-    if (styler)
-        styler(this);
 }
 
 bool frmAcceso::eventFilter(QObject* watched, QEvent* event)

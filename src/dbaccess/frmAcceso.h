@@ -9,6 +9,7 @@
 #include <functional>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -135,6 +136,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildHeader(QGridLayout* grid);
+    void buildLoginBoxes(QGridLayout* grid);
+    void buildButtons(QGridLayout* grid);
+    void connectButtons();
+    void connectList();
+    void connectBoxes();
     void pull();
     void run(const std::function<void()>& action);
     void boxChanged(AccesoModel::Box box);
