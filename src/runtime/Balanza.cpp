@@ -103,12 +103,12 @@ double RedondeaMoneda(double value)
     return r;
 }
 
-bool DecodificaBalanza(const LayoutBalanza& layout, QString& Codigo, double& Cantidad, double& Importe,
-                       int& Signo, int* error)
+namespace {
+
+// Whether a typed code has the shape of a scale's label: twelve or thirteen digits with the label's
+// prefixes, and none of the signs that mark a quantity or a supplier's code.
+bool esEtiquetaBalanza(const QString& code)
 {
-    if (error)
-        *error = 0;
-    QString code = Codigo;
     if (code.size() > 12 && empieza(code, "77"))
         return false;
     for (const QChar c : {QLatin1Char('.'), QLatin1Char('/'), QLatin1Char('$'), QLatin1Char('*')})
@@ -119,16 +119,16 @@ bool DecodificaBalanza(const LayoutBalanza& layout, QString& Codigo, double& Can
 
     const int trimmed = code.trimmed().size();
     const bool numeric = EsNumericoCodigo(code);
-    const bool escala = trimmed == 12 || (trimmed == 13 && empieza(code, "7") && numeric) ||
-                        (trimmed == 13 && empieza(code, "0") && numeric) ||
-                        (trimmed == 13 && empieza(code, "-0") && numeric) ||
-                        (code.size() == 14 && empieza(code, "-2") && numeric) ||
-                        (code.size() == 13 && empieza(code, "2") && numeric);
-    if (!escala)
-        return false;
+    return trimmed == 12 || (trimmed == 13 && empieza(code, "7") && numeric) ||
+           (trimmed == 13 && empieza(code, "0") && numeric) ||
+           (trimmed == 13 && empieza(code, "-0") && numeric) ||
+           (code.size() == 14 && empieza(code, "-2") && numeric) ||
+           (code.size() == 13 && empieza(code, "2") && numeric);
+}
 
-    int b = 2;
-    int s = Signo;
+// Takes a leading minus off the label; gives where the label's fields start and the sign it carries.
+void quitaSigno(QString& code, int& b, int& s)
+{
     if (code.trimmed().size() == 13 && code.startsWith(QLatin1Char('-'))) {
         code.remove(0, 1);
         b = 1;
@@ -145,6 +145,67 @@ bool DecodificaBalanza(const LayoutBalanza& layout, QString& Codigo, double& Can
     }
     if (code.size() == 12)
         b = 1;
+}
+
+// The value field of the label as the mask places it.
+QString campoValor(const Fila& fila, const QString& code, int b)
+{
+    const int largo = code.size();
+    if (fila.valorDesde == -1)
+        return largo == 12 ? mid(code, 6, 6) : mid(code, 7, 6);
+    if (fila.valorDesde == -2)
+        return largo == 12 ? mid(code, b + 5, 6) : mid(code, b + 6, 5);
+    return mid(code, b + fila.valorDesde, fila.valorLargo);
+}
+
+void aplicaCantidad(Cant regla, bool hayValor, double v, double d, int s, double& cantidad)
+{
+    switch (regla) {
+    case Cant::Sign:
+        cantidad = s;
+        break;
+    case Cant::Weight:
+        if (hayValor)
+            cantidad = v / 1000.0 * s;
+        break;
+    case Cant::ByD:
+        if (hayValor)
+            cantidad = v / d * s;
+        break;
+    case Cant::Keep:
+        break;
+    }
+}
+
+void aplicaImporte(Imp regla, bool hayValor, double v, double d, int s, double& importe)
+{
+    switch (regla) {
+    case Imp::SignedByD:
+        importe = hayValor ? RedondeaMoneda(v / d) * s : RedondeaMoneda(importe) * s;
+        break;
+    case Imp::UnsignedByD:
+        if (hayValor)
+            importe = RedondeaMoneda(v / d);
+        break;
+    case Imp::Keep:
+        break;
+    }
+}
+
+} // namespace
+
+bool DecodificaBalanza(const LayoutBalanza& layout, QString& Codigo, double& Cantidad, double& Importe,
+                       int& Signo, int* error)
+{
+    if (error)
+        *error = 0;
+    QString code = Codigo;
+    if (!esEtiquetaBalanza(code))
+        return false;
+
+    int b = 2;
+    int s = Signo;
+    quitaSigno(code, b, s);
 
     double cantidad = Cantidad;
     double importe = Importe;
@@ -152,18 +213,8 @@ bool DecodificaBalanza(const LayoutBalanza& layout, QString& Codigo, double& Can
     if (fila) {
         const int largo = code.size();
         const bool corta = !fila->soloSi12o13 || largo == 12 || largo == 13;
-        QString leido;
-        bool hayValor = false;
-        if (fila->valorLargo > 0 && corta) {
-            if (fila->valorDesde == -1) {
-                leido = largo == 12 ? mid(code, 6, 6) : mid(code, 7, 6);
-            } else if (fila->valorDesde == -2) {
-                leido = largo == 12 ? mid(code, b + 5, 6) : mid(code, b + 6, 5);
-            } else {
-                leido = mid(code, b + fila->valorDesde, fila->valorLargo);
-            }
-            hayValor = true;
-        }
+        const bool hayValor = fila->valorLargo > 0 && corta;
+        const QString leido = hayValor ? campoValor(*fila, code, b) : QString();
         const bool divide = (hayValor && (fila->importe != Imp::Keep || fila->cantidad == Cant::ByD));
         const double d = divisor(layout.decimales);
         if (divide && d == 0) {
@@ -172,32 +223,8 @@ bool DecodificaBalanza(const LayoutBalanza& layout, QString& Codigo, double& Can
             return true;
         }
         const double v = hayValor ? valor(leido) : 0;
-        switch (fila->cantidad) {
-        case Cant::Sign:
-            cantidad = s;
-            break;
-        case Cant::Weight:
-            if (hayValor)
-                cantidad = v / 1000.0 * s;
-            break;
-        case Cant::ByD:
-            if (hayValor)
-                cantidad = v / d * s;
-            break;
-        case Cant::Keep:
-            break;
-        }
-        switch (fila->importe) {
-        case Imp::SignedByD:
-            importe = hayValor ? RedondeaMoneda(v / d) * s : RedondeaMoneda(importe) * s;
-            break;
-        case Imp::UnsignedByD:
-            if (hayValor)
-                importe = RedondeaMoneda(v / d);
-            break;
-        case Imp::Keep:
-            break;
-        }
+        aplicaCantidad(fila->cantidad, hayValor, v, d, s, cantidad);
+        aplicaImporte(fila->importe, hayValor, v, d, s, importe);
         if (corta)
             code = mid(code, b + fila->codigoDesde, fila->codigoLargo);
     }
