@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 #include <sqlucode.h>
 
+#include <optional>
+
 namespace ado::detail {
 
 namespace {
@@ -503,105 +505,117 @@ private:
         return rs;
     }
 
+    // One value of a fixed-size C type; nothing for a null or a failed read.
+    template <typename T>
+    static std::optional<T> fixedData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLLEN length)
+    {
+        T v{};
+        SQLLEN ind = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(h, col, cType, &v, length, &ind)) || ind == SQL_NULL_DATA)
+            return std::nullopt;
+        return v;
+    }
+
+    static QVariant decimalData(SQLHSTMT h, SQLUSMALLINT col, int precision, int scale)
+    {
+        char buf[64];
+        SQLLEN ind = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_CHAR, buf, sizeof buf, &ind)) || ind == SQL_NULL_DATA)
+            return QVariant();
+        const QByteArray text(buf, int(qMin<SQLLEN>(ind, sizeof buf - 1)));
+        if (scale == 0 && precision <= 18)
+            return QVariant(text.toLongLong());
+        return QVariant(text.toDouble());
+    }
+
+    static QVariant binaryData(SQLHSTMT h, SQLUSMALLINT col)
+    {
+        QByteArray out;
+        char buf[4096];
+        SQLLEN ind = 0;
+        for (;;) {
+            const SQLRETURN rc = SQLGetData(h, col, SQL_C_BINARY, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
+                break;
+            if (ind == SQL_NULL_DATA)
+                return QVariant();
+            const SQLLEN got = (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof buf)) ? SQLLEN(sizeof buf) : ind;
+            out.append(buf, int(got));
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        return QVariant(out);
+    }
+
+    static QVariant textData(SQLHSTMT h, SQLUSMALLINT col)
+    {
+        QString out;
+        SQLWCHAR buf[512];
+        constexpr SQLLEN capacity = SQLLEN(sizeof buf);
+        SQLLEN ind = 0;
+        for (;;) {
+            const SQLRETURN rc = SQLGetData(h, col, SQL_C_WCHAR, buf, capacity, &ind);
+            if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
+                break;
+            if (ind == SQL_NULL_DATA)
+                return QVariant();
+            // Each piece but the last fills the buffer, less its terminating zero.
+            const SQLLEN bytes =
+                (ind == SQL_NO_TOTAL || ind >= capacity) ? capacity - SQLLEN(sizeof(SQLWCHAR)) : ind;
+            out.append(fromW(buf, bytes / SQLLEN(sizeof(SQLWCHAR))));
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        return QVariant(out);
+    }
+
     QVariant getData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, int precision, int scale)
     {
-        SQLLEN ind = 0;
         switch (type) {
         case SQL_INTEGER:
         case SQL_SMALLINT:
         case SQL_TINYINT:
         case SQL_BIGINT: {
-            SQLBIGINT v = 0;
-            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_SBIGINT, &v, 0, &ind)) || ind == SQL_NULL_DATA)
-                return QVariant();
-            return QVariant(qlonglong(v));
+            const auto v = fixedData<SQLBIGINT>(h, col, SQL_C_SBIGINT, 0);
+            return v ? QVariant(qlonglong(*v)) : QVariant();
         }
         case SQL_BIT: {
-            unsigned char v = 0;
-            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_BIT, &v, 0, &ind)) || ind == SQL_NULL_DATA)
-                return QVariant();
-            return QVariant(v != 0);
+            const auto v = fixedData<unsigned char>(h, col, SQL_C_BIT, 0);
+            return v ? QVariant(*v != 0) : QVariant();
         }
         case SQL_REAL:
         case SQL_FLOAT:
         case SQL_DOUBLE: {
-            double v = 0;
-            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_DOUBLE, &v, 0, &ind)) || ind == SQL_NULL_DATA)
-                return QVariant();
-            return QVariant(v);
+            const auto v = fixedData<double>(h, col, SQL_C_DOUBLE, 0);
+            return v ? QVariant(*v) : QVariant();
         }
         case SQL_DECIMAL:
-        case SQL_NUMERIC: {
-            char buf[64];
-            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_CHAR, buf, sizeof buf, &ind)) || ind == SQL_NULL_DATA)
-                return QVariant();
-            const QByteArray text(buf, int(qMin<SQLLEN>(ind, sizeof buf - 1)));
-            if (scale == 0 && precision <= 18)
-                return QVariant(text.toLongLong());
-            return QVariant(text.toDouble());
-        }
+        case SQL_NUMERIC:
+            return decimalData(h, col, precision, scale);
         case SQL_TYPE_TIMESTAMP:
         case SQL_DATETIME: {
-            SQL_TIMESTAMP_STRUCT v{};
-            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_TYPE_TIMESTAMP, &v, sizeof v, &ind)) ||
-                ind == SQL_NULL_DATA)
+            const auto v =
+                fixedData<SQL_TIMESTAMP_STRUCT>(h, col, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT));
+            if (!v)
                 return QVariant();
-            return QVariant(QDateTime(QDate(v.year, v.month, v.day),
-                                      QTime(v.hour, v.minute, v.second, int(v.fraction / 1000000))));
+            return QVariant(QDateTime(QDate(v->year, v->month, v->day),
+                                      QTime(v->hour, v->minute, v->second, int(v->fraction / 1000000))));
         }
         case SQL_TYPE_DATE: {
-            SQL_DATE_STRUCT v{};
-            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_TYPE_DATE, &v, sizeof v, &ind)) ||
-                ind == SQL_NULL_DATA)
-                return QVariant();
-            return QVariant(QDate(v.year, v.month, v.day));
+            const auto v = fixedData<SQL_DATE_STRUCT>(h, col, SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT));
+            return v ? QVariant(QDate(v->year, v->month, v->day)) : QVariant();
         }
         case SQL_TYPE_TIME:
         case SQL_TIME: {
-            SQL_TIME_STRUCT v{};
-            if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_TYPE_TIME, &v, sizeof v, &ind)) ||
-                ind == SQL_NULL_DATA)
-                return QVariant();
-            return QVariant(QTime(v.hour, v.minute, v.second));
+            const auto v = fixedData<SQL_TIME_STRUCT>(h, col, SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT));
+            return v ? QVariant(QTime(v->hour, v->minute, v->second)) : QVariant();
         }
         case SQL_BINARY:
         case SQL_VARBINARY:
-        case SQL_LONGVARBINARY: {
-            QByteArray out;
-            char buf[4096];
-            for (;;) {
-                const SQLRETURN rc = SQLGetData(h, col, SQL_C_BINARY, buf, sizeof buf, &ind);
-                if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
-                    break;
-                if (ind == SQL_NULL_DATA)
-                    return QVariant();
-                const SQLLEN got =
-                    (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof buf)) ? SQLLEN(sizeof buf) : ind;
-                out.append(buf, int(got));
-                if (rc == SQL_SUCCESS)
-                    break;
-            }
-            return QVariant(out);
-        }
-        default: {
-            QString out;
-            SQLWCHAR buf[512];
-            constexpr SQLLEN capacity = SQLLEN(sizeof buf);
-            for (;;) {
-                const SQLRETURN rc = SQLGetData(h, col, SQL_C_WCHAR, buf, capacity, &ind);
-                if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
-                    break;
-                if (ind == SQL_NULL_DATA)
-                    return QVariant();
-                // Each piece but the last fills the buffer, less its terminating zero.
-                const SQLLEN bytes =
-                    (ind == SQL_NO_TOTAL || ind >= capacity) ? capacity - SQLLEN(sizeof(SQLWCHAR)) : ind;
-                out.append(fromW(buf, bytes / SQLLEN(sizeof(SQLWCHAR))));
-                if (rc == SQL_SUCCESS)
-                    break;
-            }
-            return QVariant(out);
-        }
+        case SQL_LONGVARBINARY:
+            return binaryData(h, col);
+        default:
+            return textData(h, col);
         }
     }
 
