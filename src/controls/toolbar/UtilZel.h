@@ -353,7 +353,15 @@ private:
     void refreshItem(int i);
     int itemAt(const QPointF& pixels) const;
     QRectF toPixels(const QRectF& twips) const;
+    QPointF toPixels(const QPointF& twips) const;
     void paintItem(QPainter& p, int i, const ItemLayout& item);
+    void paintCaptionFace(QPainter& p, const ItemLayout& item);
+    // The item's box and its standard glyph; whether the glyph was drawn.
+    bool paintBox(QPainter& p, const ItemLayout& item);
+    void paintCheckMark(QPainter& p, const ItemLayout& item);
+    void paintAttentionMark(QPainter& p, const ItemLayout& item);
+    void paintCaption(QPainter& p, const ItemLayout& item, bool glyph);
+    void paintBadge(QPainter& p, const ItemLayout& item);
     void paintIcon(QPainter& p, int i, const ItemLayout& item);
     void readButtonStates(const PropertyBag& bag);
     void writeButtonStates(PropertyBag& bag) const;
