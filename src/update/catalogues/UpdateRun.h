@@ -130,6 +130,8 @@ protected:
     bool keyWritten_ = false;
 
 private:
+    // A statement as a log line names it: one line, cut short.
+    static QString shortText(const QString& sql);
     friend class CatalogueScope;
     void runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics);
     void writeMenuRow(const MenuRow& row);

@@ -1,0 +1,326 @@
+#include "update/catalogues/UpdateRun.h"
+
+#include "dbaccess/DB_Dll.h"
+#include "dbaccess/ErrorLog.h"
+#include "dbaccess/SqlLiterals.h"
+#include "dbaccess/Transaction.h"
+#include "runtime/ConfigStore.h"
+#include "runtime/ReportaError.h"
+#include "runtime/Session.h"
+#include "sqltools/ScriptRunner.h"
+#include "update/catalogues/StepKey.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <exception>
+#include <random>
+
+namespace catalogues {
+
+bool UpdateRun::holds(const Condition& c)
+{
+    const auto setting = [&] {
+        return ModGlobal::Cfg(session_, c.key, nullptr, QStringLiteral("DATOS")).trimmed();
+    };
+    bool answer = false;
+    switch (c.kind) {
+    case Condition::Kind::SoloCamposNuevosClear:
+        answer = !soloCamposNuevos();
+        break;
+    case Condition::Kind::NotAutomatic:
+        answer = !session_.automaticMode();
+        break;
+    case Condition::Kind::TableMissing:
+        answer = !db().ExisteTablaDB(c.table);
+        break;
+    case Condition::Kind::TableExists:
+        answer = db().ExisteTablaDB(c.table);
+        break;
+    case Condition::Kind::ColumnMissing:
+        answer = !db().ExisteCampoDB(c.table, c.column);
+        break;
+    case Condition::Kind::ErrorsEmpty:
+        answer = db().gCnn.Errors().Count() == 0;
+        break;
+    case Condition::Kind::SettingEmpty:
+        answer = setting().isEmpty();
+        break;
+    case Condition::Kind::SettingEquals:
+        answer = setting().compare(c.value.trimmed(), Qt::CaseInsensitive) == 0;
+        break;
+    case Condition::Kind::StatisticsOpen:
+        answer = session_.gBaseEstadisticas().gOpenFlag;
+        break;
+    }
+    return answer != c.negate;
+}
+
+void UpdateRun::writeMenuRow(const MenuRow& row)
+{
+    const QString proceso = row.proceso.resolve(session_.settings());
+    if (!row.guarded()) {
+        // An unguarded row that is there already, word for word, is not written again: TA_MENU has no key
+        // on every engine, and repeated steps would otherwise leave copies. Rows sharing a CLAVE stay.
+        using dbaccess::sql::quoted;
+        ado::Recordset rs;
+        ++statements_;
+        db().AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM TA_MENU WHERE MENU = 'KEST' AND CLAVE = ") +
+                                quoted(row.clave) + QStringLiteral(" AND TITULO = ") + quoted(row.titulo) +
+                                QStringLiteral(" AND NOMBRE = ") + quoted(row.nombre) +
+                                QStringLiteral(" AND PROCESO = ") + quoted(proceso),
+                            rs);
+        if (rs.State() == ado::adStateOpen && !rs.Eof() && rs.value(0).toInt() > 0) {
+            db().gCnn.Errors().Clear(); // nothing was written, so nothing failed
+            return;
+        }
+    }
+    execute(db(), row.sql(proceso));
+}
+
+void UpdateRun::addColumn(const AddColumn& a)
+{
+    // `DB_Dll.VerCampoDB` with Agregar True, call by call, so that a read that failed is not taken for a
+    // missing table and each outcome is counted.
+    dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
+    ado::Errors& errors = target.gCnn.Errors();
+    const QString name = a.table + QLatin1Char('.') + a.column;
+    ++statements_;
+    errors.Clear();
+    const bool table = target.ExisteTablaDB(a.table);
+    if (!errors.isEmpty())
+        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+    if (!table) {
+        ++tally_.columnsSkipped;
+        appendLine(QStringLiteral("Campo ") + name + QStringLiteral(" omitido") +
+                   (passKey_.isEmpty() ? QString() : QStringLiteral(" en el paso ") + passKey_) +
+                   QStringLiteral(": no existe la tabla ") + a.table);
+        return;
+    }
+    const bool there = target.ExisteCampoDB(a.table, a.column);
+    if (!errors.isEmpty())
+        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+    if (there)
+        return;
+    target.AddField(a.table, a.column, a.type, a.nullable, a.defaultValue);
+    if (!errors.isEmpty())
+        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+    ++tally_.columnsAdded;
+}
+
+void UpdateRun::failedIfErrors(dbaccess::DB_Dll& target, const QString& what)
+{
+    if (!target.gCnn.Errors().isEmpty())
+        recordFailure(what, target.gCnn.Errors().Item(0));
+}
+
+UpdateRun::ErrorMark UpdateRun::errorMark()
+{
+    const ado::Errors& errors = db().gCnn.Errors();
+    return {errors.Count(), errors.Item(0).NativeError, errors.Item(0).Description};
+}
+
+void UpdateRun::failedIfNewErrors(const ErrorMark& before, const QString& what)
+{
+    const ErrorMark after = errorMark();
+    if (after.count > 0 && (after.count != before.count || after.native != before.native ||
+                            after.description != before.description))
+        recordFailure(what, db().gCnn.Errors().Item(0));
+}
+
+void UpdateRun::runActions(const Actions& actions)
+{
+    for (const Action& action : actions) {
+        runAction(action);
+        checkStepLink();
+        if (endCatalogue_)
+            return;
+    }
+}
+
+void UpdateRun::runAction(const Action& action)
+{
+    std::visit([this](const auto& a) { perform(a); }, action.v);
+}
+
+void UpdateRun::perform(const AddColumn& a)
+{
+    addColumn(a);
+}
+
+void UpdateRun::perform(const Script& a)
+{
+    bool drop = a.dropAllowed;
+    if (a.statistics)
+        VerVistasXBq(scriptPath(a.file), a.filter, drop);
+    else
+        VerVistasX(scriptPath(a.file), a.filter, drop);
+}
+
+void UpdateRun::perform(const RunScript& a)
+{
+    const QString file = resolveScript(scriptPath(a.file));
+    if (file.isEmpty()) {
+        missingScript(a.file);
+        return;
+    }
+    ++tally_.scriptsRun;
+    bool drop = a.dropAllowed;
+    scriptRunner(file, {.filter = a.filter, .byLine = a.porLinea}, drop);
+}
+
+void UpdateRun::perform(const Statement& a)
+{
+    dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
+    execute(target, a.sql);
+    failedIfErrors(target, QStringLiteral("sentencia ") + shortText(a.sql));
+}
+
+void UpdateRun::perform(const DirectStatement& a)
+{
+    ++statements_;
+    db().gCnn.Errors().Clear();
+    const ado::Status st = db().gCnn.Execute(a.sql);
+    if (!st.ok())
+        throw StopRun(QStringLiteral("Error ") + QString::number(st.number()) + QStringLiteral(" en ") +
+                      passKey_ + QStringLiteral(": ") + st.description());
+}
+
+void UpdateRun::perform(const Message& a)
+{
+    session_.op().message(a.text, a.style, a.title, platform::defaultAnswerOf(a.style));
+}
+
+void UpdateRun::perform(const Notice& a)
+{
+    session_.op().notice(a.text, a.style, a.title, a.timeoutSeconds);
+}
+
+void UpdateRun::perform(const ErrorNotice&)
+{
+    const ado::Errors& errors = db().gCnn.Errors();
+    if (errors.Count() > 0)
+        session_.op().message(errors.Item(0).Description, platform::style::OkOnly, QString(), platform::OK);
+}
+
+void UpdateRun::perform(const Setting& a)
+{
+    db().gCnn.Errors().Clear();
+    ModGlobal::GrabaCfg(session_, a.key, a.value, {.grupo = a.group});
+    failedIfErrors(db(), QStringLiteral("configuracion ") + a.key);
+}
+
+void UpdateRun::perform(const MenuRow& a)
+{
+    db().gCnn.Errors().Clear();
+    writeMenuRow(a);
+    failedIfErrors(db(), QStringLiteral("fila de menu ") + a.clave);
+}
+
+void UpdateRun::perform(const MenuUpdate& a)
+{
+    const QString sql = a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail;
+    execute(db(), sql);
+    failedIfErrors(db(), QStringLiteral("sentencia ") + shortText(sql));
+}
+
+void UpdateRun::perform(const Task& a)
+{
+    const ErrorMark before = errorMark();
+    runTask(a.name, a.args);
+    failedIfNewErrors(before, QStringLiteral("tarea ") + a.name);
+}
+
+void UpdateRun::perform(const Guard& a)
+{
+    if (holds(a.condition))
+        runActions(a.actions);
+}
+
+void UpdateRun::perform(const Question& a)
+{
+    const int answer = session_.op().message(a.text, a.style, a.title, a.automaticAnswer);
+    if (answer == platform::Yes) {
+        runActions(a.onYes);
+    } else {
+        runActions(a.onNo);
+        if (a.noEndsCatalogue)
+            endCatalogue_ = true;
+    }
+}
+
+void UpdateRun::perform(const LogLine& a)
+{
+    QString line;
+    for (const QString& piece : a.pieces)
+        line += piece == QLatin1String("{key}") ? passKey_ : piece;
+    appendLine(line);
+}
+
+void UpdateRun::perform(const WriteKeyNow&)
+{
+    if (!keyWritten_)
+        GrabaFecha(nextKey_);
+}
+
+void UpdateRun::perform(const Custom& a)
+{
+    // Irregular rows may read the errors of the statement before them: they stay, and only an error of the
+    // row's own counts.
+    const ErrorMark before = errorMark();
+    if (a.run)
+        a.run(*this);
+    failedIfNewErrors(before, a.name);
+}
+
+void UpdateRun::replayColumns(const Catalogue& catalogue, const QDate& upTo)
+{
+    for (const Step& step : catalogue.steps) {
+        const std::optional<QDate> date =
+            step.keys.isEmpty() ? std::nullopt : StepKey::parse(step.keys.first());
+        if (date && *date > upTo)
+            continue;
+        replayColumns(step.actions);
+    }
+}
+
+void UpdateRun::replayColumns(const Actions& actions)
+{
+    // Guards are walked into whatever they test (a column addition does nothing when the column is there),
+    // but not the box's own guard, and never a question: its columns belong to the operator's answer.
+    for (const Action& action : actions) {
+        if (std::holds_alternative<AddColumn>(action.v)) {
+            runAction(action);
+        } else if (const Guard* guard = std::get_if<Guard>(&action.v)) {
+            // The statistics database's columns only while it answers: a closed one would bring the error
+            // dialog that the step itself avoids.
+            const Condition::Kind kind = guard->condition.kind;
+            if (kind != Condition::Kind::SoloCamposNuevosClear &&
+                (kind != Condition::Kind::StatisticsOpen || holds(guard->condition)))
+                replayColumns(guard->actions);
+        }
+    }
+}
+
+void UpdateRun::applyColumnRule(const ColumnRule& rule, const QString& key)
+{
+    if (columnRuleDone_ || !rule.catalogue)
+        return;
+    const std::optional<QDate> date = StepKey::parse(key);
+    const std::optional<QDate> ruleDate = StepKey::parse(rule.stepKey);
+    if (!date || !ruleDate || *date <= *ruleDate)
+        return;
+    if (db().ExisteCampoDB(rule.table, rule.column))
+        return;
+    columnRuleDone_ = true;
+    // The step that adds the column runs again, but the key stays: the rule never rewinds a database.
+    if (const Step* step = rule.catalogue().find(rule.stepKey)) {
+        const bool written = keyWritten_;
+        keyWritten_ = true; // a WriteKeyNow inside must not move the key
+        runActions(step->actions);
+        keyWritten_ = written;
+    }
+}
+
+} // namespace catalogues
