@@ -2,6 +2,7 @@
 
 #include "dialogs/FrmPregunta.h"
 #include "dialogs/StyleService.h"
+#include "dialogs/Twips.h"
 #include "dialogs/WindowChrome.h"
 #include "platform/Headless.h"
 #include "platform/Seams.h"
@@ -23,13 +24,7 @@
 
 namespace update {
 
-namespace {
-// Twips to pixels at the 96 dpi the forms were drawn at.
-int tw(int twips)
-{
-    return twips / 15;
-}
-} // namespace
+using dialogs::tw;
 
 class FrmUpdate::Driver : public UpdateDriver {
 public:
