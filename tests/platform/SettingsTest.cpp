@@ -47,7 +47,7 @@ TEST_F(SettingsTest, TypedValuesWithTheCallersDefault)
     EXPECT_DOUBLE_EQ(s.number("Database", "Ratio", 0), 1.5);
     EXPECT_TRUE(s.flag("Database", "Activo", false));
     EXPECT_TRUE(s.flag("Database", "Malo", true));
-    EXPECT_EQ(s.text("Other", "Key", "spec value"), "spec value");
+    EXPECT_EQ(s.text("Other", "Key", "given value"), "given value");
 }
 
 TEST_F(SettingsTest, OverridesWinOverTheFile)

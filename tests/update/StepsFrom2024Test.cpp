@@ -255,7 +255,7 @@ TEST_F(StepsFrom2024Run, FullRunEndsAtTheEndKeyAndASecondRunChangesNothing)
     EXPECT_EQ(one(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'")),
               update::kStepsEndKey);
 
-    // The Parts' scripts in order: a few anchors and the two names given without extension.
+    // The steps' scripts in order: a few anchors and the two names given without extension.
     ASSERT_GE(ran.size(), 100);
     EXPECT_EQ(ran.mid(0, 3), (QStringList{QStringLiteral("BQ_RP_BALANCESS_SPROF.sql"),
                                           QStringLiteral("VT_COMPRASTOTALES.sql"),
