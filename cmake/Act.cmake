@@ -9,11 +9,23 @@ function(act_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   act_warnings(${name})
+  act_unity(${name})
   set_property(GLOBAL APPEND PROPERTY ACT_TARGETS ${name})
 endfunction()
 
 function(act_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# Qt and GoogleTest headers cost seconds per file: compiling the files of a target in batches parses
+# them once per batch, which more than halves a clean build. File-local names must therefore be
+# unique within their folder. ACT_UNITY_BATCH=0 puts a whole target in one file.
+set(ACT_UNITY ON CACHE BOOL "Compile the files of each target in batches")
+set(ACT_UNITY_BATCH 16 CACHE STRING "Files per batch")
+function(act_unity target)
+  if(ACT_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ACT_UNITY_BATCH})
+  endif()
 endfunction()
 
 # act_test(<name> [DEPS <targets>...]): one GoogleTest binary from every .cpp in the folder.
@@ -27,6 +39,7 @@ function(act_test name)
     ACT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ACT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   act_warnings(${name})
+  act_unity(${name})
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -1,4 +1,5 @@
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/DB_DllShared.h"
 
 #include "dbaccess/frmReconectar.h"
 #include "platform/Services.h"
@@ -11,7 +12,6 @@ namespace dbaccess {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kCr = QStringLiteral("\r");
 
 // The leading number of a text, 0 when it has none.

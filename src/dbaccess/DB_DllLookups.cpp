@@ -1,5 +1,6 @@
 // Row lookups, SQL literals, classifiers and name helpers.
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/DB_DllShared.h"
 
 #include "dbaccess/FieldTypes.h"
 #include "dbaccess/RowLookups.h"
@@ -11,7 +12,6 @@ namespace dbaccess {
 
 namespace {
 
-constexpr int kNetworkError = 11;
 constexpr int kClosedObject = 3704;
 constexpr int kItemNotFound = 3265;
 

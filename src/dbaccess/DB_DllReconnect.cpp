@@ -1,4 +1,5 @@
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/DB_DllShared.h"
 
 #include "dbaccess/frmReconectar.h"
 #include "platform/Services.h"
@@ -8,7 +9,6 @@
 namespace dbaccess {
 
 namespace {
-const QString kCrLf = QStringLiteral("\r\n");
 }
 
 bool DB_Dll::ReintentaConectar()

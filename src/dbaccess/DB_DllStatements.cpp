@@ -1,4 +1,5 @@
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/DB_DllShared.h"
 
 #include "platform/Services.h"
 
@@ -27,7 +28,6 @@ bool isOracle(const ado::Connection& cnn)
     return has(cnn.ConnectionString(), QLatin1String("ORACLE"));
 }
 
-constexpr int kNetworkError = 11;
 constexpr int kTruncation = 8152;
 constexpr int kNoConnection = -2147221503; // 0x80040001
 

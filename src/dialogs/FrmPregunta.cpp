@@ -1,4 +1,5 @@
 #include "dialogs/FrmPregunta.h"
+#include "dialogs/Twips.h"
 
 #include "dialogs/StyleService.h"
 
@@ -11,13 +12,6 @@
 #include <QStyle>
 
 namespace dialogs {
-
-namespace {
-QRect twips(int x, int y, int w, int h)
-{
-    return QRect(x / 15, y / 15, w / 15, h / 15);
-}
-} // namespace
 
 FrmPregunta::FrmPregunta(LogoQuestionActions actions, StyleService* style, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

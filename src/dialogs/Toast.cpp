@@ -1,4 +1,5 @@
 #include "dialogs/Toast.h"
+#include "dialogs/Twips.h"
 
 #include "platform/Seams.h"
 
@@ -13,7 +14,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const char* const kTwipsProperty = "geometryTwips";
 
 int toPixels(int twips)

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 namespace dialogs {
 
-// Twips to pixels at the 96 dpi the windows were drawn at.
+// The windows were drawn at 96 dpi.
+constexpr int kTwipsPerPixel = 15;
+
 constexpr int tw(int twips)
 {
-    return twips / 15;
+    return twips / kTwipsPerPixel;
+}
+
+inline QRect twips(int x, int y, int w, int h)
+{
+    return QRect(tw(x), tw(y), tw(w), tw(h));
 }
 
 // A control of a window, named and placed in twips.

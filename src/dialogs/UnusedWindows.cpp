@@ -1,4 +1,5 @@
 #include "dialogs/UnusedWindows.h"
+#include "dialogs/Twips.h"
 
 #include "dialogs/StyleService.h"
 #include "platform/Seams.h"
@@ -22,10 +23,6 @@ namespace dialogs {
 
 namespace {
 
-QRect twips(int x, int y, int w, int h)
-{
-    return QRect(x / 15, y / 15, w / 15, h / 15);
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry)
 {

@@ -1,4 +1,5 @@
 #include "dialogs/WindowChrome.h"
+#include "dialogs/Twips.h"
 
 #include "platform/Seams.h"
 #include "platform/Text.h"
@@ -28,7 +29,6 @@ namespace {
 
 const char* const kPanelProperty = "statusPanelIndex";
 constexpr std::array<double, 7> kPanelShares = {0.05, 0.15, 0.15, 0.15, 0.10, 0.10, 0.30};
-constexpr int kTwipsPerPixel = 15;
 
 QString quoted(const QString& text)
 {

@@ -11,7 +11,7 @@ namespace mainwindow {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::text::kCrLf;
 
 // A name from the catalogue as a bracketed identifier, so no name can change the statement.
 QString bracketed(const QString& name)

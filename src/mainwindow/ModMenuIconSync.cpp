@@ -1,6 +1,7 @@
 #include "mainwindow/ModMenuIconSync.h"
 
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -80,7 +81,7 @@ const char* const kClaves[] = {"Adelante",
                                "ventas",
                                "Whatsapp"};
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::text::kCrLf;
 
 // Saves a whole body or nothing: the old copy stays until the new one is complete.
 bool saveFile(const QString& path, const QByteArray& body)

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Session.h"
+#include "platform/Text.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,7 +18,7 @@ namespace ModPyAfipWsUpdate {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::text::kCrLf;
 const QString kNextTime = QStringLiteral("Se volvera a intentar la proxima vez que ingrese al sistema.");
 
 // Hourglass while the installer runs, restored on every way out.

@@ -5,6 +5,9 @@
 
 namespace platform::text {
 
+// The family's line break, in messages, logs and the files it shares.
+inline const QString kCrLf = QStringLiteral("\r\n");
+
 // A null (or invalid) value becomes the empty text; anything else its text.
 QString nullSafe(const QVariant& value);
 

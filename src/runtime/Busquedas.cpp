@@ -86,7 +86,7 @@ QString BuscaProvinciaPorDescripcion(runtime::Session& session, const QString& d
 namespace {
 
 enum class Busqueda { Acierto, Fallo, Salir };
-enum class Lectura { Leida, Ignorar, Salir };
+enum class LecturaArticulo { Leida, Ignorar, Salir };
 
 // The recordset an article lookup fills and the way it asks the operator about failures.
 struct ArticleLookup {
@@ -110,19 +110,19 @@ struct ArticleLookup {
     }
 
     // Reads a column as text; a null cannot become text and goes to the operator.
-    Lectura leer(const QString& columna, QString& destino)
+    LecturaArticulo leer(const QString& columna, QString& destino)
     {
         for (;;) {
             const QVariant v = rs.value(columna);
             if (!v.isNull()) {
                 destino = v.toString();
-                return Lectura::Leida;
+                return LecturaArticulo::Leida;
             }
             const int answer = ReportaError(session, {94, QStringLiteral("Invalid use of Null"), QString()},
                                             BotonesError, rutina);
             if (answer == platform::Retry)
                 continue;
-            return answer == platform::Ignore ? Lectura::Ignorar : Lectura::Salir;
+            return answer == platform::Ignore ? LecturaArticulo::Ignorar : LecturaArticulo::Salir;
         }
     }
 };
@@ -209,7 +209,7 @@ std::optional<bool> primerAcierto(ArticleLookup& l, const QList<QString>& orden,
         if (b == Busqueda::Salir)
             return std::nullopt;
         if (b == Busqueda::Acierto) {
-            if (l.leer(QStringLiteral("IdArticulo"), Codigo) == Lectura::Salir)
+            if (l.leer(QStringLiteral("IdArticulo"), Codigo) == LecturaArticulo::Salir)
                 return std::nullopt;
             return true;
         }
@@ -279,7 +279,7 @@ std::optional<bool> buscaPorProveedor(ArticleLookup& l, QString& Codigo, const Q
         if (b == Busqueda::Salir)
             return std::nullopt;
         if (b == Busqueda::Acierto) {
-            if (l.leer(QStringLiteral("IDARTICULO"), Codigo) == Lectura::Salir)
+            if (l.leer(QStringLiteral("IDARTICULO"), Codigo) == LecturaArticulo::Salir)
                 return std::nullopt;
             ultima = l.buscar(kSelArt2 + QStringLiteral("idarticulo = ") + q(pad25(Codigo)));
         } else {
@@ -291,7 +291,7 @@ std::optional<bool> buscaPorProveedor(ArticleLookup& l, QString& Codigo, const Q
     if (ultima == Busqueda::Salir)
         return std::nullopt;
     if (ultima == Busqueda::Acierto) {
-        if (l.leer(QStringLiteral("IdArticulo"), Codigo) == Lectura::Salir)
+        if (l.leer(QStringLiteral("IdArticulo"), Codigo) == LecturaArticulo::Salir)
             return std::nullopt;
         return true;
     }
@@ -377,7 +377,7 @@ bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& 
     }
 
     if (tieneFila(RsArticulo)) {
-        if (l.leer(QStringLiteral("Descripcion"), Descripcion) == Lectura::Salir)
+        if (l.leer(QStringLiteral("Descripcion"), Descripcion) == LecturaArticulo::Salir)
             return false;
     }
 

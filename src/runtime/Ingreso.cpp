@@ -21,7 +21,7 @@ namespace ModGlobal {
 
 namespace {
 
-QString q(const QString& t)
+QString sqlTexto(const QString& t)
 {
     return dbaccess::DB_Dll::SQLValue(t, QStringLiteral("'"));
 }
@@ -54,7 +54,7 @@ bool UsuarioValido(runtime::Session& session, const QString& Nombre, const QStri
     const QString sistemas = igual(session.programName, QStringLiteral("PELDAR"))
                                  ? QStringLiteral("SISTEMA = 'PELDAR'")
                                  : QStringLiteral("(SISTEMA = 'qelvix' OR SISTEMA = 'KEST')");
-    const QString sql = QStringLiteral("SELECT * FROM TA_USUARIOS WHERE NOMBRE = ") + q(Nombre.trimmed()) +
+    const QString sql = QStringLiteral("SELECT * FROM TA_USUARIOS WHERE NOMBRE = ") + sqlTexto(Nombre.trimmed()) +
                         QStringLiteral(" AND ") + sistemas;
     ado::Recordset rs;
     db.AbrirRecordset(sql, rs, &db.gCnn, 0, 1, -1, true);
@@ -100,9 +100,9 @@ void RegistraIngresoTarea(runtime::Session& session, const QString& Formulario)
             QStringLiteral("SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre "
                            " FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = "
                            "TA_MENU.Clave  WHERE (TA_TAREAS.USUARIO = ") +
-                q(session.gNombreUsuario + QLatin1Char(' ')) +
+                sqlTexto(session.gNombreUsuario + QLatin1Char(' ')) +
                 QStringLiteral(") AND (TA_MENU.Proceso LIKE ") +
-                q(QLatin1Char('%') + formulario + QLatin1Char('%')) + QLatin1Char(')'),
+                sqlTexto(QLatin1Char('%') + formulario + QLatin1Char('%')) + QLatin1Char(')'),
             rs, nullptr, 0, 1, -1, true);
         if (rs.State() == ado::adStateOpen && !(rs.Bof() && rs.Eof()))
             tarea = platform::text::nullSafe(rs.value(QStringLiteral("Nombre")));
@@ -204,7 +204,7 @@ void readStoredPassword(runtime::Session& session)
     dbaccess::DB_Dll& db = session.gBaseDatos();
     ado::Recordset rs;
     db.AbrirRecordset(QStringLiteral("Select * from ta_usuarios  with(nolock)  where Nombre = ") +
-                          q(session.gNombreUsuario),
+                          sqlTexto(session.gNombreUsuario),
                       rs, nullptr, 0, 1, -1, true);
     if (rs.State() == ado::adStateOpen && !(rs.Bof() && rs.Eof()))
         session.gPasswordUsuario =

@@ -2,6 +2,7 @@
 
 #include "runtime/ConfigStore.h"
 #include "runtime/Launcher.h"
+#include "platform/Text.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -17,7 +18,7 @@ namespace ModKestCore {
 namespace {
 
 const QString kTitulo = QStringLiteral("KestCore");
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::text::kCrLf;
 
 QString setting(runtime::Session& session, const char* key, const QString& def)
 {

@@ -10,7 +10,7 @@ namespace ModGlobal {
 
 namespace {
 const QString kCr = QStringLiteral("\r");
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::text::kCrLf;
 
 // Runs one statement; on a server error asks the operator (Retry runs it again). False when the answer
 // leaves the routine.

@@ -9,7 +9,6 @@
 namespace sqltools {
 
 namespace {
-constexpr int kFileNotFound = 53;
 }
 
 ConsoleModel::ConsoleModel(platform::Services& services, dbaccess::DB_Dll& db) : services_(services), db_(db)

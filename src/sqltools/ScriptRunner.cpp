@@ -17,11 +17,10 @@ namespace sqltools {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::text::kCrLf;
 const QString kRoutine = QStringLiteral("Ejecutar");
 constexpr int kMaxPasses = 20;
 constexpr int kNoSuchObject = 208;
-constexpr int kFileNotFound = 53;
 constexpr int kPathAccess = 75;
 
 bool has(const QString& text, QLatin1String what)

@@ -10,7 +10,7 @@ namespace sqltools {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::text::kCrLf;
 
 bool startsWith(const QByteArray& bytes, const char* mark, int n)
 {

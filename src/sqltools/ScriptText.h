@@ -7,6 +7,9 @@
 
 namespace sqltools {
 
+// The old runtime's error number for a script file that is not there.
+constexpr int kFileNotFound = 53;
+
 // A script file's bytes as text: UTF-16 by its byte-order mark; UTF-8 (mark dropped) when the bytes are
 // valid UTF-8; Windows-1252 otherwise.
 QString decodeScript(const QByteArray& bytes);

@@ -7,6 +7,7 @@
 #include "runtime/Session.h"
 #include "update/catalogues/Forms.h"
 #include "update/catalogues/UpdateRun.h"
+#include "platform/Text.h"
 
 #include <QHash>
 
@@ -19,7 +20,7 @@ using dbaccess::sql::quoted;
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+using platform::text::kCrLf;
 
 // clang-format off
 const std::vector<MenuRow>& rows()

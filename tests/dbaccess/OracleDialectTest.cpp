@@ -6,14 +6,14 @@ using namespace dbaccess;
 
 namespace {
 
-struct Case {
+struct OracleCase {
     const char* in;
     const char* out;
 };
 
 TEST(OracleDialect, TranslatesThePartsExamples)
 {
-    const Case cases[] = {
+    const OracleCase cases[] = {
         {"len", "LENGTH"},
         {"ISNULL(", "ISNULL("},
         {"SELECT LEN(NOMBRE) FROM T", "SELECT LENGTH(NOMBRE) FROM T"},
@@ -42,7 +42,7 @@ TEST(OracleDialect, TranslatesThePartsExamples)
 
 TEST(OracleDialect, RowLimitIsAppliedAfterOrderingAndGrouping)
 {
-    const Case cases[] = {
+    const OracleCase cases[] = {
         {"SELECT TOP 5 CODIGO, NOMBRE FROM MA_CUENTAS WHERE ACTIVA = 1 ORDER BY NOMBRE",
          "SELECT * FROM (SELECT CODIGO, NOMBRE FROM MA_CUENTAS WHERE ACTIVA = 1 ORDER BY NOMBRE) WHERE "
          "ROWNUM <= 5"},

@@ -16,14 +16,14 @@ RestrictedViewRules user(bool confidencialidad = false, const QString& exe = QSt
     return r;
 }
 
-struct Case {
+struct RewriteCase {
     const char* in;
     const char* out;
 };
 
 TEST(RestrictedViews, RewritesTheSevenObjectsForNonAdministrators)
 {
-    const Case cases[] = {
+    const RewriteCase cases[] = {
         {"SELECT A.CODIGO FROM MA_CUENTAS A", "SELECT A.CODIGO FROM SS_MA_CUENTAS A"},
         {"select * from ma_cuentas where x = 1", "select * from SS_MA_CUENTAS where x = 1"},
         {"SELECT * FROM SS_MA_CUENTAS X", "SELECT * FROM SS_MA_CUENTAS X"},

@@ -9,7 +9,7 @@ using namespace dbaccess;
 
 namespace {
 
-struct Case {
+struct LookupCase {
     const char* got;
     const char* expected;
 };

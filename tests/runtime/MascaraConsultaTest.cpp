@@ -9,7 +9,7 @@ using namespace ModGlobal;
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -32,7 +32,7 @@ TEST(MascaraConsulta, NewFileHoldsTheElevenDefaultRecordsByteForByte)
     g.gConsultas.gRutaMascaraConsultas = dir.file(QStringLiteral("consultas.brq"));
     ASSERT_TRUE(CreaMascaraConsultas(g));
 
-    const QByteArray bytes = readAll(g.gConsultas.gRutaMascaraConsultas);
+    const QByteArray bytes = readBytes(g.gConsultas.gRutaMascaraConsultas);
     ASSERT_EQ(bytes.size(), 13222);
     EXPECT_EQ(bytes.mid(0, 1202), handRecord("ARTICULOS", "V_MA_ARTICULOS", "|DESCRIPCION|IDARTICULO|"));
     EXPECT_EQ(bytes.mid(3 * 1202, 1202),
@@ -63,7 +63,7 @@ TEST(MascaraConsulta, ExistingFileGetsTheMasksAddedAfterItsRecords)
     runtime::ModuleGlobals g;
     g.gConsultas.gRutaMascaraConsultas = path;
     ASSERT_TRUE(CreaMascaraConsultas(g));
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readBytes(path);
     EXPECT_EQ(bytes.size(), 12 * 1202);
     EXPECT_EQ(bytes.left(1202), own);
     EXPECT_EQ(bytes.mid(1202, 9), QByteArray("ARTICULOS"));
@@ -80,7 +80,7 @@ TEST(MascaraConsulta, IncompleteLastRecordIsKeptAndCompleted)
         f.write(partial);
     }
     ASSERT_TRUE(AgregaMascaras(path, {MascaraConsulta{QStringLiteral("X"), QStringLiteral("Y"), {}, {}}}));
-    const QByteArray bytes = readAll(path);
+    const QByteArray bytes = readBytes(path);
     ASSERT_EQ(bytes.size(), 2 * 1202);
     EXPECT_EQ(bytes.left(1202), handRecord("MIA", "T", "|A|"));
     QList<MascaraConsulta> read;

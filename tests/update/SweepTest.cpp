@@ -15,7 +15,7 @@ namespace {
 using namespace catalogues;
 using Kind = Catalogue::Pass::Kind;
 
-const QString kEnd = QStringLiteral("10/10/2026");
+const QString kLastKey = QStringLiteral("10/10/2026");
 
 // The steps a run ran, one bit per step of the chain.
 class StepSet {
@@ -60,7 +60,7 @@ public:
             if (stopped_)
                 break;
         }
-        if (!stopped_ && !StepKey::equals(key_, kEnd))
+        if (!stopped_ && !StepKey::equals(key_, kLastKey))
             return fail(QStringLiteral("the run ends at '") + key_ + QLatin1Char('\''));
         return true;
     }
@@ -210,7 +210,7 @@ TEST(SweepTest, EveryStartReachesTheEndKeyRisingAndRunningEachStepOnce)
         RecordingRun run(chain, ids, done);
         const bool ok = run.run(start);
         const std::optional<QDate> date = StepKey::parse(start);
-        if (date && *date > lastFilled && !StepKey::equals(start, kEnd) && !isStepKey(chain, start)) {
+        if (date && *date > lastFilled && !StepKey::equals(start, kLastKey) && !isStepKey(chain, start)) {
             EXPECT_FALSE(ok) << start.toStdString();
             EXPECT_TRUE(run.written.isEmpty()) << start.toStdString();
             ++stranded;
@@ -243,7 +243,7 @@ TEST(SweepTest, WholeRunsAgreeWithTheShortcut)
         RecordingRun run(chain, ids, none);
         EXPECT_TRUE(run.run(QString::fromLatin1(start))) << start << ": " << run.failure.toStdString();
         if (!run.written.isEmpty()) {
-            EXPECT_EQ(run.written.last(), kEnd) << start;
+            EXPECT_EQ(run.written.last(), kLastKey) << start;
         }
     }
 }

@@ -103,8 +103,8 @@ Actions at17_08_2005()
     return out;
 }
 
-// The trigger dropped only when it exists.
-Action dropTrigger(const char* name)
+// The trigger dropped only when it exists (the test and the drop on one line).
+Action dropTriggerOneLine(const char* name)
 {
     const QString n = QString::fromLatin1(name);
     return sql(QStringLiteral("if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[") + n +
@@ -114,8 +114,8 @@ Action dropTrigger(const char* name)
 
 Actions at24_09_2005()
 {
-    return {dropTrigger("Acumula_AC_Diarios"), dropTrigger("FMT_VALIDA_CAJA"),
-            dropTrigger("TRG_VALIDA_CUENTAS"), script("TRG_MV_ASIENTOS.SQL")};
+    return {dropTriggerOneLine("Acumula_AC_Diarios"), dropTriggerOneLine("FMT_VALIDA_CAJA"),
+            dropTriggerOneLine("TRG_VALIDA_CUENTAS"), script("TRG_MV_ASIENTOS.SQL")};
 }
 
 Actions at10_10_2005()

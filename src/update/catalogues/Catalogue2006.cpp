@@ -106,7 +106,7 @@ Action supervisedChanges()
                  script("TRG_MV_ASIENTOSCCOSTO.SQL")});
 }
 
-std::vector<Step> firstHalf()
+std::vector<Step> firstHalf2006()
 {
     return {
         step("04/01/2006", "09/01/2006",
@@ -247,7 +247,7 @@ std::vector<Step> firstHalf()
     };
 }
 
-std::vector<Step> secondHalf()
+std::vector<Step> secondHalf2006()
 {
     return {
         step("04/07/2006", "05/07/2006", {script("MV_PEDIDOS_ARCHCambios.sql")}),
@@ -376,8 +376,8 @@ const Catalogue& catalogue2006()
         c.predecessor = catalogue2005;
         c.endKey = QStringLiteral("01/02/2007");
         c.fillBound = dayMonthYear(1, 2, 2007);
-        c.steps = firstHalf();
-        for (Step& s : secondHalf())
+        c.steps = firstHalf2006();
+        for (Step& s : secondHalf2006())
             c.steps.push_back(std::move(s));
         return c;
     }();

@@ -41,7 +41,7 @@ Action primaryKeySwap()
     });
 }
 
-std::vector<Step> firstHalf()
+std::vector<Step> firstHalf2007Y8()
 {
     return {
         step("01/02/2007", "02/02/2007",
@@ -174,7 +174,7 @@ std::vector<Step> firstHalf()
     };
 }
 
-std::vector<Step> secondHalf()
+std::vector<Step> secondHalf2007Y8()
 {
     return {
         step("15/08/2007", "16/08/2007", {script("VE_CPTES_CREDITOS_PENDIENTES.SQL")}),
@@ -332,8 +332,8 @@ const Catalogue& catalogue2007Y8()
         c.predecessor = catalogue2006;
         c.endKey = QStringLiteral("02/01/2009");
         c.fillBound = dayMonthYear(2, 1, 2009);
-        c.steps = firstHalf();
-        for (Step& s : secondHalf())
+        c.steps = firstHalf2007Y8();
+        for (Step& s : secondHalf2007Y8())
             c.steps.push_back(std::move(s));
         return c;
     }();

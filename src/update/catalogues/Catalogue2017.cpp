@@ -53,7 +53,7 @@ Action ventasDiariasImpuestosInternos()
 }
 
 // clang-format off
-std::vector<Step> table()
+std::vector<Step> table2017()
 {
     return {
         // Without the table there is nothing to walk, and opening it would only put up an error.
@@ -163,7 +163,7 @@ const Catalogue& catalogue2017()
         c.predecessor = catalogue2006;
         c.endKey = QStringLiteral("15/01/2018");
         c.fillBound = dayMonthYear(15, 1, 2018);
-        c.steps = table();
+        c.steps = table2017();
         return c;
     }();
     return catalogue;

@@ -5,7 +5,7 @@ namespace catalogues {
 
 namespace {
 
-std::vector<Step> table()
+std::vector<Step> table2023()
 {
     std::vector<Step> out;
     for (auto year : {&steps2018, &steps2019, &steps2020, &steps2021, &steps2022, &steps2023}) {
@@ -25,7 +25,7 @@ const Catalogue& catalogue2023()
         c.predecessor = catalogue2006;
         c.endKey = QStringLiteral("15/01/2024");
         c.fillBound = dayMonthYear(15, 1, 2024);
-        c.steps = table();
+        c.steps = table2023();
         return c;
     }();
     return catalogue;

@@ -16,7 +16,7 @@ namespace {
 using catalogue_tests::L;
 
 // What a stretch of a table holds, counted the way its totals are stated.
-struct Tally {
+struct StretchTally {
     int steps = 0;
     int keys = 0;
     int empty = 0;
@@ -135,9 +135,9 @@ struct Tally {
     }
 };
 
-Tally tallyOf(const std::vector<Step>& steps, size_t from, size_t to)
+StretchTally tallyOf(const std::vector<Step>& steps, size_t from, size_t to)
 {
-    Tally t;
+    StretchTally t;
     for (size_t i = from; i < to && i < steps.size(); ++i)
         t.add(steps[i]);
     return t;
@@ -211,7 +211,7 @@ TEST(Catalogue2009AL14Table, FirstHalfTalliesMatchTheirStatedTotals)
                   "0, statistics statements 4, direct 0, behind the box 18, tasks 0 (0 grants), error "
                   "notices 0, named 1"));
 
-    const Tally half = tallyOf(steps, 0, steps.size());
+    const StretchTally half = tallyOf(steps, 0, steps.size());
     EXPECT_EQ(half.steps, 141);
     EXPECT_EQ(half.keys, 141);
     EXPECT_EQ(half.empty, 2);
@@ -268,7 +268,7 @@ TEST(Catalogue2009AL14Table, SecondHalfTalliesMatchTheirStatedTotals)
 
     // The whole table: the colour walk's update counts once among the statements.
     const std::vector<Step> all = wholeTable();
-    const Tally whole = tallyOf(all, 0, all.size());
+    const StretchTally whole = tallyOf(all, 0, all.size());
     EXPECT_EQ(whole.steps, 281);
     EXPECT_EQ(whole.keys, 282);
     EXPECT_EQ(whole.columns, 249);
@@ -305,7 +305,7 @@ protected:
     // Every table that a column of these steps names, with one column of its own.
     void createTablesOf(const std::vector<Step>& steps)
     {
-        Tally t;
+        StretchTally t;
         for (const Step& s : steps)
             t.add(s);
         for (const QString& table : t.tables)
@@ -475,7 +475,7 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
     EXPECT_EQ(
         main.statements.filter(QRegularExpression(QStringLiteral("^ALTER TABLE dbo\\.\\S+ ADD "))).size(),
         67);
-    Tally t;
+    StretchTally t;
     for (const Step& s : c.steps)
         t.add(s);
     for (const QString& name : t.distinctColumns) {

@@ -6,9 +6,9 @@ using namespace catalogues;
 
 namespace {
 
-const QString L = QStringLiteral("Actualizando...");
+using catalogue_tests::L;
 
-const QHash<QString, tally::Named> kNamed = {
+const QHash<QString, tally::Named> kNamedTo2020 = {
     {QStringLiteral("category colours"), {.statements = 1, .errorNotices = 1}},
     {QStringLiteral("ac_ventasdiaria ImpuestosInternos = 0"), {.statements = 1}},
     {QStringLiteral("VerificaConexionBQ"), {}},
@@ -39,9 +39,9 @@ const tally::Stated kTo2020[] = {
 
 TEST(Catalogue2017To2020Tally, EachYearHasTheStatedCounts)
 {
-    tally::expect(catalogue2017(), k2017, kNamed);
+    tally::expect(catalogue2017(), k2017, kNamedTo2020);
     for (const tally::Stated& year : kTo2020)
-        tally::expect(catalogue2023(), year, kNamed);
+        tally::expect(catalogue2023(), year, kNamedTo2020);
 }
 
 TEST(Catalogue2017To2020Tally, EveryKeyIsOnTheChainButTheOnesNamedByNoStep)

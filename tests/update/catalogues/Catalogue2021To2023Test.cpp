@@ -9,7 +9,7 @@ using namespace catalogues;
 
 namespace {
 
-const QHash<QString, tally::Named> kNamed = {
+const QHash<QString, tally::Named> kNamedTo2023 = {
     {QStringLiteral("codigosBarraCAE"), {.statements = 1}},
     {QStringLiteral("CopiaMotivoVentaInput DF"), {.tasks = 1}},
     {QStringLiteral("triggers off on mv_asientos"), {.statements = 1}},
@@ -64,7 +64,7 @@ public:
 TEST(Catalogue2021To2023Tally, EachStretchHasTheStatedCounts)
 {
     for (const tally::Stated& s : kYears)
-        tally::expect(catalogue2023(), s, kNamed);
+        tally::expect(catalogue2023(), s, kNamedTo2023);
     EXPECT_EQ(catalogue2023().steps.size() + catalogue2017().steps.size(), 296u);
 }
 

@@ -1,3 +1,4 @@
+#include "CatalogueSupport.h"
 #include "runtime/DbFixture.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/Forms.h"
@@ -11,8 +12,8 @@ using namespace catalogues;
 
 namespace {
 
-const QString L = QStringLiteral("Actualizando...");
-const QString FIN = QStringLiteral("ACTUALIZACION FINALIZADA..");
+using catalogue_tests::FIN;
+using catalogue_tests::L;
 
 Step makeStep(QStringList keys, QString next, Actions actions = {}, bool muestra = false)
 {
