@@ -25,6 +25,10 @@ set(ACT_UNITY_BATCH 16 CACHE STRING "Files per batch")
 function(act_unity target)
   if(ACT_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ACT_UNITY_BATCH})
+    # GCC takes the batched .cpp files for headers and warns about their file-local test fixtures.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "dialogs/Theme.h"
 
+#include "platform/ThemeStyle.h"
+
 #include <QApplication>
 #include <QPalette>
 
@@ -92,18 +94,7 @@ bool EsColorOscuro(OleColor colour)
 
 int IndiceTema(int theme)
 {
-    switch (theme) {
-    case 0:
-        return 1;
-    case 2:
-        return 3;
-    case 3:
-        return 4;
-    case 4:
-        return 5;
-    default:
-        return 2;
-    }
+    return platform::toolbarStyleOfTheme(theme);
 }
 
 ButtonRole RolBoton(bool isCancelButton, bool isDefaultButton, const QString& caption)

@@ -38,8 +38,7 @@ NewRecordProgram newRecordProgram(const platform::Settings& settings, const QStr
 
 bool isArticleMaintenanceProgram(const runtime::Session& session)
 {
-    return ModGlobal::EsProgramaDeLista(session, QStringLiteral("ArticleMaintenancePrograms"),
-                                        QStringLiteral("ARTICULOS,ARTICULOS2"));
+    return ModGlobal::EsProgramaMaestroArticulos(session);
 }
 
 } // namespace lookup

@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 #include "runtime/Balanza.h"
+#include "runtime/ConfigStore.h"
 #include "runtime/ProgramasFamilia.h"
 #include "runtime/ReportaError.h"
 
@@ -338,8 +339,7 @@ bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& 
     bool resultado = false;
     bool escala = true;
     UdBase.clear();
-    const QString programa = session.programName;
-    const bool maestro = EsProgramaMaestroArticulos(programa);
+    const bool maestro = EsProgramaMaestroArticulos(session);
     ArticleLookup l{session, RsArticulo, UdBase, SoloLectura ? 0 : 2, SoloLectura ? 1 : 3};
 
     if (Codigo.size() <= 3)
@@ -381,7 +381,7 @@ bool ExisteArticulo(runtime::Session& session, QString& Codigo, ado::Recordset& 
             return false;
     }
 
-    if (EsProgramaVentasFacturacion(programa) && session.gRazonSocialPorUneg && resultado)
+    if (EsProgramaVentasFacturacion(session.programName) && session.gRazonSocialPorUneg && resultado)
         resultado = admiteUnidadNegocio(session, RsArticulo, TC, ModoUnidadNegocio);
 
     if (escala)

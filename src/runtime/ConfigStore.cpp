@@ -243,6 +243,12 @@ bool EsProgramaDeLista(const runtime::Session& session, const QString& clave, co
     return false;
 }
 
+bool EsProgramaMaestroArticulos(const runtime::Session& session)
+{
+    return EsProgramaDeLista(session, QStringLiteral("ArticleMaintenancePrograms"),
+                             QStringLiteral("ARTICULOS,ARTICULOS2"));
+}
+
 bool EsProcesoVentas(const runtime::Session& session)
 {
     // The family's sales, point-of-sale and automatic-invoicing programs, named per installation.

@@ -44,6 +44,8 @@ bool EsProcesoVentas(const runtime::Session& session);
 // True when the running program is one of a comma-separated list of names without extension, the setting
 // `clave` of [Programs] (`porDefecto` when unset), compared without regard to case.
 bool EsProgramaDeLista(const runtime::Session& session, const QString& clave, const QString& porDefecto);
+// The family's article-maintenance programs ([Programs] ArticleMaintenancePrograms).
+bool EsProgramaMaestroArticulos(const runtime::Session& session);
 void CfgCacheInicializa(runtime::Session& session);
 bool CfgCacheLeer(runtime::Session& session, const QString& clave, QString& valor, QString& valorAux,
                   const QString& grupo);

@@ -19,12 +19,6 @@ bool EsProgramaLadoVentas(const QString& programa)
     return en(lista, programa);
 }
 
-bool EsProgramaMaestroArticulos(const QString& programa)
-{
-    static const char* const lista[] = {"ARTICULOS", "ARTICULOS2"};
-    return en(lista, programa);
-}
-
 bool EsProgramaVentasFacturacion(const QString& programa)
 {
     static const char* const lista[] = {"VENTAS", "VENTAS2", "FACTURADOR", "PUNTOVENTA"};

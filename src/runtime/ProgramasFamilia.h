@@ -6,7 +6,6 @@ namespace ModGlobal {
 
 // Lists of the family's programs, matched with the running program's name without regard to case.
 bool EsProgramaLadoVentas(const QString& programa);        // the ten sales-side programs
-bool EsProgramaMaestroArticulos(const QString& programa);  // the two article-master programs
 bool EsProgramaVentasFacturacion(const QString& programa); // the four sales and invoicing programs
 
 // How the access log treats a program name.

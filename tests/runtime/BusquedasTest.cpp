@@ -157,3 +157,24 @@ TEST_F(ArticuloTest, PrefixesSupplierCodesAndMisses)
     EXPECT_TRUE(blank.buscaPorCodigo);
     EXPECT_FALSE(lookup(QStringLiteral("12"), true).buscaPorCodigo);
 }
+
+// The article-maintenance programs take what is typed as the code itself: "3*12345" is no quantity there.
+TEST_F(ArticuloTest, ArticleMaintenanceProgramsTakeNoQuantityPrefix)
+{
+    article(QStringLiteral("12345"), QStringLiteral("Tornillo"));
+    article(QStringLiteral("3*12345"), QStringLiteral("Con asterisco"));
+
+    session.programName = QStringLiteral("articulos");
+    Out m = lookup(QStringLiteral("3*12345"));
+    ASSERT_TRUE(m.found);
+    EXPECT_EQ(m.descripcion, QStringLiteral("Con asterisco"));
+    EXPECT_EQ(m.cantidad, 1);
+
+    // The list is the installation's: once the setting names another program, "ARTICULOS" reads prefixes.
+    ts.settings.set(QStringLiteral("Programs"), QStringLiteral("ArticleMaintenancePrograms"),
+                    QStringLiteral("MAESTRO"));
+    m = lookup(QStringLiteral("3*12345"));
+    ASSERT_TRUE(m.found);
+    EXPECT_EQ(m.descripcion, QStringLiteral("Tornillo"));
+    EXPECT_EQ(m.cantidad, 3);
+}

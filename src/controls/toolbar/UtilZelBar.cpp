@@ -3,6 +3,7 @@
 #include "platform/Identity.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
+#include "platform/ThemeStyle.h"
 #include "platform/TextCodec.h"
 
 #include <QCoreApplication>
@@ -46,18 +47,7 @@ int NormalizarEstilo(int n)
 
 int MapearEstilo(int stored)
 {
-    switch (stored) {
-    case 0:
-        return 1;
-    case 2:
-        return 3;
-    case 3:
-        return 4;
-    case 4:
-        return 5;
-    default:
-        return 2;
-    }
+    return platform::toolbarStyleOfTheme(stored);
 }
 
 std::optional<int> leadingNumber16(const QString& text)
