@@ -85,11 +85,6 @@ void DbTest::open(dbaccess::DB_Dll& d)
     d.OpenServerADODB(false, 3, QString(), false, true);
     ASSERT_TRUE(d.gOpenFlag);
     ASSERT_EQ(d.gCnn.State(), ado::adStateOpen);
-    if (odbc()) {
-        // Through ODBC statements reach SQLite unchanged; the owner "dbo." then names the same file.
-        const QString file = ts.settings.dataFolder() + QStringLiteral("prueba.sqlite");
-        exec(d, QStringLiteral("ATTACH DATABASE '%1' AS dbo").arg(file));
-    }
 }
 
 void DbTest::exec(dbaccess::DB_Dll& d, const QString& sql)

@@ -158,8 +158,6 @@ TEST_P(DbTest, TextDefaultKeepsItsBlanks)
 // A default that is already an SQL expression reaches the server as it is; a bare word is a text.
 TEST_P(DbTest, DefaultsStoreTheirValueAndType)
 {
-    if (odbc())
-        GTEST_SKIP() << "ALTER TABLE reaches SQLite unchanged through ODBC, without the T-SQL layer";
     open(*db);
     struct Case {
         const char* tipo;

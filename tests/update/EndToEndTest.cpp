@@ -5,6 +5,7 @@
 #include "update/UpdateDriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -25,10 +26,10 @@ struct Finished {
     QString out;
 };
 
-Finished runProgram(const QString& dataDir)
+Finished runProgram(const QString& dataDir, const QString& configFile = {})
 {
     QProcess p;
-    programrun::start(p, dataDir);
+    programrun::start(p, dataDir, {programrun::kParams}, configFile);
     EXPECT_TRUE(p.waitForFinished(600000));
     return {p.exitCode(), QString::fromLocal8Bit(p.readAll())};
 }
@@ -64,6 +65,37 @@ QString dump(const QString& dataDir)
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Where two dumps part, with a few lines of each from there; empty when they are the same.
+std::string firstDifference(const QString& expected, const QString& actual)
+{
+    const QStringList a = expected.split(QLatin1Char('\n'));
+    const QStringList b = actual.split(QLatin1Char('\n'));
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    if (i == a.size() && i == b.size())
+        return {};
+    qsizetype table = i;
+    while (table > 0 && !a[table].startsWith(QLatin1String("## ")))
+        --table;
+    return QStringLiteral("at line %1 (under \"%2\"):\n  expected: %3\n  actual:   %4")
+        .arg(i + 1)
+        .arg(a.value(table), a.mid(i, 3).join(QStringLiteral(" / ")), b.mid(i, 3).join(QStringLiteral(" / ")))
+        .toStdString();
+}
+
+// A settings file that opens the embedded engine through the SQLite ODBC driver.
+QString odbcSettings(const testsupport::TempDir& dir, const QString& driver = QStringLiteral("SQLite3"))
+{
+    const QString path = dir.file(QStringLiteral("odbc-%1.ini").arg(driver));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[Database]\r\nEmbeddedThroughOdbc=1\r\nSqliteOdbcDriver=%1\r\n")
+                .arg(driver)
+                .toUtf8());
+    return path;
 }
 
 // A column's declared type and default as the database holds them.
@@ -153,6 +185,28 @@ TEST(EndToEnd, FromTheEmptyKeyEveryColumnLandsAndASecondRunWritesNothing)
     EXPECT_EQ(second.status, 0) << second.out.right(2000).toStdString();
     EXPECT_EQ(summaryCount(second.out, "fechas grabadas"), 0);
     EXPECT_EQ(dump(dir.path()), before);
+}
+
+// The same run through QODBC and the SQLite ODBC driver leaves the same databases as through QSQLITE.
+TEST(EndToEnd, ThroughTheOdbcDriverTheRunFromTheEmptyKeyLeavesTheSameDatabases)
+{
+    testsupport::TempDir settings, embedded, odbc;
+    // The settings do lead to the driver: one that is not installed stops the program before it connects.
+    {
+        testsupport::TempDir none;
+        const Finished refused =
+            runProgram(none.path(), odbcSettings(settings, QStringLiteral("NoSuchDriver")));
+        EXPECT_NE(refused.status, 0);
+        EXPECT_FALSE(QFile::exists(none.file(QStringLiteral("DEMO.sqlite"))));
+    }
+    const Finished viaSqlite = runProgram(embedded.path());
+    const Finished viaOdbc = runProgram(odbc.path(), odbcSettings(settings));
+    EXPECT_EQ(viaOdbc.status, viaSqlite.status) << viaOdbc.out.right(3000).toStdString();
+    EXPECT_EQ(failures(viaOdbc.out), failures(viaSqlite.out));
+    EXPECT_EQ(summaryCount(viaOdbc.out, "fechas grabadas"), summaryCount(viaSqlite.out, "fechas grabadas"));
+    const QString expected = dump(embedded.path());
+    EXPECT_TRUE(expected.contains(QLatin1String("'FECHAUPDATE'")));
+    EXPECT_EQ(firstDifference(expected, dump(odbc.path())), std::string());
 }
 
 // A database that a run left at a key: the run from the empty key, broken off before each key's step writes.

@@ -14,11 +14,15 @@ namespace programrun {
 inline const QString kParams =
     QStringLiteral("@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;");
 
-inline void start(QProcess& p, const QString& dataDir, const QStringList& args = {kParams})
+// configFile: the program's settings file, when not the one beside it.
+inline void start(QProcess& p, const QString& dataDir, const QStringList& args = {kParams},
+                  const QString& configFile = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ACTUALIZADOR_DATA_DIR"), dataDir);
+    if (!configFile.isEmpty())
+        env.insert(QStringLiteral("ACTUALIZADOR_CONFIG"), configFile);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(ACTUALIZADOR_BIN), args);

@@ -188,9 +188,8 @@ TEST_F(RunProtocol, AFullDiskStopsTheRunBeforeTheKeyMovesAndTheRestartAddsTheCol
     EXPECT_EQ(again->tally().columnsAdded, 2);
 }
 
-// Through the SQLite ODBC driver statements reach SQLite untranslated, so the T-SQL of the run's reads
-// cannot go that way; the parts of the protocol that live in the database layer can, and are checked here:
-// the key write read back under NOCOUNT with two key rows, the step's transaction, and the run lock.
+// The parts of the protocol that live in the database layer, through the SQLite ODBC driver: the key write
+// read back under NOCOUNT with two key rows, the step's transaction, and the run lock.
 class RunProtocolOdbc : public RunProtocol {
 protected:
     void SetUp() override

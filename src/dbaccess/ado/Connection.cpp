@@ -132,7 +132,7 @@ Status Connection::Open(const QString& connectionString, const QString& user, co
     if (target.kind == DriverTarget::Embedded)
         engine = detail::openSqliteEngine(target, core_->env, nextConnectionName(), &errors);
     else
-        engine = detail::openOdbcEngine(target, nextConnectionName(), loginTimeout, &errors);
+        engine = detail::openOdbcEngine(target, core_->env, nextConnectionName(), loginTimeout, &errors);
     if (!engine)
         return providerFailure(*core_, errors);
     core_->engine = std::move(engine);

@@ -1,21 +1,28 @@
 #pragma once
 
-// Inside the connection: one engine per open connection, over QSQLITE (with the T-SQL layer) or QODBC.
+// Inside the connection: one engine per open connection, over QSQLITE (with the T-SQL layer) or QODBC (with
+// the same layer when the driver is SQLite's own).
 
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Errors.h"
 #include "dbaccess/ado/Types.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QVariantList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+struct sqlite3;
+
 namespace dialect {
 class SqliteTsql;
-}
+struct SqlError;
+} // namespace dialect
 
 namespace ado::detail {
 
@@ -85,11 +92,47 @@ protected:
 // Opens an engine for the target; on failure returns nullptr and fills errors.
 std::unique_ptr<Engine> openSqliteEngine(const DriverTarget& target, const Environment& env,
                                          const QString& connectionName, QList<Error>* errors);
-std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const QString& connectionName,
-                                       int loginTimeout, QList<Error>* errors);
+std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const Environment& env,
+                                       const QString& connectionName, int loginTimeout, QList<Error>* errors);
+
+// The T-SQL layer's errors and the command timeout, as both engines over SQLite report them.
+Error errorFromTsql(const dialect::SqlError& e);
+Error queryTimeoutError();
+
+class SqliteDeadline;
+// Runs T-SQL through the layer under the command timeout; readRows reads a result set off its query.
+using TsqlRowReader = std::function<bool(QSqlQuery& query, RowSet* rows, QList<Error>* errors)>;
+Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,
+                    int timeoutSeconds, const TsqlRowReader& readRows);
+
+// The command timeout on an SQLite connection: a statement running past it is interrupted, and a lock
+// is waited for as long.
+class SqliteDeadline {
+public:
+    SqliteDeadline() = default;
+    ~SqliteDeadline() { detach(); }
+    SqliteDeadline(const SqliteDeadline&) = delete;
+    SqliteDeadline& operator=(const SqliteDeadline&) = delete;
+    void attach(sqlite3* handle);
+    void detach();
+    void arm(int timeoutSeconds);
+    void disarm() { armed_ = false; }
+    bool timedOut() const { return timedOut_; }
+
+private:
+    static int progress(void* self);
+    sqlite3* handle_ = nullptr;
+    bool armed_ = false;
+    bool timedOut_ = false;
+    int busySeconds_ = -1;
+    std::chrono::steady_clock::time_point deadline_{};
+};
 
 // ADO type number, size, precision and scale of a column declared as decl (SQL Server type names).
 FieldInfo fieldFromDeclaration(const QString& name, const QString& decl);
+// A value SQLite returned for a column of that ADO type, as that type holds it (texts of dates and
+// decimals become dates and numbers).
+QVariant valueAsDeclared(const QVariant& v, int adoType);
 // ADO type number of an ODBC SQL type.
 int adoTypeFromOdbc(int sqlType, int precision, int scale);
 

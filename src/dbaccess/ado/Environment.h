@@ -13,7 +13,8 @@ struct Environment {
     int sqlServerPort = 1433;
     QString tdsVersion = QStringLiteral("7.4");
     // Open the embedded engine through the SQLite ODBC driver instead of QSQLITE, so the ODBC code
-    // runs without a server (tests and benchmarks). Statements then go to the driver unchanged.
+    // runs without a server (tests and benchmarks). The T-SQL layer translates the statements and
+    // sends them through the driver.
     bool embeddedThroughOdbc = false;
     QString sqliteOdbcDriver = QStringLiteral("SQLite3");
 };

@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -176,6 +177,33 @@ private:
     SQLHSTMT h_ = nullptr;
 };
 
+// The SQLite connection the SQLite ODBC driver opens, caught as it opens: SQLite calls the automatic
+// extensions of the process on every new connection, and the driver uses the process's own SQLite library.
+// Only a connection opened while this thread waits for one is kept.
+thread_local sqlite3** odbcSqliteCatch = nullptr;
+
+int catchOdbcSqlite(sqlite3* handle, const char**, const sqlite3_api_routines*)
+{
+    if (odbcSqliteCatch)
+        *odbcSqliteCatch = handle;
+    return SQLITE_OK;
+}
+
+void registerOdbcSqliteCatch()
+{
+    static const int registered = sqlite3_auto_extension(reinterpret_cast<void (*)()>(&catchOdbcSqlite));
+    Q_UNUSED(registered);
+}
+
+bool sameOdbcSqliteFile(const char* opened, const QString& wanted)
+{
+    if (!opened || !*opened)
+        return false;
+    const QFileInfo a(QString::fromUtf8(opened));
+    const QFileInfo b(wanted);
+    return a.canonicalFilePath() == b.canonicalFilePath() && !a.canonicalFilePath().isEmpty();
+}
+
 class OdbcEngine : public Engine {
 public:
     OdbcEngine(QString name, const DriverTarget& target) : name_(std::move(name)), target_(target)
@@ -188,18 +216,27 @@ public:
 
     ~OdbcEngine() override
     {
+        deadline_.detach();
+        tsql_.reset();
         db_.close();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(name_);
     }
 
-    bool open(int loginTimeout, QList<Error>* errors)
+    bool open(const Environment& env, int loginTimeout, QList<Error>* errors)
     {
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
         db_.setDatabaseName(target_.databaseName);
         if (loginTimeout > 0)
             db_.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginTimeout));
-        if (!db_.open()) {
+        sqlite3* caught = nullptr;
+        if (kind_ == Kind::Sqlite) {
+            registerOdbcSqliteCatch();
+            odbcSqliteCatch = &caught;
+        }
+        const bool opened = db_.open();
+        odbcSqliteCatch = nullptr;
+        if (!opened) {
             errors->append(fromQtError(db_.lastError(), true));
             return false;
         }
@@ -208,7 +245,7 @@ public:
             errors->append(makeError(kind_, QStringLiteral("HY000"), 0, QStringLiteral("No ODBC handle.")));
             return false;
         }
-        return true;
+        return kind_ != Kind::Sqlite || openTsql(caught, env, errors);
     }
 
     Flavour flavour() const override
@@ -218,6 +255,7 @@ public:
                                        : Flavour::SqlServer;
     }
     QSqlDatabase database() const override { return db_; }
+    dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
     QString updateOneRow(const QString& table, const QString& sets, const QString& where) const override
     {
         if (kind_ == Kind::Sqlite)
@@ -236,6 +274,16 @@ public:
     }
 
     Outcome execute(const QString& sql, int timeoutSeconds) override
+    {
+        if (!tsql_)
+            return executeDirect(sql, timeoutSeconds);
+        return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
+                           [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
+                               return fetchDeclared(handleOf(q.result()->handle()), rows, errors);
+                           });
+    }
+
+    Outcome executeDirect(const QString& sql, int timeoutSeconds)
     {
         Outcome out;
         Statement st(dbc_);
@@ -426,9 +474,26 @@ public:
         return true;
     }
 
-    Outcome begin() override { return db_.transaction() ? Outcome{} : qtFailure(); }
-    Outcome commit() override { return db_.commit() ? Outcome{} : qtFailure(); }
-    Outcome rollback() override { return db_.rollback() ? Outcome{} : qtFailure(); }
+    // Over SQLite the layer's own statements take part in the transaction, so it is SQLite's, as on the
+    // embedded engine; the driver stays in autocommit and passes BEGIN and COMMIT on.
+    Outcome begin() override
+    {
+        if (tsql_)
+            return executeDirect(QStringLiteral("BEGIN"), 0);
+        return db_.transaction() ? Outcome{} : qtFailure();
+    }
+    Outcome commit() override
+    {
+        if (tsql_)
+            return executeDirect(QStringLiteral("COMMIT"), 0);
+        return db_.commit() ? Outcome{} : qtFailure();
+    }
+    Outcome rollback() override
+    {
+        if (tsql_)
+            return executeDirect(QStringLiteral("ROLLBACK"), 0);
+        return db_.rollback() ? Outcome{} : qtFailure();
+    }
 
     Outcome setCurrentDatabase(const QString& name) override
     {
@@ -452,6 +517,78 @@ public:
     QString currentDatabase() const override { return current_; }
 
 private:
+    // The embedded engine behind the SQLite ODBC driver takes T-SQL as it does through QSQLITE: the layer
+    // translates each statement and sends it on through the driver. It needs the driver's own SQLite
+    // connection for its functions and probes; without it the engine is not reachable this way.
+    bool openTsql(sqlite3* caught, const Environment& env, QList<Error>* errors)
+    {
+        SQLWCHAR dbms[64] = {};
+        SQLSMALLINT length = 0;
+        const bool isSqlite =
+            SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_DBMS_NAME, dbms, sizeof dbms, &length)) &&
+            fromW(dbms, qMin<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 63)) == QLatin1String("SQLite");
+        if (!isSqlite ||
+            !sameOdbcSqliteFile(caught ? sqlite3_db_filename(caught, "main") : nullptr, target_.file)) {
+            errors->append(
+                makeError(kind_, QStringLiteral("08001"), 0,
+                          QStringLiteral("The ODBC driver \"%1\" does not open the embedded engine "
+                                         "with this program's SQLite library.")
+                              .arg(env.sqliteOdbcDriver)));
+            return false;
+        }
+        deadline_.attach(caught);
+        tsql_ = std::make_unique<dialect::SqliteTsql>(
+            db_, dialect::ServerContext{env.dataFolder, target_.catalog.trimmed(), target_.user}, caught);
+        dialect::SqlError installError;
+        if (!tsql_->install(&installError)) {
+            errors->append(errorFromTsql(installError));
+            return false;
+        }
+        return true;
+    }
+
+    static bool isTextType(int type)
+    {
+        return type == adChar || type == adWChar || type == adVarChar || type == adVarWChar ||
+               type == adLongVarChar || type == adLongVarWChar;
+    }
+
+    // A result set of the embedded engine. The SQLite ODBC driver describes columns of types it does not
+    // know (money, decimal, smalldatetime) as texts; their declarations give the types and values that
+    // the engine reports for them through QSQLITE.
+    bool fetchDeclared(SQLHSTMT h, RowSet* rows, QList<Error>* errors)
+    {
+        SQLSMALLINT n = 0;
+        if (!h || !SQL_SUCCEEDED(SQLNumResultCols(h, &n))) {
+            readDiagnostics(kind_, SQL_HANDLE_STMT, h, errors);
+            return false;
+        }
+        std::vector<FieldInfo> declared(static_cast<size_t>(n));
+        for (SQLSMALLINT i = 0; i < n; ++i) {
+            SQLWCHAR name[128] = {};
+            SQLSMALLINT length = 0;
+            declared[size_t(i)].type = adEmpty;
+            if (SQL_SUCCEEDED(SQLColAttributeW(h, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name, sizeof name,
+                                               &length, nullptr)))
+                declared[size_t(i)] = fieldFromDeclaration(
+                    QString(), fromW(name, qMin<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 127)));
+        }
+        bool ok = true;
+        *rows = fetch(h, n, errors, &ok);
+        for (size_t i = 0; i < declared.size() && i < rows->fields.size(); ++i) {
+            FieldInfo& field = rows->fields[i];
+            const int type = declared[i].type;
+            if (!isTextType(field.type) || type == adEmpty || isTextType(type) || type == adGUID ||
+                type == adBinary || type == adVarBinary || type == adLongVarBinary)
+                continue;
+            declared[i].name = field.name;
+            field = declared[i];
+            for (QVariantList& row : rows->rows)
+                row[qsizetype(i)] = valueAsDeclared(row.at(qsizetype(i)), type);
+        }
+        return ok;
+    }
+
     RowSet fetch(SQLHSTMT h, SQLSMALLINT n, QList<Error>* errors, bool* ok)
     {
         RowSet rs;
@@ -690,15 +827,17 @@ private:
     QString current_;
     QSqlDatabase db_;
     SQLHDBC dbc_ = nullptr;
+    std::unique_ptr<dialect::SqliteTsql> tsql_;
+    SqliteDeadline deadline_;
 };
 
 } // namespace
 
-std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const QString& connectionName,
-                                       int loginTimeout, QList<Error>* errors)
+std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const Environment& env,
+                                       const QString& connectionName, int loginTimeout, QList<Error>* errors)
 {
     auto engine = std::make_unique<OdbcEngine>(connectionName, target);
-    if (!engine->open(loginTimeout, errors))
+    if (!engine->open(env, loginTimeout, errors))
         return nullptr;
     return engine;
 }

@@ -19,60 +19,6 @@ namespace ado::detail {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-Error errorFrom(const dialect::SqlError& e)
-{
-    Error out;
-    out.NativeError = e.native;
-    out.driverNative = e.native;
-    out.SQLState = e.sqlState;
-    out.Description = e.description;
-    out.Number = numberForProviderError(e.sqlState, e.native);
-    return out;
-}
-
-Error timeoutError()
-{
-    Error e;
-    e.Number = errnum::QueryTimeout;
-    e.SQLState = QStringLiteral("HYT00");
-    e.Description = QStringLiteral("Query timeout expired");
-    return e;
-}
-
-QVariant convert(const QVariant& v, int type)
-{
-    if (v.isNull())
-        return QVariant();
-    switch (type) {
-    case adBoolean:
-        return QVariant(v.toLongLong() != 0);
-    case adCurrency:
-    case adDouble:
-    case adSingle:
-        return QVariant(v.toDouble());
-    case adNumeric:
-        return v.typeId() == QMetaType::QString ? QVariant(v.toDouble()) : v;
-    case adDBTimeStamp: {
-        if (v.typeId() != QMetaType::QString)
-            return v;
-        QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-        return dt.isValid() ? QVariant(dt) : v;
-    }
-    case adDBDate: {
-        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-        return d.isValid() ? QVariant(d) : v;
-    }
-    case adDBTime: {
-        const QTime t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
-        return t.isValid() ? QVariant(t) : v;
-    }
-    default:
-        return v;
-    }
-}
-
 // Columns without a declared type take the type of their values.
 void inferUndeclared(FieldInfo& f, int column, const std::vector<QVariantList>& rows)
 {
@@ -134,8 +80,7 @@ public:
 
     ~SqliteEngine() override
     {
-        if (sqlite3* h = dialect::sqliteHandle(db_))
-            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        deadline_.detach();
         tsql_.reset();
         db_.close();
         db_ = QSqlDatabase();
@@ -157,13 +102,12 @@ public:
             return false;
         }
         handle_ = dialect::sqliteHandle(db_);
-        if (handle_)
-            sqlite3_progress_handler(handle_, 1000, &SqliteEngine::progress, this);
+        deadline_.attach(handle_);
         tsql_ = std::make_unique<dialect::SqliteTsql>(
             db_, dialect::ServerContext{env.dataFolder, databaseName_, login});
         dialect::SqlError installError;
         if (!tsql_->install(&installError)) {
-            errors->append(errorFrom(installError));
+            errors->append(errorFromTsql(installError));
             return false;
         }
         return true;
@@ -183,25 +127,11 @@ public:
 
     Outcome execute(const QString& sql, int timeoutSeconds) override
     {
-        Outcome out;
-        arm(timeoutSeconds);
-        dialect::SqliteTsql::Result r = tsql_->execute(sql);
-        if (!r.ok) {
-            out.ok = false;
-            out.errors.append(timedOut_ ? timeoutError() : errorFrom(r.error));
-            disarm();
-            return out;
-        }
-        out.recordsAffected = r.recordsAffected;
-        if (r.rows)
-            out.rows = readRows(*r.rows);
-        disarm();
-        if (timedOut_) {
-            out.ok = false;
-            out.rows.reset();
-            out.errors.append(timeoutError());
-        }
-        return out;
+        return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
+                           [this](QSqlQuery& q, RowSet* rows, QList<Error>*) {
+                               *rows = readRows(q);
+                               return true;
+                           });
     }
 
     Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) override
@@ -219,11 +149,11 @@ public:
         disarm();
         if (!ok) {
             out.ok = false;
-            if (timedOut_) {
-                out.errors.append(timeoutError());
+            if (deadline_.timedOut()) {
+                out.errors.append(queryTimeoutError());
             } else {
                 const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
-                out.errors.append(errorFrom(dialect::mapSqliteError(code, q.lastError().databaseText())));
+                out.errors.append(errorFromTsql(dialect::mapSqliteError(code, q.lastError().databaseText())));
             }
             return out;
         }
@@ -343,29 +273,8 @@ public:
     QString currentDatabase() const override { return databaseName_; }
 
 private:
-    static int progress(void* self)
-    {
-        auto* engine = static_cast<SqliteEngine*>(self);
-        if (engine->armed_ && Clock::now() > engine->deadline_) {
-            engine->timedOut_ = true;
-            return 1;
-        }
-        return 0;
-    }
-
-    void arm(int timeoutSeconds)
-    {
-        timedOut_ = false;
-        armed_ = timeoutSeconds > 0;
-        if (armed_)
-            deadline_ = Clock::now() + std::chrono::seconds(timeoutSeconds);
-        if (handle_ && timeoutSeconds != busySeconds_) {
-            sqlite3_busy_timeout(handle_, timeoutSeconds > 0 ? timeoutSeconds * 1000 : INT_MAX);
-            busySeconds_ = timeoutSeconds;
-        }
-    }
-
-    void disarm() { armed_ = false; }
+    void arm(int timeoutSeconds) { deadline_.arm(timeoutSeconds); }
+    void disarm() { deadline_.disarm(); }
 
     Outcome plain(const QString& sql)
     {
@@ -380,7 +289,7 @@ private:
         Outcome out;
         out.ok = false;
         const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
-        out.errors.append(errorFrom(dialect::mapSqliteError(code, q.lastError().databaseText())));
+        out.errors.append(errorFromTsql(dialect::mapSqliteError(code, q.lastError().databaseText())));
         return out;
     }
 
@@ -422,7 +331,7 @@ private:
             QVariantList row;
             row.reserve(n);
             for (int i = 0; i < n; ++i)
-                row.append(convert(q.value(i), types[i]));
+                row.append(valueAsDeclared(q.value(i), types[i]));
             rs.rows.push_back(std::move(row));
         }
         for (int i = 0; i < n; ++i) {
@@ -437,13 +346,131 @@ private:
     QSqlDatabase db_;
     sqlite3* handle_ = nullptr;
     std::unique_ptr<dialect::SqliteTsql> tsql_;
-    bool armed_ = false;
-    bool timedOut_ = false;
-    int busySeconds_ = -1;
-    Clock::time_point deadline_{};
+    SqliteDeadline deadline_;
 };
 
 } // namespace
+
+QVariant valueAsDeclared(const QVariant& v, int type)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (type) {
+    case adBoolean:
+        return QVariant(v.toLongLong() != 0);
+    case adCurrency:
+    case adDouble:
+    case adSingle:
+        return QVariant(v.toDouble());
+    case adNumeric:
+        return v.typeId() == QMetaType::QString ? QVariant(v.toDouble()) : v;
+    case adDBTimeStamp: {
+        if (v.typeId() != QMetaType::QString)
+            return v;
+        QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+        return dt.isValid() ? QVariant(dt) : v;
+    }
+    case adDBDate: {
+        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+        return d.isValid() ? QVariant(d) : v;
+    }
+    case adDBTime: {
+        const QTime t = QTime::fromString(v.toString(), Qt::ISODateWithMs);
+        return t.isValid() ? QVariant(t) : v;
+    }
+    default:
+        return v;
+    }
+}
+
+Error errorFromTsql(const dialect::SqlError& e)
+{
+    Error out;
+    out.NativeError = e.native;
+    out.driverNative = e.native;
+    out.SQLState = e.sqlState;
+    out.Description = e.description;
+    out.Number = numberForProviderError(e.sqlState, e.native);
+    return out;
+}
+
+Error queryTimeoutError()
+{
+    Error e;
+    e.Number = errnum::QueryTimeout;
+    e.SQLState = QStringLiteral("HYT00");
+    e.Description = QStringLiteral("Query timeout expired");
+    return e;
+}
+
+Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,
+                    int timeoutSeconds, const TsqlRowReader& readRows)
+{
+    Outcome out;
+    deadline.arm(timeoutSeconds);
+    dialect::SqliteTsql::Result r = tsql.execute(sql);
+    if (!r.ok) {
+        out.ok = false;
+        out.errors.append(deadline.timedOut() ? queryTimeoutError() : errorFromTsql(r.error));
+        deadline.disarm();
+        return out;
+    }
+    out.recordsAffected = r.recordsAffected;
+    bool read = true;
+    if (r.rows) {
+        RowSet rows;
+        read = readRows(*r.rows, &rows, &out.errors);
+        out.rows = std::move(rows);
+    }
+    deadline.disarm();
+    if (deadline.timedOut()) {
+        out.ok = false;
+        out.rows.reset();
+        out.errors.prepend(queryTimeoutError());
+    } else if (!read) {
+        out.ok = false;
+        out.rows.reset();
+    }
+    return out;
+}
+
+void SqliteDeadline::attach(sqlite3* handle)
+{
+    detach();
+    handle_ = handle;
+    busySeconds_ = -1;
+    if (handle_)
+        sqlite3_progress_handler(handle_, 1000, &SqliteDeadline::progress, this);
+}
+
+void SqliteDeadline::detach()
+{
+    if (handle_)
+        sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+    handle_ = nullptr;
+}
+
+void SqliteDeadline::arm(int timeoutSeconds)
+{
+    timedOut_ = false;
+    armed_ = timeoutSeconds > 0;
+    if (armed_)
+        deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    if (handle_ && timeoutSeconds != busySeconds_) {
+        sqlite3_busy_timeout(handle_, timeoutSeconds > 0 ? timeoutSeconds * 1000 : INT_MAX);
+        busySeconds_ = timeoutSeconds;
+    }
+}
+
+int SqliteDeadline::progress(void* self)
+{
+    auto* d = static_cast<SqliteDeadline*>(self);
+    if (d->armed_ && std::chrono::steady_clock::now() > d->deadline_) {
+        d->timedOut_ = true;
+        return 1;
+    }
+    return 0;
+}
 
 std::unique_ptr<Engine> openSqliteEngine(const DriverTarget& target, const Environment& env,
                                          const QString& connectionName, QList<Error>* errors)

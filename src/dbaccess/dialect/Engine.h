@@ -17,7 +17,9 @@ namespace dialect {
 // Runs translated programs on one connection; the natives of the steps work through it.
 class Engine {
 public:
-    Engine(QSqlDatabase db, ServerContext context);
+    // handle: the SQLite connection behind db when db's driver is not QSQLITE; the translated
+    // statements then go through db.
+    Engine(QSqlDatabase db, ServerContext context, sqlite3* handle = nullptr);
 
     bool install(SqlError* error);
     SqliteTsql::Result execute(const QString& tsql);
@@ -52,6 +54,8 @@ public:
 private:
     bool run(const Program& program);
     bool runSql(const Step& step);
+    // Runs SQLite text through db's driver, one statement per call.
+    bool execThroughDriver(const QByteArray& utf8);
     // The statement again with its texts for date columns in the stored form; empty when none
     // changes. Fails with 241 on a text that is no date.
     bool dateTexts(const ColumnTexts& texts, QString* sql);
@@ -62,6 +66,7 @@ private:
     QSqlDatabase db_;
     ServerContext context_;
     sqlite3* h_ = nullptr;
+    bool throughDriver_ = false;
     QHash<QString, std::shared_ptr<const Program>> cache_;
     ShapeCache shapes_;
     QSet<QString> attached_;

@@ -58,14 +58,16 @@ QString quotedName(const QString& message, const char* after)
 
 // Engine ---------------------------------------------------------------------------------------
 
-Engine::Engine(QSqlDatabase db, ServerContext context)
-    : db_(std::move(db)), context_(std::move(context)), h_(sqliteHandle(db_))
+Engine::Engine(QSqlDatabase db, ServerContext context, sqlite3* handle)
+    : db_(std::move(db)), context_(std::move(context)), h_(handle ? handle : sqliteHandle(db_)),
+      throughDriver_(handle != nullptr)
 {
 }
 
 bool Engine::install(SqlError* error)
 {
-    h_ = sqliteHandle(db_);
+    if (!throughDriver_)
+        h_ = sqliteHandle(db_);
     if (!h_) {
         if (error)
             *error = errors::connectionNotOpen(QStringLiteral("08001"));
@@ -259,6 +261,37 @@ bool Engine::attach(const QStringList& names)
     return true;
 }
 
+bool Engine::execThroughDriver(const QByteArray& utf8)
+{
+    // The driver takes one statement at a time; SQLite's own parser finds where each ends. A statement is
+    // parsed only after the one before it ran, as exec() does, so a text may use what its first part makes.
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    while (tail && tail < end) {
+        const char* start = tail;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, start, int(end - start), &raw, &tail);
+        const bool empty = raw == nullptr;
+        sqlite3_finalize(raw);
+        if (prepared != SQLITE_OK) {
+            error_ = lastSqliteError(0);
+            return false;
+        }
+        if (empty)
+            break;
+        QSqlQuery query(db_);
+        query.setForwardOnly(true);
+        if (!query.exec(QString::fromUtf8(start, int(tail - start)))) {
+            // The driver leaves SQLite's own code on the connection; a refusal of the driver's has none.
+            error_ = sqlite3_errcode(h_) != SQLITE_OK
+                         ? lastSqliteError(0)
+                         : mapSqliteError(SQLITE_ERROR, query.lastError().databaseText());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Engine::runSql(const Step& step)
 {
     if (!step.attach.isEmpty() && !attach(step.attach))
@@ -278,7 +311,13 @@ bool Engine::runSql(const Step& step)
     QString typed;
     if (step.texts && !dateTexts(*step.texts, &typed))
         return false;
-    if (!(!typed.isEmpty() ? exec(typed) : step.utf8.isEmpty() ? exec(step.sql) : exec(step.utf8))) {
+    const bool ran = throughDriver_        ? execThroughDriver(!typed.isEmpty()      ? typed.toUtf8()
+                                                               : step.utf8.isEmpty() ? step.sql.toUtf8()
+                                                                                     : step.utf8)
+                     : !typed.isEmpty()    ? exec(typed)
+                     : step.utf8.isEmpty() ? exec(step.sql)
+                                           : exec(step.utf8);
+    if (!ran) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         return false;
@@ -408,6 +447,12 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
 
 SqliteTsql::SqliteTsql(QSqlDatabase db, ServerContext context)
     : db_(std::move(db)), context_(std::move(context)), engine_(std::make_unique<Engine>(db_, context_))
+{
+}
+
+SqliteTsql::SqliteTsql(QSqlDatabase db, ServerContext context, ::sqlite3* handle)
+    : db_(std::move(db)), context_(std::move(context)),
+      engine_(std::make_unique<Engine>(db_, context_, handle))
 {
 }
 

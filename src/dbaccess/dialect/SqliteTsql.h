@@ -27,11 +27,16 @@ struct ServerContext {
 
 class Engine;
 
-// The T-SQL layer bound to one open QSQLITE connection: every statement the system sends to the
+// The T-SQL layer bound to one open SQLite connection: every statement the system sends to the
 // embedded engine goes through execute().
 class SqliteTsql {
 public:
+    // Over QSQLITE: the layer runs everything on the driver's own handle.
     SqliteTsql(QSqlDatabase db, ServerContext context);
+    // Over another driver that holds the SQLite connection `handle` (the SQLite ODBC driver): the translated
+    // statements go through db, one statement per call; the layer's functions, probes and own bookkeeping use
+    // the handle.
+    SqliteTsql(QSqlDatabase db, ServerContext context, ::sqlite3* handle);
     ~SqliteTsql();
     SqliteTsql(const SqliteTsql&) = delete;
     SqliteTsql& operator=(const SqliteTsql&) = delete;

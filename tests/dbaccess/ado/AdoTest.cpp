@@ -75,8 +75,8 @@ TEST_P(AdoTest, AFullDatabaseGivesAnErrorThatMeansNothingMoreCanBeWritten)
     ado::Recordset rs;
     ASSERT_TRUE(cnn_.Execute("PRAGMA page_count", nullptr, &rs).ok());
     exec(QStringLiteral("PRAGMA max_page_count = %1").arg(rs.value(0).toLongLong()).toUtf8().constData());
-    const ado::Status s =
-        cnn_.Execute(QStringLiteral("INSERT INTO t (id, name, note) VALUES (9, 'x', '%1')").arg(QString(20000, 'x')));
+    const ado::Status s = cnn_.Execute(
+        QStringLiteral("INSERT INTO t (id, name, note) VALUES (9, 'x', '%1')").arg(QString(20000, 'x')));
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 1105) << cnn_.Errors().Item(0).Description.toStdString();
     EXPECT_TRUE(cnn_.Errors().Item(0).databaseUnwritable());
@@ -303,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(Drivers, AdoTest, ::testing::Values(false, true),
                              return info.param ? std::string("Odbc") : std::string("Sqlite");
                          });
 
-// A batch whose later statement fails must not read as success. (The SQLite ODBC driver refuses
-// batches outright, so here the refusal itself is the error that must come back.)
+// A batch whose later statement fails must not read as success. (The SQLite ODBC driver takes one
+// statement a call: the T-SQL layer sends the batch's statements one by one.)
 TEST(AdoOdbc, FailingBatchIsReportedWithItsError)
 {
     testsupport::TempDir dir;
@@ -318,8 +318,46 @@ TEST(AdoOdbc, FailingBatchIsReportedWithItsError)
     const ado::Status s = c.Execute("INSERT INTO k VALUES (1); INSERT INTO k VALUES (1);");
     ASSERT_FALSE(s.ok());
     ASSERT_GE(c.Errors().Count(), 1);
-    EXPECT_FALSE(c.Errors().Item(0).Description.isEmpty());
+    EXPECT_EQ(c.Errors().Item(0).NativeError, 2627);
     EXPECT_EQ(s.description(), c.Errors().Item(0).Description);
+}
+
+// T-SQL reaches the embedded engine through QODBC as through QSQLITE: the layer translates it and the
+// driver runs it; a column of a type the driver does not know reads as its declaration says.
+TEST(AdoOdbc, TsqlRunsThroughTheDriverAndColumnsKeepTheirDeclaredTypes)
+{
+    testsupport::TempDir dir;
+    ado::Environment env;
+    env.dataFolder = dir.path();
+    env.embeddedThroughOdbc = true;
+    ado::Connection c(env);
+    ASSERT_TRUE(
+        c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=tsql;User ID=a;Password=b;").ok());
+    EXPECT_EQ(c.database().driverName(), QStringLiteral("QODBC"));
+    for (const char* sql :
+         {"CREATE TABLE dbo.m (id int NOT NULL PRIMARY KEY, amount money, at smalldatetime) "
+          "ON [PRIMARY]",
+          "INSERT dbo.m (id, amount, at) VALUES (1, 2.5, '2026-12-13')",
+          "IF NOT EXISTS (SELECT * FROM dbo.m WHERE id = 2) INSERT m VALUES (2, NULL, NULL)"}) {
+        const ado::Status s = c.Execute(QString::fromUtf8(sql));
+        ASSERT_TRUE(s.ok()) << sql << ": " << s.description().toStdString();
+    }
+    ado::Recordset rs;
+    ASSERT_TRUE(
+        rs.Open("SELECT TOP 1 ISNULL(amount, 0) AS total, amount, at FROM dbo.m WITH (NOLOCK) ORDER BY id", c)
+            .ok());
+    ASSERT_FALSE(rs.Eof());
+    EXPECT_EQ(rs.Fields().Item("amount")->Type(), ado::adCurrency);
+    EXPECT_EQ(rs.value("amount").typeId(), QMetaType::Double);
+    EXPECT_EQ(rs.value("amount").toDouble(), 2.5);
+    EXPECT_EQ(rs.value("total").toDouble(), 2.5);
+    EXPECT_EQ(rs.Fields().Item("at")->Type(), ado::adDBTimeStamp);
+    EXPECT_EQ(rs.value("at").toDateTime().date(), QDate(2026, 12, 13));
+    rs.MoveNext();
+    EXPECT_TRUE(rs.Eof());
+    ado::Recordset nulls;
+    ASSERT_TRUE(nulls.Open("SELECT COUNT(*) FROM m WHERE amount IS NULL", c).ok());
+    EXPECT_EQ(nulls.value(0).toInt(), 1);
 }
 
 TEST(AdoSqlite, CommandTimeoutStopsALongStatement)
