@@ -303,17 +303,27 @@ INSTANTIATE_TEST_SUITE_P(Drivers, AdoTest, ::testing::Values(false, true),
                              return info.param ? std::string("Odbc") : std::string("Sqlite");
                          });
 
-// A batch whose later statement fails must not read as success. (The SQLite ODBC driver takes one
-// statement a call: the T-SQL layer sends the batch's statements one by one.)
-TEST(AdoOdbc, FailingBatchIsReportedWithItsError)
-{
+// The embedded engine through the SQLite ODBC driver.
+class AdoOdbc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.dataFolder = dir.path();
+        env.embeddedThroughOdbc = true;
+        c.setEnvironment(env);
+        ASSERT_TRUE(
+            c.Open("Provider=SQLOLEDB;Data Source=SQLITE;Initial Catalog=odbc;User ID=a;Password=b;").ok());
+    }
+
     testsupport::TempDir dir;
     ado::Environment env;
-    env.dataFolder = dir.path();
-    env.embeddedThroughOdbc = true;
-    ado::Connection c(env);
-    ASSERT_TRUE(
-        c.Open("Provider=SQLOLEDB;Data Source=SQLITE;Initial Catalog=batch;User ID=a;Password=b;").ok());
+    ado::Connection c;
+};
+
+// A batch whose later statement fails must not read as success. (The SQLite ODBC driver takes one
+// statement a call: the T-SQL layer sends the batch's statements one by one.)
+TEST_F(AdoOdbc, FailingBatchIsReportedWithItsError)
+{
     ASSERT_TRUE(c.Execute("CREATE TABLE k (id int PRIMARY KEY)").ok());
     const ado::Status s = c.Execute("INSERT INTO k VALUES (1); INSERT INTO k VALUES (1);");
     ASSERT_FALSE(s.ok());
@@ -324,15 +334,8 @@ TEST(AdoOdbc, FailingBatchIsReportedWithItsError)
 
 // T-SQL reaches the embedded engine through QODBC as through QSQLITE: the layer translates it and the
 // driver runs it; a column of a type the driver does not know reads as its declaration says.
-TEST(AdoOdbc, TsqlRunsThroughTheDriverAndColumnsKeepTheirDeclaredTypes)
+TEST_F(AdoOdbc, TsqlRunsThroughTheDriverAndColumnsKeepTheirDeclaredTypes)
 {
-    testsupport::TempDir dir;
-    ado::Environment env;
-    env.dataFolder = dir.path();
-    env.embeddedThroughOdbc = true;
-    ado::Connection c(env);
-    ASSERT_TRUE(
-        c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=tsql;User ID=a;Password=b;").ok());
     EXPECT_EQ(c.database().driverName(), QStringLiteral("QODBC"));
     for (const char* sql :
          {"CREATE TABLE dbo.m (id int NOT NULL PRIMARY KEY, amount money, at smalldatetime) "
