@@ -60,7 +60,7 @@ void UpdateDriver::makeKeyWritesCheap(dbaccess::DB_Dll& base)
 {
     // The run writes the key once a pass. In WAL mode with synchronous NORMAL each commit survives a crash
     // of the program without a disk flush per commit (only a power cut can lose the last ones).
-    if (!base.gCnn.isEmbedded() || base.gCnn.database().driverName() != QLatin1String("QSQLITE"))
+    if (!base.gCnn.isEmbedded())
         return;
     QSqlQuery q(base.gCnn.database());
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
