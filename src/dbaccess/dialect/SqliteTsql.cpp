@@ -311,13 +311,10 @@ bool Engine::runSql(const Step& step)
     QString typed;
     if (step.texts && !dateTexts(*step.texts, &typed))
         return false;
-    const bool ran = throughDriver_        ? execThroughDriver(!typed.isEmpty()      ? typed.toUtf8()
-                                                               : step.utf8.isEmpty() ? step.sql.toUtf8()
-                                                                                     : step.utf8)
-                     : !typed.isEmpty()    ? exec(typed)
-                     : step.utf8.isEmpty() ? exec(step.sql)
-                                           : exec(step.utf8);
-    if (!ran) {
+    const QByteArray text = !typed.isEmpty()      ? typed.toUtf8()
+                            : step.utf8.isEmpty() ? step.sql.toUtf8()
+                                                  : step.utf8;
+    if (!(throughDriver_ ? execThroughDriver(text) : exec(text))) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         return false;
