@@ -129,6 +129,12 @@ SqlError invalidTriggerTable(const QString& table)
         QStringLiteral("The object '%1' does not exist or is invalid for this operation.").arg(table));
 }
 
+SqlError noTransactionToEnd(const QString& verb)
+{
+    return error(verb == QLatin1String("COMMIT") ? native::CommitWithoutBegin : native::RollbackWithoutBegin,
+                 QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(verb));
+}
+
 SqlError raised(const QString& message)
 {
     return error(native::NotOnEmbeddedEngine, message);

@@ -23,6 +23,8 @@ constexpr int CannotDrop = 3701;
 constexpr int NotAConstraint = 3728;
 constexpr int MultiPartNotBound = 4104;
 constexpr int AddedColumnNeedsNullOrDefault = 4901;
+constexpr int CommitWithoutBegin = 3902;
+constexpr int RollbackWithoutBegin = 3903;
 constexpr int TableNotFound = 4902;
 constexpr int AlteredColumnMissing = 4924;
 constexpr int InvalidTriggerTable = 8197;
@@ -63,6 +65,8 @@ SqlError multiPartNotBound(const QString& name);
 SqlError addedColumnNeedsNullOrDefault();
 SqlError alteredColumnMissing(const QString& column, const QString& table);
 SqlError invalidTriggerTable(const QString& table);
+// 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
+SqlError noTransactionToEnd(const QString& verb);
 
 // 50000: RAISERROR's own message.
 SqlError raised(const QString& message);

@@ -29,9 +29,7 @@ Step transactionStep(const QString& verb)
         }
         if (autocommit) {
             depth = 0;
-            return e.fail(verb == QLatin1String("COMMIT") ? 3902 : 3903,
-                          QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.")
-                              .arg(verb));
+            return e.fail(errors::noTransactionToEnd(verb));
         }
         if (verb == QLatin1String("COMMIT") && depth > 1) {
             --depth;
