@@ -21,15 +21,15 @@ bool needsKeyEscape(char16_t c)
     return needsEscape(c) || c == u' ' || c == u'\'';
 }
 
-// Writes straight into the storage of a QString (UTF-16) or a QByteArray (UTF-8); an append call
-// per token costs more than the writing itself.
-template <typename Str, typename Char> class Output {
+// Writes straight into the storage of a QByteArray; an append call per token costs more than the
+// writing itself.
+class Utf8Output {
 public:
-    using CharType = Char;
-    explicit Output(Str& s) : s_(s), used_(s.size()) { grow(used_ + 256); }
-    ~Output() { s_.resize(used_); }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
+    using CharType = char;
+    explicit Utf8Output(QByteArray& s) : s_(s), used_(s.size()) { grow(used_ + 256); }
+    ~Utf8Output() { s_.resize(used_); }
+    Utf8Output(const Utf8Output&) = delete;
+    Utf8Output& operator=(const Utf8Output&) = delete;
 
     Q_ALWAYS_INLINE void reserve(qsizetype extra)
     {
@@ -37,22 +37,22 @@ public:
             grow(used_ + extra);
     }
     // Room for n characters at the end; done(end) takes what was written up to end into the text.
-    Q_ALWAYS_INLINE Char* tail(qsizetype n)
+    Q_ALWAYS_INLINE char* tail(qsizetype n)
     {
         reserve(n);
         return p_ + used_;
     }
-    void done(Char* end) { used_ = end - p_; }
+    void done(char* end) { used_ = end - p_; }
     Q_ALWAYS_INLINE void put(char16_t c)
     {
         reserve(1);
-        p_[used_++] = static_cast<Char>(c);
+        p_[used_++] = static_cast<char>(c);
     }
     template <std::size_t N> void put(const char16_t (&lit)[N])
     {
-        Char* w = tail(N - 1);
+        char* w = tail(N - 1);
         for (std::size_t i = 0; i + 1 < N; ++i)
-            w[i] = static_cast<Char>(lit[i]);
+            w[i] = static_cast<char>(lit[i]);
         used_ += static_cast<qsizetype>(N - 1);
     }
 
@@ -62,17 +62,14 @@ private:
         cap_ = std::max(need, cap_ * 2);
         s_.reserve(cap_); // exactly: resize alone would let the container grow it further
         s_.resize(cap_);
-        p_ = reinterpret_cast<Char*>(s_.data());
+        p_ = s_.data();
     }
 
-    Str& s_;
+    QByteArray& s_;
     qsizetype used_;
     qsizetype cap_ = 0;
-    Char* p_ = nullptr;
+    char* p_ = nullptr;
 };
-
-using Utf16Output = Output<QString, char16_t>;
-using Utf8Output = Output<QByteArray, char>;
 
 template <typename Char> Char* putEscape(char16_t c, Char* w)
 {
@@ -110,15 +107,7 @@ template <typename Char> Char* putEscape(char16_t c, Char* w)
     return w;
 }
 
-// One UTF-16 unit c, or the surrogate pair c lo when lo is not 0, in the output's encoding.
-inline char16_t* putText(char16_t c, char16_t lo, char16_t* w)
-{
-    *w++ = c;
-    if (lo)
-        *w++ = lo;
-    return w;
-}
-
+// One UTF-16 unit c, or the surrogate pair c lo when lo is not 0, in UTF-8.
 inline char* putText(char16_t c, char16_t lo, char* w)
 {
     if (lo) {
@@ -251,10 +240,17 @@ template <typename Out> void writeValue(const Value& v, Out& out)
 
 } // namespace
 
+// Written as UTF-8 and widened in one go: half the bytes to write while walking the tree, and a text of
+// exactly the final size instead of one grown by doubling (which, for large documents, takes fresh
+// pages from the system on every call). Lone surrogates are escaped, so the UTF-8 always widens back to
+// the same units.
 void JSON::WriteJson(const Value& value, QString& out)
 {
-    Utf16Output o(out);
-    writeValue(value, o);
+    const QByteArray utf8 = WriteJsonUtf8(value);
+    if (out.isEmpty())
+        out = QString::fromUtf8(utf8);
+    else
+        out += QString::fromUtf8(utf8);
 }
 
 QString JSON::WriteJson(const Value& value)

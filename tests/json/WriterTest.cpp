@@ -50,6 +50,29 @@ TEST(WriteJson, KeepsSurrogatePairsAndEscapesLoneHalves)
     EXPECT_EQ(reader.ReadJson(text), Value(root));
 }
 
+TEST(WriteJson, EveryCharacterOutsideTheEscapesIsWrittenAsItself)
+{
+    // Noncharacters and characters beyond the first plane included: nothing may be replaced on the way.
+    QString all;
+    QString expected = QStringLiteral("[\"");
+    for (char32_t c = 0x20; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 0x3FF) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == u'"' || c == u'\\')
+            continue;
+        const QString one = QString::fromUcs4(&c, 1);
+        all += one;
+        expected += one;
+    }
+    expected += QStringLiteral("\"]");
+    auto root = Collection::create();
+    root->Add(all);
+    const QString text = JSON::WriteJson(root);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(JSON::WriteJsonUtf8(root), expected.toUtf8());
+    QString appended = QStringLiteral("x");
+    JSON::WriteJson(root, appended);
+    EXPECT_EQ(appended, QStringLiteral("x") + expected);
+}
+
 TEST(WriteJson, KeysEscapeBlanksAndApostrophesSoTheyReadBack)
 {
     auto root = Dictionary::create();
