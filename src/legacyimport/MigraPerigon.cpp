@@ -177,7 +177,7 @@ ImportRun::StepEnd ImportRun::runStep(ImportStep& step)
     const QString of =
         QStringLiteral(" de ") + QString::number(n) + QLatin1Char(' ') + step.noun() + QStringLiteral("...");
     for (qint64 i = 1; i <= n; ++i) {
-        session_.services.pump.processEvents();
+        session_.services.pump.keepResponsive();
         const bool done = attempt([&] {
             const QByteArray bytes = file.read(i);
             if (bytes.isEmpty())

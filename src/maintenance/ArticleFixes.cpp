@@ -68,7 +68,7 @@ void ArticleFixes::fixRows(
             key << rs.value(c);
         if (runChecked(db, update(numberLiteral(rs.value(valueColumn)), key)))
             ++failures;
-        session_.services.pump.processEvents();
+        session_.services.pump.keepResponsive();
         if (stop_)
             break;
     }

@@ -42,7 +42,7 @@ std::optional<QString> CompanyComparison::destinationPrefix(const QString& serve
 
 void CompanyComparison::pump()
 {
-    session_.services.pump.processEvents();
+    session_.services.pump.keepResponsive();
 }
 
 bool CompanyComparison::prepare(const ComparisonFields& f)

@@ -140,7 +140,7 @@ std::optional<QString> FrmActStockHist::work()
         const double total = double(rs.RecordCount());
         qint32 n = 0;
         for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            session_.services.pump.processEvents();
+            session_.services.pump.keepResponsive();
             ++n;
             progreso(n * 100.0 / total);
             bool ok = false;

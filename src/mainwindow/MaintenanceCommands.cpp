@@ -95,8 +95,7 @@ void MaintenanceCommands::VaciarMovimientos()
                 return;
             ultima = names[i];
         }
-        session_.services.pump.processEvents();
-        session_.services.pump.processEvents();
+        session_.services.pump.keepResponsive();
         op.setWaitLines(ultima, QString::number(i + 1) + QStringLiteral(" de ") + QString::number(total),
                         QString());
     }
@@ -110,13 +109,13 @@ void MaintenanceCommands::VaciarMovimientos()
 bool MaintenanceCommands::emptyTable(const QString& name, int position, int total)
 {
     platform::Operator& op = session_.op();
-    session_.services.pump.processEvents();
+    session_.services.pump.keepResponsive();
     if (op.setWaitLines(name, QString::number(position) + QStringLiteral(" de ") + QString::number(total),
                         QString())) {
         op.hideWait();
         return false;
     }
-    session_.services.pump.processEvents();
+    session_.services.pump.keepResponsive();
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     ado::Errors& errores = db.gCnn.Errors();
     // A successful statement leaves the collection as it was: start each test from an empty one.

@@ -69,7 +69,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         const QString& batch = batches[i];
         rows_ << ConsoleRow{QStringLiteral("Exec. ") + QString::number(i), {}, {}};
         notify();
-        services_.pump.processEvents();
+        services_.pump.keepResponsive();
         ConsoleRow& row = rows_.last();
         if (!permiteDrop && batch.contains(QLatin1String("drop "), Qt::CaseInsensitive)) {
             row.outcome = QStringLiteral("IGNORADO...");
@@ -101,7 +101,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         }
         row.text = batch;
         notify();
-        services_.pump.processEvents();
+        services_.pump.keepResponsive();
     }
     services_.op.message(QStringLiteral("Consulta Ejecutada"), platform::style::OkOnly, QString(),
                          platform::OK);

@@ -115,7 +115,7 @@ void AutorizarUsuarios(catalogues::UpdateRun& run, const QString& Clave)
     dbaccess::DB_Dll& db = run.db();
     for (const QString& user : userNames(db, QStringLiteral("select * from ta_usuarios "))) {
         grant(db, user, Clave);
-        run.session().services.pump.processEvents();
+        run.session().services.pump.keepResponsive();
     }
 }
 
@@ -145,7 +145,7 @@ void CorrigeUsuarios(catalogues::UpdateRun& run)
                     grant(db, user, key);
         grant(db, user, QStringLiteral("D5099"));
         db.EjecutaConsultaSQL(QStringLiteral("UPDATE TA_MENU SET ORDEN = TITULO WHERE ORDEN IS NULL "));
-        run.session().services.pump.processEvents();
+        run.session().services.pump.keepResponsive();
     }
 }
 

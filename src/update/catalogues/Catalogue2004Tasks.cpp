@@ -79,7 +79,7 @@ void descuentoItemStock(UpdateRun& run)
             QStringLiteral(" and tc = ") + quoted(field(rs, "TC")) + QStringLiteral(" and idcomprobante = ") +
             quoted(field(rs, "IdComprobante"))}});
         rs.MoveNext();
-        run.session().services.pump.processEvents();
+        run.session().services.pump.keepResponsive();
     }
 }
 

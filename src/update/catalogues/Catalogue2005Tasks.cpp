@@ -48,7 +48,7 @@ void importeSinIva(UpdateRun& run)
             ++i;
             run.setLblMensaje(QStringLiteral(" Reg. ") + QString::number(i) + QStringLiteral(" de ") +
                               QString::number(n));
-            run.session().services.pump.processEvents();
+            run.session().services.pump.keepResponsive();
             run.runActions({Statement{
                 QStringLiteral("UPDATE V_MV_STOCK SET importe_s_iva = ") +
                 dbaccess::sql::SQLValue(rs.value(QStringLiteral("ValorSinIVA")), QStringLiteral("@")) +

@@ -69,12 +69,12 @@ void codigosBarraCAE(UpdateRun& run)
             failed = db.gCnn.Errors().Count() > 0;
         }
         run.setLblMensaje(run.lblMensaje(), failed ? kRed : kWhite);
-        run.session().services.pump.processEvents();
+        run.session().services.pump.keepResponsive();
         run.setLblMensaje(QStringLiteral("Actualizando C.Barra eFC ") + QString::number(counter) +
                               QStringLiteral(" de ") + total,
                           failed ? kRed : kWhite);
         rs.MoveNext();
-        run.session().services.pump.processEvents();
+        run.session().services.pump.keepResponsive();
     }
 }
 
