@@ -90,6 +90,19 @@ const char* kTempByName =
     "COLLATE NOCASE";
 const char* kModuleByName = "SELECT id, xtype FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE";
 
+struct ObjectIdAnswer {
+    bool found = false;
+    qint64 id = 0;
+    QString type;
+};
+
+void objectIdResult(sqlite3_context* ctx, const ObjectIdAnswer& a, const QString& wanted)
+{
+    if (!a.found || (!wanted.isEmpty() && a.type.trimmed().toUpper() != wanted))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, a.id);
+}
+
 } // namespace
 
 void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
@@ -122,16 +135,20 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
             return sqlite3_result_null(ctx);
     }
     const QString wanted = argc > 1 && !isNull(v[1]) ? argText(v[1]).trimmed().toUpper() : QString();
+    // "WHERE id = OBJECT_ID(N'...')" over sysobjects calls this once per catalogue row, and each lookup
+    // scans the catalogue: the answer for a constant name is kept for the rest of the statement, during
+    // which the schema cannot change.
+    if (const auto* known = static_cast<const ObjectIdAnswer*>(sqlite3_get_auxdata(ctx, 0)))
+        return objectIdResult(ctx, *known, wanted);
     sqlite3* h = sqlite3_context_db_handle(ctx);
-    qint64 id = 0;
-    QString type;
+    ObjectIdAnswer answer;
     const bool temp = name.startsWith(QLatin1Char('#'));
-    bool found =
-        temp ? lookup(h, kTempByName, name, &id, &type)
-             : (lookup(h, kMasterByName, name, &id, &type) || lookup(h, kModuleByName, name, &id, &type));
-    if (!found || (!wanted.isEmpty() && type.trimmed().toUpper() != wanted))
-        return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, id);
+    answer.found = temp ? lookup(h, kTempByName, name, &answer.id, &answer.type)
+                        : (lookup(h, kMasterByName, name, &answer.id, &answer.type) ||
+                           lookup(h, kModuleByName, name, &answer.id, &answer.type));
+    objectIdResult(ctx, answer, wanted);
+    sqlite3_set_auxdata(ctx, 0, new ObjectIdAnswer(std::move(answer)),
+                        [](void* p) { delete static_cast<ObjectIdAnswer*>(p); });
 }
 
 void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
