@@ -51,6 +51,17 @@ public:
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
 
+    // The server catalogue as the catalogue operations of a batch keep it open, so that operations that
+    // follow one another write in one transaction. The engine ends it before any step that is not such an
+    // operation and at the end of the batch.
+    class HeldCatalogue {
+    public:
+        virtual ~HeldCatalogue() = default;
+        // Makes the writes durable; false with the error when they could not be.
+        virtual bool end(SqlError* error) = 0;
+    };
+    std::unique_ptr<HeldCatalogue>& heldCatalogue() { return heldCatalogue_; }
+
 private:
     bool run(const Program& program);
     bool runSql(const Step& step);
@@ -62,6 +73,8 @@ private:
     bool attach(const QStringList& names);
     SqlError lastSqliteError(int missingNative) const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
+    // Ends the held catalogue; on failure records its error when `report`.
+    bool endHeldCatalogue(bool report);
 
     QSqlDatabase db_;
     ServerContext context_;
@@ -75,6 +88,7 @@ private:
     std::unique_ptr<QSqlQuery> rows_;
     int tranDepth_ = 0;
     int savepointSeq_ = 0;
+    std::unique_ptr<HeldCatalogue> heldCatalogue_;
 };
 
 // A savepoint that rolls back when it goes out of scope before end().
@@ -148,6 +162,8 @@ struct ExecArgs {
 };
 // Runs a system procedure; false with *handled false when the name is not one of them.
 bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled);
+// Whether the system procedure works on the server catalogue.
+bool usesServerCatalogue(const QString& procedure);
 bool createDatabase(Engine& e, const QString& name);
 bool createUser(Engine& e, const QString& user, const QString& login);
 QString serverCatalogPath(const ServerContext& c);

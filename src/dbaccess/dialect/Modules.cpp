@@ -87,7 +87,7 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
     }
     const QString name = p.name;
     const ExecArgs args = p.args;
-    out.push_back(nativeStep([name, args](Engine& e) {
+    Step step = nativeStep([name, args](Engine& e) {
         bool handled = false;
         const bool ok = runSystemProcedure(e, name, args, &handled);
         if (handled)
@@ -96,7 +96,9 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
         if (moduleExists(e, name, &xtype))
             return e.fail(errors::procedureNotRunnable(name));
         return e.fail(errors::procedureNotFound(name));
-    }));
+    });
+    step.serverCatalogue = usesServerCatalogue(name);
+    out.push_back(std::move(step));
 }
 
 // Name of a module at k in raw tokens ([dbo].[X], dbo.X, X); k moves past it.

@@ -25,10 +25,26 @@ template <size_t N> bool oneOf(const char* const (&list)[N], const QString& name
     return false;
 }
 
-// The server catalogue: a small SQLite file beside the databases, opened per operation.
-class Catalogue {
+constexpr const char* kCatalogueTables =
+    "CREATE TABLE IF NOT EXISTS logins (name TEXT PRIMARY KEY COLLATE NOCASE, password_hash TEXT, "
+    "default_db TEXT, language TEXT, created TEXT);"
+    "CREATE TABLE IF NOT EXISTS server_role_members (role TEXT COLLATE NOCASE, login TEXT COLLATE "
+    "NOCASE, PRIMARY KEY (role, login));"
+    "CREATE TABLE IF NOT EXISTS databases (name TEXT PRIMARY KEY COLLATE NOCASE, created TEXT);"
+    "CREATE TABLE IF NOT EXISTS db_users (db TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE, login "
+    "TEXT "
+    "COLLATE NOCASE, PRIMARY KEY (db, name));"
+    "CREATE TABLE IF NOT EXISTS db_role_members (db TEXT COLLATE NOCASE, role TEXT COLLATE NOCASE, "
+    "member TEXT COLLATE NOCASE, PRIMARY KEY (db, role, member));";
+
+// The server catalogue: a small SQLite file beside the databases. Reading opens it per operation; the
+// operations that write hold it open in a transaction that the engine ends (Engine::HeldCatalogue), so a
+// batch of them costs one commit instead of one each.
+class Catalogue : public Engine::HeldCatalogue {
 public:
-    explicit Catalogue(const ServerContext& c)
+    enum class Use { Read, Write };
+
+    Catalogue(const ServerContext& c, Use use)
     {
         const QByteArray path = QFile::encodeName(serverCatalogPath(c));
         if (sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
@@ -38,21 +54,35 @@ public:
             return;
         }
         sqlite3_busy_timeout(h_, 5000);
-        ok_ = exec(
-            "CREATE TABLE IF NOT EXISTS logins (name TEXT PRIMARY KEY COLLATE NOCASE, password_hash TEXT, "
-            "default_db TEXT, language TEXT, created TEXT);"
-            "CREATE TABLE IF NOT EXISTS server_role_members (role TEXT COLLATE NOCASE, login TEXT COLLATE "
-            "NOCASE, PRIMARY KEY (role, login));"
-            "CREATE TABLE IF NOT EXISTS databases (name TEXT PRIMARY KEY COLLATE NOCASE, created TEXT);"
-            "CREATE TABLE IF NOT EXISTS db_users (db TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE, login "
-            "TEXT "
-            "COLLATE NOCASE, PRIMARY KEY (db, name));"
-            "CREATE TABLE IF NOT EXISTS db_role_members (db TEXT COLLATE NOCASE, role TEXT COLLATE NOCASE, "
-            "member TEXT COLLATE NOCASE, PRIMARY KEY (db, role, member));");
+        // The tables are made in one transaction too, the first time.
+        if (!exec(use == Use::Write ? "BEGIN IMMEDIATE" : "BEGIN"))
+            return;
+        ok_ = exec(kCatalogueTables);
+        if (!ok_ || use == Use::Read)
+            ok_ = exec(ok_ ? "COMMIT" : "ROLLBACK") && ok_;
+        else
+            writing_ = true;
     }
-    ~Catalogue() { sqlite3_close(h_); }
+    ~Catalogue() override
+    {
+        if (writing_)
+            exec("COMMIT");
+        sqlite3_close(h_);
+    }
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
+
+    bool end(SqlError* error) override
+    {
+        if (!writing_)
+            return true;
+        writing_ = false;
+        if (exec("COMMIT"))
+            return true;
+        *error = errors::serverCatalogueUnusable(this->error());
+        exec("ROLLBACK");
+        return false;
+    }
 
     bool ok() const { return ok_; }
     QString error() const
@@ -96,6 +126,32 @@ public:
 private:
     sqlite3* h_ = nullptr;
     bool ok_ = false;
+    bool writing_ = false;
+};
+
+// The catalogue a writing operation works on: the one the engine holds, else a new one it then holds.
+// One that could not be opened is not held, so the next operation tries again.
+class WritableCatalogue {
+public:
+    explicit WritableCatalogue(Engine& e)
+    {
+        if (auto* held = dynamic_cast<Catalogue*>(e.heldCatalogue().get())) {
+            c_ = held;
+            return;
+        }
+        auto fresh = std::make_unique<Catalogue>(e.context(), Catalogue::Use::Write);
+        c_ = fresh.get();
+        if (fresh->ok())
+            e.heldCatalogue() = std::move(fresh);
+        else
+            unusable_ = std::move(fresh);
+    }
+    Catalogue& operator*() const { return *c_; }
+    Catalogue* operator->() const { return c_; }
+
+private:
+    Catalogue* c_ = nullptr;
+    std::unique_ptr<Catalogue> unusable_;
 };
 
 bool catalogueFailed(Engine& e, const Catalogue& c)
@@ -142,34 +198,34 @@ bool addLogin(Engine& e, const ExecArgs& a)
         return unknownLogin(e, QString());
     if (defdb.isEmpty())
         defdb = QStringLiteral("master");
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    if (c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (c->has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return e.fail(errors::loginAlreadyExists(login));
     if (!databaseExists(e, defdb))
         return e.fail(errors::unknownDatabase(defdb, /*detail=*/true));
     const QString hash = hashPassword(password);
     if (hash.isEmpty())
         return e.fail(errors::passwordNotStored(login));
-    if (!c.run("INSERT INTO logins (name, password_hash, default_db, language, created) VALUES "
-               "(?1, ?2, ?3, ?4, strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))",
-               {login, hash, defdb, language}))
-        return catalogueFailed(e, c);
+    if (!c->run("INSERT INTO logins (name, password_hash, default_db, language, created) VALUES "
+                "(?1, ?2, ?3, ?4, strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))",
+                {login, hash, defdb, language}))
+        return catalogueFailed(e, *c);
     return true;
 }
 
 bool dropLogin(Engine& e, const ExecArgs& a)
 {
     const QString login = text(a.get(0, "@loginame"));
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!c->has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return unknownLogin(e, login);
-    return (c.run("DELETE FROM logins WHERE name = ?1", {login}) &&
-            c.run("DELETE FROM server_role_members WHERE login = ?1", {login})) ||
-           catalogueFailed(e, c);
+    return (c->run("DELETE FROM logins WHERE name = ?1", {login}) &&
+            c->run("DELETE FROM server_role_members WHERE login = ?1", {login})) ||
+           catalogueFailed(e, *c);
 }
 
 bool serverRole(Engine& e, const ExecArgs& a, bool add)
@@ -178,14 +234,14 @@ bool serverRole(Engine& e, const ExecArgs& a, bool add)
     const QString role = text(a.get(1, "@rolename"));
     if (!oneOf(kServerRoles, role))
         return e.fail(errors::notAServerRole(role));
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!c->has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return unknownLogin(e, login);
     const char* sql = add ? "INSERT OR IGNORE INTO server_role_members (role, login) VALUES (lower(?1), ?2)"
                           : "DELETE FROM server_role_members WHERE role = ?1 AND login = ?2";
-    return c.run(sql, {role, login}) || catalogueFailed(e, c);
+    return c->run(sql, {role, login}) || catalogueFailed(e, *c);
 }
 
 bool grantDbAccess(Engine& e, const ExecArgs& a, bool adduser)
@@ -195,23 +251,23 @@ bool grantDbAccess(Engine& e, const ExecArgs& a, bool adduser)
     if (user.isEmpty())
         user = login;
     const QString db = e.context().databaseName;
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!c->has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return unknownLogin(e, login);
-    if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
+    if (c->has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
         return e.fail(errors::userAlreadyExists(user));
-    if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND login = ?2", {db, login}))
+    if (c->has("SELECT 1 FROM db_users WHERE db = ?1 AND login = ?2", {db, login}))
         return e.fail(errors::loginHasOtherUser());
-    if (!c.run("INSERT INTO db_users (db, name, login) VALUES (?1, ?2, ?3)", {db, user, login}))
-        return catalogueFailed(e, c);
+    if (!c->run("INSERT INTO db_users (db, name, login) VALUES (?1, ?2, ?3)", {db, user, login}))
+        return catalogueFailed(e, *c);
     if (adduser) {
         const QString group = text(a.get(2, "@grpname"));
         if (!group.isEmpty() &&
-            !c.run("INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)",
-                   {db, group, user}))
-            return catalogueFailed(e, c);
+            !c->run("INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)",
+                    {db, group, user}))
+            return catalogueFailed(e, *c);
     }
     return true;
 }
@@ -220,14 +276,14 @@ bool revokeDbAccess(Engine& e, const ExecArgs& a)
 {
     const QString user = text(a.get(0, "@name_in_db"));
     const QString db = e.context().databaseName;
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    if (!c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!c->has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
         return e.fail(errors::unknownUser(user));
-    return (c.run("DELETE FROM db_users WHERE db = ?1 AND name = ?2", {db, user}) &&
-            c.run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, user})) ||
-           catalogueFailed(e, c);
+    return (c->run("DELETE FROM db_users WHERE db = ?1 AND name = ?2", {db, user}) &&
+            c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, user})) ||
+           catalogueFailed(e, *c);
 }
 
 bool databaseRole(Engine& e, const ExecArgs& a, bool add)
@@ -237,29 +293,29 @@ bool databaseRole(Engine& e, const ExecArgs& a, bool add)
     const QString db = e.context().databaseName;
     if (!oneOf(kDatabaseRoles, role))
         return e.fail(errors::unknownDatabaseRole(role));
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    if (!c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, member}))
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!c->has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, member}))
         return e.fail(errors::unknownRoleMember(member));
     const char* sql =
         add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
             : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
-    return c.run(sql, {db, role, member}) || catalogueFailed(e, c);
+    return c->run(sql, {db, role, member}) || catalogueFailed(e, *c);
 }
 
 bool defaultDb(Engine& e, const ExecArgs& a)
 {
     const QString login = text(a.get(0, "@loginame"));
     const QString db = text(a.get(1, "@defdb"));
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!c->has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return unknownLogin(e, login);
     if (!databaseExists(e, db))
         return e.fail(errors::unknownDatabase(db, /*detail=*/false));
-    return c.run("UPDATE logins SET default_db = ?2 WHERE name = ?1", {login, db}) || catalogueFailed(e, c);
+    return c->run("UPDATE logins SET default_db = ?2 WHERE name = ?1", {login, db}) || catalogueFailed(e, *c);
 }
 
 bool setPassword(Engine& e, const ExecArgs& a)
@@ -268,15 +324,15 @@ bool setPassword(Engine& e, const ExecArgs& a)
     QString login = text(a.get(2, "@loginame"));
     if (login.isEmpty())
         login = e.context().loginName;
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    if (!c.has("SELECT 1 FROM logins WHERE name = ?1", {login}))
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!c->has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return unknownLogin(e, login);
     const QString hash = hashPassword(newPassword);
     return (!hash.isEmpty() &&
-            c.run("UPDATE logins SET password_hash = ?2 WHERE name = ?1", {login, hash})) ||
-           catalogueFailed(e, c);
+            c->run("UPDATE logins SET password_hash = ?2 WHERE name = ?1", {login, hash})) ||
+           catalogueFailed(e, *c);
 }
 
 bool rename(Engine& e, const ExecArgs& a)
@@ -324,32 +380,49 @@ QVariant ExecArgs::get(int position, const char* name) const
     return QVariant();
 }
 
+namespace {
+
+// The system procedures that work on the server catalogue.
+struct CatalogueProcedure {
+    const char* name;
+    bool (*run)(Engine&, const ExecArgs&);
+};
+const CatalogueProcedure kCatalogueProcedures[] = {
+    {"sp_addlogin", addLogin},
+    {"sp_droplogin", dropLogin},
+    {"sp_addsrvrolemember", [](Engine& e, const ExecArgs& a) { return serverRole(e, a, true); }},
+    {"sp_dropsrvrolemember", [](Engine& e, const ExecArgs& a) { return serverRole(e, a, false); }},
+    {"sp_grantdbaccess", [](Engine& e, const ExecArgs& a) { return grantDbAccess(e, a, false); }},
+    {"sp_adduser", [](Engine& e, const ExecArgs& a) { return grantDbAccess(e, a, true); }},
+    {"sp_revokedbaccess", revokeDbAccess},
+    {"sp_dropuser", revokeDbAccess},
+    {"sp_addrolemember", [](Engine& e, const ExecArgs& a) { return databaseRole(e, a, true); }},
+    {"sp_droprolemember", [](Engine& e, const ExecArgs& a) { return databaseRole(e, a, false); }},
+    {"sp_defaultdb", defaultDb},
+    {"sp_password", setPassword},
+};
+
+const CatalogueProcedure* catalogueProcedure(const QString& name)
+{
+    for (const CatalogueProcedure& p : kCatalogueProcedures)
+        if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
+bool usesServerCatalogue(const QString& procedure)
+{
+    return catalogueProcedure(procedure) != nullptr;
+}
+
 bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled)
 {
     *handled = true;
+    if (const CatalogueProcedure* p = catalogueProcedure(name))
+        return p->run(e, args);
     const QString n = name.toLower();
-    if (n == QLatin1String("sp_addlogin"))
-        return addLogin(e, args);
-    if (n == QLatin1String("sp_droplogin"))
-        return dropLogin(e, args);
-    if (n == QLatin1String("sp_addsrvrolemember"))
-        return serverRole(e, args, true);
-    if (n == QLatin1String("sp_dropsrvrolemember"))
-        return serverRole(e, args, false);
-    if (n == QLatin1String("sp_grantdbaccess"))
-        return grantDbAccess(e, args, false);
-    if (n == QLatin1String("sp_adduser"))
-        return grantDbAccess(e, args, true);
-    if (n == QLatin1String("sp_revokedbaccess") || n == QLatin1String("sp_dropuser"))
-        return revokeDbAccess(e, args);
-    if (n == QLatin1String("sp_addrolemember"))
-        return databaseRole(e, args, true);
-    if (n == QLatin1String("sp_droprolemember"))
-        return databaseRole(e, args, false);
-    if (n == QLatin1String("sp_defaultdb"))
-        return defaultDb(e, args);
-    if (n == QLatin1String("sp_password"))
-        return setPassword(e, args);
     if (n == QLatin1String("sp_rename"))
         return rename(e, args);
     if (n == QLatin1String("sp_executesql")) {
@@ -385,13 +458,13 @@ bool createDatabase(Engine& e, const QString& name)
     sqlite3_close(h);
     if (!ok)
         return e.fail(errors::databaseFileNotCreated(name));
-    Catalogue c(e.context());
-    if (!c.ok())
-        return catalogueFailed(e, c);
-    return c.run("INSERT OR REPLACE INTO databases (name, created) VALUES (?1, "
-                 "strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))",
-                 {name}) ||
-           catalogueFailed(e, c);
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    return c->run("INSERT OR REPLACE INTO databases (name, created) VALUES (?1, "
+                  "strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))",
+                  {name}) ||
+           catalogueFailed(e, *c);
 }
 
 bool createUser(Engine& e, const QString& user, const QString& login)
@@ -404,7 +477,7 @@ bool createUser(Engine& e, const QString& user, const QString& login)
 
 bool verifyLogin(const ServerContext& context, const QString& login, const QString& password)
 {
-    Catalogue c(context);
+    Catalogue c(context, Catalogue::Use::Read);
     QString hash;
     bool found = false;
     if (!c.ok() || !c.run("SELECT password_hash FROM logins WHERE name = ?1", {login}, &found, &hash) ||

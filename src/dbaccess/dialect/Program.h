@@ -49,6 +49,7 @@ struct Step {
     std::function<bool(Engine&)> native;
     SqlError error;
     std::shared_ptr<const ColumnTexts> texts; // Sql: literals to check against date columns
+    bool serverCatalogue = false;             // Native: works on the server catalogue (logins, users)
 };
 
 using Program = std::vector<Step>;

@@ -357,9 +357,22 @@ bool Engine::dateTexts(const ColumnTexts& texts, QString* sql)
     return true;
 }
 
+bool Engine::endHeldCatalogue(bool report)
+{
+    const std::unique_ptr<HeldCatalogue> held = std::move(heldCatalogue_);
+    SqlError error;
+    if (held->end(&error))
+        return true;
+    if (report)
+        error_ = error;
+    return false;
+}
+
 bool Engine::run(const Program& program)
 {
     for (const Step& step : program) {
+        if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true))
+            return false;
         switch (step.kind) {
         case Step::NoOp:
             break;
@@ -429,6 +442,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     rows_.reset();
     const auto program = compiled(tsql);
     result.ok = run(*program);
+    if (heldCatalogue_ && !endHeldCatalogue(result.ok))
+        result.ok = false;
     result.recordsAffected = recordsAffected_;
     result.rows = std::move(rows_);
     if (!result.ok) {

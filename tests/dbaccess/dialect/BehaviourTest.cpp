@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 TEST_F(DialectTest, BatchWithGoRunsEveryStatementInOrder)
 {
@@ -309,6 +310,38 @@ TEST_F(DialectTest, ServerPrincipalsKeepSqlServerErrorNumbers)
     EXPECT_FALSE(f.readAll().contains("secreto"));
     ok("EXEC sp_droplogin 'juan'");
     EXPECT_EQ(native("EXEC sp_droplogin 'juan'"), 15007);
+}
+
+TEST_F(DialectTest, CatalogueOperationsOfABatchStayWhenALaterOneFailsAndLeaveTheCatalogueFree)
+{
+    // The operations of a batch share one transaction on the server catalogue: what the batch did before
+    // its failure must still be there, and nothing may keep the catalogue locked afterwards.
+    EXPECT_EQ(
+        native("EXEC sp_addlogin N'rosa', 'clave', 'EMPRESA' EXEC sp_addsrvrolemember N'rosa', sysadmin "
+               "EXEC sp_addsrvrolemember N'nadie', sysadmin EXEC sp_addsrvrolemember N'rosa', diskadmin"),
+        15007);
+    ok("CREATE TABLE T (a int)");
+    ok("EXEC sp_grantdbaccess @loginame = 'rosa' , @name_in_db ='rosa'\nINSERT T (a) VALUES (1);\n"
+       "EXEC sp_addrolemember N'db_owner', N'rosa'");
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir_.file("master.sqlite")).constData(), &h), SQLITE_OK);
+    const auto count = [h](const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return n;
+    };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM logins WHERE name = 'rosa'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM server_role_members WHERE login = 'rosa'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_users WHERE name = 'rosa'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_role_members WHERE member = 'rosa'"), 1);
+    EXPECT_EQ(
+        sqlite3_exec(h, "BEGIN IMMEDIATE; DELETE FROM db_role_members; COMMIT;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(h);
+    EXPECT_TRUE(dialect::verifyLogin({dir_.path(), "EMPRESA", "sa"}, "rosa", "clave"));
 }
 
 TEST_F(DialectTest, RewritesAreCachedAndRepeatable)
