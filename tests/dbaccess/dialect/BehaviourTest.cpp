@@ -104,6 +104,9 @@ TEST_F(DialectTest, CatalogueSeesTablesViewsTriggersAndRecordedProcedures)
     }
     EXPECT_TRUE(scalar("SELECT OBJECT_ID('MA_CUENTAS', 'V')").isNull());
     EXPECT_TRUE(scalar("SELECT OBJECT_ID('NADA')").isNull());
+    // A name that changes from row to row is looked up for each row.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM dbo.sysobjects WHERE OBJECT_ID(name) = id").toInt(),
+              scalar("SELECT COUNT(*) FROM dbo.sysobjects").toInt());
     EXPECT_EQ(
         scalar("SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE = 'BASE TABLE'").toInt(), 1);
     EXPECT_EQ(
