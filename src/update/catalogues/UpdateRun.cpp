@@ -109,11 +109,28 @@ QString UpdateRun::resolveScript(const QString& path) const
     if (info.exists())
         return info.filePath();
     const QDir dir = info.dir();
-    const QStringList names = dir.entryList(QDir::Files);
+    const QStringList names = scriptFolderNames(dir.path());
     for (const QString& name : names)
         if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
             return dir.filePath(name);
     return {};
+}
+
+// A run asks for over a thousand scripts, most of them missing from the folder: it is listed again only
+// when it has changed since. A listing taken within a second of a change is not kept, as a further change
+// within the same tick of the file system's clock would not show.
+QStringList UpdateRun::scriptFolderNames(const QString& folder) const
+{
+    const QDateTime changed = QFileInfo(folder).lastModified();
+    if (scriptFolder_ && changed.isValid() && scriptFolder_->path == folder &&
+        scriptFolder_->changed == changed)
+        return scriptFolder_->names;
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    if (changed.isValid() && changed.msecsTo(QDateTime::currentDateTime()) >= 1000)
+        scriptFolder_ = ScriptFolderListing{folder, changed, names};
+    else
+        scriptFolder_.reset();
+    return names;
 }
 
 void UpdateRun::runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics)

@@ -3,7 +3,9 @@
 #include "update/catalogues/RunTally.h"
 #include "update/catalogues/Step.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -203,6 +205,14 @@ private:
     RunTally tally_;
     bool severalKeysReported_ = false;
     std::optional<int> stepLink_; // the main connection's link generation when the step's transaction began
+    // The file names of the script folder as last listed, with the folder's change time then.
+    struct ScriptFolderListing {
+        QString path;
+        QDateTime changed;
+        QStringList names;
+    };
+    mutable std::optional<ScriptFolderListing> scriptFolder_;
+    QStringList scriptFolderNames(const QString& folder) const;
 };
 
 } // namespace catalogues

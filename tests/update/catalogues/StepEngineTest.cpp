@@ -7,6 +7,9 @@
 
 #include <QSqlQuery>
 #include <QStringList>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace catalogues;
 
@@ -370,6 +373,28 @@ TEST_F(StepEngineTest, ScriptsResolveWithoutRegardToCaseAndMissingOnesAreLogged)
     EXPECT_EQ(ran, QStringList{QStringLiteral("Vistas.SQL")});
     EXPECT_TRUE(dropSeen);
     EXPECT_EQ(lines().filter(QStringLiteral("falta.sql")).size(), 1);
+}
+
+TEST_F(StepEngineTest, AScriptAddedToTheFolderDuringTheRunIsFound)
+{
+    // The folder's listing is kept between lookups while the folder is unchanged; an hour-old folder is
+    // one whose listing is kept.
+    const QByteArray folder = QFile::encodeName(session.programFolder);
+    const auto age = [&folder] {
+        const timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+        return utimensat(AT_FDCWD, folder.constData(), times, 0) == 0;
+    };
+    ASSERT_TRUE(age());
+    EXPECT_TRUE(run->resolveScript(run->scriptPath(QStringLiteral("NUEVO.sql"))).isEmpty());
+    QFile f(session.programFolder + QStringLiteral("Nuevo.SQL"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(QFileInfo(run->resolveScript(run->scriptPath(QStringLiteral("NUEVO.sql")))).fileName(),
+              QStringLiteral("Nuevo.SQL"));
+    ASSERT_TRUE(age());
+    EXPECT_FALSE(run->resolveScript(run->scriptPath(QStringLiteral("nuevo.sql"))).isEmpty());
+    ASSERT_TRUE(f.remove());
+    EXPECT_TRUE(run->resolveScript(run->scriptPath(QStringLiteral("nuevo.sql"))).isEmpty());
 }
 
 TEST_F(StepEngineTest, MenuRowsBindTheirTextsAsLiterals)
