@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <random>
+#include <sys/stat.h>
 
 namespace catalogues {
 
@@ -121,13 +122,14 @@ QString UpdateRun::resolveScript(const QString& path) const
 // within the same tick of the file system's clock would not show.
 QStringList UpdateRun::scriptFolderNames(const QString& folder) const
 {
-    const QDateTime changed = QFileInfo(folder).lastModified();
-    if (scriptFolder_ && changed.isValid() && scriptFolder_->path == folder &&
-        scriptFolder_->changed == changed)
+    struct stat st {};
+    const bool known = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
+    const qint64 changedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (scriptFolder_ && known && scriptFolder_->path == folder && scriptFolder_->changedNs == changedNs)
         return scriptFolder_->names;
     QStringList names = QDir(folder).entryList(QDir::Files);
-    if (changed.isValid() && changed.msecsTo(QDateTime::currentDateTime()) >= 1000)
-        scriptFolder_ = ScriptFolderListing{folder, changed, names};
+    if (known && QDateTime::currentMSecsSinceEpoch() - changedNs / 1000000 >= 1000)
+        scriptFolder_ = ScriptFolderListing{folder, changedNs, names};
     else
         scriptFolder_.reset();
     return names;

@@ -3,7 +3,6 @@
 #include "update/catalogues/RunTally.h"
 #include "update/catalogues/Step.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -208,7 +207,7 @@ private:
     // The file names of the script folder as last listed, with the folder's change time then.
     struct ScriptFolderListing {
         QString path;
-        QDateTime changed;
+        qint64 changedNs = 0;
         QStringList names;
     };
     mutable std::optional<ScriptFolderListing> scriptFolder_;
