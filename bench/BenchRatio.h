@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,11 @@ struct Ratio {
 
 class Reporter : public benchmark::ConsoleReporter {
 public:
-    explicit Reporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
+    // Plain text when the output is not a terminal (make bench gathers it with grep).
+    explicit Reporter(std::vector<Ratio> ratios)
+        : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular), ratios_(std::move(ratios))
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {

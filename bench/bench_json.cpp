@@ -1,5 +1,6 @@
 // Read and write throughput of the JSON module on a generated 10 MB document, beside nlohmann::json
 // on the same text. Throughput is counted in bytes of the UTF-8 document for every variant.
+#include "BenchRatio.h"
 #include "json/JsonReader.h"
 
 #include <QString>
@@ -143,4 +144,14 @@ BENCHMARK(BM_Write_JsonUtf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_NlohmannOrdered)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchratio::Reporter reporter(
+        {{"WriteJson to QString / nlohmann dump", "BM_Write_Json", "BM_Write_Nlohmann", true},
+         {"WriteJson to QString / nlohmann ordered_json dump", "BM_Write_Json", "BM_Write_NlohmannOrdered",
+          true}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

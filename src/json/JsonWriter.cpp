@@ -173,6 +173,35 @@ template <typename Out> void writeAscii(const char16_t* text, qsizetype n, Out& 
     out.done(w);
 }
 
+// Reading hints for the tree walk: the object behind a container, a dictionary's members, a text's
+// characters.
+inline void prefetchJsonContainer(const Value& v)
+{
+    if (v.isDictionary())
+        __builtin_prefetch(v.toDictionary().get());
+    else if (v.isCollection())
+        __builtin_prefetch(v.toCollection().get());
+}
+
+inline void prefetchJsonMembers(const Value& v)
+{
+    if (!v.isDictionary())
+        return;
+    const Dictionary& d = *v.toDictionary();
+    if (d.Count() == 0)
+        return;
+    const char* from = reinterpret_cast<const char*>(&d.keyAt(0));
+    const char* to = reinterpret_cast<const char*>(&d.valueAt(d.Count() - 1) + 1);
+    for (const char* p = from; p < to; p += 64)
+        __builtin_prefetch(p);
+}
+
+inline void prefetchJsonText(const Value& v)
+{
+    if (v.isText())
+        __builtin_prefetch(v.toText().constData());
+}
+
 template <typename Out> void writeValue(const Value& v, Out& out)
 {
     switch (v.kind()) {
@@ -212,7 +241,10 @@ template <typename Out> void writeValue(const Value& v, Out& out)
     case Value::Kind::Dictionary: {
         const Dictionary& d = *v.toDictionary();
         out.put(u'{');
-        for (int i = 0; i < d.Count(); ++i) {
+        const int n = d.Count();
+        for (int i = 0; i < n; ++i) {
+            if (i + 2 < n)
+                prefetchJsonText(d.valueAt(i + 2));
             if (i)
                 out.put(u',');
             writeString<true>(d.keyAt(i), out);
@@ -223,14 +255,18 @@ template <typename Out> void writeValue(const Value& v, Out& out)
         return;
     }
     case Value::Kind::Collection: {
-        const Collection& c = *v.toCollection();
+        const std::vector<Value>& items = v.toCollection()->items();
         out.put(u'[');
-        bool first = true;
-        for (const Value& item : c.items()) {
-            if (!first)
+        const size_t n = items.size();
+        for (size_t i = 0; i < n; ++i) {
+            // The tree is scattered over the heap: what the next items need is asked for ahead of use.
+            if (i + 2 < n)
+                prefetchJsonContainer(items[i + 2]);
+            if (i + 1 < n)
+                prefetchJsonMembers(items[i + 1]);
+            if (i)
                 out.put(u',');
-            first = false;
-            writeValue(item, out);
+            writeValue(items[i], out);
         }
         out.put(u']');
         return;
