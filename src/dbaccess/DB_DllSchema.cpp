@@ -148,7 +148,11 @@ bool DB_Dll::ExisteTablaDB(const QString& Tabla)
     bool found = false;
     bool stop = false;
     runTrapped(mainInstance(), QStringLiteral("VerificaCampos"),
-               {[&] { return link_->openSchema(gCnn, ado::adSchemaTables, {}, &rs); },
+               {[&] {
+                    // Only the rows of that name: the list of every table was read for each check.
+                    const QVariantList restrictions{QVariant(), QVariant(), Tabla.trimmed(), QVariant()};
+                    return link_->openSchema(gCnn, ado::adSchemaTables, restrictions, &rs);
+                },
                 [&] {
                     if (rs.State() != ado::adStateOpen)
                         return closedRowset();

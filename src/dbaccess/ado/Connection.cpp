@@ -257,7 +257,7 @@ Status Connection::OpenSchema(int schema, const QVariantList& restrictions, Reco
     };
     detail::Outcome out;
     if (schema == adSchemaTables) {
-        out = core_->engine->tables(restriction(0));
+        out = core_->engine->tables(restriction(0), restriction(2));
         if (out.ok && out.rows) {
             const QString schemaName = restriction(1), table = restriction(2), type = restriction(3);
             std::erase_if(out.rows->rows, [&](const QVariantList& row) {

@@ -61,8 +61,9 @@ public:
     virtual dialect::SqliteTsql* tsql() const { return nullptr; }
     virtual Outcome execute(const QString& sql, int timeoutSeconds) = 0;
     virtual Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) = 0;
-    // Rows: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE.
-    virtual Outcome tables(const QString& catalog) = 0;
+    // Rows: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE. With a name, an engine may leave out the
+    // rows of other names (the caller still filters).
+    virtual Outcome tables(const QString& catalog, const QString& name) = 0;
     // Rows as adSchemaColumns has them (see Connection::OpenSchema), restricted to table when not empty.
     virtual Outcome columns(const QString& catalog, const QString& table) = 0;
     virtual bool tableInfo(const QString& table, std::vector<TableColumn>* columns, QList<Error>* errors) = 0;

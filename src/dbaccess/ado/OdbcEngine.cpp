@@ -378,7 +378,9 @@ public:
         return out;
     }
 
-    Outcome tables(const QString& catalog) override
+    // Every table, whatever the name: as a pattern it would follow the server's collation, which may
+    // tell case apart where the callers do not.
+    Outcome tables(const QString& catalog, const QString& /*name*/) override
     {
         Outcome out;
         Statement st(dbc_);

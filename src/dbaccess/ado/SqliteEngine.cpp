@@ -164,7 +164,7 @@ public:
         return out;
     }
 
-    Outcome tables(const QString& catalog) override
+    Outcome tables(const QString& catalog, const QString& name) override
     {
         Outcome out;
         RowSet rs;
@@ -173,10 +173,12 @@ public:
         if (!schema.isEmpty()) {
             QSqlQuery q(db_);
             q.setForwardOnly(true);
-            if (!q.exec(QStringLiteral(
-                            "SELECT name, type FROM \"%1\".sqlite_master WHERE type IN ('table','view') "
-                            "ORDER BY name")
-                            .arg(schema)))
+            q.prepare(QStringLiteral("SELECT name, type FROM \"%1\".sqlite_master WHERE type IN ('table','view')%2 "
+                                     "ORDER BY name")
+                          .arg(schema, name.isEmpty() ? QString() : QStringLiteral(" AND name = ? COLLATE NOCASE")));
+            if (!name.isEmpty())
+                q.addBindValue(name);
+            if (!q.exec())
                 return failure(q);
             while (q.next()) {
                 const QString name = q.value(0).toString();
