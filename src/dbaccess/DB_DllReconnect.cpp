@@ -8,9 +8,6 @@
 
 namespace dbaccess {
 
-namespace {
-}
-
 bool DB_Dll::ReintentaConectar()
 {
     gOpenFlag = false;

@@ -23,7 +23,6 @@ namespace dialogs {
 
 namespace {
 
-
 QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry)
 {
     auto* l = new QLabel(text, parent);

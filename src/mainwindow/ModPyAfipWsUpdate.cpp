@@ -2,9 +2,9 @@
 
 #include "platform/Ini.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Session.h"
-#include "platform/Text.h"
 
 #include <QApplication>
 #include <QDir>

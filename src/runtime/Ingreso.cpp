@@ -54,8 +54,8 @@ bool UsuarioValido(runtime::Session& session, const QString& Nombre, const QStri
     const QString sistemas = igual(session.programName, QStringLiteral("PELDAR"))
                                  ? QStringLiteral("SISTEMA = 'PELDAR'")
                                  : QStringLiteral("(SISTEMA = 'qelvix' OR SISTEMA = 'KEST')");
-    const QString sql = QStringLiteral("SELECT * FROM TA_USUARIOS WHERE NOMBRE = ") + sqlTexto(Nombre.trimmed()) +
-                        QStringLiteral(" AND ") + sistemas;
+    const QString sql = QStringLiteral("SELECT * FROM TA_USUARIOS WHERE NOMBRE = ") +
+                        sqlTexto(Nombre.trimmed()) + QStringLiteral(" AND ") + sistemas;
     ado::Recordset rs;
     db.AbrirRecordset(sql, rs, &db.gCnn, 0, 1, -1, true);
     if (rs.State() != ado::adStateOpen) {

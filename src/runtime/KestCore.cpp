@@ -1,8 +1,8 @@
 #include "runtime/KestCore.h"
 
+#include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Launcher.h"
-#include "platform/Text.h"
 
 #include <QEventLoop>
 #include <QHostAddress>

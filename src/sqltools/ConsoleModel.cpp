@@ -8,9 +8,6 @@
 
 namespace sqltools {
 
-namespace {
-}
-
 ConsoleModel::ConsoleModel(platform::Services& services, dbaccess::DB_Dll& db) : services_(services), db_(db)
 {
 }

@@ -3,11 +3,11 @@
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/SqlLiterals.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Session.h"
 #include "update/catalogues/Forms.h"
 #include "update/catalogues/UpdateRun.h"
-#include "platform/Text.h"
 
 #include <QHash>
 

@@ -3,8 +3,8 @@
 #include "platform/Identity.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
-#include "platform/ThemeStyle.h"
 #include "platform/TextCodec.h"
+#include "platform/ThemeStyle.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -173,9 +173,11 @@ public:
         if (!schema.isEmpty()) {
             QSqlQuery q(db_);
             q.setForwardOnly(true);
-            q.prepare(QStringLiteral("SELECT name, type FROM \"%1\".sqlite_master WHERE type IN ('table','view')%2 "
-                                     "ORDER BY name")
-                          .arg(schema, name.isEmpty() ? QString() : QStringLiteral(" AND name = ? COLLATE NOCASE")));
+            q.prepare(
+                QStringLiteral("SELECT name, type FROM \"%1\".sqlite_master WHERE type IN ('table','view')%2 "
+                               "ORDER BY name")
+                    .arg(schema,
+                         name.isEmpty() ? QString() : QStringLiteral(" AND name = ? COLLATE NOCASE")));
             if (!name.isEmpty())
                 q.addBindValue(name);
             if (!q.exec())

@@ -131,8 +131,9 @@ SqlError invalidTriggerTable(const QString& table)
 
 SqlError noTransactionToEnd(const QString& verb)
 {
-    return error(verb == QLatin1String("COMMIT") ? native::CommitWithoutBegin : native::RollbackWithoutBegin,
-                 QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(verb));
+    return error(
+        verb == QLatin1String("COMMIT") ? native::CommitWithoutBegin : native::RollbackWithoutBegin,
+        QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(verb));
 }
 
 SqlError raised(const QString& message)

@@ -229,13 +229,13 @@ TEST_F(DialectTest, ErrorsCarrySqlServerNumbersAndTheStatement)
         const char* tsql;
         int native;
     };
-    for (const Case& c : {Case{"SELECT * FROM NADA", 208}, Case{"CREATE TABLE T (b int)", 2714},
-                          Case{"CREATE INDEX IX_T ON T (a)", 1913}, Case{"SELECT nada FROM T", 207},
-                          Case{"INSERT INTO T VALUES (NULL)", 515}, Case{"SELEC 1", 102},
-                          Case{"DROP TABLE NADA", 3701}, Case{"DROP VIEW NADA", 3701},
-                          Case{"COMMIT TRANSACTION", 3902}, Case{"ROLLBACK TRAN", 3903},
-                          // a missing column is no text to index
-                          Case{"CREATE INDEX IX_T2 ON dbo.T ([nada])", 207}}) {
+    for (const Case& c :
+         {Case{"SELECT * FROM NADA", 208}, Case{"CREATE TABLE T (b int)", 2714},
+          Case{"CREATE INDEX IX_T ON T (a)", 1913}, Case{"SELECT nada FROM T", 207},
+          Case{"INSERT INTO T VALUES (NULL)", 515}, Case{"SELEC 1", 102}, Case{"DROP TABLE NADA", 3701},
+          Case{"DROP VIEW NADA", 3701}, Case{"COMMIT TRANSACTION", 3902}, Case{"ROLLBACK TRAN", 3903},
+          // a missing column is no text to index
+          Case{"CREATE INDEX IX_T2 ON dbo.T ([nada])", 207}}) {
         auto r = tsql_->execute(c.tsql);
         EXPECT_FALSE(r.ok) << c.tsql;
         EXPECT_EQ(r.error.native, c.native) << c.tsql << " " << r.error.description.toStdString();
