@@ -25,7 +25,6 @@ bool needsKeyEscape(char16_t c)
 // writing itself.
 class Utf8Output {
 public:
-    using CharType = char;
     explicit Utf8Output(QByteArray& s) : s_(s), used_(s.size()) { grow(used_ + 256); }
     ~Utf8Output() { s_.resize(used_); }
     Utf8Output(const Utf8Output&) = delete;
@@ -71,7 +70,7 @@ private:
     char* p_ = nullptr;
 };
 
-template <typename Char> Char* putEscape(char16_t c, Char* w)
+char* putEscape(char16_t c, char* w)
 {
     static constexpr char hex[] = "0123456789abcdef";
     *w++ = '\\';
@@ -129,7 +128,7 @@ inline char* putText(char16_t c, char16_t lo, char* w)
     return w;
 }
 
-template <bool Key, typename Out> void writeString(QStringView s, Out& out)
+template <bool Key> void writeString(QStringView s, Utf8Output& out)
 {
     // Room is taken a block at a time: at most 6 output units for each input unit.
     constexpr qsizetype block = 4096;
@@ -146,7 +145,7 @@ template <bool Key, typename Out> void writeString(QStringView s, Out& out)
         }
         const char16_t c = p[i];
         if (c < 0x80 && c >= 0x20 && c != u'"' && c != u'\\' && (!Key || (c != u' ' && c != u'\''))) {
-            *w++ = static_cast<typename Out::CharType>(c);
+            *w++ = static_cast<char>(c);
             continue;
         }
         if (!(Key ? needsKeyEscape(c) : needsEscape(c))) {
@@ -165,11 +164,11 @@ template <bool Key, typename Out> void writeString(QStringView s, Out& out)
     out.done(w);
 }
 
-template <typename Out> void writeAscii(const char16_t* text, qsizetype n, Out& out)
+void writeAscii(const char16_t* text, qsizetype n, Utf8Output& out)
 {
     auto* w = out.tail(n);
     for (qsizetype i = 0; i < n; ++i)
-        *w++ = static_cast<typename Out::CharType>(text[i]);
+        *w++ = static_cast<char>(text[i]);
     out.done(w);
 }
 
@@ -202,7 +201,7 @@ inline void prefetchJsonText(const Value& v)
         __builtin_prefetch(v.toText().constData());
 }
 
-template <typename Out> void writeValue(const Value& v, Out& out)
+void writeValue(const Value& v, Utf8Output& out)
 {
     switch (v.kind()) {
     case Value::Kind::Empty:
