@@ -9,6 +9,7 @@ using programrun::start;
 
 TEST(ConcurrentRun, TwoRunsOnOneDatabaseOneRunsTheOtherStopsAndTheResultIsASingleRuns)
 {
+    const programrun::RunDays days;
     testsupport::TempDir single;
     {
         QProcess p;
@@ -48,5 +49,5 @@ TEST(ConcurrentRun, TwoRunsOnOneDatabaseOneRunsTheOtherStopsAndTheResultIsASingl
     EXPECT_TRUE(result.filter(QStringLiteral("FECHAUPDATE|")).value(0).contains(QLatin1String("10/10/2026")))
         << result.filter(QStringLiteral("FECHAUPDATE")).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(result.contains(QStringLiteral("TA_MENU rows 0"))); // the run did real work
-    EXPECT_EQ(result, contents(single.path()));
+    EXPECT_EQ(days.masked(result), days.masked(contents(single.path())));
 }

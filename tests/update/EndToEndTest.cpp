@@ -190,6 +190,7 @@ TEST(EndToEnd, FromTheEmptyKeyEveryColumnLandsAndASecondRunWritesNothing)
 // The same run through QODBC and the SQLite ODBC driver leaves the same databases as through QSQLITE.
 TEST(EndToEnd, ThroughTheOdbcDriverTheRunFromTheEmptyKeyLeavesTheSameDatabases)
 {
+    const programrun::RunDays days;
     testsupport::TempDir settings, embedded, odbc;
     // The settings do lead to the driver: one that is not installed stops the program before it connects.
     {
@@ -206,7 +207,7 @@ TEST(EndToEnd, ThroughTheOdbcDriverTheRunFromTheEmptyKeyLeavesTheSameDatabases)
     EXPECT_EQ(summaryCount(viaOdbc.out, "fechas grabadas"), summaryCount(viaSqlite.out, "fechas grabadas"));
     const QString expected = dump(embedded.path());
     EXPECT_TRUE(expected.contains(QLatin1String("'FECHAUPDATE'")));
-    EXPECT_EQ(firstDifference(expected, dump(odbc.path())), std::string());
+    EXPECT_EQ(firstDifference(days.masked(expected), days.masked(dump(odbc.path()))), std::string());
 }
 
 // A database that a run left at a key: the run from the empty key, broken off before each key's step writes.

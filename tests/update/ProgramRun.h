@@ -3,6 +3,7 @@
 #include "dbaccess/ado/Connection.h"
 #include "dbaccess/ado/Recordset.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -66,5 +67,36 @@ inline QStringList contents(const QString& dataDir)
     }
     return out;
 }
+
+// The days a test's runs spanned. A run stamps some rows with its day, so two runs that straddle midnight
+// compare equal only with those days masked.
+class RunDays {
+public:
+    QString masked(QString text) const
+    {
+        for (const QString& form : forms())
+            text.replace(form, kMask);
+        return text;
+    }
+    QStringList masked(QStringList rows) const
+    {
+        for (const QString& form : forms())
+            rows.replaceInStrings(form, kMask);
+        return rows;
+    }
+
+private:
+    // As the database keeps a day: as text and as the date part of a timestamp.
+    QStringList forms() const
+    {
+        QStringList out;
+        for (QDate d = first_; d <= QDate::currentDate(); d = d.addDays(1))
+            out << d.toString(QStringLiteral("dd/MM/yyyy")) << d.toString(Qt::ISODate);
+        return out;
+    }
+
+    static inline const QString kMask = QStringLiteral("<run day>");
+    QDate first_ = QDate::currentDate();
+};
 
 } // namespace programrun
