@@ -29,10 +29,12 @@ build: configure
 
 # Exit status 7 is the demo's normal end: it reaches the end key, but its folder holds only the few
 # table-creating scripts of demo/, so the run counts the family's other scripts as missing. Any other
-# non-zero status fails. The run's summary is in the last lines.
+# non-zero status fails. The run's summary is in the last lines; its error log (BQERR.LOG) and script error
+# files are in $(RUNDATA)/temp.
 run: build
-	@mkdir -p $(RUNDATA)
-	@QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR=$(abspath $(RUNDATA)) \
+	@mkdir -p $(RUNDATA)/temp
+	@TEMP=$(abspath $(RUNDATA))/temp TMP=$(abspath $(RUNDATA))/temp \
+	  QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR=$(abspath $(RUNDATA)) \
 	  $(BUILD)/src/app/actualizador "$(RUN_PARAMS)"; status=$$?; \
 	if [ $$status -eq 7 ]; then \
 	  echo "make run: exit status 7 is expected for the demo: the end key was reached, but the demo ships only the table-creating scripts of demo/, so the summary above counts the family's other scripts as missing"; \

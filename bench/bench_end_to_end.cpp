@@ -25,6 +25,9 @@ void BM_AutomaticRunWholeProcess(benchmark::State& state)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ACTUALIZADOR_DATA_DIR"), data.path());
+        // Its error log and script error files stay in the run's own folder.
+        for (const char* name : {"TEMP", "TMP", "TMPDIR"})
+            env.insert(QLatin1String(name), data.path());
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(data.path());
         program.setProcessChannelMode(QProcess::MergedChannels);

@@ -4,6 +4,7 @@
 #include "dbaccess/ado/Recordset.h"
 
 #include <QDate>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -22,6 +23,11 @@ inline void start(QProcess& p, const QString& dataDir, const QStringList& args =
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ACTUALIZADOR_DATA_DIR"), dataDir);
+    // The error log and the script error files go to the temporary folder: the test's own, not the machine's.
+    const QString temp = dataDir + QStringLiteral("/temp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    for (const char* name : {"TEMP", "TMP", "TMPDIR"})
+        env.insert(QLatin1String(name), temp);
     if (!configFile.isEmpty())
         env.insert(QStringLiteral("ACTUALIZADOR_CONFIG"), configFile);
     p.setProcessEnvironment(env);
