@@ -47,5 +47,6 @@ function(act_test name)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+    # Listing a binary's tests takes a moment alone and far longer on a machine busy with the whole build.
+    DISCOVERY_TIMEOUT 300)
 endfunction()

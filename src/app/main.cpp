@@ -1,9 +1,9 @@
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/frmAcceso.h"
-#include "legacyimport/FrmMigraPerigon.h"
 #include "dialogs/FrmMsgBox.h"
 #include "dialogs/StyleService.h"
 #include "dialogs/WindowChrome.h"
+#include "legacyimport/FrmMigraPerigon.h"
 #include "mainwindow/FrmMdi.h"
 #include "mainwindow/Sorvalt.h"
 #include "platform/Headless.h"
@@ -43,6 +43,7 @@ public:
     }
     int runAutomatic() override { return window_.runAutomatic(); }
     void convertUsers() override { window_.convertUsers(); }
+    int holdRunLock() override { return window_.holdRunLock(); }
 
 private:
     update::UpdateWindowLauncher window_;

@@ -41,7 +41,7 @@ bool needsValorAux(const QString& fechaUpdate, bool* notADate)
 }
 
 bool InicializaConexion(runtime::Session& session, const QString& commandLine,
-                        runtime::ModuleGlobals* globals, const std::function<void()>& onOpen)
+                        runtime::ModuleGlobals* globals, const std::function<bool()>& onOpen)
 {
     dbaccess::DB_Dll& db = session.gBaseDatos();
     session.gColorLetra = 0;
@@ -80,8 +80,8 @@ bool InicializaConexion(runtime::Session& session, const QString& commandLine,
         }
         db.gCnn.setDefaultDatabase(db.gDBName);
         db.gCnn.setCommandTimeout(700);
-        if (onOpen)
-            onOpen();
+        if (onOpen && !onOpen())
+            return false;
     }
 
     bool failed = false;

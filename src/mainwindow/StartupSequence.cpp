@@ -133,8 +133,23 @@ void StartupSequence::syncIcons()
 bool StartupSequence::conectar(const QString& commandLine)
 {
     log(QStringLiteral("start-up: connecting with \"%1\"").arg(platform::text::maskSecrets(commandLine)));
-    const bool ok =
-        Sorvalt::InicializaConexion(session_, commandLine, &globals_, [this] { prepareEmbeddedDatabase(); });
+    const bool ok = Sorvalt::InicializaConexion(session_, commandLine, &globals_, [this] {
+        // Both automatic modes run the update: a second one on the same database must stop before it writes.
+        const QString mode = session_.gParametroAdicional;
+        if (isMode(mode, "Automatica") || isMode(mode, "DesdeMenu")) {
+            lockRefused_ = update_.holdRunLock();
+            if (lockRefused_ != 0)
+                return false;
+        }
+        prepareEmbeddedDatabase();
+        return true;
+    });
+    if (!ok && lockRefused_ != 0) {
+        exitCode_ = lockRefused_;
+        log(QStringLiteral("start-up: the update run cannot start; ending with status %1").arg(exitCode_));
+        session_.services.exit.end(exitCode_);
+        return false;
+    }
     if (!ok) {
         exitCode_ = Sorvalt::kExitNoConnection;
         log(QStringLiteral("start-up: no connection could be opened; ending with status %1").arg(exitCode_));

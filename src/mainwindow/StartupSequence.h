@@ -34,6 +34,9 @@ public:
     virtual int runAutomatic() = 0;
     // "&Crear Usuarios en Base de Datos segun Sistema": application users to server logins.
     virtual void convertUsers() = 0;
+    // The automatic modes: the update run's lock, taken as soon as the connection is open so that a second
+    // automatic start writes nothing. 0 when held; else the exit status to end with, the operator told why.
+    virtual int holdRunLock() { return 0; }
 };
 
 // Stands in while there is no update window: says so and does nothing.
@@ -95,6 +98,8 @@ private:
     UpdateLauncher& update_;
     platform::LogSink log_;
     StartupWindow* window_;
+    // Non-zero: the run lock was refused, and the start-up ends with this status.
+    int lockRefused_ = 0;
     std::unique_ptr<QStatusBar> ownBar_;
     int exitCode_ = 0;
 };

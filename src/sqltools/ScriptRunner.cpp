@@ -87,7 +87,8 @@ void ScriptRunner::execute(QString& statement)
 ScriptFailure ScriptRunner::failureOf(const QString& statement) const
 {
     const ado::Error& e = db_.gCnn.Errors().Item(0);
-    return {e.NativeError ? e.NativeError : e.Number, e.Description, statement, e.databaseUnwritable()};
+    return {e.NativeError ? e.NativeError : e.Number, e.Description, statement,
+            e.databaseUnwritable() || e.lockConflict()};
 }
 
 bool ScriptRunner::openErrorFile(Run& run)

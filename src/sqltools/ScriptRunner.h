@@ -45,7 +45,9 @@ struct ScriptFailure {
     int native = 0;
     QString description;
     QString statement;
-    bool unwritable = false; // the database can no longer be written (disk full, read-only, link lost)
+    // The run must stop: the database can no longer be written (disk full, read-only, link lost), or a lock
+    // another session held kept the statement from running.
+    bool unwritable = false;
 };
 
 // Runs one SQL script file through a connection: batches at "GO" or "/" lines (or one statement per

@@ -256,6 +256,10 @@ QStringList create(UpdateDriver& run)
     // Tables and their first rows together: a run killed in between would leave a table without its rows,
     // and the next run, seeing the table, would never add them.
     dbaccess::Transaction tx(db.gCnn);
+    if (!tx.active())
+        throw catalogues::StopRun(
+            QStringLiteral("No se pudieron crear las tablas iniciales de la base nueva: ") +
+            tx.beginStatus().description().trimmed() + QStringLiteral(". La actualizacion se detiene."));
     QStringList creadas;
     for (const BaseTable& t : tables()) {
         if (db.ExisteTablaDB(t.name))
@@ -273,8 +277,12 @@ QStringList create(UpdateDriver& run)
     for (const auto& [trigger, sql] : triggers())
         if (creadas.contains(QStringLiteral("V_MV_CPTE")))
             db.EjecutaConsultaSQL(sql);
-    if (tx.active() && !tx.commit().ok())
-        creadas.clear();
+    // Steps that follow would only meet missing tables: a commit that failed (disk full, I/O) stops the run.
+    if (const ado::Status st = tx.commit(); !st.ok())
+        throw catalogues::StopRun(
+            QStringLiteral("No se pudieron grabar las tablas iniciales de la base nueva: (") +
+            QString::number(st.error().NativeError) + QStringLiteral(") ") + st.description().trimmed() +
+            QStringLiteral(". La actualizacion se detiene."));
     // The statistics database of a new database gets its tables too, when it answers and lacks them.
     dbaccess::DB_Dll& bq = run.session().gBaseEstadisticas();
     if (!creadas.isEmpty() && bq.gOpenFlag && bq.gCnn.isEmbedded())

@@ -257,10 +257,21 @@ UpdateWindowLauncher::UpdateWindowLauncher(runtime::Session& session, dialogs::S
 
 UpdateWindowLauncher::~UpdateWindowLauncher() = default;
 
+int UpdateWindowLauncher::holdRunLock()
+{
+    if (heldLock_)
+        return 0;
+    int status = 0;
+    // No window yet: the operator's message is all there is to say (without a screen it goes to the log).
+    heldLock_ = UpdateDriver::takeRunLock(session_, {}, &status);
+    return status;
+}
+
 void UpdateWindowLauncher::showModal()
 {
     if (!window_)
         window_ = std::make_unique<FrmUpdate>(session_, style_);
+    window_->driver().adoptRunLock(heldLock_);
     window_->exec();
     if (window_->unloaded())
         window_.reset();
@@ -269,6 +280,7 @@ void UpdateWindowLauncher::showModal()
 int UpdateWindowLauncher::runAutomatic()
 {
     FrmUpdate form(session_, style_);
+    form.driver().adoptRunLock(heldLock_);
     // Every log line also goes to standard output, flushed at the pace the window shows them.
     auto sink = form.driver().logSink;
     QElapsedTimer sinceFlush;

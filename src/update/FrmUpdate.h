@@ -84,6 +84,10 @@ public:
     void showModal();
     int runAutomatic();
     void convertUsers();
+    // Takes the run lock for the rest of the program, before the start-up of an automatic mode writes
+    // anything; the runs started through this launcher use it. 0 when held, else the exit status (the
+    // operator was told why).
+    int holdRunLock();
     // The loaded window, or null.
     FrmUpdate* window() const { return window_.get(); }
 
@@ -91,6 +95,7 @@ private:
     runtime::Session& session_;
     dialogs::StyleService* style_;
     std::unique_ptr<FrmUpdate> window_;
+    std::shared_ptr<RunLock> heldLock_;
 };
 
 } // namespace update

@@ -77,18 +77,13 @@ int UpdateDriver::VerificaCampos()
         ~Done() { flag = false; }
     } done{running_};
 
-    RunLock lock(db());
-    const RunLock::Outcome locked = lock.acquire();
-    if (locked != RunLock::Outcome::Acquired) {
-        const bool held = locked == RunLock::Outcome::Held;
-        const QString text =
-            held ? QStringLiteral("La actualizacion ya se esta ejecutando en ") + lock.holder() +
-                       QStringLiteral(" sobre esta base de datos. Intente mas tarde.")
-                 : QStringLiteral("La actualizacion no puede comenzar: ") + lock.problem() + QLatin1Char('.');
-        appendLine(text);
-        session().op().message(text, platform::style::OkOnly | platform::style::Exclamation, kTitulo,
-                               platform::OK);
-        return held ? kExitRunLocked : kExitRunStopped;
+    std::shared_ptr<RunLock> lock = heldLock_;
+    if (!lock) {
+        int status = 0;
+        lock = takeRunLock(
+            session(), [this](const QString& line) { appendLine(line); }, &status);
+        if (!lock)
+            return status;
     }
     makeKeyWritesCheap(db());
     resetTally();
@@ -138,6 +133,25 @@ int UpdateDriver::VerificaCampos()
     appendSummary();
     appendLine(QStringLiteral("ACTUALIZACION FINALIZADA.."));
     return tally().failed() ? kExitRunWithFailures : 0;
+}
+
+std::shared_ptr<RunLock> UpdateDriver::takeRunLock(runtime::Session& session, const platform::LogSink& log,
+                                                   int* status)
+{
+    auto lock = std::make_shared<RunLock>(session.gBaseDatos());
+    const RunLock::Outcome locked = lock->acquire();
+    if (locked == RunLock::Outcome::Acquired)
+        return lock;
+    const bool held = locked == RunLock::Outcome::Held;
+    const QString text =
+        held ? QStringLiteral("La actualizacion ya se esta ejecutando en ") + lock->holder() +
+                   QStringLiteral(" sobre esta base de datos. Intente mas tarde.")
+             : QStringLiteral("La actualizacion no puede comenzar: ") + lock->problem() + QLatin1Char('.');
+    if (log)
+        log(text);
+    session.op().message(text, platform::style::OkOnly | platform::style::Exclamation, kTitulo, platform::OK);
+    *status = held ? kExitRunLocked : kExitRunStopped;
+    return nullptr;
 }
 
 void UpdateDriver::appendSummary()

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "update/FileTasks.h"
+#include "update/RunLock.h"
 #include "update/catalogues/UpdateRun.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace dbaccess {
 class DB_Dll;
@@ -81,9 +84,18 @@ public:
     // The embedded engine's journal for a run: WAL with synchronous NORMAL (see the .cpp).
     static void makeKeyWritesCheap(dbaccess::DB_Dll& base);
 
+    // The run lock taken before the program wrote anything (the automatic modes take it at start-up): the
+    // runs of this driver use it instead of taking their own, and it stays held between them.
+    void adoptRunLock(std::shared_ptr<RunLock> held) { heldLock_ = std::move(held); }
+    // Takes the run lock of the session's database for the caller to hold. Null when it cannot be had; the
+    // operator and `log` were then told why and *status is the exit status to end with.
+    static std::shared_ptr<RunLock> takeRunLock(runtime::Session& session, const platform::LogSink& log,
+                                                int* status);
+
 private:
     void appendSummary();
     bool running_ = false;
+    std::shared_ptr<RunLock> heldLock_;
 };
 
 } // namespace update

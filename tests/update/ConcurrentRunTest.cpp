@@ -5,9 +5,30 @@
 #include <csignal>
 
 using programrun::contents;
+using programrun::differences;
 using programrun::start;
 
-TEST(ConcurrentRun, TwoRunsOnOneDatabaseOneRunsTheOtherStopsAndTheResultIsASingleRuns)
+namespace {
+
+// What the program's databases in a folder hold: the main one and the statistics one.
+QStringList everything(const QString& dataDir)
+{
+    return contents(dataDir) + contents(dataDir, QStringLiteral("BQ_ESTADISTICAS"));
+}
+
+// Lets a stopped process go on however the test leaves.
+struct Resume {
+    QProcess& p;
+    ~Resume()
+    {
+        if (p.state() == QProcess::Running)
+            ::kill(pid_t(p.processId()), SIGCONT);
+    }
+};
+
+} // namespace
+
+TEST(ConcurrentRun, ASecondAutomaticRunWhileOneHoldsTheDatabaseWritesNothingAndTheFirstEndsAsASingleRun)
 {
     const programrun::RunDays days;
     testsupport::TempDir single;
@@ -22,7 +43,8 @@ TEST(ConcurrentRun, TwoRunsOnOneDatabaseOneRunsTheOtherStopsAndTheResultIsASingl
     testsupport::TempDir shared;
     QProcess first;
     start(first, shared.path());
-    // Hold the first run still while it holds the lock, so the second surely meets it.
+    const Resume resume{first};
+    // Held still inside its run (most likely inside a step, holding the write lock), after its start-up.
     QByteArray firstOut;
     while (!firstOut.contains("Actualizando") && first.state() == QProcess::Running) {
         first.waitForReadyRead(1000);
@@ -30,24 +52,26 @@ TEST(ConcurrentRun, TwoRunsOnOneDatabaseOneRunsTheOtherStopsAndTheResultIsASingl
     }
     ASSERT_TRUE(firstOut.contains("Actualizando")) << firstOut.toStdString();
     ::kill(pid_t(first.processId()), SIGSTOP);
+    const QStringList before = everything(shared.path());
 
+    // It ends while the first is still stopped: it waits for no lock, as it writes nothing.
     QProcess second;
     start(second, shared.path());
-    // The first may be stopped inside a step's transaction, whose write lock the second's start-up waits
-    // for; let it go on after a moment: it still holds the run lock for the rest of its run.
-    const bool quick = second.waitForFinished(3000);
-    ::kill(pid_t(first.processId()), SIGCONT);
-    ASSERT_TRUE(quick || second.waitForFinished(300000));
+    ASSERT_TRUE(second.waitForFinished(300000));
     const QByteArray secondOut = second.readAll();
     EXPECT_EQ(second.exitCode(), update::kExitRunLocked) << secondOut.toStdString();
     EXPECT_TRUE(secondOut.contains("ya se esta ejecutando")) << secondOut.toStdString();
     EXPECT_FALSE(secondOut.contains("Actualizando"));
+    const QString written = differences(before, everything(shared.path()));
+    EXPECT_TRUE(written.isEmpty()) << written.toStdString();
 
+    ::kill(pid_t(first.processId()), SIGCONT);
     ASSERT_TRUE(first.waitForFinished(300000));
     EXPECT_EQ(first.exitCode(), update::kExitRunWithFailures);
     const QStringList result = contents(shared.path());
     EXPECT_TRUE(result.filter(QStringLiteral("FECHAUPDATE|")).value(0).contains(QLatin1String("10/10/2026")))
         << result.filter(QStringLiteral("FECHAUPDATE")).join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(result.contains(QStringLiteral("TA_MENU rows 0"))); // the run did real work
-    EXPECT_EQ(days.masked(result), days.masked(contents(single.path())));
+    const QString apart = differences(days.masked(contents(single.path())), days.masked(result));
+    EXPECT_TRUE(apart.isEmpty()) << apart.toStdString();
 }

@@ -1,10 +1,15 @@
+#include "dbaccess/dialect/SqliteTsql.h"
 #include "runtime/DbFixture.h"
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Catalogues.h"
 #include "update/catalogues/Forms.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 using namespace update;
 using catalogues::Catalogue;
@@ -42,6 +47,31 @@ public:
         return ConnectionLink::openRecordset(rs, sql, cnn, cursorType, lockType, options);
     }
     bool armed = false;
+};
+
+// Every BEGIN the connection is sent while a transaction is open: SQLite refuses each ("cannot start a
+// transaction within a transaction"), so whatever meant to run as one unit there did not.
+class BeginsInsideATransaction {
+public:
+    explicit BeginsInsideATransaction(sqlite3* handle) : h_(handle)
+    {
+        sqlite3_trace_v2(h_, SQLITE_TRACE_STMT, &BeginsInsideATransaction::seen, this);
+    }
+    ~BeginsInsideATransaction() { sqlite3_trace_v2(h_, 0, nullptr, nullptr); }
+    BeginsInsideATransaction(const BeginsInsideATransaction&) = delete;
+    BeginsInsideATransaction& operator=(const BeginsInsideATransaction&) = delete;
+    QStringList found;
+
+private:
+    static int seen(unsigned, void* self, void* stmt, void*)
+    {
+        auto* me = static_cast<BeginsInsideATransaction*>(self);
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).trimmed();
+        if (sql.startsWith(QLatin1String("BEGIN"), Qt::CaseInsensitive) && !sqlite3_get_autocommit(me->h_))
+            me->found << sql;
+        return 0;
+    }
+    sqlite3* h_;
 };
 
 } // namespace
@@ -83,8 +113,10 @@ TEST_F(DriverTest, AnEmptyDatabaseIsBroughtToTheEndKeyAndASecondRunWritesNothing
     // The new database gets its base tables, so each run ends asking for the missing company logo. The 2004
     // and 2005 steps ask and notify on the way; every prompt gets its automatic answer.
     ts.op.setStrict(false);
+    const BeginsInsideATransaction nested(dialect::sqliteHandle(session.gBaseDatos().gCnn.database()));
     // 7: the 2004 and 2005 steps name scripts that are not beside the program here.
     ASSERT_EQ(driver->VerificaCampos(), kExitRunWithFailures);
+    EXPECT_TRUE(nested.found.isEmpty()) << nested.found.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(driver->tally().scriptsMissing, 0);
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("logo")).size(), 1);
     // The questions and the notice of 2006 come in the automatic mode too.
@@ -182,6 +214,43 @@ TEST_F(DriverTest, ASecondRunOnTheSameDatabaseSaysWhoHoldsItAndStops)
     EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
     // Released at the end: a later run gets it.
     EXPECT_EQ(UpdateDriver(session).VerificaCampos(), 0);
+}
+
+TEST_F(DriverTest, StatisticsWorkLeftUndoneForWantOfItsDatabaseIsAFailure)
+{
+    toy = upToTheEnd(catalogues::forms::onStatistics(
+        {catalogues::forms::sql("UPDATE TA_CONFIGURACION SET VALOR = VALOR")}));
+    exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    struct Case {
+        const char* name;
+        bool statistics;
+        int status;
+    } cases[] = {{"statistics database unreadable", false, kExitRunWithFailures},
+                 {"statistics database", true, 0}};
+    // A folder where its file would be: the engine cannot open it.
+    const QString statisticsFile = QFileInfo(session.gBaseDatos().gCnn.embeddedFile()).absolutePath() +
+                                   QStringLiteral("/BQ_ESTADISTICAS.sqlite");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.statistics) {
+            ASSERT_TRUE(QDir(statisticsFile).removeRecursively());
+            createStatistics();
+        } else {
+            ASSERT_TRUE(QDir().mkpath(statisticsFile));
+        }
+        setKey(QStringLiteral("05/11/2025"));
+        ts.op.setStrict(false);
+        driver = std::make_unique<UpdateDriver>(session);
+        driver->driverSteps = &toy;
+        EXPECT_EQ(driver->VerificaCampos(), c.status) << driver->Text1().toStdString();
+        EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
+        const QString summary = lines().filter(QStringLiteral("Resumen: ")).value(0);
+        EXPECT_EQ(summary.contains(QStringLiteral("acciones de estadisticas omitidas 1")), !c.statistics)
+            << summary.toStdString();
+        EXPECT_EQ(lines().contains(QStringLiteral(
+                      "Sin conexion con la base de estadisticas: el paso 05/11/2025 no la actualiza")),
+                  !c.statistics);
+    }
 }
 
 TEST_F(DriverTest, SoloCamposNuevosEndsAndKeepsTheKey)

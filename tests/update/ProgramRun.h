@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -36,14 +37,15 @@ inline void start(QProcess& p, const QString& dataDir, const QStringList& args =
     ASSERT_TRUE(p.waitForStarted(30000));
 }
 
-// Every table of the database DEMO in the folder, each row as text, sorted: what a run leaves behind (but
-// the time a recorded module was made).
-inline QStringList contents(const QString& dataDir)
+// Every table of a database in the folder (DEMO by default), each row as text, sorted: what a run leaves
+// behind (but the time a recorded module was made). Each table opens with "<table> rows <n>" and
+// "<table> columns <c1>|<c2>|...", then its rows as "<table>:<v1>|<v2>|...".
+inline QStringList contents(const QString& dataDir, const QString& database = QStringLiteral("DEMO"))
 {
     ado::Environment env;
     env.dataFolder = dataDir + QLatin1Char('/');
     ado::Connection cnn(env);
-    if (!cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=DEMO;")).ok())
+    if (!cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(database)).ok())
         return {QStringLiteral("<cannot open>")};
     QStringList tables;
     ado::Recordset names;
@@ -61,6 +63,9 @@ inline QStringList contents(const QString& dataDir)
                     : QStringLiteral("SELECT * FROM ") + t,
                 cnn);
         QStringList rows;
+        QStringList columns;
+        for (int i = 0; rs.State() == ado::adStateOpen && i < rs.Fields().Count(); ++i)
+            columns << rs.Fields().Item(i)->Name();
         while (rs.State() == ado::adStateOpen && !rs.Eof()) {
             QStringList f;
             for (int i = 0; i < rs.Fields().Count(); ++i)
@@ -69,9 +74,73 @@ inline QStringList contents(const QString& dataDir)
             rs.MoveNext();
         }
         rows.sort();
-        out << t + QStringLiteral(" rows ") + QString::number(rows.size()) << rows;
+        out << t + QStringLiteral(" rows ") + QString::number(rows.size())
+            << t + QStringLiteral(" columns ") + columns.join(QLatin1Char('|')) << rows;
     }
     return out;
+}
+
+// What differs between two `contents`, as a reader wants it: per table, a row of either side paired with
+// the other side's row of the same first value (its key, in the family's tables) shows the columns whose
+// values differ; a row with no partner is shown whole. Empty when they are the same.
+inline QString differences(const QStringList& expected, const QStringList& got)
+{
+    const auto only = [](const QStringList& a, const QStringList& b) {
+        QStringList out;
+        for (const QString& row : a)
+            if (!b.contains(row))
+                out << row;
+        return out;
+    };
+    QStringList lost = only(expected, got);
+    QStringList extra = only(got, expected);
+    QHash<QString, QStringList> columnsOf;
+    for (const QString& line : expected + got) {
+        const qsizetype at = line.indexOf(QStringLiteral(" columns "));
+        if (at > 0 && !line.contains(QLatin1Char(':')))
+            columnsOf.insert(line.left(at), line.mid(at + 9).split(QLatin1Char('|')));
+    }
+    QString text;
+    const auto named = [&](const QString& table, const QStringList& values) {
+        const QStringList names = columnsOf.value(table);
+        QStringList out;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            out << names.value(i, QStringLiteral("#%1").arg(i)) + QLatin1Char('=') + values.at(i);
+        return out.join(QStringLiteral(", "));
+    };
+    for (const QString& row : std::as_const(lost)) {
+        const qsizetype colon = row.indexOf(QLatin1Char(':'));
+        if (colon < 0) {
+            text += QStringLiteral("expected: ") + row + QLatin1Char('\n');
+            continue;
+        }
+        const QString table = row.left(colon);
+        const QStringList values = row.mid(colon + 1).split(QLatin1Char('|'));
+        const QString prefix = table + QLatin1Char(':') + values.value(0) + QLatin1Char('|');
+        qsizetype partner = -1;
+        for (qsizetype i = 0; i < extra.size() && partner < 0; ++i)
+            if (extra.at(i).startsWith(prefix))
+                partner = i;
+        if (partner < 0) {
+            text += table + QStringLiteral(": missing row ") + named(table, values) + QLatin1Char('\n');
+            continue;
+        }
+        const QStringList other = extra.takeAt(partner).mid(colon + 1).split(QLatin1Char('|'));
+        const QStringList names = columnsOf.value(table);
+        for (qsizetype i = 0; i < qMax(values.size(), other.size()); ++i)
+            if (values.value(i) != other.value(i))
+                text += table + QStringLiteral(" key ") + values.value(0) + QStringLiteral(", column ") +
+                        names.value(i, QStringLiteral("#%1").arg(i)) + QStringLiteral(": expected '") +
+                        values.value(i) + QStringLiteral("', got '") + other.value(i) + QStringLiteral("'\n");
+    }
+    for (const QString& row : std::as_const(extra)) {
+        const qsizetype colon = row.indexOf(QLatin1Char(':'));
+        text += colon < 0 ? QStringLiteral("got: ") + row + QLatin1Char('\n')
+                          : row.left(colon) + QStringLiteral(": extra row ") +
+                                named(row.left(colon), row.mid(colon + 1).split(QLatin1Char('|'))) +
+                                QLatin1Char('\n');
+    }
+    return text;
 }
 
 // The days a test's runs spanned. A run stamps some rows with its day, so two runs that straddle midnight

@@ -8,6 +8,9 @@
 #include "update/catalogues/Forms.h"
 
 #include <QFile>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
 
 using namespace catalogues;
 using namespace catalogues::forms;
@@ -19,7 +22,7 @@ const QString kEnd = QStringLiteral("10/10/2026");
 // A broken-off program: thrown where the test wants the run to die.
 struct Crash {};
 
-// Fails the statements that hold `marker` as a full disk fails them.
+// Fails the statements that hold `marker` with the server's error `native` (a full disk by default).
 class FullDiskLink : public dbaccess::ConnectionLink {
 public:
     ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
@@ -28,16 +31,39 @@ public:
         if (!marker.isEmpty() && sql.contains(marker, Qt::CaseInsensitive)) {
             ado::Error e;
             e.Number = -2147467259;
-            e.NativeError = 1105;
+            e.NativeError = native;
             e.SQLState = QStringLiteral("42000");
-            e.Description =
-                QStringLiteral("Could not allocate space in the database because the disk is full");
+            e.Description = description;
             cnn.Errors().replace({e});
             return ado::Status(e);
         }
         return ConnectionLink::execute(cnn, sql, recordsAffected, result);
     }
     QString marker;
+    int native = 1105;
+    QString description = QStringLiteral("Could not allocate space in the database because the disk is full");
+};
+
+// Another program's connection to the database file, holding its write lock until it ends.
+class WriterHoldingTheLock {
+public:
+    explicit WriterHoldingTheLock(const QString& file)
+    {
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
+        held = sqlite3_exec(h_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriterHoldingTheLock() { release(); }
+    void release()
+    {
+        if (h_)
+            sqlite3_exec(h_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(h_);
+        h_ = nullptr;
+    }
+    bool held = false;
+
+private:
+    sqlite3* h_ = nullptr;
 };
 
 } // namespace
@@ -186,6 +212,90 @@ TEST_F(RunProtocol, AFullDiskStopsTheRunBeforeTheKeyMovesAndTheRestartAddsTheCol
     EXPECT_TRUE(
         session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("TieneRemanente")));
     EXPECT_EQ(again->tally().columnsAdded, 2);
+}
+
+TEST_F(RunProtocol, ALockConflictInsideAStepStopsTheRunAndTheRerunDoesTheStep)
+{
+    struct Case {
+        const char* name;
+        int native;
+        const char* description;
+    } cases[] = {{"a lock wait that ran out", 1222, "Lock request time out period exceeded."},
+                 {"a deadlock", 1205,
+                  "Transaction (Process ID 53) was deadlocked on lock resources with another process and has "
+                  "been chosen as the deadlock victim. Rerun the transaction."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DROP TABLE V_MV_TROPA"));
+        exec(QStringLiteral("CREATE TABLE V_MV_TROPA (IdTropa int)"));
+        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        setKey(QStringLiteral("05/11/2025"));
+        const Catalogue t = table(
+            {column("V_MV_TROPA", "Remanente", "float"), column("V_MV_TROPA", "TieneRemanente", "bit")});
+        FullDiskLink locked;
+        locked.marker = QStringLiteral("TieneRemanente");
+        locked.native = c.native;
+        locked.description = QString::fromLatin1(c.description);
+        session.gBaseDatos().setLink(&locked);
+        auto run = std::make_unique<UpdateRun>(session);
+        QString ultima;
+        bool pregunta = false, no = false;
+        try {
+            run->runCatalogue(t, ultima, pregunta, no);
+            ADD_FAILURE() << "the run went on";
+        } catch (const StopRun& stop) {
+            EXPECT_TRUE(stop.text.contains(QStringLiteral("bloqueada"))) << stop.text.toStdString();
+            EXPECT_TRUE(stop.text.contains(QString::number(c.native))) << stop.text.toStdString();
+            EXPECT_TRUE(stop.text.contains(QStringLiteral("05/11/2025"))) << stop.text.toStdString();
+        }
+        session.gBaseDatos().setLink(nullptr);
+        EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
+        EXPECT_FALSE(
+            session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("Remanente")));
+
+        const auto again = runTable(t);
+        EXPECT_EQ(keys(), QStringList{kEnd});
+        EXPECT_EQ(again->tally().columnsAdded, 2);
+        EXPECT_FALSE(again->tally().failed()) << again->Text1().toStdString();
+    }
+}
+
+TEST_F(RunProtocol, AWriterHoldingTheDatabaseStopsTheRunBeforeTheStepInsteadOfFailingItsStatements)
+{
+    setKey(QStringLiteral("05/11/2025"));
+    const Catalogue t = table({sql("INSERT INTO T (a) VALUES (1)")});
+    // The lock is waited for as long as the command time-out; the other writer outlasts it.
+    session.gBaseDatos().gCnn.setCommandTimeout(1);
+    WriterHoldingTheLock other(session.gBaseDatos().gCnn.embeddedFile());
+    ASSERT_TRUE(other.held);
+    EXPECT_THROW(runTable(t), StopRun);
+    other.release();
+    EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
+    EXPECT_EQ(values(QStringLiteral("SELECT COUNT(*) FROM T")), QStringList{QStringLiteral("0")});
+
+    const auto again = runTable(t);
+    EXPECT_EQ(keys(), QStringList{kEnd});
+    EXPECT_EQ(values(QStringLiteral("SELECT COUNT(*) FROM T")), QStringList{QStringLiteral("1")});
+}
+
+TEST_F(RunProtocol, ABatchThatFailsInsideItsOwnTransactionLeavesTheStepToCommitWithItsKey)
+{
+    setKey(QStringLiteral("05/11/2025"));
+    const Catalogue t =
+        table({sql("INSERT INTO T (a) VALUES (1)"),
+               sql("BEGIN TRANSACTION\r\nINSERT INTO T (a) VALUES (2)\r\nINSERT INTO NADA (a) "
+                   "VALUES (3)\r\nCOMMIT TRANSACTION"),
+               sql("INSERT INTO T (a) VALUES (4)")});
+    const auto run = runTable(t);
+    EXPECT_EQ(keys(), QStringList{kEnd});
+    EXPECT_EQ(values(QStringLiteral("SELECT a FROM T ORDER BY a")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
+    EXPECT_EQ(run->tally().statementsFailed, 1);
+    EXPECT_TRUE(run->Text1().contains(QStringLiteral("3998"))) << run->Text1().toStdString();
+    // Nothing stayed open behind the run.
+    QSqlQuery q(session.gBaseDatos().gCnn.database());
+    EXPECT_TRUE(q.exec(QStringLiteral("BEGIN")));
+    q.exec(QStringLiteral("ROLLBACK"));
 }
 
 // The parts of the protocol that live in the database layer, through the SQLite ODBC driver: the key write

@@ -100,6 +100,20 @@ std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const Environ
 Error errorFromTsql(const dialect::SqlError& e);
 Error queryTimeoutError();
 
+// The statements of ADO's BeginTrans, CommitTrans and RollbackTrans on an SQLite connection. A transaction
+// takes the write lock when it begins, so a busy database makes it wait for the lock instead of failing later
+// on a stale snapshot. Begun while the connection is already in a transaction (a step's BEGIN TRANSACTION),
+// it is a savepoint: its rollback undoes its own work only, and its commit leaves the outer one to commit.
+class SqliteTransactionVerbs {
+public:
+    QString begin(sqlite3* handle);
+    QStringList commit();
+    QStringList rollback();
+
+private:
+    bool savepoint_ = false;
+};
+
 class SqliteDeadline;
 // Runs T-SQL through the layer under the command timeout; readRows reads a result set off its query.
 using TsqlRowReader = std::function<bool(QSqlQuery& query, RowSet* rows, QList<Error>* errors)>;

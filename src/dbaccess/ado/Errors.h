@@ -22,6 +22,9 @@ struct Error {
     bool connectionFailure() const;
     // Nothing more can be written: disk or log full, database read-only, an I/O failure, or the link gone.
     bool databaseUnwritable() const;
+    // Another session held what the statement needed: a lock wait that ran out (1222, the embedded engine's
+    // busy or locked database too) or a deadlock (1205). Nothing of the statement took effect.
+    bool lockConflict() const;
 };
 
 // The connection's Errors collection. A failing call replaces its content; a successful call leaves it

@@ -283,6 +283,18 @@ public:
                            });
     }
 
+    // Every statement runs; the first failure is the outcome.
+    Outcome executeEach(const QStringList& statements)
+    {
+        Outcome out;
+        for (const QString& sql : statements) {
+            Outcome one = executeDirect(sql, 0);
+            if (!one.ok && out.ok)
+                out = std::move(one);
+        }
+        return out;
+    }
+
     Outcome executeDirect(const QString& sql, int timeoutSeconds)
     {
         Outcome out;
@@ -481,19 +493,19 @@ public:
     Outcome begin() override
     {
         if (tsql_)
-            return executeDirect(QStringLiteral("BEGIN"), 0);
+            return executeEach({transaction_.begin(sqliteHandle_)});
         return db_.transaction() ? Outcome{} : qtFailure();
     }
     Outcome commit() override
     {
         if (tsql_)
-            return executeDirect(QStringLiteral("COMMIT"), 0);
+            return executeEach(transaction_.commit());
         return db_.commit() ? Outcome{} : qtFailure();
     }
     Outcome rollback() override
     {
         if (tsql_)
-            return executeDirect(QStringLiteral("ROLLBACK"), 0);
+            return executeEach(transaction_.rollback());
         return db_.rollback() ? Outcome{} : qtFailure();
     }
 
@@ -539,6 +551,7 @@ private:
             return false;
         }
         deadline_.attach(caught);
+        sqliteHandle_ = caught;
         tsql_ = std::make_unique<dialect::SqliteTsql>(
             db_, dialect::ServerContext{env.dataFolder, target_.catalog.trimmed(), target_.user}, caught);
         dialect::SqlError installError;
@@ -830,6 +843,8 @@ private:
     QSqlDatabase db_;
     SQLHDBC dbc_ = nullptr;
     std::unique_ptr<dialect::SqliteTsql> tsql_;
+    sqlite3* sqliteHandle_ = nullptr; // the driver's own connection, when tsql_ is set
+    SqliteTransactionVerbs transaction_;
     SqliteDeadline deadline_;
 };
 

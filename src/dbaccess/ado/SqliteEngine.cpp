@@ -248,9 +248,9 @@ public:
         return true;
     }
 
-    Outcome begin() override { return plain(QStringLiteral("BEGIN")); }
-    Outcome commit() override { return plain(QStringLiteral("COMMIT")); }
-    Outcome rollback() override { return plain(QStringLiteral("ROLLBACK")); }
+    Outcome begin() override { return plain({transaction_.begin(handle_)}); }
+    Outcome commit() override { return plain(transaction_.commit()); }
+    Outcome rollback() override { return plain(transaction_.rollback()); }
 
     Outcome setCurrentDatabase(const QString& name) override
     {
@@ -280,12 +280,16 @@ private:
     void arm(int timeoutSeconds) { deadline_.arm(timeoutSeconds); }
     void disarm() { deadline_.disarm(); }
 
-    Outcome plain(const QString& sql)
+    // Every statement runs; the first failure is the outcome.
+    Outcome plain(const QStringList& statements)
     {
-        QSqlQuery q(db_);
-        if (!q.exec(sql))
-            return failure(q);
-        return {};
+        Outcome out;
+        for (const QString& sql : statements) {
+            QSqlQuery q(db_);
+            if (!q.exec(sql) && out.ok)
+                out = failure(q);
+        }
+        return out;
     }
 
     Outcome failure(const QSqlQuery& q) const
@@ -351,6 +355,7 @@ private:
     sqlite3* handle_ = nullptr;
     std::unique_ptr<dialect::SqliteTsql> tsql_;
     SqliteDeadline deadline_;
+    SqliteTransactionVerbs transaction_;
 };
 
 } // namespace
@@ -405,6 +410,30 @@ Error queryTimeoutError()
     e.SQLState = QStringLiteral("HYT00");
     e.Description = QStringLiteral("Query timeout expired");
     return e;
+}
+
+namespace {
+const QString kAdoSavepoint = QStringLiteral("ado_trans");
+}
+
+QString SqliteTransactionVerbs::begin(sqlite3* handle)
+{
+    savepoint_ = handle && sqlite3_get_autocommit(handle) == 0;
+    return savepoint_ ? QStringLiteral("SAVEPOINT ") + kAdoSavepoint : QStringLiteral("BEGIN IMMEDIATE");
+}
+
+QStringList SqliteTransactionVerbs::commit()
+{
+    if (savepoint_)
+        return {QStringLiteral("RELEASE ") + kAdoSavepoint};
+    return {QStringLiteral("COMMIT")};
+}
+
+QStringList SqliteTransactionVerbs::rollback()
+{
+    if (savepoint_)
+        return {QStringLiteral("ROLLBACK TO ") + kAdoSavepoint, QStringLiteral("RELEASE ") + kAdoSavepoint};
+    return {QStringLiteral("ROLLBACK")};
 }
 
 Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,

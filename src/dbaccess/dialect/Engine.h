@@ -46,7 +46,10 @@ public:
     // Unique savepoint names for nested natives.
     QString savepoint();
     bool release(const QString& name, bool ok);
-    int& transactionDepth() { return tranDepth_; }
+    // BEGIN, COMMIT and ROLLBACK TRANSACTION. The outermost BEGIN takes the write lock at once; a nested one
+    // is a savepoint of its level, so that what a failed batch left open can be given back alone.
+    bool beginTransaction();
+    bool endTransaction(const QString& verb);
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
@@ -75,6 +78,8 @@ private:
     std::shared_ptr<const Program> compiled(const QString& tsql);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
+    // After a failed batch: rolls back the transactions it began and left open; true when there were any.
+    bool giveBackOpenTransactions(int depthAtStart);
 
     QSqlDatabase db_;
     ServerContext context_;
@@ -87,6 +92,8 @@ private:
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
     int tranDepth_ = 0;
+    // Per level of tranDepth_: whether its BEGIN made a savepoint (it began inside another transaction).
+    std::vector<bool> tranSavepoints_;
     int savepointSeq_ = 0;
     std::unique_ptr<HeldCatalogue> heldCatalogue_;
 };

@@ -136,6 +136,13 @@ SqlError noTransactionToEnd(const QString& verb)
         QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(verb));
 }
 
+SqlError openTransactionRolledBack(SqlError failure)
+{
+    failure.description += QStringLiteral(" (3998) Uncommittable transaction is detected at the end of the "
+                                          "batch. The transaction is rolled back.");
+    return failure;
+}
+
 SqlError raised(const QString& message)
 {
     return error(native::NotOnEmbeddedEngine, message);

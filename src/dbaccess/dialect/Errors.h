@@ -67,6 +67,8 @@ SqlError alteredColumnMissing(const QString& column, const QString& table);
 SqlError invalidTriggerTable(const QString& table);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
 SqlError noTransactionToEnd(const QString& verb);
+// `failure` ended a batch that had begun a transaction, which was then rolled back (3998 says so).
+SqlError openTransactionRolledBack(SqlError failure);
 
 // 50000: RAISERROR's own message.
 SqlError raised(const QString& message);

@@ -15,28 +15,7 @@ namespace detail {
 Step transactionStep(const QString& verb)
 {
     return nativeStep([verb](Engine& e) {
-        int& depth = e.transactionDepth();
-        const bool autocommit = e.autocommit();
-        if (verb == QLatin1String("BEGIN")) {
-            if (!autocommit) {
-                ++depth;
-                return true;
-            }
-            if (!e.exec(QStringLiteral("BEGIN")))
-                return false;
-            depth = 1;
-            return true;
-        }
-        if (autocommit) {
-            depth = 0;
-            return e.fail(errors::noTransactionToEnd(verb));
-        }
-        if (verb == QLatin1String("COMMIT") && depth > 1) {
-            --depth;
-            return true;
-        }
-        depth = 0;
-        return e.exec(verb);
+        return verb == QLatin1String("BEGIN") ? e.beginTransaction() : e.endTransaction(verb);
     });
 }
 

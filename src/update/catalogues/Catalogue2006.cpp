@@ -80,19 +80,6 @@ Action arithAbortOn()
     });
 }
 
-// 23/08/2006: without the table or the column the batch stops after BEGIN TRANSACTION, and the open
-// transaction would hold every later step and key write until the connection closed and threw them
-// away. Nothing of the batch took effect, so it is rolled back; with no transaction open the rollback
-// is refused, and its error is not the step's.
-Action endOpenTransaction()
-{
-    return when(!errorsEmpty(), {custom("ROLLBACK of the column drop's open transaction", [](UpdateRun& run) {
-        ado::Connection& cnn = run.db().gCnn;
-        cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
-        cnn.Errors().Clear();
-    })});
-}
-
 // 05/11/2006: the answers only run scripts; the columns the questions name are the operator's to change.
 Action supervisedChanges()
 {
@@ -293,8 +280,8 @@ std::vector<Step> secondHalf2006()
         step("21/08/2006", "22/08/2006", {script("VT_MA_PRECIOS_ARTICULOS.sql")}),
         step("22/08/2006", "23/08/2006", {script("VT_MV_PEDIDOS.sql")}),
         standsAlone(step("23/08/2006", "01/09/2006",
-                             {sql(kDropUsuario), errorNotice(), endOpenTransaction(), script("VT_IRs_OCs.sql"),
-                              script("Stk_Stock_Equiv.sql"), script("TRG_V_MV_STOCK.sql")})),
+                         {sql(kDropUsuario), errorNotice(), script("VT_IRs_OCs.sql"),
+                          script("Stk_Stock_Equiv.sql"), script("TRG_V_MV_STOCK.sql")})),
         step("01/09/2006", "02/09/2006", {script("VT_V_MV_INSUMOSOP_PENDIENTE.sql")}),
         step("02/09/2006", "10/09/2006", {script("BQ_CTROL_SALDOAPLICACION.sql")}),
         step("10/09/2006", "11/09/2006",

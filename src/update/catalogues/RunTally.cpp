@@ -18,6 +18,8 @@ QStringList RunTally::summary() const
                  .arg(scriptsRun)
                  .arg(scriptsMissing)
                  .arg(statementsFailed);
+    if (statisticsSkipped > 0)
+        lines.last() += QStringLiteral(", acciones de estadisticas omitidas %1").arg(statisticsSkipped);
     return lines;
 }
 

@@ -13,10 +13,11 @@ struct RunTally {
     int columnsSkipped = 0; // their table does not exist
     int scriptsRun = 0;
     int scriptsMissing = 0;
-    int statementsFailed = 0; // statements, column additions and script batches that failed for good
+    int statementsFailed = 0;  // statements, column additions and script batches that failed for good
+    int statisticsSkipped = 0; // steps whose statistics work was left undone: no statistics database
     QStringList missingScripts;
 
-    bool failed() const { return scriptsMissing > 0 || statementsFailed > 0; }
+    bool failed() const { return scriptsMissing > 0 || statementsFailed > 0 || statisticsSkipped > 0; }
     // The summary's lines for the log.
     QStringList summary() const;
 };

@@ -140,7 +140,8 @@ Actions onStatistics(Actions body)
                    [](UpdateRun& run) { ModGlobal::VerificaConexionBQ(run.session()); }},
             Guard{!statisticsOpen(),
                   {LogLine{{QStringLiteral("Sin conexion con la base de estadisticas: el paso "),
-                            QString::fromUtf8(kKey), QStringLiteral(" no la actualiza")}}}},
+                            QString::fromUtf8(kKey), QStringLiteral(" no la actualiza")},
+                           /*skippedStatistics=*/true}}},
             Guard{statisticsOpen(), std::move(body)}};
 }
 

@@ -333,8 +333,13 @@ void UpdateRun::recordFailure(const QString& what, int number, const QString& de
 
 void UpdateRun::stopUnwritable(int number, const QString& description)
 {
-    throw StopRun(QStringLiteral("La base de datos no admite mas cambios (") + QString::number(number) +
-                  QStringLiteral(": ") + description.trimmed() +
+    ado::Error e;
+    e.NativeError = number;
+    // A lock another session held: the step goes back whole and runs again next time, never half done.
+    const QString why = e.lockConflict()
+                            ? QStringLiteral("La base de datos esta bloqueada por otro proceso (")
+                            : QStringLiteral("La base de datos no admite mas cambios (");
+    throw StopRun(why + QString::number(number) + QStringLiteral(": ") + description.trimmed() +
                   QStringLiteral("). La actualizacion se detiene ") +
                   (passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
                                       : QStringLiteral("en el paso ") + passKey_) +
@@ -344,7 +349,7 @@ void UpdateRun::stopUnwritable(int number, const QString& description)
 void UpdateRun::recordFailure(const QString& what, const ado::Error& error)
 {
     recordFailure(what, error.NativeError ? error.NativeError : error.Number, error.Description,
-                  error.databaseUnwritable());
+                  error.databaseUnwritable() || error.lockConflict());
 }
 
 void UpdateRun::missingScript(const QString& file)

@@ -256,6 +256,8 @@ void UpdateRun::perform(const LogLine& a)
     for (const QString& piece : a.pieces)
         line += piece == QLatin1String("{key}") ? passKey_ : piece;
     appendLine(line);
+    if (a.skippedStatistics)
+        ++tally_.statisticsSkipped;
 }
 
 void UpdateRun::perform(const WriteKeyNow&)

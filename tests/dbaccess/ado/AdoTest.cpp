@@ -272,6 +272,26 @@ TEST_P(AdoTest, RollbackUndoesAndCommitKeeps)
     EXPECT_EQ(rs.RecordCount(), 2);
 }
 
+TEST_P(AdoTest, ATransactionBegunInsideAStatementTransactionRollsBackOnlyItsOwnWork)
+{
+    exec("BEGIN TRANSACTION");
+    exec("DELETE FROM t WHERE id = 1");
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    exec("DELETE FROM t WHERE id = 2");
+    ASSERT_TRUE(cnn_.RollbackTrans().ok());
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    exec("DELETE FROM t WHERE id = 3");
+    ASSERT_TRUE(cnn_.CommitTrans().ok());
+    exec("COMMIT TRANSACTION");
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT id FROM t", cnn_).ok());
+    ASSERT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.value(0).toInt(), 2);
+    // Nothing is left open: a transaction of its own begins and ends again.
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    ASSERT_TRUE(cnn_.CommitTrans().ok());
+}
+
 TEST_P(AdoTest, ClosedConnectionRefusesWork)
 {
     ASSERT_TRUE(cnn_.Close().ok());
