@@ -98,20 +98,26 @@ paused() { # folder
     kill -CONT "$first" 2>/dev/null; wait "$first" 2>/dev/null
     rm -rf "$d"; paused "$d"; return
   fi
-  local before; before=$(contents "$d")
+  contents "$d" >"$d.before"
   program "$d" "$d/second.log" & local second=$!
   # The second must end while the first is stopped; 30 s is far past the second it needs.
   local waited=0
   while kill -0 "$second" 2>/dev/null && [[ $waited -lt 300 ]]; do sleep 0.1; waited=$((waited + 1)); done
-  if kill -0 "$second" 2>/dev/null; then bad+=" the second run waited"; fi
+  if kill -0 "$second" 2>/dev/null; then
+    bad+=" the second run waited"
+  elif ! contents "$d" | cmp -s - "$d.before"; then
+    bad+=" the second run wrote"
+    contents "$d" | diff "$d.before" - | head -10
+  fi
   kill -CONT "$first"
   wait "$second"; local s2=$?
   [[ $s2 -eq 6 ]] || bad+=" second ended with status $s2"
-  [[ -z $bad ]] && [[ $(contents "$d") != "$before" ]] && bad+=" the second run wrote"
-  # The plain writer: the write lock for a second, then a configuration row given the value it has.
+  # The plain writer: the write lock for a second, then a configuration row given the value it has (by rowid:
+  # the program's text comparison is not registered in sqlite3).
   sqlite3 -cmd ".timeout 600000" "$d/DEMO.sqlite" \
     "BEGIN IMMEDIATE;" ".shell sleep 1" \
-    "UPDATE TA_CONFIGURACION SET VALOR = VALOR WHERE CLAVE = 'VersionSQL'; COMMIT;" >/dev/null 2>"$d/writer.err" &
+    "UPDATE TA_CONFIGURACION SET VALOR = VALOR WHERE rowid IN (SELECT rowid FROM TA_CONFIGURACION LIMIT 1);" \
+    "COMMIT;" >/dev/null 2>"$d/writer.err" &
   local writer=$!
   wait "$first"; local s1=$?
   wait "$writer" || bad+=" the writer failed: $(head -1 "$d/writer.err")"
