@@ -142,6 +142,7 @@ int UpdateDriver::VerificaCampos()
 
 void UpdateDriver::appendSummary()
 {
+    keepMissingScriptsList();
     for (const QString& line : tally().summary())
         appendLine(line);
 }

@@ -15,6 +15,7 @@ struct RunTally {
     int scriptsMissing = 0;
     int statementsFailed = 0; // statements, column additions and script batches that failed for good
     QStringList missingScripts;
+    QString missingScriptsFile; // holds the whole list once the run has written it
 
     bool failed() const { return scriptsMissing > 0 || statementsFailed > 0; }
     // The summary's lines for the log.
