@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -39,6 +41,7 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int kCaptionTwips = 405;
 constexpr int kFrameHeight = 735;
 constexpr int kScrollHeight = 255;
+constexpr int kDesignWidth = 7260;
 
 } // namespace
 
@@ -49,7 +52,7 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
 {
     setObjectName(QStringLiteral("Lib_FrmCons3"));
     setWindowTitle(QStringLiteral("Consulta..."));
-    setGeometry(px(60), px(300), px(7260), px(6255 - kCaptionTwips));
+    setGeometry(px(60), px(300), px(kDesignWidth), px(6255 - kCaptionTwips));
     measure_ = [this](const QString& text) {
         const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
         return QFontMetricsF(ListView1->font()).horizontalAdvance(text) * 1440.0 / dpi;
@@ -99,6 +102,9 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
             [this](int column) { ListView1_ColumnClick(column); });
     connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1_ItemClick(); });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { CmdAceptar_Click(); });
+    // The list scrolls sideways by itself (a selected row, the arrow keys): the boxes go with its columns.
+    connect(ListView1->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { placeSearchBoxes(); });
 
     MSFlexGrid1 = new QTableWidget(picFields);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
@@ -207,6 +213,7 @@ void Lib_FrmCons3::Form_Load()
     Leer(1, 0);
     if (OrdenarPorLwv)
         ListView1->sortItems(sortColumn_, sortOrder_);
+    selectFirstRow();
     loading_ = false;
     if (!FiltroInicial.trimmed().isEmpty()) {
         CmbSearch[0]->blockSignals(true);
@@ -252,7 +259,8 @@ void Lib_FrmCons3::Encolumnar()
         if (articles && m.hasMatch())
             caption = ModGlobal::Cfg(session_, QStringLiteral("NOM_PCLASE") + m.captured(1));
         captions << caption;
-        widths << measure_(QString(w, QLatin1Char('X')));
+        // A narrow field must not cut its caption ("IDRUBRO" over four characters).
+        widths << std::max(measure_(QString(w, QLatin1Char('X'))), measure_(caption) + captionPadding());
         fieldColumn_ << column;
     }
     for (int k = int(captions.size()); k < CmbSearch.size(); ++k)
@@ -320,20 +328,22 @@ void Lib_FrmCons3::GrabaAnchosColumnas()
 void Lib_FrmCons3::CalcularAncho()
 {
     double total = 0;
-    QHeaderView* header = ListView1->header();
     for (int i = 0; i < ListView1->columnCount() && i < CmbSearch.size(); ++i) {
         const double w = columnWidth(i + 1);
-        CmbSearch[i]->setGeometry(header->sectionPosition(i), CmbSearch[i]->y(), px(w - 50),
-                                  CmbSearch[i]->height());
+        CmbSearch[i]->resize(px(w - 50), CmbSearch[i]->height());
         total += w;
     }
+    placeSearchBoxes();
     ListView1->resize(px(total + 360), ListView1->height());
     picFields->resize(px(std::round(total) + 360), picFields->height());
     HScroll1->resize(px(total), HScroll1->height());
     HScroll1->setMaximum(scrollMaximum(picFields->width() * kTwipsPerPixel));
     const int screenWidth = (screen() ? screen()->availableGeometry().width() : 1024) * kTwipsPerPixel;
     const int listWidth = ListView1->width() * kTwipsPerPixel;
-    resize(px(listWidth + 360 < screenWidth ? listWidth + 280 : screenWidth - 480), height());
+    // Never narrower than designed: a query that failed, or one narrow column, would leave a window too
+    // narrow for its buttons.
+    const int width = listWidth + 360 < screenWidth ? listWidth + 280 : screenWidth - 480;
+    resize(px(std::max(width, kDesignWidth)), height());
     const bool articleImage = ConImagen && EsConsultaArticulos;
     bool maximized = false;
     if (articleImage && isSi(ModGlobal::Cfg(session_, QStringLiteral("ConsultaArtPCompleta"))))
@@ -343,6 +353,25 @@ void Lib_FrmCons3::CalcularAncho()
                                                       QStringLiteral("_ConsultaArticuloConImagenAUX")));
     setWindowState(maximized ? Qt::WindowMaximized : Qt::WindowNoState);
     Form_Resize();
+}
+
+void Lib_FrmCons3::placeSearchBoxes()
+{
+    QHeaderView* header = ListView1->header();
+    for (int i = 0; i < ListView1->columnCount() && i < CmbSearch.size(); ++i)
+        CmbSearch[i]->move(header->sectionViewportPosition(i), CmbSearch[i]->y());
+}
+
+double Lib_FrmCons3::captionPadding() const
+{
+    QHeaderView* header = ListView1->header();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.sortIndicator = QStyleOptionHeader::SortDown; // a click on the column shows the mark
+    const int room =
+        header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    return room * 1440.0 / dpi;
 }
 
 void Lib_FrmCons3::Form_Resize()

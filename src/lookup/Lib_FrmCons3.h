@@ -117,6 +117,15 @@ protected:
 
 private:
     QComboBox* makeSearchBox(int index);
+    // Puts each search box over its column as the list shows it now, scrolled or not.
+    void placeSearchBoxes();
+    // What a column's caption needs besides its text (margins, sort mark), in twips.
+    double captionPadding() const;
+    void selectFirstRow();
+    // Down, Up, Page Down and Page Up from a search box: the list's selection moves.
+    void moveSelection(int keyCode);
+    // Enter from a search box or the list.
+    void acceptFromKeyboard();
     void addRow(const QList<int>& numericFields, const QString& level);
     QString levelValue();
     bool articleMaintenanceProgram() const;

@@ -35,7 +35,21 @@ void Lib_FrmCons3::keyPressEvent(QKeyEvent* event)
         Form_KeyDown(123);
         return;
     }
+    // Enter presses the default button Aceptar: the same rule as Enter in the list.
+    if (platformKeyCode(event) == 13) {
+        acceptFromKeyboard();
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+void Lib_FrmCons3::acceptFromKeyboard()
+{
+    // Accepting with no row chosen ends the lookup without an answer: from the keyboard that is a cancel the
+    // operator did not ask for (Esc is there for it).
+    if (!CheckBoxes && !selectedRow())
+        return;
+    CmdAceptar_Click();
 }
 
 bool Lib_FrmCons3::eventFilter(QObject* watched, QEvent* event)
@@ -56,7 +70,7 @@ bool Lib_FrmCons3::eventFilter(QObject* watched, QEvent* event)
     }
     if (box >= 0) {
         if (code == 13) {
-            CmdAceptar_Click();
+            acceptFromKeyboard();
             return true;
         }
         if (code == 116 || code == 38 || code == 40 || code == 33 || code == 34) {
@@ -97,7 +111,7 @@ void Lib_FrmCons3::ListView1_KeyDown(int keyCode, int shift)
         return;
     }
     if (keyCode == 13) {
-        CmdAceptar_Click();
+        acceptFromKeyboard();
         return;
     }
     if (keyCode == 45 || keyCode == 46) {

@@ -3,11 +3,14 @@
 #include "dbaccess/SqlLiterals.h"
 #include "lookup/Lib_FrmCons3Parts.h"
 #include "lookup/LookupQuery.h"
+#include "lookup/ShownValue.h"
 #include "platform/Text.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 // The grid lookup: reading the rows into the list, the search boxes (type-ahead and F5) and the date order.
 
@@ -34,19 +37,6 @@ QString numberText(const ado::Field* f)
     if (f->Type() == ado::adInteger)
         return QString::number(v.toLongLong());
     return QString::number(dbaccess::sql::leadingNumber(platform::text::nullSafe(v)), 'f', 2);
-}
-
-// The text of any other cell; dates in the family's day-first form.
-QString valueText(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDateTime) {
-        const QDateTime d = v.toDateTime();
-        return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("dd/MM/yyyy"))
-                                       : d.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    }
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    return platform::text::nullSafe(v);
 }
 
 } // namespace
@@ -101,14 +91,14 @@ void Lib_FrmCons3::addRow(const QList<int>& numeric, const QString& level)
             ItemLista->setText(c, numberText(f));
             ItemLista->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            const QString text = valueText(f->Value());
+            const QString text = shownValue(f->Value());
             ItemLista->setText(c, c == 0 ? text.trimmed() : text);
         }
     }
     if (CheckBoxes) {
         const QVariant v = RsConsulta.value(CampoDevuelto);
         const bool found = !v.isNull() && v.isValid() && !ValoresDefault.isEmpty() &&
-                           ValoresDefault.contains(valueText(v).trimmed(), Qt::CaseInsensitive);
+                           ValoresDefault.contains(shownValue(v).trimmed(), Qt::CaseInsensitive);
         ItemLista->setCheckState(0, found ? Qt::Checked : Qt::Unchecked);
     }
     if (isSi(MuestraStock) && EsConsultaArticulos && !level.trimmed().isEmpty() &&
@@ -148,6 +138,36 @@ void Lib_FrmCons3::CmbSearch_Change(int index)
     ListView1->scrollToItem(item);
 }
 
+void Lib_FrmCons3::selectFirstRow()
+{
+    // Without a selected row the keyboard has nothing to move from and Enter nothing to accept.
+    if (ListView1->topLevelItemCount() > 0 && !selectedRow())
+        ListView1->setCurrentItem(ListView1->topLevelItem(0));
+}
+
+void Lib_FrmCons3::moveSelection(int keyCode)
+{
+    const int rows = ListView1->topLevelItemCount();
+    if (rows == 0)
+        return;
+    QTreeWidgetItem* current = selectedRow();
+    const int at = current ? ListView1->indexOfTopLevelItem(current) : -1;
+    const int rowHeight = std::max(1, ListView1->sizeHintForRow(0));
+    const int page = std::max(1, ListView1->viewport()->height() / rowHeight);
+    int to = at;
+    if (keyCode == 40)
+        to = at + 1;
+    else if (keyCode == 38)
+        to = at - 1;
+    else if (keyCode == 34)
+        to = at + page;
+    else if (keyCode == 33)
+        to = at - page;
+    QTreeWidgetItem* item = ListView1->topLevelItem(std::clamp(to, 0, rows - 1));
+    ListView1->setCurrentItem(item);
+    ListView1->scrollToItem(item);
+}
+
 void Lib_FrmCons3::CmbSearch_KeyDown(int index, int keyCode)
 {
     QComboBox* box = CmbSearch[index];
@@ -171,7 +191,7 @@ void Lib_FrmCons3::CmbSearch_KeyDown(int index, int keyCode)
         return;
     }
     if (keyCode == 38 || keyCode == 40 || keyCode == 33 || keyCode == 34) {
-        ListView1_KeyDown(keyCode, 0);
+        moveSelection(keyCode);
         ListView1->setFocus();
     }
 }
