@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -85,6 +86,17 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
     picFields = new QWidget(this);
     picFields->setObjectName(QStringLiteral("picFields"));
     place(picFields, 0, 360, 7200, 4695);
+    // The search boxes' row scrolls sideways as one with the list's columns, whichever of the two moves.
+    searchStrip_ = new QScrollArea(picFields);
+    searchStrip_->setObjectName(QStringLiteral("searchStrip"));
+    searchStrip_->setFrameShape(QFrame::NoFrame);
+    searchStrip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchStrip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchRow_ = new QWidget;
+    searchRow_->setObjectName(QStringLiteral("searchRow"));
+    searchRow_->resize(px(7335), px(315));
+    searchStrip_->setWidget(searchRow_);
+    place(searchStrip_, 0, 0, 7335, 315);
     CmbSearch << makeSearchBox(0);
     CmbSearch[0]->setProperty("DataField", QStringLiteral("IdArticulo"));
 
@@ -102,9 +114,12 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
             [this](int column) { ListView1_ColumnClick(column); });
     connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1_ItemClick(); });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { CmdAceptar_Click(); });
-    // The list scrolls sideways by itself (a selected row, the arrow keys): the boxes go with its columns.
-    connect(ListView1->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { placeSearchBoxes(); });
+    ListView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(ListView1->horizontalScrollBar(), &QScrollBar::valueChanged, searchStrip_->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(searchStrip_->horizontalScrollBar(), &QScrollBar::valueChanged, ListView1->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(ListView1->header(), &QHeaderView::sectionResized, this, [this] { placeSearchBoxes(); });
 
     MSFlexGrid1 = new QTableWidget(picFields);
     MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
@@ -147,7 +162,7 @@ Lib_FrmCons3::~Lib_FrmCons3() = default;
 
 QComboBox* Lib_FrmCons3::makeSearchBox(int index)
 {
-    auto* box = new QComboBox(picFields);
+    auto* box = new QComboBox(searchRow_);
     box->setObjectName(QStringLiteral("CmbSearch_%1").arg(index));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
@@ -359,7 +374,12 @@ void Lib_FrmCons3::placeSearchBoxes()
 {
     QHeaderView* header = ListView1->header();
     for (int i = 0; i < ListView1->columnCount() && i < CmbSearch.size(); ++i)
-        CmbSearch[i]->move(header->sectionViewportPosition(i), CmbSearch[i]->y());
+        CmbSearch[i]->move(header->sectionPosition(i), CmbSearch[i]->y());
+    // The row is as much wider than its strip as the columns are than the list, so both scroll as far.
+    const int shown = ListView1->viewport()->width();
+    searchRow_->resize(std::max(header->length(), shown) + searchStrip_->width() - shown,
+                       searchRow_->height());
+    searchStrip_->horizontalScrollBar()->setValue(ListView1->horizontalScrollBar()->value());
 }
 
 double Lib_FrmCons3::captionPadding() const
@@ -402,6 +422,8 @@ void Lib_FrmCons3::Form_Resize()
         }
     }
     Label1->resize(std::max(0, ListView1->width() - CmdNuevo->width()), Label1->height());
+    searchStrip_->resize(ListView1->width(), searchStrip_->height());
+    placeSearchBoxes();
 }
 
 void Lib_FrmCons3::resizeEvent(QResizeEvent* event)

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace lookup;
@@ -104,8 +107,38 @@ TEST_F(LayoutTest, SearchBoxesFollowTheListWhenItScrollsItself)
     auto g = realGrid(QStringLiteral("SELECT A, B, C, D FROM T_ANCHA"));
     QScrollBar* bar = g->ListView1->horizontalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the list is to be wider than its window";
-    bar->setValue(bar->maximum() / 2);
     const QHeaderView* header = g->ListView1->header();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(g->CmbSearch[i]->x(), header->sectionViewportPosition(i)) << i;
+    // Where box i stands on the window against where column i starts.
+    const auto gaps = [&] {
+        QList<int> out;
+        for (int i = 0; i < 4; ++i)
+            out << g->CmbSearch[i]->mapTo(g.get(), QPoint()).x() -
+                       header->viewport()->mapTo(g.get(), QPoint(header->sectionViewportPosition(i), 0)).x();
+        return out;
+    };
+    const QList<int> unscrolled = gaps();
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_EQ(gaps(), unscrolled);
+    // Tabbing to the last box brings it into view: its column comes along.
+    bar->setValue(0);
+    g->activateWindow();
+    g->CmbSearch[0]->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(g->CmbSearch[3]->hasFocus()) << QApplication::focusWidget()->objectName().toStdString() << " "
+                                             << QApplication::focusWidget()->metaObject()->className();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(gaps(), unscrolled);
+}
+
+TEST_F(LayoutTest, AWideGridStaysOnItsScreen)
+{
+    exec("CREATE TABLE T_MUY_ANCHA (A nvarchar(60), B nvarchar(60), C nvarchar(60), D nvarchar(60), E "
+         "nvarchar(60), F nvarchar(60))");
+    auto g = realGrid(QStringLiteral("SELECT A, B, C, D, E, F FROM T_MUY_ANCHA"));
+    const QRect screen = g->screen()->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+    EXPECT_LE(g->width(), screen.width());
+    EXPECT_LE(g->height(), screen.height());
+    expectFits(g.get());
 }
