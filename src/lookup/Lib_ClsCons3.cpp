@@ -29,6 +29,8 @@ std::optional<QString> Lib_ClsCons3::finalQuery(const QString& sql, const QStrin
                 session_.op().message(QStringLiteral("Debe configurar la consulta para esta tabla"),
                                       platform::style::Information | platform::style::OkOnly,
                                       QStringLiteral("Aviso al operador"), platform::OK);
+            if (q.outcome == BuiltQuery::Outcome::BadTableName)
+                refusedTableName(mask->tabla.trimmed());
             if (q.outcome != BuiltQuery::Outcome::Ready)
                 return std::nullopt;
             campoBusqueda = q.campoBusqueda;
@@ -38,8 +40,10 @@ std::optional<QString> Lib_ClsCons3::finalQuery(const QString& sql, const QStrin
 
     if (!SentenciaOpcional.isEmpty())
         return SentenciaOpcional;
-    if (!isTableName(sql.trimmed()))
+    if (!isTableName(sql.trimmed())) {
+        refusedTableName(sql.trimmed());
         return std::nullopt;
+    }
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     ado::Recordset probe;
     db.AbrirRecordset(probeQuery(sql), probe, nullptr, 0, 1, -1, true);
@@ -53,10 +57,20 @@ std::optional<QString> Lib_ClsCons3::finalQuery(const QString& sql, const QStrin
     return q.sql;
 }
 
+void Lib_ClsCons3::refusedTableName(const QString& name)
+{
+    session_.op().message(QStringLiteral("Nombre de tabla no valido: ") + name,
+                          platform::style::Exclamation | platform::style::OkOnly,
+                          QStringLiteral("Aviso al operador"), platform::OK);
+}
+
 void Lib_ClsCons3::ConsultaSearch(const QString& sql, QStringList* CmpsDevueltosArg, const QString& Clave,
                                   QString* CampoBusqueda, const QString& Where,
                                   const QString& SentenciaOpcional, bool TreeView)
 {
+    // A search that stops before the window must not leave the previous search's answer to be read as its
+    // own.
+    ValorDevuelto = QVariant();
     QString campo = CampoBusqueda ? *CampoBusqueda : QString();
     const std::optional<QString> query = finalQuery(sql, Where, SentenciaOpcional, campo);
     if (!query)

@@ -52,9 +52,10 @@ public:
     //  - SentenciaOpcional: complete query used when no mask applies, in place of the built default query.
     //  - TreeView: the tree window instead of the grid.
     // A table's mask is the first record of the mask file for it; without one the query is built from the
-    // table's fields. Built queries are bounded by "TopConsArt" (1000 by default). A table name that is not
-    // a plain identifier runs nothing; a mask with one column and no CampoBusqueda only tells the operator
-    // "Debe configurar la consulta para esta tabla".
+    // table's fields. Built queries are bounded by "TopConsArt" (1000 by default). Every search starts with
+    // `ValorDevuelto` empty. A table name that is not a plain identifier runs nothing and tells the operator
+    // "Nombre de tabla no valido: " and the name; a mask with one column and no CampoBusqueda only tells the
+    // operator "Debe configurar la consulta para esta tabla".
     void ConsultaSearch(const QString& sql, QStringList* CmpsDevueltos = nullptr, const QString& Clave = {},
                         QString* CampoBusqueda = nullptr, const QString& Where = {},
                         const QString& SentenciaOpcional = {}, bool TreeView = false);
@@ -67,6 +68,8 @@ private:
     // The final query and search column, or none when the search stops here.
     std::optional<QString> finalQuery(const QString& sql, const QString& Where,
                                       const QString& SentenciaOpcional, QString& campoBusqueda);
+
+    void refusedTableName(const QString& name);
 
     runtime::Session& session_;
     dialogs::StyleService* style_;

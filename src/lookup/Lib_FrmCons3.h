@@ -8,6 +8,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QScrollBar;
 class QTableWidget;
 class QTreeWidget;
@@ -117,6 +118,15 @@ protected:
 
 private:
     QComboBox* makeSearchBox(int index);
+    // Puts each search box over its column, scrolled as far as the list.
+    void placeSearchBoxes();
+    // What a column's caption needs besides its text (margins, sort mark), in twips.
+    double captionPadding() const;
+    void selectFirstRow();
+    // Down, Up, Page Down and Page Up from a search box: the list's selection moves.
+    void moveSelection(int keyCode);
+    // Enter from a search box or the list.
+    void acceptFromKeyboard();
     void addRow(const QList<int>& numericFields, const QString& level);
     QString levelValue();
     bool articleMaintenanceProgram() const;
@@ -128,6 +138,8 @@ private:
     runtime::Session& session_;
     dialogs::StyleService* style_;
     TextMeasurer measure_;
+    QScrollArea* searchStrip_ = nullptr;
+    QWidget* searchRow_ = nullptr; // holds the search boxes, each over its column
 
     // Module-level state.
     bool ConImagen = false;

@@ -24,6 +24,9 @@ namespace lookup {
 namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
+constexpr int kFrameTop = 4095;
+constexpr int kButtonHeight = 375;
+constexpr int kFrameWidth = 6180;
 
 void setSubtree(QTreeWidgetItem* node, Qt::CheckState state)
 {
@@ -42,7 +45,9 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(runtime::Session& session, dialogs::StyleServ
 {
     setObjectName(QStringLiteral("Lib_FrmCons3Tree"));
     setWindowTitle(QStringLiteral("Consulta..."));
-    resize(px(5910), px(4530 - 405));
+    // The design size less the caption bar leaves the buttons' row and the right of the holders outside the
+    // window: the client area is made to hold them.
+    resize(px(kFrameWidth), px(kFrameTop + kButtonHeight + 60));
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 
@@ -64,12 +69,12 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(runtime::Session& session, dialogs::StyleServ
 
     Frame1 = new QWidget(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    place(Frame1, 0, 4095, 6180, 375);
+    place(Frame1, 0, kFrameTop, kFrameWidth, kButtonHeight);
     const auto button = [this](QPushButton*& b, const char* name, const char* text, int left) {
         b = new QPushButton(QString::fromLatin1(text), Frame1);
         b->setObjectName(QLatin1String(name));
         b->setAutoDefault(false);
-        place(b, left, 0, 1695, 375);
+        place(b, left, 0, 1695, kButtonHeight);
     };
     button(CmdAceptar, "CmdAceptar", "&Aceptar", 120);
     button(CmdCancelar, "CmdCancelar", "&Cancelar", 2040);
@@ -142,9 +147,9 @@ void Lib_FrmCons3Tree::build(bool families)
     QList<Row> rows;
     bool ok = rs.State() == ado::adStateOpen && !(rs.Bof() && rs.Eof());
     if (ok && rs.Fields().Count() < 2) {
-        ModGlobal::ReportaError(session_,
-                                {9, QStringLiteral("Subscript out of range"), QStringLiteral("Consultas")},
-                                ModGlobal::BotonesError, routine);
+        ModGlobal::ReportaError(
+            session_, {9, QStringLiteral("Subíndice fuera del intervalo"), QStringLiteral("Consultas")},
+            ModGlobal::BotonesError, routine);
         ok = false;
     }
     for (; ok && !rs.Eof(); rs.MoveNext())
@@ -158,9 +163,9 @@ void Lib_FrmCons3Tree::build(bool families)
         while (!plan.add(row.code, row.description, parent)) {
             const runtime::ErrorInfo error =
                 row.code.isNull()
-                    ? runtime::ErrorInfo{94, QStringLiteral("Invalid use of Null"),
+                    ? runtime::ErrorInfo{94, QStringLiteral("Uso no válido de Null"),
                                          QStringLiteral("Consultas")}
-                    : runtime::ErrorInfo{35602, QStringLiteral("Key is not unique in collection"),
+                    : runtime::ErrorInfo{35602, QStringLiteral("La clave no es única en la colección"),
                                          QStringLiteral("MSComctlLib")};
             const int answer = ModGlobal::ReportaError(session_, error, ModGlobal::BotonesError, routine);
             if (answer == platform::Retry)

@@ -4,10 +4,10 @@
 
 namespace maintenance {
 
-Lookup defaultLookup(runtime::Session& session)
+Lookup defaultLookup(runtime::Session& session, dialogs::StyleService* style)
 {
-    return [&session](const LookupRequest& r) {
-        lookup::Lib_ClsCons3 search(session);
+    return [&session, style](const LookupRequest& r) {
+        lookup::Lib_ClsCons3 search(session, style);
         search.CampoDevuelto = r.returnedField;
         search.ConsultaSearch(r.search);
         return search.ValorDevuelto.toString();

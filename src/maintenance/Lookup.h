@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace dialogs {
+class StyleService;
+}
 namespace runtime {
 class Session;
 }
@@ -21,7 +24,8 @@ struct LookupRequest {
 // when nothing was chosen.
 using Lookup = std::function<QString(const LookupRequest&)>;
 
-// The look-up the toolbar screens use unless their host gives another: the program's lookup dialogs.
-Lookup defaultLookup(runtime::Session& session);
+// The look-up the toolbar screens use unless their host gives another: the program's lookup dialogs, themed
+// by `style` as every window is.
+Lookup defaultLookup(runtime::Session& session, dialogs::StyleService* style);
 
 } // namespace maintenance

@@ -50,7 +50,7 @@ void mostrarFrmCambiaProvDeOC(runtime::Session& session, dialogs::StyleService* 
                               QWidget* parent)
 {
     FrmCambiaProvDeOC w(
-        session, style, defaultLookup(session),
+        session, style, defaultLookup(session, style),
         [&session, dialogo, commandLine] {
             QString connString;
             ModGlobal::VerificaConexion(session, /*UltimoValor=*/false, QString(), connString, 3, dialogo,
@@ -62,7 +62,7 @@ void mostrarFrmCambiaProvDeOC(runtime::Session& session, dialogs::StyleService* 
 
 void mostrarFrmActStockHist(runtime::Session& session, dialogs::StyleService* style, QWidget* parent)
 {
-    FrmActStockHist w(session, style, defaultLookup(session), parent);
+    FrmActStockHist w(session, style, defaultLookup(session, style), parent);
     w.exec();
 }
 

@@ -29,7 +29,7 @@ ToolbarScreen::ToolbarScreen(runtime::Session& session, dialogs::StyleService* s
                              QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      session_(session), style_(style), lookup_(lookup ? std::move(lookup) : defaultLookup(session))
+      session_(session), style_(style), lookup_(lookup ? std::move(lookup) : defaultLookup(session, style))
 {
     setModal(true);
 }

@@ -156,6 +156,7 @@ std::shared_ptr<RunLock> UpdateDriver::takeRunLock(runtime::Session& session, co
 
 void UpdateDriver::appendSummary()
 {
+    keepMissingScriptsList();
     for (const QString& line : tally().summary())
         appendLine(line);
 }

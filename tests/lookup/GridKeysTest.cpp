@@ -114,6 +114,58 @@ TEST_F(GridKeysTest, EnterAccepts)
     EXPECT_EQ(g->ValorDevuelto, QVariant(QStringLiteral("0003")));
 }
 
+TEST_F(GridKeysTest, OnOpeningAndAfterEveryReloadTheFirstRowIsSelected)
+{
+    auto g = grid(kQuantities);
+    g->show();
+    ASSERT_NE(g->selectedRow(), nullptr);
+    EXPECT_EQ(g->selectedRow()->text(0), QStringLiteral("0001"));
+    // F5 reloads with the box's condition.
+    g->CmbSearch[1]->setFocus();
+    QTest::keyClicks(g->CmbSearch[1], QStringLiteral("Pe"));
+    QTest::keyClick(g->CmbSearch[1], Qt::Key_F5);
+    ASSERT_EQ(g->ListView1->topLevelItemCount(), 1);
+    ASSERT_NE(g->selectedRow(), nullptr);
+    EXPECT_EQ(g->selectedRow()->text(0), QStringLiteral("0005"));
+}
+
+TEST_F(GridKeysTest, ArrowsInASearchBoxMoveTheListsSelection)
+{
+    auto g = grid(kQuantities);
+    g->show();
+    QComboBox* box = g->CmbSearch[0];
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(g->selectedRow()->text(0), QStringLiteral("0002"));
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(g->selectedRow()->text(0), QStringLiteral("0003"));
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(g->selectedRow()->text(0), QStringLiteral("0002"));
+    QTest::keyClick(box, Qt::Key_PageDown);
+    EXPECT_EQ(g->selectedRow()->text(0), QStringLiteral("0005")); // the last row: the page is taller
+    g->ListView1->clearSelection();
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_NE(g->selectedRow(), nullptr);
+    EXPECT_EQ(g->selectedRow()->text(0), QStringLiteral("0001"));
+}
+
+TEST_F(GridKeysTest, EnterWithNoRowSelectedDoesNotEndTheLookup)
+{
+    auto g = grid(kQuantities);
+    g->CampoDevuelto = QStringLiteral("CODIGO");
+    g->show();
+    g->ListView1->clearSelection();
+    QTest::keyClick(g->CmbSearch[0], Qt::Key_Return);
+    QTest::keyClick(g->ListView1, Qt::Key_Return);
+    QTest::keyClick(g->CmdNueva, Qt::Key_Return);
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_FALSE(g->ValorDevuelto.isValid());
+    QTest::keyClick(g->CmbSearch[0], Qt::Key_Down);
+    QTest::keyClick(g->ListView1, Qt::Key_Return);
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_EQ(g->ValorDevuelto, QVariant(QStringLiteral("0001")));
+}
+
 TEST_F(GridKeysTest, F12ReportsTheArticleAsMissing)
 {
     article(QStringLiteral("A'1"), QStringLiteral("Tuerca O'Neil"), 0, 0);

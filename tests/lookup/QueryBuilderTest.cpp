@@ -222,7 +222,8 @@ TEST_F(SearchClassTest, OneColumnMaskWithoutSearchColumnOnlyTellsTheOperator)
     QString campo;
     search.ConsultaSearch(QStringLiteral("V_MA_ARTICULOS"), nullptr, {}, &campo);
     EXPECT_EQ(shows, 0);
-    EXPECT_EQ(search.ValorDevuelto, QVariant(QStringLiteral("previo")));
+    // The previous search's answer is not left to be read as this one's.
+    EXPECT_FALSE(search.ValorDevuelto.isValid());
     EXPECT_EQ(search.CampoDevuelto, QStringLiteral("CODIGO"));
     EXPECT_EQ(campo, QString());
 }
@@ -259,11 +260,16 @@ TEST_F(SearchClassTest, CompleteQueriesAndTheDefaultQuery)
     EXPECT_EQ(shownRows, 5);
 }
 
-TEST_F(SearchClassTest, TableNamesThatAreNotPlainRunNothing)
+TEST_F(SearchClassTest, TableNamesThatAreNotPlainRunNothingAndTellTheOperator)
 {
     session.gConsultas.gUsarMascarasConsultas = false;
+    search.ValorDevuelto = QStringLiteral("0002"); // the answer of a search before
+    ts.op.expectMessage(QStringLiteral("Nombre de tabla no valido: VT_CLIENTES; DELETE FROM VT_CLIENTES"),
+                        platform::OK);
     run(QStringLiteral("VT_CLIENTES; DELETE FROM VT_CLIENTES"));
+    EXPECT_TRUE(ts.op.allAnswered());
     EXPECT_EQ(shows, 0);
+    EXPECT_FALSE(search.ValorDevuelto.isValid());
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM VT_CLIENTES")), QStringList{QStringLiteral("5")});
 }
 

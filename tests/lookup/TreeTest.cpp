@@ -106,6 +106,21 @@ TEST_F(TreeTest, RepeatedCodeIsReportedAndSkippedOnIgnore)
     EXPECT_EQ(t->node(QStringLiteral("A11"))->text(0), QStringLiteral("11 - Caja"));
 }
 
+TEST_F(TreeTest, TheTextsItWritesAreSpanish)
+{
+    exec("INSERT INTO MA_CUENTAS VALUES ('11', 'Otra caja')");
+    ts.op.expectMessage(QStringLiteral("La clave no es única en la colección"), platform::Ignore);
+    tree(kAccounts, QStringLiteral("CODIGO"));
+    EXPECT_TRUE(ts.op.allAnswered());
+
+    exec("CREATE TABLE T_FLAGS (CODIGO nvarchar(4), ACTIVA bit)");
+    exec("INSERT INTO T_FLAGS VALUES ('1', 0)");
+    exec("INSERT INTO T_FLAGS VALUES ('2', 1)");
+    auto t = tree(QStringLiteral("SELECT CODIGO, ACTIVA FROM T_FLAGS"), QStringLiteral("CODIGO"));
+    EXPECT_EQ(t->node(QStringLiteral("A1"))->text(0), QStringLiteral("1 - Falso"));
+    EXPECT_EQ(t->node(QStringLiteral("A2"))->text(0), QStringLiteral("2 - Verdadero"));
+}
+
 TEST_F(TreeTest, TypingSelectsAndF5FiltersTheDescription)
 {
     auto t =

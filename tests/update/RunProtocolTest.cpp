@@ -6,6 +6,7 @@
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Forms.h"
+#include "update/catalogues/MissingScripts.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -430,6 +431,36 @@ TEST_F(RunProtocolDriver, EveryFailureIsLoggedCountedAndSummedUpAndTheRunEndsWit
     const QByteArray logged = errorLog.readAll();
     EXPECT_TRUE(logged.contains("falta.sql"));
     EXPECT_TRUE(logged.contains("SELEC 1"));
+}
+
+TEST_F(RunProtocolDriver, ALongListOfMissingScriptsGoesToAFileAndTheLogShowsItsHead)
+{
+    Catalogue c = update::stepsFrom2024();
+    Actions scripts;
+    for (int i = 1; i <= 25; ++i)
+        scripts.push_back(script(QStringLiteral("falta%1.sql").arg(i, 2, 10, QLatin1Char('0'))));
+    c.steps = {step("05/11/2025", kEnd, scripts)};
+    EXPECT_EQ(runDriver(c), update::kExitRunWithFailures);
+    const QStringList missing = driver->tally().missingScripts;
+    ASSERT_GT(missing.size(), catalogues::kMissingScriptsShown);
+    const QString path = catalogues::missingScriptsFilePath(ModGlobal::ArchivoLogErrores(session));
+    const QStringList line =
+        driver->Text1().split(QStringLiteral("\r\n")).filter(QStringLiteral("Scripts faltantes: "));
+    ASSERT_EQ(line.size(), 1);
+    EXPECT_TRUE(line[0].contains(QStringLiteral("falta01.sql, falta02.sql"))) << line[0].toStdString();
+    EXPECT_TRUE(line[0].contains(QStringLiteral("falta20.sql ... y %1 mas (lista completa en ")
+                                     .arg(missing.size() - catalogues::kMissingScriptsShown) +
+                                 path + QLatin1Char(')')))
+        << line[0].toStdString();
+    EXPECT_FALSE(line[0].contains(QStringLiteral("falta21.sql")));
+    QFile list(path);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLatin1(list.readAll()),
+              missing.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    list.close();
+    // A run that misses nothing leaves no list of an earlier run behind.
+    EXPECT_TRUE(catalogues::writeMissingScripts(path, {}));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(RunProtocolDriver, AStopStatesTheKeyTheTableHolds)

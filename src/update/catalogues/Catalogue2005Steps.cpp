@@ -40,7 +40,7 @@ Actions at13_05_2005()
                                   "continuar?",
                                   {}, "Aviso al Operador", 36)}),
         column("V_MV_STOCK", "IMPORTE_S_IVA", "MONEY", 0),
-        when(soloClear(), {triggersOff("V_MV_STOCK", {custom("importeSinIva", &tasks2005::importeSinIva)})}),
+        when(soloClear(), {triggersOffOrStop("V_MV_STOCK", {custom("importeSinIva", &tasks2005::importeSinIva)})}),
         custom("LblMensaje", [](UpdateRun& run) { run.setLblMensaje(QString()); })};
 }
 

@@ -283,6 +283,9 @@ inline Action custom(Text name, std::function<void(UpdateRun&)> run)
 
 // Disables every trigger of `table`, runs `body` as a step does, and enables them again on every path.
 Action triggersOff(const QString& table, Actions body);
+// The same with the disable sent straight on the connection: when it fails the run stops before `body`,
+// which must not run with the triggers firing.
+Action triggersOffOrStop(const QString& table, Actions body);
 // V_TA_RUBROS rows whose COLOR is 0 or NULL get a drawn colour no row has yet, each update followed by an
 // error notice; a row still without a free colour after a bound of draws is left as it is, with a log line.
 Action colourWalk();

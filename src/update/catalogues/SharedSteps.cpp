@@ -75,10 +75,13 @@ QString MenuRow::sql(const QString& resolvedProceso) const
 
 namespace forms {
 
-Action triggersOff(const QString& table, Actions body)
+namespace {
+
+Action withTriggersOff(const QString& table, Actions body, bool stopWhenDisableFails)
 {
     // Separate statements, not one batch: a failing statement inside a batch would leave the triggers off.
-    return Custom{QStringLiteral("triggers off on ") + table, [table, body](UpdateRun& run) {
+    return Custom{QStringLiteral("triggers off on ") + table,
+                  [table, body, stopWhenDisableFails](UpdateRun& run) {
                       struct Enable {
                           UpdateRun& run;
                           const QString& table;
@@ -92,11 +95,27 @@ Action triggersOff(const QString& table, Actions body)
                               }
                           }
                       };
-                      run.runActions({Statement{QStringLiteral("ALTER TABLE ") + table +
-                                                QStringLiteral(" DISABLE TRIGGER ALL")}});
+                      const QString disable =
+                          QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" DISABLE TRIGGER ALL");
+                      if (stopWhenDisableFails)
+                          run.runActions({DirectStatement{disable}});
+                      else
+                          run.runActions({Statement{disable}});
                       const Enable enable{run, table};
                       run.runActions(body);
                   }};
+}
+
+} // namespace
+
+Action triggersOff(const QString& table, Actions body)
+{
+    return withTriggersOff(table, std::move(body), /*stopWhenDisableFails=*/false);
+}
+
+Action triggersOffOrStop(const QString& table, Actions body)
+{
+    return withTriggersOff(table, std::move(body), /*stopWhenDisableFails=*/true);
 }
 
 Action colourWalk()

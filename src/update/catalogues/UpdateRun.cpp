@@ -8,6 +8,7 @@
 #include "runtime/ReportaError.h"
 #include "runtime/Session.h"
 #include "sqltools/ScriptRunner.h"
+#include "update/catalogues/MissingScripts.h"
 #include "update/catalogues/StepKey.h"
 
 #include <QDateTime>
@@ -531,6 +532,13 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
     if (soloCamposNuevos())
         GrabaFecha(passKey_);
     setBusy(false);
+}
+
+void UpdateRun::keepMissingScriptsList()
+{
+    const QString path = missingScriptsFilePath(ModGlobal::ArchivoLogErrores(session_));
+    const bool written = writeMissingScripts(path, tally_.missingScripts);
+    tally_.missingScriptsFile = written && !tally_.missingScripts.isEmpty() ? path : QString();
 }
 
 } // namespace catalogues

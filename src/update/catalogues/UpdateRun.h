@@ -109,6 +109,8 @@ public:
         tally_ = {};
         severalKeysReported_ = false;
     }
+    // Writes the run's missing scripts to their file beside the error log, for the summary to name.
+    void keepMissingScriptsList();
     // A failure of the current step (see the class comment). Throws StopRun when `unwritable`.
     void recordFailure(const QString& what, int number, const QString& description, bool unwritable);
     void recordFailure(const QString& what, const ado::Error& error);

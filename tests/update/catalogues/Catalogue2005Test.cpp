@@ -241,6 +241,25 @@ TEST_F(Catalogue2005Rows, StockTriggersAreOnAgainAfterAFailure)
     EXPECT_EQ(one(s("SELECT COUNT(*) FROM TRIGGER_LOG")), s("1"));
 }
 
+TEST_F(Catalogue2005Rows, AStockTriggerDisableThatFailsStopsBeforeTheRowWalk)
+{
+    exec(s("CREATE TABLE V_MV_STOCK (ID int, TC nvarchar(4), IDCOMPROBANTE nvarchar(13), IDCOMPLEMENTO int, "
+           "IDARTICULO nvarchar(25), PRECIOVENTA money, IVARI int)"));
+    exec(s("CREATE TABLE V_MV_CPTE (TC nvarchar(4), IDCOMPROBANTE nvarchar(13), IDCOMPLEMENTO int, "
+           "CONDICIONIVA nvarchar(4))"));
+    exec(s("INSERT INTO V_MV_STOCK VALUES (1, 'FC', '1', 0, 'A', 121, 21)"));
+    exec(s("CREATE TABLE TRIGGER_LOG (T nvarchar(20))"));
+    raw(s("CREATE TRIGGER stock_log AFTER UPDATE ON V_MV_STOCK BEGIN INSERT INTO TRIGGER_LOG VALUES ('x'); "
+          "END"));
+    // The engine keeps a disabled trigger's definition in its catalogue: refusing that write makes the
+    // DISABLE fail.
+    raw(s("CREATE TRIGGER no_disable BEFORE INSERT ON _tsql_modules BEGIN SELECT RAISE(ABORT, 'bloqueado'); "
+          "END"));
+    EXPECT_THROW(runRow("13/05/2005"), StopRun);
+    EXPECT_EQ(key(), s("13/05/2005"));
+    EXPECT_EQ(one(s("SELECT COUNT(*) FROM TRIGGER_LOG")), s("0")); // no row was updated with it firing
+}
+
 TEST_F(Catalogue2005Rows, WithholdingBasesFromTheirOrigin)
 {
     exec(s(
