@@ -98,16 +98,19 @@ paused() { # folder
     kill -CONT "$first" 2>/dev/null; wait "$first" 2>/dev/null
     rm -rf "$d"; paused "$d"; return
   fi
-  contents "$d" >"$d.before"
+  # Bytes, not a dump: the first may be stopped inside a commit of a file readers then cannot open. The -shm
+  # files are left out: readers write there.
+  files() { (cd "$d" && sha1sum -- *.sqlite *.sqlite-wal *.sqlite-journal 2>/dev/null); }
+  files >"$d.before"
   program "$d" "$d/second.log" & local second=$!
   # The second must end while the first is stopped; 30 s is far past the second it needs.
   local waited=0
   while kill -0 "$second" 2>/dev/null && [[ $waited -lt 300 ]]; do sleep 0.1; waited=$((waited + 1)); done
   if kill -0 "$second" 2>/dev/null; then
     bad+=" the second run waited"
-  elif ! contents "$d" | cmp -s - "$d.before"; then
+  elif ! files | cmp -s - "$d.before"; then
     bad+=" the second run wrote"
-    contents "$d" | diff "$d.before" - | head -10
+    files | diff "$d.before" - | head -10
   fi
   kill -CONT "$first"
   wait "$second"; local s2=$?

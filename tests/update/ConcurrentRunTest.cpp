@@ -10,12 +10,6 @@ using programrun::start;
 
 namespace {
 
-// What the program's databases in a folder hold: the main one and the statistics one.
-QStringList everything(const QString& dataDir)
-{
-    return contents(dataDir) + contents(dataDir, QStringLiteral("BQ_ESTADISTICAS"));
-}
-
 // Lets a stopped process go on however the test leaves.
 struct Resume {
     QProcess& p;
@@ -52,7 +46,8 @@ TEST(ConcurrentRun, ASecondAutomaticRunWhileOneHoldsTheDatabaseWritesNothingAndT
     }
     ASSERT_TRUE(firstOut.contains("Actualizando")) << firstOut.toStdString();
     ::kill(pid_t(first.processId()), SIGSTOP);
-    const QStringList before = everything(shared.path());
+    // Bytes, not rows: the first may be stopped inside a commit of a file that readers then cannot open.
+    const QStringList before = programrun::fileDigests(shared.path());
 
     // It ends while the first is still stopped: it waits for no lock, as it writes nothing.
     QProcess second;
@@ -62,8 +57,10 @@ TEST(ConcurrentRun, ASecondAutomaticRunWhileOneHoldsTheDatabaseWritesNothingAndT
     EXPECT_EQ(second.exitCode(), update::kExitRunLocked) << secondOut.toStdString();
     EXPECT_TRUE(secondOut.contains("ya se esta ejecutando")) << secondOut.toStdString();
     EXPECT_FALSE(secondOut.contains("Actualizando"));
-    const QString written = differences(before, everything(shared.path()));
-    EXPECT_TRUE(written.isEmpty()) << written.toStdString();
+    const QStringList after = programrun::fileDigests(shared.path());
+    EXPECT_TRUE(after == before) << "before:\n"
+                                 << before.join(QLatin1Char('\n')).toStdString() << "\nafter:\n"
+                                 << after.join(QLatin1Char('\n')).toStdString();
 
     ::kill(pid_t(first.processId()), SIGCONT);
     ASSERT_TRUE(first.waitForFinished(300000));

@@ -3,8 +3,10 @@
 #include "dbaccess/ado/Connection.h"
 #include "dbaccess/ado/Recordset.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -76,6 +78,23 @@ inline QStringList contents(const QString& dataDir, const QString& database = QS
         rows.sort();
         out << t + QStringLiteral(" rows ") + QString::number(rows.size())
             << t + QStringLiteral(" columns ") + columns.join(QLatin1Char('|')) << rows;
+    }
+    return out;
+}
+
+// Every database file of a folder (WAL and journal files included) with a digest of its bytes. Readers write
+// only the -shm files, which are left out; a file a stopped writer holds locked reads as well as any other.
+inline QStringList fileDigests(const QString& dataDir)
+{
+    QStringList out;
+    const QDir dir(dataDir);
+    for (const QString& name : dir.entryList(
+             {QStringLiteral("*.sqlite"), QStringLiteral("*.sqlite-wal"), QStringLiteral("*.sqlite-journal")},
+             QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot read>");
+        out << name + QLatin1Char(' ') +
+                   QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
     }
     return out;
 }
