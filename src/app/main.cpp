@@ -6,6 +6,7 @@
 #include "legacyimport/FrmMigraPerigon.h"
 #include "mainwindow/FrmMdi.h"
 #include "mainwindow/Sorvalt.h"
+#include "platform/CommandLine.h"
 #include "platform/Headless.h"
 #include "platform/Identity.h"
 #include "platform/Operator.h"
@@ -68,8 +69,14 @@ void printUsage()
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int processArgc, char** processArgv)
 {
+    // Before anything else, and long before any connection: other users see no password in the process
+    // list. Qt and the program read the copy.
+    platform::ArgumentCopy arguments(processArgc, processArgv);
+    int& argc = arguments.argc();
+    char** argv = arguments.argv();
+
     const bool headless = platform::runsHeadless();
     if (headless && (argc < 2 || QByteArray(argv[1]).trimmed().isEmpty())) {
         printUsage();

@@ -1,6 +1,6 @@
 #include "dbaccess/ErrorLog.h"
 
-#include "dbaccess/ado/ConnectionText.h"
+#include "platform/Text.h"
 #include "platform/TextCodec.h"
 
 namespace dbaccess {
@@ -36,7 +36,7 @@ QString errorLogLine(const QDateTime& when, const QString& routine, const QStrin
     const QString routineField = routine.isNull() ? QString() : (QStringLiteral(" - ") + routine).trimmed();
     return when.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') +
            when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Rutina: ") + routineField +
-           QStringLiteral(" Mensaje ") + ado::maskPassword(prompt.trimmed()) +
+           QStringLiteral(" Mensaje ") + platform::text::maskSecrets(prompt.trimmed()) +
            QStringLiteral(" Respondio : ") + errorLogAnswerWord(answer);
 }
 

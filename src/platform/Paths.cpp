@@ -6,6 +6,12 @@
 
 namespace platform {
 
+bool openOwnerOnlyForAppend(QFile& file)
+{
+    return file.open(QIODevice::WriteOnly | QIODevice::Append,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 QString withTrailingSeparator(const QString& folder)
 {
     QString f = folder;

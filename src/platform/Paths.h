@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 namespace platform {
@@ -13,5 +14,9 @@ QString withTrailingSeparator(const QString& folder);
 // The file `path` names ("\\" read as "/"), looked for in its folder without regard to letter case, since
 // the family's scripts are named in any case; empty when the folder holds no such file.
 QString findFileIgnoringCase(const QString& path);
+
+// Opens `file` for appending; a file it creates is readable by its owner only (error logs may name
+// what failed and where). A file that exists keeps its permissions.
+bool openOwnerOnlyForAppend(QFile& file);
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace platform::text {
 
 QString nullSafe(const QVariant& value)
@@ -114,14 +116,92 @@ QString padCode(const QString& code, int width)
     return t.size() >= width ? t : t.rightJustified(width, QLatin1Char(' '));
 }
 
+std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from)
+{
+    const qsizetype size = text.size();
+    for (qsizetype at = text.indexOf(QLatin1Char('@'), from); at >= 0;
+         at = text.indexOf(QLatin1Char('@'), at + 1)) {
+        qsizetype p = at + 1;
+        while (p < size && (text.at(p).isLetterOrNumber() || text.at(p) == QLatin1Char('_')))
+            ++p;
+        if (p == at + 1)
+            continue;
+        const QString name = text.mid(at + 1, p - at - 1);
+        while (p < size && text.at(p) == QLatin1Char(' '))
+            ++p;
+        if (p >= size || text.at(p) != QLatin1Char('='))
+            continue;
+        const qsizetype end = text.indexOf(QLatin1Char(';'), p + 1);
+        return ParameterItem{at, name, p + 1, end < 0 ? size : end};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Parameter-string passwords, by the readers' own rule.
+QString maskParameterPasswords(const QString& text)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (auto item = nextParameterItem(text); item; item = nextParameterItem(text, item->at + 1)) {
+        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive) || item->valueTo <= copied)
+            continue;
+        // A value inside one masked already only stretches the mask.
+        if (item->valueFrom >= copied) {
+            out += QStringView(text).mid(copied, item->valueFrom - copied);
+            out += QStringLiteral("***");
+        }
+        copied = item->valueTo;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// Login statements, each rule a kept prefix before the T-SQL literal ({L}: N'' and doubled quotes
+// included) that becomes '***'. Applied in this order, so both of sp_password's passwords go.
+const std::vector<QRegularExpression>& statementPasswordRules()
+{
+    static const std::vector<QRegularExpression> rules = [] {
+        const QString literal = QStringLiteral("N?'(?:[^']|'')*'");
+        std::vector<QRegularExpression> out;
+        for (const char* pattern : {
+                 "(sp_addlogin\\s+(?:@loginame\\s*=\\s*)?{L}\\s*,\\s*(?:@passwd\\s*=\\s*)?){L}",
+                 "(sp_password\\s+(?:@old\\s*=\\s*)?(?:NULL|{L})\\s*,\\s*(?:@new\\s*=\\s*)?){L}",
+                 "(sp_password\\s+(?:@old\\s*=\\s*)?){L}", "(@passwd\\s*=\\s*){L}",
+                 "(PASSWORD\\s*=\\s*){L}", // CREATE LOGIN / ALTER LOGIN
+             })
+            out.emplace_back(QString::fromLatin1(pattern).replace(QStringLiteral("{L}"), literal),
+                             QRegularExpression::CaseInsensitiveOption);
+        return out;
+    }();
+    return rules;
+}
+
+} // namespace
+
 QString maskSecrets(const QString& text)
 {
-    static const QRegularExpression secret(
-        QStringLiteral(
-            "((?:^|[;,{\\s\"'])@?(?:password|pwd)\\s*=\\s*)(?:\"[^\"]*\"|'[^']*'|\\{[^}]*\\}|[^;\\r\\n]*)"),
+    static const QRegularExpression hint(QStringLiteral("pass|pwd|addlogin|identified"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!text.contains(hint))
+        return text;
+    // Oracle's CREATE USER / ALTER USER ... IDENTIFIED BY "..." (or a bare word).
+    static const QRegularExpression identified(
+        QStringLiteral("(IDENTIFIED\\s+BY\\s+)(?:\"(?:[^\"]|\"\")*\"|[^\\s;\"]+)"),
         QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(secret, QStringLiteral("\\1***"));
+    // Connection texts' keys; a literal that a statement rule masked already stays as it is.
+    static const QRegularExpression key(
+        QStringLiteral("\\b((?:password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*')"
+                       "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = maskParameterPasswords(text);
+    for (const QRegularExpression& rule : statementPasswordRules())
+        out.replace(rule, QStringLiteral("\\1'***'"));
+    out.replace(identified, QStringLiteral("\\1\"***\""));
+    out.replace(key, QStringLiteral("\\1***"));
     return out;
 }
 

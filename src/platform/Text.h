@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 namespace platform::text {
 
 // The family's line break, in messages, logs and the files it shares.
@@ -33,8 +35,22 @@ QString padCode(const QString& code, int width);
 constexpr int ArticleCodeWidth = 25;
 constexpr int UnitCodeWidth = 4;
 
-// Passwords in connection and parameter texts ("Password=", "PWD=", "@Password=", up to ";") shown as
-// "***", for everything that goes to a log or a screen.
+// One "@Tag=value" item of the family's parameter string, found as its readers find it: the tag anywhere
+// in the text and in any case, blanks before its "=", the value up to the next ";" or the end.
+struct ParameterItem {
+    qsizetype at = -1; // the tag's "@"
+    QString name;      // the tag without "@"
+    qsizetype valueFrom = 0;
+    qsizetype valueTo = 0; // the ";" that ends the value, or the end of the text
+    QString value(const QString& text) const { return text.mid(valueFrom, valueTo - valueFrom).trimmed(); }
+};
+// The first item whose "@" stands at or after `from`. Items may overlap: in "@Usuario=sa@Password=x;" the
+// user's value runs up to ";", and "@Password" is an item of its own.
+std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from = 0);
+
+// Secrets shown as "***", for everything that goes to a log, an error file or a screen: the value of every
+// parameter-string tag whose name holds "Password"; "Password=" and "PWD=" of connection texts; and the
+// passwords of login statements (sp_addlogin, sp_password, PASSWORD = '...', IDENTIFIED BY "...").
 QString maskSecrets(const QString& text);
 
 // Number of blank-separated words.

@@ -1,5 +1,7 @@
 #include "platform/TextCodec.h"
 
+#include "platform/Paths.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -77,7 +79,7 @@ bool writeWindows1252File(const QString& path, const QString& text, QString* err
 bool appendWindows1252File(const QString& path, const QString& text, QString* error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(toWindows1252(text)) < 0) {
+    if (!openOwnerOnlyForAppend(f) || f.write(toWindows1252(text)) < 0) {
         if (error)
             *error = f.errorString();
         return false;

@@ -1,5 +1,7 @@
 #include "runtime/CadenaParametros.h"
 
+#include "platform/Text.h"
+
 #include <QRegularExpression>
 
 namespace ModGlobal {
@@ -48,25 +50,16 @@ QString CadenaParametros::valorNoPermitido() const
 std::optional<QString> ValorParametro(const QString& linea, const QString& tag)
 {
     QString t = tag.trimmed();
-    if (!t.startsWith(QLatin1Char('@')))
-        t.prepend(QLatin1Char('@'));
-    if (t.size() < 2)
+    if (t.startsWith(QLatin1Char('@')))
+        t.remove(0, 1);
+    if (t.isEmpty())
         return std::nullopt;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = linea.indexOf(t, from, Qt::CaseInsensitive);
-        if (at < 0)
-            return std::nullopt;
-        qsizetype p = at + t.size();
-        while (p < linea.size() && linea.at(p) == QLatin1Char(' '))
-            ++p;
-        if (p < linea.size() && linea.at(p) == QLatin1Char('=')) {
-            const qsizetype start = p + 1;
-            const qsizetype end = linea.indexOf(QLatin1Char(';'), start);
-            return linea.mid(start, end < 0 ? -1 : end - start).trimmed();
-        }
-        from = at + 1;
-    }
+    // The finder the log masking uses too, so a password read here is always one masked there.
+    for (auto item = platform::text::nextParameterItem(linea); item;
+         item = platform::text::nextParameterItem(linea, item->at + 1))
+        if (item->name.compare(t, Qt::CaseInsensitive) == 0)
+            return item->value(linea);
+    return std::nullopt;
 }
 
 ParametrosInicio LeeParametros(const QString& linea)

@@ -149,7 +149,7 @@ void PreparaLogErrores(runtime::Session& session)
 {
     QString path = platform::withTrailingSeparator(session.programFolder) + QStringLiteral("BQERR.LOG");
     QFile f(path);
-    if (f.open(QIODevice::Append))
+    if (platform::openOwnerOnlyForAppend(f))
         f.close();
     else
         path = platform::withTrailingSeparator(session.env(QStringLiteral("TEMP"))) +

@@ -27,7 +27,7 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
     const QString logPath = ArchivoLogErrores(session);
     // The log is opened before anything is examined, so it exists even when nothing is reported.
     QFile log(logPath);
-    const bool logOpen = log.open(QIODevice::WriteOnly | QIODevice::Append);
+    const bool logOpen = platform::openOwnerOnlyForAppend(log);
     if (logOpen)
         log.close();
 

@@ -1,6 +1,7 @@
 #include "sqltools/ScriptRunner.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
 #include "runtime/ConfigStore.h"
@@ -99,7 +100,7 @@ bool ScriptRunner::openErrorFile(Run& run)
     errorFile_ = scriptErrorFilePath(folder, clock_().time());
     for (;;) {
         auto file = std::make_unique<QFile>(errorFile_);
-        if (file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (platform::openOwnerOnlyForAppend(*file)) {
             run.errors = std::move(file);
             return true;
         }

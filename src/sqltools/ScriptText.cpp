@@ -182,7 +182,8 @@ QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString&
     const QString stars(112, QLatin1Char('*'));
     return stars + kCrLf + when.toString(forms.shortDate) + QStringLiteral(" - ") +
            when.toString(forms.time) + kCrLf + QStringLiteral("  Error ") + QString::number(nativeError) +
-           QLatin1Char(' ') + description + kCrLf + stars + kCrLf + statement + kCrLf + stars + kCrLf;
+           QLatin1Char(' ') + platform::text::maskSecrets(description) + kCrLf + stars + kCrLf +
+           platform::text::maskSecrets(statement) + kCrLf + stars + kCrLf;
 }
 
 bool isQuietError(int nativeError)

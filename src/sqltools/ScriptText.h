@@ -57,7 +57,7 @@ bool replacesAccountsView(const QString& path, const QString& batch);
 // "Script<h><m><s>.TXT" (plain numbers) in the folder, which gets one trailing separator.
 QString scriptErrorFilePath(const QString& folder, const QTime& time);
 
-// One record of the script error file, each of its lines ending in CR LF.
+// One record of the script error file, each of its lines ending in CR LF; passwords shown as "***".
 QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString& description,
                           const QString& statement, const DateForms& forms = {});
 

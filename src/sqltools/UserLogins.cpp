@@ -38,7 +38,8 @@ QString Decodifica(const QString& Palabra)
     return result;
 }
 
-bool ConvertirUsuariosSis_a_UsuariosSQL(runtime::Session& session, const platform::LogSink& log)
+bool ConvertirUsuariosSis_a_UsuariosSQL(runtime::Session& session, const platform::LogSink& log,
+                                        QStringList* refused)
 {
     dbaccess::DB_Dll& db = session.gBaseDatos();
     ado::Recordset rs;
@@ -52,7 +53,16 @@ bool ConvertirUsuariosSis_a_UsuariosSQL(runtime::Session& session, const platfor
             const QString nombre = platform::text::nullSafe(rs.value(QStringLiteral("Nombre")));
             const QString password =
                 Decodifica(platform::text::nullSafe(rs.value(QStringLiteral("Password"))));
-            ModGlobal::CreateSqlUser(session, base, nombre, password, nullptr, log);
+            // Every login gets sysadmin: one without a password would let anybody in.
+            if (password.isEmpty()) {
+                if (log)
+                    log(QStringLiteral("Usuario ") + nombre +
+                        QStringLiteral(" sin contrasena: no se crea su login"));
+                if (refused)
+                    *refused << nombre;
+            } else {
+                ModGlobal::CreateSqlUser(session, base, nombre, password, nullptr, log);
+            }
             rs.MoveNext();
         }
     }

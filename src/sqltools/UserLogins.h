@@ -3,6 +3,7 @@
 #include "platform/Operator.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace runtime {
 class Session;
@@ -17,8 +18,10 @@ QString Decodifica(const QString& Palabra);
 
 // Gives every row of TA_USUARIOS a server login (its name, its decoded password, the connected database
 // as default), then the statistics login. The update window's ConvertirUsuariosSis_a_UsuariosSQL calls it
-// with its log box as `log`, where each login and the roles it received are reported. False when
-// TA_USUARIOS could not be read (nothing is created then).
-bool ConvertirUsuariosSis_a_UsuariosSQL(runtime::Session& session, const platform::LogSink& log = {});
+// with its log box as `log`, where each login and the roles it received are reported. A user whose
+// password decodes to nothing (Null, empty, shorter than one group) gets no login: it is logged and added
+// to `refused`. False when TA_USUARIOS could not be read (nothing is created then).
+bool ConvertirUsuariosSis_a_UsuariosSQL(runtime::Session& session, const platform::LogSink& log = {},
+                                        QStringList* refused = nullptr);
 
 } // namespace sqltools

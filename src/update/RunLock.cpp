@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace update {
@@ -70,16 +71,37 @@ RunLock::Outcome RunLock::acquire()
 RunLock::Outcome RunLock::acquireFile(const QString& databaseFile)
 {
     const QString path = lockFilePath(databaseFile);
-    const auto cannotCreate = [&](int error) {
+    const auto cannotCreate = [&](const QString& reason) {
         problem_ = QStringLiteral("no se puede crear el bloqueo en ") +
-                   QDir::toNativeSeparators(QFileInfo(path).absolutePath()) + QStringLiteral(": ") +
-                   QString::fromLocal8Bit(std::strerror(error));
+                   QDir::toNativeSeparators(QFileInfo(path).absolutePath()) + QStringLiteral(": ") + reason;
         return Outcome::Failed;
     };
+    const auto systemReason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return cannotCreate(errno);
+    // A link is never followed: whatever it points at would be emptied by the holder. Non-blocking, so
+    // a FIFO put there cannot hang the open; flock is asked without waiting anyway.
+    constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(native.constData(), O_RDWR | kFlags, 0644);
+    // A file another user left: the lock works on a read-only descriptor too.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EISDIR || errno == EROFS))
+        fd = ::open(native.constData(), O_RDONLY | kFlags, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return cannotCreate(QFileInfo(path).fileName() +
+                                QStringLiteral(" es un enlace simbolico y no se sigue"));
+        return cannotCreate(systemReason(error));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return cannotCreate(systemReason(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return cannotCreate(QFileInfo(path).fileName() + QStringLiteral(" no es un archivo comun"));
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {
@@ -88,10 +110,15 @@ RunLock::Outcome RunLock::acquireFile(const QString& databaseFile)
             return Outcome::Held;
         }
         ::close(fd);
-        return cannotCreate(error);
+        return cannotCreate(systemReason(error));
     }
     fd_ = fd;
-    // For the message of a second run only; a failed write costs nothing but that message.
+    // The holder's name is written only into a file of our own that no other name reaches; a failed
+    // write costs nothing but the message of a second run.
+    const int mode = ::fcntl(fd_, F_GETFL);
+    ownsContent_ = (mode & O_ACCMODE) == O_RDWR && st.st_uid == ::geteuid() && st.st_nlink == 1;
+    if (!ownsContent_)
+        return Outcome::Acquired;
     const QByteArray who = db_.services().identity.computerName().toUtf8() + '\n' +
                            QByteArray::number(qint64(::getpid())) + '\n';
     if (::ftruncate(fd_, 0) == 0)
@@ -103,10 +130,12 @@ void RunLock::release()
 {
     if (fd_ >= 0) {
         // The file stays: removing it would let a third run lock a new file while a second holds the old.
-        (void)!::ftruncate(fd_, 0);
+        if (ownsContent_)
+            (void)!::ftruncate(fd_, 0);
         ::flock(fd_, LOCK_UN);
         ::close(fd_);
         fd_ = -1;
+        ownsContent_ = false;
     }
     if (serverLock_) {
         db_.gCnn.Execute(QStringLiteral("EXEC sp_releaseapplock @Resource = '") + kRecurso +

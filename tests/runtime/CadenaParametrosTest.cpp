@@ -1,4 +1,5 @@
 #include "runtime/CadenaParametros.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -97,4 +98,32 @@ TEST(CadenaParametros, ReaderTable)
             EXPECT_EQ(*v, QString::fromUtf8(c.expected)) << c.line;
         }
     }
+}
+
+TEST(CadenaParametros, EveryPasswordTheReaderFindsIsMaskedInLogs)
+{
+    struct Case {
+        const char* line;
+        const char* password; // what the reader takes
+        const char* masked;
+    };
+    const Case table[] = {
+        {"@Usuario=sa@Password=hunter2;", "hunter2", "@Usuario=sa@Password=***;"}, // tag inside a value
+        {"@Server=s;@PASSWORD=hunter2;", "hunter2", "@Server=s;@PASSWORD=***;"},   // any case
+        {"@password  = hunter2 ;@Caja=1;", "hunter2", "@password  =***;@Caja=1;"}, // blanks before "="
+        {"@DbName=d;@Password=hunter2", "hunter2", "@DbName=d;@Password=***"},     // up to the end
+        {"x@Password=a=b@Caja=1;", "a=b@Caja=1", "x@Password=***;"},               // "=" and tags inside
+        {"@Password=hunter 2\r\nmas;@Caja=1", "hunter 2\r\nmas", "@Password=***;@Caja=1"}, // up to ";" only
+        {"@Password@Password=hunter2;", "hunter2", "@Password@Password=***;"},
+        {"@Caja=1;@Password=;", "", "@Caja=1;@Password=***;"},
+    };
+    for (const Case& c : table) {
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_EQ(ValorParametro(line, QStringLiteral("@Password")).value_or(QStringLiteral("<none>")),
+                  QString::fromUtf8(c.password))
+            << c.line;
+        EXPECT_EQ(platform::text::maskSecrets(line), QString::fromUtf8(c.masked)) << c.line;
+    }
+    // A tag that only holds the name is no password item.
+    EXPECT_FALSE(ValorParametro(QStringLiteral("@PasswordOld=x;"), QStringLiteral("@Password")).has_value());
 }

@@ -110,29 +110,33 @@ protected:
     platform::LogSink sink = [this](const QString& l) { log << l; };
 };
 
-TEST_F(ConversionTest, EveryUserGetsOneLoginWithItsDecodedPasswordAndASecondRunAddsNone)
+TEST_F(ConversionTest, EveryUserWithAPasswordGetsOneLoginAndASecondRunAddsNone)
 {
     createStatisticsDatabase();
     addUser(QStringLiteral("ANA"), stored(QStringLiteral("clave")));
     addUser(QStringLiteral("LUIS"), QString());                        // Null password
     addUser(QStringLiteral("VENDEDORES"), QStringLiteral("12"), true); // a group row, too short to decode
 
-    EXPECT_TRUE(sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session, sink));
-    EXPECT_EQ(principals(), (QStringList{"ANA", "BQ_ESTADISTICAS", "LUIS", "VENDEDORES"}));
+    QStringList refused;
+    EXPECT_TRUE(sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session, sink, &refused));
+    // Users without a password would get a sysadmin login anybody could use: they get none.
+    EXPECT_EQ(principals(), (QStringList{"ANA", "BQ_ESTADISTICAS"}));
+    EXPECT_EQ(refused, (QStringList{"LUIS", "VENDEDORES"}));
     EXPECT_TRUE(passwordIs(QStringLiteral("ANA"), QStringLiteral("clave")));
-    EXPECT_TRUE(passwordIs(QStringLiteral("LUIS"), QString()));
     EXPECT_TRUE(passwordIs(QStringLiteral("BQ_ESTADISTICAS"), QStringLiteral("QX_PLANTIGRADOS")));
     ASSERT_EQ(log.size(), 4);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("Usuario SQL ANA: roles de servidor sysadmin,")))
         << log[0].toStdString();
+    EXPECT_EQ(log[1], QStringLiteral("Usuario LUIS sin contrasena: no se crea su login"));
+    EXPECT_EQ(log[2], QStringLiteral("Usuario VENDEDORES sin contrasena: no se crea su login"));
     EXPECT_FALSE(log.join(QString()).contains(QStringLiteral("clave")));
 
     log.clear();
     EXPECT_TRUE(sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session, sink));
-    EXPECT_EQ(principals().size(), 4);
+    EXPECT_EQ(principals().size(), 2);
     ASSERT_EQ(log.size(), 4);
     // Logins that are complete already get nothing and report no error.
-    for (const QString& line : log) {
+    for (const QString& line : {log[0], log[3]}) {
         EXPECT_TRUE(line.contains(QStringLiteral("ya existia"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("error"))) << line.toStdString();
     }

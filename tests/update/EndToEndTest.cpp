@@ -148,7 +148,12 @@ TEST(EndToEnd, FromTheEmptyKeyEveryColumnLandsAndASecondRunWritesNothing)
     const QStringList failed = failures(first.out);
     ASSERT_EQ(failed.size(), 1) << failed.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(failed.first().startsWith(kIndexMadeTwice)) << failed.first().toStdString();
-    EXPECT_EQ(summaryCount(first.out, "sentencias fallidas"), 1);
+    // The demo's two users have no password: each is left without a login and counted.
+    for (const char* user : {"SUPERVISOR", "ADMINISTRADORES"})
+        EXPECT_TRUE(first.out.contains(
+            QStringLiteral("Usuario %1 sin contrasena: no se crea su login").arg(QLatin1String(user))))
+            << user;
+    EXPECT_EQ(summaryCount(first.out, "sentencias fallidas"), 3);
     const QStringList rows = programrun::contents(dir.path());
     EXPECT_EQ(rows.filter(QStringLiteral("TA_CONFIGURACION:FECHAUPDATE|")).size(), 1);
     EXPECT_TRUE(rows.filter(QStringLiteral("TA_CONFIGURACION:FECHAUPDATE|"))

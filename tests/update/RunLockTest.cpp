@@ -1,5 +1,5 @@
-#include "runtime/DbFixture.h"
 #include "update/RunLock.h"
+#include "runtime/DbFixture.h"
 #include "update/UpdateDriver.h"
 
 #include <QDir>
@@ -7,7 +7,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,13 +66,34 @@ private:
 class RunLockTest : public DbRuntimeTest {
 protected:
     QString lockFile() { return RunLock::lockFilePath(session.gBaseDatos().gCnn.embeddedFile()); }
-    void writeLockFile(const QByteArray& bytes)
+    void writeLockFile(const QByteArray& bytes) { writeFile(lockFile(), bytes); }
+    static void writeFile(const QString& path, const QByteArray& bytes)
     {
-        QFile f(lockFile());
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
+    static QByteArray contentOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<cannot read>");
+    }
+    // The stop a run makes when the lock cannot be had.
+    void expectTheRunStops()
+    {
+        session.gParametroAdicional = QStringLiteral("Automatica");
+        update::UpdateDriver driver(session);
+        ts.op.expectMessage(QStringLiteral("no se puede crear el bloqueo"), platform::OK);
+        EXPECT_EQ(driver.VerificaCampos(), update::kExitRunStopped);
+    }
 };
+
+// An unprivileged user other than the one running the tests, and its group.
+static std::pair<uid_t, gid_t> otherUser()
+{
+    const passwd* pw = ::getpwnam("nobody");
+    return pw ? std::pair{pw->pw_uid, pw->pw_gid} : std::pair{uid_t(65534), gid_t(65534)};
+}
 
 TEST_F(RunLockTest, EmptyOrGarbageLockFilesLeftByACrashAreNoObstacle)
 {
@@ -110,4 +134,84 @@ TEST_F(RunLockTest, ALockFileThatCannotBeCreatedIsReportedAsSuchAndStopsTheRun)
     ts.op.expectMessage(QStringLiteral("no se puede crear el bloqueo"), platform::OK);
     EXPECT_EQ(driver.VerificaCampos(), update::kExitRunStopped);
     EXPECT_FALSE(driver.Text1().contains(QLatin1String("ya se esta ejecutando")));
+}
+
+TEST_F(RunLockTest, ALinkInPlaceOfTheLockFileIsRefusedAndItsTargetLeftAlone)
+{
+    const QString target = ts.dir().path() + QStringLiteral("/otro.txt");
+    writeFile(target, "contenido ajeno\n");
+    ASSERT_TRUE(QFile::link(target, lockFile()));
+    RunLock lock(session.gBaseDatos());
+    EXPECT_EQ(lock.acquire(), RunLock::Outcome::Failed);
+    EXPECT_TRUE(lock.problem().contains(QStringLiteral("es un enlace simbolico")))
+        << lock.problem().toStdString();
+    lock.release();
+    EXPECT_EQ(contentOf(target), QByteArray("contenido ajeno\n"));
+    expectTheRunStops();
+    EXPECT_EQ(contentOf(target), QByteArray("contenido ajeno\n"));
+
+    // A dangling link creates nothing where it points.
+    const QString nowhere = ts.dir().path() + QStringLiteral("/nuevo.txt");
+    ASSERT_TRUE(QFile::remove(lockFile()));
+    ASSERT_TRUE(QFile::link(nowhere, lockFile()));
+    EXPECT_EQ(RunLock(session.gBaseDatos()).acquire(), RunLock::Outcome::Failed);
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(RunLockTest, ALockFileThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lockFile()).constData(), 0644), 0);
+    RunLock lock(session.gBaseDatos());
+    EXPECT_EQ(lock.acquire(), RunLock::Outcome::Failed);
+    EXPECT_TRUE(lock.problem().contains(QStringLiteral("no es un archivo comun")))
+        << lock.problem().toStdString();
+}
+
+TEST_F(RunLockTest, AFileOfAnotherUserIsLockedButNeverWritten)
+{
+    writeLockFile("otraestacion\n4242\n");
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(QFile::encodeName(lockFile()).constData(), otherUser().first, gid_t(-1)), 0);
+    else if (::chmod(QFile::encodeName(lockFile()).constData(), 0444) != 0)
+        GTEST_SKIP() << "the lock file cannot be made read-only";
+    {
+        RunLock lock(session.gBaseDatos());
+        EXPECT_EQ(lock.acquire(), RunLock::Outcome::Acquired);
+        EXPECT_EQ(contentOf(lockFile()), QByteArray("otraestacion\n4242\n"));
+        RunLock second(session.gBaseDatos());
+        EXPECT_EQ(second.acquire(), RunLock::Outcome::Held);
+    }
+    EXPECT_EQ(contentOf(lockFile()), QByteArray("otraestacion\n4242\n")); // released, not emptied
+}
+
+TEST_F(RunLockTest, AReadOnlyLockFileLeftByAnotherUserBlocksNobody)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "switching to another user needs root";
+    // The other user reaches the folder, and finds the lock file of root's last run, read-only to it.
+    const QByteArray folder = QFile::encodeName(QFileInfo(lockFile()).absolutePath());
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    writeLockFile("estacion\n1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(lockFile()).constData(), 0644), 0);
+
+    // Exit status of a child run as the other user: 0 as expected; 1 no user switch; 2 the outcome.
+    const auto asOtherUser = [&](RunLock::Outcome expected) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const auto [uid, gid] = otherUser();
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(1);
+            RunLock lock(session.gBaseDatos());
+            ::_exit(lock.acquire() == expected ? 0 : 2);
+        }
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(asOtherUser(RunLock::Outcome::Acquired), 0);
+    EXPECT_EQ(contentOf(lockFile()), QByteArray("estacion\n1\n"));
+    // And a run holding it keeps that user out as it keeps everyone out.
+    RunLock lock(session.gBaseDatos());
+    ASSERT_EQ(lock.acquire(), RunLock::Outcome::Acquired);
+    EXPECT_EQ(asOtherUser(RunLock::Outcome::Held), 0);
 }

@@ -3,6 +3,7 @@
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Engine.h"
 #include "dbaccess/ado/Recordset.h"
+#include "platform/Text.h"
 
 #include <QAtomicInt>
 
@@ -24,7 +25,7 @@ Status providerFailure(detail::Core& core, QList<Error> errors)
     for (Error& e : errors) {
         if (e.Source.isEmpty())
             e.Source = core.source;
-        e.Description = maskPassword(e.Description);
+        e.Description = platform::text::maskSecrets(e.Description);
     }
     if (errors.isEmpty()) {
         Error e;
@@ -71,7 +72,7 @@ void Connection::setConnectionString(const QString& text)
 
 QString Connection::maskedConnectionString() const
 {
-    return maskPassword(core_->connectionString);
+    return platform::text::maskSecrets(core_->connectionString);
 }
 
 int Connection::ConnectionTimeout() const

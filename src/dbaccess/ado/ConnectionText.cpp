@@ -192,14 +192,4 @@ Status resolveConnectionText(const QString& text, const Environment& env, Driver
                         QStringLiteral("ADODB.Connection"));
 }
 
-QString maskPassword(const QString& text)
-{
-    static const QRegularExpression re(
-        QStringLiteral("(\\b(?:password|pwd)\\s*=)(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(re, QStringLiteral("\\1***"));
-    return out;
-}
-
 } // namespace ado

@@ -28,7 +28,4 @@ QString connectionTextValue(const QString& text, const QStringList& names, bool*
 // Maps an ADO connection text to a Qt driver. Fails with 3706 for a provider this layer does not know.
 Status resolveConnectionText(const QString& text, const Environment& environment, DriverTarget* target);
 
-// The text with every password value replaced by "***" (ADO and ODBC keys alike).
-QString maskPassword(const QString& text);
-
 } // namespace ado

@@ -1,10 +1,10 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "platform/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
@@ -18,27 +18,6 @@ namespace {
 constexpr int kCacheLimit = 4096;
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-// Passwords in login statements never reach error files.
-QString maskSecrets(const QString& tsql)
-{
-    static const QRegularExpression addlogin(
-        QStringLiteral(
-            "(sp_addlogin\\s+(?:@loginame\\s*=\\s*)?N?'(?:[^']|'')*'\\s*,\\s*(?:@passwd\\s*=\\s*)?)"
-            "N?'(?:[^']|'')*'"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression password(
-        QStringLiteral(
-            "(sp_password\\s+)N?'(?:[^']|'')*'\\s*,\\s*N?'(?:[^']|'')*'|(PASSWORD\\s*=\\s*)N?'(?:[^']|'')*'"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!tsql.contains(QLatin1String("sp_addlogin"), Qt::CaseInsensitive) &&
-        !tsql.contains(QLatin1String("password"), Qt::CaseInsensitive))
-        return tsql;
-    QString out = tsql;
-    out.replace(addlogin, QStringLiteral("\\1'***'"));
-    out.replace(password, QStringLiteral("\\1\\2'***'"));
-    return out;
-}
 
 QString quotedName(const QString& message, const char* after)
 {
@@ -527,7 +506,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
         result.error = error_;
         if (result.error.sqlState.isEmpty())
             result.error.sqlState = QStringLiteral("42000");
-        result.error.statement = maskSecrets(tsql);
+        result.error.statement = platform::text::maskSecrets(tsql);
     }
     return result;
 }

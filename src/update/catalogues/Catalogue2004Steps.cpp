@@ -122,8 +122,12 @@ Actions at03_02_2005()
 Action convertUsers()
 {
     return custom("ConvertirUsuariosSis_a_UsuariosSQL", [](UpdateRun& run) {
-        sqltools::ConvertirUsuariosSis_a_UsuariosSQL(run.session(),
-                                                     [&run](const QString& line) { run.appendLine(line); });
+        QStringList refused;
+        sqltools::ConvertirUsuariosSis_a_UsuariosSQL(
+            run.session(), [&run](const QString& line) { run.appendLine(line); }, &refused);
+        // Each user left without a login is a failure of the run; its line is logged already.
+        for (qsizetype i = 0; i < refused.size(); ++i)
+            run.countFailure();
     });
 }
 

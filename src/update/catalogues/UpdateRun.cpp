@@ -4,6 +4,7 @@
 #include "dbaccess/ErrorLog.h"
 #include "dbaccess/SqlLiterals.h"
 #include "dbaccess/Transaction.h"
+#include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/ReportaError.h"
 #include "runtime/Session.h"
@@ -88,8 +89,10 @@ void UpdateRun::setText1(const QString& text)
     text1_ = text;
 }
 
-void UpdateRun::appendLine(const QString& line)
+void UpdateRun::appendLine(const QString& text)
 {
+    // Failed statements reach the log whole: a login statement's password must not.
+    const QString line = platform::text::maskSecrets(text);
     text1_ += QStringLiteral("\r\n") + line;
     if (logSink)
         logSink(line);

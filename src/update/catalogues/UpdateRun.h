@@ -114,6 +114,8 @@ public:
     // A failure of the current step (see the class comment). Throws StopRun when `unwritable`.
     void recordFailure(const QString& what, int number, const QString& description, bool unwritable);
     void recordFailure(const QString& what, const ado::Error& error);
+    // A failure whose line the caller logged itself: counted for the summary and the exit status.
+    void countFailure() { ++tally_.statementsFailed; }
     // Whether a step of the current catalogue with this setting of its own commits together with its key.
     bool atomicHere(std::optional<Atomicity> own) const;
     // Test seam: runs between a step's actions and its key write (where a crash must not leave half a step).

@@ -1,0 +1,90 @@
+#include "runtime/DbFixture.h"
+#include "runtime/ReportaError.h"
+#include "update/StepsFrom2024.h"
+#include "update/UpdateDriver.h"
+#include "update/catalogues/Forms.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+using namespace catalogues;
+using namespace catalogues::forms;
+
+namespace {
+
+const QByteArray kSecret = "Hunter2Secret";
+
+// Each login statement form once, every one failing on the embedded engine.
+const char kLoginScript[] = "EXEC sp_addlogin 'SUPERVISOR','Hunter2Secret'\r\nGO\r\n"
+                            "EXEC sp_password 'Hunter2Secret', 'Hunter2Secret', 'NADIE'\r\nGO\r\n"
+                            "CREATE LOGIN ANA WITH PASSWORD = 'Hunter2Secret'\r\nGO\r\n"
+                            "ALTER LOGIN ANA WITH PASSWORD = 'Hunter2Secret'\r\nGO\r\n"
+                            "CREATE USER ANA IDENTIFIED BY \"Hunter2Secret\"\r\nGO\r\n";
+
+} // namespace
+
+class SecretsInFailures : public DbRuntimeTest {
+protected:
+    void SetUp() override
+    {
+        DbRuntimeTest::SetUp();
+        temp = ts.dir().path() + QStringLiteral("/temp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        env[QStringLiteral("TEMP")] = env[QStringLiteral("TMP")] = temp;
+        storeUpdateKey(QStringLiteral("05/11/2025"));
+        // The login exists already, so adding it again fails.
+        exec(QStringLiteral("EXEC sp_addlogin 'SUPERVISOR', 'otra'"));
+        session.gParametroAdicional = QStringLiteral("Automatica");
+        ts.op.setStrict(false);
+    }
+
+    QString temp;
+};
+
+TEST_F(SecretsInFailures, NoPasswordOfAFailingLoginStatementReachesTheLogTheErrorFilesOrTheScreen)
+{
+    QFile file(session.programFolder + QStringLiteral("logins.sql"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kLoginScript);
+    file.close();
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025",
+                    {script("logins.sql"), runScript("logins.sql", "", false, true),
+                     sql("EXEC sp_addlogin 'SUPERVISOR','Hunter2Secret'")}),
+               step("07/11/2025", "10/10/2026", {})};
+    update::UpdateDriver driver(session);
+    driver.driverSteps = &c;
+    QStringList out; // what the automatic mode prints
+    driver.logSink = [&out](const QString& line) { out << line; };
+    EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
+
+    // The failures were reported, with their statements masked.
+    const QString log = out.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("sp_addlogin 'SUPERVISOR','***'"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("IDENTIFIED BY \"***\""))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QString::fromLatin1(kSecret))) << log.toStdString();
+    EXPECT_FALSE(driver.Text1().contains(QString::fromLatin1(kSecret)));
+    for (const QString& prompt : ts.op.prompts())
+        EXPECT_FALSE(prompt.contains(QString::fromLatin1(kSecret))) << prompt.toStdString();
+
+    // Every file the run wrote, the databases included; only the script itself holds the password.
+    int errorFiles = 0;
+    QDirIterator it(ts.dir().path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path == file.fileName())
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_FALSE(f.readAll().contains(kSecret)) << path.toStdString();
+        if (QFileInfo(path).path() == temp) {
+            ++errorFiles;
+            EXPECT_EQ(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                << path.toStdString();
+        }
+    }
+    // BQERR.LOG and the script error file.
+    EXPECT_GE(errorFiles, 2);
+    EXPECT_TRUE(QFile::exists(ModGlobal::ArchivoLogErrores(session)));
+}
