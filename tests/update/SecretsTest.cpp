@@ -77,7 +77,9 @@ TEST_F(SecretsInFailures, NoPasswordOfAFailingLoginStatementReachesTheLogTheErro
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
         EXPECT_FALSE(f.readAll().contains(kSecret)) << path.toStdString();
-        if (QFileInfo(path).path() == temp) {
+        // The error log and the script error files; the list of missing scripts beside them holds no secret.
+        const QString name = QFileInfo(path).fileName();
+        if (QFileInfo(path).path() == temp && name != QLatin1String("ScriptsFaltantes.txt")) {
             ++errorFiles;
             EXPECT_EQ(f.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)
