@@ -4,7 +4,7 @@
 #   scripts/contention-check.sh [N]      N rounds, 50 by default; needs a built tree (make build)
 # Each round:
 #   - two, then four automatic runs started together, on a new database and on an existing one (left by a run
-#     killed at a random moment);
+#     killed at a random moment): exactly one of them runs (status 0 or 7), the others end with status 6;
 #   - a run stopped (SIGSTOP) at a random moment inside its run while a second automatic run starts (it must end
 #     with status 6 while the first is still stopped, having written nothing) and a plain writer holds the write
 #     lock for a second and then updates a configuration row to the value it has; then the first goes on.
@@ -52,18 +52,20 @@ echo "uninterrupted run: status $status, ${ms} ms"
 random_ms() { local r=$(( RANDOM * 32768 + RANDOM )); echo $(( r % (ms > 0 ? ms : 1) )); }
 seconds() { printf '%d.%03d' $(( $1 / 1000 )) $(( $1 % 1000 )); }
 
-# A database left by a run killed at a random moment.
+# A database left by a run killed at a random moment (before its end).
 existing() {
   mkdir -p "$1"
   program "$1" "$1/killed.log" & local pid=$!
   sleep "$(seconds "$(random_ms)")"
-  kill -KILL "$pid" 2>/dev/null
+  if ! kill -KILL "$pid" 2>/dev/null; then
+    wait "$pid" 2>/dev/null; rm -rf "$1"; existing "$1"; return
+  fi
   wait "$pid" 2>/dev/null
 }
 
 problems=0; identical=0; worker_counts=()
-# Checks a scenario's folder against the reference; $2.. are the statuses of its runs and $workers how many
-# of them ran steps.
+# Checks a scenario's folder against the reference; $4.. are the statuses of its runs and $3 how many of them
+# ran (took the lock: status 0 or 7).
 verdict() {
   local d=$1 name=$2 workers=$3 bad=""
   shift 3
@@ -83,7 +85,7 @@ together() { # folder, name, number of runs
   for ((k = 1; k <= n; k++)); do program "$d" "$d/run$k.log" & pids+=($!); done
   for ((k = 1; k <= n; k++)); do
     wait "${pids[k - 1]}"; statuses+=($?)
-    grep -q "Actualizando" "$d/run$k.log" && workers=$((workers + 1))
+    finished_ok "${statuses[k - 1]}" && workers=$((workers + 1))
   done
   verdict "$d" "$name" "$workers" "${statuses[@]}"
 }
@@ -98,6 +100,8 @@ paused() { # folder
     kill -CONT "$first" 2>/dev/null; wait "$first" 2>/dev/null
     rm -rf "$d"; paused "$d"; return
   fi
+  # The signal takes effect a moment after kill returns.
+  until [[ $(cut -d' ' -f3 "/proc/$first/stat" 2>/dev/null) == T ]]; do sleep 0.01; done
   # Bytes, not a dump: the first may be stopped inside a commit of a file readers then cannot open. The -shm
   # files are left out: readers write there.
   files() { (cd "$d" && sha1sum -- *.sqlite *.sqlite-wal *.sqlite-journal 2>/dev/null); }
@@ -124,8 +128,8 @@ paused() { # folder
   local writer=$!
   wait "$first"; local s1=$?
   wait "$writer" || bad+=" the writer failed: $(head -1 "$d/writer.err")"
-  grep -q "Actualizando" "$d/first.log" && workers=$((workers + 1))
-  grep -q "Actualizando" "$d/second.log" && workers=$((workers + 1))
+  finished_ok "$s1" && workers=$((workers + 1))
+  finished_ok "$s2" && workers=$((workers + 1))
   if [[ -n $bad ]]; then
     problems=$((problems + 1)); worker_counts+=("$workers"); echo "  paused run:$bad (statuses $s1 $s2)"
   else

@@ -2,6 +2,9 @@
 #include "support/TempDir.h"
 #include "update/UpdateDriver.h"
 
+#include <QFile>
+#include <QThread>
+
 #include <csignal>
 
 using programrun::contents;
@@ -9,6 +12,23 @@ using programrun::differences;
 using programrun::start;
 
 namespace {
+
+// Stops a process and returns once it has stopped: the signal takes effect a moment after kill returns.
+void stop(const QProcess& p)
+{
+    ::kill(pid_t(p.processId()), SIGSTOP);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(p.processId()));
+    for (;;) {
+        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+        // "pid (name) state ...": the state follows the name's closing parenthesis.
+        const QByteArray line = stat.readAll();
+        stat.close();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && line.mid(close + 2, 1) == "T")
+            return;
+        QThread::yieldCurrentThread();
+    }
+}
 
 // Lets a stopped process go on however the test leaves.
 struct Resume {
@@ -45,7 +65,7 @@ TEST(ConcurrentRun, ASecondAutomaticRunWhileOneHoldsTheDatabaseWritesNothingAndT
         firstOut += first.readAll();
     }
     ASSERT_TRUE(firstOut.contains("Actualizando")) << firstOut.toStdString();
-    ::kill(pid_t(first.processId()), SIGSTOP);
+    stop(first);
     // Bytes, not rows: the first may be stopped inside a commit of a file that readers then cannot open.
     const QStringList before = programrun::fileDigests(shared.path());
 
