@@ -104,7 +104,7 @@ paused() { # folder
   until [[ $(cut -d' ' -f3 "/proc/$first/stat" 2>/dev/null) == T ]]; do sleep 0.01; done
   # Bytes, not a dump: the first may be stopped inside a commit of a file readers then cannot open. The -shm
   # files are left out: readers write there.
-  files() { (cd "$d" && sha1sum -- *.sqlite *.sqlite-wal *.sqlite-journal 2>/dev/null); }
+  files() { (cd "$d" && shopt -s nullglob && sha1sum -- *.sqlite *.sqlite-wal *.sqlite-journal); }
   files >"$d.before"
   program "$d" "$d/second.log" & local second=$!
   # The second must end while the first is stopped; 30 s is far past the second it needs.
