@@ -43,6 +43,11 @@ TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
         {"SELECT b + 1 FROM N WHERE a = 1", fails, 8115},
         {"SELECT b * 2 FROM N WHERE a = 1", fails, 8115},
         {"SELECT 2147483648 + 1", 2147483649LL},
+        {"SELECT SUM(b) FROM N", fails, 8115},
+        // conversions inside functions keep their numbers
+        {"SELECT CONVERT(int, 'abc')", fails, 245},
+        {"SELECT CONVERT(datetime, 'no date')", fails, 241},
+        {"SELECT DATEADD(day, 1, 'no date')", fails, 241},
         // `+`: a text beside a number converts to it; two texts join; NULL propagates
         {"SELECT 'a' + 1", fails, 245},
         {"SELECT '1' + 1", 2},
