@@ -127,11 +127,16 @@ public:
 
     Outcome execute(const QString& sql, int timeoutSeconds) override
     {
-        return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
-                           [this](QSqlQuery& q, RowSet* rows, QList<Error>*) {
-                               *rows = readRows(q);
-                               return true;
-                           });
+        return executeTsql(
+            *tsql_, deadline_, sql, timeoutSeconds, [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
+                *rows = readRows(q);
+                if (!q.lastError().isValid())
+                    return true;
+                // a row past the first failed
+                const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
+                errors->append(errorFromTsql(dialect::mapSqliteError(code, q.lastError().databaseText())));
+                return false;
+            });
     }
 
     Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) override

@@ -1,3 +1,4 @@
+#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 
 #include <cmath>
@@ -28,10 +29,7 @@ namespace {
 
 void conversionError(sqlite3_context* ctx, const QString& value, const QString& type)
 {
-    const QByteArray m = QStringLiteral("Conversion failed when converting the value '%1' to data type %2.")
-                             .arg(value, type)
-                             .toUtf8();
-    sqlite3_result_error(ctx, m.constData(), int(m.size()));
+    resultError(ctx, errors::valueNotConverted(value, type));
 }
 
 void toText(sqlite3_context* ctx, sqlite3_value* x, int length, int style)
@@ -138,10 +136,7 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
         const QString s = argText(x);
         dt = parseDate(s, style);
         if (!dt.isValid()) {
-            const QByteArray m = QStringLiteral("Conversion failed when converting date and/or time from "
-                                                "character string.")
-                                     .toUtf8();
-            return sqlite3_result_error(ctx, m.constData(), int(m.size()));
+            return resultError(ctx, errors::dateConversion());
         }
     }
     if (type == QLatin1String("date"))

@@ -1,3 +1,4 @@
+#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 
 #include <QRegularExpression>
@@ -205,8 +206,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** v)
     const qint64 n = sqlite3_value_int64(v[1]);
     QDateTime d = argDate(v[2]);
     if (!d.isValid())
-        return sqlite3_result_error(
-            ctx, "Conversion failed when converting date and/or time from character string.", -1);
+        return resultError(ctx, errors::dateConversion());
     switch (p) {
     case Part::Year:
         d = d.addYears(int(n));
@@ -251,8 +251,7 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** v)
     const QDateTime a = argDate(v[1]);
     const QDateTime b = argDate(v[2]);
     if (!a.isValid() || !b.isValid())
-        return sqlite3_result_error(
-            ctx, "Conversion failed when converting date and/or time from character string.", -1);
+        return resultError(ctx, errors::dateConversion());
     const qint64 days = a.date().daysTo(b.date());
     // boundaries crossed, as SQL Server counts them
     const qint64 secA = a.time().msecsSinceStartOfDay() / 1000;
@@ -317,8 +316,7 @@ template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     const QDateTime d = argDate(v[0]);
     if (!d.isValid())
-        return sqlite3_result_error(
-            ctx, "Conversion failed when converting date and/or time from character string.", -1);
+        return resultError(ctx, errors::dateConversion());
     sqlite3_result_int64(ctx, partOf(P, d));
 }
 

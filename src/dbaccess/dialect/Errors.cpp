@@ -129,6 +129,50 @@ SqlError invalidTriggerTable(const QString& table)
         QStringLiteral("The object '%1' does not exist or is invalid for this operation.").arg(table));
 }
 
+SqlError divideByZero()
+{
+    return error(native::DivideByZero, QStringLiteral("Divide by zero error encountered."));
+}
+
+SqlError arithmeticOverflow(const QString& type)
+{
+    return error(
+        native::ArithmeticOverflow,
+        QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(type));
+}
+
+SqlError valueNotConverted(const QString& value, const QString& type)
+{
+    return error(native::ValueConversion,
+                 QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                     .arg(value, type));
+}
+
+SqlError numericNotConverted()
+{
+    return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));
+}
+
+SqlError columnSetTwice(const QString& column)
+{
+    return error(
+        native::ColumnSetTwice,
+        QStringLiteral("The column name '%1' is specified more than once in the SET clause or column "
+                       "list of an INSERT. A column cannot be assigned more than one value in the "
+                       "same clause. Modify the clause to make sure that a column is updated only "
+                       "once. If this statement updates or inserts columns into a view, column "
+                       "aliasing can conceal the duplication in your code.")
+            .arg(column));
+}
+
+SqlError viewNotUpdatable(const QString& view)
+{
+    return error(native::ViewNotUpdatable,
+                 QStringLiteral("View or function '%1' is not updatable because the embedded engine changes "
+                                "base tables only.")
+                     .arg(view));
+}
+
 SqlError noTransactionToEnd(const QString& verb)
 {
     return error(
@@ -293,6 +337,29 @@ SqlError unknownRoleMember(const QString& member)
 {
     return error(native::UnknownRoleMember,
                  QStringLiteral("User or role '%1' does not exist in this database.").arg(member));
+}
+
+namespace {
+const QLatin1String kFunctionTag("Msg ");
+} // namespace
+
+QByteArray functionMessage(const SqlError& e)
+{
+    return (kFunctionTag + QString::number(e.native) + QLatin1String(": ") + e.description).toUtf8();
+}
+
+bool fromFunctionMessage(const QString& message, SqlError* e)
+{
+    if (!message.startsWith(kFunctionTag))
+        return false;
+    const qsizetype colon = message.indexOf(QLatin1String(": "), kFunctionTag.size());
+    bool number = false;
+    const int native =
+        colon > 0 ? message.mid(kFunctionTag.size(), colon - kFunctionTag.size()).toInt(&number) : 0;
+    if (!number)
+        return false;
+    *e = error(native, message.mid(colon + 2));
+    return true;
 }
 
 } // namespace dialect::errors

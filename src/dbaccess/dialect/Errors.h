@@ -12,6 +12,8 @@ constexpr int SyntaxError = 102;
 constexpr int UnclosedQuote = 105;
 constexpr int InvalidObject = 208;
 constexpr int DateConversion = 241;
+constexpr int ValueConversion = 245;
+constexpr int ColumnSetTwice = 264;
 constexpr int NullNotAllowed = 515;
 constexpr int ConstraintConflict = 547;
 constexpr int DatabaseMissing = 911;
@@ -28,6 +30,10 @@ constexpr int RollbackWithoutBegin = 3903;
 constexpr int TableNotFound = 4902;
 constexpr int AlteredColumnMissing = 4924;
 constexpr int InvalidTriggerTable = 8197;
+constexpr int ViewNotUpdatable = 4405;
+constexpr int NumericConversion = 8114;
+constexpr int ArithmeticOverflow = 8115;
+constexpr int DivideByZero = 8134;
 constexpr int NotOnEmbeddedEngine = 50000; // a form this layer cannot run
 // The server's principals and databases.
 constexpr int DatabaseExists = 1801;
@@ -65,6 +71,13 @@ SqlError multiPartNotBound(const QString& name);
 SqlError addedColumnNeedsNullOrDefault();
 SqlError alteredColumnMissing(const QString& column, const QString& table);
 SqlError invalidTriggerTable(const QString& table);
+// Arithmetic and conversions of values.
+SqlError divideByZero();
+SqlError arithmeticOverflow(const QString& type);                      // "int", "bigint"
+SqlError valueNotConverted(const QString& value, const QString& type); // 245: "int"
+SqlError numericNotConverted();                                        // 8114
+SqlError columnSetTwice(const QString& column);
+SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
 SqlError noTransactionToEnd(const QString& verb);
 // `failure` ended a batch that had begun a transaction, which was then rolled back (3998 says so).
@@ -100,5 +113,10 @@ SqlError loginHasOtherUser();
 SqlError ambiguousRename(const QString& kind);
 SqlError notAServerRole(const QString& role);
 SqlError unknownRoleMember(const QString& member);
+
+// An error raised inside a function registered on SQLite travels as SQLite's error text; these write it
+// with its native number and read it back.
+QByteArray functionMessage(const SqlError& e);
+bool fromFunctionMessage(const QString& message, SqlError* e);
 
 } // namespace dialect::errors

@@ -18,6 +18,8 @@ struct FunctionData {
 QString argText(sqlite3_value* v);
 bool isNull(sqlite3_value* v);
 void resultText(sqlite3_context* ctx, const QString& s);
+// Raises a server error of the layer's table from inside a function; the engine reports its number.
+void resultError(sqlite3_context* ctx, const SqlError& e);
 const ServerContext& contextOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 
@@ -42,6 +44,15 @@ void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnPower(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
+
+// Arithmetic operators and AVG as the server computes them (OperatorFunctions.cpp).
+void fnAdd(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnSubtract(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnMultiply(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnDivisor(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAverageFinal(sqlite3_context* ctx);
 
 // CONVERT and CAST (Convert.cpp).
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.

@@ -1,6 +1,8 @@
+#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 
 #include <memory>
+#include <tuple>
 
 namespace dialect {
 
@@ -23,6 +25,12 @@ void resultText(sqlite3_context* ctx, const QString& s)
 {
     const QByteArray u = s.toUtf8();
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void resultError(sqlite3_context* ctx, const SqlError& e)
+{
+    const QByteArray m = errors::functionMessage(e);
+    sqlite3_result_error(ctx, m.constData(), int(m.size()));
 }
 
 const ServerContext& contextOf(sqlite3_context* ctx)
@@ -132,6 +140,13 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"tsql_type_name", 1, fnTypeName, true},
         {"tsql_type_length", 1, fnTypeLength, true},
         {"tsql_type_id", 1, fnTypeId, true},
+        {"tsql_add", 2, fnAdd, true},
+        {"tsql_add", 3, fnAdd, true},
+        {"tsql_subtract", 2, fnSubtract, true},
+        {"tsql_subtract", 3, fnSubtract, true},
+        {"tsql_multiply", 2, fnMultiply, true},
+        {"tsql_multiply", 3, fnMultiply, true},
+        {"tsql_divisor", 1, fnDivisor, true},
     };
     for (const Def& d : defs) {
         auto* holder = new std::shared_ptr<FunctionData>(data);
@@ -141,6 +156,14 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
                 delete static_cast<std::shared_ptr<FunctionData>*>(p);
             });
         if (rc != SQLITE_OK)
+            return false;
+    }
+    using Step = void (*)(sqlite3_context*, int, sqlite3_value**);
+    for (const auto& [name, args, step] :
+         {std::tuple<const char*, int, Step>{"tsql_avgint", 1, fnAverageIntegerStep},
+          {"tsql_avgcolumn", 3, fnAverageColumnStep}}) {
+        if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step, fnAverageFinal,
+                                       nullptr) != SQLITE_OK)
             return false;
     }
     return true;

@@ -157,8 +157,8 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     return true;
 }
 
-// Rewrites the tokens of [from, to) one by one; the state is the paren depth, the TOP counts
-// waiting for their LIMIT, and what the last closed paren belonged to.
+// Rewrites the tokens of [from, to) one by one; the state is the paren depth and the TOP counts
+// waiting for their LIMIT.
 class RangeRewriter {
 public:
     RangeRewriter(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
@@ -343,10 +343,8 @@ private:
             k += 3;
             return true;
         }
-        if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx)) {
-            lastClosed = QStringLiteral("TSQL_CONVERT");
+        if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx))
             return true;
-        }
         if ((t.is("DATEADD") || t.is("DATEDIFF") || t.is("DATEPART") || t.is("DATENAME")) && k + 2 < to &&
             in[k + 2].isName()) {
             Token f = raw(QLatin1String("tsql_") + t.text.toLower(), t.spaceBefore);
@@ -356,7 +354,6 @@ private:
             Token part = str(in[k + 2].text.toLower());
             part.spaceBefore = false;
             out.push_back(part);
-            openers.push_back(f.upper);
             ++depth;
             k += 3;
             return true;
@@ -365,7 +362,7 @@ private:
         return false;
     }
 
-    // Parens (TOP levels, the function each belongs to) and + between texts.
+    // Parens: the TOP levels.
     bool punctuation(const Token& t, const Token* next)
     {
 
@@ -374,7 +371,6 @@ private:
             return true;
         }
         if (t.isOp("(")) {
-            openers.push_back(!out.empty() && out.back().kind == Token::Word ? out.back().upper : QString());
             ++depth;
             out.push_back(t);
             ++k;
@@ -391,29 +387,10 @@ private:
                 }
             }
             --depth;
-            lastClosed = openers.empty() ? QString() : openers.back();
-            if (!openers.empty())
-                openers.pop_back();
             out.push_back(t);
             ++k;
             return true;
         }
-        if (t.isOp("+")) {
-            const bool prevText = !out.empty() && (out.back().kind == Token::String ||
-                                                   (out.back().isOp(")") && isTextFunction(lastClosed)) ||
-                                                   out.back().isOp("||"));
-            const bool nextText = next && (next->kind == Token::String || next->kind == Token::NString ||
-                                           (next->kind == Token::Word && isTextFunction(next->upper) &&
-                                            k + 2 < to && in[k + 2].isOp("(")));
-            if (prevText || nextText) {
-                Token c = t;
-                c.text = QStringLiteral("||");
-                out.push_back(c);
-                ++k;
-                return true;
-            }
-        }
-
         return false;
     }
 
@@ -455,8 +432,6 @@ private:
     Ctx& ctx;
     size_t k;
     std::vector<Limit> limits;
-    std::vector<QString> openers; // function name (upper) or empty, per open paren
-    QString lastClosed;
     int depth = 0;
     bool pendingBetween = false;
     bool stop_ = false;
@@ -526,7 +501,7 @@ bool computedText(const Toks& t, size_t from, size_t to)
         return from + 2 < to && t[from + 2].kind == Token::String &&
                t[from + 2].text.contains(QLatin1String("char"), Qt::CaseInsensitive);
     return isTextFunction(f) || f == QLatin1String("IFNULL") || f == QLatin1String("COALESCE") ||
-           f == QLatin1String("SUBSTR");
+           f == QLatin1String("SUBSTR") || f == QLatin1String("TSQL_ADD");
 }
 
 // End (exclusive) of the operand that starts at `first`: terms joined by ||.
@@ -627,12 +602,25 @@ void sortItems(const Toks& t, size_t by, std::vector<size_t>* at)
     item(k);
 }
 
+// A text literal or a parameter standing alone at k, not part of a longer operand.
+bool loneLiteral(const Toks& t, size_t k)
+{
+    if (!(t[k].kind == Token::String || t[k].isOp("?")))
+        return false;
+    const auto joins = [](const Token& x) { return x.isOp("||") || x.isOp(".") || x.is("COLLATE"); };
+    return !(k > 0 && joins(t[k - 1])) && !(k + 1 < t.size() && joins(t[k + 1]));
+}
+
 Toks collateComputedTexts(Toks t)
 {
     std::vector<size_t> at; // insert the collation before these tokens
     for (size_t k = 1; k < t.size(); ++k) {
         if ((t[k].is("ORDER") || t[k].is("GROUP")) && k + 1 < t.size() && t[k + 1].is("BY")) {
             sortItems(t, k + 1, &at);
+            continue;
+        }
+        if (t[k].is("CASE") && k + 2 < t.size() && loneLiteral(t, k + 1) && t[k + 2].is("WHEN")) {
+            at.push_back(k + 2);
             continue;
         }
         if (!isComparison(t[k]))
@@ -642,6 +630,12 @@ Toks collateComputedTexts(Toks t)
                                                                                                     : k;
         const size_t leftStart = operandStart(t, op);
         if (computedText(t, leftStart, op)) {
+            at.push_back(op);
+            continue;
+        }
+        // Two literals or parameters: neither brings the column's collation.
+        if (op > 0 && loneLiteral(t, op - 1) && !t[k].is("LIKE") &&
+            (t[k].is("IN") || t[k].is("BETWEEN") || (k + 1 < t.size() && loneLiteral(t, k + 1)))) {
             at.push_back(op);
             continue;
         }
@@ -675,6 +669,18 @@ Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx)
     Toks out;
     out.reserve(to - from + 4);
     normalizeRange(in, from, to, out, ctx);
+    for (size_t k = 0; k + 2 < out.size(); ++k) {
+        if (out[k].is("IN") && out[k + 1].isOp("(") && out[k + 2].isOp(")")) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(QStringLiteral(")"));
+            return out;
+        }
+    }
+    // Table definitions keep their expressions as written: SQLite stores them.
+    const bool definition =
+        from < to && (in[from].is("CREATE") || in[from].is("ALTER") || in[from].is("DROP"));
+    if (!definition)
+        out = rewriteArithmetic(rewriteAverages(out));
     return collateComputedTexts(std::move(out));
 }
 

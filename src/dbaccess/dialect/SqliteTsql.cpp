@@ -553,6 +553,8 @@ const char* textCollation()
 SqlError mapSqliteError(int extendedCode, const QString& message)
 {
     SqlError e;
+    if (errors::fromFunctionMessage(message, &e))
+        return e;
     e.description = message;
     e.sqlState = QStringLiteral("42000");
     const QString m = message.toLower();
@@ -636,6 +638,9 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
         if (name.isEmpty())
             name = quotedName(message, "trigger");
         e.description = QStringLiteral("There is already an object named '%1' in the database.").arg(name);
+    } else if (m.startsWith(QLatin1String("cannot modify")) &&
+               m.endsWith(QLatin1String("because it is a view"))) {
+        return errors::viewNotUpdatable(quotedName(message, "modify"));
     } else if (m.contains(QLatin1String("no such function"))) {
         e.native = 195;
         e.description =
@@ -644,6 +649,8 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
                m.contains(QLatin1String("unrecognized token"))) {
         e.native = 102;
         e.description = QStringLiteral("Incorrect syntax (%1).").arg(message);
+    } else if (m == QLatin1String("integer overflow")) {
+        return errors::arithmeticOverflow(QStringLiteral("bigint"));
     } else if (m.contains(QLatin1String("datatype mismatch"))) {
         e.native = 245;
     } else {

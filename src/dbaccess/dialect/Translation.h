@@ -64,6 +64,9 @@ struct Ctx {
     bool failed = false;
 };
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
+// SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp).
+Toks rewriteArithmetic(const Toks& t);
+Toks rewriteAverages(const Toks& t);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
 
 // Statement tree (Parser.cpp) -------------------------------------------------------------------

@@ -68,6 +68,16 @@ TEST_P(AdoTest, MissingTableGives208)
     EXPECT_FALSE(cnn_.Errors().connectionLost());
 }
 
+// A row past the first that raises an error fails the statement instead of ending its rows early.
+TEST_P(AdoTest, AnErrorInALaterRowFailsTheQuery)
+{
+    ado::Recordset rs;
+    const ado::Status s = cnn_.Execute("SELECT id, 10 / (id - 2) FROM t ORDER BY id", nullptr, &rs);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 8134);
+    EXPECT_EQ(cnn_.Errors().Item(0).Description.toStdString(), "Divide by zero error encountered.");
+}
+
 TEST_P(AdoTest, AFullDatabaseGivesAnErrorThatMeansNothingMoreCanBeWritten)
 {
     // The file may not grow by a page: the next large insert finds the disk full.

@@ -1,0 +1,437 @@
+// Arithmetic as SQL Server computes it. SQLite joins nothing with `+`, answers NULL to a division by zero
+// and widens integers silently; SQL Server converts a text to the number beside it, raises 8134 and 8115,
+// and averages integers as integers. The operators whose operands may be texts, zeros or integers near
+// their limits become calls of the layer's functions (OperatorFunctions.cpp), which decide on the values;
+// what the operands' written form already settles stays a plain operator.
+
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect::detail {
+
+namespace {
+
+// What an operand's written form says about its SQL Server type.
+enum class Kind { Unknown, Int, BigInt, Number, Text };
+
+struct Operand {
+    Toks toks;
+    Kind kind = Kind::Unknown;
+};
+
+bool isInteger(Kind k)
+{
+    return k == Kind::Int || k == Kind::BigInt;
+}
+
+bool isNumeric(Kind k)
+{
+    return isInteger(k) || k == Kind::Number;
+}
+
+// Words that end an operand or an expression rather than name a column.
+bool isSqlKeyword(const Token& t)
+{
+    static const char* const words[] = {
+        "SELECT",     "FROM",       "WHERE",     "AND",    "OR",      "NOT",    "IN",      "IS",
+        "LIKE",       "ESCAPE",     "BETWEEN",   "CASE",   "WHEN",    "THEN",   "ELSE",    "END",
+        "AS",         "ON",         "JOIN",      "INNER",  "LEFT",    "RIGHT",  "FULL",    "OUTER",
+        "CROSS",      "GROUP",      "ORDER",     "BY",     "HAVING",  "UNION",  "ALL",     "EXCEPT",
+        "INTERSECT",  "DISTINCT",   "TOP",       "LIMIT",  "OFFSET",  "INTO",   "VALUES",  "SET",
+        "UPDATE",     "DELETE",     "INSERT",    "EXISTS", "ASC",     "DESC",   "DEFAULT", "COLLATE",
+        "WITH",       "OVER",       "PARTITION", "RETURN", "IF",      "BEGIN",  "PRIMARY", "KEY",
+        "CONSTRAINT", "REFERENCES", "CHECK",     "UNIQUE", "FOR",     "OPTION", "ADD",     "COLUMN",
+        "TABLE",      "VIEW",       "TRIGGER",   "INDEX",  "CREATE",  "ALTER",  "DROP",    "AFTER",
+        "INSTEAD",    "OF",         "EACH",      "ROW",    "PERCENT", "TIES",   "USING"};
+    if (t.kind != Token::Word)
+        return false;
+    for (const char* w : words)
+        if (t.upper == QLatin1String(w))
+            return true;
+    return false;
+}
+
+bool isArithmetic(const Token& t)
+{
+    return t.isOp("+") || t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("%");
+}
+
+Kind literalKind(const Token& t)
+{
+    if (t.kind == Token::String)
+        return Kind::Text;
+    if (t.kind != Token::Number || t.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return Kind::Unknown;
+    for (const QChar c : t.text)
+        if (c == u'.' || c == u'e' || c == u'E')
+            return Kind::Number;
+    // A plain integer is int; one past int's range is no int at run time, where the functions see it.
+    return Kind::Int;
+}
+
+Kind conversionKind(const QString& type)
+{
+    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed();
+    if (base == QLatin1String("int") || base == QLatin1String("smallint") || base == QLatin1String("tinyint"))
+        return Kind::Int;
+    if (base == QLatin1String("bigint"))
+        return Kind::BigInt;
+    if (base.contains(QLatin1String("char")) || base == QLatin1String("text") ||
+        base == QLatin1String("ntext") || base == QLatin1String("sysname"))
+        return Kind::Text;
+    for (const char* n : {"decimal", "numeric", "money", "smallmoney", "float", "real"})
+        if (base == QLatin1String(n))
+            return Kind::Number;
+    return Kind::Unknown;
+}
+
+Kind functionKind(const QString& upper, const Toks& call)
+{
+    if (upper == QLatin1String("TSQL_CONVERT"))
+        return call.size() > 2 && call[2].kind == Token::String ? conversionKind(call[2].text)
+                                                                : Kind::Unknown;
+    if (isTextFunction(upper))
+        return Kind::Text;
+    for (const char* n : {"LEN", "DATALENGTH", "CHARINDEX", "TSQL_DATEDIFF", "TSQL_DATEPART", "YEAR", "MONTH",
+                          "DAY", "COUNT", "ISNUMERIC", "ISDATE"})
+        if (upper == QLatin1String(n))
+            return Kind::Int;
+    return Kind::Unknown;
+}
+
+// A call of one of the layer's functions on the operands' tokens, in order.
+Operand call(const char* function, std::initializer_list<const Toks*> args, Kind kind)
+{
+    Operand out;
+    const Toks& first = **args.begin();
+    Token f = raw(QLatin1String(function), first.empty() || first.front().spaceBefore);
+    f.upper = f.text.toUpper();
+    out.toks.push_back(f);
+    out.toks.push_back(op("("));
+    for (const Toks* a : args) {
+        if (a != &first)
+            out.toks.push_back(op(","));
+        const size_t at = out.toks.size();
+        out.toks.insert(out.toks.end(), a->begin(), a->end());
+        if (at < out.toks.size())
+            out.toks[at].spaceBefore = a != &first;
+    }
+    out.toks.push_back(op(")"));
+    out.kind = kind;
+    return out;
+}
+
+// The last argument of a checked operation whose operands are both int on the server.
+const Toks& intRange()
+{
+    static const Toks one = [] {
+        Token t;
+        t.kind = Token::Number;
+        t.text = QStringLiteral("1");
+        return Toks{t};
+    }();
+    return one;
+}
+
+Operand joined(const Operand& left, const Token& sign, const Operand& right, Kind kind)
+{
+    Operand out = left;
+    out.toks.push_back(sign);
+    out.toks.insert(out.toks.end(), right.toks.begin(), right.toks.end());
+    out.kind = kind;
+    return out;
+}
+
+// One binary operator on two operands already rewritten.
+Operand combine(const Operand& l, const Token& sign, const Operand& r)
+{
+    const bool integers = isInteger(l.kind) && isInteger(r.kind);
+    const bool ints = l.kind == Kind::Int && r.kind == Kind::Int;
+    const Kind integer = ints ? Kind::Int : Kind::BigInt;
+    const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
+    if (sign.isOp("/") || sign.isOp("%")) {
+        const Operand divisor = call("tsql_divisor", {&r.toks}, r.kind);
+        return joined(l, sign, divisor, integers ? integer : numbers ? Kind::Number : Kind::Unknown);
+    }
+    if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
+        Token join = sign;
+        join.text = QStringLiteral("||");
+        return joined(l, join, r, Kind::Text);
+    }
+    if (numbers && !integers) // decimals and floats: SQLite's own arithmetic
+        return joined(l, sign, r, Kind::Number);
+    const char* function = sign.isOp("+") ? "tsql_add" : sign.isOp("-") ? "tsql_subtract" : "tsql_multiply";
+    if (ints)
+        return call(function, {&l.toks, &r.toks, &intRange()}, integer);
+    return call(function, {&l.toks, &r.toks}, integers ? integer : Kind::Unknown);
+}
+
+class Level {
+public:
+    Level(const Toks& in, size_t from, size_t to, Toks& out) : in_(in), k_(from), to_(to), out_(out) {}
+
+    // Rewrites the level; the kind of its value when it is one expression.
+    Kind run()
+    {
+        int expressions = 0;
+        while (k_ < to_) {
+            const Token& t = in_[k_];
+            if (isArithmetic(t) && pending_ && !operandNext_) {
+                signs_.push_back(t);
+                operandNext_ = true;
+                ++k_;
+                continue;
+            }
+            if ((t.isOp("-") || t.isOp("+")) && (!pending_ || operandNext_)) {
+                unary_.push_back(t);
+                ++k_;
+                continue;
+            }
+            Operand o;
+            if (operand(&o)) {
+                if (!unary_.empty()) {
+                    o.toks.insert(o.toks.begin(), unary_.begin(), unary_.end());
+                    if (o.kind == Kind::Text)
+                        o.kind = Kind::Unknown;
+                    unary_.clear();
+                }
+                if (pending_ && !operandNext_) {
+                    flush();
+                    ++expressions;
+                }
+                operands_.push_back(std::move(o));
+                pending_ = true;
+                operandNext_ = false;
+                continue;
+            }
+            if (pending_) {
+                flush();
+                ++expressions;
+            }
+            out_.insert(out_.end(), unary_.begin(), unary_.end());
+            unary_.clear();
+            out_.push_back(t);
+            ++k_;
+            expressions += 2; // more than one expression
+        }
+        out_.insert(out_.end(), unary_.begin(), unary_.end());
+        if (pending_) {
+            const Kind k = flush();
+            return expressions == 0 ? k : Kind::Unknown;
+        }
+        return Kind::Unknown;
+    }
+
+private:
+    // An operand at k_: a literal, a name, a call, a parenthesis or a CASE; false when none starts there.
+    bool operand(Operand* o)
+    {
+        const Token& t = in_[k_];
+        if (t.isOp("(")) {
+            const size_t close = matchParen(in_, k_);
+            if (close == npos || close >= to_)
+                return false;
+            o->toks.push_back(t);
+            o->kind = Level(in_, k_ + 1, close, o->toks).run();
+            o->toks.push_back(in_[close]);
+            k_ = close + 1;
+            return true;
+        }
+        if (t.is("CASE")) {
+            const size_t end = caseEnd(k_);
+            if (end == npos)
+                return false;
+            o->toks.push_back(t);
+            Level(in_, k_ + 1, end, o->toks).run();
+            o->toks.push_back(in_[end]);
+            k_ = end + 1;
+            o->kind = Kind::Unknown;
+            return true;
+        }
+        if (t.kind == Token::String || t.kind == Token::Number || t.kind == Token::Variable || t.isOp("?")) {
+            o->toks.push_back(t);
+            o->kind = literalKind(t);
+            ++k_;
+            return true;
+        }
+        if (!(t.kind == Token::Quoted || t.kind == Token::TempName ||
+              (t.kind == Token::Word && !isSqlKeyword(t))))
+            return false;
+        o->toks.push_back(t);
+        ++k_;
+        while (k_ + 1 < to_ && in_[k_].isOp(".") &&
+               (in_[k_ + 1].isName() || in_[k_ + 1].isOp("*") || in_[k_ + 1].kind == Token::TempName)) {
+            o->toks.push_back(in_[k_]);
+            o->toks.push_back(in_[k_ + 1]);
+            k_ += 2;
+        }
+        if (k_ < to_ && in_[k_].isOp("(")) {
+            const size_t close = matchParen(in_, k_);
+            if (close == npos || close >= to_)
+                return true;
+            o->toks.push_back(in_[k_]);
+            Level(in_, k_ + 1, close, o->toks).run();
+            o->toks.push_back(in_[close]);
+            k_ = close + 1;
+            o->kind = functionKind(t.kind == Token::Word ? t.upper : t.text.toUpper(), o->toks);
+        }
+        if (k_ + 1 < to_ && in_[k_].is("COLLATE")) {
+            o->toks.push_back(in_[k_]);
+            o->toks.push_back(in_[k_ + 1]);
+            k_ += 2;
+        }
+        return true;
+    }
+
+    size_t caseEnd(size_t at) const
+    {
+        int depth = 0;
+        for (size_t j = at; j < to_; ++j) {
+            if (in_[j].is("CASE"))
+                ++depth;
+            else if (in_[j].is("END") && --depth == 0)
+                return j;
+        }
+        return npos;
+    }
+
+    // Writes the pending expression: * / % first, then + and -, each from the left.
+    Kind flush()
+    {
+        std::vector<Operand> terms;
+        std::vector<Token> additive;
+        Operand acc = std::move(operands_[0]);
+        for (size_t i = 0; i < signs_.size() && i + 1 < operands_.size(); ++i) {
+            const Token& s = signs_[i];
+            if (s.isOp("+") || s.isOp("-")) {
+                terms.push_back(std::move(acc));
+                additive.push_back(s);
+                acc = std::move(operands_[i + 1]);
+            } else {
+                acc = combine(acc, s, operands_[i + 1]);
+            }
+        }
+        terms.push_back(std::move(acc));
+        Operand sum = std::move(terms[0]);
+        for (size_t i = 0; i < additive.size(); ++i)
+            sum = combine(sum, additive[i], terms[i + 1]);
+        // a sign left without its right operand stays as written
+        for (size_t i = operands_.size() - 1; i < signs_.size(); ++i)
+            sum.toks.push_back(signs_[i]);
+        out_.insert(out_.end(), sum.toks.begin(), sum.toks.end());
+        operands_.clear();
+        signs_.clear();
+        pending_ = false;
+        operandNext_ = false;
+        return sum.kind;
+    }
+
+    const Toks& in_;
+    size_t k_;
+    size_t to_;
+    Toks& out_;
+    std::vector<Operand> operands_;
+    std::vector<Token> signs_;
+    Toks unary_;
+    bool pending_ = false;     // an expression is being read
+    bool operandNext_ = false; // its last item is an operator
+};
+
+// The tables the FROM clauses of a statement name, at any depth.
+QStringList sourceTables(const Toks& t, std::vector<Source>* sources)
+{
+    QStringList tables;
+    for (size_t f = 0; f < t.size(); ++f) {
+        if (!t[f].is("FROM"))
+            continue;
+        int depth = 0;
+        size_t end = f + 1;
+        for (; end < t.size(); ++end) {
+            const Token& x = t[end];
+            if (x.isOp("("))
+                ++depth;
+            else if (x.isOp(")") && --depth < 0)
+                break;
+            else if (depth == 0 &&
+                     (x.isOp(";") || x.is("WHERE") || x.is("GROUP") || x.is("ORDER") || x.is("HAVING") ||
+                      x.is("UNION") || x.is("EXCEPT") || x.is("INTERSECT") || x.is("LIMIT")))
+                break;
+        }
+        for (const Source& s : fromSources(t, f + 1, end)) {
+            sources->push_back(s);
+            if (!tables.contains(s.name, Qt::CaseInsensitive))
+                tables << s.name;
+        }
+    }
+    return tables;
+}
+
+} // namespace
+
+// AVG of an integer is an integer: of an expression whose form says so, and of a column whose declared
+// type, looked up when the statement runs, says so.
+Toks rewriteAverages(const Toks& t)
+{
+    std::vector<size_t> at;
+    for (size_t k = 0; k + 1 < t.size(); ++k)
+        if (t[k].is("AVG") && t[k + 1].isOp("("))
+            at.push_back(k);
+    if (at.empty())
+        return t;
+    std::vector<Source> sources;
+    const QStringList tables = sourceTables(t, &sources);
+    Toks out;
+    size_t copied = 0;
+    for (const size_t k : at) {
+        const size_t close = matchParen(t, k + 1);
+        if (close == npos || close == k + 2 || t[k + 2].is("DISTINCT") || t[k + 2].is("ALL") ||
+            (close + 1 < t.size() && t[close + 1].is("OVER")))
+            continue;
+        Toks scratch;
+        const Kind kind = Level(t, k + 2, close, scratch).run();
+        const bool column = t[k + 2].isName() && !isSqlKeyword(t[k + 2]) &&
+                            (close == k + 3 || (close == k + 5 && t[k + 3].isOp(".") && t[k + 4].isName()));
+        if (!isInteger(kind) && !(column && !tables.isEmpty()))
+            continue;
+        out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(k));
+        Token f = raw(isInteger(kind) ? QStringLiteral("tsql_avgint") : QStringLiteral("tsql_avgcolumn"),
+                      t[k].spaceBefore);
+        f.upper = f.text.toUpper();
+        out.push_back(f);
+        out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(close));
+        if (!isInteger(kind)) {
+            QStringList candidates = tables;
+            if (close == k + 5) {
+                for (const Source& s : sources)
+                    if (sameName(s.alias.isEmpty() ? s.name : s.alias, t[k + 2].text))
+                        candidates = QStringList{s.name};
+            }
+            out.push_back(op(","));
+            out.push_back(str(candidates.join(QLatin1Char(','))));
+            out.push_back(op(","));
+            out.push_back(str(t[close - 1].text));
+        }
+        copied = close;
+    }
+    if (copied == 0)
+        return t;
+    out.insert(out.end(), t.begin() + qsizetype(copied), t.end());
+    return out;
+}
+
+Toks rewriteArithmetic(const Toks& t)
+{
+    bool any = false;
+    for (const Token& x : t)
+        if (isArithmetic(x)) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return t;
+    Toks out;
+    out.reserve(t.size() + 8);
+    Level(t, 0, t.size(), out).run();
+    return out;
+}
+
+} // namespace dialect::detail

@@ -1,0 +1,162 @@
+#include "Fixture.h"
+
+// What SQL Server answers, or the error number it raises, for arithmetic, conversions in `+`, averages
+// of integers, comparisons of literals and statements it refuses.
+class ServerAnswers : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok("CREATE TABLE N (a int, b bigint, d decimal(10,2), f float, s varchar(10))");
+        ok("INSERT INTO N VALUES (1, 9223372036854775807, 1, 0.5, 'x')");
+        ok("INSERT INTO N VALUES (2, 5, 2, 1.5, '7')");
+        ok("CREATE VIEW V_N AS SELECT a, s FROM N");
+    }
+};
+
+TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
+{
+    struct Case {
+        const char* tsql;
+        QVariant answer; // the first value; invalid when the statement fails
+        int native = 0;
+    };
+    const QVariant fails;
+    const Case cases[] = {
+        // division by zero, for every numeric type
+        {"SELECT 1 / 0", fails, 8134},
+        {"SELECT a / 0 FROM N", fails, 8134},
+        {"SELECT d / (a - 1) FROM N", fails, 8134},
+        {"SELECT f / 0.0 FROM N", fails, 8134},
+        {"SELECT 7 % 0", fails, 8134},
+        {"SELECT 10 / '0'", fails, 8134},
+        {"SELECT 10 / 4", 2},
+        {"SELECT 7.0 / 2", 3.5},
+        {"SELECT 10 / NULL", QVariant(QMetaType::fromType<QString>())},
+        // beyond int and bigint
+        {"SELECT 2147483647 + 1", fails, 8115},
+        {"SELECT 2147483647 * 2", fails, 8115},
+        {"SELECT -2147483647 - 2", fails, 8115},
+        {"SELECT CAST(2147483647 AS int) + 1", fails, 8115},
+        {"SELECT CAST(2147483647 AS bigint) + 1", 2147483648LL},
+        {"SELECT CAST(9223372036854775807 AS bigint) + 1", fails, 8115},
+        {"SELECT b + 1 FROM N WHERE a = 1", fails, 8115},
+        {"SELECT b * 2 FROM N WHERE a = 1", fails, 8115},
+        {"SELECT 2147483648 + 1", 2147483649LL},
+        {"SELECT SUM(b) FROM N", fails, 8115},
+        // conversions inside functions keep their numbers
+        {"SELECT CONVERT(int, 'abc')", fails, 245},
+        {"SELECT CONVERT(datetime, 'no date')", fails, 241},
+        {"SELECT DATEADD(day, 1, 'no date')", fails, 241},
+        // `+`: a text beside a number converts to it; two texts join; NULL propagates
+        {"SELECT 'a' + 1", fails, 245},
+        {"SELECT '1' + 1", 2},
+        {"SELECT a + '10' FROM N WHERE a = 1", 11},
+        {"SELECT ' 5 ' + a FROM N WHERE a = 2", 7},
+        {"SELECT '1.5' + a FROM N WHERE a = 2", fails, 245},
+        {"SELECT '1.5' + 1.0", 2.5},
+        {"SELECT 'x' + 1.0", fails, 8114},
+        {"SELECT s + a FROM N WHERE a = 2", 9},
+        {"SELECT s + a FROM N WHERE a = 1", fails, 245},
+        {"SELECT 'a' + 'b' + s FROM N WHERE a = 1", "abx"},
+        {"SELECT s + s FROM N WHERE a = 2", "77"},
+        {"SELECT NULL + 1", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT 'a' + NULL", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT CONVERT(varchar(10), CAST('2024-01-31' AS datetime) + 1, 120)", "2024-02-01"},
+        {"SELECT CONVERT(varchar(10), CAST('2024-03-01' AS datetime) - 1, 120)", "2024-02-29"},
+        {"SELECT 'a' - 1", fails, 245},
+        {"SELECT '5' - 1", 4},
+        {"SELECT f * 2 FROM N WHERE a = 2", 3.0},
+        // AVG of integers is an integer
+        {"SELECT AVG(a) FROM N", 1},
+        {"SELECT AVG(x.a) FROM N x", 1},
+        {"SELECT AVG(CAST(a AS int)) FROM N", 1},
+        {"SELECT AVG(LEN(s)) FROM N", 1},
+        {"SELECT AVG(d) FROM N", 1.5},
+        {"SELECT AVG(f) FROM N", 1.0},
+        {"SELECT SUM(a) FROM N", 3},
+        {"SELECT AVG(a) FROM N WHERE a > 5", QVariant(QMetaType::fromType<QString>())},
+        // two literals compare as the database's collation does
+        {"SELECT CASE WHEN 'a' = 'A' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN 'a ' = 'a' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN 'a' <> 'A' THEN 1 ELSE 0 END", 0},
+        {"SELECT CASE WHEN 'a' < 'B' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN 'b' IN ('A', 'B') THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN 'b' NOT IN ('A', 'B') THEN 1 ELSE 0 END", 0},
+        {"SELECT CASE WHEN 'b' BETWEEN 'A' AND 'C' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE 'a' WHEN 'A' THEN 1 ELSE 0 END", 1},
+        {"SELECT COUNT(*) FROM (SELECT 'a' AS x UNION SELECT 'A ')", 1},
+        {"SELECT COUNT(DISTINCT x) FROM (SELECT 'a' x UNION ALL SELECT 'A')", 1},
+        {"SELECT COUNT(*) FROM (SELECT x FROM (SELECT 'b' AS x UNION ALL SELECT 'B') y GROUP BY x) z", 1},
+        {"SELECT TOP 1 x FROM (SELECT 'b' AS x UNION ALL SELECT 'A') y ORDER BY x", "A"},
+        // statements the server refuses
+        {"UPDATE N SET a = 3, a = 4", fails, 264},
+        {"UPDATE N SET a = 3, s = 'y', A = 4", fails, 264},
+        {"SELECT 1 WHERE 1 IN ()", fails, 102},
+        {"UPDATE V_N SET a = 5", fails, 4405},
+        {"DELETE FROM V_N", fails, 4405},
+        {"INSERT INTO V_N (a, s) VALUES (3, 'z')", fails, 4405},
+    };
+    for (const Case& c : cases) {
+        const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        if (c.native) {
+            EXPECT_FALSE(r.ok) << c.tsql;
+            EXPECT_EQ(r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
+        ASSERT_TRUE(r.rows && r.rows->next()) << c.tsql;
+        const QVariant v = r.rows->value(0);
+        EXPECT_EQ(v.isNull(), c.answer.isNull()) << c.tsql;
+        if (!c.answer.isNull()) {
+            EXPECT_EQ(v.toString(), c.answer.toString()) << c.tsql;
+            EXPECT_EQ(v.typeId() == QMetaType::Double, c.answer.typeId() == QMetaType::Double)
+                << c.tsql << " gives " << v.typeName();
+        }
+    }
+}
+
+TEST_F(ServerAnswers, MessagesAreTheServersWords)
+{
+    struct Case {
+        const char* tsql;
+        const char* message;
+    };
+    for (const Case& c : {
+             Case{"SELECT a / 0 FROM N", "Divide by zero error encountered."},
+             Case{"SELECT 2147483647 + 1",
+                  "Arithmetic overflow error converting expression to data type int."},
+             Case{"SELECT 'a' + 1",
+                  "Conversion failed when converting the varchar value 'a' to data type int."},
+             Case{"SELECT 1 WHERE 1 IN ()", "Incorrect syntax near ')'."},
+         }) {
+        const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        ASSERT_FALSE(r.ok) << c.tsql;
+        EXPECT_EQ(r.error.description.toStdString(), c.message);
+        EXPECT_EQ(r.error.statement.toStdString(), c.tsql);
+    }
+    const auto twice = tsql_->execute(QStringLiteral("UPDATE N SET s = 'a', S = 'b'"));
+    EXPECT_TRUE(twice.error.description.startsWith(
+        QStringLiteral("The column name 'S' is specified more than once in the SET clause")));
+    EXPECT_TRUE(tsql_->execute(QStringLiteral("DELETE FROM V_N"))
+                    .error.description.startsWith(QStringLiteral("View or function 'V_N' is not updatable")));
+}
+
+TEST_F(ServerAnswers, RefusedStatementsChangeNothing)
+{
+    EXPECT_EQ(native("UPDATE N SET a = a + 10, d = d / (a - 1)"), 8134);
+    EXPECT_EQ(scalar("SELECT SUM(a) FROM N").toInt(), 3);
+    EXPECT_EQ(native("UPDATE N SET a = 3, a = 4"), 264);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N WHERE a IN (3, 4)").toInt(), 0);
+}
+
+// A literal compared with a column takes the column's collation; only two literals get the layer's, so
+// an index on a column of another collation still serves the comparison.
+TEST(LiteralCollation, OnlyBetweenTwoLiterals)
+{
+    using dialect::SqliteTsql;
+    EXPECT_EQ(SqliteTsql::rewrite("SELECT * FROM T WHERE id = '5'", "EMPRESA").toStdString(),
+              "SELECT * FROM T WHERE id = '5'");
+    EXPECT_EQ(SqliteTsql::rewrite("SELECT 1 WHERE 'a' = 'A'", "EMPRESA").toStdString(),
+              "SELECT 1 WHERE 'a' COLLATE TSQLCI = 'A'");
+}
