@@ -18,27 +18,7 @@ command -v sqlite3 >/dev/null || { echo "sqlite3 is needed for the plain writer"
 work=$(mktemp -d)
 trap 'kill -CONT $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
 
-# The program replaces the (sub)shell that calls this, so a background job's $! is the program itself. Each
-# run writes its output to its own file; the error logs go to the folder's own temporary folder.
-program() { # folder, output file
-  mkdir -p "$1/temp"
-  TEMP="$1/temp" TMP="$1/temp" TMPDIR="$1/temp" QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR="$1" \
-    exec "$bin" "$params" >"$2" 2>&1
-}
-
-# As scripts/kill-restart-check.sh compares: without salted hashes, creation times and the run day.
-started=$(date +%F)
-contents() {
-  local day=$started masks=()
-  while [[ ! $day > $(date +%F) ]]; do
-    masks+=(-e "s#$day#<run day>#g" -e "s#$(date -d "$day" +%d/%m/%Y)#<run day>#g")
-    day=$(date -d "$day + 1 day" +%F)
-  done
-  "$here/dump-db.sh" --ignore master.sqlite:logins.password_hash --ignore master.sqlite:logins.created \
-    --ignore master.sqlite:databases.created --ignore '*:_tsql_modules.created' "$1" | sed "${masks[@]}"
-}
-
-finished_ok() { [[ $1 -eq 0 || $1 -eq 7 ]]; }
+. "$here/lib/program-runs.sh"
 
 mkdir -p "$work/ref"
 t0=$(date +%s%N)

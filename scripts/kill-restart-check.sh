@@ -11,32 +11,8 @@ params='@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=A
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The program replaces the (sub)shell that calls this, so a background job's $! is the program itself.
-# Its error log and script error files go to the round's own temporary folder.
-program() {
-  mkdir -p "$1/temp"
-  TEMP="$1/temp" TMP="$1/temp" TMPDIR="$1/temp" QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR="$1" \
-    exec "$bin" "$params" >>"$1/out.log" 2>&1
-}
+. "$here/lib/program-runs.sh"
 start() { (program "$1"); }
-
-# What the run leaves in every database of the folder (scripts/dump-db.sh), without what differs between any two
-# runs: the server catalogue's salted password hashes and the creation times of logins, databases and recorded
-# modules; and the day a run stamps on some rows, for rounds that go on past midnight.
-started=$(date +%F)
-contents() {
-  local day=$started masks=()
-  while [[ ! $day > $(date +%F) ]]; do
-    masks+=(-e "s#$day#<run day>#g" -e "s#$(date -d "$day" +%d/%m/%Y)#<run day>#g")
-    day=$(date -d "$day + 1 day" +%F)
-  done
-  "$here/dump-db.sh" --ignore master.sqlite:logins.password_hash --ignore master.sqlite:logins.created \
-    --ignore master.sqlite:databases.created --ignore '*:_tsql_modules.created' "$1" | sed "${masks[@]}"
-}
-
-finished_ok() { # the status of a finished run: 0, or 7 (end key reached with failures)
-  [[ $1 -eq 0 || $1 -eq 7 ]]
-}
 
 mkdir -p "$work/ref"
 t0=$(date +%s%N)

@@ -176,68 +176,34 @@ TEST_F(RunProtocol, ALinkLostInsideAStepStopsItBeforeAnythingElseRunsOrTheKeyMov
     EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
 }
 
-TEST_F(RunProtocol, AFullDiskStopsTheRunBeforeTheKeyMovesAndTheRestartAddsTheColumns)
-{
-    setKey(QStringLiteral("05/11/2025"));
-    const Catalogue c =
-        table({column("V_MV_TROPA", "Remanente", "float"), column("V_MV_TROPA", "TieneRemanente", "bit")});
-    FullDiskLink full;
-    full.marker = QStringLiteral("TieneRemanente");
-    session.gBaseDatos().setLink(&full);
-    auto run = std::make_unique<UpdateRun>(session);
-    QString ultima;
-    bool pregunta = false, no = false;
-    try {
-        run->runCatalogue(c, ultima, pregunta, no);
-        ADD_FAILURE() << "the run went on";
-    } catch (const StopRun& stop) {
-        EXPECT_TRUE(stop.text.contains(QStringLiteral("1105"))) << stop.text.toStdString();
-        EXPECT_TRUE(stop.text.contains(QStringLiteral("05/11/2025"))) << stop.text.toStdString();
-    }
-    session.gBaseDatos().setLink(nullptr);
-    EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
-    EXPECT_TRUE(run->Text1().contains(
-        QStringLiteral("Error en el paso 05/11/2025: campo V_MV_TROPA.TieneRemanente: (1105)")))
-        << run->Text1().toStdString();
-    QFile log(ModGlobal::ArchivoLogErrores(session));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("V_MV_TROPA.TieneRemanente"));
-    // The column added before the failure went with the step's transaction.
-    EXPECT_FALSE(
-        session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("Remanente")));
-
-    const auto again = runTable(c);
-    EXPECT_EQ(keys(), QStringList{kEnd});
-    EXPECT_TRUE(
-        session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("Remanente")));
-    EXPECT_TRUE(
-        session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("TieneRemanente")));
-    EXPECT_EQ(again->tally().columnsAdded, 2);
-}
-
-TEST_F(RunProtocol, ALockConflictInsideAStepStopsTheRunAndTheRerunDoesTheStep)
+TEST_F(RunProtocol, AFullDiskOrALockConflictStopsTheRunBeforeTheKeyMovesAndTheRestartAddsTheColumns)
 {
     struct Case {
         const char* name;
         int native;
         const char* description;
-    } cases[] = {{"a lock wait that ran out", 1222, "Lock request time out period exceeded."},
+        const char* why; // in the stop's text
+    } cases[] = {{"a full disk", 1105, "Could not allocate space in the database because the disk is full",
+                  "no admite mas cambios"},
+                 {"a lock wait that ran out", 1222, "Lock request time out period exceeded.", "bloqueada"},
                  {"a deadlock", 1205,
                   "Transaction (Process ID 53) was deadlocked on lock resources with another process and has "
-                  "been chosen as the deadlock victim. Rerun the transaction."}};
+                  "been chosen as the deadlock victim. Rerun the transaction.",
+                  "bloqueada"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("DROP TABLE V_MV_TROPA"));
         exec(QStringLiteral("CREATE TABLE V_MV_TROPA (IdTropa int)"));
         exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        QFile::remove(ModGlobal::ArchivoLogErrores(session));
         setKey(QStringLiteral("05/11/2025"));
         const Catalogue t = table(
             {column("V_MV_TROPA", "Remanente", "float"), column("V_MV_TROPA", "TieneRemanente", "bit")});
-        FullDiskLink locked;
-        locked.marker = QStringLiteral("TieneRemanente");
-        locked.native = c.native;
-        locked.description = QString::fromLatin1(c.description);
-        session.gBaseDatos().setLink(&locked);
+        FullDiskLink failing;
+        failing.marker = QStringLiteral("TieneRemanente");
+        failing.native = c.native;
+        failing.description = QString::fromLatin1(c.description);
+        session.gBaseDatos().setLink(&failing);
         auto run = std::make_unique<UpdateRun>(session);
         QString ultima;
         bool pregunta = false, no = false;
@@ -245,17 +211,29 @@ TEST_F(RunProtocol, ALockConflictInsideAStepStopsTheRunAndTheRerunDoesTheStep)
             run->runCatalogue(t, ultima, pregunta, no);
             ADD_FAILURE() << "the run went on";
         } catch (const StopRun& stop) {
-            EXPECT_TRUE(stop.text.contains(QStringLiteral("bloqueada"))) << stop.text.toStdString();
+            EXPECT_TRUE(stop.text.contains(QLatin1String(c.why))) << stop.text.toStdString();
             EXPECT_TRUE(stop.text.contains(QString::number(c.native))) << stop.text.toStdString();
             EXPECT_TRUE(stop.text.contains(QStringLiteral("05/11/2025"))) << stop.text.toStdString();
         }
         session.gBaseDatos().setLink(nullptr);
         EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
+        EXPECT_TRUE(run->Text1().contains(
+            QStringLiteral("Error en el paso 05/11/2025: campo V_MV_TROPA.TieneRemanente: (%1)")
+                .arg(c.native)))
+            << run->Text1().toStdString();
+        QFile log(ModGlobal::ArchivoLogErrores(session));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("V_MV_TROPA.TieneRemanente"));
+        // The column added before the failure went with the step's transaction.
         EXPECT_FALSE(
             session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("Remanente")));
 
         const auto again = runTable(t);
         EXPECT_EQ(keys(), QStringList{kEnd});
+        EXPECT_TRUE(
+            session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"), QStringLiteral("Remanente")));
+        EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_TROPA"),
+                                                       QStringLiteral("TieneRemanente")));
         EXPECT_EQ(again->tally().columnsAdded, 2);
         EXPECT_FALSE(again->tally().failed()) << again->Text1().toStdString();
     }
