@@ -91,7 +91,7 @@ int UpdateDriver::VerificaCampos()
         return held ? kExitRunLocked : kExitRunStopped;
     }
     makeKeyWritesCheap(db());
-    resetTally();
+    resetRunState();
     try {
         base_schema::create(*this);
         VerificaIntegridad();
