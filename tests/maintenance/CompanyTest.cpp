@@ -112,6 +112,20 @@ protected:
         return rows(sql, &d);
     }
 
+    // Copies the missing accounts to DESTINO on `server` while the destination refuses every account's
+    // additional data, and cancels at the first failure.
+    CompanyComparison::Outcome copyUntilTheAdditionalDataFails(const QString& server)
+    {
+        exec("UPDATE MA_CUENTASADIC SET CALLE = 'FALLA'");
+        ts.op.expectMessage(QStringLiteral("Esta seguro"), platform::Yes)
+            .expectMessage(QStringLiteral("Cancelar proceso?"), platform::Yes);
+        maintenance::ComparisonFields f = fields();
+        f.servidorDestino = server;
+        CompanyComparison c(session);
+        c.copySwitch = [] { return true; };
+        return c.compararPlanDeCuentas(f);
+    }
+
     QString summary;
     QString list;
 };
@@ -254,14 +268,7 @@ TEST_F(CompanyTest, MissingDestinationDatabaseIsReportedAndNotCreated)
 // alone, and an account that landed without its additional data is named as half-copied.
 TEST_F(CompanyTest, AcrossServersEachInsertCommitsAloneAndAHalfCopiedAccountIsReported)
 {
-    exec("UPDATE MA_CUENTASADIC SET CALLE = 'FALLA'");
-    ts.op.expectMessage(QStringLiteral("Esta seguro"), platform::Yes)
-        .expectMessage(QStringLiteral("Cancelar proceso?"), platform::Yes);
-    maintenance::ComparisonFields f = fields();
-    f.servidorDestino = QStringLiteral("OTRO");
-    CompanyComparison c(session);
-    c.copySwitch = [] { return true; };
-    EXPECT_EQ(c.compararPlanDeCuentas(f), CompanyComparison::Outcome::Cancelled);
+    EXPECT_EQ(copyUntilTheAdditionalDataFails(QStringLiteral("OTRO")), CompanyComparison::Outcome::Cancelled);
     EXPECT_EQ(bytes(summary),
               "Los REGISTROS mostrados a continuacion, no existen en la base OTRO/DESTINO\r\n"
               "2-DOS\r\n********* error *************\r\n Cuenta: 2 copiada a medias: esta en "
@@ -274,14 +281,8 @@ TEST_F(CompanyTest, AcrossServersEachInsertCommitsAloneAndAHalfCopiedAccountIsRe
 // statements name no server (a four-part name of itself is a linked-server call).
 TEST_F(CompanyTest, TheConnectedServerNamedInDestinoKeepsTheTransactionAndNamesNoServer)
 {
-    exec("UPDATE MA_CUENTASADIC SET CALLE = 'FALLA'");
-    ts.op.expectMessage(QStringLiteral("Esta seguro"), platform::Yes)
-        .expectMessage(QStringLiteral("Cancelar proceso?"), platform::Yes);
-    maintenance::ComparisonFields f = fields();
-    f.servidorDestino = QStringLiteral(" SQLite ");
-    CompanyComparison c(session);
-    c.copySwitch = [] { return true; };
-    EXPECT_EQ(c.compararPlanDeCuentas(f), CompanyComparison::Outcome::Cancelled);
+    EXPECT_EQ(copyUntilTheAdditionalDataFails(QStringLiteral(" SQLite ")),
+              CompanyComparison::Outcome::Cancelled);
     EXPECT_TRUE(bytes(summary).endsWith("\r\n Cuenta: 2\r\n********* error *************\r\n"));
     EXPECT_EQ(destination("SELECT COUNT(*) FROM MA_CUENTAS"), QStringList{"1"});
     for (const QString& sql : link.executed)
