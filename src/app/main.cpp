@@ -90,6 +90,7 @@ int main(int processArgc, char** processArgv)
     QApplication::setWindowIcon(dialogs::familyIcon());
     platform::useFamilyFonts();
     platform::installSpanishTranslations(app);
+    platform::keepModalWindowsInView(app);
 
     QTextStream out(stdout);
     const platform::LogSink say = [&out](const QString& line) { out << line << Qt::endl; };

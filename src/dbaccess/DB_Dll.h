@@ -113,6 +113,9 @@ public:
                         ado::Connection* Conexionactiva = nullptr, int CursorType = 0, int LockType = 1,
                         int Options = -1, bool ConvOracle = true);
     void CierraRecordset(ado::Recordset& LrcsTemp);
+    // The operator's answer to the error dialog of the last AbrirRecordset (0 when it showed none): a caller
+    // tells an aborted read from one passed over.
+    int recordsetDialogAnswer() const { return recordsetDialogAnswer_; }
 
     // Schema tests and the column adder. An invalid ValorDefault means "no default".
     bool ExisteTablaDB(const QString& Tabla);
@@ -204,6 +207,7 @@ private:
     int reintentosAsegurar_ = 0;
     bool questionOnScreen_ = false;
     bool programEnded_ = false;
+    int recordsetDialogAnswer_ = 0;
     int linkGeneration_ = 0;
 
     // Row lookups, literals, classifiers, name helpers, restricted views and the local database file.

@@ -156,6 +156,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
                             int CursorType, int LockType, int Options, bool ConvOracle)
 {
     CierraRecordset(LRCS);
+    recordsetDialogAnswer_ = 0;
     LRCS.setCursorLocation(ado::adUseClient);
     SentenciaSQL = SS_TSinonimos(SentenciaSQL);
     ado::Connection& cnn = Conexionactiva ? *Conexionactiva : gCnn;
@@ -192,6 +193,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
         if (SinMensajes)
             return;
         const int choice = libraryErrorDialog(st, QStringLiteral("AbrirRecordset"));
+        recordsetDialogAnswer_ = choice;
         if (choice == platform::Retry)
             continue;
         if (choice != platform::Ignore)

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
@@ -129,7 +128,8 @@ void InicializaBarraEstado(QStatusBar* bar, const QString& message, StatusBarCon
     if (c.caja == &localCaja)
         c.caja = nullptr;
 
-    panels[5]->setText(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    // Day first whatever the machine's locale: the program's texts are Spanish.
+    panels[5]->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     panels[0]->setText(versionPanelText(c.version));
     for (int i : {1, 3, 2, 4})
         panels[i]->setToolTip(panels[i]->text());

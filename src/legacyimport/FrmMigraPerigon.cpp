@@ -42,13 +42,14 @@ FrmMigraPerigon::FrmMigraPerigon(runtime::Session& session, LegacyFiles& files, 
                                     "&Proveedores"};
     const int tops[] = {360, 840, 1440, 2040, 2640};
     for (int k = 0; k < 5; ++k) {
+        // Wider than drawn: "Movimiento de Stock" was cut.
         ChkArchivos[k] =
-            make<QCheckBox>(Frame1, QStringLiteral("ChkArchivos_%1").arg(k), 120, tops[k], 1695, 375);
+            make<QCheckBox>(Frame1, QStringLiteral("ChkArchivos_%1").arg(k), 120, tops[k], 1995, 375);
         ChkArchivos[k]->setText(QString::fromLatin1(captions[k]));
-        LblInfo[k] = make<QLabel>(Frame1, QStringLiteral("LblInfo_%1").arg(k), 1920, tops[k], 4455, 495);
+        LblInfo[k] = make<QLabel>(Frame1, QStringLiteral("LblInfo_%1").arg(k), 2160, tops[k], 4275, 495);
         LblInfo[k]->setText(QStringLiteral(".."));
     }
-    Label1[3] = make<QLabel>(this, QStringLiteral("Label1_3"), 240, 4200, 1035, 255);
+    Label1[3] = make<QLabel>(this, QStringLiteral("Label1_3"), 120, 4200, 1185, 255);
     Label1[3]->setText(QStringLiteral("Titulo Clientes"));
     TxtTituloCliente = make<QLineEdit>(this, QStringLiteral("TxtTituloCliente"), 1320, 4200, 1215, 315);
     TxtTituloCliente->setText(QStringLiteral("11201"));
@@ -85,20 +86,24 @@ void FrmMigraPerigon::VerDatos()
 
 void FrmMigraPerigon::Inicializa()
 {
+    // Nothing of the previous folder or run may stay on screen as if it were this folder's.
+    progressLine->clear();
     for (int k = 0; k < 5; ++k) {
         const QString path = archivoDePaso(files_, k);
         QString creado, modificado, accedido;
         double bytes = 0;
-        if (InfoArchivo(path, &creado, &modificado, &accedido, &bytes)) {
+        const bool found = InfoArchivo(path, &creado, &modificado, &accedido, &bytes);
+        if (found) {
             LblInfo[k]->setText(QStringLiteral("Ultima Actualización: ") + modificado + QLatin1Char('\n') +
                                 QStringLiteral("Bytes: ") + QString::number(qint64(bytes)));
         } else {
+            LblInfo[k]->setText(QStringLiteral("no encontrado"));
             session_.op().message(avisoNoEncontrado(k, path),
                                   platform::style::Information | platform::style::OkOnly,
                                   QStringLiteral("Atención"), platform::OK);
         }
-        // Ticked whether found or not: the operator unticks what is not to be loaded.
-        ChkArchivos[k]->setChecked(true);
+        // A missing file is not offered for loading; the operator unticks what else is not to be loaded.
+        ChkArchivos[k]->setChecked(found);
     }
 }
 

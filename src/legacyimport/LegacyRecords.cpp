@@ -55,11 +55,12 @@ QString dayText(const QDateTime& t)
 
 } // namespace
 
-LegacyText::LegacyText(const QString& codePage)
+LegacyText::LegacyText(const QString& codePage) : codePage_(codePage)
 {
     if (!isWindows1252(codePage)) {
         auto decoder = std::make_unique<QStringDecoder>(codePage.trimmed().toLatin1().constData());
-        if (decoder->isValid())
+        known_ = decoder->isValid();
+        if (known_)
             decoder_ = std::move(decoder);
     }
 }

@@ -26,9 +26,14 @@ public:
 
     static LegacyText fromSettings(const platform::Settings& settings);
     QString decode(const QByteArray& bytes) const;
+    // False when the code page was not one the toolkit knows: decoding would then corrupt every text.
+    bool known() const { return known_; }
+    const QString& codePage() const { return codePage_; }
 
 private:
     std::unique_ptr<QStringDecoder> decoder_; // null: the built-in Windows-1252 table
+    QString codePage_;
+    bool known_ = true;
 };
 
 // One record of "QZLRUB.DAT".

@@ -200,6 +200,15 @@ ImportRun::StepEnd ImportRun::runStep(ImportStep& step)
 void ImportRun::ActualizarDatos(const ImportSelection& selection)
 {
     ends_.clear();
+    if (!text_.known()) {
+        session_.op().message(
+            QStringLiteral("No se puede iniciar la migración: la página de códigos \"") + text_.codePage() +
+                QStringLiteral("\" del valor CodePage de la sección [LegacyImport] no es "
+                               "conocida. Corrija la configuración (por ejemplo "
+                               "windows-1252)."),
+            platform::style::Critical | platform::style::OkOnly, QStringLiteral("Atención"), platform::OK);
+        return;
+    }
     for (const auto& step : makeSteps(*this, selection))
         ends_.append({step->noun(), runStep(*step)});
 }

@@ -113,7 +113,9 @@ FrmInputBox::FrmInputBox(dialogs::StyleService* style, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("FrmInputBox"));
-    setFixedSize(px(6645), px(2160 - 405));
+    // The drawn height less a title bar cut the buttons (they end at 1935): the client area holds them
+    // with the gap the box keeps at its sides.
+    setFixedSize(px(6645), px(1680 + 255 + 120));
     FrmEncabezado = make<QFrame>(this, "FrmEncabezado", 0, 0, 6615, 975);
     FrmEncabezado->setFrameShape(QFrame::NoFrame);
     FrmEncabezado->setAutoFillBackground(true);

@@ -129,8 +129,10 @@ ClosingCancellation::Outcome ClosingCancellation::ejecutar(const QString& period
             return std::nullopt;
         const int month = monthOf(next.desde);
         if (!month)
-            return processError(QStringLiteral("El ejercicio ") + QString::number(next.periodo) +
-                                QStringLiteral(" no tiene Fecha DESDE"));
+            return processError(
+                QStringLiteral("El ejercicio ") + QString::number(next.periodo) +
+                QStringLiteral(" no tiene Fecha DESDE: complete la Fecha DESDE del ejercicio ") +
+                QString::number(next.periodo) + QStringLiteral(" y vuelva a ejecutar."));
         for (const auto& [key, value] :
              {std::pair{QStringLiteral("Periodo"), QString::number(next.periodo)},
               std::pair{QStringLiteral("FECHAOPERDESDE"), configDateText(next.desde)},

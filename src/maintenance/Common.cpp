@@ -155,6 +155,9 @@ ado::Error processError(const QString& description)
 
 QString failureText(const ado::Error& error)
 {
+    // The process's own errors carry no number: a "0 - " before them would read as an error code.
+    if (error.Number == 0)
+        return error.Description;
     return QString::number(error.Number) + QStringLiteral(" - ") + error.Description;
 }
 

@@ -55,7 +55,8 @@ std::optional<ado::Error> firstError(dbaccess::DB_Dll& db);
 // An error of the process itself (not the server's), carried like the server's.
 ado::Error processError(const QString& description);
 
-// The operator's message for a failure that was rolled back.
+// The operator's message for a failure that was rolled back: "number - description", or the description
+// alone for the process's own errors (number 0).
 QString failureText(const ado::Error& error);
 
 } // namespace maintenance

@@ -47,8 +47,13 @@ void CompanyComparison::pump()
 
 bool CompanyComparison::prepare(const ComparisonFields& f)
 {
-    const auto prefix = destinationPrefix(f.servidorDestino, f.baseDestino);
-    if (!prefix) {
+    const QString connected = session_.gBaseDatos().gServidor.trimmed();
+    sameServer_ = f.servidorDestino.trimmed().isEmpty() ||
+                  f.servidorDestino.trimmed().compare(connected, Qt::CaseInsensitive) == 0;
+    // A four-part name of the connected server is a linked-server call to itself, which turns the copy's
+    // transaction into a distributed one.
+    const auto prefix = destinationPrefix(sameServer_ ? QString() : f.servidorDestino, f.baseDestino);
+    if (!prefix || !destinationPrefix(f.servidorDestino, f.baseDestino)) {
         session_.op().message(
             QStringLiteral(
                 "El Servidor y la Base de Datos de DESTINO deben ser nombres simples (letras, numeros y "
@@ -100,6 +105,23 @@ void CompanyComparison::finish()
     ModGlobal::AbrirConShell(session_, ArchivoControl, true);
     if (!archivoLista_.isEmpty())
         ModGlobal::AbrirConShell(session_, archivoLista_, true);
+}
+
+void CompanyComparison::stopUnread()
+{
+    const QString stopped = QStringLiteral(
+        "PROCESO DETENIDO: no se pudo leer la lista de diferencias; este archivo no es una comparacion "
+        "completa.");
+    Registra(stopped);
+    if (progress)
+        progress(QString());
+    control_.close();
+    lista_.close();
+    session_.op().message(QStringLiteral("Comparacion detenida: no se pudo leer la lista de diferencias. "
+                                         "El archivo ") +
+                              ArchivoControl + QStringLiteral(" no es una comparacion completa."),
+                          platform::style::OkOnly | platform::style::Exclamation, session_.programName,
+                          platform::OK);
 }
 
 bool CompanyComparison::cancelAfterFailedCopy(const QString& identity, const ado::Error& error)
@@ -188,7 +210,7 @@ QStringList CompanyComparison::identityColumns(const QString& table)
     return names;
 }
 
-bool CompanyComparison::copyAccount(const QString& codigo, std::optional<ado::Error>& error)
+bool CompanyComparison::copyAccount(const QString& codigo, std::optional<ado::Error>& error, bool& halfCopied)
 {
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     const QString where = QStringLiteral(" WHERE CODIGO = ") + dbaccess::sql::quoted(codigo);
@@ -205,16 +227,20 @@ bool CompanyComparison::copyAccount(const QString& codigo, std::optional<ado::Er
     // the destination attaches its file, which cannot happen inside a transaction.
     copyColumns(QStringLiteral("MA_CUENTAS"));
     copyColumns(QStringLiteral("MA_CUENTASADIC"));
-    error = inTransaction(db, [&]() -> std::optional<ado::Error> {
+    bool accountCopied = false;
+    const auto copy = [&]() -> std::optional<ado::Error> {
         if (const auto e = insert(QStringLiteral("MA_CUENTAS")))
             return e;
+        accountCopied = true;
         ado::Recordset adic;
         db.AbrirRecordset(QStringLiteral("Select * FROM MA_CUENTASADIC") + where, adic, &db.gCnn, 0, 1, -1,
                           true);
         const bool hasAdic = adic.State() == ado::adStateOpen && !(adic.Bof() && adic.Eof());
         db.CierraRecordset(adic);
         return hasAdic ? insert(QStringLiteral("MA_CUENTASADIC")) : std::nullopt;
-    });
+    };
+    error = sameServer_ ? inTransaction(db, copy) : copy();
+    halfCopied = !sameServer_ && error && accountCopied;
     return !error;
 }
 
@@ -228,7 +254,7 @@ CompanyComparison::Outcome CompanyComparison::compararPlanDeCuentas(const Compar
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     const QString sql = QStringLiteral("SELECT  * FROM MA_CUENTAS  WHERE not exists(Select * from ") +
                         prefix_ + QStringLiteral("MA_CUENTAS D  where D.CODIGO = MA_CUENTAS.CODIGO )");
-    const bool whole = walk(
+    const Outcome end = walk(
         QStringLiteral("Los REGISTROS mostrados a continuacion, no existen en la base ") + server_ +
             QLatin1Char('/') + database_,
         sql, [&](ado::Recordset& rsControl) {
@@ -244,11 +270,16 @@ CompanyComparison::Outcome CompanyComparison::compararPlanDeCuentas(const Compar
             if (!copySwitch || !copySwitch())
                 return true;
             std::optional<ado::Error> error;
-            return copyAccount(codigo, error) ||
-                   !cancelAfterFailedCopy(QStringLiteral(" Cuenta: ") + codigo, *error);
+            bool halfCopied = false;
+            return copyAccount(codigo, error, halfCopied) ||
+                   !cancelAfterFailedCopy(QStringLiteral(" Cuenta: ") + codigo +
+                                              (halfCopied ? QStringLiteral(" copiada a medias: esta en "
+                                                                           "MA_CUENTAS, sin MA_CUENTASADIC")
+                                                          : QString()),
+                                          *error);
         });
-    if (!whole)
-        return Outcome::Cancelled;
+    if (end != Outcome::Finished)
+        return end;
     finish();
     return Outcome::Finished;
 }
@@ -361,7 +392,7 @@ CompanyComparison::Outcome CompanyComparison::compararAsientos(const ComparisonF
         QStringLiteral("vt_asientos_saldo D  where D.Tipo_Reg = VT_ASIENTOS_SALDO.Tipo_Reg and D.Periodo = "
                        "VT_ASIENTOS_SALDO.Periodo and D.Mes_Operativo = VT_ASIENTOS_SALDO.Mes_Operativo and "
                        "D.[numero asiento] = VT_ASIENTOS_SALDO.[numero asiento]) ");
-    const bool whole =
+    const Outcome end =
         walk(QStringLiteral("Los asientos mostrados a continuacion, no existen en la base ") + server_ +
                  QLatin1Char('/') + database_,
              sql, [&](ado::Recordset& rsControl) {
@@ -389,8 +420,8 @@ CompanyComparison::Outcome CompanyComparison::compararAsientos(const ComparisonF
                                               QStringLiteral(" FROM MV_ASIENTOS WHERE") + entry);
                  return !error || !cancelAfterFailedCopy(QStringLiteral(" Asiento: ") + asiento, *error);
              });
-    if (!whole)
-        return Outcome::Cancelled;
+    if (end != Outcome::Finished)
+        return end;
     finish();
     return Outcome::Finished;
 }
@@ -427,14 +458,18 @@ void CompanyComparison::writeEntry(const QString& entry, const QString& asiento)
     db.CierraRecordset(lines);
 }
 
-bool CompanyComparison::walk(const QString& header, const QString& sql,
-                             const std::function<bool(ado::Recordset&)>& row)
+CompanyComparison::Outcome CompanyComparison::walk(const QString& header, const QString& sql,
+                                                   const std::function<bool(ado::Recordset&)>& row)
 {
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     Registra(header);
     ado::Recordset rsControl;
     db.AbrirRecordset(sql, rsControl, nullptr, 0, 1, -1, true);
-    // A list that cannot be opened has had its dialog and counts as empty.
+    if (rsControl.State() != ado::adStateOpen && db.recordsetDialogAnswer() == platform::Abort) {
+        stopUnread();
+        return Outcome::Stopped;
+    }
+    // A list passed over in its dialog counts as empty.
     if (rsControl.State() == ado::adStateOpen && !(rsControl.Bof() && rsControl.Eof())) {
         const qint64 total = rsControl.RecordCount();
         qint64 n = 0;
@@ -446,12 +481,12 @@ bool CompanyComparison::walk(const QString& header, const QString& sql,
             ++n;
             if (!row(rsControl)) {
                 db.CierraRecordset(rsControl);
-                return false;
+                return Outcome::Cancelled;
             }
         }
     }
     db.CierraRecordset(rsControl);
-    return true;
+    return Outcome::Finished;
 }
 
 } // namespace maintenance

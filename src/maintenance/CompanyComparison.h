@@ -30,7 +30,9 @@ struct ComparisonFields {
 // destination, reached through its database name, or its server and database names): the chart of accounts
 // or the journal entries of a fiscal year. What the destination lacks goes to "ControlEmpresas.txt" (and,
 // for the entries, "ControlE.txt") in the program's folder and, when the copy switch is on, is copied
-// across. A copy names the columns both tables share.
+// across. A copy names the columns both tables share. An account and its additional data copy in one
+// transaction when the destination is on the connected server; across servers that would need a
+// distributed transaction, so each insert commits alone and a half-copied account is reported.
 class CompanyComparison {
 public:
     explicit CompanyComparison(runtime::Session& session);
@@ -40,7 +42,9 @@ public:
     // The copy switch, read at the start and again for every row.
     std::function<bool()> copySwitch;
 
-    enum class Outcome { Refused, Declined, Cancelled, Finished };
+    // Cancelled: Yes after a failed copy. Stopped: the list of differences could not be read and the operator
+    // aborted, so the report is not a comparison.
+    enum class Outcome { Refused, Declined, Cancelled, Stopped, Finished };
     // "&Comparar Plan de Cuentas".
     Outcome compararPlanDeCuentas(const ComparisonFields& fields);
     // "&Ejecutar": the journal entries of one fiscal year (and month, when it is not 0).
@@ -54,7 +58,8 @@ public:
     void Registra(const QString& mensaje) { control_.writeLine(mensaje); }
 
     // The prefix of destination objects: "[SERVER].[DATABASE].dbo." or, with no server, "[DATABASE].dbo.";
-    // nothing when a text is not a plain name.
+    // nothing when a text is not a plain name. A run names no server when the destination is on the
+    // connected one.
     static std::optional<QString> destinationPrefix(const QString& server, const QString& database);
 
     // The summary report of the current or last run.
@@ -76,11 +81,15 @@ private:
     // The destination table's identity columns (which the server fills itself).
     QStringList identityColumns(const QString& table);
     // Writes the header, then walks the rows of the list with the progress label; `row` gives false to end
-    // the run. False when it was ended.
-    bool walk(const QString& header, const QString& sql, const std::function<bool(ado::Recordset&)>& row);
+    // the run (Cancelled). Stopped when the list could not be read and the operator aborted.
+    Outcome walk(const QString& header, const QString& sql, const std::function<bool(ado::Recordset&)>& row);
     // The summary block and the list line of one missing entry.
     void writeEntry(const QString& entry, const QString& asiento);
-    bool copyAccount(const QString& codigo, std::optional<ado::Error>& error);
+    // False with the error when the copy failed; `halfCopied` when the account landed without its additional
+    // data (only without a transaction).
+    bool copyAccount(const QString& codigo, std::optional<ado::Error>& error, bool& halfCopied);
+    // Ends a run whose list of differences could not be read: the report and the message say so.
+    void stopUnread();
 
     runtime::Session& session_;
     ReportFile control_;
@@ -90,6 +99,7 @@ private:
     QString database_;
     QString prefix_;
     QString databasePrefix_;
+    bool sameServer_ = true;
     QHash<QString, QString> columns_;
 };
 

@@ -86,10 +86,10 @@ void FrmMdi::createMenus()
 
     MnuUpdate = menuBar()->addMenu(QStringLiteral("Actualizaciones"));
     MnuUpdate->setObjectName(QStringLiteral("MnuUpdate"));
-    // The entry has never had a handler.
-    MnuDescarga = menuEntry(
-        MnuUpdate, "MnuDescarga",
-        QStringLiteral("Descargar y Ejecutar Actualizaciones (Requiere coneccion a Internet)"), nullptr);
+    MnuDescarga =
+        menuEntry(MnuUpdate, "MnuDescarga",
+                  QStringLiteral("Descargar y Ejecutar Actualizaciones (Requiere coneccion a Internet)"),
+                  &FrmMdi::MnuDescarga_Click);
     MnuSep1 = separatorEntry(MnuUpdate, "MnuSep1");
     MnuArticulos = menuEntry(MnuUpdate, "MnuArticulos", QStringLiteral("Ejecutar Actualizaciones"),
                              &FrmMdi::MnuArticulos_Click);
@@ -181,6 +181,14 @@ void FrmMdi::notAvailable(const QString& entry)
 {
     if (log_)
         log_(QStringLiteral("menu \"%1\": not available in this build").arg(entry));
+}
+
+void FrmMdi::MnuDescarga_Click()
+{
+    session_.op().message(
+        QStringLiteral("La descarga de componentes no está disponible en esta versión. "
+                       "Use \"Ejecutar Actualizaciones\" para actualizar la base de datos."),
+        platform::style::Information | platform::style::OkOnly, session_.programName, platform::OK);
 }
 
 void FrmMdi::MnuArticulos_Click()

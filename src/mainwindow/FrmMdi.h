@@ -70,6 +70,8 @@ public:
     MaintenanceCommands& comandos() { return *commands_; }
 
     // Menu handlers.
+    // Downloading is not part of this version: the entry says so instead of doing nothing.
+    void MnuDescarga_Click();
     void MnuArticulos_Click();
     void MnuEjecutar_Click();
     void MnuTotalizadores_Click();

@@ -10,6 +10,11 @@ namespace platform {
 // becomes the family's default "Segoe UI" 9.
 void useFamilyFonts();
 
+// A modal window the window manager minimises comes straight back: the program waits on it, and with it out
+// of sight the operator would face a program that answers nothing. Some window managers (openbox among them)
+// give every dialog a minimise button whatever the window asks for.
+void keepModalWindowsInView(QCoreApplication& app);
+
 // Loads the toolkit's Spanish texts (file dialogs, standard buttons); null when they are not installed.
 QTranslator* installSpanishTranslations(QCoreApplication& app);
 

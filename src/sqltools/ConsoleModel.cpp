@@ -62,6 +62,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     db_.EjecutaConsultaSQL(QStringLiteral("SET NOCOUNT ON"));
 
     ado::Errors& errors = db_.gCnn.Errors();
+    QStringList failures;
     for (qsizetype i = 0; i < batches.size(); ++i) {
         const QString& batch = batches[i];
         rows_ << ConsoleRow{QStringLiteral("Exec. ") + QString::number(i), {}, {}};
@@ -81,6 +82,8 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
                 row.outcome = st.description();
             else
                 row.outcome = QStringLiteral("Ejecutado...");
+            if (!errors.isEmpty() || !st.ok())
+                failures << row.exec + QStringLiteral(": ") + row.outcome;
             if (st.ok() && rs.State() == ado::adStateOpen && rs.Fields().Count() > 0) {
                 ConsoleRows found;
                 for (int c = 0; c < rs.Fields().Count(); ++c)
@@ -100,8 +103,14 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         notify();
         services_.pump.keepResponsive();
     }
-    services_.op.message(QStringLiteral("Consulta Ejecutada"), platform::style::OkOnly, QString(),
-                         platform::OK);
+    // A failed batch must not end under the success text: its error, whole, is what the operator reads.
+    if (failures.isEmpty())
+        services_.op.message(QStringLiteral("Consulta Ejecutada"), platform::style::OkOnly, QString(),
+                             platform::OK);
+    else
+        services_.op.message(QStringLiteral("La consulta termino con errores:\r\n") +
+                                 failures.join(QStringLiteral("\r\n")),
+                             platform::style::OkOnly | platform::style::Critical, QString(), platform::OK);
 }
 
 void ConsoleLayout::resize(int width, int height)

@@ -240,6 +240,13 @@ void FrmUpdate::CmdAborat_Click()
     done(QDialog::Accepted);
 }
 
+void FrmUpdate::reject()
+{
+    if (driver_->running())
+        return;
+    QDialog::reject();
+}
+
 int FrmUpdate::runAutomatic()
 {
     automaticStart_ = true;

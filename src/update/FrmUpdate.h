@@ -46,6 +46,10 @@ public:
     // platform::EventPump::kResponsiveInterval into one append (what a test compares the two ways with).
     void setLogEveryLine(bool everyLine) { logEveryLine_ = everyLine; }
 
+    // Esc and the close box end in here: during a run they do nothing, since the run's questions would go
+    // on with the window and its log gone.
+    void reject() override;
+
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
     QLineEdit* TxtFecha = nullptr;

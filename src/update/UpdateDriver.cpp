@@ -86,7 +86,7 @@ int UpdateDriver::VerificaCampos()
             return status;
     }
     makeKeyWritesCheap(db());
-    resetTally();
+    resetRunState();
     try {
         base_schema::create(*this);
         VerificaIntegridad();

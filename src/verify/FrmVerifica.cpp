@@ -56,51 +56,52 @@ FrmVerifica::FrmVerifica(runtime::Session& session, dialogs::StyleService* style
 {
     setObjectName(QStringLiteral("FrmVerifica"));
     setWindowTitle(QStringLiteral("Verifica Base de Datos"));
-    setFixedSize(tw(6150), tw(5100));
+    // Wider than drawn, and the boxes moved right, so the check boxes' texts show whole.
+    setFixedSize(tw(6765), tw(5100));
 
     Frame1 =
-        frame(this, QStringLiteral("Frame1"), QStringLiteral("Control de Actualizaciones"), 0, 0, 6135, 1815);
+        frame(this, QStringLiteral("Frame1"), QStringLiteral("Control de Actualizaciones"), 0, 0, 6750, 1815);
     Chk[0] = check(Frame1, QStringLiteral("Chk_0"), QStringLiteral("Tablas"), 240, 240, 975, 255);
     Chk[1] = check(Frame1, QStringLiteral("Chk_1"), QStringLiteral("Campos"), 1560, 240, 975, 255);
-    Chk[3] = check(Frame1, QStringLiteral("Chk_3"), QStringLiteral("Disparadores (Trigger)"), 2760, 240, 1935,
+    Chk[3] = check(Frame1, QStringLiteral("Chk_3"), QStringLiteral("Disparadores (Trigger)"), 2640, 240, 2190,
                    255);
-    Chk[7] = check(Frame1, QStringLiteral("Chk_7"), QStringLiteral("Indices"), 4800, 240, 1095, 255);
+    Chk[7] = check(Frame1, QStringLiteral("Chk_7"), QStringLiteral("Indices"), 5040, 240, 1095, 255);
     Chk[2] = check(Frame1, QStringLiteral("Chk_2"), QStringLiteral("Vistas"), 240, 600, 1935, 255);
-    TxtVistas = edit(Frame1, QStringLiteral("TxtVistas"), 2280, 600, 3015, 375);
+    TxtVistas = edit(Frame1, QStringLiteral("TxtVistas"), 2520, 600, 3015, 375);
     Chk[4] =
-        check(Frame1, QStringLiteral("Chk_4"), QStringLiteral("Procesos Almacenados"), 240, 1005, 2055, 255);
-    TxtStores = edit(Frame1, QStringLiteral("TxtStores"), 2280, 960, 3015, 375);
+        check(Frame1, QStringLiteral("Chk_4"), QStringLiteral("Procesos Almacenados"), 240, 1005, 2250, 255);
+    TxtStores = edit(Frame1, QStringLiteral("TxtStores"), 2520, 960, 3015, 375);
     Chk[5] = check(Frame1, QStringLiteral("Chk_5"), QStringLiteral("Crear Menu KEST"), 240, 1320, 1935, 255);
-    TxtMenu = edit(Frame1, QStringLiteral("TxtMenu"), 2280, 1320, 3015, 375);
+    TxtMenu = edit(Frame1, QStringLiteral("TxtMenu"), 2520, 1320, 3015, 375);
 
-    Frame2 = frame(this, QStringLiteral("Frame2"), QStringLiteral("Crear "), 0, 1815, 6135, 1455);
+    Frame2 = frame(this, QStringLiteral("Frame2"), QStringLiteral("Crear "), 0, 1815, 6750, 1455);
     Chk[6] =
         check(Frame2, QStringLiteral("Chk_6"),
               QStringLiteral("Crear Todos los Objetos de la base (Tablas, Disparadores, Vistas, Procesos)"),
-              240, 240, 5775, 375);
+              240, 240, 6465, 375);
     Label1 = new QLabel(QStringLiteral("Archivo SQL:"), Frame2);
     Label1->setObjectName(QStringLiteral("Label1"));
     place(Label1, 1080, 720, 1095, 255);
-    TxtCompleto = edit(Frame2, QStringLiteral("TxtCompleto"), 2160, 600, 3015, 375);
+    TxtCompleto = edit(Frame2, QStringLiteral("TxtCompleto"), 2400, 600, 3015, 375);
     ChkDesactivarTrigger =
         check(Frame2, QStringLiteral("ChkDesactivarTrigger"),
               QStringLiteral("DESACTIVAR TODOS LOS DISPARADORES (Trigger)"), 240, 1080, 5895, 255);
 
     Frame3 = frame(this, QStringLiteral("Frame3"), QStringLiteral(" Archivo Sql Personalizado "), 0, 3315,
-                   6135, 900);
+                   6750, 900);
     chkArchSQL =
         check(Frame3, QStringLiteral("chkArchSQL"), QStringLiteral("Archivo SQL:"), 240, 315, 1785, 195);
-    txtArchSQL = edit(Frame3, QStringLiteral("txtArchSQL"), 2160, 210, 3015, 375);
+    txtArchSQL = edit(Frame3, QStringLiteral("txtArchSQL"), 2400, 210, 3015, 375);
     ChkSentencia = check(Frame3, QStringLiteral("ChkSentencia"), QStringLiteral("Una sentencia por linea"),
-                         2160, 600, 3855, 255);
+                         2400, 600, 3855, 255);
 
     // The pickers, one per path box, in the order of their index.
     const std::array<std::pair<QWidget*, QPoint>, 5> pickers = {
-        std::pair<QWidget*, QPoint>{Frame1, {5280, 600}},
-        {Frame1, {5280, 960}},
-        {Frame1, {5280, 1320}},
-        {Frame2, {5280, 600}},
-        {Frame3, {5280, 210}}};
+        std::pair<QWidget*, QPoint>{Frame1, {5535, 600}},
+        {Frame1, {5535, 960}},
+        {Frame1, {5535, 1320}},
+        {Frame2, {5415, 600}},
+        {Frame3, {5415, 210}}};
     for (int i = 0; i < 5; ++i) {
         CmdBuscar[i] = new QPushButton(QStringLiteral(">>>"), pickers[i].first);
         CmdBuscar[i]->setObjectName(QStringLiteral("CmdBuscar_%1").arg(i));
@@ -112,13 +113,13 @@ FrmVerifica::FrmVerifica(runtime::Session& session, dialogs::StyleService* style
     CmdEjecutar = new QPushButton(QStringLiteral("&Ejecutar"), this);
     CmdEjecutar->setObjectName(QStringLiteral("CmdEjecutar"));
     CmdEjecutar->setAutoDefault(false);
-    place(CmdEjecutar, 720, 4320, 2055, 375);
+    place(CmdEjecutar, 1020, 4320, 2055, 375);
     CmdCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
     CmdCancelar->setObjectName(QStringLiteral("CmdCancelar"));
     CmdCancelar->setAutoDefault(false);
-    place(CmdCancelar, 3480, 4320, 2055, 375);
+    place(CmdCancelar, 3780, 4320, 2055, 375);
     picStatus = new sqltools::StatusBox(this);
-    place(picStatus, 0, 4800, 6135, 255);
+    place(picStatus, 0, 4800, 6750, 255);
     picStatus->hide();
 
     connect(CmdEjecutar, &QPushButton::clicked, this, [this] { CmdEjecutar_Click(); });

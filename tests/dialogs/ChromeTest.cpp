@@ -2,8 +2,10 @@
 #include "support/Fakes.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,24 @@ TEST(StatusBar, EmptyTillTableGetsTillOne)
     EXPECT_EQ(f.text("VERSION"), QStringLiteral("V.1.0.2248"));
     EXPECT_FALSE(f.text("").isEmpty()); // the date
     EXPECT_EQ(statusPanel(&f.bar, QStringLiteral("MENSAJE"))->width(), 2880 / 15);
+}
+
+// The date reads day first under any locale (C.UTF-8 gave "14 Dec 2026", an English one "12/14/26").
+TEST(StatusBar, TheDateIsDayMonthYearWhateverTheLocale)
+{
+    const QLocale saved;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+        QLocale::setDefault(locale);
+        StatusBarFixture f;
+        const QDate before = QDate::currentDate();
+        InicializaBarraEstado(&f.bar, QString(), f.context);
+        const QDate after = QDate::currentDate();
+        const QString shown = f.text("");
+        EXPECT_TRUE(shown == before.toString(QStringLiteral("dd/MM/yyyy")) ||
+                    shown == after.toString(QStringLiteral("dd/MM/yyyy")))
+            << locale.name().toStdString() << ": " << shown.toStdString();
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST(StatusBar, ExistingTillAndTypedUser)

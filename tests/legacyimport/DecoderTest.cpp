@@ -94,8 +94,10 @@ TEST(LegacyRecords, TextFollowsTheCodePageSetting)
     const QByteArray bytes("CA\xd1O\0\0", 6);
     EXPECT_EQ(LegacyText().decode(bytes), QStringLiteral("CAÑO  "));
     EXPECT_EQ(LegacyText(QStringLiteral("IBM850")).decode(QByteArray("CA\xa5O", 4)), QStringLiteral("CAÑO"));
-    // A code page the system does not know falls back to Windows-1252.
-    EXPECT_EQ(LegacyText(QStringLiteral("no-such-page")).decode(bytes), QStringLiteral("CAÑO  "));
+    EXPECT_TRUE(LegacyText(QStringLiteral("IBM850")).known());
+    EXPECT_TRUE(LegacyText(QStringLiteral(" CP1252 ")).known());
+    // A code page the system does not know is marked, so that the import can refuse it.
+    EXPECT_FALSE(LegacyText(QStringLiteral("no-such-page")).known());
 }
 
 TEST(LegacyRecords, DayNumbersOfBothFormsBecomeDates)

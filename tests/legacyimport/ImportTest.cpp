@@ -330,3 +330,17 @@ TEST_F(ImportTest, IgnoreSkipsTheFailingRecordAndAbortLeavesItsStepOnly)
     EXPECT_EQ(ends[0].second, ImportRun::StepEnd::Abandoned);
     EXPECT_EQ(ends[1].second, ImportRun::StepEnd::Done);
 }
+
+// A wrong code page would corrupt every imported text: the import refuses to start and names the setting.
+TEST_F(ImportTest, AnUnknownCodePageRefusesTheImportAndNamesTheSetting)
+{
+    ts.settings.set(QStringLiteral("LegacyImport"), QStringLiteral("CodePage"), QStringLiteral("cp-9999"));
+    ts.op.expectMessage(QStringLiteral("\"cp-9999\" del valor CodePage de la sección [LegacyImport] no es "
+                                       "conocida"),
+                        platform::OK);
+    const auto before = count(QStringLiteral("MA_CUENTAS"));
+    run({false, false, false, false, true});
+    EXPECT_EQ(count(QStringLiteral("MA_CUENTAS")), before);
+    EXPECT_TRUE(ends.isEmpty());
+    EXPECT_TRUE(ts.op.allAnswered());
+}

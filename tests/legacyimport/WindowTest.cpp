@@ -1,8 +1,10 @@
 #include "ImportFixture.h"
 
+#include "dialogs/StyleService.h"
 #include "legacyimport/FrmMigraPerigon.h"
 #include "mainwindow/FrmMdi.h"
 #include "mainwindow/StartupFixture.h"
+#include "support/ScreenFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -67,9 +69,19 @@ TEST_F(ImportTest, WindowShowsItsControlsAndTheFilesOfTheFolder)
         EXPECT_TRUE(c->isChecked());
 }
 
+// Ver Datos on a folder without the files, after a folder with them and a run: nothing of those may stay
+// on screen as if it were this folder's.
 TEST_F(ImportTest, VerDatosOnAFolderWithoutTheFilesShowsTheNotices)
 {
     FrmMigraPerigon w(session, files, nullptr);
+    w.TxtArchivo->setText(folder);
+    w.CmdCargar->click();
+    for (int k = 0; k < 4; ++k)
+        w.ChkArchivos[k]->setChecked(false);
+    ts.op.expectMessage(QStringLiteral("finalizado prov."), platform::OK);
+    w.Command1->click();
+    ASSERT_FALSE(w.progressLine->text().isEmpty());
+
     const QString empty = ts.dir().file(QStringLiteral("vacia"));
     QDir().mkpath(empty);
     w.TxtArchivo->setText(empty);
@@ -77,12 +89,13 @@ TEST_F(ImportTest, VerDatosOnAFolderWithoutTheFilesShowsTheNotices)
         ts.op.expectMessage(QStringLiteral("No se ha encontrado el Archivo de ") + QString::fromLatin1(what),
                             platform::OK);
     w.CmdCargar->click();
-    EXPECT_TRUE(
-        ts.op.prompts().first().contains(empty + QStringLiteral("/QZLRUB.DAT Verifique la Configuración")));
+    EXPECT_EQ(ts.op.prompts().filter(empty + QStringLiteral("/QZLRUB.DAT Verifique la Configuración")).size(),
+              1);
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(w.LblInfo[k]->text(), QStringLiteral(".."));
-        EXPECT_TRUE(w.ChkArchivos[k]->isChecked());
+        EXPECT_EQ(w.LblInfo[k]->text(), QStringLiteral("no encontrado"));
+        EXPECT_FALSE(w.ChkArchivos[k]->isChecked());
     }
+    EXPECT_TRUE(w.progressLine->text().isEmpty());
     EXPECT_TRUE(QDir(empty).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
@@ -138,4 +151,16 @@ TEST_F(ImportMenuTest, TheMenuOpensOneWindowAndASecondCommandBringsItForward)
     mdi.MnuMigraPerigon->trigger();
     EXPECT_EQ(mdi.mdiArea->subWindowList().size(), 1);
     EXPECT_NE(opener.window(), nullptr);
+}
+
+TEST_F(ImportTest, EveryTextFitsAtTheDefaultSizeAndOnASmallScreen)
+{
+    dialogs::StyleService style({ts.dir().file(QStringLiteral("qelvix.ini")),
+                                 [] { return QStringLiteral("OPERADOR"); },
+                                 [] { return QStringLiteral("DEMO"); }, nullptr});
+    FrmMigraPerigon w(session, files, &style);
+    w.TxtArchivo->setText(folder);
+    w.CmdCargar->click();
+    const QStringList problems = testsupport::fitProblemsOnScreens(&w);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

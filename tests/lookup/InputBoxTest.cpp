@@ -1,5 +1,6 @@
 #include "dialogs/StyleService.h"
 #include "lookup/clsInputBox.h"
+#include "support/ScreenFit.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -130,4 +131,13 @@ TEST(InputBoxTest, TheWindowIsThemed)
         {dir.file(QStringLiteral("qelvix.ini")), [] { return QStringLiteral("u"); }, {}, nullptr});
     FrmInputBox f(&style);
     EXPECT_FALSE(f.CmdAceptar->styleSheet().isEmpty());
+}
+
+// The buttons lie inside the window (it was 117 px high, its buttons ending at 129 px).
+TEST(InputBoxTest, EveryControlFitsAtTheDefaultSizeAndOnASmallScreen)
+{
+    FrmInputBox w(nullptr);
+    w.setWindowTitle(QStringLiteral("Atencion"));
+    const QStringList problems = testsupport::fitProblemsOnScreens(&w);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

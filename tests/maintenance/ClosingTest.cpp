@@ -201,3 +201,20 @@ TEST_F(ClosingTest, FailedSecondDeleteRollsEverythingBackAndWritesNoAuditRow)
               ClosingCancellation::Outcome::Failed);
     EXPECT_EQ(state(), before);
 }
+
+// No error number is involved when the following year lacks its start date: the message says what to do.
+TEST_F(ClosingTest, AFollowingYearWithoutItsStartDateSaysWhatToDoAndChangesNothing)
+{
+    exec("UPDATE MV_EJERCICIOS SET [Fecha DESDE] = NULL WHERE Periodo = 2023");
+    const QStringList before = state();
+    const QString text = QStringLiteral("El ejercicio 2023 no tiene Fecha DESDE: complete la Fecha DESDE del "
+                                        "ejercicio 2023 y vuelva a ejecutar.");
+    ts.op.expectMessage(QStringLiteral("-Confirma ...?"), platform::Yes)
+        .expectMessage(QStringLiteral("-ESTA SEGURO ...?"), platform::Yes)
+        .expectMessage(QStringLiteral("-DESEA CONTINUAR ...?"), platform::Yes)
+        .expectMessage(text, platform::OK);
+    EXPECT_EQ(ClosingCancellation(session).ejecutar(QStringLiteral("2022"), QStringLiteral("12")),
+              ClosingCancellation::Outcome::Failed);
+    EXPECT_EQ(ts.op.prompts().last(), QStringLiteral("message: ") + text);
+    EXPECT_EQ(state(), before);
+}

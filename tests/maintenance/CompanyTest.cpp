@@ -112,6 +112,20 @@ protected:
         return rows(sql, &d);
     }
 
+    // Copies the missing accounts to DESTINO on `server` while the destination refuses every account's
+    // additional data, and cancels at the first failure.
+    CompanyComparison::Outcome copyUntilTheAdditionalDataFails(const QString& server)
+    {
+        exec("UPDATE MA_CUENTASADIC SET CALLE = 'FALLA'");
+        ts.op.expectMessage(QStringLiteral("Esta seguro"), platform::Yes)
+            .expectMessage(QStringLiteral("Cancelar proceso?"), platform::Yes);
+        maintenance::ComparisonFields f = fields();
+        f.servidorDestino = server;
+        CompanyComparison c(session);
+        c.copySwitch = [] { return true; };
+        return c.compararPlanDeCuentas(f);
+    }
+
     QString summary;
     QString list;
 };
@@ -213,16 +227,66 @@ TEST_F(CompanyTest, EmptyServerNamesTheConnectedOne)
     EXPECT_TRUE(bytes(summary).endsWith("4-CUATRO\r\n"));
 }
 
+// A list of differences that could not be read is no comparison: after Abort neither the message nor the
+// report may read as "nothing differs". Ignore passes the read over and ends as an empty list.
 TEST_F(CompanyTest, MissingDestinationDatabaseIsReportedAndNotCreated)
 {
-    ts.op.expectError(QString(), platform::Abort)
-        .expectMessage(QStringLiteral("Proceso Finalizado"), platform::OK);
-    CompanyComparison c(session);
-    EXPECT_EQ(c.compararPlanDeCuentas(fields("NOEXISTE")), CompanyComparison::Outcome::Finished);
-    EXPECT_EQ(
-        bytes(summary),
-        QByteArray("Los REGISTROS mostrados a continuacion, no existen en la base sqlite/NOEXISTE\r\n"));
+    const QByteArray header =
+        "Los REGISTROS mostrados a continuacion, no existen en la base sqlite/NOEXISTE\r\n";
+    struct Case {
+        const char* name;
+        int answer;
+        const char* endMessage;
+        CompanyComparison::Outcome outcome;
+        QByteArray report;
+        bool opened;
+    };
+    for (const Case& c :
+         {Case{"abort", platform::Abort, "Comparacion detenida: no se pudo leer la lista de diferencias",
+               CompanyComparison::Outcome::Stopped,
+               header + "PROCESO DETENIDO: no se pudo leer la lista de diferencias; este archivo no es una "
+                        "comparacion completa.\r\n",
+               false},
+          Case{"ignore", platform::Ignore, "Proceso Finalizado", CompanyComparison::Outcome::Finished, header,
+               true}}) {
+        SCOPED_TRACE(c.name);
+        ts.launcher.opened.clear();
+        ts.op.expectError(QString(), c.answer).expectMessage(QString::fromUtf8(c.endMessage), platform::OK);
+        CompanyComparison comparison(session);
+        QStringList labels;
+        comparison.progress = [&](const QString& t) { labels << t; };
+        EXPECT_EQ(comparison.compararPlanDeCuentas(fields("NOEXISTE")), c.outcome);
+        EXPECT_EQ(bytes(summary), c.report);
+        EXPECT_EQ(ts.launcher.opened.isEmpty(), !c.opened);
+        EXPECT_EQ(labels.last(), QString());
+        EXPECT_TRUE(ts.op.allAnswered());
+    }
     EXPECT_FALSE(QFile::exists(ts.dir().file(QStringLiteral("NOEXISTE.sqlite"))));
+}
+
+// A destination on another server gets no transaction (it would be a distributed one): each insert commits
+// alone, and an account that landed without its additional data is named as half-copied.
+TEST_F(CompanyTest, AcrossServersEachInsertCommitsAloneAndAHalfCopiedAccountIsReported)
+{
+    EXPECT_EQ(copyUntilTheAdditionalDataFails(QStringLiteral("OTRO")), CompanyComparison::Outcome::Cancelled);
+    EXPECT_EQ(bytes(summary),
+              "Los REGISTROS mostrados a continuacion, no existen en la base OTRO/DESTINO\r\n"
+              "2-DOS\r\n********* error *************\r\n Cuenta: 2 copiada a medias: esta en "
+              "MA_CUENTAS, sin MA_CUENTASADIC\r\n********* error *************\r\n");
+    EXPECT_EQ(destination("SELECT CODIGO FROM MA_CUENTAS ORDER BY CODIGO"), (QStringList{"1", "2"}));
+    EXPECT_EQ(destination("SELECT COUNT(*) FROM MA_CUENTASADIC"), QStringList{"0"});
+}
+
+// The connected server named in DESTINO is the same server: the copy keeps its transaction and its
+// statements name no server (a four-part name of itself is a linked-server call).
+TEST_F(CompanyTest, TheConnectedServerNamedInDestinoKeepsTheTransactionAndNamesNoServer)
+{
+    EXPECT_EQ(copyUntilTheAdditionalDataFails(QStringLiteral(" SQLite ")),
+              CompanyComparison::Outcome::Cancelled);
+    EXPECT_TRUE(bytes(summary).endsWith("\r\n Cuenta: 2\r\n********* error *************\r\n"));
+    EXPECT_EQ(destination("SELECT COUNT(*) FROM MA_CUENTAS"), QStringList{"1"});
+    for (const QString& sql : link.executed)
+        EXPECT_FALSE(sql.contains(QStringLiteral("[SQLite]"), Qt::CaseInsensitive)) << sql.toStdString();
 }
 
 TEST_F(CompanyTest, EntriesReportsHoldEveryBlockAndTheList)

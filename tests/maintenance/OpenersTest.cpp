@@ -5,6 +5,7 @@
 #include "maintenance/FrmCambiaProvDeOC.h"
 #include "maintenance/Openers.h"
 #include "support/FitCheck.h"
+#include "support/ScreenFit.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -58,7 +59,7 @@ TEST_F(MaintTest, EveryWindowShowsItsTextsWhole)
         w->show();
         QApplication::processEvents();
         testsupport::saveScreenshot(w.get(), w->objectName());
-        const QStringList problems = testsupport::fitProblems(w.get());
+        const QStringList problems = testsupport::fitProblemsOnScreens(w.get());
         EXPECT_TRUE(problems.isEmpty()) << w->objectName().toStdString() << ":\n"
                                         << problems.join(QLatin1Char('\n')).toStdString();
     }

@@ -53,7 +53,10 @@ TEST_F(StartupTest, MenusHoldTheirEntriesInOrder)
 TEST_F(StartupTest, MenuEntriesDoWhatTheySay)
 {
     FrmMdi w(session, globals, update, nullptr, sink());
-    w.MnuDescarga->trigger(); // has no handler
+    ts.op.expectMessage(QStringLiteral("La descarga de componentes no está disponible en esta versión."),
+                        platform::OK);
+    w.MnuDescarga->trigger();
+    EXPECT_TRUE(ts.op.allAnswered());
     w.MnuArticulos->trigger();
     EXPECT_EQ(update.modal, 1);
     ts.op.expectMessage(QStringLiteral("Proceso Finalizado"), platform::OK);

@@ -55,7 +55,7 @@ TEST_F(TorvaskTest, ErrorShowsInItsOwnRowOnlyAndDropRunsWhenAllowed)
     Torvask console(ts.services(), db());
     console.TxtSql->setPlainText("SELEC 1\nGO\nCREATE TABLE C2 (a int)\nGO\ndrop table C2");
     console.ChKDrop->setChecked(true);
-    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    ts.op.expectMessage("La consulta termino con errores:\r\nExec. 0: ", platform::OK);
     console.CmdEjecutar_Click();
     const auto& rows = console.model().rows();
     ASSERT_EQ(rows.size(), 5);
@@ -65,6 +65,22 @@ TEST_F(TorvaskTest, ErrorShowsInItsOwnRowOnlyAndDropRunsWhenAllowed)
     EXPECT_EQ(rows[4].outcome, "Ejecutado...");
     EXPECT_FALSE(db().ExisteTablaDB("C2"));
     EXPECT_FALSE(console.GrdDatos->isVisibleTo(&console));
+}
+
+// The closing message is where the operator looks: a failed batch must never end under "Consulta Ejecutada".
+TEST_F(TorvaskTest, AFailedBatchEndsWithItsErrorInsteadOfTheSuccessText)
+{
+    Torvask console(ts.services(), db());
+    console.show();
+    console.TxtSql->setPlainText("SELECT * FROM NO_EXISTE");
+    ts.op.expectMessage("", platform::OK);
+    console.CmdEjecutar->click();
+    ASSERT_EQ(ts.op.prompts().size(), 1);
+    const QString shown = ts.op.prompts().first();
+    EXPECT_FALSE(shown.contains("Consulta Ejecutada")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("La consulta termino con errores:")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Exec. 0: " + console.model().rows()[2].outcome)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("NO_EXISTE", Qt::CaseInsensitive)) << shown.toStdString();
 }
 
 TEST_F(TorvaskTest, ChosenFileRunsFromMemoryAndIsNeverWritten)

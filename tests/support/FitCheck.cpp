@@ -138,7 +138,10 @@ void checkGroupTitle(const QGroupBox* box, QStringList& problems)
     opt.textAlignment = box->alignment();
     const QRect label =
         box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
-    const QString text = shown(box->title());
+    // A trailing blank is drawn as nothing: only the visible text needs its room.
+    QString text = shown(box->title());
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
     const QSize need(box->fontMetrics().horizontalAdvance(text), box->fontMetrics().height());
     if (!box->rect().contains(label) || label.width() < need.width())
         problems << tooSmall(box, text, need, label.intersected(box->rect()).size());

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace update;
@@ -214,4 +215,79 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
     EXPECT_EQ(gathered.settings, painted.settings);
     EXPECT_EQ(gathered.pasos, painted.pasos);
     EXPECT_EQ(gathered.columns, painted.columns);
+}
+
+// A rerun after a run the operator stopped with No must report its own end, not the stopped one's.
+TEST_F(WindowTest, ARerunAfterANoReportsItsOwnEnd)
+{
+    catalogues::Catalogue toy = stepsFrom2024();
+    toy.steps = {catalogues::Step{{QStringLiteral("05/11/2025")},
+                                  QStringLiteral("10/10/2026"),
+                                  {catalogues::Question{QStringLiteral("Actualizacion de prueba"),
+                                                        platform::style::YesNo,
+                                                        QString(),
+                                                        platform::No,
+                                                        {},
+                                                        {},
+                                                        true}},
+                                  false,
+                                  {}}};
+    setKey(QStringLiteral("05/11/2025"));
+    ts.op.setStrict(false);
+    FrmUpdate form(session);
+    form.driver().driverSteps = &toy;
+
+    ts.op.expectMessage(QStringLiteral("Actualizacion de prueba"), platform::No);
+    EXPECT_EQ(form.CmdIniciar_Click(), kExitRunDeclined);
+    EXPECT_TRUE(form.Text1->toPlainText().endsWith(
+        QStringLiteral("ACTUALIZACION DETENIDA en el paso 05/11/2025 por la respuesta del operador.")));
+    EXPECT_TRUE(ts.op.allAnswered());
+
+    ts.op.expectMessage(QStringLiteral("Actualizacion de prueba"), platform::Yes);
+    EXPECT_EQ(form.CmdIniciar_Click(), 0);
+    EXPECT_TRUE(ts.op.allAnswered());
+    EXPECT_EQ(form.TxtFecha->text(), QStringLiteral("10/10/2026"));
+    const QString log = form.Text1->toPlainText();
+    EXPECT_TRUE(log.endsWith(QStringLiteral("ACTUALIZACION FINALIZADA.."))) << log.right(300).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("ACTUALIZACION DETENIDA")), 1);
+    EXPECT_FALSE(form.driver().endedByQuestion());
+    EXPECT_EQ(form.driver().tally().stepsRun, 1);
+}
+
+// During a run the window stays whatever the operator presses: its log is the run's only record on screen.
+TEST_F(WindowTest, EscapeAndTheCloseBoxCloseTheWindowOnlyOutsideARun)
+{
+    bool shownAfterEscape = false;
+    bool shownAfterClose = false;
+    FrmUpdate* formPtr = nullptr;
+    catalogues::Catalogue toy = stepsFrom2024();
+    toy.steps = {catalogues::Step{{QStringLiteral("05/11/2025")},
+                                  QStringLiteral("10/10/2026"),
+                                  {catalogues::Custom{QStringLiteral("operador"),
+                                                      [&](catalogues::UpdateRun&) {
+                                                          QTest::keyClick(formPtr, Qt::Key_Escape);
+                                                          shownAfterEscape = formPtr->isVisible();
+                                                          formPtr->close();
+                                                          shownAfterClose = formPtr->isVisible();
+                                                      }}},
+                                  false,
+                                  {}}};
+    setKey(QStringLiteral("05/11/2025"));
+    ts.op.setStrict(false);
+    FrmUpdate form(session);
+    formPtr = &form;
+    form.driver().driverSteps = &toy;
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.CmdIniciar_Click(), 0);
+    EXPECT_TRUE(shownAfterEscape);
+    EXPECT_TRUE(shownAfterClose);
+    EXPECT_TRUE(form.isVisible());
+
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
 }

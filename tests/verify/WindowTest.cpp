@@ -1,7 +1,9 @@
 #include "mainwindow/StartupFixture.h"
 
+#include "dialogs/StyleService.h"
 #include "mainwindow/FrmMdi.h"
 #include "sqltools/Progress.h"
+#include "support/ScreenFit.h"
 #include "verify/FrmVerifica.h"
 
 #include <QAction>
@@ -51,7 +53,7 @@ TEST_F(VerifyWindowTest, ControlsBearTheirNamesAndCaptions)
 {
     FrmVerifica w(session, nullptr, quiet());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Verifica Base de Datos"));
-    EXPECT_EQ(w.size(), QSize(410, 340));
+    EXPECT_EQ(w.size(), QSize(451, 340)); // wider than drawn: the check boxes show their texts whole
     const QList<QPair<const char*, const char*>> checks{
         {"Chk_0", "Tablas"},
         {"Chk_1", "Campos"},
@@ -86,7 +88,7 @@ TEST_F(VerifyWindowTest, ControlsBearTheirNamesAndCaptions)
     auto* box = w.findChild<sqltools::StatusBox*>(QStringLiteral("picStatus"));
     ASSERT_EQ(box, w.picStatus);
     EXPECT_TRUE(box->isHidden());
-    EXPECT_EQ(box->geometry(), QRect(0, 320, 409, 17));
+    EXPECT_EQ(box->geometry(), QRect(0, 320, 450, 17));
     EXPECT_EQ(w.TxtVistas->text(), folder() + QStringLiteral("vistas.sql"));
     EXPECT_EQ(w.TxtStores->text(), folder() + QStringLiteral("Stores.sql"));
     EXPECT_EQ(w.TxtMenu->text(), folder() + QStringLiteral("Menujr.sql"));
@@ -189,4 +191,14 @@ TEST_F(VerifyWindowTest, ToolsMenuOpensTheVerificationWindow)
     mdi.MnuArchVerificar->trigger();
     EXPECT_TRUE(shown);
     EXPECT_FALSE(logHas(QStringLiteral("not available")));
+}
+
+TEST_F(VerifyWindowTest, EveryTextFitsAtTheDefaultSizeAndOnASmallScreen)
+{
+    dialogs::StyleService style({ts.dir().file(QStringLiteral("qelvix.ini")),
+                                 [] { return QStringLiteral("OPERADOR"); },
+                                 [] { return QStringLiteral("DEMO"); }, nullptr});
+    FrmVerifica w(session, &style, quiet());
+    const QStringList problems = testsupport::fitProblemsOnScreens(&w);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

@@ -442,6 +442,12 @@ void UtilZel::focusOutEvent(QFocusEvent* event)
 
 bool UtilZel::event(QEvent* event)
 {
+    // Items added before the first show were laid out at the widget's size then, not the one its window
+    // gives it: without this the bar shows only what fitted that size until something lays it out again.
+    if (event->type() == QEvent::Show && !laidOutShown_) {
+        laidOutShown_ = true;
+        model_->Redistribuir();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int i = itemAt(help->pos());

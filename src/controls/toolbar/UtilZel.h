@@ -373,6 +373,7 @@ private:
     QSizeF layoutSize_; // twips, the size of the last relayout
     std::function<void(int)> repaintObserver_;
     int pressedItem_ = -1;
+    bool laidOutShown_ = false; // laid out at the size of its first show
 };
 
 } // namespace toolbar

@@ -56,6 +56,9 @@ Action dropTrigger(const char* name)
             .arg(QString::fromLatin1(name)));
 }
 
+constexpr int kYesNoDefaultNo =
+    platform::style::YesNo | platform::style::Question | platform::style::DefaultButton2;
+
 // 05/05 and 03/10/2006: the reconciliation tables are made again, losing their rows, only on Yes.
 Action reconciliationQuestion()
 {
@@ -66,7 +69,8 @@ Action reconciliationQuestion()
                            menuUpdate("UPDATE TA_MENU SET PROCESO=",
                                       byRole("Shell:", "BankReconciliation", " @ParametroAdicional=CTA"),
                                       " WHERE NOMBRE='CONCILIACION DE CUENTAS'")},
-                          {}, "ATENCIÓN", platform::style::YesNo | platform::style::Question)});
+                          // No is the default: Enter must not confirm the loss of the tables' rows.
+                          {}, "ATENCIÓN", kYesNoDefaultNo)});
 }
 
 // 29/09/2006: the option for the connected database, whose name is bracketed so it cannot end the statement.

@@ -104,10 +104,18 @@ public:
 
     // What the run did and what failed on its way.
     const RunTally& tally() const { return tally_; }
-    void resetTally()
+    // Everything a run sets, back to a fresh run's: a rerun must report its own end, not the last one's.
+    void resetRunState()
     {
         tally_ = {};
         severalKeysReported_ = false;
+        endCatalogue_ = false;
+        endedByQuestion_ = false;
+        stoppedAt_.clear();
+        columnRuleDone_ = false;
+        restartDone_ = false;
+        statements_ = 0;
+        passes_ = 0;
     }
     // Writes the run's missing scripts to their file beside the error log, for the summary to name.
     void keepMissingScriptsList();

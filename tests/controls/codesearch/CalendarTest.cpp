@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "support/ScreenFit.h"
 
 #include "controls/codesearch/Almanac.h"
 
@@ -183,3 +184,12 @@ TEST_F(CalendarTest, SelectionWithAssignSwapsTheColour)
 }
 
 } // namespace
+
+// The calendar's day buttons, day names and month and year boxes show their texts whole, at the control's
+// own size and on a small screen; so do the list's text box and images.
+TEST_F(CalendarTest, EveryTextFitsAtTheDefaultSizeAndOnASmallScreen)
+{
+    openCalendar();
+    const QStringList problems = testsupport::fitProblemsOnScreens(&box());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}

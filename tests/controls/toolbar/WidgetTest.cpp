@@ -168,6 +168,43 @@ TEST_F(Widget, ClickOnACheckableItemReportsTheCheckThenTheClick)
     EXPECT_TRUE(events.isEmpty());
 }
 
+// A bar filled before its window is shown lays its items out at the size it is first shown with, without
+// a Redistribuir from its host. Laid out at a child's first 100x30 px, a bar that takes its orientation from
+// its shape came out horizontal, and only its first item lay inside the narrow column it is shown in.
+TEST(FirstShow, ItemsAreLaidOutAtTheSizeTheBarIsFirstShownWith)
+{
+    ContextFixture fx;
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* side = new UtilZel(fx.context, &host);
+    side->InitProperties();
+    side->LoadVSCodeSample();
+    side->setFixedWidth(68);
+    row->addWidget(side);
+    row->addWidget(new QLabel(QStringLiteral("Formulario")), 1);
+    host.resize(640, 560);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    const ToolbarLayout first = side->currentLayout();
+    EXPECT_FALSE(first.horizontal);
+    const QRectF bar(0, 0, side->width() * 15.0, side->height() * 15.0);
+    int shown = 0;
+    for (const ItemLayout& item : first.items) {
+        if (!item.shown)
+            continue;
+        ++shown;
+        EXPECT_TRUE(bar.contains(item.itemBox)) << shown;
+    }
+    EXPECT_EQ(shown, side->model().ContarVisibles());
+    EXPECT_GT(shown, 1);
+    side->model().Redistribuir();
+    ASSERT_EQ(side->currentLayout().items.size(), first.items.size());
+    for (size_t i = 0; i < first.items.size(); ++i)
+        EXPECT_EQ(side->currentLayout().items[i].itemBox, first.items[i].itemBox) << i;
+}
+
 TEST(DemoHost, ShowsAVerticalAndAHorizontalToolbar)
 {
     ContextFixture fx;
@@ -197,8 +234,6 @@ TEST(DemoHost, ShowsAVerticalAndAHorizontalToolbar)
     host.resize(640, 560);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    top->model().Redistribuir();
-    side->model().Redistribuir();
     EXPECT_TRUE(testsupport::saveScreenshot(&host, QStringLiteral("toolbar_demo")));
 }
 

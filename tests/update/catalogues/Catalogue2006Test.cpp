@@ -249,3 +249,28 @@ TEST_F(Catalogue2006Test, AFailedColumnDropLeavesNoTransactionOpen)
         exec(QStringLiteral("DROP TABLE IF EXISTS V_MV_Stock"));
     }
 }
+
+// The question that drops the reconciliation tables has No as its default, so Enter loses nothing.
+TEST(Catalogue2006Table, TheReconciliationQuestionDefaultsToNo)
+{
+    int found = 0;
+    const std::function<void(const Actions&)> look = [&](const Actions& actions) {
+        for (const Action& a : actions) {
+            if (const auto* g = std::get_if<Guard>(&a.v))
+                look(g->actions);
+            if (const auto* q = std::get_if<Question>(&a.v);
+                q && q->text.contains(QStringLiteral("TABLAS DE CONCILIACIONES"))) {
+                ++found;
+                EXPECT_EQ(q->style & (platform::style::DefaultButton2 | platform::style::DefaultButton3),
+                          platform::style::DefaultButton2);
+                EXPECT_EQ(q->automaticAnswer, platform::No);
+            }
+        }
+    };
+    for (const char* key : {"05/05/2006", "03/10/2006"}) {
+        const Step* step = catalogue2006().find(QString::fromLatin1(key));
+        ASSERT_NE(step, nullptr) << key;
+        look(step->actions);
+    }
+    EXPECT_EQ(found, 2);
+}
