@@ -36,6 +36,13 @@ std::string makeDocument(std::size_t targetBytes, int shape)
         s += "{\"id\":" + std::to_string(i);
         s += ",\"code\":\"A" + std::to_string(r % 100000) + "\"";
         s += ",\"name\":\"" + name + " \u00e9\\n\"";
+        // Running text: a dozen Spanish words, or sixty CJK words, a record.
+        if (shape != Ascii) {
+            s += ",\"desc\":\"";
+            for (int w = 0, n = shape == Accents ? 12 : 60; w < n; ++w)
+                s += std::string(w ? " " : "") + words[(r >> (w % 24)) % 8];
+            s += "\"";
+        }
         s += ",\"price\":" + std::to_string(r % 100000) + "." + std::to_string(r % 100);
         s += ",\"qty\":-" + std::to_string(r % 1000);
         s += ",\"active\":" + std::string(r % 2 ? "true" : "false");
