@@ -1,5 +1,6 @@
 // Cost of the ADO stand-in against plain QSqlQuery doing the same work, on QSQLITE and on QODBC (through
 // the SQLite ODBC driver). Each pair runs in the same process; compare the pairs' times.
+#include "BenchRatio.h"
 #include "dbaccess/ado/Connection.h"
 #include "dbaccess/ado/Recordset.h"
 
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -103,38 +102,20 @@ BENCHMARK(PlainExecute)->Arg(0)->Arg(1);
 BENCHMARK(AdoReadRecordset)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainReadRecordset)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Prints, after the table, each Ado benchmark's time as a ratio to its Plain twin (target: at most 1.5).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        for (const auto& [name, time] : times_) {
-            if (name.rfind("Ado", 0) != 0)
-                continue;
-            const auto twin = times_.find("Plain" + name.substr(3));
-            if (twin != times_.end() && twin->second > 0)
-                std::printf("ratio %-28s %.2f\n", name.c_str(), time / twin->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // Each Ado benchmark's time as a ratio to its Plain twin (target: at most 1.5), from the medians when
+    // the benchmarks ran repeated.
+    benchratio::Reporter reporter({
+        {"AdoExecute/0 / PlainExecute/0", "AdoExecute/0", "PlainExecute/0"},
+        {"AdoExecute/1 / PlainExecute/1", "AdoExecute/1", "PlainExecute/1"},
+        {"AdoReadRecordset/0 / PlainReadRecordset/0", "AdoReadRecordset/0", "PlainReadRecordset/0"},
+        {"AdoReadRecordset/1 / PlainReadRecordset/1", "AdoReadRecordset/1", "PlainReadRecordset/1"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

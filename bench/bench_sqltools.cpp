@@ -157,9 +157,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // The runner's own figure is the one in memory. On disk both sides wait for the disk at each commit,
+    // so that ratio says more about fsync than about the runner.
     benchratio::Reporter reporter(
-        {{"script runner / sqlite3 shell, databases on disk", "RunnerScript/1/0", "ShellScript/0"},
-         {"script runner / sqlite3 shell, databases in memory", "RunnerScript/1/1", "ShellScript/1"}});
+        {{"script runner / sqlite3 shell (the runner's figure: databases in memory)", "RunnerScript/1/1",
+          "ShellScript/1"},
+         {"script runner / sqlite3 shell, databases on disk (dominated by fsync at each commit)",
+          "RunnerScript/1/0", "ShellScript/0"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -124,6 +124,16 @@ public:
                   const QVariant& ValorDefault = QVariant());
     bool VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar, const QString& Tipo,
                     bool PermiteNulos, const QVariant& ValorDefault = QVariant());
+    // Several columns of one table in one ALTER TABLE, all or none (the embedded engine then changes its
+    // schema once). False, with nothing added and the error collection empty, when any could not be: the
+    // caller then adds them one by one with AddField, which reports each.
+    struct NewField {
+        QString Campo;
+        QString Tipo;
+        bool PermiteNulos = true;
+        QVariant ValorDefault;
+    };
+    bool AddFields(const QString& Tabla, const QList<NewField>& Campos);
 
     // The layer's error dialog and its log.
     int TratamientoErrores(const ado::Error& CodErr, std::optional<int> Botones = std::nullopt,

@@ -185,35 +185,63 @@ bool DB_Dll::ExisteCampoDB(const QString& Tabla, const QString& Campo)
     return found;
 }
 
+namespace {
+
+// One column definition of ALTER TABLE ... ADD: name, type, nullability and its named default.
+QString fieldDefinition(const QString& Tabla, const DB_Dll::NewField& f, const QString& defaultValue)
+{
+    const QString clause = defaultValue.isNull()
+                               ? QString()
+                               : QStringLiteral(" CONSTRAINT DF_") + Tabla.trimmed() + QLatin1Char('_') +
+                                     f.Campo.trimmed() + QStringLiteral(" DEFAULT (") + defaultValue +
+                                     QLatin1Char(')');
+    return f.Campo + QLatin1Char(' ') + f.Tipo +
+           (f.PermiteNulos ? QStringLiteral(" Null ") : QStringLiteral(" Not Null ")) + clause;
+}
+
+} // namespace
+
 void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString& Tipo, bool PermiteNulos,
                       const QVariant& ValorDefault)
 {
-    QString clause;
+    QString value;
     bool built = !ValorDefault.isValid();
     bool stop = false;
     runTrapped(mainInstance(), QStringLiteral("errAddField"),
                {[&] {
                     if (built)
                         return ado::Status();
-                    QString value;
                     const ado::Status st = defaultText(ValorDefault, &value);
-                    if (st.ok()) {
-                        clause = QStringLiteral(" CONSTRAINT DF_") + Tabla.trimmed() + QLatin1Char('_') +
-                                 Campo.trimmed() + QStringLiteral(" DEFAULT (") + value + QLatin1Char(')');
-                        built = true;
-                    }
+                    built = st.ok();
                     return st;
                 },
                 [&] {
                     const QString sql =
-                        QStringLiteral("ALTER TABLE dbo.") + Tabla + QStringLiteral(" ADD ") + Campo +
-                        QLatin1Char(' ') + Tipo +
-                        (PermiteNulos ? QStringLiteral(" Null ") : QStringLiteral(" Not Null ")) + clause;
+                        QStringLiteral("ALTER TABLE dbo.") + Tabla + QStringLiteral(" ADD ") +
+                        fieldDefinition(Tabla, {Campo, Tipo, PermiteNulos, ValorDefault}, value);
                     qint64 affected = 0;
                     EjecutaConsultaSQL(sql, &affected);
                     return ado::Status();
                 }},
                stop);
+}
+
+bool DB_Dll::AddFields(const QString& Tabla, const QList<NewField>& Campos)
+{
+    QStringList definitions;
+    for (const NewField& f : Campos) {
+        QString value;
+        if (f.ValorDefault.isValid() && !defaultText(f.ValorDefault, &value).ok())
+            return false;
+        definitions << fieldDefinition(Tabla, f, value);
+    }
+    gCnn.Errors().Clear();
+    EjecutaConsultaSQL(QStringLiteral("ALTER TABLE dbo.") + Tabla + QStringLiteral(" ADD ") +
+                       definitions.join(QStringLiteral(", ")));
+    if (gCnn.Errors().isEmpty())
+        return true;
+    gCnn.Errors().Clear();
+    return false;
 }
 
 bool DB_Dll::VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar, const QString& Tipo,

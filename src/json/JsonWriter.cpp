@@ -21,14 +21,15 @@ bool needsKeyEscape(char16_t c)
     return needsEscape(c) || c == u' ' || c == u'\'';
 }
 
-// Writes straight into the storage of a QByteArray; an append call per token costs more than the
-// writing itself.
-class Utf8Output {
+// Writes straight into the storage of a QString (UTF-16) or a QByteArray (UTF-8); an append call per
+// token costs more than the writing itself.
+template <typename Str, typename Char> class Output {
 public:
-    explicit Utf8Output(QByteArray& s) : s_(s), used_(s.size()) { grow(used_ + 256); }
-    ~Utf8Output() { s_.resize(used_); }
-    Utf8Output(const Utf8Output&) = delete;
-    Utf8Output& operator=(const Utf8Output&) = delete;
+    using CharType = Char;
+    explicit Output(Str& s) : s_(s), used_(s.size()) { grow(used_ + 256); }
+    ~Output() { s_.resize(used_); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     Q_ALWAYS_INLINE void reserve(qsizetype extra)
     {
@@ -36,22 +37,22 @@ public:
             grow(used_ + extra);
     }
     // Room for n characters at the end; done(end) takes what was written up to end into the text.
-    Q_ALWAYS_INLINE char* tail(qsizetype n)
+    Q_ALWAYS_INLINE Char* tail(qsizetype n)
     {
         reserve(n);
         return p_ + used_;
     }
-    void done(char* end) { used_ = end - p_; }
+    void done(Char* end) { used_ = end - p_; }
     Q_ALWAYS_INLINE void put(char16_t c)
     {
         reserve(1);
-        p_[used_++] = static_cast<char>(c);
+        p_[used_++] = static_cast<Char>(c);
     }
     template <std::size_t N> void put(const char16_t (&lit)[N])
     {
-        char* w = tail(N - 1);
+        Char* w = tail(N - 1);
         for (std::size_t i = 0; i + 1 < N; ++i)
-            w[i] = static_cast<char>(lit[i]);
+            w[i] = static_cast<Char>(lit[i]);
         used_ += static_cast<qsizetype>(N - 1);
     }
 
@@ -61,16 +62,21 @@ private:
         cap_ = std::max(need, cap_ * 2);
         s_.reserve(cap_); // exactly: resize alone would let the container grow it further
         s_.resize(cap_);
-        p_ = s_.data();
+        p_ = reinterpret_cast<Char*>(s_.data());
     }
 
-    QByteArray& s_;
+    Str& s_;
     qsizetype used_;
     qsizetype cap_ = 0;
-    char* p_ = nullptr;
+    Char* p_ = nullptr;
 };
 
-char* putEscape(char16_t c, char* w)
+// Text output is written in UTF-16 directly: widening UTF-8 afterwards is slow for any text that is not
+// mostly ASCII, and holds both copies at once.
+using Utf16Output = Output<QString, char16_t>;
+using Utf8Output = Output<QByteArray, char>;
+
+template <typename Char> Char* putEscape(char16_t c, Char* w)
 {
     static constexpr char hex[] = "0123456789abcdef";
     *w++ = '\\';
@@ -106,7 +112,15 @@ char* putEscape(char16_t c, char* w)
     return w;
 }
 
-// One UTF-16 unit c, or the surrogate pair c lo when lo is not 0, in UTF-8.
+// One UTF-16 unit c, or the surrogate pair c lo when lo is not 0, in the output's encoding.
+inline char16_t* putText(char16_t c, char16_t lo, char16_t* w)
+{
+    *w++ = c;
+    if (lo)
+        *w++ = lo;
+    return w;
+}
+
 inline char* putText(char16_t c, char16_t lo, char* w)
 {
     if (lo) {
@@ -128,7 +142,7 @@ inline char* putText(char16_t c, char16_t lo, char* w)
     return w;
 }
 
-template <bool Key> void writeString(QStringView s, Utf8Output& out)
+template <bool Key, typename Out> void writeString(QStringView s, Out& out)
 {
     // Room is taken a block at a time: at most 6 output units for each input unit.
     constexpr qsizetype block = 4096;
@@ -145,7 +159,7 @@ template <bool Key> void writeString(QStringView s, Utf8Output& out)
         }
         const char16_t c = p[i];
         if (c < 0x80 && c >= 0x20 && c != u'"' && c != u'\\' && (!Key || (c != u' ' && c != u'\''))) {
-            *w++ = static_cast<char>(c);
+            *w++ = static_cast<typename Out::CharType>(c);
             continue;
         }
         if (!(Key ? needsKeyEscape(c) : needsEscape(c))) {
@@ -164,11 +178,11 @@ template <bool Key> void writeString(QStringView s, Utf8Output& out)
     out.done(w);
 }
 
-void writeAscii(const char16_t* text, qsizetype n, Utf8Output& out)
+template <typename Out> void writeAscii(const char16_t* text, qsizetype n, Out& out)
 {
     auto* w = out.tail(n);
     for (qsizetype i = 0; i < n; ++i)
-        *w++ = static_cast<char>(text[i]);
+        *w++ = static_cast<typename Out::CharType>(text[i]);
     out.done(w);
 }
 
@@ -201,7 +215,7 @@ inline void prefetchJsonText(const Value& v)
         __builtin_prefetch(v.toText().constData());
 }
 
-void writeValue(const Value& v, Utf8Output& out)
+template <typename Out> void writeValue(const Value& v, Out& out)
 {
     switch (v.kind()) {
     case Value::Kind::Empty:
@@ -275,17 +289,10 @@ void writeValue(const Value& v, Utf8Output& out)
 
 } // namespace
 
-// Written as UTF-8 and widened in one go: half the bytes to write while walking the tree, and a text of
-// exactly the final size instead of one grown by doubling (which, for large documents, takes fresh
-// pages from the system on every call). Lone surrogates are escaped, so the UTF-8 always widens back to
-// the same units.
 void JSON::WriteJson(const Value& value, QString& out)
 {
-    const QByteArray utf8 = WriteJsonUtf8(value);
-    if (out.isEmpty())
-        out = QString::fromUtf8(utf8);
-    else
-        out += QString::fromUtf8(utf8);
+    Utf16Output o(out);
+    writeValue(value, o);
 }
 
 QString JSON::WriteJson(const Value& value)

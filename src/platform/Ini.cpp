@@ -235,9 +235,17 @@ bool IniFile::write(const QString& section, const QString& key, const QString& v
         error_ = existing.errorString();
         return false; // never replace a file we could not read
     }
-    IniDocument doc(existing.isOpen() ? existing.readAll() : QByteArray());
+    const QByteArray before = existing.isOpen() ? existing.readAll() : QByteArray();
+    const bool there = existing.isOpen();
     existing.close();
+    IniDocument doc(before);
     doc.write(section, key, value);
+    // A file that already says so is left as it is: replacing it changes its folder's time, which voids
+    // whatever keeps a listing of that folder.
+    if (there && doc.bytes() == before) {
+        error_.clear();
+        return true;
+    }
     return save(doc);
 }
 

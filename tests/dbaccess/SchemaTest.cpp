@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include <QFile>
+#include <QSqlQuery>
 
 using dbtest::DbTest;
 
@@ -15,6 +16,34 @@ TEST_P(DbTest, TableAndColumnTestsIgnoreCaseAndBlanks)
     EXPECT_TRUE(db->ExisteCampoDB(QStringLiteral("MA_CUENTAS"), QStringLiteral(" NOMBRE ")));
     EXPECT_FALSE(db->ExisteCampoDB(QStringLiteral("MA_CUENTAS"), QStringLiteral("Saldo")));
     EXPECT_FALSE(db->ExisteCampoDB(QStringLiteral("NO_EXISTE"), QStringLiteral("Codigo")));
+}
+
+// Column checks may be answered from memory: a change of the schema made around the connection's own
+// statements, or undone by a rollback, must still show at the next check.
+TEST_P(DbTest, ColumnChecksSeeEveryChangeOfTheSchema)
+{
+    open(*db);
+    exec(*db, QStringLiteral("CREATE TABLE T1 (a int)"));
+    EXPECT_FALSE(db->ExisteCampoDB(QStringLiteral("T1"), QStringLiteral("b")));
+    {
+        QSqlQuery around(db->gCnn.database());
+        ASSERT_TRUE(around.exec(QStringLiteral("ALTER TABLE T1 ADD COLUMN b int")));
+    }
+    EXPECT_TRUE(db->ExisteCampoDB(QStringLiteral("T1"), QStringLiteral("b")));
+
+    ASSERT_TRUE(db->gCnn.BeginTrans().ok());
+    exec(*db, QStringLiteral("ALTER TABLE T1 ADD c int NULL"));
+    EXPECT_TRUE(db->ExisteCampoDB(QStringLiteral("T1"), QStringLiteral("c")));
+    ASSERT_TRUE(db->gCnn.RollbackTrans().ok());
+    // the rollback takes the schema version back; a new change brings it to where it was with c
+    ASSERT_TRUE(db->gCnn.BeginTrans().ok());
+    exec(*db, QStringLiteral("ALTER TABLE T1 ADD d int NULL"));
+    EXPECT_FALSE(db->ExisteCampoDB(QStringLiteral("T1"), QStringLiteral("c")));
+    EXPECT_TRUE(db->ExisteCampoDB(QStringLiteral("T1"), QStringLiteral("d")));
+    ASSERT_TRUE(db->gCnn.CommitTrans().ok());
+    EXPECT_TRUE(db->ExisteTablaDB(QStringLiteral("T1")));
+    exec(*db, QStringLiteral("DROP TABLE T1"));
+    EXPECT_FALSE(db->ExisteTablaDB(QStringLiteral("T1")));
 }
 
 TEST_P(DbTest, OracleMainInstanceAnswersEveryColumnWithoutAQuery)

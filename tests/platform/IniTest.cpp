@@ -5,6 +5,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using platform::IniDocument;
 using platform::IniFile;
 
@@ -147,6 +149,27 @@ TEST(IniFile, MissingFileGivesDefaultsAndIsCreatedOnWrite)
     EXPECT_EQ(ini.read("S", "K", "def"), "def");
     ASSERT_TRUE(ini.write("S", "K", "v"));
     EXPECT_EQ(ini.read("s", "k", "def"), "v");
+}
+
+// The program writes its folder into the family file at every start: a write that changes nothing must not
+// replace the file (a replaced file has a new inode and changes its folder's time).
+TEST(IniFile, WriteOfTheValueAlreadyThereLeavesTheFileAlone)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file("familia.ini");
+    IniFile ini(path);
+    ASSERT_TRUE(ini.write("KestGestion", "PathSistema", "/opt/prog/"));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    ASSERT_TRUE(ini.write("kestgestion", "pathsistema", "/opt/prog/"));
+    EXPECT_EQ(inode(), first);
+    ASSERT_TRUE(ini.write("KestGestion", "PathSistema", "/opt/otro/"));
+    EXPECT_NE(inode(), first);
+    EXPECT_EQ(ini.read("KestGestion", "PathSistema"), "/opt/otro/");
 }
 
 TEST(IniFile, WriteIntoAFolderThatDoesNotExistFails)

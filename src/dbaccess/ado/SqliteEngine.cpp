@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <climits>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -127,6 +129,7 @@ public:
 
     Outcome execute(const QString& sql, int timeoutSeconds) override
     {
+        catalogue_.clear();
         return executeTsql(
             *tsql_, deadline_, sql, timeoutSeconds, [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
                 *rows = readRows(q);
@@ -141,6 +144,7 @@ public:
 
     Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) override
     {
+        catalogue_.clear();
         Outcome out;
         QSqlQuery q(db_);
         q.setForwardOnly(true);
@@ -171,6 +175,17 @@ public:
 
     Outcome tables(const QString& catalog, const QString& name) override
     {
+        return remembered(QLatin1Char('T'), catalog, name, [&] { return readTables(catalog, name); });
+    }
+
+    Outcome columns(const QString& catalog, const QString& table) override
+    {
+        return remembered(QLatin1Char('C'), catalog, table.trimmed(),
+                          [&] { return readColumns(catalog, table); });
+    }
+
+    Outcome readTables(const QString& catalog, const QString& name)
+    {
         Outcome out;
         RowSet rs;
         rs.fields = tablesRowsetFields();
@@ -200,7 +215,7 @@ public:
         return out;
     }
 
-    Outcome columns(const QString& catalog, const QString& table) override
+    Outcome readColumns(const QString& catalog, const QString& table)
     {
         Outcome out;
         RowSet rs;
@@ -288,6 +303,7 @@ private:
     // Every statement runs; the first failure is the outcome.
     Outcome plain(const QStringList& statements)
     {
+        catalogue_.clear();
         Outcome out;
         for (const QString& sql : statements) {
             QSqlQuery q(db_);
@@ -303,6 +319,38 @@ private:
         out.ok = false;
         const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
         out.errors.append(errorFromTsql(dialect::mapSqliteError(code, q.lastError().databaseText())));
+        return out;
+    }
+
+    // Catalogue reads are answered again from memory until the schema may have changed: the update run asks
+    // for one table's columns once per column it may add. Any statement through this connection forgets
+    // them, and so does a new schema version (another connection's change).
+    struct Remembered {
+        qint64 version = 0;
+        RowSet rows;
+    };
+    QHash<QString, Remembered> catalogue_;
+
+    Outcome remembered(QChar kind, const QString& catalog, const QString& name,
+                       const std::function<Outcome()>& read)
+    {
+        const QString schema = schemaFor(catalog);
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (schema.isEmpty() || !q.exec(QStringLiteral("PRAGMA \"%1\".schema_version").arg(schema)) ||
+            !q.next())
+            return read();
+        const qint64 version = q.value(0).toLongLong();
+        const QString key = kind + schema + QLatin1Char('.') + name.toCaseFolded();
+        const auto known = catalogue_.constFind(key);
+        if (known != catalogue_.constEnd() && known->version == version) {
+            Outcome out;
+            out.rows = known->rows;
+            return out;
+        }
+        Outcome out = read();
+        if (out.ok && out.rows && out.errors.isEmpty())
+            catalogue_.insert(key, Remembered{version, *out.rows});
         return out;
     }
 

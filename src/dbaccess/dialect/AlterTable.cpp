@@ -1,5 +1,7 @@
 #include "dbaccess/dialect/Translation.h"
 
+#include <algorithm>
+
 namespace dialect::detail {
 
 // Removes the named constraint from a stored CREATE TABLE text. *key tells whether it was a
@@ -270,39 +272,158 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
     }));
 }
 
+// One added column, as SQLite's ADD COLUMN adds it.
+bool addOneColumn(Engine& e, const QString& sql, const QString& table, const QString& col, bool nullable,
+                  bool hasDefault)
+{
+    if (!nullable && !hasDefault) {
+        QVariant any;
+        if (e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any) &&
+            any.isValid())
+            return e.fail(errors::addedColumnNeedsNullOrDefault());
+    }
+    if (!(nullable && hasDefault))
+        return e.exec(sql);
+    // SQL Server leaves the existing rows NULL; SQLite would show them the default.
+    Savepoint sp(e);
+    std::vector<SavedTrigger> saved;
+    bool ok = e.exec(sql);
+    if (ok) {
+        QVariant any;
+        ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any);
+        if (ok && any.isValid()) {
+            ok = suspendTriggers(e, table, &saved) &&
+                 e.exec(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(quoteIdent(table), quoteIdent(col))) &&
+                 restoreTriggers(e, saved);
+        }
+    }
+    return sp.end(ok);
+}
+
 // ADD column definition
 void addColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
 {
     const QString& table = a.table;
-    const QString& tableSql = a.tableSql;
     const QString col = column.name;
     const bool nullable = column.nullable;
     const bool hasDefault = column.hasDefault;
-    const QString sql = QLatin1String("ALTER TABLE ") + tableSql + QLatin1String(" ADD COLUMN ") + column.sql;
+    const QString sql =
+        QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" ADD COLUMN ") + column.sql;
     out.push_back(nativeStep([sql, table, col, nullable, hasDefault](Engine& e) {
-        if (!nullable && !hasDefault) {
-            QVariant any;
-            if (e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any) &&
-                any.isValid())
-                return e.fail(errors::addedColumnNeedsNullOrDefault());
+        return addOneColumn(e, sql, table, col, nullable, hasDefault);
+    }));
+}
+
+// Whether SQLite's ADD COLUMN would take the column as written: no key, UNIQUE, check, reference, computed
+// or identity value, and a default that is one constant (non-NULL on a NOT NULL column).
+bool takenAsWritten(const Toks& t, Range item, const ColumnDef& c)
+{
+    if (c.identity || c.inlinePk)
+        return false;
+    bool nullDefault = false;
+    for (size_t k = item.first + 1; k < item.second; ++k) {
+        const Token& w = t[k];
+        for (const char* refused : {"PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "FOREIGN", "AS", "GENERATED",
+                                    "COLLATE", "IDENTITY"})
+            if (w.is(refused))
+                return false;
+        if (!w.is("DEFAULT"))
+            continue;
+        size_t j = k + 1;
+        int open = 0;
+        for (; j < item.second && t[j].isOp("("); ++j)
+            ++open;
+        if (j + 1 < item.second && (t[j].isOp("-") || t[j].isOp("+")) && t[j + 1].kind == Token::Number)
+            ++j;
+        if (j >= item.second)
+            return false;
+        const Token& v = t[j];
+        if (v.is("NULL"))
+            nullDefault = true;
+        else if (!(v.kind == Token::String || v.kind == Token::NString ||
+                   (v.kind == Token::Number && !v.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))))
+            return false;
+        for (++j; open > 0; --open, ++j)
+            if (j >= item.second || !t[j].isOp(")"))
+                return false;
+        k = j - 1;
+    }
+    return c.nullable || (c.hasDefault && !nullDefault);
+}
+
+struct AddedColumn {
+    ColumnDef def;
+    bool asWritten = false;
+};
+
+// The columns appended to the stored table text in one edit: the schema is read again once, not once per
+// column. False when the table text cannot take them so (the caller then adds them one by one).
+bool appendColumns(Engine& e, const QString& table, const std::vector<AddedColumn>& columns)
+{
+    QString stored;
+    if (!storedTableSql(e, table, &stored))
+        return false;
+    const QString realName = realTableName(e, table);
+    QStringList names = tableColumns(e, realName);
+    if (names.isEmpty())
+        return false;
+    QString added;
+    QStringList nulls;
+    for (const AddedColumn& c : columns) {
+        if (names.contains(c.def.name, Qt::CaseInsensitive))
+            return false;
+        names << c.def.name;
+        added += QLatin1String(", ") + c.def.sql;
+        if (c.def.nullable && c.def.hasDefault)
+            nulls << quoteIdent(c.def.name) + QLatin1String(" = NULL");
+    }
+    // The rows already there read an appended column as its default, as after ADD COLUMN: no row changes.
+    const bool edited = patchTable(
+        e, table,
+        [&](QString& sql, SqlError*) {
+            const LexResult lr = tokenize(sql);
+            if (lr.unterminated || lr.tokens.empty() || !lr.tokens.back().isOp(")"))
+                return false;
+            sql.insert(lr.tokens.back().pos, added);
+            return true;
+        },
+        TableRows::AsTheyAre);
+    if (!edited)
+        return false;
+    if (nulls.isEmpty())
+        return true;
+    // SQL Server leaves the existing rows NULL in a nullable column with a default: one pass for them all.
+    QVariant any;
+    if (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(realName)), {}, &any))
+        return false;
+    if (!any.isValid())
+        return true;
+    std::vector<SavedTrigger> saved;
+    return suspendTriggers(e, realName, &saved) &&
+           e.exec(QStringLiteral("UPDATE %1 SET %2")
+                      .arg(quoteIdent(realName), nulls.join(QLatin1String(", ")))) &&
+           restoreTriggers(e, saved);
+}
+
+// ADD of several columns, all or none, as on SQL Server.
+void addColumns(const std::vector<AddedColumn>& columns, const AlterTarget& a, Program& out)
+{
+    const QString table = a.table;
+    const bool oneEdit = a.attach.isEmpty() && std::all_of(columns.begin(), columns.end(),
+                                                           [](const AddedColumn& c) { return c.asWritten; });
+    const QString prefix = QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" ADD COLUMN ");
+    out.push_back(nativeStep([columns, table, oneEdit, prefix](Engine& e) {
+        Savepoint all(e);
+        if (oneEdit) {
+            Savepoint edit(e);
+            if (edit.end(appendColumns(e, table, columns)))
+                return all.end(true);
         }
-        if (!(nullable && hasDefault))
-            return e.exec(sql);
-        // SQL Server leaves the existing rows NULL; SQLite would show them the default.
-        Savepoint sp(e);
-        std::vector<SavedTrigger> saved;
-        bool ok = e.exec(sql);
-        if (ok) {
-            QVariant any;
-            ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any);
-            if (ok && any.isValid()) {
-                ok = suspendTriggers(e, table, &saved) &&
-                     e.exec(
-                         QStringLiteral("UPDATE %1 SET %2 = NULL").arg(quoteIdent(table), quoteIdent(col))) &&
-                     restoreTriggers(e, saved);
-            }
-        }
-        return sp.end(ok);
+        bool ok = true;
+        for (const AddedColumn& c : columns)
+            ok = ok &&
+                 addOneColumn(e, prefix + c.def.sql, table, c.def.name, c.def.nullable, c.def.hasDefault);
+        return all.end(ok);
     }));
 }
 
@@ -345,7 +466,23 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         out.push_back(sqlStep(sqlText(t), ctx.attach));
         return;
     }
-    for (const auto& item : splitCommas(t, k + 1, t.size())) {
+    const std::vector<Range> items = splitCommas(t, k + 1, t.size());
+    const auto isColumn = [&](const Range& item) {
+        const Token& f = t[item.first];
+        return item.first < item.second && !(f.is("CONSTRAINT") || f.is("PRIMARY") || f.is("UNIQUE") ||
+                                             f.is("DEFAULT") || f.is("FOREIGN") || f.is("CHECK"));
+    };
+    if (items.size() > 1 && std::all_of(items.begin(), items.end(), isColumn)) {
+        std::vector<AddedColumn> columns;
+        for (const Range& item : items) {
+            AddedColumn c{columnDef(t, item.first, item.second)};
+            c.asWritten = takenAsWritten(t, item, c.def);
+            columns.push_back(std::move(c));
+        }
+        addColumns(columns, a, out);
+        return;
+    }
+    for (const auto& item : items) {
         size_t j = item.first;
         QString cname;
         if (t[j].is("CONSTRAINT") && j + 1 < item.second) {

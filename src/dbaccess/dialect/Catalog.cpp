@@ -304,7 +304,8 @@ bool dropTrigger(Engine& e, const QString& name)
             .arg(quoteLiteral(name)));
 }
 
-bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit)
+bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
+                TableRows rows)
 {
     QString stored;
     if (!storedTableSql(e, table, &stored))
@@ -331,7 +332,8 @@ bool patchTable(Engine& e, const QString& table, const std::function<bool(QStrin
     bool ok = true;
     // rows written before a column had its default must keep their values: rewrite them in full
     QVariant any;
-    ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(realName)), {}, &any);
+    if (rows == TableRows::RewrittenFirst)
+        ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(realName)), {}, &any);
     if (ok && any.isValid()) {
         const QStringList cols = tableColumns(e, realName);
         std::vector<SavedTrigger> saved;

@@ -141,9 +141,11 @@ bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved);
 bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all);
 bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all);
 bool dropTrigger(Engine& e, const QString& name);
-// Edits the stored CREATE TABLE text of a table (defaults and constraints that SQLite cannot add).
-bool patchTable(Engine& e, const QString& table,
-                const std::function<bool(QString& sql, SqlError* err)>& edit);
+// Edits the stored CREATE TABLE text of a table (defaults and constraints that SQLite cannot add). The rows
+// are written again in full first unless the edit only appends columns (their values then read as before).
+enum class TableRows { RewrittenFirst, AsTheyAre };
+bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
+                TableRows rows = TableRows::RewrittenFirst);
 // The stored CREATE TABLE text of a table (error 4902 when there is none).
 bool storedTableSql(Engine& e, const QString& table, QString* sql);
 // Makes the table again from a new CREATE TABLE text, keeping its rows, indexes and triggers.

@@ -29,6 +29,38 @@ bool digits(const QString& value)
     return pattern.match(value).hasMatch();
 }
 
+// Each discount line changes the stock rows of one article and voucher: without an index on those columns
+// every one of its statements reads the whole stock table, and the step grows with the square of the rows.
+// The index lives for the copy only; one that cannot be made leaves the copy as it was, only slower.
+class StockLineIndex {
+public:
+    explicit StockLineIndex(dbaccess::DB_Dll& db) : db_(db)
+    {
+        made_ = db_.gCnn
+                    .Execute(QStringLiteral("CREATE INDEX ") + kName +
+                             QStringLiteral(" ON v_mv_stock (idarticulo, tc, idcomprobante)"))
+                    .ok();
+        db_.gCnn.Errors().Clear();
+    }
+    ~StockLineIndex()
+    {
+        if (!made_)
+            return;
+        // The copy's own outcome stays in the collection, whatever the drop does.
+        ado::Errors& errors = db_.gCnn.Errors();
+        QList<ado::Error> kept(errors.begin(), errors.end());
+        db_.gCnn.Execute(QStringLiteral("DROP INDEX v_mv_stock.") + kName);
+        errors.replace(std::move(kept));
+    }
+    StockLineIndex(const StockLineIndex&) = delete;
+    StockLineIndex& operator=(const StockLineIndex&) = delete;
+
+private:
+    static inline const QString kName = QStringLiteral("IX_ACT_DTOITEM_STOCK");
+    dbaccess::DB_Dll& db_;
+    bool made_ = false;
+};
+
 } // namespace
 
 void AseguraClave(UpdateRun& run, const QString& key)
@@ -70,6 +102,7 @@ void descuentoItemStock(UpdateRun& run)
                                      "La actualizacion se detiene."));
     if (rs.Bof())
         return;
+    const StockLineIndex index(db);
     rs.MoveFirst();
     while (!rs.Eof()) {
         run.runActions({DirectStatement{

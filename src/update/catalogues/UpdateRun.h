@@ -180,6 +180,13 @@ private:
     void commitStep(std::optional<dbaccess::Transaction>& tx);
     void checkStepLink();
     void addColumn(const AddColumn& a);
+    enum class ColumnCheck { Missing, Done };
+    // The checks of one column addition, counted and logged; Missing when the column is to be added.
+    ColumnCheck checkColumn(const AddColumn& a);
+    void addCheckedColumn(const AddColumn& a);
+    // How many actions from `from` on add columns to the same embedded table (1 for any other action).
+    size_t columnsOfOneTable(const Actions& actions, size_t from);
+    void addColumns(const Actions& actions, size_t from, size_t count);
     void failedIfErrors(dbaccess::DB_Dll& target, const QString& what);
     // The main connection's first error, to tell a new failure from one that was there before.
     struct ErrorMark {

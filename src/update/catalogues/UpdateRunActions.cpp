@@ -81,6 +81,12 @@ void UpdateRun::writeMenuRow(const MenuRow& row)
 
 void UpdateRun::addColumn(const AddColumn& a)
 {
+    if (checkColumn(a) == ColumnCheck::Missing)
+        addCheckedColumn(a);
+}
+
+UpdateRun::ColumnCheck UpdateRun::checkColumn(const AddColumn& a)
+{
     // `DB_Dll.VerCampoDB` with Agregar True, call by call, so that a read that failed is not taken for a
     // missing table and each outcome is counted.
     dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
@@ -89,24 +95,81 @@ void UpdateRun::addColumn(const AddColumn& a)
     ++statements_;
     errors.Clear();
     const bool table = target.ExisteTablaDB(a.table);
-    if (!errors.isEmpty())
-        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+    if (!errors.isEmpty()) {
+        recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+        return ColumnCheck::Done;
+    }
     if (!table) {
         ++tally_.columnsSkipped;
         appendLine(QStringLiteral("Campo ") + name + QStringLiteral(" omitido") +
                    (passKey_.isEmpty() ? QString() : QStringLiteral(" en el paso ") + passKey_) +
                    QStringLiteral(": no existe la tabla ") + a.table);
-        return;
+        return ColumnCheck::Done;
     }
     const bool there = target.ExisteCampoDB(a.table, a.column);
-    if (!errors.isEmpty())
-        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
-    if (there)
-        return;
+    if (!errors.isEmpty()) {
+        recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+        return ColumnCheck::Done;
+    }
+    return there ? ColumnCheck::Done : ColumnCheck::Missing;
+}
+
+void UpdateRun::addCheckedColumn(const AddColumn& a)
+{
+    dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
+    ado::Errors& errors = target.gCnn.Errors();
+    errors.Clear();
     target.AddField(a.table, a.column, a.type, a.nullable, a.defaultValue);
     if (!errors.isEmpty())
-        return recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
+        return recordFailure(QStringLiteral("campo ") + a.table + QLatin1Char('.') + a.column,
+                             errors.Item(0));
     ++tally_.columnsAdded;
+}
+
+size_t UpdateRun::columnsOfOneTable(const Actions& actions, size_t from)
+{
+    const auto* first = std::get_if<AddColumn>(&actions[from].v);
+    if (!first || !(first->statistics ? session_.gBaseEstadisticas() : db()).gCnn.isEmbedded())
+        return 1;
+    size_t end = from + 1;
+    for (; end < actions.size(); ++end) {
+        const auto* next = std::get_if<AddColumn>(&actions[end].v);
+        if (!next || next->statistics != first->statistics ||
+            next->table.trimmed().compare(first->table.trimmed(), Qt::CaseInsensitive) != 0)
+            break;
+    }
+    return end - from;
+}
+
+void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
+{
+    // Each column is checked as on its own; the missing ones go in together, so that the embedded engine
+    // changes the table's schema once. When that fails they go in one by one, each with its own outcome.
+    std::vector<const AddColumn*> missing;
+    for (size_t i = from; i < from + count; ++i) {
+        const AddColumn& a = std::get<AddColumn>(actions[i].v);
+        const bool twice = std::any_of(missing.begin(), missing.end(), [&](const AddColumn* m) {
+            return m->column.trimmed().compare(a.column.trimmed(), Qt::CaseInsensitive) == 0;
+        });
+        if (checkColumn(a) == ColumnCheck::Missing && !twice)
+            missing.push_back(&a);
+        checkStepLink();
+    }
+    if (missing.size() > 1) {
+        const AddColumn& first = *missing.front();
+        dbaccess::DB_Dll& target = first.statistics ? session_.gBaseEstadisticas() : db();
+        QList<dbaccess::DB_Dll::NewField> fields;
+        for (const AddColumn* a : missing)
+            fields.push_back({a->column, a->type, a->nullable, a->defaultValue});
+        if (target.AddFields(first.table, fields)) {
+            tally_.columnsAdded += int(missing.size());
+            return;
+        }
+    }
+    for (const AddColumn* a : missing) {
+        addCheckedColumn(*a);
+        checkStepLink();
+    }
 }
 
 void UpdateRun::failedIfErrors(dbaccess::DB_Dll& target, const QString& what)
@@ -131,8 +194,13 @@ void UpdateRun::failedIfNewErrors(const ErrorMark& before, const QString& what)
 
 void UpdateRun::runActions(const Actions& actions)
 {
-    for (const Action& action : actions) {
-        runAction(action);
+    for (size_t i = 0; i < actions.size();) {
+        const size_t columns = columnsOfOneTable(actions, i);
+        if (columns > 1)
+            addColumns(actions, i, columns);
+        else
+            runAction(actions[i]);
+        i += columns;
         checkStepLink();
         if (endCatalogue_)
             return;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <sqlite3.h>
 
 TEST_F(DialectTest, BatchWithGoRunsEveryStatementInOrder)
@@ -169,6 +170,110 @@ TEST_F(DialectTest, AddedNullableColumnWithDefaultLeavesExistingRowsNull)
     EXPECT_EQ(scalar("SELECT Marca FROM MV_ASIENTOS WHERE id = 1").toInt(), 1);
     EXPECT_EQ(native("ALTER TABLE dbo.MV_ASIENTOS ADD Conciliado bit Null"), 2705);
     EXPECT_EQ(native("ALTER TABLE dbo.MV_ASIENTOS ADD Otro int Not Null"), 4901);
+}
+
+namespace {
+
+// What a table shows after its columns were added: each column's declaration and every row's values.
+QStringList tableShape(dialect::SqliteTsql& tsql, const QString& table)
+{
+    QStringList out;
+    auto info = tsql.execute(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                                            "pragma_table_info('%1') ORDER BY cid")
+                                 .arg(table));
+    EXPECT_TRUE(info.ok) << info.error.description.toStdString();
+    while (info.ok && info.rows->next())
+        out << QStringLiteral("column %1 %2 %3 %4 %5")
+                   .arg(info.rows->value(0).toString(), info.rows->value(1).toString(),
+                        info.rows->value(2).toString(),
+                        info.rows->value(3).isNull() ? QStringLiteral("-") : info.rows->value(3).toString(),
+                        info.rows->value(4).toString());
+    auto rows = tsql.execute(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
+    EXPECT_TRUE(rows.ok) << rows.error.description.toStdString();
+    while (rows.ok && rows.rows->next()) {
+        QStringList values;
+        for (int i = 0; i < rows.rows->record().count(); ++i)
+            values << (rows.rows->value(i).isNull() ? QStringLiteral("NULL")
+                                                    : rows.rows->value(i).toString());
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+} // namespace
+
+// The column additions of an update step to one table arrive as one ALTER TABLE: they must leave the table
+// exactly as the same additions one at a time would, rows and triggers included.
+TEST_F(DialectTest, SeveralColumnsInOneAddMatchTheSameColumnsAddedOneByOne)
+{
+    const QStringList columns{
+        "Nota nvarchar(30) Null ",
+        "Conciliado bit Null  CONSTRAINT DF_%1_Conciliado DEFAULT (0)",
+        "Marca bit Not Null  CONSTRAINT DF_%1_Marca DEFAULT (1)",
+        "Codigo nvarchar(4) Not Null  CONSTRAINT DF_%1_Codigo DEFAULT ('   1')",
+        "Importe money Null  CONSTRAINT DF_%1_Importe DEFAULT ((-2.5))",
+        "Nulo int Null  CONSTRAINT DF_%1_Nulo DEFAULT (Null)",
+    };
+    for (const QString table : {"UNO", "JUNTOS"}) {
+        ok(QStringLiteral("CREATE TABLE %1 (id int NOT NULL PRIMARY KEY, n int)").arg(table));
+        ok(QStringLiteral("CREATE TABLE LOG_%1 (id int)").arg(table));
+        ok(QStringLiteral("CREATE TRIGGER TRG_%1 ON %1 FOR UPDATE AS INSERT INTO LOG_%1 (id) SELECT id FROM "
+                          "inserted")
+               .arg(table));
+        ok(QStringLiteral("INSERT INTO %1 (id, n) VALUES (1, 10)").arg(table));
+        ok(QStringLiteral("INSERT INTO %1 (id, n) VALUES (2, NULL)").arg(table));
+    }
+    for (const QString& c : columns)
+        ok(QStringLiteral("ALTER TABLE dbo.UNO ADD ") + QString(c).replace("%1", "UNO"));
+    QStringList together;
+    for (const QString& c : columns)
+        together << QString(c).replace("%1", "JUNTOS");
+    ok(QStringLiteral("ALTER TABLE dbo.JUNTOS ADD ") + together.join(QStringLiteral(", ")));
+    for (const QString table : {"UNO", "JUNTOS"}) {
+        ok(QStringLiteral("INSERT INTO %1 (id) VALUES (3)").arg(table));
+        ok(QStringLiteral("UPDATE %1 SET n = 7 WHERE id = 1").arg(table));
+    }
+    const QStringList one = tableShape(*tsql_, "UNO");
+    EXPECT_EQ(one.size(), 8 + 3);
+    EXPECT_EQ(tableShape(*tsql_, "JUNTOS"), one);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG_JUNTOS").toInt(),
+              scalar("SELECT COUNT(*) FROM LOG_UNO").toInt());
+    EXPECT_EQ(scalar("SELECT integrity_check FROM pragma_integrity_check").toString(), "ok");
+}
+
+TEST_F(DialectTest, SeveralColumnsInOneAddChangeTheSchemaOnce)
+{
+    ok("CREATE TABLE T (id int)");
+    ok("INSERT INTO T VALUES (1)");
+    const int before = scalar("SELECT schema_version FROM pragma_schema_version").toInt();
+    ok("ALTER TABLE dbo.T ADD a int Null , b bit Not Null  CONSTRAINT DF_T_b DEFAULT (0), c nvarchar(9) Null "
+       " "
+       "CONSTRAINT DF_T_c DEFAULT ('x')");
+    EXPECT_EQ(scalar("SELECT schema_version FROM pragma_schema_version").toInt(), before + 1);
+    EXPECT_TRUE(scalar("SELECT c FROM T").isNull());
+    EXPECT_EQ(scalar("SELECT b FROM T").toInt(), 0);
+}
+
+// As on SQL Server, one column that cannot be added leaves the others out too.
+TEST_F(DialectTest, SeveralColumnsInOneAddAreAllOrNone)
+{
+    struct Case {
+        const char* name;
+        const char* columns;
+        int native;
+    };
+    const Case cases[] = {
+        {"a column that is there", "a int Null , n int Null ", 2705},
+        {"the same new column twice", "a int Null , a bit Null ", 2705},
+        {"NOT NULL without a default on rows", "a int Null , b int Not Null ", 4901},
+    };
+    for (const Case& c : cases) {
+        ok("CREATE TABLE T (id int, n int)");
+        ok("INSERT INTO T VALUES (1, 2)");
+        EXPECT_EQ(native(QStringLiteral("ALTER TABLE dbo.T ADD ") + c.columns), c.native) << c.name;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('T')").toInt(), 2) << c.name;
+        ok("DROP TABLE T");
+    }
 }
 
 TEST_F(DialectTest, AddConstraintFormsOfThePerceptionTable)

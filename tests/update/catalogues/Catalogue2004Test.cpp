@@ -302,6 +302,16 @@ TEST_F(PrinterImport, ARejectedRowShowsItsErrorAndTheImportGoesOn)
 class Catalogue2004Rows : public Catalogue2004Run {
 protected:
     void runRow(const char* key) { runRowOf(catalogue2004(), key); }
+    int stockIndexes()
+    {
+        QSqlQuery q(session.gBaseDatos().gCnn.database());
+        return q.exec(s("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite%' "
+                        "AND tbl_name = 'V_MV_STOCK' "
+                        "COLLATE NOCASE")) &&
+                       q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    }
 };
 
 TEST_F(Catalogue2004Rows, DiscountCopyTakesTheLastLineOfEachStockRow)
@@ -316,6 +326,7 @@ TEST_F(Catalogue2004Rows, DiscountCopyTakesTheLastLineOfEachStockRow)
     runRow("13/10/2004");
     EXPECT_EQ(one(s("SELECT DtoItem FROM V_MV_STOCK WHERE ID = 1")).toDouble(), 7.5);
     EXPECT_EQ(one(s("SELECT DtoItem FROM V_MV_STOCK WHERE ID = 2")).toDouble(), 0.0);
+    EXPECT_EQ(stockIndexes(), 0) << "the copy's own index stays behind";
     EXPECT_EQ(ran, QStringList{s("bg20041008.SQL")});
     EXPECT_EQ(key(), s("14/10/2004"));
     EXPECT_TRUE(progress().isEmpty());
@@ -348,6 +359,7 @@ TEST_F(Catalogue2004Rows, TriggersAreOnAgainAfterAFailure)
     setKey(s("13/10/2004"));
     EXPECT_THROW(call(slice(catalogue2004(), s("13/10/2004"), s("13/10/2004"))), StopRun);
     EXPECT_EQ(key(), s("13/10/2004"));
+    EXPECT_EQ(stockIndexes(), 0) << "the copy's own index stays behind";
     exec(s("UPDATE V_MV_STOCK SET TC = 'FC'"));
     EXPECT_EQ(one(s("SELECT COUNT(*) FROM TRIGGER_LOG WHERE T = 'stock'")), s("1"));
 

@@ -472,9 +472,13 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
     // Under the box the stretch ends where it began: the last pass's key is written back.
     EXPECT_EQ(key(), QStringLiteral("28/11/2011"));
     EXPECT_TRUE(scripts.isEmpty());
-    EXPECT_EQ(
-        main.statements.filter(QRegularExpression(QStringLiteral("^ALTER TABLE dbo\\.\\S+ ADD "))).size(),
-        67);
+    // The columns of a step to one table go in one ALTER TABLE; each definition says " Null " once
+    // ("Null" or "Not Null").
+    qsizetype added = 0;
+    for (const QString& sql :
+         main.statements.filter(QRegularExpression(QStringLiteral("^ALTER TABLE dbo\\.\\S+ ADD "))))
+        added += sql.count(QStringLiteral(" Null "));
+    EXPECT_EQ(added, 67);
     StretchTally t;
     for (const Step& s : c.steps)
         t.add(s);

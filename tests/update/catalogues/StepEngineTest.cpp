@@ -6,6 +6,7 @@
 #include "update/catalogues/UpdateRun.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <ctime>
 #include <fcntl.h>
@@ -605,4 +606,95 @@ TEST_F(StepEngineTest, MenuRowsByRoleFollowTheSettingsAndAreNotCopied)
     EXPECT_EQ(got,
               (QStringList{"SHELL:Visor.exe @ParametroAdicional=T|1",
                            "SHELL:VisorNuevo.exe @ParametroAdicional=T|1", "Shell:VisorNuevo.exe @P=X|1"}));
+}
+
+namespace {
+
+// A table as a step leaves it: each column's declaration and default, then every row.
+QStringList tableShape(dbaccess::DB_Dll& db, const QString& table)
+{
+    QStringList out;
+    QSqlQuery q(db.gCnn.database());
+    EXPECT_TRUE(
+        q.exec(QStringLiteral("SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info('%1') "
+                              "ORDER BY cid")
+                   .arg(table)));
+    while (q.next())
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                        q.value(3).toString());
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table)));
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+qint64 schemaVersion(dbaccess::DB_Dll& db)
+{
+    QSqlQuery q(db.gCnn.database());
+    return q.exec(QStringLiteral("PRAGMA schema_version")) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+} // namespace
+
+// A step's column additions to one table go in as one schema change on the embedded engine: the tables must
+// end exactly as with the same additions one at a time, and each addition is counted as before.
+TEST_F(StepEngineTest, ColumnsOfAStepGoInTogetherAndEndAsAddedOneByOne)
+{
+    dbaccess::DB_Dll& bq = session.gBaseEstadisticas();
+    openStatistics(bq);
+    for (const QString t : {"JUNTOS", "UNO"}) {
+        exec(QStringLiteral("CREATE TABLE %1 (ID int NOT NULL PRIMARY KEY, N int)").arg(t));
+        exec(QStringLiteral("INSERT INTO %1 (ID, N) VALUES (1, 5)").arg(t));
+        exec(QStringLiteral("INSERT INTO %1 (ID, N) VALUES (2, NULL)").arg(t));
+        exec(bq, QStringLiteral("CREATE TABLE S_%1 (ID int)").arg(t));
+        exec(bq, QStringLiteral("INSERT INTO S_%1 (ID) VALUES (1)").arg(t));
+    }
+    const auto columnsOf = [](const QString& t) -> Actions {
+        return {forms::column(t, "Nota", "nvarchar(20)"),
+                forms::column(t, "Conciliado", "bit", 0),
+                forms::columnNotNull(t, "Marca", "bit", 1),
+                forms::column(t, "Codigo", "nvarchar(4)", "   1"),
+                forms::column(t, "NOTA", "nvarchar(20)"), // the same column again
+                forms::column(t, "n", "int"),             // there already
+                forms::statsColumn(QStringLiteral("S_") + t, "Visitas", "int", 0),
+                forms::statsColumn(QStringLiteral("S_") + t, "Origen", "nvarchar(10)")};
+    };
+    const qint64 before = schemaVersion(session.gBaseDatos());
+    run->runActions(columnsOf(QStringLiteral("JUNTOS")));
+    EXPECT_EQ(schemaVersion(session.gBaseDatos()), before + 1);
+    EXPECT_EQ(run->tally().columnsAdded, 6);
+    for (const Action& one : columnsOf(QStringLiteral("UNO")))
+        run->runActions({one});
+    EXPECT_EQ(run->tally().columnsAdded, 12);
+    EXPECT_EQ(run->tally().failed(), false);
+    const QStringList uno = tableShape(session.gBaseDatos(), QStringLiteral("UNO"));
+    EXPECT_EQ(uno.size(), 6 + 2);
+    EXPECT_EQ(tableShape(session.gBaseDatos(), QStringLiteral("JUNTOS")), uno);
+    EXPECT_EQ(tableShape(bq, QStringLiteral("S_JUNTOS")), tableShape(bq, QStringLiteral("S_UNO")));
+    EXPECT_EQ(tableShape(bq, QStringLiteral("S_UNO")).size(), 3 + 1);
+    QSqlQuery check(session.gBaseDatos().gCnn.database());
+    ASSERT_TRUE(check.exec(QStringLiteral("PRAGMA integrity_check")) && check.next());
+    EXPECT_EQ(check.value(0).toString(), QStringLiteral("ok"));
+}
+
+// One column the group cannot take leaves the others to go in one by one, each with its own outcome.
+TEST_F(StepEngineTest, AColumnThatFailsInAStepGroupFailsAloneAndTheOthersGoIn)
+{
+    exec(QStringLiteral("CREATE TABLE T_FALLA (ID int)"));
+    exec(QStringLiteral("INSERT INTO T_FALLA (ID) VALUES (1)"));
+    run->runActions({forms::column("T_FALLA", "Antes", "int"),
+                     forms::columnNotNull("T_FALLA", "SinDefecto", "int"),
+                     forms::column("T_FALLA", "Despues", "int", 3)});
+    EXPECT_EQ(run->tally().columnsAdded, 2);
+    EXPECT_TRUE(run->tally().failed());
+    EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("T_FALLA"), QStringLiteral("Antes")));
+    EXPECT_FALSE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("T_FALLA"), QStringLiteral("SinDefecto")));
+    EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("T_FALLA"), QStringLiteral("Despues")));
+    EXPECT_EQ(lines().filter(QStringLiteral("T_FALLA.SinDefecto")).size(), 1)
+        << lines().join("\n").toStdString();
 }
