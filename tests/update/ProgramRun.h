@@ -39,15 +39,15 @@ inline void start(QProcess& p, const QString& dataDir, const QStringList& args =
     ASSERT_TRUE(p.waitForStarted(30000));
 }
 
-// Every table of a database in the folder (DEMO by default), each row as text, sorted: what a run leaves
-// behind (but the time a recorded module was made). Each table opens with "<table> rows <n>" and
-// "<table> columns <c1>|<c2>|...", then its rows as "<table>:<v1>|<v2>|...".
-inline QStringList contents(const QString& dataDir, const QString& database = QStringLiteral("DEMO"))
+// Every table of the database DEMO in the folder, each row as text, sorted: what a run leaves behind (but the
+// time a recorded module was made). Each table opens with "<table> rows <n>" and "<table> columns
+// <c1>|<c2>|...", then its rows as "<table>:<v1>|<v2>|...".
+inline QStringList contents(const QString& dataDir)
 {
     ado::Environment env;
     env.dataFolder = dataDir + QLatin1Char('/');
     ado::Connection cnn(env);
-    if (!cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=%1;").arg(database)).ok())
+    if (!cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=DEMO;")).ok())
         return {QStringLiteral("<cannot open>")};
     QStringList tables;
     ado::Recordset names;
