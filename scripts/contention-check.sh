@@ -4,7 +4,8 @@
 #   scripts/contention-check.sh [N]      N rounds, 50 by default; needs a built tree (make build)
 # Each round:
 #   - two, then four automatic runs started together, on a new database and on an existing one (left by a run
-#     killed at a random moment): exactly one of them runs (status 0 or 7), the others end with status 6;
+#     killed at a random moment): one of them runs steps (none, on an existing database already at its end),
+#     the others end with status 6 or find nothing left to do;
 #   - a run stopped (SIGSTOP) at a random moment inside its run while a second automatic run starts (it must end
 #     with status 6 while the first is still stopped, having written nothing) and a plain writer holds the write
 #     lock for a second and then updates a configuration row to the value it has; then the first goes on.
@@ -45,12 +46,14 @@ existing() {
 
 problems=0; identical=0; worker_counts=()
 # Checks a scenario's folder against the reference; $4.. are the statuses of its runs and $3 how many of them
-# ran (took the lock: status 0 or 7).
+# ran steps. On an existing database left near its end a run may find no step to run, and a second one
+# started with it may then take the lock after it: only runs that ran steps count.
 verdict() {
   local d=$1 name=$2 workers=$3 bad=""
   shift 3
   for s in "$@"; do [[ $s -eq 0 || $s -eq 6 || $s -eq 7 ]] || bad+=" status $s"; done
-  [[ $workers -eq 1 ]] || bad+=" $workers runs did work"
+  [[ $workers -le 1 ]] || bad+=" $workers runs did work"
+  [[ $name == *existing* || $workers -eq 1 ]] || bad+=" no run did work"
   if ! contents "$d" | cmp -s - "$work/ref.txt"; then
     bad+=" database differs"
     contents "$d" | diff "$work/ref.txt" - | head -10
@@ -65,7 +68,7 @@ together() { # folder, name, number of runs
   for ((k = 1; k <= n; k++)); do program "$d" "$d/run$k.log" & pids+=($!); done
   for ((k = 1; k <= n; k++)); do
     wait "${pids[k - 1]}"; statuses+=($?)
-    finished_ok "${statuses[k - 1]}" && workers=$((workers + 1))
+    grep -q "Actualizando" "$d/run$k.log" && workers=$((workers + 1))
   done
   verdict "$d" "$name" "$workers" "${statuses[@]}"
 }
@@ -108,8 +111,8 @@ paused() { # folder
   local writer=$!
   wait "$first"; local s1=$?
   wait "$writer" || bad+=" the writer failed: $(head -1 "$d/writer.err")"
-  finished_ok "$s1" && workers=$((workers + 1))
-  finished_ok "$s2" && workers=$((workers + 1))
+  grep -q "Actualizando" "$d/first.log" && workers=$((workers + 1))
+  grep -q "Actualizando" "$d/second.log" && workers=$((workers + 1))
   if [[ -n $bad ]]; then
     problems=$((problems + 1)); worker_counts+=("$workers"); echo "  paused run:$bad (statuses $s1 $s2)"
   else

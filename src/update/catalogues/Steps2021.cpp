@@ -111,11 +111,13 @@ std::vector<Step> steps2021()
               scriptDrops("VE_CPTES_CREDITOS_PENDIENTES.SQL"), scriptDrops("VE_CTROL_SALDOAPLICACION.sql")}),
         step("04/02/2021", "05/02/2021",
              {scriptDrops("VE_SALDOAPLICACION.SQL"), scriptDrops("VE_CTROL_SALDOAPLICACION_CPRA.sql")}),
-        standsAlone(step("05/02/2021", "06/02/2021",
-                         {writeKeyNow(), scriptDrops("Aux_MV_CpteQR.SQL"), scriptDrops("VT_MV_CPTE_ELECTRONICOS.sql"),
-                          column("V_MV_CPTE_ELECTRONICOS", "CodigoBarraCAE", "NVARCHAR(100)"),
-                          column("V_MV_CPTE_ELECTRONICOS", "Archivado", "bit", 0),
-                          custom("codigosBarraCAE", &codigosBarraCAE)})),
+        // On the embedded engine its early key write commits with its columns: a run stopped or killed in
+        // between would otherwise leave the key past a step whose columns never came.
+        step("05/02/2021", "06/02/2021",
+             {writeKeyNow(), scriptDrops("Aux_MV_CpteQR.SQL"), scriptDrops("VT_MV_CPTE_ELECTRONICOS.sql"),
+              column("V_MV_CPTE_ELECTRONICOS", "CodigoBarraCAE", "NVARCHAR(100)"),
+              column("V_MV_CPTE_ELECTRONICOS", "Archivado", "bit", 0),
+              custom("codigosBarraCAE", &codigosBarraCAE)}),
         step("06/02/2021", "07/02/2021", {scriptDrops("VT_MV_CPTE_ELECTRONICOS.sql")}),
         step("07/02/2021", "08/02/2021", {scriptDrops("Aux_MV_CpteQR.SQL")}),
         step("08/02/2021", "09/02/2021",

@@ -117,16 +117,29 @@ TEST_F(Catalogue2021To2023Test, AKeyFrom07To21112023RunsTheEmptyStepAndWrites231
     }
 }
 
-TEST_F(Catalogue2021To2023Test, AFailureInside05022021LeavesTheNextKey)
+TEST_F(Catalogue2021To2023Test, AStopInside05022021AfterItsEarlyKeyWriteLeavesTheStepToRunAgainWithItsColumns)
 {
+    exec(QStringLiteral("CREATE TABLE V_MV_CPTE_ELECTRONICOS (IdRequerimiento int NULL)"));
+    const auto scriptRunner = run->scriptRunner;
     run->scriptRunner = [](const QString& path, const ScriptRun&, bool&) {
         if (path.endsWith(QLatin1String("Aux_MV_CpteQR.SQL"), Qt::CaseInsensitive))
             throw StopRun(QStringLiteral("injected"));
     };
     QFile(run->scriptPath(QStringLiteral("Aux_MV_CpteQR.SQL"))).open(QIODevice::WriteOnly);
-    EXPECT_THROW(call(upTo(catalogue2023(), QStringLiteral("06/02/2021")), QStringLiteral("05/02/2021")),
-                 StopRun);
+    const catalogues::Catalogue stretch = upTo(catalogue2023(), QStringLiteral("06/02/2021"));
+    EXPECT_THROW(call(stretch, QStringLiteral("05/02/2021")), StopRun);
+    // The key written first went back with the step.
+    EXPECT_EQ(key(), QStringLiteral("05/02/2021"));
+
+    run->scriptRunner = scriptRunner;
+    QString ultima;
+    bool pregunta = false, noActualizar = false;
+    run->runCatalogue(stretch, ultima, pregunta, noActualizar);
     EXPECT_EQ(key(), QStringLiteral("06/02/2021"));
+    EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_CPTE_ELECTRONICOS"),
+                                                   QStringLiteral("CodigoBarraCAE")));
+    EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(QStringLiteral("V_MV_CPTE_ELECTRONICOS"),
+                                                   QStringLiteral("Archivado")));
 }
 
 TEST_F(Catalogue2021To2023Test, MissingBarcodesAreBuiltWithTheirCheckDigit)
