@@ -25,11 +25,6 @@ bool Error::databaseUnwritable() const
     return connectionFailure();
 }
 
-bool Error::lockConflict() const
-{
-    return NativeError == 1222 || NativeError == 1205;
-}
-
 const Error& Errors::Item(int index) const
 {
     static const Error none;

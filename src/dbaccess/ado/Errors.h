@@ -24,7 +24,8 @@ struct Error {
     bool databaseUnwritable() const;
     // Another session held what the statement needed: a lock wait that ran out (1222, the embedded engine's
     // busy or locked database too) or a deadlock (1205). Nothing of the statement took effect.
-    bool lockConflict() const;
+    bool lockConflict() const { return isLockConflict(NativeError); }
+    static bool isLockConflict(int native) { return native == 1222 || native == 1205; }
 };
 
 // The connection's Errors collection. A failing call replaces its content; a successful call leaves it

@@ -130,16 +130,15 @@ public:
     Outcome execute(const QString& sql, int timeoutSeconds) override
     {
         catalogue_.clear();
-        return executeTsql(
-            *tsql_, deadline_, sql, timeoutSeconds, [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
-                *rows = readRows(q);
-                if (!q.lastError().isValid())
-                    return true;
-                // a row past the first failed
-                const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
-                errors->append(errorFromTsql(dialect::mapSqliteError(code, q.lastError().databaseText())));
-                return false;
-            });
+        return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
+                           [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
+                               *rows = readRows(q);
+                               if (!q.lastError().isValid())
+                                   return true;
+                               // a row past the first failed
+                               errors->append(failure(q).errors);
+                               return false;
+                           });
     }
 
     Outcome executeBound(const QString& sql, const QVariantList& params, int timeoutSeconds) override

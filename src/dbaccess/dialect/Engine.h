@@ -79,7 +79,7 @@ private:
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
     // After a failed batch: rolls back the transactions it began and left open; true when there were any.
-    bool giveBackOpenTransactions(int depthAtStart);
+    bool giveBackOpenTransactions(size_t levelsAtStart);
 
     QSqlDatabase db_;
     ServerContext context_;
@@ -91,9 +91,9 @@ private:
     SqlError error_;
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
-    int tranDepth_ = 0;
-    // Per level of tranDepth_: whether its BEGIN made a savepoint (it began inside another transaction).
-    std::vector<bool> tranSavepoints_;
+    // The open BEGIN TRANSACTION levels, outermost first: whether each made a savepoint (it began inside
+    // another transaction).
+    std::vector<bool> tranLevels_;
     int savepointSeq_ = 0;
     std::unique_ptr<HeldCatalogue> heldCatalogue_;
 };

@@ -6,6 +6,8 @@
 
 #include "dbaccess/dialect/Translation.h"
 
+#include <QSet>
+
 namespace dialect::detail {
 
 namespace {
@@ -31,23 +33,35 @@ bool isNumeric(Kind k)
 // Words that end an operand or an expression rather than name a column.
 bool isSqlKeyword(const Token& t)
 {
-    static const char* const words[] = {
-        "SELECT",     "FROM",       "WHERE",     "AND",    "OR",      "NOT",    "IN",      "IS",
-        "LIKE",       "ESCAPE",     "BETWEEN",   "CASE",   "WHEN",    "THEN",   "ELSE",    "END",
-        "AS",         "ON",         "JOIN",      "INNER",  "LEFT",    "RIGHT",  "FULL",    "OUTER",
-        "CROSS",      "GROUP",      "ORDER",     "BY",     "HAVING",  "UNION",  "ALL",     "EXCEPT",
-        "INTERSECT",  "DISTINCT",   "TOP",       "LIMIT",  "OFFSET",  "INTO",   "VALUES",  "SET",
-        "UPDATE",     "DELETE",     "INSERT",    "EXISTS", "ASC",     "DESC",   "DEFAULT", "COLLATE",
-        "WITH",       "OVER",       "PARTITION", "RETURN", "IF",      "BEGIN",  "PRIMARY", "KEY",
-        "CONSTRAINT", "REFERENCES", "CHECK",     "UNIQUE", "FOR",     "OPTION", "ADD",     "COLUMN",
-        "TABLE",      "VIEW",       "TRIGGER",   "INDEX",  "CREATE",  "ALTER",  "DROP",    "AFTER",
-        "INSTEAD",    "OF",         "EACH",      "ROW",    "PERCENT", "TIES",   "USING"};
-    if (t.kind != Token::Word)
-        return false;
-    for (const char* w : words)
-        if (t.upper == QLatin1String(w))
-            return true;
-    return false;
+    static const QSet<QString> words = {
+        QStringLiteral("SELECT"),     QStringLiteral("FROM"),    QStringLiteral("WHERE"),
+        QStringLiteral("AND"),        QStringLiteral("OR"),      QStringLiteral("NOT"),
+        QStringLiteral("IN"),         QStringLiteral("IS"),      QStringLiteral("LIKE"),
+        QStringLiteral("ESCAPE"),     QStringLiteral("BETWEEN"), QStringLiteral("CASE"),
+        QStringLiteral("WHEN"),       QStringLiteral("THEN"),    QStringLiteral("ELSE"),
+        QStringLiteral("END"),        QStringLiteral("AS"),      QStringLiteral("ON"),
+        QStringLiteral("JOIN"),       QStringLiteral("INNER"),   QStringLiteral("LEFT"),
+        QStringLiteral("RIGHT"),      QStringLiteral("FULL"),    QStringLiteral("OUTER"),
+        QStringLiteral("CROSS"),      QStringLiteral("GROUP"),   QStringLiteral("ORDER"),
+        QStringLiteral("BY"),         QStringLiteral("HAVING"),  QStringLiteral("UNION"),
+        QStringLiteral("ALL"),        QStringLiteral("EXCEPT"),  QStringLiteral("INTERSECT"),
+        QStringLiteral("DISTINCT"),   QStringLiteral("TOP"),     QStringLiteral("LIMIT"),
+        QStringLiteral("OFFSET"),     QStringLiteral("INTO"),    QStringLiteral("VALUES"),
+        QStringLiteral("SET"),        QStringLiteral("UPDATE"),  QStringLiteral("DELETE"),
+        QStringLiteral("INSERT"),     QStringLiteral("EXISTS"),  QStringLiteral("ASC"),
+        QStringLiteral("DESC"),       QStringLiteral("DEFAULT"), QStringLiteral("COLLATE"),
+        QStringLiteral("WITH"),       QStringLiteral("OVER"),    QStringLiteral("PARTITION"),
+        QStringLiteral("RETURN"),     QStringLiteral("IF"),      QStringLiteral("BEGIN"),
+        QStringLiteral("PRIMARY"),    QStringLiteral("KEY"),     QStringLiteral("CONSTRAINT"),
+        QStringLiteral("REFERENCES"), QStringLiteral("CHECK"),   QStringLiteral("UNIQUE"),
+        QStringLiteral("FOR"),        QStringLiteral("OPTION"),  QStringLiteral("ADD"),
+        QStringLiteral("COLUMN"),     QStringLiteral("TABLE"),   QStringLiteral("VIEW"),
+        QStringLiteral("TRIGGER"),    QStringLiteral("INDEX"),   QStringLiteral("CREATE"),
+        QStringLiteral("ALTER"),      QStringLiteral("DROP"),    QStringLiteral("AFTER"),
+        QStringLiteral("INSTEAD"),    QStringLiteral("OF"),      QStringLiteral("EACH"),
+        QStringLiteral("ROW"),        QStringLiteral("PERCENT"), QStringLiteral("TIES"),
+        QStringLiteral("USING")};
+    return t.kind == Token::Word && words.contains(t.upper);
 }
 
 bool isArithmetic(const Token& t)

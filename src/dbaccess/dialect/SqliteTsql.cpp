@@ -361,60 +361,53 @@ bool Engine::beginTransaction()
         // connection committed; taking the write lock first makes it wait for the lock instead.
         if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
             return false;
-        tranDepth_ = 1;
-        tranSavepoints_.assign(1, false);
+        tranLevels_.assign(1, false);
         return true;
     }
     // Inside a transaction (ours or one begun otherwise on this connection).
-    tranSavepoints_.resize(size_t(tranDepth_), false);
-    if (!exec(QLatin1String("SAVEPOINT ") + levelSavepoint(size_t(tranDepth_) + 1)))
+    if (!exec(QLatin1String("SAVEPOINT ") + levelSavepoint(tranLevels_.size() + 1)))
         return false;
-    tranSavepoints_.push_back(true);
-    ++tranDepth_;
+    tranLevels_.push_back(true);
     return true;
 }
 
 bool Engine::endTransaction(const QString& verb)
 {
     if (autocommit()) {
-        tranDepth_ = 0;
-        tranSavepoints_.clear();
+        tranLevels_.clear();
         return fail(errors::noTransactionToEnd(verb));
     }
-    if (verb == QLatin1String("COMMIT") && tranDepth_ > 1) {
-        const bool savepoint = tranSavepoints_.size() == size_t(tranDepth_) && tranSavepoints_.back();
-        --tranDepth_;
-        tranSavepoints_.resize(size_t(tranDepth_));
-        return !savepoint || exec(QLatin1String("RELEASE ") + levelSavepoint(size_t(tranDepth_) + 1));
+    const bool savepoint = !tranLevels_.empty() && tranLevels_.back();
+    if (verb == QLatin1String("COMMIT") && tranLevels_.size() > 1) {
+        const size_t level = tranLevels_.size();
+        tranLevels_.pop_back();
+        return !savepoint || exec(QLatin1String("RELEASE ") + levelSavepoint(level));
     }
     // COMMIT of the outermost level, or ROLLBACK at any level: the whole transaction, as on SQL Server.
-    const bool savepoint = tranDepth_ == 1 && tranSavepoints_.size() == 1 && tranSavepoints_.front();
-    tranDepth_ = 0;
-    tranSavepoints_.clear();
-    if (savepoint && verb == QLatin1String("COMMIT"))
+    const bool outermostSavepoint = tranLevels_.size() == 1 && savepoint;
+    tranLevels_.clear();
+    if (outermostSavepoint && verb == QLatin1String("COMMIT"))
         return exec(QLatin1String("RELEASE ") + levelSavepoint(1));
     return exec(verb);
 }
 
-bool Engine::giveBackOpenTransactions(int depthAtStart)
+bool Engine::giveBackOpenTransactions(size_t levelsAtStart)
 {
-    if (tranDepth_ <= depthAtStart)
+    if (tranLevels_.size() <= levelsAtStart)
         return false;
     if (autocommit()) { // SQLite itself rolled it back
-        tranDepth_ = 0;
-        tranSavepoints_.clear();
+        tranLevels_.clear();
         return false;
     }
     const SqlError keep = error_;
-    const size_t level = size_t(depthAtStart) + 1;
-    if (tranSavepoints_.size() >= level && tranSavepoints_[level - 1]) {
+    const size_t level = levelsAtStart + 1;
+    if (tranLevels_[level - 1]) {
         exec(QLatin1String("ROLLBACK TO ") + levelSavepoint(level));
         exec(QLatin1String("RELEASE ") + levelSavepoint(level));
     } else {
         exec(QStringLiteral("ROLLBACK"));
     }
-    tranDepth_ = depthAtStart;
-    tranSavepoints_.resize(size_t(depthAtStart));
+    tranLevels_.resize(levelsAtStart);
     error_ = keep;
     return true;
 }
@@ -491,14 +484,14 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     error_ = SqlError{};
     recordsAffected_ = -1;
     rows_.reset();
-    const int depthAtStart = tranDepth_;
+    const size_t levelsAtStart = tranLevels_.size();
     const auto program = compiled(tsql);
     result.ok = run(*program);
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))
         result.ok = false;
     // The engine stops a batch at its first error, so a COMMIT further on never ran: what the batch began is
     // rolled back here, or it would hold every later statement (a step's key write included) uncommitted.
-    if (!result.ok && giveBackOpenTransactions(depthAtStart))
+    if (!result.ok && giveBackOpenTransactions(levelsAtStart))
         error_ = errors::openTransactionRolledBack(error_);
     result.recordsAffected = recordsAffected_;
     result.rows = std::move(rows_);

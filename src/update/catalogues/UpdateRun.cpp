@@ -337,10 +337,8 @@ void UpdateRun::recordFailure(const QString& what, int number, const QString& de
 
 void UpdateRun::stopUnwritable(int number, const QString& description)
 {
-    ado::Error e;
-    e.NativeError = number;
     // A lock another session held: the step goes back whole and runs again next time, never half done.
-    const QString why = e.lockConflict()
+    const QString why = ado::Error::isLockConflict(number)
                             ? QStringLiteral("La base de datos esta bloqueada por otro proceso (")
                             : QStringLiteral("La base de datos no admite mas cambios (");
     throw StopRun(why + QString::number(number) + QStringLiteral(": ") + description.trimmed() +
