@@ -124,16 +124,21 @@ public:
                   const QVariant& ValorDefault = QVariant());
     bool VerCampoDB(const QString& Tabla, const QString& Campo, bool Agregar, const QString& Tipo,
                     bool PermiteNulos, const QVariant& ValorDefault = QVariant());
-    // Several columns of one table in one ALTER TABLE, all or none (the embedded engine then changes its
-    // schema once). False, with nothing added and the error collection empty, when any could not be: the
-    // caller then adds them one by one with AddField, which reports each.
+    // Columns of several tables in one batch, one ALTER TABLE a table (the embedded engine then changes its
+    // schema once for them all). False, with the error collection empty, when any could not be added: a
+    // table's columns go in all or none, but the tables before the failing one keep theirs, so the caller
+    // checks each column again and adds the missing ones with AddField, which reports each.
     struct NewField {
         QString Campo;
         QString Tipo;
         bool PermiteNulos = true;
         QVariant ValorDefault;
     };
-    bool AddFields(const QString& Tabla, const QList<NewField>& Campos);
+    struct NewFields {
+        QString Tabla;
+        QList<NewField> Campos;
+    };
+    bool AddFields(const QList<NewFields>& Tablas);
 
     // The layer's error dialog and its log.
     int TratamientoErrores(const ado::Error& CodErr, std::optional<int> Botones = std::nullopt,

@@ -226,18 +226,22 @@ void DB_Dll::AddField(const QString& Tabla, const QString& Campo, const QString&
                stop);
 }
 
-bool DB_Dll::AddFields(const QString& Tabla, const QList<NewField>& Campos)
+bool DB_Dll::AddFields(const QList<NewFields>& Tablas)
 {
-    QStringList definitions;
-    for (const NewField& f : Campos) {
-        QString value;
-        if (f.ValorDefault.isValid() && !defaultText(f.ValorDefault, &value).ok())
-            return false;
-        definitions << fieldDefinition(Tabla, f, value);
+    QStringList statements;
+    for (const NewFields& t : Tablas) {
+        QStringList definitions;
+        for (const NewField& f : t.Campos) {
+            QString value;
+            if (f.ValorDefault.isValid() && !defaultText(f.ValorDefault, &value).ok())
+                return false;
+            definitions << fieldDefinition(t.Tabla, f, value);
+        }
+        statements << QStringLiteral("ALTER TABLE dbo.") + t.Tabla + QStringLiteral(" ADD ") +
+                          definitions.join(QStringLiteral(", "));
     }
     gCnn.Errors().Clear();
-    EjecutaConsultaSQL(QStringLiteral("ALTER TABLE dbo.") + Tabla + QStringLiteral(" ADD ") +
-                       definitions.join(QStringLiteral(", ")));
+    EjecutaConsultaSQL(statements.join(QStringLiteral(";\n")));
     if (gCnn.Errors().isEmpty())
         return true;
     gCnn.Errors().Clear();

@@ -351,78 +351,111 @@ bool takenAsWritten(const Toks& t, Range item, const ColumnDef& c)
     return c.nullable || (c.hasDefault && !nullDefault);
 }
 
+} // namespace
+
 struct AddedColumn {
     ColumnDef def;
     bool asWritten = false;
 };
 
-// The columns appended to the stored table text in one edit: the schema is read again once, not once per
-// column. False when the table text cannot take them so (the caller then adds them one by one).
-bool appendColumns(Engine& e, const QString& table, const std::vector<AddedColumn>& columns)
+struct ColumnAddition {
+    QString table;
+    std::vector<AddedColumn> columns;
+};
+
+namespace {
+
+// The columns appended to the stored table texts in one edit: the schema is read again once, not once per
+// column or table. False when a table text cannot take them so (the caller then adds them one by one).
+bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& additions)
 {
-    QString stored;
-    if (!storedTableSql(e, table, &stored))
-        return false;
-    const QString realName = realTableName(e, table);
-    QStringList names = tableColumns(e, realName);
-    if (names.isEmpty())
-        return false;
-    QString added;
-    QStringList nulls;
-    for (const AddedColumn& c : columns) {
-        if (names.contains(c.def.name, Qt::CaseInsensitive))
-            return false;
-        names << c.def.name;
-        added += QLatin1String(", ") + c.def.sql;
-        if (c.def.nullable && c.def.hasDefault)
-            nulls << quoteIdent(c.def.name) + QLatin1String(" = NULL");
+    struct Table {
+        QString realName;
+        QStringList names;
+        QString added;
+        QStringList nulls;
+    };
+    std::vector<Table> tables; // in the order first named
+    for (const ColumnAddition* a : additions) {
+        const QString realName = realTableName(e, a->table);
+        auto table = std::find_if(tables.begin(), tables.end(),
+                                  [&](const Table& t) { return sameName(t.realName, realName); });
+        if (table == tables.end()) {
+            const QStringList names = tableColumns(e, realName);
+            if (names.isEmpty())
+                return false;
+            tables.push_back({realName, names, {}, {}});
+            table = tables.end() - 1;
+        }
+        for (const AddedColumn& c : a->columns) {
+            if (table->names.contains(c.def.name, Qt::CaseInsensitive))
+                return false;
+            table->names << c.def.name;
+            table->added += QLatin1String(", ") + c.def.sql;
+            if (c.def.nullable && c.def.hasDefault)
+                table->nulls << quoteIdent(c.def.name) + QLatin1String(" = NULL");
+        }
     }
     // The rows already there read an appended column as its default, as after ADD COLUMN: no row changes.
-    const bool edited = patchTable(
-        e, table,
-        [&](QString& sql, SqlError*) {
-            const LexResult lr = tokenize(sql);
-            if (lr.unterminated || lr.tokens.empty() || !lr.tokens.back().isOp(")"))
-                return false;
-            sql.insert(lr.tokens.back().pos, added);
-            return true;
-        },
-        TableRows::AsTheyAre);
-    if (!edited)
+    std::vector<TableEdit> edits;
+    for (const Table& t : tables) {
+        edits.push_back({t.realName, [added = t.added](QString& sql, SqlError*) {
+                             const LexResult lr = tokenize(sql);
+                             const auto items = lr.unterminated ? std::nullopt : columnDefinitions(lr.tokens);
+                             if (!items)
+                                 return false;
+                             // after the last column, before the table's own constraints, as ADD COLUMN does
+                             int at = -1;
+                             for (const Range& item : *items) {
+                                 const Token& first = lr.tokens[item.first];
+                                 if (item.first >= item.second || first.is("CONSTRAINT") || first.is("PRIMARY") ||
+                                     first.is("UNIQUE") || first.is("CHECK") || first.is("FOREIGN"))
+                                     break;
+                                 at = lr.tokens[item.second - 1].end;
+                             }
+                             if (at < 0)
+                                 return false;
+                             sql.insert(at, added);
+                             return true;
+                         }});
+    }
+    if (!patchTables(e, edits, TableRows::AsTheyAre))
         return false;
-    if (nulls.isEmpty())
-        return true;
-    // SQL Server leaves the existing rows NULL in a nullable column with a default: one pass for them all.
-    QVariant any;
-    if (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(realName)), {}, &any))
-        return false;
-    if (!any.isValid())
-        return true;
-    std::vector<SavedTrigger> saved;
-    return suspendTriggers(e, realName, &saved) &&
-           e.exec(QStringLiteral("UPDATE %1 SET %2")
-                      .arg(quoteIdent(realName), nulls.join(QLatin1String(", ")))) &&
-           restoreTriggers(e, saved);
+    // SQL Server leaves the existing rows NULL in a nullable column with a default: one pass a table.
+    for (const Table& t : tables) {
+        if (t.nulls.isEmpty())
+            continue;
+        QVariant any;
+        if (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(t.realName)), {}, &any))
+            return false;
+        if (!any.isValid())
+            continue;
+        std::vector<SavedTrigger> saved;
+        if (!(suspendTriggers(e, t.realName, &saved) &&
+              e.exec(QStringLiteral("UPDATE %1 SET %2")
+                         .arg(quoteIdent(t.realName), t.nulls.join(QLatin1String(", ")))) &&
+              restoreTriggers(e, saved)))
+            return false;
+    }
+    return true;
 }
 
 // ADD of several columns, all or none, as on SQL Server.
-void addColumns(const std::vector<AddedColumn>& columns, const AlterTarget& a, Program& out)
+void addColumns(const std::shared_ptr<const ColumnAddition>& addition, bool oneEdit, const AlterTarget& a,
+                Program& out)
 {
-    const QString table = a.table;
-    const bool oneEdit = a.attach.isEmpty() && std::all_of(columns.begin(), columns.end(),
-                                                           [](const AddedColumn& c) { return c.asWritten; });
     const QString prefix = QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" ADD COLUMN ");
-    out.push_back(nativeStep([columns, table, oneEdit, prefix](Engine& e) {
+    out.push_back(nativeStep([addition, oneEdit, prefix](Engine& e) {
         Savepoint all(e);
         if (oneEdit) {
             Savepoint edit(e);
-            if (edit.end(appendColumns(e, table, columns)))
+            if (edit.end(appendColumns(e, {addition.get()})))
                 return all.end(true);
         }
         bool ok = true;
-        for (const AddedColumn& c : columns)
-            ok = ok &&
-                 addOneColumn(e, prefix + c.def.sql, table, c.def.name, c.def.nullable, c.def.hasDefault);
+        for (const AddedColumn& c : addition->columns)
+            ok = ok && addOneColumn(e, prefix + c.def.sql, addition->table, c.def.name, c.def.nullable,
+                                    c.def.hasDefault);
         return all.end(ok);
     }));
 }
@@ -472,14 +505,23 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         return item.first < item.second && !(f.is("CONSTRAINT") || f.is("PRIMARY") || f.is("UNIQUE") ||
                                              f.is("DEFAULT") || f.is("FOREIGN") || f.is("CHECK"));
     };
-    if (items.size() > 1 && std::all_of(items.begin(), items.end(), isColumn)) {
-        std::vector<AddedColumn> columns;
+    if (!items.empty() && std::all_of(items.begin(), items.end(), isColumn)) {
+        auto addition = std::make_shared<ColumnAddition>();
+        addition->table = a.table;
         for (const Range& item : items) {
             AddedColumn c{columnDef(t, item.first, item.second)};
             c.asWritten = takenAsWritten(t, item, c.def);
-            columns.push_back(std::move(c));
+            addition->columns.push_back(std::move(c));
         }
-        addColumns(columns, a, out);
+        const bool oneEdit =
+            a.attach.isEmpty() && std::all_of(addition->columns.begin(), addition->columns.end(),
+                                              [](const AddedColumn& c) { return c.asWritten; });
+        if (addition->columns.size() > 1)
+            addColumns(addition, oneEdit, a, out);
+        else
+            addColumn(addition->columns.front().def, a, out);
+        if (oneEdit)
+            out.back().addition = addition;
         return;
     }
     for (const auto& item : items) {
@@ -500,6 +542,29 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         else
             addColumn(columnDef(t, j, item.second), a, out);
     }
+}
+
+void joinColumnAdditions(Program& program)
+{
+    if (program.size() < 2 ||
+        !std::all_of(program.begin(), program.end(), [](const Step& s) { return s.addition != nullptr; }))
+        return;
+    std::vector<std::shared_ptr<const ColumnAddition>> additions;
+    for (const Step& s : program)
+        additions.push_back(s.addition);
+    Program alone;
+    alone.swap(program);
+    // When one edit cannot take them all, the statements run one by one as written, as on SQL Server: those
+    // before a failing one stay.
+    program.push_back(nativeStep([additions, alone = std::move(alone)](Engine& e) {
+        std::vector<const ColumnAddition*> all;
+        for (const auto& a : additions)
+            all.push_back(a.get());
+        Savepoint edit(e);
+        if (edit.end(appendColumns(e, all)))
+            return true;
+        return e.run(alone);
+    }));
 }
 
 } // namespace dialect::detail

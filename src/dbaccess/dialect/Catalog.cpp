@@ -307,50 +307,66 @@ bool dropTrigger(Engine& e, const QString& name)
 bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
                 TableRows rows)
 {
-    QString stored;
-    if (!storedTableSql(e, table, &stored))
-        return false;
-    const QString realName = realTableName(e, table);
-    QString sql = stored;
-    SqlError err = errors::tableDefinitionFixed(table);
-    if (!edit(sql, &err))
-        return e.fail(err);
-    if (sql == stored)
-        return true;
-    // the new text must parse before it replaces the stored one
-    if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
-        return e.fail(err);
-    {
+    return patchTables(e, {{table, edit}}, rows);
+}
+
+bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
+{
+    struct Edited {
+        QString realName;
+        QString sql;
+    };
+    std::vector<Edited> edited;
+    for (const TableEdit& t : edits) {
+        QString stored;
+        if (!storedTableSql(e, t.table, &stored))
+            return false;
+        QString sql = stored;
+        SqlError err = errors::tableDefinitionFixed(t.table);
+        if (!t.edit(sql, &err))
+            return e.fail(err);
+        if (sql == stored)
+            continue;
+        // the new text must parse before it replaces the stored one
+        if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+            return e.fail(err);
         const QByteArray probe = (QLatin1String("CREATE TABLE IF NOT EXISTS ") + sql.mid(13)).toUtf8();
         sqlite3_stmt* st = nullptr;
         const int rc = sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr);
         const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(st, &sqlite3_finalize);
         if (rc != SQLITE_OK)
             return e.fail(err);
+        edited.push_back({realTableName(e, t.table), sql});
     }
+    if (edited.empty())
+        return true;
     Savepoint sp(e);
     bool ok = true;
     // rows written before a column had its default must keep their values: rewrite them in full
-    QVariant any;
-    if (rows == TableRows::RewrittenFirst)
+    for (size_t i = 0; ok && rows == TableRows::RewrittenFirst && i < edited.size(); ++i) {
+        const QString& realName = edited[i].realName;
+        QVariant any;
         ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(realName)), {}, &any);
-    if (ok && any.isValid()) {
-        const QStringList cols = tableColumns(e, realName);
-        std::vector<SavedTrigger> saved;
-        ok =
-            !cols.isEmpty() && suspendTriggers(e, realName, &saved) &&
-            e.exec(
-                QStringLiteral("UPDATE %1 SET %2 = %2").arg(quoteIdent(realName), quoteIdent(cols.last()))) &&
-            restoreTriggers(e, saved);
+        if (ok && any.isValid()) {
+            const QStringList cols = tableColumns(e, realName);
+            std::vector<SavedTrigger> saved;
+            ok = !cols.isEmpty() && suspendTriggers(e, realName, &saved) &&
+                 e.exec(QStringLiteral("UPDATE %1 SET %2 = %2")
+                            .arg(quoteIdent(realName), quoteIdent(cols.last()))) &&
+                 restoreTriggers(e, saved);
+        }
     }
+    // One new schema version for all the tables: the connection reads the schema again once.
     QVariant version;
     ok = ok && e.value(QStringLiteral("PRAGMA main.schema_version"), {}, &version);
     ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
     if (ok) {
-        QVariant ignored;
-        ok = e.value(
-            QStringLiteral("UPDATE main.sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2"),
-            {sql, realName}, &ignored);
+        for (const Edited& t : edited) {
+            QVariant ignored;
+            ok = ok && e.value(QStringLiteral(
+                                   "UPDATE main.sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2"),
+                               {t.sql, t.realName}, &ignored);
+        }
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
     }

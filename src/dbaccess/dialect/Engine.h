@@ -65,8 +65,10 @@ public:
     };
     std::unique_ptr<HeldCatalogue>& heldCatalogue() { return heldCatalogue_; }
 
-private:
+    // Runs translated steps (a native standing for several statements falls back to them).
     bool run(const Program& program);
+
+private:
     bool runSql(const Step& step);
     // Runs SQLite text through db's driver, one statement per call.
     bool execThroughDriver(const QByteArray& utf8);
@@ -146,6 +148,12 @@ bool dropTrigger(Engine& e, const QString& name);
 enum class TableRows { RewrittenFirst, AsTheyAre };
 bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
                 TableRows rows = TableRows::RewrittenFirst);
+// The same for several tables at once, under one new schema version; all or none.
+struct TableEdit {
+    QString table;
+    std::function<bool(QString& sql, SqlError* err)> edit;
+};
+bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
 // The stored CREATE TABLE text of a table (error 4902 when there is none).
 bool storedTableSql(Engine& e, const QString& table, QString* sql);
 // Makes the table again from a new CREATE TABLE text, keeping its rows, indexes and triggers.

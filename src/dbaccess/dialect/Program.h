@@ -12,6 +12,9 @@
 namespace dialect {
 
 class Engine;
+namespace detail {
+struct ColumnAddition;
+}
 
 // Text literals an INSERT or UPDATE writes into named columns. The column types are known only
 // when the statement runs: the texts that land in a date column are then written in the stored
@@ -50,6 +53,8 @@ struct Step {
     SqlError error;
     std::shared_ptr<const ColumnTexts> texts; // Sql: literals to check against date columns
     bool serverCatalogue = false;             // Native: works on the server catalogue (logins, users)
+    // Native: an ADD of columns only that SQLite takes as written; a batch of nothing else joins them.
+    std::shared_ptr<const detail::ColumnAddition> addition;
 };
 
 using Program = std::vector<Step>;

@@ -340,6 +340,7 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     for (const Node& n : nodes)
         tr.node(n, program);
     encode(program);
+    detail::joinColumnAdditions(program);
     return program;
 }
 

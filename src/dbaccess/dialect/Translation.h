@@ -33,6 +33,8 @@ bool sameName(const QString& a, const QString& b);
 Step failStep(const SqlError& error);
 Step sqlStep(const QString& sql, const QStringList& attach = {});
 Step nativeStep(std::function<bool(Engine&)> f);
+// A batch of nothing but column additions becomes one step that changes the schema once.
+void joinColumnAdditions(Program& program);
 bool isKeywordAfterTable(const Token& t);
 bool isTextType(const QString& upperName);
 bool isTextFunction(const QString& upperName);

@@ -184,8 +184,8 @@ private:
     // The checks of one column addition, counted and logged; Missing when the column is to be added.
     ColumnCheck checkColumn(const AddColumn& a);
     void addCheckedColumn(const AddColumn& a);
-    // How many actions from `from` on add columns to the same embedded table (1 for any other action).
-    size_t columnsOfOneTable(const Actions& actions, size_t from);
+    // How many actions from `from` on add columns to embedded tables of one database (1 for any other action).
+    size_t columnsTogether(const Actions& actions, size_t from);
     void addColumns(const Actions& actions, size_t from, size_t count);
     void failedIfErrors(dbaccess::DB_Dll& target, const QString& what);
     // The main connection's first error, to tell a new failure from one that was there before.

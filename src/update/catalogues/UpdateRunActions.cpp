@@ -126,7 +126,7 @@ void UpdateRun::addCheckedColumn(const AddColumn& a)
     ++tally_.columnsAdded;
 }
 
-size_t UpdateRun::columnsOfOneTable(const Actions& actions, size_t from)
+size_t UpdateRun::columnsTogether(const Actions& actions, size_t from)
 {
     const auto* first = std::get_if<AddColumn>(&actions[from].v);
     if (!first || !(first->statistics ? session_.gBaseEstadisticas() : db()).gCnn.isEmbedded())
@@ -134,8 +134,7 @@ size_t UpdateRun::columnsOfOneTable(const Actions& actions, size_t from)
     size_t end = from + 1;
     for (; end < actions.size(); ++end) {
         const auto* next = std::get_if<AddColumn>(&actions[end].v);
-        if (!next || next->statistics != first->statistics ||
-            next->table.trimmed().compare(first->table.trimmed(), Qt::CaseInsensitive) != 0)
+        if (!next || next->statistics != first->statistics)
             break;
     }
     return end - from;
@@ -144,29 +143,50 @@ size_t UpdateRun::columnsOfOneTable(const Actions& actions, size_t from)
 void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
 {
     // Each column is checked as on its own; the missing ones go in together, so that the embedded engine
-    // changes the table's schema once. When that fails they go in one by one, each with its own outcome.
+    // changes its schema once for them all. When that fails each is checked again, and those still missing
+    // go in one by one, each with its own outcome.
+    const auto sameTable = [](const AddColumn& a, const AddColumn& b) {
+        return a.table.trimmed().compare(b.table.trimmed(), Qt::CaseInsensitive) == 0;
+    };
     std::vector<const AddColumn*> missing;
     for (size_t i = from; i < from + count; ++i) {
         const AddColumn& a = std::get<AddColumn>(actions[i].v);
         const bool twice = std::any_of(missing.begin(), missing.end(), [&](const AddColumn* m) {
-            return m->column.trimmed().compare(a.column.trimmed(), Qt::CaseInsensitive) == 0;
+            return sameTable(*m, a) && m->column.trimmed().compare(a.column.trimmed(), Qt::CaseInsensitive) == 0;
         });
         if (checkColumn(a) == ColumnCheck::Missing && !twice)
             missing.push_back(&a);
         checkStepLink();
     }
+    if (missing.empty())
+        return;
+    dbaccess::DB_Dll& target = missing.front()->statistics ? session_.gBaseEstadisticas() : db();
     if (missing.size() > 1) {
-        const AddColumn& first = *missing.front();
-        dbaccess::DB_Dll& target = first.statistics ? session_.gBaseEstadisticas() : db();
-        QList<dbaccess::DB_Dll::NewField> fields;
-        for (const AddColumn* a : missing)
-            fields.push_back({a->column, a->type, a->nullable, a->defaultValue});
-        if (target.AddFields(first.table, fields)) {
+        QList<dbaccess::DB_Dll::NewFields> tables;
+        std::vector<const AddColumn*> firstOfTable;
+        for (const AddColumn* a : missing) {
+            size_t t = 0;
+            while (t < firstOfTable.size() && !sameTable(*firstOfTable[t], *a))
+                ++t;
+            if (t == firstOfTable.size()) {
+                firstOfTable.push_back(a);
+                tables.push_back({a->table, {}});
+            }
+            tables[qsizetype(t)].Campos.push_back({a->column, a->type, a->nullable, a->defaultValue});
+        }
+        if (target.AddFields(tables)) {
             tally_.columnsAdded += int(missing.size());
             return;
         }
     }
     for (const AddColumn* a : missing) {
+        if (missing.size() > 1) {
+            target.gCnn.Errors().Clear();
+            if (target.ExisteCampoDB(a->table, a->column) && target.gCnn.Errors().isEmpty()) {
+                ++tally_.columnsAdded; // went in with its table before another table failed
+                continue;
+            }
+        }
         addCheckedColumn(*a);
         checkStepLink();
     }
@@ -195,7 +215,7 @@ void UpdateRun::failedIfNewErrors(const ErrorMark& before, const QString& what)
 void UpdateRun::runActions(const Actions& actions)
 {
     for (size_t i = 0; i < actions.size();) {
-        const size_t columns = columnsOfOneTable(actions, i);
+        const size_t columns = columnsTogether(actions, i);
         if (columns > 1)
             addColumns(actions, i, columns);
         else

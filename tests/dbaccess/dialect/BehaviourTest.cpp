@@ -276,6 +276,97 @@ TEST_F(DialectTest, SeveralColumnsInOneAddAreAllOrNone)
     }
 }
 
+// The column additions of an update step to several tables arrive as one batch of ALTER TABLE statements:
+// one schema change for them all, with the tables as the same statements one at a time leave them.
+TEST_F(DialectTest, ABatchOfColumnAdditionsToSeveralTablesChangesTheSchemaOnce)
+{
+    for (const QString prefix : {"UNO", "LOTE"}) {
+        for (const QString suffix : {"_A", "_B"}) {
+            const QString table = prefix + suffix;
+            // the second table's key is a table constraint: new columns go before it
+            ok(QString(suffix == QLatin1String("_A") ? "CREATE TABLE %1 (id int NOT NULL PRIMARY KEY, n int)"
+                                                     : "CREATE TABLE %1 (id int NOT NULL, n int, CONSTRAINT "
+                                                       "PK_%1 PRIMARY KEY (id))")
+                   .arg(table));
+            ok(QStringLiteral("CREATE TABLE LOG_%1 (id int)").arg(table));
+            ok(QStringLiteral("CREATE TRIGGER TRG_%1 ON %1 FOR UPDATE AS INSERT INTO LOG_%1 (id) SELECT id "
+                              "FROM inserted")
+                   .arg(table));
+            ok(QStringLiteral("INSERT INTO %1 (id, n) VALUES (1, 10)").arg(table));
+        }
+    }
+    // the statements of the batch; %1 is the table prefix
+    const QStringList statements{
+        "ALTER TABLE dbo.%1_A ADD Nota nvarchar(30) Null , Conciliado bit Null  CONSTRAINT DF_%1_A_C DEFAULT (0)",
+        "ALTER TABLE dbo.%1_B ADD Marca bit Not Null  CONSTRAINT DF_%1_B_M DEFAULT (1)",
+        "ALTER TABLE dbo.%1_A ADD Codigo nvarchar(4) Not Null  CONSTRAINT DF_%1_A_K DEFAULT ('   1')",
+        "ALTER TABLE dbo.%1_B ADD Importe money Null  CONSTRAINT DF_%1_B_I DEFAULT ((-2.5))",
+    };
+    for (const QString& st : statements)
+        ok(QString(st).arg("UNO"));
+    QStringList batch;
+    for (const QString& st : statements)
+        batch << QString(st).arg("LOTE");
+    ok(batch.join(QStringLiteral(";\n")));
+    for (const QString table : {"UNO_A", "UNO_B", "LOTE_A", "LOTE_B"}) {
+        ok(QStringLiteral("INSERT INTO %1 (id) VALUES (2)").arg(table));
+        ok(QStringLiteral("UPDATE %1 SET n = 7 WHERE id = 1").arg(table));
+    }
+    for (const QString suffix : {"_A", "_B"}) {
+        const QStringList one = tableShape(*tsql_, QStringLiteral("UNO") + suffix);
+        EXPECT_EQ(tableShape(*tsql_, QStringLiteral("LOTE") + suffix), one);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG_LOTE%1").arg(suffix)).toInt(),
+                  scalar(QStringLiteral("SELECT COUNT(*) FROM LOG_UNO%1").arg(suffix)).toInt());
+    }
+    EXPECT_EQ(tableShape(*tsql_, "UNO_A").size(), 5 + 2);
+    EXPECT_EQ(scalar("SELECT integrity_check FROM pragma_integrity_check").toString(), "ok");
+    // Without triggers to set aside for the NULL pass, the schema version moves once.
+    ok("CREATE TABLE C (id int)");
+    ok("CREATE TABLE D (id int NOT NULL, k int NOT NULL, PRIMARY KEY (id, k), CHECK (k > 0))");
+    ok("INSERT INTO C VALUES (1)");
+    const int before = scalar("SELECT schema_version FROM pragma_schema_version").toInt();
+    ok("ALTER TABLE dbo.C ADD a int Null , b bit Null  CONSTRAINT DF_C_b DEFAULT (1);\n"
+       "ALTER TABLE dbo.D ADD c nvarchar(5) Not Null  CONSTRAINT DF_D_c DEFAULT ('x')");
+    EXPECT_EQ(scalar("SELECT schema_version FROM pragma_schema_version").toInt(), before + 1);
+    EXPECT_TRUE(scalar("SELECT b FROM C").isNull());
+    ok("INSERT INTO D (id, k) VALUES (1, 1)");
+    EXPECT_EQ(scalar("SELECT c FROM D").toString(), "x");
+    EXPECT_EQ(native("INSERT INTO D (id, k) VALUES (1, 1)"), 2627);
+    EXPECT_NE(native("INSERT INTO D (id, k) VALUES (2, 0)"), 0);
+}
+
+// When one statement of such a batch fails, the batch runs as written: what went in before it stays, and its
+// error is the batch's.
+TEST_F(DialectTest, ABatchOfColumnAdditionsWithAFailingStatementRunsAsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* second;
+        int native;
+    };
+    const Case cases[] = {
+        {"a column that is there", "ALTER TABLE dbo.B ADD n int Null ", 2705},
+        {"NOT NULL without a default on rows", "ALTER TABLE dbo.B ADD x int Not Null ", 4901},
+        {"no such table", "ALTER TABLE dbo.NADA ADD x int Null ", 208},
+        {"the first table's column again", "ALTER TABLE dbo.A ADD a bit Null ", 2705},
+    };
+    for (const Case& c : cases) {
+        for (const char* t : {"A", "B", "C"}) {
+            ok(QStringLiteral("CREATE TABLE %1 (id int, n int)").arg(t));
+            ok(QStringLiteral("INSERT INTO %1 VALUES (1, 2)").arg(t));
+        }
+        EXPECT_EQ(native(QStringLiteral("ALTER TABLE dbo.A ADD a int Null ;\n") + c.second +
+                         QStringLiteral(";\nALTER TABLE dbo.C ADD c int Null ")),
+                  c.native)
+            << c.name;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('A')").toInt(), 3) << c.name;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('B')").toInt(), 2) << c.name;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('C')").toInt(), 2) << c.name;
+        for (const char* t : {"A", "B", "C"})
+            ok(QStringLiteral("DROP TABLE %1").arg(t));
+    }
+}
+
 TEST_F(DialectTest, AddConstraintFormsOfThePerceptionTable)
 {
     ok("CREATE TABLE [dbo].[V_TA_Percepcion] ([idPercepcion] [nvarchar] (4) NOT NULL ,[Descripcion] "

@@ -698,3 +698,47 @@ TEST_F(StepEngineTest, AColumnThatFailsInAStepGroupFailsAloneAndTheOthersGoIn)
     EXPECT_EQ(lines().filter(QStringLiteral("T_FALLA.SinDefecto")).size(), 1)
         << lines().join("\n").toStdString();
 }
+
+// The column additions of a step to several tables go in as one schema change too, counted one by one.
+TEST_F(StepEngineTest, ColumnsOfAStepToSeveralTablesChangeTheSchemaOnce)
+{
+    for (const QString t : {"T_UNO", "T_DOS"}) {
+        exec(QStringLiteral("CREATE TABLE %1 (ID int NOT NULL PRIMARY KEY, N int)").arg(t));
+        exec(QStringLiteral("INSERT INTO %1 (ID, N) VALUES (1, 5)").arg(t));
+    }
+    const qint64 before = schemaVersion(session.gBaseDatos());
+    run->runActions({forms::column("T_UNO", "Nota", "nvarchar(20)"), forms::column("T_DOS", "Marca", "bit", 1),
+                     forms::column("t_uno", "Codigo", "nvarchar(4)", "   1"),
+                     forms::column("T_NADA", "Otro", "int"), // no such table: skipped
+                     forms::column("T_DOS", "N", "int"),     // there already
+                     forms::column("T_UNO", "NOTA", "nvarchar(20)")});
+    EXPECT_EQ(schemaVersion(session.gBaseDatos()), before + 1);
+    EXPECT_EQ(run->tally().columnsAdded, 3);
+    EXPECT_EQ(run->tally().columnsSkipped, 1);
+    EXPECT_FALSE(run->tally().failed());
+    EXPECT_EQ(tableShape(session.gBaseDatos(), QStringLiteral("T_UNO")),
+              (QStringList{"ID INT 1 ", "N INT 0 ", "Nota nvarchar(20) 0 ", "Codigo nvarchar(4) 0 '   1'",
+                           "1|5|NULL|NULL"}));
+    EXPECT_EQ(tableShape(session.gBaseDatos(), QStringLiteral("T_DOS")),
+              (QStringList{"ID INT 1 ", "N INT 0 ", "Marca bit 0 1", "1|5|NULL"}));
+}
+
+// One table whose columns cannot go in leaves the batch to what went in before it; each column then has its
+// own outcome: those in are counted as added, the failing one fails alone, those after it go in one by one.
+TEST_F(StepEngineTest, AFailingTableInAStepBatchFailsAloneAndTheOtherTablesGetTheirColumns)
+{
+    for (const QString t : {"T_ANTES", "T_FALLA", "T_DESPUES"}) {
+        exec(QStringLiteral("CREATE TABLE %1 (ID int)").arg(t));
+        exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (1)").arg(t));
+    }
+    run->runActions({forms::column("T_ANTES", "Antes", "int"), forms::columnNotNull("T_FALLA", "SinDefecto", "int"),
+                     forms::column("T_DESPUES", "Despues", "int", 3)});
+    EXPECT_EQ(run->tally().columnsAdded, 2);
+    EXPECT_TRUE(run->tally().failed());
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("T_ANTES"), QStringLiteral("Antes")));
+    EXPECT_FALSE(db.ExisteCampoDB(QStringLiteral("T_FALLA"), QStringLiteral("SinDefecto")));
+    EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("T_DESPUES"), QStringLiteral("Despues")));
+    EXPECT_EQ(lines().filter(QStringLiteral("T_FALLA.SinDefecto")).size(), 1) << lines().join("\n").toStdString();
+    EXPECT_TRUE(lines().filter(QStringLiteral("T_ANTES.Antes")).isEmpty());
+}
