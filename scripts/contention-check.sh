@@ -12,9 +12,6 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 rounds=${1:-50}
-bin=${ACTUALIZADOR_BIN:-build/src/app/actualizador}
-params='@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;'
-[[ -x "$bin" ]] || { echo "no program at $bin: run make build first" >&2; exit 2; }
 command -v sqlite3 >/dev/null || { echo "sqlite3 is needed for the plain writer" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'kill -CONT $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT

@@ -5,9 +5,6 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 rounds=${1:-50}
-bin=${ACTUALIZADOR_BIN:-build/src/app/actualizador}
-params='@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;'
-[[ -x "$bin" ]] || { echo "no program at $bin: run make build first" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,5 +1,8 @@
-# Sourced by the scripts that run the headless update of `make run` and compare what it leaves: they set `bin`
-# and `params` first.
+# Sourced by the scripts that run the headless update of `make run` and compare what it leaves.
+
+bin=${ACTUALIZADOR_BIN:-build/src/app/actualizador}
+params='@Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;'
+[[ -x "$bin" ]] || { echo "no program at $bin: run make build first" >&2; exit 2; }
 
 # The program replaces the (sub)shell that calls this, so a background job's $! is the program itself. Its
 # output is appended to $2 (by default out.log in the folder); its error log and script error files go to the

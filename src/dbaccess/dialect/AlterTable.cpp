@@ -408,8 +408,9 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
                              int at = -1;
                              for (const Range& item : *items) {
                                  const Token& first = lr.tokens[item.first];
-                                 if (item.first >= item.second || first.is("CONSTRAINT") || first.is("PRIMARY") ||
-                                     first.is("UNIQUE") || first.is("CHECK") || first.is("FOREIGN"))
+                                 if (item.first >= item.second || first.is("CONSTRAINT") ||
+                                     first.is("PRIMARY") || first.is("UNIQUE") || first.is("CHECK") ||
+                                     first.is("FOREIGN"))
                                      break;
                                  at = lr.tokens[item.second - 1].end;
                              }

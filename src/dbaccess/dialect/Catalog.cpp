@@ -319,7 +319,8 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     std::vector<Edited> edited;
     for (const TableEdit& t : edits) {
         QString stored;
-        if (!storedTableSql(e, t.table, &stored))
+        QString realName;
+        if (!storedTableSql(e, t.table, &stored, &realName))
             return false;
         QString sql = stored;
         SqlError err = errors::tableDefinitionFixed(t.table);
@@ -336,7 +337,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(st, &sqlite3_finalize);
         if (rc != SQLITE_OK)
             return e.fail(err);
-        edited.push_back({realTableName(e, t.table), sql});
+        edited.push_back({realName, sql});
     }
     if (edited.empty())
         return true;
@@ -363,9 +364,10 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     if (ok) {
         for (const Edited& t : edited) {
             QVariant ignored;
-            ok = ok && e.value(QStringLiteral(
-                                   "UPDATE main.sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2"),
-                               {t.sql, t.realName}, &ignored);
+            ok = ok &&
+                 e.value(QStringLiteral(
+                             "UPDATE main.sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2"),
+                         {t.sql, t.realName}, &ignored);
         }
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
@@ -373,16 +375,18 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     return sp.end(ok);
 }
 
-bool storedTableSql(Engine& e, const QString& table, QString* sql)
+bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName)
 {
-    QVariant v;
-    if (!e.value(QStringLiteral(
-                     "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-                 {table}, &v))
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT sql, name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
+                                "COLLATE NOCASE"),
+                 {table}, &rows))
         return false;
-    if (!v.isValid())
+    if (rows.empty())
         return e.fail(errors::cannotFindObject(4902, table));
-    *sql = v.toString();
+    *sql = rows.front().value(0).toString();
+    if (realName)
+        *realName = rows.front().value(1).toString();
     return true;
 }
 

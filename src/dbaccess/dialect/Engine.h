@@ -154,8 +154,8 @@ struct TableEdit {
     std::function<bool(QString& sql, SqlError* err)> edit;
 };
 bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
-// The stored CREATE TABLE text of a table (error 4902 when there is none).
-bool storedTableSql(Engine& e, const QString& table, QString* sql);
+// The stored CREATE TABLE text of a table, and its name as stored (error 4902 when there is none).
+bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName = nullptr);
 // Makes the table again from a new CREATE TABLE text, keeping its rows, indexes and triggers.
 bool rebuildTable(Engine& e, const QString& table, const QString& newSql);
 // The column names of a table or view, in order.

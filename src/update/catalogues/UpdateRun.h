@@ -184,7 +184,8 @@ private:
     // The checks of one column addition, counted and logged; Missing when the column is to be added.
     ColumnCheck checkColumn(const AddColumn& a);
     void addCheckedColumn(const AddColumn& a);
-    // How many actions from `from` on add columns to embedded tables of one database (1 for any other action).
+    // How many actions from `from` on add columns to embedded tables of one database (1 for any other
+    // action).
     size_t columnsTogether(const Actions& actions, size_t from);
     void addColumns(const Actions& actions, size_t from, size_t count);
     void failedIfErrors(dbaccess::DB_Dll& target, const QString& what);

@@ -145,14 +145,14 @@ void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
     // Each column is checked as on its own; the missing ones go in together, so that the embedded engine
     // changes its schema once for them all. When that fails each is checked again, and those still missing
     // go in one by one, each with its own outcome.
-    const auto sameTable = [](const AddColumn& a, const AddColumn& b) {
-        return a.table.trimmed().compare(b.table.trimmed(), Qt::CaseInsensitive) == 0;
+    const auto sameName = [](const QString& a, const QString& b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
     };
     std::vector<const AddColumn*> missing;
     for (size_t i = from; i < from + count; ++i) {
         const AddColumn& a = std::get<AddColumn>(actions[i].v);
         const bool twice = std::any_of(missing.begin(), missing.end(), [&](const AddColumn* m) {
-            return sameTable(*m, a) && m->column.trimmed().compare(a.column.trimmed(), Qt::CaseInsensitive) == 0;
+            return sameName(m->table, a.table) && sameName(m->column, a.column);
         });
         if (checkColumn(a) == ColumnCheck::Missing && !twice)
             missing.push_back(&a);
@@ -163,16 +163,13 @@ void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
     dbaccess::DB_Dll& target = missing.front()->statistics ? session_.gBaseEstadisticas() : db();
     if (missing.size() > 1) {
         QList<dbaccess::DB_Dll::NewFields> tables;
-        std::vector<const AddColumn*> firstOfTable;
         for (const AddColumn* a : missing) {
-            size_t t = 0;
-            while (t < firstOfTable.size() && !sameTable(*firstOfTable[t], *a))
-                ++t;
-            if (t == firstOfTable.size()) {
-                firstOfTable.push_back(a);
-                tables.push_back({a->table, {}});
-            }
-            tables[qsizetype(t)].Campos.push_back({a->column, a->type, a->nullable, a->defaultValue});
+            auto t = std::find_if(tables.begin(), tables.end(), [&](const dbaccess::DB_Dll::NewFields& f) {
+                return sameName(f.Tabla, a->table);
+            });
+            if (t == tables.end())
+                t = tables.insert(tables.end(), {a->table, {}});
+            t->Campos.push_back({a->column, a->type, a->nullable, a->defaultValue});
         }
         if (target.AddFields(tables)) {
             tally_.columnsAdded += int(missing.size());

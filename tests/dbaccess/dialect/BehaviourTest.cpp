@@ -297,7 +297,8 @@ TEST_F(DialectTest, ABatchOfColumnAdditionsToSeveralTablesChangesTheSchemaOnce)
     }
     // the statements of the batch; %1 is the table prefix
     const QStringList statements{
-        "ALTER TABLE dbo.%1_A ADD Nota nvarchar(30) Null , Conciliado bit Null  CONSTRAINT DF_%1_A_C DEFAULT (0)",
+        "ALTER TABLE dbo.%1_A ADD Nota nvarchar(30) Null , Conciliado bit Null  CONSTRAINT DF_%1_A_C DEFAULT "
+        "(0)",
         "ALTER TABLE dbo.%1_B ADD Marca bit Not Null  CONSTRAINT DF_%1_B_M DEFAULT (1)",
         "ALTER TABLE dbo.%1_A ADD Codigo nvarchar(4) Not Null  CONSTRAINT DF_%1_A_K DEFAULT ('   1')",
         "ALTER TABLE dbo.%1_B ADD Importe money Null  CONSTRAINT DF_%1_B_I DEFAULT ((-2.5))",

@@ -707,7 +707,8 @@ TEST_F(StepEngineTest, ColumnsOfAStepToSeveralTablesChangeTheSchemaOnce)
         exec(QStringLiteral("INSERT INTO %1 (ID, N) VALUES (1, 5)").arg(t));
     }
     const qint64 before = schemaVersion(session.gBaseDatos());
-    run->runActions({forms::column("T_UNO", "Nota", "nvarchar(20)"), forms::column("T_DOS", "Marca", "bit", 1),
+    run->runActions({forms::column("T_UNO", "Nota", "nvarchar(20)"),
+                     forms::column("T_DOS", "Marca", "bit", 1),
                      forms::column("t_uno", "Codigo", "nvarchar(4)", "   1"),
                      forms::column("T_NADA", "Otro", "int"), // no such table: skipped
                      forms::column("T_DOS", "N", "int"),     // there already
@@ -731,7 +732,8 @@ TEST_F(StepEngineTest, AFailingTableInAStepBatchFailsAloneAndTheOtherTablesGetTh
         exec(QStringLiteral("CREATE TABLE %1 (ID int)").arg(t));
         exec(QStringLiteral("INSERT INTO %1 (ID) VALUES (1)").arg(t));
     }
-    run->runActions({forms::column("T_ANTES", "Antes", "int"), forms::columnNotNull("T_FALLA", "SinDefecto", "int"),
+    run->runActions({forms::column("T_ANTES", "Antes", "int"),
+                     forms::columnNotNull("T_FALLA", "SinDefecto", "int"),
                      forms::column("T_DESPUES", "Despues", "int", 3)});
     EXPECT_EQ(run->tally().columnsAdded, 2);
     EXPECT_TRUE(run->tally().failed());
@@ -739,6 +741,7 @@ TEST_F(StepEngineTest, AFailingTableInAStepBatchFailsAloneAndTheOtherTablesGetTh
     EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("T_ANTES"), QStringLiteral("Antes")));
     EXPECT_FALSE(db.ExisteCampoDB(QStringLiteral("T_FALLA"), QStringLiteral("SinDefecto")));
     EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("T_DESPUES"), QStringLiteral("Despues")));
-    EXPECT_EQ(lines().filter(QStringLiteral("T_FALLA.SinDefecto")).size(), 1) << lines().join("\n").toStdString();
+    EXPECT_EQ(lines().filter(QStringLiteral("T_FALLA.SinDefecto")).size(), 1)
+        << lines().join("\n").toStdString();
     EXPECT_TRUE(lines().filter(QStringLiteral("T_ANTES.Antes")).isEmpty());
 }
