@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace dialect {
 
 namespace {
@@ -304,10 +306,113 @@ bool dropTrigger(Engine& e, const QString& name)
             .arg(quoteLiteral(name)));
 }
 
-bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
-                TableRows rows)
+bool updateExistingRows(Engine& e, const QString& table, const QString& assignments)
 {
-    return patchTables(e, {{table, edit}}, rows);
+    QVariant any;
+    if (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any))
+        return false;
+    if (!any.isValid())
+        return true;
+    std::vector<SavedTrigger> saved;
+    return suspendTriggers(e, table, &saved) &&
+           e.exec(QStringLiteral("UPDATE %1 SET %2").arg(quoteIdent(table), assignments)) &&
+           restoreTriggers(e, saved);
+}
+
+bool storedTable(Engine& e, const QString& table, StoredTable* shape)
+{
+    std::vector<QVariantList> rows;
+    QVariant strict;
+    if (!e.query(QStringLiteral("SELECT name, type, hidden FROM pragma_table_xinfo(?1, 'main') ORDER BY cid"),
+                 {table}, &rows) ||
+        !e.value(QStringLiteral("SELECT strict FROM pragma_table_list(?1) WHERE schema = 'main'"), {table},
+                 &strict))
+        return false;
+    shape->strict = strict.toInt() != 0;
+    shape->columns.clear();
+    for (const QVariantList& r : rows)
+        shape->columns.push_back({r[0].toString(), r[1].toString(), r[2].toInt()});
+    return true;
+}
+
+bool tokensAsSqlite(const QString& sql)
+{
+    static const QSet<QString> kOperators = {QStringLiteral("("),  QStringLiteral(")"),  QStringLiteral(","),
+                                             QStringLiteral("."),  QStringLiteral(";"),  QStringLiteral("="),
+                                             QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
+                                             QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("!="),
+                                             QStringLiteral("+"),  QStringLiteral("-"),  QStringLiteral("*"),
+                                             QStringLiteral("/"),  QStringLiteral("%"),  QStringLiteral("|"),
+                                             QStringLiteral("||"), QStringLiteral("&"),  QStringLiteral("~")};
+    // SQLite takes other blanks (a no-break space) for letters of a name
+    for (const QChar c : sql)
+        if (c.unicode() >= 0x80 && c.isSpace())
+            return false;
+    const LexResult lr = tokenize(sql);
+    if (lr.unterminated)
+        return false;
+    for (const Token& t : lr.tokens) {
+        switch (t.kind) {
+        case Token::Op:
+            if (!kOperators.contains(t.text))
+                return false;
+            break;
+        case Token::Variable:
+        case Token::TempName:
+        case Token::NString:
+            return false;
+        case Token::Quoted:
+            // SQLite ends a bracketed name at the first ]
+            if (sql.at(t.pos) == QLatin1Char('[') && t.text.contains(QLatin1Char(']')))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+QString looseType(const QString& type)
+{
+    QString out;
+    for (const QChar c : type)
+        if (!c.isSpace())
+            out += c.toUpper();
+    return out;
+}
+
+// Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
+// expected columns, and a statement on it prepares. Records 102 for the table otherwise.
+bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected)
+{
+    StoredTable now;
+    bool same = storedTable(e, table, &now) && now.columns.size() == expected.size();
+    for (size_t i = 0; same && i < expected.size(); ++i) {
+        const StoredColumn& a = now.columns[i];
+        const StoredColumn& b = expected[i];
+        same = a.name == b.name && a.hidden == b.hidden && looseType(a.type) == looseType(b.type);
+    }
+    if (same) {
+        // compiles the table's defaults, checks, keys and generated columns
+        const QByteArray probe =
+            (QStringLiteral("INSERT INTO main.%1 DEFAULT VALUES").arg(quoteIdent(table))).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        same =
+            sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+    }
+    return same || e.fail(errors::tableDefinitionFixed(table));
+}
+
+} // namespace
+
+bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
+                TableRows rows, const ExpectedColumns& columns)
+{
+    return patchTables(e, {{table, edit, columns}}, rows);
 }
 
 bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
@@ -315,6 +420,8 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     struct Edited {
         QString realName;
         QString sql;
+        std::vector<StoredColumn> before;
+        std::vector<StoredColumn> expected;
     };
     std::vector<Edited> edited;
     for (const TableEdit& t : edits) {
@@ -322,22 +429,24 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         QString realName;
         if (!storedTableSql(e, t.table, &stored, &realName))
             return false;
-        QString sql = stored;
         SqlError err = errors::tableDefinitionFixed(t.table);
+        // an edit of tokens read otherwise than SQLite reads them could change anything
+        if (!tokensAsSqlite(stored))
+            return e.fail(err);
+        QString sql = stored;
         if (!t.edit(sql, &err))
             return e.fail(err);
         if (sql == stored)
             continue;
-        // the new text must parse before it replaces the stored one
         if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
             return e.fail(err);
-        const QByteArray probe = (QLatin1String("CREATE TABLE IF NOT EXISTS ") + sql.mid(13)).toUtf8();
-        sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr);
-        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(st, &sqlite3_finalize);
-        if (rc != SQLITE_OK)
-            return e.fail(err);
-        edited.push_back({realName, sql});
+        StoredTable shape;
+        if (!storedTable(e, realName, &shape))
+            return false;
+        std::vector<StoredColumn> expected = shape.columns;
+        if (t.columns)
+            t.columns(expected);
+        edited.push_back({realName, sql, std::move(shape.columns), std::move(expected)});
     }
     if (edited.empty())
         return true;
@@ -345,17 +454,11 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     bool ok = true;
     // rows written before a column had its default must keep their values: rewrite them in full
     for (size_t i = 0; ok && rows == TableRows::RewrittenFirst && i < edited.size(); ++i) {
-        const QString& realName = edited[i].realName;
-        QVariant any;
-        ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(realName)), {}, &any);
-        if (ok && any.isValid()) {
-            const QStringList cols = tableColumns(e, realName);
-            std::vector<SavedTrigger> saved;
-            ok = !cols.isEmpty() && suspendTriggers(e, realName, &saved) &&
-                 e.exec(QStringLiteral("UPDATE %1 SET %2 = %2")
-                            .arg(quoteIdent(realName), quoteIdent(cols.last()))) &&
-                 restoreTriggers(e, saved);
-        }
+        const auto plain = std::find_if(edited[i].before.rbegin(), edited[i].before.rend(),
+                                        [](const StoredColumn& c) { return c.hidden == 0; });
+        ok =
+            plain != edited[i].before.rend() &&
+            updateExistingRows(e, edited[i].realName, QStringLiteral("%1 = %1").arg(quoteIdent(plain->name)));
     }
     // One new schema version for all the tables: the connection reads the schema again once.
     QVariant version;
@@ -372,6 +475,9 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
     }
+    // SQLite checks a stored text only when it reads it: it must read every edited one before they commit.
+    for (size_t i = 0; ok && i < edited.size(); ++i)
+        ok = readsBackAs(e, edited[i].realName, edited[i].expected);
     return sp.end(ok);
 }
 
@@ -399,6 +505,9 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
     const QStringList cols = tableColumns(e, realName);
     if (open < 0 || cols.isEmpty())
         return e.fail(errors::tableDefinitionFixed(table));
+    StoredTable before;
+    if (!storedTable(e, realName, &before))
+        return false;
     const QString scratch = QStringLiteral("_tsql_rebuild");
     QStringList quoted;
     for (const QString& c : cols)
@@ -440,6 +549,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
         ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
                         .arg(sequence.toLongLong())
                         .arg(quoteLiteral(realName)));
+    ok = ok && readsBackAs(e, realName, before.columns);
     return sp.end(ok);
 }
 
