@@ -95,8 +95,7 @@ bool editColumn(Engine& e, const QString& table, const QString& column, bool* fo
     *found = false;
     return patchTable(
         e, table,
-        [&](QString& sql, SqlError*) {
-            const LexResult lr = tokenize(sql);
+        [&](QString& sql, const LexResult& lr) {
             const auto items = columnDefinitions(lr.tokens);
             if (!items)
                 return false;
@@ -127,14 +126,14 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
             QString sql;
             if (!storedTableSql(e, table, &sql))
                 return false;
-            if (!tokensAsSqlite(sql))
+            if (!tokensAsSqlite(sql, tokenize(sql)))
                 return e.fail(errors::tableDefinitionFixed(table));
             bool key = false;
             if (!removeConstraint(sql, cname, &key))
                 return e.fail(errors::notAConstraint(cname));
             if (key)
                 return rebuildTable(e, table, sql);
-            return patchTable(e, table, [&](QString& stored, SqlError*) {
+            return patchTable(e, table, [&](QString& stored, const LexResult&) {
                 stored = sql;
                 return true;
             });
@@ -194,6 +193,7 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
                         break;
                     }
                 }
+                return true;
             });
         if (!ok)
             return false;
@@ -282,7 +282,7 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
             if (bad.isValid())
                 return e.fail(errors::checkConflict());
         }
-        return patchTable(e, table, [&](QString& sql, SqlError*) {
+        return patchTable(e, table, [&](QString& sql, const LexResult&) {
             const int close = int(sql.lastIndexOf(QLatin1Char(')')));
             if (close < 0)
                 return false;
@@ -380,7 +380,6 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
 {
     struct Table {
         QString realName;
-        std::vector<StoredColumn> columns; // hidden and generated ones included
         std::vector<StoredColumn> appended;
         QString added;
         QStringList nulls;
@@ -391,21 +390,10 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         auto table = std::find_if(tables.begin(), tables.end(),
                                   [&](const Table& t) { return sameName(t.realName, realName); });
         if (table == tables.end()) {
-            // SQLite's own ADD COLUMN for what an appended text may not read as it reads: a STRICT table
-            // checks the types, hidden and generated columns are kept apart
-            StoredTable shape;
-            if (!storedTable(e, realName, &shape) || shape.columns.empty() || shape.strict ||
-                std::any_of(shape.columns.begin(), shape.columns.end(),
-                            [](const StoredColumn& c) { return c.hidden != 0; }))
-                return false;
-            tables.push_back({realName, std::move(shape.columns), {}, {}, {}});
+            tables.push_back({realName, {}, {}, {}});
             table = tables.end() - 1;
         }
         for (const AddedColumn& c : a->columns) {
-            const auto named = [&](const StoredColumn& s) { return sameName(s.name, c.def.name); };
-            if (std::any_of(table->columns.begin(), table->columns.end(), named) ||
-                std::any_of(table->appended.begin(), table->appended.end(), named))
-                return false;
             table->appended.push_back({c.def.name, c.def.type, 0});
             table->added += QLatin1String(", ") + c.def.sql;
             if (c.def.nullable && c.def.hasDefault)
@@ -415,11 +403,14 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
     // The rows already there read an appended column as its default, as after ADD COLUMN: no row changes.
     std::vector<TableEdit> edits;
     for (const Table& t : tables) {
-        const auto append = [added = t.added](QString& sql, SqlError*) {
-            const LexResult lr = tokenize(sql);
-            const auto items = lr.unterminated ? std::nullopt : columnDefinitions(lr.tokens);
-            if (!items)
+        const auto append = [added = t.added](QString& sql, const LexResult& lr) {
+            const auto items = columnDefinitions(lr.tokens);
+            if (!items || items->empty())
                 return false;
+            // and where a STRICT table checks the types
+            for (size_t k = items->back().second; k < lr.tokens.size(); ++k)
+                if (lr.tokens[k].is("STRICT"))
+                    return false;
             // after the last column, before the table's own constraints, as ADD COLUMN does
             int at = -1;
             for (const Range& item : *items) {
@@ -432,9 +423,21 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
             sql.insert(at, added);
             return true;
         };
-        edits.push_back({t.realName, append, [appended = t.appended](std::vector<StoredColumn>& columns) {
-                             columns.insert(columns.end(), appended.begin(), appended.end());
-                         }});
+        // SQLite's own ADD COLUMN where hidden and generated columns are kept apart, and for a name that is
+        // there
+        const auto columns = [appended = t.appended](std::vector<StoredColumn>& columns) {
+            if (std::any_of(columns.begin(), columns.end(),
+                            [](const StoredColumn& c) { return c.hidden != 0; }))
+                return false;
+            for (const StoredColumn& c : appended) {
+                if (std::any_of(columns.begin(), columns.end(),
+                                [&](const StoredColumn& s) { return sameName(s.name, c.name); }))
+                    return false;
+                columns.push_back(c);
+            }
+            return true;
+        };
+        edits.push_back({t.realName, append, columns});
     }
     if (!patchTables(e, edits, TableRows::AsTheyAre))
         return false;

@@ -319,23 +319,19 @@ bool updateExistingRows(Engine& e, const QString& table, const QString& assignme
            restoreTriggers(e, saved);
 }
 
-bool storedTable(Engine& e, const QString& table, StoredTable* shape)
+bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns)
 {
     std::vector<QVariantList> rows;
-    QVariant strict;
     if (!e.query(QStringLiteral("SELECT name, type, hidden FROM pragma_table_xinfo(?1, 'main') ORDER BY cid"),
-                 {table}, &rows) ||
-        !e.value(QStringLiteral("SELECT strict FROM pragma_table_list(?1) WHERE schema = 'main'"), {table},
-                 &strict))
+                 {table}, &rows))
         return false;
-    shape->strict = strict.toInt() != 0;
-    shape->columns.clear();
+    columns->clear();
     for (const QVariantList& r : rows)
-        shape->columns.push_back({r[0].toString(), r[1].toString(), r[2].toInt()});
+        columns->push_back({r[0].toString(), r[1].toString(), r[2].toInt()});
     return true;
 }
 
-bool tokensAsSqlite(const QString& sql)
+bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
 {
     static const QSet<QString> kOperators = {QStringLiteral("("),  QStringLiteral(")"),  QStringLiteral(","),
                                              QStringLiteral("."),  QStringLiteral(";"),  QStringLiteral("="),
@@ -348,10 +344,9 @@ bool tokensAsSqlite(const QString& sql)
     for (const QChar c : sql)
         if (c.unicode() >= 0x80 && c.isSpace())
             return false;
-    const LexResult lr = tokenize(sql);
-    if (lr.unterminated)
+    if (tokens.unterminated)
         return false;
-    for (const Token& t : lr.tokens) {
+    for (const Token& t : tokens.tokens) {
         switch (t.kind) {
         case Token::Op:
             if (!kOperators.contains(t.text))
@@ -388,10 +383,10 @@ QString looseType(const QString& type)
 // expected columns, and a statement on it prepares. Records 102 for the table otherwise.
 bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected)
 {
-    StoredTable now;
-    bool same = storedTable(e, table, &now) && now.columns.size() == expected.size();
+    std::vector<StoredColumn> now;
+    bool same = storedColumns(e, table, &now) && now.size() == expected.size();
     for (size_t i = 0; same && i < expected.size(); ++i) {
-        const StoredColumn& a = now.columns[i];
+        const StoredColumn& a = now[i];
         const StoredColumn& b = expected[i];
         same = a.name == b.name && a.hidden == b.hidden && looseType(a.type) == looseType(b.type);
     }
@@ -409,8 +404,8 @@ bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn
 
 } // namespace
 
-bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
-                TableRows rows, const ExpectedColumns& columns)
+bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit, TableRows rows,
+                const ExpectedColumns& columns)
 {
     return patchTables(e, {{table, edit, columns}}, rows);
 }
@@ -429,24 +424,23 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         QString realName;
         if (!storedTableSql(e, t.table, &stored, &realName))
             return false;
-        SqlError err = errors::tableDefinitionFixed(t.table);
-        // an edit of tokens read otherwise than SQLite reads them could change anything
-        if (!tokensAsSqlite(stored))
+        std::vector<StoredColumn> before;
+        if (!storedColumns(e, realName, &before))
+            return false;
+        std::vector<StoredColumn> expected = before;
+        const SqlError err = errors::tableDefinitionFixed(t.table);
+        if (t.columns && !t.columns(expected))
             return e.fail(err);
+        // an edit of tokens read otherwise than SQLite reads them could change anything
+        const LexResult tokens = tokenize(stored);
         QString sql = stored;
-        if (!t.edit(sql, &err))
+        if (!tokensAsSqlite(stored, tokens) || !t.edit(sql, tokens))
             return e.fail(err);
         if (sql == stored)
             continue;
         if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
             return e.fail(err);
-        StoredTable shape;
-        if (!storedTable(e, realName, &shape))
-            return false;
-        std::vector<StoredColumn> expected = shape.columns;
-        if (t.columns)
-            t.columns(expected);
-        edited.push_back({realName, sql, std::move(shape.columns), std::move(expected)});
+        edited.push_back({realName, sql, std::move(before), std::move(expected)});
     }
     if (edited.empty())
         return true;
@@ -505,8 +499,8 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
     const QStringList cols = tableColumns(e, realName);
     if (open < 0 || cols.isEmpty())
         return e.fail(errors::tableDefinitionFixed(table));
-    StoredTable before;
-    if (!storedTable(e, realName, &before))
+    std::vector<StoredColumn> before;
+    if (!storedColumns(e, realName, &before))
         return false;
     const QString scratch = QStringLiteral("_tsql_rebuild");
     QStringList quoted;
@@ -549,7 +543,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
         ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
                         .arg(sequence.toLongLong())
                         .arg(quoteLiteral(realName)));
-    ok = ok && readsBackAs(e, realName, before.columns);
+    ok = ok && readsBackAs(e, realName, before);
     return sp.end(ok);
 }
 

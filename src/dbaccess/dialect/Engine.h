@@ -152,27 +152,27 @@ struct StoredColumn {
     QString type;   // declared type
     int hidden = 0; // 1 hidden, 2 or 3 generated
 };
-struct StoredTable {
-    bool strict = false;
-    std::vector<StoredColumn> columns; // in order, hidden and generated ones included
-};
-bool storedTable(Engine& e, const QString& table, StoredTable* shape);
-// Whether the layer's lexer reads a stored table text as SQLite does, so that an edit of its tokens edits
-// what SQLite reads: no backticks or other tokens T-SQL does not have, nothing left open.
-bool tokensAsSqlite(const QString& sql);
+// The columns of a table, hidden and generated ones included, in order.
+bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns);
+// Whether the layer's lexer read a stored table text as SQLite does, so that an edit of its tokens edits what
+// SQLite reads: no backticks or other tokens T-SQL does not have, nothing left open.
+bool tokensAsSqlite(const QString& sql, const LexResult& tokens);
 // Edits the stored CREATE TABLE text of a table (defaults and constraints that SQLite cannot add). The rows
 // are written again in full first unless the edit only appends columns (their values then read as before).
-// `columns` turns the columns before the edit into those it must leave (none: the same). The edit stands only
-// when SQLite, reading the table again inside the edit's savepoint, finds exactly those and prepares a
-// statement on it; otherwise nothing changes and the error is 'cannot be changed' (102).
+// The edit gets the text and its tokens (a text the lexer reads otherwise than SQLite is never edited) and
+// is false when it cannot be made. `columns` turns the columns before the edit into those it must leave
+// (none: the same), false when the edit cannot be made on them. The edit stands only when SQLite, reading the
+// table again inside the edit's savepoint, finds exactly those and prepares a statement on it; otherwise
+// nothing changes and the error is 'cannot be changed' (102).
 enum class TableRows { RewrittenFirst, AsTheyAre };
-using ExpectedColumns = std::function<void(std::vector<StoredColumn>& columns)>;
-bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
+using TableTextEdit = std::function<bool(QString& sql, const LexResult& tokens)>;
+using ExpectedColumns = std::function<bool(std::vector<StoredColumn>& columns)>;
+bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit,
                 TableRows rows = TableRows::RewrittenFirst, const ExpectedColumns& columns = {});
 // The same for several tables at once, under one new schema version; all or none.
 struct TableEdit {
     QString table;
-    std::function<bool(QString& sql, SqlError* err)> edit;
+    TableTextEdit edit;
     ExpectedColumns columns;
 };
 bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
