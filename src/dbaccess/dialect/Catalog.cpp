@@ -391,9 +391,10 @@ bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn
         same = a.name == b.name && a.hidden == b.hidden && looseType(a.type) == looseType(b.type);
     }
     if (same) {
-        // compiles the table's defaults, checks, keys and generated columns
-        const QByteArray probe =
-            (QStringLiteral("INSERT INTO main.%1 DEFAULT VALUES").arg(quoteIdent(table))).toUtf8();
+        // Reading the schema resolved the checks, defaults and generated columns; an INSERT would also
+        // compile the table's triggers, which may name tables gone since and have nothing to do with the
+        // edit.
+        const QByteArray probe = (QStringLiteral("SELECT * FROM main.%1").arg(quoteIdent(table))).toUtf8();
         sqlite3_stmt* st = nullptr;
         same =
             sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr) == SQLITE_OK;

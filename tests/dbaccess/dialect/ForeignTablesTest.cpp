@@ -197,38 +197,47 @@ TEST_F(DialectTest, OtherEditsOfATableAnotherToolMadeLeaveItReadable)
 {
     struct Case {
         const char* name;
-        const char* create;
+        const char* create; // the table T and its row with id 1
         const char* statement;
         const char* check; // a query on the file after a change, or nullptr when the statement must fail
         const char* expected;
     };
     const Case cases[] = {
-        {"a type a STRICT table refuses", "CREATE TABLE T (id INT, v TEXT) STRICT",
+        {"a type a STRICT table refuses",
+         "CREATE TABLE T (id INT, v TEXT) STRICT; INSERT INTO T VALUES (1, 'a')",
          "ALTER TABLE T ALTER COLUMN v nvarchar(20) NULL", nullptr, nullptr},
-        {"a type a STRICT table takes", "CREATE TABLE T (id INT, v TEXT NOT NULL DEFAULT 'x') STRICT",
+        {"a type a STRICT table takes",
+         "CREATE TABLE T (id INT, v TEXT NOT NULL) STRICT; INSERT INTO T VALUES (1, 'a')",
          "ALTER TABLE T ALTER COLUMN v text NULL",
          "SELECT \"notnull\" FROM pragma_table_info('T') WHERE name = 'v'", "0"},
-        {"a generated column changed", "CREATE TABLE T (id int, b int AS (id * 2))",
+        {"a generated column changed", "CREATE TABLE T (id int, b int AS (id * 2)); INSERT INTO T VALUES (1)",
          "ALTER TABLE T ALTER COLUMN b bigint NULL", nullptr, nullptr},
-        {"a default beside backtick names", "CREATE TABLE T (`x,y)` int, id int)",
+        {"a default beside backtick names",
+         "CREATE TABLE T (`x,y)` int, id int); INSERT INTO T VALUES (2, 1)",
          "ALTER TABLE T ADD CONSTRAINT DF_T DEFAULT (3) FOR id", nullptr, nullptr},
-        {"a default beside comments", "CREATE TABLE T (id int, -- (\n v /* ) */ text)",
+        {"a default beside comments",
+         "CREATE TABLE T (id int, -- (\n v /* ) */ text); INSERT INTO T VALUES (1, 'a')",
          "ALTER TABLE T ADD CONSTRAINT DF_T DEFAULT ('x') FOR v",
          "SELECT dflt_value FROM pragma_table_info('T') WHERE name = 'v'", "'x'"},
-        {"a check on a column there is not", "CREATE TABLE T (id int, v text)",
+        {"a check on a column there is not", "CREATE TABLE T (id int, v text); INSERT INTO T VALUES (1, 'a')",
          "ALTER TABLE T WITH NOCHECK ADD CONSTRAINT CK_T CHECK (nada > 0)", nullptr, nullptr},
-        {"a trailing check dropped", "CREATE TABLE T (id int, v text, CONSTRAINT CK_T CHECK (id > 0))",
+        {"a default beside a trigger that names a table gone since",
+         "CREATE TABLE T (id int, v text); CREATE TABLE L (id int); CREATE TRIGGER TR_T AFTER INSERT ON T "
+         "BEGIN "
+         "INSERT INTO L VALUES (new.id); END; INSERT INTO T VALUES (1, 'a'); DROP TABLE L",
+         "ALTER TABLE T ADD CONSTRAINT DF_T DEFAULT ('x') FOR v",
+         "SELECT dflt_value FROM pragma_table_info('T') WHERE name = 'v'", "'x'"},
+        {"a trailing check dropped",
+         "CREATE TABLE T (id int, v text, CONSTRAINT CK_T CHECK (id > 0)); INSERT INTO T VALUES (1, 'a')",
          "ALTER TABLE T DROP CONSTRAINT CK_T",
          "SELECT instr(sql, 'CK_T') FROM sqlite_master WHERE name = 'T'", "0"},
-        {"a key beside backtick names", "CREATE TABLE T (`a,b` int, id int CONSTRAINT PK_T PRIMARY KEY)",
+        {"a key beside backtick names",
+         "CREATE TABLE T (`a,b` int, id int CONSTRAINT PK_T PRIMARY KEY); INSERT INTO T VALUES (2, 1)",
          "ALTER TABLE T DROP CONSTRAINT PK_T", nullptr, nullptr},
     };
     const QString file = dir_.file(QStringLiteral("EMPRESA.sqlite"));
     for (const Case& c : cases) {
-        ASSERT_EQ(
-            fileExec(file, QString::fromUtf8(c.create) + QStringLiteral("; INSERT INTO T (id) VALUES (1)")),
-            QString())
-            << c.name;
+        ASSERT_EQ(fileExec(file, QString::fromUtf8(c.create)), QString()) << c.name;
         const QStringList before = fileRows(file, QStringLiteral("SELECT sql FROM sqlite_master"));
         const int result = native(QString::fromUtf8(c.statement));
         EXPECT_EQ(fileRows(file, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"}) << c.name;
