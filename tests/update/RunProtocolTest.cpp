@@ -646,3 +646,17 @@ TEST_F(StepTransaction, OnSqlServerATranCountBelowTheStepsStopsItTheSameWay)
     EXPECT_FALSE(table("AUDIT_T1"));
     EXPECT_TRUE(rowsOfT().isEmpty());
 }
+
+TEST_F(StepTransaction, TheScriptOfStep05092026ThatRollsBackInTheMiddleKeepsTheKeyThere)
+{
+    exec(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '05/09/2026' WHERE CLAVE = 'FECHAUPDATE'"));
+    writeScript("CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nROLLBACK TRANSACTION\r\nGO\r\n"
+                "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n");
+    const Catalogue real = update::stepsFrom2024();
+    EXPECT_EQ(runDriver(real), update::kExitRunStopped) << driver->Text1().toStdString();
+    EXPECT_EQ(key(), QStringLiteral("05/09/2026"));
+    EXPECT_TRUE(driver->Text1().contains(QStringLiteral("FECHAUPDATE queda en 05/09/2026.")))
+        << driver->Text1().toStdString();
+    EXPECT_FALSE(table("AUDIT_T1"));
+    EXPECT_FALSE(table("AUDIT_T2"));
+}
