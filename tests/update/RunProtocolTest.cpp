@@ -277,6 +277,39 @@ TEST_F(RunProtocol, ABatchThatFailsInsideItsOwnTransactionLeavesTheStepToCommitW
     q.exec(QStringLiteral("ROLLBACK"));
 }
 
+TEST_F(RunProtocol, AStatementOrIrregularRowThatEndsTheStepsTransactionStopsItThere)
+{
+    struct Case {
+        const char* name;
+        Action ending;
+        const char* named; // in the stop's text
+    } cases[] = {
+        {"statement", sql("COMMIT TRANSACTION"), "termino en la sentencia COMMIT TRANSACTION"},
+        {"direct statement", direct("ROLLBACK TRANSACTION"), "termino en la sentencia ROLLBACK TRANSACTION"},
+        {"irregular row",
+         custom("cierre propio",
+                [](UpdateRun& r) { r.db().gCnn.Execute(QStringLiteral("COMMIT\r\nBEGIN TRANSACTION")); }),
+         "termino en cierre propio"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM T"));
+        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        setKey(QStringLiteral("05/11/2025"));
+        const Catalogue t =
+            table({sql("INSERT INTO T (a) VALUES (1)"), c.ending, sql("INSERT INTO T (a) VALUES (2)")});
+        try {
+            runTable(t);
+            ADD_FAILURE() << "the run went on";
+        } catch (const StopRun& stop) {
+            EXPECT_TRUE(stop.text.contains(QLatin1String(c.named))) << stop.text.toStdString();
+            EXPECT_TRUE(stop.text.contains(QStringLiteral("paso 05/11/2025"))) << stop.text.toStdString();
+        }
+        EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
+        // Only what the ending itself committed stays; nothing after it ran.
+        EXPECT_FALSE(values(QStringLiteral("SELECT a FROM T")).contains(QStringLiteral("2")));
+    }
+}
+
 // The parts of the protocol that live in the database layer, through the SQLite ODBC driver: the key write
 // read back under NOCOUNT with two key rows, the step's transaction, and the run lock.
 class RunProtocolOdbc : public RunProtocol {
