@@ -65,7 +65,6 @@ public:
     struct OpenTransaction {
         int levels = 0;
         quint64 id = 0;
-        bool operator==(const OpenTransaction&) const = default;
     };
     OpenTransaction openTransaction() const;
 

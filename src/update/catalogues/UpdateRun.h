@@ -243,9 +243,10 @@ private:
     RunTally tally_;
     bool severalKeysReported_ = false;
     std::optional<int> stepLink_; // the main connection's link generation when the step's transaction began
-    std::optional<TransactionMark>
-        stepTransaction_;     // the main connection's transaction once the step began it
-    QString levelLeftOpenBy_; // what last left the transaction at more levels than the step began with
+    // The main connection's transaction once the step began it, and what first took it to more levels than
+    // that without bringing it back.
+    std::optional<TransactionMark> stepTransaction_;
+    QString levelLeftOpenBy_;
     // The file names of the script folder as last listed, with the folder's change time then.
     struct ScriptFolderListing {
         QString path;
