@@ -189,6 +189,12 @@ TEST_F(DialectTest, AddedColumnsOfATypeAStrictTableRefusesChangeNothing)
     EXPECT_EQ(fileRows(file, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'S'")),
               QStringList{"CREATE TABLE S (id INT, v TEXT) STRICT"});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM S").toInt(), 1);
+    // inside an update step's transaction the statements after the failed one go on
+    ok("BEGIN TRANSACTION");
+    EXPECT_NE(native("ALTER TABLE S ADD x varchar(10) NULL, y int NULL"), 0);
+    ok("INSERT INTO S (id, v) VALUES (2, 'b')");
+    ok("COMMIT TRANSACTION");
+    EXPECT_EQ(fileRows(file, QStringLiteral("SELECT COUNT(*) FROM S")), QStringList{"2"});
 }
 
 // The other edits of a stored table text: each leaves the file readable, and one that cannot be done on that
