@@ -150,7 +150,7 @@ void UpdateRun::runWrapper(const QString& Archivo, const QString& Solo, bool& Pe
         missingScript(QFileInfo(Archivo).fileName());
         return;
     }
-    ++tally_.scriptsRun;
+    ++state_.tally.scriptsRun;
     scriptRunner(file, {.filter = Solo, .statistics = statistics}, PermiteDrop);
 }
 
@@ -177,7 +177,7 @@ void UpdateRun::runTask(const QString& name, const QStringList&)
 
 void UpdateRun::execute(dbaccess::DB_Dll& database, const QString& sql, qint64* affected)
 {
-    ++statements_;
+    ++state_.statements;
     database.gCnn.Errors().Clear();
     database.EjecutaConsultaSQL(sql, affected);
 }
@@ -185,7 +185,7 @@ void UpdateRun::execute(dbaccess::DB_Dll& database, const QString& sql, qint64* 
 QString UpdateRun::readKey()
 {
     bool fallo = false;
-    ++statements_;
+    ++state_.statements;
     const QString value =
         ModGlobal::Cfg(session_, QStringLiteral("FECHAUPDATE"), nullptr, QStringLiteral("DATOS"), &fallo);
     if (fallo)
@@ -198,19 +198,19 @@ void UpdateRun::GrabaFecha(const QString& next)
 {
     checkStepLink();
     if (!current_ || current_->keyWriteLogs)
-        appendLine(kLinea + passKey_);
+        appendLine(kLinea + state_.passKey);
     // By CLAVE alone: where the key has rows in several groups, all of them move together.
     execute(db(), QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ") + dbaccess::sql::quoted(next) +
                       QStringLiteral(" WHERE CLAVE = 'FECHAUPDATE'"));
-    keyWritten_ = true;
+    state_.keyWritten = true;
     verifyKey(next, QStringLiteral("No se pudo grabar la fecha de actualizacion ") + next);
-    ++tally_.keyWrites;
+    ++state_.tally.keyWrites;
 }
 
 std::optional<QStringList> UpdateRun::storedKeys()
 {
     ado::Recordset rs;
-    ++statements_;
+    ++state_.statements;
     if (!db().gCnn
              .Execute(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"),
                       nullptr, &rs)
@@ -241,8 +241,8 @@ void UpdateRun::verifyKey(const QString& expected, const QString& failure)
     if (!keys)
         throw StopRun(failure + reason +
                       QStringLiteral(" (no se pudo leer de nuevo). La actualizacion se detiene."));
-    if (keys->size() > 1 && !severalKeysReported_) {
-        severalKeysReported_ = true;
+    if (keys->size() > 1 && !state_.severalKeysReported) {
+        state_.severalKeysReported = true;
         appendLine(QStringLiteral("Hay ") + QString::number(keys->size()) +
                    QStringLiteral(" filas FECHAUPDATE en TA_CONFIGURACION; se graban todas."));
     }
@@ -268,7 +268,7 @@ void UpdateRun::writeFirstKey(const QString& key)
                       "INSERT INTO TA_CONFIGURACION (GRUPO,CLAVE,VALOR) VALUES ('DATOS','FECHAUPDATE',") +
                       dbaccess::sql::quoted(key) + QLatin1Char(')'));
     verifyKey(key, QStringLiteral("No se pudo grabar la primera fecha de actualizacion ") + key);
-    ++tally_.keyWrites;
+    ++state_.tally.keyWrites;
 }
 
 bool UpdateRun::atomicHere(std::optional<Atomicity> own) const
@@ -281,24 +281,24 @@ bool UpdateRun::atomicHere(std::optional<Atomicity> own) const
 
 void UpdateRun::beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own)
 {
-    stepLink_.reset();
+    state_.stepLink.reset();
     if (!atomicHere(own))
         return;
     tx.emplace(db().gCnn);
     if (!tx->active())
-        throw StopRun(QStringLiteral("No se pudo iniciar la transaccion del paso ") + passKey_ +
+        throw StopRun(QStringLiteral("No se pudo iniciar la transaccion del paso ") + state_.passKey +
                       QStringLiteral(": ") + tx->beginStatus().description() +
                       QStringLiteral(". La actualizacion se detiene."));
-    stepLink_ = db().linkGeneration();
+    state_.stepLink = db().linkGeneration();
 }
 
 void UpdateRun::checkStepLink()
 {
     // A link that broke during the step took the step's transaction, and the work done in it, along; what
     // would run after the reconnect would run alone. The step stops here and runs again next time.
-    if (stepLink_ && db().linkGeneration() != *stepLink_)
+    if (state_.stepLink && db().linkGeneration() != *state_.stepLink)
         throw StopRun(
-            QStringLiteral("Se perdio la conexion durante el paso ") + passKey_ +
+            QStringLiteral("Se perdio la conexion durante el paso ") + state_.passKey +
             QStringLiteral("; el paso se repite en la proxima ejecucion. La actualizacion se detiene."));
 }
 
@@ -307,20 +307,20 @@ void UpdateRun::commitStep(std::optional<dbaccess::Transaction>& tx)
     if (!tx)
         return;
     checkStepLink();
-    stepLink_.reset();
+    state_.stepLink.reset();
     const ado::Status st = tx->commit();
     tx.reset();
     if (!st.ok())
-        throw StopRun(QStringLiteral("No se pudo confirmar el paso ") + passKey_ + QStringLiteral(": (") +
-                      QString::number(st.error().NativeError) + QStringLiteral(") ") +
+        throw StopRun(QStringLiteral("No se pudo confirmar el paso ") + state_.passKey +
+                      QStringLiteral(": (") + QString::number(st.error().NativeError) + QStringLiteral(") ") +
                       st.description().trimmed() + QStringLiteral(". La actualizacion se detiene."));
 }
 
 void UpdateRun::recordFailure(const QString& what, int number, const QString& description, bool unwritable)
 {
-    ++tally_.statementsFailed;
-    const QString where = passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
-                                             : QStringLiteral("en el paso ") + passKey_;
+    ++state_.tally.statementsFailed;
+    const QString where = state_.passKey.isEmpty() ? QStringLiteral("antes de la primera fecha")
+                                                   : QStringLiteral("en el paso ") + state_.passKey;
     const QString text = description.trimmed();
     appendLine(QStringLiteral("Error ") + where + QStringLiteral(": ") + what + QStringLiteral(": (") +
                QString::number(number) + QStringLiteral(") ") + text);
@@ -343,8 +343,8 @@ void UpdateRun::stopUnwritable(int number, const QString& description)
                             : QStringLiteral("La base de datos no admite mas cambios (");
     throw StopRun(why + QString::number(number) + QStringLiteral(": ") + description.trimmed() +
                   QStringLiteral("). La actualizacion se detiene ") +
-                  (passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
-                                      : QStringLiteral("en el paso ") + passKey_) +
+                  (state_.passKey.isEmpty() ? QStringLiteral("antes de la primera fecha")
+                                            : QStringLiteral("en el paso ") + state_.passKey) +
                   QStringLiteral(" sin pasar al paso siguiente."));
 }
 
@@ -356,11 +356,11 @@ void UpdateRun::recordFailure(const QString& what, const ado::Error& error)
 
 void UpdateRun::missingScript(const QString& file)
 {
-    ++tally_.scriptsMissing;
-    if (!tally_.missingScripts.contains(file, Qt::CaseInsensitive))
-        tally_.missingScripts << file;
+    ++state_.tally.scriptsMissing;
+    if (!state_.tally.missingScripts.contains(file, Qt::CaseInsensitive))
+        state_.tally.missingScripts << file;
     const QString where =
-        passKey_.isEmpty() ? QString() : QStringLiteral(" (paso ") + passKey_ + QLatin1Char(')');
+        state_.passKey.isEmpty() ? QString() : QStringLiteral(" (paso ") + state_.passKey + QLatin1Char(')');
     appendLine(QStringLiteral("No se encontro el script ") + file + where);
     dbaccess::appendErrorLogLine(
         ModGlobal::ArchivoLogErrores(session_),
@@ -447,19 +447,19 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
 {
     bool preKeyDone = false;
     for (;;) {
-        ++passes_;
+        ++state_.passes;
         setBusy(true);
         const QString key = readKey();
         UltimaFecha = key;
-        passKey_ = key;
+        state_.passKey = key;
         showKey(key);
         if (catalogue.columnRule)
             applyColumnRule(*catalogue.columnRule, key);
-        if (!catalogue.soloCamposRestart.empty() && soloCamposNuevos() && !restartDone_ && pregunta_ &&
+        if (!catalogue.soloCamposRestart.empty() && soloCamposNuevos() && !state_.restartDone && pregunta_ &&
             !*pregunta_) {
             // Under "Solo Campos nuevos" the steps already passed add their columns again, once a run;
             // nothing else of them runs and the key does not move back.
-            restartDone_ = true;
+            state_.restartDone = true;
             if (const std::optional<QDate> upTo = StepKey::parse(key))
                 for (auto source : catalogue.soloCamposRestart)
                     replayColumns(source(), *upTo);
@@ -475,9 +475,9 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             std::optional<dbaccess::Transaction> tx;
             beginStep(tx, std::nullopt);
             muestra(QString());
-            keyWritten_ = false;
-            nextKey_ = pass.next;
-            ++tally_.stepsRun;
+            state_.keyWritten = false;
+            state_.nextKey = pass.next;
+            ++state_.tally.stepsRun;
             runActions(catalogue.preKey->actions);
             if (beforeKeyWrite)
                 beforeKeyWrite(catalogue, key);
@@ -492,26 +492,26 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             // Rolled back if the step does not get as far as its commit (a stop, or the program ends).
             std::optional<dbaccess::Transaction> tx;
             beginStep(tx, step->atomicity);
-            keyWritten_ = false;
-            nextKey_ = step->next;
-            endCatalogue_ = false;
+            state_.keyWritten = false;
+            state_.nextKey = step->next;
+            state_.endCatalogue = false;
             if (step->muestra)
                 muestra(key);
-            ++tally_.stepsRun;
+            ++state_.tally.stepsRun;
             runActions(step->actions);
-            if (endCatalogue_) {
+            if (state_.endCatalogue) {
                 // What ran before the No stays, as it always has; the key stays at this step.
                 commitStep(tx);
-                endCatalogue_ = false;
-                endedByQuestion_ = true;
-                stoppedAt_ = key;
+                state_.endCatalogue = false;
+                state_.endedByQuestion = true;
+                state_.stoppedAt = key;
                 NoActualizar = true;
                 leftMidway = true;
                 return;
             }
             if (beforeKeyWrite)
                 beforeKeyWrite(catalogue, key);
-            if (!keyWritten_)
+            if (!state_.keyWritten)
                 GrabaFecha(step->next);
             commitStep(tx);
             setBusy(false);
@@ -526,20 +526,20 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                                          "sin cambiar nada."));
         if (pass.kind == Catalogue::Pass::Kind::Leave)
             break;
-        nextKey_ = pass.next;
-        GrabaFecha(nextKey_);
+        state_.nextKey = pass.next;
+        GrabaFecha(state_.nextKey);
         setBusy(false);
     }
     if (soloCamposNuevos())
-        GrabaFecha(passKey_);
+        GrabaFecha(state_.passKey);
     setBusy(false);
 }
 
 void UpdateRun::keepMissingScriptsList()
 {
     const QString path = missingScriptsFilePath(ModGlobal::ArchivoLogErrores(session_));
-    const bool written = writeMissingScripts(path, tally_.missingScripts);
-    tally_.missingScriptsFile = written && !tally_.missingScripts.isEmpty() ? path : QString();
+    const bool written = writeMissingScripts(path, state_.tally.missingScripts);
+    state_.tally.missingScriptsFile = written && !state_.tally.missingScripts.isEmpty() ? path : QString();
 }
 
 } // namespace catalogues
