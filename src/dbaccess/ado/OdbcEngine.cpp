@@ -129,16 +129,9 @@ public:
                            });
     }
 
-    // Every statement runs; the first failure is the outcome.
     Outcome executeEach(const QStringList& statements)
     {
-        Outcome out;
-        for (const QString& sql : statements) {
-            Outcome one = executeDirect(sql, 0);
-            if (!one.ok && out.ok)
-                out = std::move(one);
-        }
-        return out;
+        return runEach(statements, [this](const QString& sql) { return executeDirect(sql, 0); });
     }
 
     Outcome executeDirect(const QString& sql, int timeoutSeconds)
