@@ -267,6 +267,10 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--cold-write") == 0)
         return coldChild(argv[2]);
+    // A run of chosen benchmarks is not followed by the cold writes.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i)
+        filtered = filtered || std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
     benchmark::Initialize(&argc, argv);
     benchratio::Reporter reporter(
         {{"ReadJson / nlohmann parse", "BM_Read_Json", "BM_Read_Nlohmann", true},
@@ -285,7 +289,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
+    if (length > 0 && !filtered) {
         self[length] = '\0';
         coldLines(self);
     }
