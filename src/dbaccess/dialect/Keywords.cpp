@@ -92,6 +92,7 @@ const KeywordRow kKeywords[] = {
     {"RIGHT", EndsOperand | EndsTableName},
     {"ROLLBACK", EndsCondition | StartsStatement},
     {"ROW", EndsOperand},
+    {"SAVE", EndsCondition | StartsStatement},
     {"SELECT", EndsOperand | EndsName | EndsTableName | EndsCondition},
     {"SET", EndsOperand | EndsName | EndsTableName | EndsCondition},
     {"TABLE", EndsOperand},
