@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <cstring>
+#include <limits>
 
 namespace dialect::functions {
 
@@ -24,6 +25,14 @@ constexpr qint64 kIntMax = 2147483647LL;
 bool inIntRange(qint64 v)
 {
     return v >= kIntMin && v <= kIntMax;
+}
+
+// A double's integer part, held to bigint's range as SQLite holds it.
+qint64 toInteger(double d)
+{
+    if (!(d > -9.2e18))
+        return d < 0 ? std::numeric_limits<qint64>::min() : 0;
+    return d < 9.2e18 ? qint64(d) : std::numeric_limits<qint64>::max();
 }
 
 // An operand as SQLite holds it; a text points into the argument it came from.
@@ -94,7 +103,7 @@ bool addDays(sqlite3_context* ctx, const QString& text, const Value& days, int s
     const QDateTime dt = parseDate(text);
     if (!dt.isValid())
         return false;
-    resultText(ctx, formatIso(dt.addMSecs(qint64(sign * days.d * 86400000.0))));
+    resultText(ctx, formatIso(dt.addMSecs(toInteger(sign * days.d * 86400000.0))));
     return true;
 }
 
@@ -150,24 +159,35 @@ bool converted(sqlite3_context* ctx, const Value& text, const Value& number, qin
     return false;
 }
 
-// The two operands as numbers, both integers or both doubles; false after raising a conversion error.
-bool numbers(sqlite3_context* ctx, const Value* v[2], qint64 i[2], double d[2], bool* integer)
+// The two operands as numbers, both integers or both doubles.
+struct Operands {
+    qint64 i[2] = {0, 0};
+    double d[2] = {0, 0};
+    bool integer = true;
+};
+
+// False after giving the result: NULL beside a NULL, or the error of a text that is no number.
+bool numbers(sqlite3_context* ctx, const Value& l, const Value& r, Operands* n)
 {
-    *integer = true;
-    for (int n = 0; n < 2; ++n) {
-        const Value& x = *v[n];
-        const Value& other = *v[1 - n];
+    if (l.isNull() || r.isNull()) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    const Value* v[2] = {&l, &r};
+    for (int k = 0; k < 2; ++k) {
+        const Value& x = *v[k];
+        const Value& other = *v[1 - k];
         if (x.isText()) {
-            if (!converted(ctx, x, other, &i[n], &d[n]))
+            if (!converted(ctx, x, other, &n->i[k], &n->d[k]))
                 return false;
-            *integer = *integer && other.type == SQLITE_INTEGER;
-            d[n] = *integer ? double(i[n]) : d[n];
+            n->integer = n->integer && other.type == SQLITE_INTEGER;
+            n->d[k] = n->integer ? double(n->i[k]) : n->d[k];
         } else if (x.type == SQLITE_INTEGER) {
-            i[n] = x.i;
-            d[n] = x.d;
+            n->i[k] = x.i;
+            n->d[k] = x.d;
         } else {
-            *integer = false;
-            d[n] = x.d;
+            n->integer = false;
+            n->d[k] = x.d;
         }
     }
     return true;
@@ -177,17 +197,12 @@ template <typename Checked>
 void arithmetic(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, Checked checked,
                 double (*real)(double, double))
 {
-    if (l.isNull() || r.isNull())
-        return sqlite3_result_null(ctx);
-    const Value* v[2] = {&l, &r};
-    qint64 i[2] = {0, 0};
-    double d[2] = {0, 0};
-    bool integer = true;
-    if (!numbers(ctx, v, i, d, &integer))
+    Operands n;
+    if (!numbers(ctx, l, r, &n))
         return;
-    if (integer)
-        return integerResult(ctx, i[0], i[1], intRange, checked);
-    sqlite3_result_double(ctx, real(d[0], d[1]));
+    if (n.integer)
+        return integerResult(ctx, n.i[0], n.i[1], intRange, checked);
+    sqlite3_result_double(ctx, real(n.d[0], n.d[1]));
 }
 
 void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
@@ -218,25 +233,20 @@ void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& 
 // A NULL on either side gives NULL before the divisor is looked at: NULL / 0 is NULL on the server.
 void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool remainder)
 {
-    if (l.isNull() || r.isNull())
-        return sqlite3_result_null(ctx);
-    const Value* v[2] = {&l, &r};
-    qint64 i[2] = {0, 0};
-    double d[2] = {0, 0};
-    bool integer = true;
-    if (!numbers(ctx, v, i, d, &integer))
+    Operands n;
+    if (!numbers(ctx, l, r, &n))
         return;
-    if (integer ? i[1] == 0 : d[1] == 0.0)
+    if (n.integer ? n.i[1] == 0 : n.d[1] == 0.0)
         return resultError(ctx, errors::divideByZero());
-    if (integer && remainder)
-        return sqlite3_result_int64(ctx, i[1] == -1 ? 0 : i[0] % i[1]);
-    if (integer)
-        return integerResult(ctx, i[0], i[1], intRange, divideOverflows);
+    if (n.integer && remainder)
+        return sqlite3_result_int64(ctx, n.i[1] == -1 ? 0 : n.i[0] % n.i[1]);
+    if (n.integer)
+        return integerResult(ctx, n.i[0], n.i[1], intRange, divideOverflows);
     if (!remainder)
-        return sqlite3_result_double(ctx, d[0] / d[1]);
+        return sqlite3_result_double(ctx, n.d[0] / n.d[1]);
     // `%` of decimals on their integer parts, as SQLite's own operator computes it.
-    const qint64 a = qint64(d[0]);
-    const qint64 b = qint64(d[1]);
+    const qint64 a = toInteger(n.d[0]);
+    const qint64 b = toInteger(n.d[1]);
     if (b == 0)
         return sqlite3_result_null(ctx);
     sqlite3_result_double(ctx, double(b == -1 ? 0 : a % b));
