@@ -417,6 +417,18 @@ private:
     int exceptions_;
 };
 
+// A step's statistics transaction, rolled back however the step is left before it committed.
+class StepStatisticsScope {
+public:
+    explicit StepStatisticsScope(UpdateRun& run) : run_(run) { run_.statisticsWork_.reset(); }
+    ~StepStatisticsScope() { run_.statisticsWork_.reset(); }
+    StepStatisticsScope(const StepStatisticsScope&) = delete;
+    StepStatisticsScope& operator=(const StepStatisticsScope&) = delete;
+
+private:
+    UpdateRun& run_;
+};
+
 void UpdateRun::runCatalogue(const Catalogue& catalogue, QString& UltimaFecha, bool& Pregunta,
                              bool& NoActualizar)
 {
@@ -491,6 +503,7 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             const Step* step = pass.step;
             // Rolled back if the step does not get as far as its commit (a stop, or the program ends).
             std::optional<dbaccess::Transaction> tx;
+            const StepStatisticsScope statistics(*this);
             beginStep(tx, step->atomicity);
             keyWritten_ = false;
             nextKey_ = step->next;
@@ -499,9 +512,11 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                 muestra(key);
             ++tally_.stepsRun;
             runActions(step->actions);
+            commitStatisticsWork();
             if (endCatalogue_) {
                 // What ran before the No stays, as it always has; the key stays at this step.
                 commitStep(tx);
+                forgetStatisticsWork();
                 endCatalogue_ = false;
                 endedByQuestion_ = true;
                 stoppedAt_ = key;
@@ -514,6 +529,7 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             if (!keyWritten_)
                 GrabaFecha(step->next);
             commitStep(tx);
+            forgetStatisticsWork();
             setBusy(false);
             if (catalogue.leaveAfterLastStep && step == &catalogue.steps.back())
                 break;

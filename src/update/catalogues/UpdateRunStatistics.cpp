@@ -1,0 +1,126 @@
+// The statistics database inside a step. It commits on its own connection, so it cannot commit together with
+// the step: its statements commit first, with a record of the step, and the record is dropped once the step
+// has committed too. A run stopped or killed between the two commits leaves the record, and the step, run
+// again, finds it and leaves the statements out; one stopped earlier leaves neither.
+
+#include "update/catalogues/UpdateRun.h"
+
+#include "dbaccess/DB_Dll.h"
+#include "dbaccess/SqlLiterals.h"
+#include "runtime/ConfigStore.h"
+#include "runtime/Session.h"
+
+namespace catalogues {
+
+namespace {
+const QString kRecordKey = QStringLiteral("ACTUALIZADOR_PASO");
+} // namespace
+
+void UpdateRun::statisticsOpened(const ModGlobal::StatisticsOpening& opening)
+{
+    using State = ModGlobal::StatisticsOpening::State;
+    const QString where = passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
+                                             : QStringLiteral("el paso ") + passKey_;
+    switch (opening.state) {
+    case State::Open:
+        return;
+    case State::Locked:
+        recordFailure(QStringLiteral("base de estadisticas bloqueada por otro proceso"), opening.number,
+                      opening.description, /*unwritable=*/true);
+        return;
+    case State::Missing:
+    case State::Unreadable:
+        break;
+    }
+    appendLine(QStringLiteral("Sin conexion con la base de estadisticas: ") + where +
+               QStringLiteral(" no la actualiza (") +
+               (opening.state == State::Missing ? QStringLiteral("no existe: ")
+                                                : QStringLiteral("no se puede leer: ")) +
+               (opening.number ? QStringLiteral("(%1) ").arg(opening.number) : QString()) +
+               opening.description + QLatin1Char(')'));
+    ++tally_.statisticsSkipped;
+}
+
+QString UpdateRun::statisticsRecord() const
+{
+    return passKey_ + QLatin1Char(' ') + session_.gBaseDatos().gDBName.trimmed().toUpper();
+}
+
+bool UpdateRun::statisticsStatementsDue()
+{
+    if (statisticsWork_)
+        return !statisticsWork_->doneBefore;
+    StatisticsWork& work = statisticsWork_.emplace();
+    dbaccess::DB_Dll& bq = session_.gBaseEstadisticas();
+    if (!bq.gOpenFlag)
+        return true; // fails as it always has
+    ++statements_;
+    work.tx.emplace(bq.gCnn);
+    if (!work.tx->active()) {
+        work.tx.reset();
+        recordFailure(QStringLiteral("base de estadisticas"), bq.gCnn.Errors().Item(0));
+        return true;
+    }
+    ado::Recordset rs;
+    ++statements_;
+    const ado::Status read =
+        bq.gCnn.Execute(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = ") +
+                            dbaccess::sql::quoted(kRecordKey) + QStringLiteral(" AND VALOR = ") +
+                            dbaccess::sql::quoted(statisticsRecord()),
+                        nullptr, &rs);
+    if (!read.ok()) {
+        recordFailure(QStringLiteral("base de estadisticas: registro del paso"), read.error());
+        return true;
+    }
+    if (rs.State() == ado::adStateOpen && !rs.Eof() && rs.value(0).toInt() > 0) {
+        work.tx.reset();
+        work.doneBefore = true;
+        work.recorded = true; // goes with this step's commit
+        appendLine(QStringLiteral("La base de estadisticas ya tiene lo del paso ") + passKey_ +
+                   QStringLiteral(" (grabado antes de que se detuviera): no se repite"));
+        return false;
+    }
+    return true;
+}
+
+void UpdateRun::commitStatisticsWork()
+{
+    if (!statisticsWork_ || !statisticsWork_->tx)
+        return;
+    StatisticsWork& work = *statisticsWork_;
+    dbaccess::DB_Dll& bq = session_.gBaseEstadisticas();
+    execute(bq, QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES (") +
+                    dbaccess::sql::quoted(kRecordKey) + QStringLiteral(", 'ACTUALIZADOR', ") +
+                    dbaccess::sql::quoted(statisticsRecord()) + QLatin1Char(')'));
+    failedIfErrors(bq, QStringLiteral("base de estadisticas: registro del paso"));
+    const bool recorded = bq.gCnn.Errors().isEmpty();
+    ++statements_;
+    const ado::Status st = work.tx->commit();
+    work.tx.reset();
+    if (!st.ok())
+        throw StopRun(QStringLiteral("No se pudo confirmar en la base de estadisticas el paso ") + passKey_ +
+                      QStringLiteral(": (") + QString::number(st.error().NativeError) + QStringLiteral(") ") +
+                      st.description().trimmed() + QStringLiteral(". La actualizacion se detiene."));
+    work.recorded = recorded;
+}
+
+void UpdateRun::forgetStatisticsWork()
+{
+    if (!statisticsWork_)
+        return;
+    const bool recorded = statisticsWork_->recorded;
+    statisticsWork_.reset();
+    if (!recorded)
+        return;
+    // Left behind only when this fails or the program dies right here; only a step run again from this
+    // very key would read it.
+    dbaccess::DB_Dll& bq = session_.gBaseEstadisticas();
+    execute(bq, QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") +
+                    dbaccess::sql::quoted(kRecordKey) + QStringLiteral(" AND VALOR = ") +
+                    dbaccess::sql::quoted(statisticsRecord()));
+    if (!bq.gCnn.Errors().isEmpty())
+        appendLine(QStringLiteral("No se pudo borrar de la base de estadisticas el registro del paso ") +
+                   passKey_ + QStringLiteral(": ") + bq.gCnn.Errors().Item(0).Description.trimmed());
+}
+
+} // namespace catalogues
