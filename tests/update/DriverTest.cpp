@@ -304,6 +304,30 @@ TEST_F(DriverTest, AStatisticsDatabaseAnotherProgramHoldsStopsTheRunAtTheStepAnd
     EXPECT_EQ(rs.value(0).toInt(), 1);
 }
 
+TEST_F(DriverTest, ARecordOfAStepLeftInTheStatisticsDatabaseGoesAtTheNextStepThatOpensIt)
+{
+    toy = upToTheEnd(catalogues::forms::onStatistics({}));
+    exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    // Left by a run of this database that died right after its step committed, and by another database's.
+    createStatistics({QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES "
+                                     "('ACTUALIZADOR_PASO', 'ACTUALIZADOR', '02/07/2011 EMPRESA'), "
+                                     "('ACTUALIZADOR_PASO', 'ACTUALIZADOR', '02/07/2011 OTRA EMPRESA')")});
+    setKey(QStringLiteral("05/11/2025"));
+    driver->VerificaCampos();
+    EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
+    ado::Connection bq(dbaccess::DB_Dll::environmentFrom(session.settings()));
+    ASSERT_TRUE(bq.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=BQ_ESTADISTICAS;")).ok());
+    ado::Recordset rs;
+    ASSERT_TRUE(
+        bq.Execute(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'ACTUALIZADOR_PASO'"),
+                   nullptr, &rs)
+            .ok());
+    QStringList left;
+    for (; !rs.Eof(); rs.MoveNext())
+        left << rs.value(0).toString();
+    EXPECT_EQ(left, QStringList{QStringLiteral("02/07/2011 OTRA EMPRESA")});
+}
+
 TEST_F(DriverTest, StartUpWritesThatFailedAreCountedOnceByTheNextRun)
 {
     exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));

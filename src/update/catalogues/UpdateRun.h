@@ -194,6 +194,7 @@ private:
     void commitStatisticsWork();
     void forgetStatisticsWork();
     QString statisticsRecord() const;
+    void dropOtherStepsRecords();
     void addColumn(const AddColumn& a);
     enum class ColumnCheck { Missing, Done };
     // The checks of one column addition, counted and logged; Missing when the column is to be added.

@@ -23,6 +23,7 @@ void UpdateRun::statisticsOpened(const ModGlobal::StatisticsOpening& opening)
                                              : QStringLiteral("el paso ") + passKey_;
     switch (opening.state) {
     case State::Open:
+        dropOtherStepsRecords();
         return;
     case State::Locked:
         recordFailure(QStringLiteral("base de estadisticas bloqueada por otro proceso"), opening.number,
@@ -39,6 +40,35 @@ void UpdateRun::statisticsOpened(const ModGlobal::StatisticsOpening& opening)
                (opening.number ? QStringLiteral("(%1) ").arg(opening.number) : QString()) +
                opening.description + QLatin1Char(')'));
     ++tally_.statisticsSkipped;
+}
+
+void UpdateRun::dropOtherStepsRecords()
+{
+    // A record outlives its step only when the program died right after the step's commit; the next step
+    // that opens the statistics database takes it away. Other databases' records are theirs.
+    dbaccess::DB_Dll& bq = session_.gBaseEstadisticas();
+    const QString own = statisticsRecord();
+    const QString suffix = own.mid(own.indexOf(QLatin1Char(' ')));
+    ado::Recordset rs;
+    ++statements_;
+    if (!bq.gCnn
+             .Execute(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = ") +
+                          dbaccess::sql::quoted(kRecordKey),
+                      nullptr, &rs)
+             .ok())
+        return; // the step's own work will say what is wrong
+    QStringList stale;
+    for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext()) {
+        const QString value = rs.value(0).toString();
+        if (value != own && value.endsWith(suffix) &&
+            value.indexOf(QLatin1Char(' ')) == value.size() - suffix.size())
+            stale << value;
+    }
+    for (const QString& value : std::as_const(stale))
+        execute(bq, QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") +
+                        dbaccess::sql::quoted(kRecordKey) + QStringLiteral(" AND VALOR = ") +
+                        dbaccess::sql::quoted(value));
+    bq.gCnn.Errors().Clear();
 }
 
 QString UpdateRun::statisticsRecord() const
@@ -112,8 +142,8 @@ void UpdateRun::forgetStatisticsWork()
     statisticsWork_.reset();
     if (!recorded)
         return;
-    // Left behind only when this fails or the program dies right here; only a step run again from this
-    // very key would read it.
+    // Left behind only when this fails or the program dies right here; the next step on the statistics
+    // database takes it away.
     dbaccess::DB_Dll& bq = session_.gBaseEstadisticas();
     execute(bq, QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = ") +
                     dbaccess::sql::quoted(kRecordKey) + QStringLiteral(" AND VALOR = ") +
