@@ -4,14 +4,14 @@
 #include "platform/Ini.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/ReportaError.h"
+#include "support/WriterHoldingTheLock.h"
 
 #include <QFile>
 #include <QTcpServer>
 
-#include <sqlite3.h>
-
 using mainwindow::StartupEnd;
 using mainwindow::StartupSequence;
+using testsupport::WriterHoldingTheLock;
 
 namespace {
 
@@ -54,28 +54,6 @@ TEST_F(StartupTest, AutomaticStartOnFreshEmbeddedDatabaseCreatesWhatStartUpNeeds
     EXPECT_TRUE(ts.op.prompts().isEmpty()) << ts.op.prompts().join(QLatin1Char('\n')).toStdString();
 }
 
-// Another program's connection to the embedded database, holding its write lock until released.
-class OtherWriter {
-public:
-    explicit OtherWriter(const QString& file)
-    {
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
-        held = sqlite3_exec(h_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~OtherWriter() { release(); }
-    void release()
-    {
-        if (h_)
-            sqlite3_exec(h_, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(h_);
-        h_ = nullptr;
-    }
-    bool held = false;
-
-private:
-    sqlite3* h_ = nullptr;
-};
-
 TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)
 {
     const QString automatic = kEmbedded + QStringLiteral("@ParametroAdicional=Automatica;");
@@ -84,7 +62,7 @@ TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLog
     ASSERT_TRUE(session.startupFailures.isEmpty())
         << session.startupFailures.join(QLatin1Char('\n')).toStdString();
     dbaccess::DB_Dll& db = session.gBaseDatos();
-    OtherWriter other(db.gCnn.embeddedFile());
+    WriterHoldingTheLock other(db.gCnn.embeddedFile());
     ASSERT_TRUE(other.held);
     db.gCnn.setCommandTimeout(1); // the lock outlasts it
     log.clear();
@@ -116,7 +94,7 @@ TEST_F(StartupTest, AWaitForAnotherProgramsLockIsLoggedWhileItLasts)
     const QString file = db.gCnn.embeddedFile();
     db.gCnn.Close();
     db.gOpenFlag = false;
-    auto other = std::make_unique<OtherWriter>(file);
+    auto other = std::make_unique<WriterHoldingTheLock>(file);
     ASSERT_TRUE(other->held);
     log.clear();
     // The other program lets go once the log has said that start-up waits for it.
