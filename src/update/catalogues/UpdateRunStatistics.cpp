@@ -19,8 +19,8 @@ const QString kRecordKey = QStringLiteral("ACTUALIZADOR_PASO");
 void UpdateRun::statisticsOpened(const ModGlobal::StatisticsOpening& opening)
 {
     using State = ModGlobal::StatisticsOpening::State;
-    const QString where = passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
-                                             : QStringLiteral("el paso ") + passKey_;
+    const QString where = state_.passKey.isEmpty() ? QStringLiteral("antes de la primera fecha")
+                                                   : QStringLiteral("el paso ") + state_.passKey;
     switch (opening.state) {
     case State::Open:
         dropOtherStepsRecords();
@@ -39,7 +39,7 @@ void UpdateRun::statisticsOpened(const ModGlobal::StatisticsOpening& opening)
                                                 : QStringLiteral("no se puede leer: ")) +
                (opening.number ? QStringLiteral("(%1) ").arg(opening.number) : QString()) +
                opening.description + QLatin1Char(')'));
-    ++tally_.statisticsSkipped;
+    ++state_.tally.statisticsSkipped;
 }
 
 void UpdateRun::dropOtherStepsRecords()
@@ -50,7 +50,7 @@ void UpdateRun::dropOtherStepsRecords()
     const QString own = statisticsRecord();
     const QString suffix = own.mid(own.indexOf(QLatin1Char(' ')));
     ado::Recordset rs;
-    ++statements_;
+    ++state_.statements;
     if (!bq.gCnn
              .Execute(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = ") +
                           dbaccess::sql::quoted(kRecordKey),
@@ -73,7 +73,7 @@ void UpdateRun::dropOtherStepsRecords()
 
 QString UpdateRun::statisticsRecord() const
 {
-    return passKey_ + QLatin1Char(' ') + session_.gBaseDatos().gDBName.trimmed().toUpper();
+    return state_.passKey + QLatin1Char(' ') + session_.gBaseDatos().gDBName.trimmed().toUpper();
 }
 
 bool UpdateRun::statisticsStatementsDue()
@@ -84,7 +84,7 @@ bool UpdateRun::statisticsStatementsDue()
     dbaccess::DB_Dll& bq = session_.gBaseEstadisticas();
     if (!bq.gOpenFlag)
         return true; // fails as it always has
-    ++statements_;
+    ++state_.statements;
     work.tx.emplace(bq.gCnn);
     if (!work.tx->active()) {
         work.tx.reset();
@@ -92,7 +92,7 @@ bool UpdateRun::statisticsStatementsDue()
         return true;
     }
     ado::Recordset rs;
-    ++statements_;
+    ++state_.statements;
     const ado::Status read =
         bq.gCnn.Execute(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE CLAVE = ") +
                             dbaccess::sql::quoted(kRecordKey) + QStringLiteral(" AND VALOR = ") +
@@ -106,7 +106,7 @@ bool UpdateRun::statisticsStatementsDue()
         work.tx.reset();
         work.doneBefore = true;
         work.recorded = true; // goes with this step's commit
-        appendLine(QStringLiteral("La base de estadisticas ya tiene lo del paso ") + passKey_ +
+        appendLine(QStringLiteral("La base de estadisticas ya tiene lo del paso ") + state_.passKey +
                    QStringLiteral(" (grabado antes de que se detuviera): no se repite"));
         return false;
     }
@@ -124,13 +124,14 @@ void UpdateRun::commitStatisticsWork()
                     dbaccess::sql::quoted(statisticsRecord()) + QLatin1Char(')'));
     failedIfErrors(bq, QStringLiteral("base de estadisticas: registro del paso"));
     const bool recorded = bq.gCnn.Errors().isEmpty();
-    ++statements_;
+    ++state_.statements;
     const ado::Status st = work.tx->commit();
     work.tx.reset();
     if (!st.ok())
-        throw StopRun(QStringLiteral("No se pudo confirmar en la base de estadisticas el paso ") + passKey_ +
-                      QStringLiteral(": (") + QString::number(st.error().NativeError) + QStringLiteral(") ") +
-                      st.description().trimmed() + QStringLiteral(". La actualizacion se detiene."));
+        throw StopRun(QStringLiteral("No se pudo confirmar en la base de estadisticas el paso ") +
+                      state_.passKey + QStringLiteral(": (") + QString::number(st.error().NativeError) +
+                      QStringLiteral(") ") + st.description().trimmed() +
+                      QStringLiteral(". La actualizacion se detiene."));
     work.recorded = recorded;
 }
 
@@ -150,7 +151,7 @@ void UpdateRun::forgetStatisticsWork()
                     dbaccess::sql::quoted(statisticsRecord()));
     if (!bq.gCnn.Errors().isEmpty())
         appendLine(QStringLiteral("No se pudo borrar de la base de estadisticas el registro del paso ") +
-                   passKey_ + QStringLiteral(": ") + bq.gCnn.Errors().Item(0).Description.trimmed());
+                   state_.passKey + QStringLiteral(": ") + bq.gCnn.Errors().Item(0).Description.trimmed());
 }
 
 } // namespace catalogues
