@@ -43,7 +43,7 @@ public:
         window_.showModal();
     }
     int runAutomatic() override { return window_.runAutomatic(); }
-    void convertUsers() override { window_.convertUsers(); }
+    sqltools::UserConversion convertUsers() override { return window_.convertUsers(); }
     int holdRunLock() override { return window_.holdRunLock(); }
 
 private:
@@ -91,6 +91,7 @@ int main(int processArgc, char** processArgv)
     platform::useFamilyFonts();
     platform::installSpanishTranslations(app);
     platform::keepModalWindowsInView(app);
+    platform::ownParentlessDialogs(app);
 
     QTextStream out(stdout);
     const platform::LogSink say = [&out](const QString& line) { out << line << Qt::endl; };

@@ -1,5 +1,7 @@
 #include "platform/Toolkit.h"
 
+#include "platform/QtOperator.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -7,6 +9,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -38,7 +41,35 @@ public:
     }
 };
 
+class DialogOwnerKeeper : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The show event comes after the native window is made and before it is mapped: the owner set here
+        // is the one the window manager sees.
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow() || w->parentWidget() || !w->windowHandle() ||
+            w->windowHandle()->transientParent() ||
+            (w->windowType() != Qt::Dialog && w->windowType() != Qt::Tool))
+            return false;
+        QWidget* owner = dialogOwner(nullptr);
+        if (owner && owner != w && owner->window()->windowHandle())
+            w->windowHandle()->setTransientParent(owner->window()->windowHandle());
+        return false;
+    }
+};
+
 } // namespace
+
+QObject* ownParentlessDialogs(QCoreApplication& app)
+{
+    auto* keeper = new DialogOwnerKeeper(&app);
+    app.installEventFilter(keeper);
+    return keeper;
+}
 
 void keepModalWindowsInView(QCoreApplication& app)
 {

@@ -15,6 +15,11 @@ void useFamilyFonts();
 // give every dialog a minimise button whatever the window asks for.
 void keepModalWindowsInView(QCoreApplication& app);
 
+// A dialog made without a parent (the update window, the verification) gets the window in front as its owner
+// when it shows, so the window manager keeps it above that window: without an owner it drops behind the main
+// window after a message box, and the operator's next click lands there. Returns the installed filter.
+QObject* ownParentlessDialogs(QCoreApplication& app);
+
 // Loads the toolkit's Spanish texts (file dialogs, standard buttons); null when they are not installed.
 QTranslator* installSpanishTranslations(QCoreApplication& app);
 
