@@ -91,7 +91,6 @@ int main(int processArgc, char** processArgv)
     platform::useFamilyFonts();
     platform::installSpanishTranslations(app);
     platform::keepModalWindowsInView(app);
-    platform::ownParentlessDialogs(app);
 
     QTextStream out(stdout);
     const platform::LogSink say = [&out](const QString& line) { out << line << Qt::endl; };
@@ -151,6 +150,7 @@ int main(int processArgc, char** processArgv)
     verify::VerificationWindowOpener verification(session, &style);
     legacyimport::LegacyImportWindowOpener migraPerigon(session, &style);
     mainwindow::FrmMdi window(session, session, update, &style, say);
+    platform::ownParentlessDialogs(app, &window);
     window.openers.verify = [&verification] { verification.showModal(); };
     window.openers.migraPerigon = [&migraPerigon] { return migraPerigon.open(); };
     if (screenOperator) {

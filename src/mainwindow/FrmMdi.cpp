@@ -279,12 +279,9 @@ void FrmMdi::MnuCrearUsuarios_Click()
             QStringLiteral("No se pudo leer la tabla de usuarios: no se creo ningun login."),
             platform::style::Critical, title, platform::OK);
     else if (!done.refused.isEmpty())
-        session_.op().message(
-            QStringLiteral(
-                "Proceso Finalizado con usuarios sin login.\r\nNo tienen contrasena, no se crea su "
-                "login:\r\n") +
-                done.refused.join(QStringLiteral("\r\n")),
-            platform::style::Exclamation, title, platform::OK);
+        session_.op().message(QStringLiteral("No se creo el login de los usuarios sin contrasena:\r\n") +
+                                  done.refused.join(QStringLiteral("\r\n")),
+                              platform::style::Exclamation, title, platform::OK);
     else
         session_.op().message(QStringLiteral("Proceso Finalizado"), platform::style::Exclamation, title,
                               platform::OK);

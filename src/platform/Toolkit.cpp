@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -43,7 +44,7 @@ public:
 
 class DialogOwnerKeeper : public QObject {
 public:
-    using QObject::QObject;
+    DialogOwnerKeeper(QObject* parent, QWidget* mainWindow) : QObject(parent), mainWindow_(mainWindow) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // The show event comes after the native window is made and before it is mapped: the owner set here
@@ -55,18 +56,21 @@ public:
             w->windowHandle()->transientParent() ||
             (w->windowType() != Qt::Dialog && w->windowType() != Qt::Tool))
             return false;
-        QWidget* owner = dialogOwner(nullptr);
+        QWidget* owner = dialogOwner(mainWindow_.data());
         if (owner && owner != w && owner->window()->windowHandle())
             w->windowHandle()->setTransientParent(owner->window()->windowHandle());
         return false;
     }
+
+private:
+    QPointer<QWidget> mainWindow_;
 };
 
 } // namespace
 
-QObject* ownParentlessDialogs(QCoreApplication& app)
+QObject* ownParentlessDialogs(QCoreApplication& app, QWidget* mainWindow)
 {
-    auto* keeper = new DialogOwnerKeeper(&app);
+    auto* keeper = new DialogOwnerKeeper(&app, mainWindow);
     app.installEventFilter(keeper);
     return keeper;
 }

@@ -2,6 +2,7 @@
 
 class QCoreApplication;
 class QTranslator;
+class QWidget;
 
 namespace platform {
 
@@ -16,9 +17,10 @@ void useFamilyFonts();
 void keepModalWindowsInView(QCoreApplication& app);
 
 // A dialog made without a parent (the update window, the verification) gets the window in front as its owner
-// when it shows, so the window manager keeps it above that window: without an owner it drops behind the main
-// window after a message box, and the operator's next click lands there. Returns the installed filter.
-QObject* ownParentlessDialogs(QCoreApplication& app);
+// when it shows, or `mainWindow` when no window is in front (a menu that just closed leaves none): without an
+// owner the window manager lets it drop behind the main window, and the operator's next click lands there.
+// Returns the installed filter.
+QObject* ownParentlessDialogs(QCoreApplication& app, QWidget* mainWindow);
 
 // Loads the toolkit's Spanish texts (file dialogs, standard buttons); null when they are not installed.
 QTranslator* installSpanishTranslations(QCoreApplication& app);

@@ -97,9 +97,10 @@ TEST_F(LayoutTest, ANarrowGridShowsItsBitValuesAndItsCaption)
     const QRect caption = g->Label1->fontMetrics().boundingRect(
         g->Label1->contentsRect(), int(g->Label1->alignment()), g->Label1->text());
     for (QPushButton* b : {g->CmdNuevo, g->CmdTodos, g->CmdConfigurar}) {
-        if (b->isVisibleTo(g.get()))
+        if (b->isVisibleTo(g.get())) {
             EXPECT_FALSE(caption.translated(g->Label1->pos()).intersects(b->geometry()))
                 << b->objectName().toStdString();
+        }
     }
     expectFits(g.get());
 }

@@ -80,7 +80,8 @@ TEST_F(StartupTest, CrearUsuariosNamesTheUsersLeftWithoutALogin)
         {"all_made", {true, {}}, QStringLiteral("Proceso Finalizado")},
         {"two_without_password",
          {true, {QStringLiteral("SUPERVISOR"), QStringLiteral("ADMINISTRADORES")}},
-         QStringLiteral("no se crea su login:\r\nSUPERVISOR\r\nADMINISTRADORES")},
+         QStringLiteral(
+             "No se creo el login de los usuarios sin contrasena:\r\nSUPERVISOR\r\nADMINISTRADORES")},
         {"users_unreadable", {false, {}}, QStringLiteral("no se creo ningun login")},
     };
     for (const Case& c : cases) {

@@ -93,8 +93,9 @@ TEST_F(WindowFitTest, TheMainWindowAndItsStatusBarStayOnTheScreen)
                                     << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(w.rect().contains(w.sbStatusBar->geometry()));
     // A screen with room keeps the window at its drawn size.
-    if (room.height() >= 497 + 60)
+    if (room.height() >= 497 + 60) {
         EXPECT_EQ(w.size(), QSize(640, 497));
+    }
 }
 
 TEST_F(WindowFitTest, ConsoleOpensMaximisedAndLeavesNoFrameWhenClosed)

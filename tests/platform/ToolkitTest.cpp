@@ -27,16 +27,25 @@ TEST(ModalWindows, AMinimisedModalWindowComesBackAndAnOrdinaryOneStaysMinimised)
     EXPECT_TRUE(ordinary.isMinimized());
 }
 
-// A dialog made without a parent opens owned by the window in front, as the update and verification windows
-// open over the main window; one with a parent keeps it.
-TEST(ModalWindows, AParentlessDialogIsOwnedByTheWindowInFront)
+// A dialog made without a parent opens owned by the window in front, or by the main window when none is in
+// front (a menu that just closed leaves no active window); an ordinary window owns itself.
+TEST(ModalWindows, AParentlessDialogIsOwnedByTheWindowInFrontOrTheMainWindow)
 {
-    std::unique_ptr<QObject> keeper(platform::ownParentlessDialogs(*QCoreApplication::instance()));
     QMainWindow main;
+    std::unique_ptr<QObject> keeper(platform::ownParentlessDialogs(*QCoreApplication::instance(), &main));
     main.show();
     main.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
 
+    QDialog question;
+    question.show();
+    QApplication::processEvents();
+    ASSERT_NE(question.windowHandle(), nullptr);
+    EXPECT_EQ(question.windowHandle()->transientParent(), main.windowHandle());
+    question.hide();
+
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
     QDialog tool;
     tool.show();
     QApplication::processEvents();
@@ -46,5 +55,5 @@ TEST(ModalWindows, AParentlessDialogIsOwnedByTheWindowInFront)
     QWidget other;
     other.show();
     QApplication::processEvents();
-    EXPECT_EQ(other.windowHandle()->transientParent(), nullptr); // an ordinary window owns itself
+    EXPECT_EQ(other.windowHandle()->transientParent(), nullptr);
 }

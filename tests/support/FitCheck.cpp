@@ -237,9 +237,10 @@ QStringList screenProblems(const QWidget* window)
         return problems;
     const QRect room = window->screen()->availableGeometry();
     QRect frame = window->frameGeometry();
-    // Without a window manager the frame is the window itself: a title bar still goes above it on a desktop.
-    if (frame == window->geometry() && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
-        frame.setTop(frame.top() - kTitleBarHeight);
+    // Without a window manager (offscreen) the frame is a thin border at most: a title bar still goes above
+    // the window on a desktop.
+    if (!window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        frame.setTop(std::min(frame.top(), window->geometry().top() - kTitleBarHeight));
     const auto where = [](const QRect& r) {
         return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
     };
