@@ -1,6 +1,7 @@
 #pragma once
 
 class QCoreApplication;
+class QObject;
 class QTranslator;
 class QWidget;
 
