@@ -50,3 +50,21 @@ function(act_test name)
     # Listing a binary's tests takes a moment alone and far longer on a machine busy with the whole build.
     DISCOVERY_TIMEOUT 300)
 endfunction()
+
+# Runs the tests matching the gtest `filter` (named `what` in ctest) once more on each screen the program is used on: a 1366x768 laptop, a
+# 1024x600 netbook, and the laptop at a desktop scale of 150% (a 910x512 screen in the window's pixels).
+function(act_screen_tests name what filter)
+  set(screens "1366x768" "1024x600" "1366x768")
+  set(scales "1" "1" "1.5")
+  foreach(i RANGE 2)
+    list(GET screens ${i} screen)
+    list(GET scales ${i} scale)
+    set(label "${screen}")
+    if(NOT scale STREQUAL "1")
+      set(label "${screen}x${scale}")
+    endif()
+    add_test(NAME ${name}.${what}On${label} COMMAND ${name} --gtest_filter=${filter})
+    set_tests_properties(${name}.${what}On${label} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/fixtures/screen-${screen}.json;QT_SCALE_FACTOR=${scale}")
+  endforeach()
+endfunction()

@@ -43,7 +43,7 @@ public:
         window_.showModal();
     }
     int runAutomatic() override { return window_.runAutomatic(); }
-    void convertUsers() override { window_.convertUsers(); }
+    sqltools::UserConversion convertUsers() override { return window_.convertUsers(); }
     int holdRunLock() override { return window_.holdRunLock(); }
 
 private:
@@ -150,6 +150,7 @@ int main(int processArgc, char** processArgv)
     verify::VerificationWindowOpener verification(session, &style);
     legacyimport::LegacyImportWindowOpener migraPerigon(session, &style);
     mainwindow::FrmMdi window(session, session, update, &style, say);
+    platform::ownParentlessDialogs(app, &window);
     window.openers.verify = [&verification] { verification.showModal(); };
     window.openers.migraPerigon = [&migraPerigon] { return migraPerigon.open(); };
     if (screenOperator) {

@@ -273,8 +273,8 @@ public:
         return run_.session().op().message(
                    QStringLiteral(
                        "La tabla mv_rec ya tiene recibos. ¿Agrega de nuevo los recibos del archivo?"),
-                   platform::style::YesNo | platform::style::Question, QStringLiteral("Atención"),
-                   platform::No) == platform::Yes;
+                   platform::style::YesNo | platform::style::Question | platform::style::DefaultButton2,
+                   QStringLiteral("Atención"), platform::No) == platform::Yes;
     }
     ado::Status record(qint64, const QByteArray& bytes) override
     {

@@ -41,6 +41,8 @@ constexpr int kTwipsPerPixel = 15;
 // The caption bar the window's design height includes (twips).
 constexpr int kCaptionTwips = 405;
 constexpr int kFrameHeight = 735;
+// The longer of the two texts a bit column shows.
+constexpr QLatin1String kBitText("Verdadero");
 constexpr int kScrollHeight = 255;
 constexpr int kDesignWidth = 7260;
 
@@ -112,7 +114,12 @@ Lib_FrmCons3::Lib_FrmCons3(runtime::Session& session, dialogs::StyleService* sty
     place(ListView1, 0, 360, 7335, 4335);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { ListView1_ColumnClick(column); });
-    connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1_ItemClick(); });
+    // A row reached by the keyboard shows its similar articles as a clicked one does (and hides the grid of
+    // the row before); the first row a load selects shows none.
+    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current && !loading_)
+            ListView1_ItemClick();
+    });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { CmdAceptar_Click(); });
     ListView1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     connect(ListView1->horizontalScrollBar(), &QScrollBar::valueChanged, searchStrip_->horizontalScrollBar(),
@@ -262,7 +269,10 @@ void Lib_FrmCons3::Encolumnar()
             continue;
         }
         const int column = int(captions.size());
-        const int w = columnCharacters(name, f->Type(), f->DefinedSize(), articles, ValoresDefault);
+        int w = columnCharacters(name, f->Type(), f->DefinedSize(), articles, ValoresDefault);
+        // A bit shows as "Verdadero" or "Falso", whatever size the field declares.
+        if (f->Type() == ado::adBoolean)
+            w = std::max(w, int(kBitText.size()));
         if (column >= CmbSearch.size())
             CmbSearch << makeSearchBox(column);
         CmbSearch[column]->setProperty("DataField", name);
@@ -422,6 +432,12 @@ void Lib_FrmCons3::Form_Resize()
         }
     }
     Label1->resize(std::max(0, ListView1->width() - CmdNuevo->width()), Label1->height());
+    // The caption centres in the room right of the buttons on its row, or a narrow grid hides it under them.
+    int covered = 0;
+    for (const QPushButton* b : {CmdNuevo, CmdTodos, CmdConfigurar})
+        if (b->isVisibleTo(this))
+            covered = std::max(covered, b->geometry().right() + 1 - Label1->x());
+    Label1->setContentsMargins(std::min(covered, Label1->width()), 0, 0, 0);
     searchStrip_->resize(ListView1->width(), searchStrip_->height());
     placeSearchBoxes();
 }

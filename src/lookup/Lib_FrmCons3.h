@@ -125,6 +125,8 @@ private:
     void selectFirstRow();
     // Down, Up, Page Down and Page Up from a search box: the list's selection moves.
     void moveSelection(int keyCode);
+    // Selects the row and scrolls it into view, the list's horizontal scroll kept.
+    void showRow(QTreeWidgetItem* item);
     // Enter from a search box or the list.
     void acceptFromKeyboard();
     void addRow(const QList<int>& numericFields, const QString& level);

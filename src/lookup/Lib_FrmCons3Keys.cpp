@@ -80,6 +80,11 @@ bool Lib_FrmCons3::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched == ListView1) {
+        // Down, Up and the page keys move the selection by rows, the horizontal scroll kept.
+        if (code == 38 || code == 40 || code == 33 || code == 34) {
+            moveSelection(code);
+            return true;
+        }
         const int shift = platformShift(key);
         // The list's own movement keys stay the list's.
         const bool ours = code == 13 || code == 32 || code == 8 ||

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -133,9 +134,17 @@ void Lib_FrmCons3::CmbSearch_Change(int index)
     const int r = Busqueda(index, CmbSearch[index]->currentText().trimmed());
     if (r == 0)
         return;
-    QTreeWidgetItem* item = ListView1->topLevelItem(r - 1);
+    showRow(ListView1->topLevelItem(r - 1));
+}
+
+void Lib_FrmCons3::showRow(QTreeWidgetItem* item)
+{
+    // The list scrolls to the row only: scrolling to the item's first column would throw away the
+    // operator's horizontal scroll (and the search boxes over the columns with it).
+    const int across = ListView1->horizontalScrollBar()->value();
     ListView1->setCurrentItem(item);
     ListView1->scrollToItem(item);
+    ListView1->horizontalScrollBar()->setValue(across);
 }
 
 void Lib_FrmCons3::selectFirstRow()
@@ -163,9 +172,7 @@ void Lib_FrmCons3::moveSelection(int keyCode)
         to = at + page;
     else if (keyCode == 33)
         to = at - page;
-    QTreeWidgetItem* item = ListView1->topLevelItem(std::clamp(to, 0, rows - 1));
-    ListView1->setCurrentItem(item);
-    ListView1->scrollToItem(item);
+    showRow(ListView1->topLevelItem(std::clamp(to, 0, rows - 1)));
 }
 
 void Lib_FrmCons3::CmbSearch_KeyDown(int index, int keyCode)

@@ -24,7 +24,8 @@ const char* const kHint = "* DOBLE CLIC PARA ELEGIR *";
 
 void Lib_FrmCons3::TieneSimilares()
 {
-    QTreeWidgetItem* item = selectedRow();
+    // The row just reached: a mouse press makes it current before it selects it.
+    QTreeWidgetItem* item = ListView1->currentItem() ? ListView1->currentItem() : selectedRow();
     const QString code = cellText(item, IndiceColumna(QStringLiteral("idarticulo")));
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     ado::Recordset rs;

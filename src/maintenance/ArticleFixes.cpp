@@ -29,6 +29,16 @@ void ArticleFixes::message(const QString& text)
     session_.op().message(text, platform::style::OkOnly, session_.programName, platform::OK);
 }
 
+bool ArticleFixes::readFailed(const ado::Recordset& rs)
+{
+    if (rs.State() == ado::adStateOpen)
+        return false;
+    // The error dialog told the operator; Abortar also gives up the options still to come.
+    if (session_.gBaseDatos().recordsetDialogAnswer() == platform::Abort)
+        stop_ = true;
+    return true;
+}
+
 void ArticleFixes::run(const std::function<bool(int)>& chosen)
 {
     stop_ = false;
@@ -50,7 +60,11 @@ void ArticleFixes::fixRows(
     show(QStringLiteral("Seleccionando movimientos...."));
     ado::Recordset rs;
     db.AbrirRecordset(select, rs, nullptr, 0, 1, -1, true);
-    if (rs.State() != ado::adStateOpen || (rs.Bof() && rs.Eof())) {
+    if (readFailed(rs)) {
+        show(QString());
+        return;
+    }
+    if (rs.Bof() && rs.Eof()) {
         db.CierraRecordset(rs);
         message(QStringLiteral("NO HAY DATOS PARA ACTUALIZAR"));
         show(QString());
@@ -73,9 +87,12 @@ void ArticleFixes::fixRows(
             break;
     }
     db.CierraRecordset(rs);
-    message(failures ? QStringLiteral("Proceso Finalizado. No se pudieron actualizar ") +
-                           QString::number(failures) + QStringLiteral(" registros.")
-                     : QStringLiteral("Proceso Finalizado"));
+    if (stop_)
+        message(QStringLiteral("Proceso detenido por el operador: quedaron registros sin actualizar."));
+    else
+        message(failures ? QStringLiteral("Proceso Finalizado. No se pudieron actualizar ") +
+                               QString::number(failures) + QStringLiteral(" registros.")
+                         : QStringLiteral("Proceso Finalizado"));
     show(QString());
 }
 
@@ -114,7 +131,7 @@ void ArticleFixes::CorrigeCantidadUd()
         ado::Recordset rs;
         db.AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM V_MV_STOCK") + kDiferentes, rs, nullptr,
                           0, 1, -1, true);
-        if (rs.State() != ado::adStateOpen || rs.Eof())
+        if (readFailed(rs) || rs.Eof())
             return std::nullopt;
         const qint64 n = rs.value(0).toLongLong();
         db.CierraRecordset(rs);
@@ -132,6 +149,9 @@ void ArticleFixes::CorrigeCantidadUd()
         ++passes;
         db.EjecutaConsultaSQL(QStringLiteral("UPDATE V_MV_STOCK SET CANTIDAD = CANTIDAD") + kDiferentes);
     }
+    // A count that could not be read leaves the result unknown: the failure was shown, no end is claimed.
+    if (!left)
+        return;
     QString text = QStringLiteral("PROCESO 2 FINALIZADO");
     if (left && *left > 0)
         text += QStringLiteral("\r\nMovimientos que no se pudieron corregir: ") + QString::number(*left);
@@ -149,7 +169,11 @@ void ArticleFixes::ProcesaEjercicio()
         ado::Recordset rs;
         db.AbrirRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM MV_ASIENTOS") + kFechasDistintas, rs,
                           nullptr, 0, 1, -1, true);
-        const qint64 total = rs.State() == ado::adStateOpen && !rs.Eof() ? rs.value(0).toLongLong() : 0;
+        if (readFailed(rs)) {
+            show(QString());
+            return;
+        }
+        const qint64 total = !rs.Eof() ? rs.value(0).toLongLong() : 0;
         db.CierraRecordset(rs);
         if (total > 0) {
             show(QStringLiteral("Actualizando Datos 0 de ") + QString::number(total));
@@ -169,9 +193,11 @@ void ArticleFixes::ProcesaEjercicio()
                 return writeConfiguration(session_, kMarca, mark);
             });
             if (error) {
+                show(QString());
                 session_.op().message(failureText(*error),
                                       platform::style::Critical | platform::style::OkOnly,
                                       session_.programName, platform::OK);
+                return;
             } else {
                 show(QStringLiteral("Actualizando Datos ") + QString::number(total) + QStringLiteral(" de ") +
                      QString::number(total));

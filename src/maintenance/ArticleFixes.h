@@ -7,6 +7,9 @@
 
 #include <functional>
 
+namespace ado {
+class Recordset;
+}
 namespace runtime {
 class Session;
 }
@@ -40,6 +43,8 @@ private:
     // statement from the value (as a number literal) and the key values.
     void fixRows(const QString& select, const QString& valueColumn, const QStringList& keyColumns,
                  const std::function<QString(const QString& value, const QVariantList& key)>& update);
+    // True when a read failed (its error was shown); an answer Abortar stops the run.
+    bool readFailed(const ado::Recordset& rs);
     void show(const QString& text);
     void message(const QString& text);
 

@@ -78,7 +78,9 @@ ClosingCancellation::Outcome ClosingCancellation::ejecutar(const QString& period
             platform::style::Information | platform::style::OkOnly, kAtencion, platform::OK);
         return Outcome::InvalidNumbers;
     }
-    const int pregunta = platform::style::Exclamation | platform::style::YesNo;
+    // Every question leads to a deletion: Enter must not confirm it.
+    const int pregunta =
+        platform::style::Exclamation | platform::style::YesNo | platform::style::DefaultButton2;
     if (op.message(
             QStringLiteral("Atención, Este proceso borra el ultimo asiento de cierre y apertura, dejando el "
                            "ejercicio abierto, permitiendole modificar datos y volver a realizar el cierre"

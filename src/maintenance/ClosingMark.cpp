@@ -84,7 +84,8 @@ ClosingMark::Outcome ClosingMark::ejecutar(const ClosingMarkFields& f)
     const QString hasta = configDateText(rs.value(QStringLiteral("Fecha Hasta")));
     db.CierraRecordset(rs);
 
-    if (op.message(QStringLiteral("Confirma?"), platform::style::Question | platform::style::YesNo,
+    if (op.message(QStringLiteral("Confirma?"),
+                   platform::style::Question | platform::style::YesNo | platform::style::DefaultButton2,
                    QStringLiteral("Atención!!!"), platform::No) != platform::Yes)
         return Outcome::Declined;
 

@@ -76,7 +76,8 @@ bool CompanyComparison::confirmCopy(const ComparisonFields& f)
     return session_.op().message(
                QStringLiteral("Esta seguro que desea insertar los datos nuevos, desde la base ") +
                    f.baseOrigen + QStringLiteral(" en la base de datos ") + f.baseDestino,
-               platform::style::YesNo, QStringLiteral("Atención"), platform::No) == platform::Yes;
+               platform::style::YesNo | platform::style::DefaultButton2, QStringLiteral("Atención"),
+               platform::No) == platform::Yes;
 }
 
 void CompanyComparison::openReports(bool withList)
@@ -367,8 +368,9 @@ CompanyComparison::Outcome CompanyComparison::compararAsientos(const ComparisonF
         session_.gPeriodo = qint16(*periodo);
         QString mensaje, fhd, fhh;
         if (!ValidaEstadoPeriodoActual(mensaje, fhd, fhh) && !mensaje.trimmed().isEmpty() &&
-            op.message(mensaje + QStringLiteral("\r\n-Desea continuar...?"), platform::style::YesNo,
-                       QStringLiteral("Atención"), platform::No) != platform::Yes)
+            op.message(mensaje + QStringLiteral("\r\n-Desea continuar...?"),
+                       platform::style::YesNo | platform::style::DefaultButton2, QStringLiteral("Atención"),
+                       platform::No) != platform::Yes)
             return Outcome::Declined;
         // A year that is not in MV_EJERCICIOS has no dates: the destination keeps its own.
         if (!fhd.isEmpty() && !fhh.isEmpty()) {

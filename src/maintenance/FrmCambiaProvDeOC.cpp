@@ -219,8 +219,8 @@ std::optional<QString> FrmCambiaProvDeOC::work()
                     QStringLiteral(" integra un IR(Informe de Recepción) con las siguientes OCs: \r\n") + q +
                     QStringLiteral("Si cambia el proveedor quedaría un IR con diferentes proveedores."
                                    "\r\n¿Confirma?"),
-                platform::style::YesNo | platform::style::Question, QStringLiteral("Atención"),
-                platform::No) == platform::Yes;
+                platform::style::YesNo | platform::style::Question | platform::style::DefaultButton2,
+                QStringLiteral("Atención"), platform::No) == platform::Yes;
         if (change)
             batch << QStringLiteral("UPDATE V_MV_STOCK SET CUENTAPROVEEDOR=") + quoted(s) +
                          QStringLiteral(" WHERE  TC='IR' AND IDCOMPROBANTE=") + quoted(ir) +

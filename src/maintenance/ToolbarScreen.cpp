@@ -265,7 +265,9 @@ void ToolbarScreen::Grabar()
         for (QAction* a : buttons)
             a->setEnabled(false);
         if (ValidaTodo() &&
-            session_.op().message(confirmation(), platform::style::YesNo | platform::style::Question,
+            session_.op().message(confirmation(),
+                                  platform::style::YesNo | platform::style::Question |
+                                      platform::style::DefaultButton2,
                                   QStringLiteral("Atención"), platform::No) == platform::Yes) {
             if (const auto end = work())
                 session_.op().message(*end, platform::style::Information | platform::style::OkOnly,

@@ -26,6 +26,9 @@ namespace {
 // 9600 x 7455 twips at 15 twips a pixel.
 constexpr int kWidth = 640;
 constexpr int kHeight = 497;
+// A window manager's title bar and border, allowed for until the frame can be measured.
+constexpr int kTitleBarHeight = 30;
+constexpr int kFrameBorder = 4;
 
 // A lone Alt moves into the menu bar, as on the family's Windows desktop.
 class AltKeyMenuStyle : public QProxyStyle {
@@ -157,10 +160,25 @@ QStatusBar* FrmMdi::startupStatusBar()
 
 void FrmMdi::centre()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect r = screen->geometry();
-        move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
-    }
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The room the desktop's panels leave, less the window manager's frame: before the first show there is
+    // no frame to measure yet, so a title bar and borders are allowed for. At a desktop scale of 150% a
+    // 768-pixel screen leaves less room than the window was drawn for.
+    const QRect room = screen->availableGeometry();
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (frame.isNull())
+        frame = QMargins(kFrameBorder, kTitleBarHeight, kFrameBorder, kFrameBorder);
+    const QSize inside = size().boundedTo(room.size().shrunkBy(frame)).expandedTo(minimumSize());
+    const QSize whole = inside.grownBy(frame);
+    // The window's own rectangle: placed so, its frame goes around it whether the frame is known or not.
+    setGeometry(QRect(QPoint(room.x() + std::max(0, (room.width() - whole.width()) / 2) + frame.left(),
+                             room.y() + std::max(0, (room.height() - whole.height()) / 2) + frame.top()),
+                      inside));
 }
 
 void FrmMdi::applyStyle()
@@ -253,9 +271,20 @@ void FrmMdi::MnuMigraPerigon_Click()
 
 void FrmMdi::MnuCrearUsuarios_Click()
 {
-    update_.convertUsers();
-    session_.op().message(QStringLiteral("Proceso Finalizado"), platform::style::Exclamation,
-                          QStringLiteral("Aviso al Operador"), platform::OK);
+    const UserConversion done = update_.convertUsers();
+    const QString title = QStringLiteral("Aviso al Operador");
+    // "Proceso Finalizado" only when every user got its login: a refused user is told by name.
+    if (!done.usersRead)
+        session_.op().message(
+            QStringLiteral("No se pudo leer la tabla de usuarios: no se creo ningun login."),
+            platform::style::Critical, title, platform::OK);
+    else if (!done.refused.isEmpty())
+        session_.op().message(QStringLiteral("No se creo el login de los usuarios sin contrasena:\r\n") +
+                                  done.refused.join(QStringLiteral("\r\n")),
+                              platform::style::Exclamation, title, platform::OK);
+    else
+        session_.op().message(QStringLiteral("Proceso Finalizado"), platform::style::Exclamation, title,
+                              platform::OK);
 }
 
 void FrmMdi::MnuArchSalir_Click()

@@ -133,10 +133,11 @@ bool MaintenanceCommands::emptyTable(const QString& name, int position, int tota
 void MaintenanceCommands::CargarDatosPorDefecto()
 {
     platform::Operator& op = session_.op();
-    const int r = op.message(QStringLiteral("Este proceso esta preparado para instalaciones nuevas...") +
-                                 kCrLf + QStringLiteral(" - Seguro que desea continuar....?"),
-                             platform::style::YesNo | platform::style::Question, QStringLiteral("Atención"),
-                             platform::No);
+    const int r =
+        op.message(QStringLiteral("Este proceso esta preparado para instalaciones nuevas...") + kCrLf +
+                       QStringLiteral(" - Seguro que desea continuar....?"),
+                   platform::style::YesNo | platform::style::Question | platform::style::DefaultButton2,
+                   QStringLiteral("Atención"), platform::No);
     if (r != platform::Yes)
         return;
     if (defaultDataRunner)

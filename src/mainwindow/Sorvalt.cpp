@@ -6,6 +6,7 @@
 #include "runtime/CadenaParametros.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Helpers.h"
+#include "runtime/MascaraConsulta.h"
 #include "runtime/ModuleGlobals.h"
 #include "runtime/Session.h"
 
@@ -97,8 +98,7 @@ bool InicializaConexion(runtime::Session& session, const QString& commandLine,
     if (globals) {
         globals->gConsultas.gConnString = db.gConnString;
         globals->gConsultas.gUsarMascarasConsultas = true;
-        globals->gConsultas.gRutaMascaraConsultas =
-            platform::withTrailingSeparator(session.programFolder) + QStringLiteral("consultas.brq");
+        globals->gConsultas.gRutaMascaraConsultas = ModGlobal::RutaMascaraConsultas(session.programFolder);
     }
     return true;
 }

@@ -52,10 +52,11 @@ int NoUpdateWindow::runAutomatic()
     return 0;
 }
 
-void NoUpdateWindow::convertUsers()
+UserConversion NoUpdateWindow::convertUsers()
 {
     if (log_)
         log_(QStringLiteral("user logins: not available in this build; nothing converted"));
+    return {.usersRead = false, .refused = {}};
 }
 
 StartupSequence::StartupSequence(runtime::Session& session, runtime::ModuleGlobals& globals,

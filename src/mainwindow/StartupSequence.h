@@ -2,6 +2,7 @@
 
 #include "mainwindow/Sorvalt.h"
 #include "platform/Operator.h"
+#include "sqltools/UserLogins.h"
 
 #include <QString>
 
@@ -26,6 +27,8 @@ namespace mainwindow {
 // Exit status of a start without a screen whose mode needs an operator (neither automatic mode).
 constexpr int kExitNoDisplay = 4;
 
+using sqltools::UserConversion;
+
 // The update window as the main window uses it. The update library's window comes in through this seam;
 // until it is there, `NoUpdateWindow` stands in.
 class UpdateLauncher {
@@ -37,7 +40,7 @@ public:
     // exit status of the run (0 when it ended normally).
     virtual int runAutomatic() = 0;
     // "&Crear Usuarios en Base de Datos segun Sistema": application users to server logins.
-    virtual void convertUsers() = 0;
+    virtual UserConversion convertUsers() = 0;
     // The automatic modes: the update run's lock, taken as soon as the connection is open so that a second
     // automatic start writes nothing. 0 when held; else the exit status to end with, the operator told why.
     virtual int holdRunLock() { return 0; }
@@ -49,7 +52,7 @@ public:
     explicit NoUpdateWindow(platform::LogSink log) : log_(std::move(log)) {}
     void showModal() override;
     int runAutomatic() override;
-    void convertUsers() override;
+    UserConversion convertUsers() override;
 
 private:
     platform::LogSink log_;

@@ -6,9 +6,13 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 
 namespace platform {
@@ -86,6 +90,44 @@ void widenForTitle(QMessageBox& box)
                   grid->columnCount());
 }
 
+// Room the window manager's title bar and frame take around a box.
+constexpr int kFrameAllowance = 40;
+
+// A text taller than the screen (a list of sixty failed batches) would push the buttons off it: the text then
+// scrolls inside the box, and the box with its buttons stays on the screen.
+void scrollLongText(QMessageBox& box, const QScreen* screen)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!grid || !label || !screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The box keeps its width rule: lines no wider than about half the screen, wrapped beyond that.
+    const int width = std::min(room.width() / 2, label->fontMetrics().averageCharWidth() * 100);
+    const QRect need =
+        label->fontMetrics().boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, label->text());
+    const int chrome = kFrameAllowance + 4 * label->fontMetrics().lineSpacing() + 60;
+    if (need.height() + chrome <= room.height())
+        return;
+    const int index = grid->indexOf(label);
+    int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("qt_msgbox_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    label->setWordWrap(true);
+    label->setMinimumWidth(width);
+    scroll->setWidget(label);
+    const int bar = box.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    scroll->setMinimumWidth(width + bar + 2 * scroll->frameWidth());
+    const int height = std::max(label->fontMetrics().lineSpacing() * 3, room.height() - chrome);
+    scroll->setFixedHeight(height);
+    grid->addWidget(scroll, row, column, rowSpan, columnSpan);
+}
+
 } // namespace
 
 QWidget* dialogOwner(QWidget* fallback)
@@ -121,6 +163,7 @@ int runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const 
     QMessageBox box(icon, title, text, QMessageBox::NoButton, owner);
     keepAboveOwner(&box, owner);
     widenForTitle(box);
+    scrollLongText(box, owner ? owner->screen() : QGuiApplication::primaryScreen());
     for (int a : answers)
         box.addButton(buttonOf(a))->setText(captionOf(a));
     box.setDefaultButton(buttonOf(defaultAnswer));
@@ -158,7 +201,12 @@ void QtOperator::setProgramTitle(const QString& title)
 
 QString QtOperator::titleOr(const QString& title) const
 {
-    if (!title.isEmpty())
+    // The program's messages carry one title, the main window's: a box that names the program by its file
+    // name
+    // ("actualizador", the title of the family's boxes that set none) gets it too.
+    const bool program =
+        title.isEmpty() || title.trimmed().compare(QApplication::applicationName(), Qt::CaseInsensitive) == 0;
+    if (!program)
         return title;
     return programTitle_.isEmpty() ? QApplication::applicationName() : programTitle_;
 }

@@ -27,7 +27,8 @@ public:
 
     // Dialogs open over this window (the main window once it exists).
     void setParent(QWidget* parent);
-    // The title of boxes that set none (the program's title); the program's name until set.
+    // The title of boxes that set none or give the program's file name (the main window's title); the
+    // program's name until set.
     void setProgramTitle(const QString& title);
 
     int message(const MessageRequest& request) override;

@@ -1,12 +1,16 @@
 #include "platform/Toolkit.h"
 
+#include "platform/QtOperator.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -38,7 +42,38 @@ public:
     }
 };
 
+class DialogOwnerKeeper : public QObject {
+public:
+    DialogOwnerKeeper(QObject* parent, QWidget* mainWindow) : QObject(parent), mainWindow_(mainWindow) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The show event comes after the native window is made and before it is mapped: the owner set here
+        // is the one the window manager sees.
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow() || w->parentWidget() || !w->windowHandle() ||
+            w->windowHandle()->transientParent() ||
+            (w->windowType() != Qt::Dialog && w->windowType() != Qt::Tool))
+            return false;
+        QWidget* owner = dialogOwner(mainWindow_.data());
+        if (owner && owner != w && owner->window()->windowHandle())
+            w->windowHandle()->setTransientParent(owner->window()->windowHandle());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> mainWindow_;
+};
+
 } // namespace
+
+QObject* ownParentlessDialogs(QCoreApplication& app, QWidget* mainWindow)
+{
+    auto* keeper = new DialogOwnerKeeper(&app, mainWindow);
+    app.installEventFilter(keeper);
+    return keeper;
+}
 
 void keepModalWindowsInView(QCoreApplication& app)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
 class QCoreApplication;
+class QObject;
 class QTranslator;
+class QWidget;
 
 namespace platform {
 
@@ -14,6 +16,12 @@ void useFamilyFonts();
 // of sight the operator would face a program that answers nothing. Some window managers (openbox among them)
 // give every dialog a minimise button whatever the window asks for.
 void keepModalWindowsInView(QCoreApplication& app);
+
+// A dialog made without a parent (the update window, the verification) gets the window in front as its owner
+// when it shows, or `mainWindow` when no window is in front (a menu that just closed leaves none): without an
+// owner the window manager lets it drop behind the main window, and the operator's next click lands there.
+// Returns the installed filter.
+QObject* ownParentlessDialogs(QCoreApplication& app, QWidget* mainWindow);
 
 // Loads the toolkit's Spanish texts (file dialogs, standard buttons); null when they are not installed.
 QTranslator* installSpanishTranslations(QCoreApplication& app);

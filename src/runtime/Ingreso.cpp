@@ -163,8 +163,8 @@ namespace {
 QString lastLoginText(runtime::Session& session, const platform::IniFile& ini, const QString& identidad)
 {
     const QString seccion = identidad + QStringLiteral("BaseDeDatos");
-    const QString usuarioDefecto = session.settings().text(QStringLiteral("Family"), QStringLiteral("DefaultUser"),
-                                                           QStringLiteral("BrisCo"));
+    const QString usuarioDefecto = session.settings().text(
+        QStringLiteral("Family"), QStringLiteral("DefaultUser"), QStringLiteral("BrisCo"));
     const QString claveDefecto = session.settings().text(
         QStringLiteral("Family"), QStringLiteral("DefaultPassword"), QStringLiteral("pelucan"));
     const auto leer = [&](const char* clave, const QString& defecto) {
@@ -190,7 +190,7 @@ bool prepareDatabase(runtime::Session& session, const QString& carpeta)
     db.gCnn.setDefaultDatabase(db.gDBName);
     session.gConsultas.gConnString = db.gConnString;
     session.gConsultas.gUsarMascarasConsultas = true;
-    session.gConsultas.gRutaMascaraConsultas = carpeta + QStringLiteral("consultas.brq");
+    session.gConsultas.gRutaMascaraConsultas = ModGlobal::RutaMascaraConsultas(carpeta);
     if (!QFileInfo(session.gConsultas.gRutaMascaraConsultas).isFile() && !CreaMascaraConsultas(session))
         return false;
     db.gCnn.setDefaultDatabase(db.gDBName);
@@ -252,10 +252,10 @@ LoginRetry askLoginAgain(runtime::Session& session, const DialogoAcceso& dialogo
                                   QStringLiteral("Intento de inicio de sesion fallido"), {}, false);
     }
     if (!aceptado) {
-        op.message(QStringLiteral(
-                       "Demasiados intentos para iniciar sesion!\r\nComuniquese con el administrador de "
-                       "sistemas"),
-                   platform::style::Critical, QStringLiteral("Atencion!"), platform::OK);
+        op.message(
+            QStringLiteral("Demasiados intentos para iniciar sesion!\r\nComuniquese con el administrador de "
+                           "sistemas"),
+            platform::style::Critical, QStringLiteral("Atencion!"), platform::OK);
         return LoginRetry::Failed;
     }
     return reconectar ? LoginRetry::Reconnect : LoginRetry::Accepted;

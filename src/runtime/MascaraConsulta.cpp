@@ -1,5 +1,6 @@
 #include "runtime/MascaraConsulta.h"
 
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 #include "runtime/ModuleGlobals.h"
 
@@ -104,6 +105,13 @@ bool AgregaMascaras(const QString& path, const QList<MascaraConsulta>& mascaras,
         return false;
     }
     return true;
+}
+
+QString RutaMascaraConsultas(const QString& folder)
+{
+    const QString path = platform::withTrailingSeparator(folder) + QStringLiteral("consultas.brq");
+    const QString found = platform::findFileIgnoringCase(path);
+    return found.isEmpty() ? path : found;
 }
 
 QList<MascaraConsulta> MascarasPorDefecto()

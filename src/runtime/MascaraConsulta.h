@@ -40,6 +40,10 @@ bool LeeMascaras(const QString& path, QList<MascaraConsulta>* mascaras, QString*
 // completed with blanks and CR LF first, so the new records start on a record boundary.
 bool AgregaMascaras(const QString& path, const QList<MascaraConsulta>& mascaras, QString* error = nullptr);
 
+// The query masks file of a folder: "consultas.brq", the name the family's programs give it, found in any
+// letter case (the update run wrote "CONSULTAS.BRQ", and Windows sees one file under both names).
+QString RutaMascaraConsultas(const QString& folder);
+
 // The eleven masks a new installation gets.
 QList<MascaraConsulta> MascarasPorDefecto();
 

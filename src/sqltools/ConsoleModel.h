@@ -47,6 +47,8 @@ public:
     const QList<ConsoleRow>& rows() const { return rows_; }
     // The last row set a batch of the run returned.
     const std::optional<ConsoleRows>& result() const { return result_; }
+    // Gives the row set's memory back.
+    void clearResult() { result_.reset(); }
 
 private:
     platform::Services& services_;

@@ -20,6 +20,8 @@ namespace sqltools {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
+// Rows whose texts size the result's columns: enough to see their usual width, few enough for 300,000 rows.
+constexpr int kMeasuredRows = 200;
 
 int px(int twips)
 {
@@ -226,6 +228,14 @@ void Torvask::showResult()
         for (int r = 0; r < result->rows.size(); ++r)
             for (int c = 0; c < result->rows[r].size(); ++c)
                 GrdDatos->setItem(r, c, new QTableWidgetItem(cellText(result->rows[r][c])));
+        // Each column as wide as its caption and the first rows' texts need, so names and values read whole;
+        // a column of long texts takes at most half the grid.
+        applyLayout();
+        GrdDatos->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
+        GrdDatos->resizeColumnsToContents();
+        const int widest = std::max(px(1500), GrdDatos->width() / 2);
+        for (int c = 0; c < GrdDatos->columnCount(); ++c)
+            GrdDatos->setColumnWidth(c, std::min(GrdDatos->columnWidth(c), widest));
     }
     applyLayout();
 }
@@ -247,9 +257,15 @@ void Torvask::CmdLimpiar_Click()
 
 void Torvask::cmdCancelar_Click()
 {
-    // Inside the main window the frame around the console hides with it.
+    // A result of hundreds of thousands of rows is given back at once, not when the program ends.
+    model_.clearResult();
+    GrdDatos->clear();
+    GrdDatos->setRowCount(0);
+    GrdDatos->setColumnCount(0);
+    GrdDatos->hide();
+    // Inside the main window the frame around the console closes with it (and is destroyed).
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->hide();
+        frame->close();
     else
         hide();
 }

@@ -16,6 +16,12 @@ namespace sqltools {
 // character range adds nothing; leading characters that make no whole group are never read.
 QString Decodifica(const QString& Palabra);
 
+// What converting the application users into server logins came to, for the menu command to report.
+struct UserConversion {
+    bool usersRead = true; // false: TA_USUARIOS could not be read, no login was made
+    QStringList refused;   // users without a password: no login made for them
+};
+
 // Gives every row of TA_USUARIOS a server login (its name, its decoded password, the connected database
 // as default), then the statistics login. The update window's ConvertirUsuariosSis_a_UsuariosSQL calls it
 // with its log box as `log`, where each login and the roles it received are reported. A user whose

@@ -307,9 +307,11 @@ int UpdateWindowLauncher::runAutomatic()
     return status;
 }
 
-void UpdateWindowLauncher::convertUsers()
+sqltools::UserConversion UpdateWindowLauncher::convertUsers()
 {
-    sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session_);
+    sqltools::UserConversion done;
+    done.usersRead = sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session_, {}, &done.refused);
+    return done;
 }
 
 } // namespace update

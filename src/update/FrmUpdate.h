@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sqltools/UserLogins.h"
 #include "update/UpdateDriver.h"
 
 #include <QDialog>
@@ -87,7 +88,8 @@ public:
     ~UpdateWindowLauncher();
     void showModal();
     int runAutomatic();
-    void convertUsers();
+    // The menu command "Crear Usuarios en Base de Datos segun Sistema".
+    sqltools::UserConversion convertUsers();
     // Takes the run lock for the rest of the program, before the start-up of an automatic mode writes
     // anything; the runs started through this launcher use it. 0 when held, else the exit status (the
     // operator was told why).

@@ -13,9 +13,8 @@ namespace update::one_off_tasks {
 
 void AgregaConsulta(catalogues::UpdateRun& run, const QString& TablaConsulta, const QString& TituloConsulta)
 {
-    QString path = run.resolveScript(run.scriptPath(QStringLiteral("CONSULTAS.BRQ")));
-    if (path.isEmpty())
-        path = run.scriptPath(QStringLiteral("CONSULTAS.BRQ"));
+    // The lookups and the sign-in read this file: one name for all of them.
+    const QString path = ModGlobal::RutaMascaraConsultas(run.session().programFolder);
     QFile file(path);
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))

@@ -264,7 +264,7 @@ TEST_F(ImportTest, ASecondRunChangesNoRowCountUnlessReceiptsAreAskedFor)
 
     ts.op.expectMessage(QStringLiteral("finalizado Rubros"), platform::OK);
     ts.op.expectMessage(QStringLiteral("finalizado art"), platform::OK);
-    ts.op.expectMessage(QStringLiteral("mv_rec ya tiene recibos"), platform::No);
+    ts.op.expectMessage(QStringLiteral("mv_rec ya tiene recibos"), testsupport::ScriptedOperator::kEnter);
     ts.op.expectMessage(QStringLiteral("finalizado prov."), platform::OK);
     run(all());
     QList<qint64> second;

@@ -3,8 +3,10 @@
 #include "lookup/LookupPrograms.h"
 #include "platform/Text.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -147,6 +149,35 @@ TEST_F(GridKeysTest, ArrowsInASearchBoxMoveTheListsSelection)
     QTest::keyClick(box, Qt::Key_Down);
     ASSERT_NE(g->selectedRow(), nullptr);
     EXPECT_EQ(g->selectedRow()->text(0), QStringLiteral("0001"));
+}
+
+// A list scrolled to the right stays there while the keys move the selection, from the list or a search box.
+TEST_F(GridKeysTest, MovingDownKeepsTheListScrolledToTheRight)
+{
+    auto g = grid(kQuantities);
+    g->show();
+    QApplication::processEvents();
+    g->ListView1->setColumnWidth(1, 3 * g->ListView1->viewport()->width());
+    QApplication::processEvents();
+    QScrollBar* across = g->ListView1->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    across->setValue(across->maximum());
+    g->ListView1->setFocus();
+    struct Step {
+        QWidget* target;
+        Qt::Key key;
+        const char* row;
+    };
+    const Step steps[] = {{g->ListView1, Qt::Key_Down, "0002"},
+                          {g->ListView1, Qt::Key_Down, "0003"},
+                          {g->ListView1, Qt::Key_Up, "0002"},
+                          {g->ListView1, Qt::Key_PageDown, "0005"},
+                          {g->CmbSearch[1], Qt::Key_Up, "0003"}};
+    for (const Step& s : steps) {
+        QTest::keyClick(s.target, s.key);
+        EXPECT_EQ(g->selectedRow()->text(0), QLatin1String(s.row)) << QTest::toString(s.key);
+        EXPECT_EQ(across->value(), across->maximum()) << s.row;
+    }
 }
 
 TEST_F(GridKeysTest, EnterWithNoRowSelectedDoesNotEndTheLookup)

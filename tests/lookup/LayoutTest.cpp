@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -74,6 +76,33 @@ TEST_F(LayoutTest, TheGridShowsEveryCaptionAndControlWhole)
     EXPECT_EQ(clippedCaptions(g->ListView1), QStringList{});
     expectFits(g.get());
     EXPECT_EQ(g->ListView1->topLevelItem(0)->text(2), QStringLiteral("Verdadero"));
+}
+
+// A bit column with a one-character name shows "Verdadero" whole and leaves its search box room to show what
+// is typed; the "CONSULTA" caption of a narrow grid stands clear of the buttons on its row.
+TEST_F(LayoutTest, ANarrowGridShowsItsBitValuesAndItsCaption)
+{
+    exec("CREATE TABLE V_TA_MARCAS (B bit)");
+    exec("INSERT INTO V_TA_MARCAS VALUES (1)");
+    auto g = realGrid(QStringLiteral("SELECT B FROM V_TA_MARCAS"));
+    ASSERT_EQ(g->ListView1->columnCount(), 1);
+    EXPECT_EQ(g->ListView1->topLevelItem(0)->text(0), QStringLiteral("Verdadero"));
+    const QFontMetrics list = g->ListView1->fontMetrics();
+    EXPECT_GE(g->ListView1->header()->sectionSize(0),
+              list.horizontalAdvance(QStringLiteral("Verdadero")) + 8);
+    QLineEdit* typed = g->CmbSearch[0]->lineEdit();
+    ASSERT_NE(typed, nullptr);
+    EXPECT_GE(typed->width(), typed->fontMetrics().horizontalAdvance(QStringLiteral("Falso")));
+
+    const QRect caption = g->Label1->fontMetrics().boundingRect(
+        g->Label1->contentsRect(), int(g->Label1->alignment()), g->Label1->text());
+    for (QPushButton* b : {g->CmdNuevo, g->CmdTodos, g->CmdConfigurar}) {
+        if (b->isVisibleTo(g.get())) {
+            EXPECT_FALSE(caption.translated(g->Label1->pos()).intersects(b->geometry()))
+                << b->objectName().toStdString();
+        }
+    }
+    expectFits(g.get());
 }
 
 TEST_F(LayoutTest, AGridWhoseQueryFailedKeepsItsDesignedSize)

@@ -2,6 +2,7 @@
 #include "dbaccess/SqlLiterals.h"
 #include "platform/Text.h"
 
+#include <QApplication>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -104,5 +105,38 @@ TEST_F(SimilarArticlesTest, OtherLookupsNeverAsk)
     auto g = grid(QStringLiteral("SELECT IdArticulo, CODIGO FROM VT_CLIENTES"));
     g->show();
     click(*g, "A1");
+    EXPECT_FALSE(g->MSFlexGrid1->isVisible());
+}
+
+// The grid follows the selected row whether the keyboard or the mouse moved it: a row without similar
+// articles never stays under the previous row's grid.
+TEST_F(SimilarArticlesTest, TheGridFollowsTheRowTheKeysAndTheMouseSelect)
+{
+    auto g = grid(QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY IdArticulo"));
+    g->show();
+    QApplication::processEvents();
+    g->ListView1->setFocus();
+    const auto selected = [&g] { return g->ListView1->currentItem()->text(0); };
+    EXPECT_EQ(selected(), QStringLiteral("A1"));
+    EXPECT_FALSE(g->MSFlexGrid1->isVisible()); // opening shows no grid
+
+    QTest::keyClick(g->ListView1, Qt::Key_Down);
+    EXPECT_EQ(selected(), QStringLiteral("B2"));
+    EXPECT_TRUE(g->MSFlexGrid1->isVisible());
+    EXPECT_EQ(gridRows(*g).first().section(QLatin1Char('|'), 0, 0), QStringLiteral("A1"));
+
+    // The list's order: A1, B2, D4, C'3 (codes are stored right-aligned).
+    QTest::keyClick(g->ListView1, Qt::Key_Down);
+    EXPECT_EQ(selected(), QStringLiteral("D4"));
+    EXPECT_FALSE(g->MSFlexGrid1->isVisible());
+
+    QTest::keyClick(g->ListView1, Qt::Key_Down);
+    EXPECT_EQ(selected(), QStringLiteral("C'3"));
+    EXPECT_TRUE(g->MSFlexGrid1->isVisible());
+
+    QTreeWidgetItem* last = g->ListView1->findItems(QStringLiteral("D4"), Qt::MatchExactly).first();
+    QTest::mouseClick(g->ListView1->viewport(), Qt::LeftButton, {},
+                      g->ListView1->visualItemRect(last).center());
+    EXPECT_EQ(selected(), QStringLiteral("D4"));
     EXPECT_FALSE(g->MSFlexGrid1->isVisible());
 }

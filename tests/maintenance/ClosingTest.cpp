@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 using maintenance::ClosingCancellation;
 using maintenance::ClosingMark;
 
@@ -156,6 +158,51 @@ TEST_F(ClosingTest, NoAtAnyQuestionChangesNothing)
         EXPECT_EQ(ClosingCancellation(session).ejecutar(QStringLiteral("2022"), QStringLiteral("12")),
                   ClosingCancellation::Outcome::Declined);
         EXPECT_EQ(state(), before) << refused;
+    }
+}
+
+// Enter at a question that deletes or overwrites data answers No: each row names the question Enter meets
+// after the ones before it were answered Si.
+TEST_F(ClosingTest, EnterAtADestructiveQuestionChangesNothing)
+{
+    struct Case {
+        const char* name;
+        QStringList confirmedBefore;
+        QString question;
+        std::function<void(runtime::Session&)> run;
+    };
+    const auto cancellation = [](runtime::Session& s) {
+        EXPECT_EQ(ClosingCancellation(s).ejecutar(QStringLiteral("2022"), QStringLiteral("12")),
+                  ClosingCancellation::Outcome::Declined);
+    };
+    const Case cases[] = {
+        {"cancellation_confirma", {}, QStringLiteral("-Confirma ...?"), cancellation},
+        {"cancellation_esta_seguro",
+         {QStringLiteral("-Confirma ...?")},
+         QStringLiteral("-ESTA SEGURO ...?"),
+         cancellation},
+        {"cancellation_desea_continuar",
+         {QStringLiteral("-Confirma ...?"), QStringLiteral("-ESTA SEGURO ...?")},
+         QStringLiteral("-DESEA CONTINUAR ...?"),
+         cancellation},
+        {"closing_mark_confirma",
+         {},
+         QStringLiteral("Confirma?"),
+         [](runtime::Session& s) {
+             EXPECT_EQ(
+                 ClosingMark(s).ejecutar({QStringLiteral("2022"), QStringLiteral("12"), QStringLiteral("7")}),
+                 ClosingMark::Outcome::Declined);
+         }},
+    };
+    const QStringList before = state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& q : c.confirmedBefore)
+            ts.op.expectMessage(q, platform::Yes);
+        ts.op.expectMessage(c.question, testsupport::ScriptedOperator::kEnter);
+        c.run(session);
+        EXPECT_EQ(ts.op.messageDefaults().last(), platform::No);
+        EXPECT_EQ(state(), before);
     }
 }
 

@@ -400,7 +400,7 @@ TEST_F(CompanyTest, WindowRunsTheComparisonWithItsCopySwitch)
     CEmpresas w(session, nullptr);
     w.box(QStringLiteral("database"))->setText(QStringLiteral("DESTINO"));
     w.ChkInsertaPDC->setChecked(true);
-    ts.op.expectMessage(QStringLiteral("Esta seguro"), platform::No);
+    ts.op.expectMessage(QStringLiteral("Esta seguro"), testsupport::ScriptedOperator::kEnter); // No
     w.CmdComparar_Click();
     EXPECT_FALSE(QFile::exists(summary));
     w.ChkInsertaPDC->setChecked(false);

@@ -104,7 +104,7 @@ TEST_F(FixesTest, StopDuringOptionZeroEndsItAfterItsRowAndStartsNoLaterOption)
             w.CmdEjecutar->text() == "CANCELAR")
             w.CmdEjecutar_Click();
     };
-    ts.op.expectMessage(QStringLiteral("Proceso Finalizado"), platform::OK);
+    ts.op.expectMessage(QStringLiteral("Proceso detenido por el operador"), platform::OK);
     run(w, {0, 1, 3});
     EXPECT_EQ(rows("SELECT ID, COSTO FROM V_MV_STOCK ORDER BY ID"),
               (QStringList{"1|10", "2|5", "3|0", "4|0"}));
@@ -147,12 +147,43 @@ TEST_F(FixesTest, FailedDateExchangeSwapsNothingAndWritesNoMark)
     link.fragment = QStringLiteral("UPDATE MV_ASIENTOS SET FECHA");
     const QStringList before = dates();
     FrmArticulos w(session);
-    ts.op.expectMessage(QStringLiteral("TABLA_QUE_NO_EXISTE_X"), platform::OK)
-        .expectMessage(QStringLiteral("PROCESO 3 FINALIZADO"), platform::OK);
+    ts.op.expectMessage(QStringLiteral("TABLA_QUE_NO_EXISTE_X"), platform::OK);
     run(w, {3});
+    EXPECT_FALSE(ts.op.prompts().join(QLatin1Char('\n')).contains(QStringLiteral("FINALIZADO")))
+        << ts.op.prompts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dates(), before);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM TA_CONFIGURACION").toInt(), 0);
     EXPECT_TRUE(triggerExists());
+}
+
+// A read that fails shows its error; after Abortar, or Ignorar, no window claims the option finished.
+TEST_F(FixesTest, AFailedReadEndsItsOptionWithoutSayingItFinished)
+{
+    struct Case {
+        const char* name;
+        int option;
+        const char* failingRead;
+        int answer;
+    };
+    const Case cases[] = {
+        {"exchange_count_aborted", 3, "SELECT COUNT(*) AS N FROM MV_ASIENTOS", platform::Abort},
+        {"exchange_count_ignored", 3, "SELECT COUNT(*) AS N FROM MV_ASIENTOS", platform::Ignore},
+        {"quantity_count_aborted", 2, "SELECT COUNT(*) AS N FROM V_MV_STOCK", platform::Abort},
+        {"costs_select_aborted", 0, "V_MA_ARTICULOS.COSTO AS COSTOART", platform::Abort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.readFragment = QString::fromLatin1(c.failingRead);
+        FrmArticulos w(session);
+        ts.op.expectError(QStringLiteral("TABLA_QUE_NO_EXISTE_X"), c.answer);
+        run(w, {c.option});
+        EXPECT_TRUE(ts.op.allAnswered());
+        const QString seen = ts.op.prompts().join(QLatin1Char('\n'));
+        EXPECT_FALSE(seen.contains(QStringLiteral("FINALIZADO"), Qt::CaseInsensitive)) << seen.toStdString();
+        EXPECT_FALSE(seen.contains(QStringLiteral("NO HAY DATOS"))) << seen.toStdString();
+        EXPECT_EQ(w.engine().stopRequested(), c.answer == platform::Abort);
+        EXPECT_EQ(w.CmdEjecutar->text(), QStringLiteral("Ejecutar"));
+    }
 }
 
 namespace {

@@ -26,6 +26,16 @@ public:
                                            recordsAffected, result);
         return ConnectionLink::execute(cnn, sql, recordsAffected, result);
     }
+    // Reads (AbrirRecordset) holding `readFragment` fail the same way.
+    QString readFragment;
+    ado::Status openRecordset(ado::Recordset& rs, const QString& sql, ado::Connection& cnn, int cursorType,
+                              int lockType, int options) override
+    {
+        const bool fails = !readFragment.isEmpty() && sql.contains(readFragment, Qt::CaseInsensitive);
+        return ConnectionLink::openRecordset(
+            rs, fails ? QStringLiteral("SELECT * FROM TABLA_QUE_NO_EXISTE_X") : sql, cnn, cursorType,
+            lockType, options);
+    }
 };
 
 // The connected company database "EMPRESA" on the embedded engine, with a second one when a test asks for it.

@@ -233,6 +233,17 @@ TEST_F(ToolbarTest, FailedLastStatementChangesNoTableAndShowsTheError)
     EXPECT_EQ(w->field(QStringLiteral("PROVEEDOR"))->text(), QStringLiteral("P2"));
 }
 
+TEST_F(ToolbarTest, EnterAtTheConfirmationWritesNothing)
+{
+    const QStringList before = orderTables();
+    auto w = orderWindow();
+    typeOrder(*w);
+    ts.op.expectMessage(QStringLiteral("¿Confirma?"), testsupport::ScriptedOperator::kEnter);
+    w->Grabar();
+    EXPECT_EQ(ts.op.messageDefaults(), QList<int>{platform::No});
+    EXPECT_EQ(orderTables(), before);
+}
+
 TEST_F(ToolbarTest, ReceivingReportWithOtherOrdersIsAskedBeforeAnyWrite)
 {
     exec("UPDATE V_MV_STOCK SET IDCOMPROBANTE = '000000000077R' WHERE ID = 3");
@@ -242,7 +253,7 @@ TEST_F(ToolbarTest, ReceivingReportWithOtherOrdersIsAskedBeforeAnyWrite)
         .expectMessage(
             QStringLiteral("integra un IR(Informe de Recepción) con las siguientes OCs: \r\n000100000345A\r\n"
                            "000100000346A\r\n"),
-            platform::No)
+            testsupport::ScriptedOperator::kEnter) // No
         .expectMessage(QStringLiteral("Proceso Finalizado"), platform::OK);
     w->Grabar();
     EXPECT_EQ(rows("SELECT CUENTAPROVEEDOR FROM V_MV_STOCK ORDER BY ID"),

@@ -67,6 +67,35 @@ TEST_F(StartupTest, MenuEntriesDoWhatTheySay)
     EXPECT_EQ(ts.exit.code, 0);
 }
 
+// The menu command says "Proceso Finalizado" only when every user got a login.
+TEST_F(StartupTest, CrearUsuariosNamesTheUsersLeftWithoutALogin)
+{
+    FrmMdi w(session, globals, update, nullptr, sink());
+    struct Case {
+        const char* name;
+        sqltools::UserConversion conversion;
+        QString told;
+    };
+    const Case cases[] = {
+        {"all_made", {true, {}}, QStringLiteral("Proceso Finalizado")},
+        {"two_without_password",
+         {true, {QStringLiteral("SUPERVISOR"), QStringLiteral("ADMINISTRADORES")}},
+         QStringLiteral(
+             "No se creo el login de los usuarios sin contrasena:\r\nSUPERVISOR\r\nADMINISTRADORES")},
+        {"users_unreadable", {false, {}}, QStringLiteral("no se creo ningun login")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        update.conversion = c.conversion;
+        ts.op.expectMessage(c.told, platform::OK);
+        w.MnuCrearUsuarios->trigger();
+        EXPECT_TRUE(ts.op.allAnswered());
+        EXPECT_EQ(ts.op.prompts().last() == QStringLiteral("message: Proceso Finalizado"),
+                  c.conversion.usersRead && c.conversion.refused.isEmpty())
+            << ts.op.prompts().last().toStdString();
+    }
+}
+
 TEST_F(StartupTest, EjecutarConsultaOpensANewConsoleEachTime)
 {
     FrmMdi w(session, globals, update, nullptr, sink());

@@ -104,3 +104,44 @@ TEST_F(MaintenanceTest, ReconectarOpensTheConnectionAgainAndCerrarLeavesTheFlag)
     EXPECT_EQ(session.gBaseDatos().gCnn.State(), ado::adStateOpen);
     EXPECT_EQ(panels, 1);
 }
+
+// Enter at each question of the internal operations that deletes or overwrites data answers No.
+TEST_F(MaintenanceTest, EnterAtADestructiveQuestionDoesNothing)
+{
+    struct Case {
+        const char* name;
+        bool supervisorCode;
+        QStringList confirmedBefore;
+        QString question;
+        void (MaintenanceCommands::*run)();
+    };
+    const Case cases[] = {
+        {"vaciar_confirma", true, {}, QStringLiteral("-CONFIRMA?"), &MaintenanceCommands::VaciarMovimientos},
+        {"vaciar_vuelva_a_confirmar",
+         true,
+         {QStringLiteral("-CONFIRMA?")},
+         QStringLiteral("VUELVA A CONFIRMAR"),
+         &MaintenanceCommands::VaciarMovimientos},
+        {"datos_por_defecto",
+         false,
+         {},
+         QStringLiteral("instalaciones nuevas"),
+         &MaintenanceCommands::CargarDatosPorDefecto},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.supervisorCode)
+            answerCode("DRUV@");
+        for (const QString& q : c.confirmedBefore)
+            ts.op.expectMessage(q, platform::Yes);
+        ts.op.expectMessage(c.question, testsupport::ScriptedOperator::kEnter);
+        MaintenanceCommands commands(session, globals, kEmbedded);
+        bool loaded = false;
+        commands.defaultDataRunner = [&loaded] { loaded = true; };
+        (commands.*c.run)();
+        EXPECT_TRUE(ts.op.allAnswered());
+        EXPECT_EQ(ts.op.messageDefaults().last(), platform::No);
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(rows(session.gBaseDatos(), QStringLiteral("MV_ARTICULOS")), 1);
+    }
+}

@@ -17,10 +17,15 @@ public:
         ++automatic;
         return automaticStatus;
     }
-    void convertUsers() override { ++converted; }
+    sqltools::UserConversion convertUsers() override
+    {
+        ++converted;
+        return conversion;
+    }
     int modal = 0;
     int automatic = 0;
     int converted = 0;
+    sqltools::UserConversion conversion;
     int automaticStatus = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "mainwindow/Sorvalt.h"
 #include "platform/Ini.h"
 #include "runtime/ConfigStore.h"
+#include "runtime/MascaraConsulta.h"
 #include "runtime/ReportaError.h"
 #include "support/WriterHoldingTheLock.h"
 
@@ -202,6 +203,29 @@ TEST_F(StartupTest, OldConfigurationTableGetsItsValorAuxColumn)
     EXPECT_TRUE(db.ExisteCampoDB(QStringLiteral("TA_CONFIGURACION"), QStringLiteral("ValorAux")));
     EXPECT_TRUE(globals.gConsultas.gUsarMascarasConsultas);
     EXPECT_TRUE(globals.gConsultas.gRutaMascaraConsultas.endsWith(QStringLiteral("consultas.brq")));
+}
+
+// The update run of older versions wrote "CONSULTAS.BRQ": the lookups read that file, not a new one of their
+// own.
+TEST_F(StartupTest, TheLookupsReadTheMasksFileTheUpdateRunWrote)
+{
+    QFile upper(ts.dir().file(QStringLiteral("CONSULTAS.BRQ")));
+    ASSERT_TRUE(upper.open(QIODevice::WriteOnly));
+    upper.write(
+        ModGlobal::CodificaMascara({QStringLiteral("TARJETAS"), QStringLiteral("V_MV_TARJETAS"), {}, {}}));
+    upper.close();
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    db.gServidor = QStringLiteral("sqlite");
+    db.gDBName = QStringLiteral("masks");
+    db.OpenServerADODB(false, 3, QString(), false, false);
+    ASSERT_TRUE(db.gOpenFlag);
+    ts.op.setStrict(false);
+    ASSERT_TRUE(Sorvalt::InicializaConexion(session, QString(), &globals));
+    QList<ModGlobal::MascaraConsulta> masks;
+    ASSERT_TRUE(ModGlobal::LeeMascaras(globals.gConsultas.gRutaMascaraConsultas, &masks))
+        << globals.gConsultas.gRutaMascaraConsultas.toStdString();
+    ASSERT_EQ(masks.size(), 1);
+    EXPECT_EQ(masks.first().tabla, QStringLiteral("V_MV_TARJETAS"));
 }
 
 TEST_F(StartupTest, CommandLineReachesTheConnectionAndTheSession)

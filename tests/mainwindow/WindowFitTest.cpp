@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
 
@@ -76,6 +77,25 @@ TEST_F(WindowFitTest, MainWindowAndItsStatusBar)
     EXPECT_EQ(panel(w, "SERVER")->width(), share(1));
     EXPECT_GT(panel(w, "MENSAJE")->width(), messageWidth);
     expectFits(&w, QStringLiteral("FrmMdi-wide"));
+}
+
+// Centred on the screen's available area with room for the window manager's frame: at a desktop scale of 150%
+// a 768-pixel screen is 512 pixels high for the window, less than it was drawn for.
+TEST_F(WindowFitTest, TheMainWindowAndItsStatusBarStayOnTheScreen)
+{
+    FrmMdi w(session, globals, update, &style, sink());
+    ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::StartupEnd::MainWindow);
+    w.show();
+    QApplication::processEvents();
+    const QStringList problems = testsupport::screenProblems(&w) + testsupport::fitProblems(&w);
+    const QRect room = w.screen()->availableGeometry();
+    EXPECT_TRUE(problems.isEmpty()) << "screen " << room.width() << "x" << room.height() << ":\n"
+                                    << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(w.rect().contains(w.sbStatusBar->geometry()));
+    // A screen with room keeps the window at its drawn size.
+    if (room.height() >= 497 + 60) {
+        EXPECT_EQ(w.size(), QSize(640, 497));
+    }
 }
 
 TEST_F(WindowFitTest, ConsoleOpensMaximisedAndLeavesNoFrameWhenClosed)

@@ -12,6 +12,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTranslator>
 #include <functional>
@@ -202,6 +206,27 @@ TEST(QtOperator, BoxesSpeakTheFamilysWordsAndShowTheirWholeTitle)
     }
 }
 
+// The program's messages carry one title: those without one and those naming the program by its file name.
+TEST(QtOperator, TheProgramsMessagesHaveTheMainWindowsTitle)
+{
+    QtOperator op;
+    op.setProgramTitle(QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO"));
+    const std::pair<QString, QString> cases[] = {
+        {QString(), QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO")},
+        {QApplication::applicationName(), QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO")},
+        {QStringLiteral("Aviso al Operador"), QStringLiteral("Aviso al Operador")},
+    };
+    for (const auto& [given, shown] : cases) {
+        QString title;
+        whenModal([&](QWidget* w) {
+            title = w->windowTitle();
+            clickButton(w, QMessageBox::Ok);
+        });
+        op.message(QStringLiteral("Proceso Finalizado"), style::OkOnly, given, OK);
+        EXPECT_EQ(title, shown) << given.toStdString();
+    }
+}
+
 TEST(QtOperator, ABoxOpensOverAWindowThatStaysOnTop)
 {
     QtOperator op;
@@ -221,6 +246,36 @@ TEST(QtOperator, ABoxOpensOverAWindowThatStaysOnTop)
     question.exec();
     EXPECT_EQ(owner, &question);
     EXPECT_TRUE(onTop);
+}
+
+TEST(QtOperator, ALongListScrollsInsideABoxThatStaysOnTheScreen)
+{
+    QtOperator op;
+    QStringList failures;
+    for (int i = 0; i < 60; ++i)
+        failures << QStringLiteral("Exec. %1: Invalid column name 'COLUMNA%1'.").arg(i);
+    QStringList problems;
+    QStringList offScreen;
+    int scrollRange = 0;
+    QRect box;
+    whenModal([&](QWidget* w) {
+        box = w->frameGeometry();
+        problems = testsupport::fitProblems(w);
+        offScreen = testsupport::screenProblems(w);
+        if (auto* area = w->findChild<QScrollArea*>())
+            scrollRange = area->verticalScrollBar()->maximum();
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(op.message(QStringLiteral("La consulta termino con errores:\r\n") +
+                             failures.join(QStringLiteral("\r\n")),
+                         style::OkOnly | style::Critical, QString(), OK),
+              OK);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(offScreen.isEmpty()) << "screen " << screen.width() << "x" << screen.height() << ":\n"
+                                     << offScreen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    // The list is whole: what does not fit is reached by scrolling.
+    EXPECT_GT(scrollRange, 0) << "box " << box.width() << "x" << box.height();
 }
 
 TEST(Toolkit, SpanishTranslationsReachTheToolkitsOwnDialogs)

@@ -3,6 +3,7 @@
 #include "sqltools/Torvask.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -106,6 +107,34 @@ TEST_F(TorvaskTest, ChosenFileRunsFromMemoryAndIsNeverWritten)
     console.CmdEjecutar_Click();
     EXPECT_TRUE(db().ExisteTablaDB("F1"));
     EXPECT_TRUE(console.TxtSql->toPlainText().isEmpty());
+}
+
+// The result's columns are as wide as their names and values need (the grid had room, the texts were cut);
+// Salir gives the result's rows back.
+TEST_F(TorvaskTest, ResultColumnsShowTheirTextsWholeAndSalirDropsTheRows)
+{
+    Torvask console(ts.services(), db());
+    console.resize(900, 500);
+    console.show();
+    console.TxtSql->setPlainText(
+        "CREATE TABLE C3 (AGENTEDERETENCIONIIBB varchar(40), n int)\n"
+        "INSERT INTO C3 VALUES ('CONTRIBUYENTE DEL CONVENIO MULTILATERAL', 1), ('X', 2)\nGO\n"
+        "SELECT AGENTEDERETENCIONIIBB, n FROM C3\n");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar->click();
+    QTableWidget* rows = console.GrdDatos;
+    ASSERT_EQ(rows->rowCount(), 2);
+    const QFontMetrics header = rows->horizontalHeader()->fontMetrics();
+    const QFontMetrics cells = rows->fontMetrics();
+    EXPECT_GT(rows->columnWidth(0), header.horizontalAdvance(QStringLiteral("AGENTEDERETENCIONIIBB")));
+    EXPECT_GT(rows->columnWidth(0),
+              cells.horizontalAdvance(QStringLiteral("CONTRIBUYENTE DEL CONVENIO MULTILATERAL")));
+    EXPECT_LE(rows->columnWidth(0), std::max(100, rows->width() / 2));
+
+    console.CmdCancelar->click();
+    EXPECT_FALSE(console.model().result().has_value());
+    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_FALSE(console.isVisible());
 }
 
 TEST_F(TorvaskTest, EmptyPathAndEditorRunNothing)

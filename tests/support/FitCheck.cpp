@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -27,6 +28,8 @@ constexpr int kTitleButton = 28;
 constexpr int kTitlePadding = 16;
 // A text that touches its button's edges reads as clipped: keep a pixel free on each side.
 constexpr int kButtonSlack = 1;
+// A window manager's title bar, when the platform draws none.
+constexpr int kTitleBarHeight = 30;
 
 QString shown(const QString& text)
 {
@@ -224,6 +227,34 @@ QStringList fitProblems(const QWidget* window)
     QStringList problems;
     if (window)
         walk(window, window, problems);
+    return problems;
+}
+
+QStringList screenProblems(const QWidget* window)
+{
+    QStringList problems;
+    if (!window || !window->screen())
+        return problems;
+    const QRect room = window->screen()->availableGeometry();
+    QRect frame = window->frameGeometry();
+    // Without a window manager (offscreen) the frame is a thin border at most: a title bar still goes above
+    // the window on a desktop.
+    if (!window->windowFlags().testFlag(Qt::FramelessWindowHint))
+        frame.setTop(std::min(frame.top(), window->geometry().top() - kTitleBarHeight));
+    const auto where = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    if (!room.contains(frame))
+        problems << QStringLiteral("%1: its frame at %2 leaves the screen's available %3")
+                        .arg(nameOf(window), where(frame), where(room));
+    for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(window) || b->window() != window)
+            continue;
+        const QRect onScreen(b->mapToGlobal(QPoint(0, 0)), b->size());
+        if (!room.contains(onScreen))
+            problems << QStringLiteral("%1: lies at %2, off the screen's available %3")
+                            .arg(nameOf(b), where(onScreen), where(room));
+    }
     return problems;
 }
 

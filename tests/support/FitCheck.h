@@ -13,6 +13,11 @@ namespace testsupport {
 // fits.
 QStringList fitProblems(const QWidget* window);
 
+// What of a shown top-level window lies off its screen's available area (the area without the desktop's
+// panels): its frame, with at least a window manager's title bar above it (the offscreen platform draws only
+// a thin border), and every visible button. One line per fault; empty when all is on the screen.
+QStringList screenProblems(const QWidget* window);
+
 // Saves the window's painted pixels as screenshots/<name>.png under the working folder, for a look at it.
 bool saveScreenshot(QWidget* window, const QString& name);
 

@@ -88,9 +88,12 @@ int ScriptedOperator::message(const MessageRequest& r)
     EXPECT_TRUE(possible.contains(r.automaticAnswer))
         << "declared automatic answer " << r.automaticAnswer << " is not a button of \""
         << r.text.toStdString() << "\"";
+    messageDefaults_ << defaultAnswerOf(r.style);
     const Expectation* e = take(Kind::Message, r.text, r.title);
     if (!e)
         return r.automaticAnswer;
+    if (e->answer == kEnter)
+        return defaultAnswerOf(r.style);
     EXPECT_TRUE(possible.contains(e->answer))
         << "scripted answer " << e->answer << " is not a button of \"" << r.text.toStdString() << "\"";
     return e->answer;

@@ -13,6 +13,9 @@ namespace testsupport {
 // fragment matches any prompt of that kind).
 class ScriptedOperator : public platform::Operator {
 public:
+    // An answer to expectMessage: the box's default button, as Enter gives it.
+    static constexpr int kEnter = -1;
+
     ScriptedOperator() = default;
     ~ScriptedOperator() override;
 
@@ -28,6 +31,8 @@ public:
 
     // Every prompt seen, as "<kind>: <text>" (secret inputs show "***" for the answer).
     const QStringList& prompts() const { return prompts_; }
+    // The default button's answer of every message box seen, in order.
+    const QList<int>& messageDefaults() const { return messageDefaults_; }
     // Wait-window calls, "show: title" / "lines: a / b / c" / "hide".
     const QStringList& waitLog() const { return waitLog_; }
     // Answer setWaitLines gives (true: the operator pressed cancel).
@@ -63,6 +68,7 @@ private:
     std::deque<Expectation> queue_;
     Expectation current_{};
     QStringList prompts_;
+    QList<int> messageDefaults_;
     QStringList waitLog_;
     bool strict_ = true;
     bool waitCancel_ = false;

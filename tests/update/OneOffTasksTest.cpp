@@ -2,6 +2,7 @@
 #include "runtime/MascaraConsulta.h"
 #include "update/UpdateDriver.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace update;
@@ -45,6 +46,22 @@ TEST_F(OneOffTasksTest, AgregaConsultaAppendsOneRecordByteExactUnlessListed)
     driver.runTask(QStringLiteral("AgregaConsulta"), {QStringLiteral("v_mv_tarjetas"), QStringLiteral("X")});
     driver.runTask(QStringLiteral("AgregaConsulta"), {QStringLiteral("MA_OTR"), QStringLiteral("X")});
     EXPECT_EQ(bytes(), after);
+}
+
+// Without a masks file the run makes the one the lookups and the sign-in read, under the family's name, so a
+// case-sensitive file system does not end with two files.
+TEST_F(OneOffTasksTest, AgregaConsultaMakesTheFileTheLookupsRead)
+{
+    UpdateDriver driver(session);
+    driver.runTask(QStringLiteral("AgregaConsulta"),
+                   {QStringLiteral("V_MV_TARJETAS"), QStringLiteral("TARJETAS")});
+    EXPECT_EQ(QDir(session.programFolder)
+                  .entryList({QStringLiteral("*.brq"), QStringLiteral("*.BRQ")}, QDir::Files),
+              QStringList{QStringLiteral("consultas.brq")});
+    QList<MascaraConsulta> masks;
+    ASSERT_TRUE(ModGlobal::LeeMascaras(session.programFolder + QStringLiteral("consultas.brq"), &masks));
+    ASSERT_EQ(masks.size(), 1);
+    EXPECT_EQ(masks.first().tabla, QStringLiteral("V_MV_TARJETAS"));
 }
 
 TEST_F(OneOffTasksTest, CorrigeCuentaPrincipalPairsDeferredAccountsWithTheirBank)

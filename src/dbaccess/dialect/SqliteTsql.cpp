@@ -563,6 +563,10 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
     } else if (m.contains(QLatin1String("no such column"))) {
         e.native = 207;
         e.description = QStringLiteral("Invalid column name '%1'.").arg(quotedName(message, ":"));
+    } else if (m.startsWith(QLatin1String("table")) && m.contains(QLatin1String("has no column named"))) {
+        // An INSERT naming a column the table lacks.
+        e.native = 207;
+        e.description = QStringLiteral("Invalid column name '%1'.").arg(quotedName(message, "column named"));
     } else if (m.contains(QLatin1String("duplicate column name"))) {
         e.native = 2705;
         e.description =
@@ -590,6 +594,9 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
         e.native = 195;
         e.description =
             QStringLiteral("'%1' is not a recognized built-in function name.").arg(quotedName(message, ":"));
+    } else if (m.startsWith(QLatin1String("near \"")) && m.endsWith(QLatin1String("\": syntax error"))) {
+        // near "LIMIT": syntax error
+        return errors::syntaxNear(message.mid(6, message.size() - 6 - 15));
     } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")) ||
                m.contains(QLatin1String("unrecognized token"))) {
         e.native = 102;

@@ -168,6 +168,8 @@ TEST_F(ServerAnswers, MessagesAreTheServersWords)
              Case{"SELECT 'a' + 1",
                   "Conversion failed when converting the varchar value 'a' to data type int."},
              Case{"SELECT 1 WHERE 1 IN ()", "Incorrect syntax near ')'."},
+             Case{"INSERT INTO N (a, Administrador) VALUES (3, 1)", "Invalid column name 'Administrador'."},
+             Case{"SELECT a FROM N ORDER LIMIT 1", "Incorrect syntax near 'LIMIT'."},
          }) {
         const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
         ASSERT_FALSE(r.ok) << c.tsql;
