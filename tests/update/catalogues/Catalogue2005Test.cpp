@@ -227,6 +227,21 @@ TEST_F(Catalogue2005Rows, AmountWithoutVatRowByRow)
     EXPECT_EQ(progress(), QStringList{L + "13/05/2005"});
 }
 
+TEST_F(Catalogue2005Rows, AmountWithoutVatIsStoredToTheMoneyScale)
+{
+    exec(
+        s("CREATE TABLE V_MV_STOCK (ID int NOT NULL PRIMARY KEY, TC nvarchar(4), IDCOMPROBANTE nvarchar(13), "
+          "IDCOMPLEMENTO int, IDARTICULO nvarchar(25), PRECIOVENTA money, IVARI int)"));
+    exec(s(
+        "CREATE TABLE V_MV_CPTE (TC nvarchar(4), IDCOMPROBANTE nvarchar(13), IDCOMPLEMENTO int, CONDICIONIVA "
+        "nvarchar(4))"));
+    exec(s("INSERT INTO V_MV_STOCK VALUES (1, 'FC', '1', 0, 'A', 100, 21)"));
+    exec(s("INSERT INTO V_MV_CPTE VALUES ('FC', '1', 0, '   3')"));
+    runRow("13/05/2005");
+    // 100 / 1.21 = 82.64462809..., kept to the four places of money
+    EXPECT_EQ(one(s("SELECT importe_s_iva FROM V_MV_STOCK WHERE ID = 1")).toDouble(), 82.6446);
+}
+
 TEST_F(Catalogue2005Rows, StockTriggersAreOnAgainAfterAFailure)
 {
     // No V_MV_CPTE: the row walk cannot be read and the run stops inside it.
