@@ -11,6 +11,26 @@ namespace {
 
 const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
+// The date and the time a date text's match names; the time's captures (hour, minute, second, fraction)
+// start at `timeAt`. Invalid when they name no moment.
+QDateTime matchedDateTime(const QRegularExpressionMatch& m, int timeAt, int y, int mo, int d)
+{
+    int h = 0, mi = 0, se = 0, ms = 0;
+    if (!m.captured(timeAt).isEmpty()) {
+        h = m.captured(timeAt).toInt();
+        mi = m.captured(timeAt + 1).toInt();
+        se = m.captured(timeAt + 2).toInt();
+        const QString frac = m.captured(timeAt + 3);
+        if (!frac.isEmpty())
+            ms = (frac + QStringLiteral("00")).left(3).toInt();
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, se, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
 } // namespace
 
 QDateTime parseDate(const QString& text, int style)
@@ -25,7 +45,7 @@ QDateTime parseDate(const QString& text, int style)
                        ".-](\\d{2,4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
     static const QRegularExpression compact(
         QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+    int y = 0, mo = 0, d = 0;
     QRegularExpressionMatch m = iso.match(s);
     if (m.hasMatch()) {
         y = m.captured(1).toInt();
@@ -47,19 +67,7 @@ QDateTime parseDate(const QString& text, int style)
     } else {
         return {};
     }
-    if (!m.captured(4).isEmpty()) {
-        h = m.captured(4).toInt();
-        mi = m.captured(5).toInt();
-        se = m.captured(6).toInt();
-        QString frac = m.captured(7);
-        if (!frac.isEmpty())
-            ms = (frac + QStringLiteral("00")).left(3).toInt();
-    }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, se, ms);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time);
+    return matchedDateTime(m, 4, y, mo, d);
 }
 
 QString formatIso(const QDateTime& dt)
@@ -397,20 +405,7 @@ QDateTime literalDate(const QString& text, DateKind kind)
     } else {
         return {};
     }
-    int h = 0, mi = 0, se = 0, ms = 0;
-    if (!m.captured(timeAt).isEmpty()) {
-        h = m.captured(timeAt).toInt();
-        mi = m.captured(timeAt + 1).toInt();
-        se = m.captured(timeAt + 2).toInt();
-        const QString frac = m.captured(timeAt + 3);
-        if (!frac.isEmpty())
-            ms = (frac + QStringLiteral("00")).left(3).toInt();
-    }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, se, ms);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time);
+    return matchedDateTime(m, timeAt, y, mo, d);
 }
 
 // The value as a column of the kind stores it: datetime keeps three-hundredths of a second, smalldatetime
