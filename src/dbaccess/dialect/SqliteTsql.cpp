@@ -353,7 +353,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
             continue;
         const Token& first = texts.tokens[slot.token];
         const size_t length = slot.end - slot.token;
-        const bool signedNumber = length == 2 && texts.tokens[slot.token + 1].kind == Token::Number;
+        const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
+                                  texts.tokens[slot.token + 1].kind == Token::Number;
         if (isDateType(declared)) {
             Token value = first;
             value.kind = Token::String;
