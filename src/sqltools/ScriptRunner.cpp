@@ -217,6 +217,8 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
             statement = withPlaceholders(statement, database);
             execute(statement);
             lineFailed(statement);
+            if (goOn && !goOn(statement))
+                return;
             continue;
         }
         if (!dropGuard(run, line, PermiteDrop))
@@ -228,6 +230,8 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
             QString statement = withoutLineEnds(pending);
             execute(statement);
             lineFailed(statement);
+            if (goOn && !goOn(statement))
+                return;
             pending = line + kCrLf;
         } else if (!trimmed.isEmpty()) {
             pending += line + kCrLf;
@@ -244,6 +248,8 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
             failureNotice(errors.Item(0).Description);
             errors.Clear();
         }
+        if (goOn)
+            goOn(statement);
     }
 }
 
@@ -281,7 +287,8 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
     const QString last = QString::number(batches.size() - 1);
     std::vector<BatchState> state(batches.size(), BatchState::Pending);
     std::vector<ScriptFailure> lastFailure(batches.size());
-    for (int pass = 1; pass <= kMaxPasses; ++pass) {
+    bool stopped = false;
+    for (int pass = 1; pass <= kMaxPasses && !stopped; ++pass) {
         bool repeat = false;
         for (qsizetype i = 0; i < batches.size(); ++i) {
             // Later passes re-run only what failed, so a batch that worked is never run twice.
@@ -325,6 +332,10 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
                     repeat = true;
             }
             errors.Clear();
+            if (ran && goOn && !goOn(text)) {
+                stopped = true;
+                break;
+            }
             session_.services.pump.keepResponsive();
         }
         if (!repeat)

@@ -13,6 +13,7 @@ QString systemVariable(const QString& name)
         {"@@VERSION", "tsql_version()"},
         {"@@SERVERNAME", "SERVERPROPERTY('MachineName')"},
         {"@@SPID", "1"},
+        {"@@TRANCOUNT", "tsql_trancount()"},
     };
     for (const auto& [variable, expression] : table)
         if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0)

@@ -131,7 +131,7 @@ private:
                                          "ALTER",     "DROP",   "EXEC",     "EXECUTE",  "SET",     "IF",
                                          "PRINT",     "RETURN", "TRUNCATE", "DECLARE",  "GRANT",   "WHILE",
                                          "RAISERROR", "USE",    "COMMIT",   "ROLLBACK", "DISABLE", "ENABLE",
-                                         "REVOKE",    "DENY",   "WAITFOR"};
+                                         "REVOKE",    "DENY",   "WAITFOR",  "SAVE"};
         for (const char* k : kw)
             if (t.upper == QLatin1String(k))
                 return true;
@@ -223,7 +223,7 @@ private:
             return first != QLatin1String("ALTER");
         static const char* const always[] = {"BEGIN",     "DECLARE", "PRINT",   "TRUNCATE", "WHILE",
                                              "USE",       "GRANT",   "REVOKE",  "COMMIT",   "ROLLBACK",
-                                             "RAISERROR", "DBCC",    "WAITFOR", "RETURN"};
+                                             "RAISERROR", "DBCC",    "WAITFOR", "RETURN",   "SAVE"};
         for (const char* w : always)
             if (u == QLatin1String(w))
                 return !(grantLike && (u == QLatin1String("GRANT")));

@@ -117,6 +117,8 @@ struct Translator {
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
 
+// BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (Transactions.cpp).
+void transactionStatement(const Toks& in, Program& out);
 // A procedure of the installation that the layer answers itself, or nothing (ConfigProcedure.cpp).
 std::optional<Step> answeredProcedure(const QString& name, const ExecArgs& args);
 // The values an INSERT or UPDATE writes into columns, and the date texts a statement compares with

@@ -4,6 +4,7 @@
 #include "dbaccess/ErrorLog.h"
 #include "dbaccess/SqlLiterals.h"
 #include "dbaccess/Transaction.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/ReportaError.h"
@@ -61,12 +62,7 @@ Catalogue::Pass Catalogue::passFor(const QString& key) const
 UpdateRun::UpdateRun(runtime::Session& session) : session_(session)
 {
     scriptRunner = [this](const QString& path, const ScriptRun& how, bool& permiteDrop) {
-        std::vector<sqltools::ScriptFailure> failures;
-        if (how.statistics)
-            Sorvalt::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine, &failures);
-        else
-            LBM_Common::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine, &failures);
-        scriptFailed(QFileInfo(path).fileName(), failures);
+        runScriptFile(path, how, permiteDrop);
     };
     colourSource = [] {
         // Never seeded, as the family's programs: every start gives the same colours.
@@ -77,6 +73,30 @@ UpdateRun::UpdateRun(runtime::Session& session) : session_(session)
         const quint32 blue = channel(generator);
         return red + 256 * green + 65536 * blue;
     };
+}
+
+void UpdateRun::runScriptFile(const QString& path, const ScriptRun& how, bool& permiteDrop)
+{
+    const QString file = QFileInfo(path).fileName();
+    sqltools::ScriptRunner runner(session_, how.statistics ? session_.gBaseEstadisticas() : db(),
+                                  how.statistics ? sqltools::RunnerOptions::statisticsDatabase()
+                                                 : sqltools::RunnerOptions::mainDatabase());
+    // Each batch on the main database may end the step's transaction; nothing of the script runs after one
+    // that did, as nothing would undo it.
+    std::optional<QString> lost;
+    if (!how.statistics)
+        runner.goOn = [&](const QString& statement) {
+            lost = stepTransactionLost(QStringLiteral("el script ") + file + QStringLiteral(" (") +
+                                           shortText(statement) + QLatin1Char(')'),
+                                       false);
+            return !lost;
+        };
+    runner.Ejecutar(path, nullptr, how.filter, permiteDrop, how.byLine);
+    scriptFailed(file, runner.failures());
+    if (lost) {
+        stepTransaction_.reset();
+        throw StopRun(*lost);
+    }
 }
 
 dbaccess::DB_Dll& UpdateRun::db()
@@ -197,6 +217,7 @@ QString UpdateRun::readKey()
 void UpdateRun::GrabaFecha(const QString& next)
 {
     checkStepLink();
+    checkStepTransaction(QString(), /*keyWrite=*/true);
     if (!current_ || current_->keyWriteLogs)
         appendLine(kLinea + passKey_);
     // By CLAVE alone: where the key has rows in several groups, all of them move together.
@@ -255,6 +276,7 @@ void UpdateRun::verifyKey(const QString& expected, const QString& failure)
 
 void UpdateRun::writeFirstKey(const QString& key)
 {
+    checkStepTransaction(QString(), /*keyWrite=*/true);
     // A row that exists with an empty value is updated, so the key never has two rows.
     const std::optional<QStringList> keys = storedKeys();
     if (!keys)
@@ -282,6 +304,8 @@ bool UpdateRun::atomicHere(std::optional<Atomicity> own) const
 void UpdateRun::beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own)
 {
     stepLink_.reset();
+    stepTransaction_.reset();
+    levelLeftOpenBy_.clear();
     if (!atomicHere(own))
         return;
     tx.emplace(db().gCnn);
@@ -290,6 +314,60 @@ void UpdateRun::beginStep(std::optional<dbaccess::Transaction>& tx, std::optiona
                       QStringLiteral(": ") + tx->beginStatus().description() +
                       QStringLiteral(". La actualizacion se detiene."));
     stepLink_ = db().linkGeneration();
+    stepTransaction_ = openTransaction();
+    if (!stepTransaction_)
+        throw StopRun(QStringLiteral("No se pudo leer la transaccion del paso ") + passKey_ +
+                      QStringLiteral(". La actualizacion se detiene."));
+}
+
+std::optional<UpdateRun::TransactionMark> UpdateRun::openTransaction()
+{
+    if (!transactionByTranCount)
+        if (const dialect::SqliteTsql* layer = db().gCnn.tsql()) {
+            const dialect::SqliteTsql::OpenTransaction open = layer->openTransaction();
+            return TransactionMark{open.levels, open.id};
+        }
+    ++statements_;
+    ado::Recordset rs;
+    db().EjecutaConsultaSQL(QStringLiteral("SELECT @@TRANCOUNT"), nullptr, &rs);
+    if (rs.State() != ado::adStateOpen || rs.Eof())
+        return std::nullopt;
+    return TransactionMark{rs.value(0).toInt(), 0};
+}
+
+std::optional<QString> UpdateRun::stepTransactionLost(const QString& what, bool keyWrite)
+{
+    if (!stepTransaction_)
+        return std::nullopt;
+    const QString stop =
+        QStringLiteral(". La actualizacion se detiene en el paso ") + passKey_ +
+        QStringLiteral(" sin pasar al paso siguiente; lo que quedaba abierto se deshace y el "
+                       "paso se repite completo en la proxima ejecucion.");
+    const QString where = what.isEmpty() ? QStringLiteral("antes de grabar la fecha") : what;
+    const std::optional<TransactionMark> now = openTransaction();
+    if (!now)
+        return QStringLiteral("No se pudo leer la transaccion del paso ") + passKey_ +
+               QStringLiteral(" despues de ") + where + stop;
+    // On a server only the count tells; the embedded engine also tells a transaction begun anew apart.
+    if (now->levels < stepTransaction_->levels || now->id != stepTransaction_->id)
+        return QStringLiteral("La transaccion del paso ") + passKey_ + QStringLiteral(" termino en ") +
+               where + stop;
+    if (now->levels == stepTransaction_->levels)
+        levelLeftOpenBy_.clear();
+    else if (levelLeftOpenBy_.isEmpty())
+        levelLeftOpenBy_ = what.isEmpty() ? QStringLiteral("una accion del paso") : what;
+    if (keyWrite && now->levels != stepTransaction_->levels)
+        return QStringLiteral("Quedo abierta una transaccion que inicio ") + levelLeftOpenBy_ +
+               QStringLiteral(" dentro de la del paso ") + passKey_ + stop;
+    return std::nullopt;
+}
+
+void UpdateRun::checkStepTransaction(const QString& what, bool keyWrite)
+{
+    if (const std::optional<QString> lost = stepTransactionLost(what, keyWrite)) {
+        stepTransaction_.reset();
+        throw StopRun(*lost);
+    }
 }
 
 void UpdateRun::checkStepLink()
@@ -307,7 +385,9 @@ void UpdateRun::commitStep(std::optional<dbaccess::Transaction>& tx)
     if (!tx)
         return;
     checkStepLink();
+    checkStepTransaction(QString(), /*keyWrite=*/true);
     stepLink_.reset();
+    stepTransaction_.reset();
     const ado::Status st = tx->commit();
     tx.reset();
     if (!st.ok())

@@ -116,6 +116,7 @@ public:
         restartDone_ = false;
         statements_ = 0;
         passes_ = 0;
+        stepTransaction_.reset();
     }
     // Writes the run's missing scripts to their file beside the error log, for the summary to name.
     void keepMissingScriptsList();
@@ -128,6 +129,8 @@ public:
     bool atomicHere(std::optional<Atomicity> own) const;
     // Test seam: runs between a step's actions and its key write (where a crash must not leave half a step).
     std::function<void(const Catalogue& catalogue, const QString& key)> beforeKeyWrite;
+    // Test seam: the step's transaction is read by @@TRANCOUNT, as on SQL Server, on the embedded engine too.
+    bool transactionByTranCount = false;
 
     // Statements sent (key reads and writes included), for the benchmark.
     qint64 statements() const { return statements_; }
@@ -179,6 +182,22 @@ private:
     void beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own);
     void commitStep(std::optional<dbaccess::Transaction>& tx);
     void checkStepLink();
+    // The main connection's open transaction: the embedded engine's own record of it (levels and which
+    // outermost transaction), or @@TRANCOUNT alone on a server; nullopt when it could not be read.
+    struct TransactionMark {
+        int levels = 0;
+        quint64 id = 0;
+    };
+    std::optional<TransactionMark> openTransaction();
+    // When the step's transaction is no longer the one it began, the text of the stop that follows; `what`
+    // names the script or statement that just ran. With `keyWrite`, a level begun in the step and left open
+    // ends it too (its COMMIT would no longer commit the step).
+    std::optional<QString> stepTransactionLost(const QString& what, bool keyWrite);
+    void checkStepTransaction(const QString& what, bool keyWrite = false);
+    // What an action is called in the stop's text, when it can end the step's transaction.
+    std::optional<QString> transactionActor(const Action& action) const;
+    // The script runner the run uses unless a test puts its own in.
+    void runScriptFile(const QString& path, const ScriptRun& how, bool& permiteDrop);
     void addColumn(const AddColumn& a);
     enum class ColumnCheck { Missing, Done };
     // The checks of one column addition, counted and logged; Missing when the column is to be added.
@@ -224,6 +243,10 @@ private:
     RunTally tally_;
     bool severalKeysReported_ = false;
     std::optional<int> stepLink_; // the main connection's link generation when the step's transaction began
+    // The main connection's transaction once the step began it, and what first took it to more levels than
+    // that without bringing it back.
+    std::optional<TransactionMark> stepTransaction_;
+    QString levelLeftOpenBy_;
     // The file names of the script folder as last listed, with the folder's change time then.
     struct ScriptFolderListing {
         QString path;

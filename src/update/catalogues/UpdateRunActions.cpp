@@ -213,15 +213,39 @@ void UpdateRun::runActions(const Actions& actions)
 {
     for (size_t i = 0; i < actions.size();) {
         const size_t columns = columnsTogether(actions, i);
-        if (columns > 1)
+        std::optional<QString> actor;
+        if (columns > 1) {
             addColumns(actions, i, columns);
-        else
+        } else {
             runAction(actions[i]);
+            actor = transactionActor(actions[i]);
+        }
         i += columns;
         checkStepLink();
+        if (actor)
+            checkStepTransaction(*actor);
         if (endCatalogue_)
             return;
     }
+}
+
+std::optional<QString> UpdateRun::transactionActor(const Action& action) const
+{
+    // Guards and questions are not among them: the actions inside are checked one by one.
+    if (const auto* a = std::get_if<Script>(&action.v))
+        return a->statistics ? std::nullopt : std::optional<QString>(QStringLiteral("el script ") + a->file);
+    if (const auto* a = std::get_if<RunScript>(&action.v))
+        return QStringLiteral("el script ") + a->file;
+    if (const auto* a = std::get_if<Statement>(&action.v))
+        return a->statistics ? std::nullopt
+                             : std::optional<QString>(QStringLiteral("la sentencia ") + shortText(a->sql));
+    if (const auto* a = std::get_if<DirectStatement>(&action.v))
+        return QStringLiteral("la sentencia ") + shortText(a->sql);
+    if (const auto* a = std::get_if<Task>(&action.v))
+        return QStringLiteral("la tarea ") + a->name;
+    if (const auto* a = std::get_if<Custom>(&action.v))
+        return a->name;
+    return std::nullopt;
 }
 
 void UpdateRun::runAction(const Action& action)
