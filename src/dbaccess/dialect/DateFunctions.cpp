@@ -453,6 +453,12 @@ QString numberAsDate(double days, const QString& declared)
 
 bool looksLikeDate(const QString& text)
 {
+    // Most texts compared are no dates, and a date starts with a digit.
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace())
+        ++first;
+    if (first == text.size() || !text[first].isDigit() || text.size() > 40)
+        return false;
     static const QRegularExpression re(QStringLiteral(
         "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
     return re.match(text).hasMatch();

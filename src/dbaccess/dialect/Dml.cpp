@@ -210,9 +210,9 @@ std::shared_ptr<ColumnTexts> updateTexts(const Toks& t)
 // The date texts a SELECT or DELETE compares with columns.
 std::shared_ptr<ColumnTexts> comparedTexts(const Toks& t)
 {
-    auto texts = std::make_shared<ColumnTexts>();
-    comparedDates(t, *texts);
-    return texts;
+    ColumnTexts texts;
+    comparedDates(t, texts);
+    return texts.places.empty() ? nullptr : std::make_shared<ColumnTexts>(std::move(texts));
 }
 
 QString Translator::update(const Toks& t, Ctx& ctx)

@@ -29,8 +29,6 @@ bool valueMatters(const Token& t, const Token* prev, const Token* next)
     }
     if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive))
         return true;
-    if (!looksLikeDate(t.text))
-        return false;
     const auto compares = [](const Token* x) {
         if (!x)
             return false;
@@ -39,7 +37,7 @@ bool valueMatters(const Token& t, const Token* prev, const Token* next)
                 return true;
         return x->is("BETWEEN") || x->is("AND");
     };
-    return compares(prev) || compares(next);
+    return (compares(prev) || compares(next)) && looksLikeDate(t.text);
 }
 
 // The characters that stand for the literals in a key; a text holding one of them has no key.

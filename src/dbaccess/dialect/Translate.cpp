@@ -194,8 +194,7 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
     if (select) {
-        std::shared_ptr<ColumnTexts> texts = comparedTexts(t);
-        if (!texts->places.empty()) {
+        if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
             texts->tokens = t;
             texts->build = [self = tr](const Toks& changed) mutable {
                 Ctx c;
