@@ -24,7 +24,7 @@ const QString kEnd = QStringLiteral("10/10/2026");
 struct Crash {};
 
 // Fails the statements that hold `marker` with the server's error `native` (a full disk by default).
-class FullDiskLink : public dbaccess::ConnectionLink {
+class FailingStatementLink : public dbaccess::ConnectionLink {
 public:
     ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
                         ado::Recordset* result) override
@@ -199,7 +199,7 @@ TEST_F(RunProtocol, AFullDiskOrALockConflictStopsTheRunBeforeTheKeyMovesAndTheRe
         setKey(QStringLiteral("05/11/2025"));
         const Catalogue t = table(
             {column("V_MV_TROPA", "Remanente", "float"), column("V_MV_TROPA", "TieneRemanente", "bit")});
-        FullDiskLink failing;
+        FailingStatementLink failing;
         failing.marker = QStringLiteral("TieneRemanente");
         failing.native = c.native;
         failing.description = QString::fromLatin1(c.description);
@@ -477,7 +477,7 @@ TEST_F(RunProtocolDriver, ALongListOfMissingScriptsGoesToAFileAndTheLogShowsItsH
 TEST_F(RunProtocolDriver, AStopStatesTheKeyTheTableHolds)
 {
     exec(QStringLiteral("CREATE TABLE V_MV_TROPA (IdTropa int)"));
-    FullDiskLink full;
+    FailingStatementLink full;
     full.marker = QStringLiteral("Remanente");
     session.gBaseDatos().setLink(&full);
     Catalogue c = update::stepsFrom2024();
