@@ -28,8 +28,8 @@ protected:
         exec("CREATE TABLE V_MV_CPTEACCIONES (TC varchar(4), IdComprobante varchar(20), IdComplemento int, "
              "Tipo_accion varchar(2), FECHAHORA datetime, Usuario varchar(50), PC varchar(50), SYSTEMUSER "
              "varchar(255), Proceso varchar(255), ProcesoLote varchar(25), Cuenta varchar(15))");
-        exec("INSERT INTO MV_EJERCICIOS VALUES (2022, '2022-01-01', '2022-12-31', 1, 1, 1, 1)");
-        exec("INSERT INTO MV_EJERCICIOS VALUES (2023, '2023-03-01', '2024-02-29', 0, 0, 0, 0)");
+        exec("INSERT INTO MV_EJERCICIOS VALUES (2022, '20220101', '20221231', 1, 1, 1, 1)");
+        exec("INSERT INTO MV_EJERCICIOS VALUES (2023, '20230301', '20240229', 0, 0, 0, 0)");
         for (const char* key : {"FECHAOPERDESDE", "FECHAOPERHASTA", "PERIODO"})
             exec(QStringLiteral(
                      "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('%1', 'DATOS', 'antes')")

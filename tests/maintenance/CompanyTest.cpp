@@ -66,8 +66,8 @@ protected:
                  "CREATE TABLE MV_EJERCICIOS (Periodo int, [Fecha DESDE] datetime, [Fecha Hasta] datetime, "
                  "Cerrado "
                  "int, Cancelacion int)",
-                 "INSERT INTO MV_EJERCICIOS VALUES (2022, '2022-01-01', '2022-12-31', 1, 1)",
-                 "INSERT INTO MV_EJERCICIOS VALUES (2023, '2023-01-01', '2023-12-31', 0, 0)",
+                 "INSERT INTO MV_EJERCICIOS VALUES (2022, '20220101', '20221231', 1, 1)",
+                 "INSERT INTO MV_EJERCICIOS VALUES (2023, '20230101', '20231231', 0, 0)",
                  "INSERT INTO MA_CUENTAS VALUES ('1', 'UNO', 1), ('2', 'DOS', 2), ('3', NULL, 3), ('4', "
                  "'CUATRO', 4)",
                  "INSERT INTO MA_CUENTASADIC VALUES ('2', 'CALLE 2'), ('4', 'FALLA')",
@@ -76,16 +76,16 @@ protected:
                  "CUENTA, TC, "
                  "Sucursal, Numero, Letra, fecha, Concepto, FECHAHORA_GRABACION, Importe, [Debe-Haber]) "
                  "VALUES "
-                 "('AS', 2023, 1, 1, 1, '1', 'FC', '0001', '00000001', 'A', '2023-01-10', 'YA ESTA', "
-                 "'2023-01-10', 5, 'D'), "
-                 "('AS', 2023, 1, 2, 2, '2', 'FC', '0001', '00000012', 'A', '2023-01-15', 'SEGUNDA', "
-                 "'2023-01-15 10:20:30', 7, 'H'), "
-                 "('AS', 2023, 1, 2, 1, '1', 'FC', '0001', '00000012', 'A', '2023-01-15', "
-                 "'UN CONCEPTO MUY LARGO QUE PASA DE LOS CINCUENTA CARACTERES SIN DUDA', '2023-01-15 "
+                 "('AS', 2023, 1, 1, 1, '1', 'FC', '0001', '00000001', 'A', '20230110', 'YA ESTA', "
+                 "'20230110', 5, 'D'), "
+                 "('AS', 2023, 1, 2, 2, '2', 'FC', '0001', '00000012', 'A', '20230115', 'SEGUNDA', "
+                 "'2023-01-15T10:20:30', 7, 'H'), "
+                 "('AS', 2023, 1, 2, 1, '1', 'FC', '0001', '00000012', 'A', '20230115', "
+                 "'UN CONCEPTO MUY LARGO QUE PASA DE LOS CINCUENTA CARACTERES SIN DUDA', '2023-01-15T"
                  "10:20:30', "
                  "100.5, 'D'), "
-                 "('AS', 2023, 2, 5, 1, '4', 'RC', '0002', '00000003', 'B', '2023-02-01', 'TERCERA', "
-                 "'2023-02-01', 3, 'D')",
+                 "('AS', 2023, 2, 5, 1, '4', 'RC', '0002', '00000003', 'B', '20230201', 'TERCERA', "
+                 "'20230201', 3, 'D')",
              })
             exec(QString::fromUtf8(sql));
         summary = ts.dir().file(QStringLiteral("ControlEmpresas.txt"));
@@ -356,24 +356,24 @@ TEST_F(CompanyTest, FiscalYearStateCheck)
     };
     const Case cases[] = {
         {"no_years", "", 2023, false, "No se han creado Ejercicios!!!\rPara crear"},
-        {"year_missing", "INSERT INTO MV_EJERCICIOS VALUES (2022, '2022-01-01', '2022-12-31', 1, 0)", 2030,
-         true, ""},
-        {"closed", "INSERT INTO MV_EJERCICIOS VALUES (2023, '2023-01-01', '2023-12-31', 1, 0)", 2023, false,
+        {"year_missing", "INSERT INTO MV_EJERCICIOS VALUES (2022, '20220101', '20221231', 1, 0)", 2030, true,
+         ""},
+        {"closed", "INSERT INTO MV_EJERCICIOS VALUES (2023, '20230101', '20231231', 1, 0)", 2023, false,
          "El Periodo tiene realizado el Cierre de libros contables "},
-        {"cancelled", "INSERT INTO MV_EJERCICIOS VALUES (2023, '2023-01-01', '2023-12-31', 0, 1)", 2023,
-         false, "El Periodo tiene realizada la Cancelacion de saldos de cuentas de resultados"},
-        {"both", "INSERT INTO MV_EJERCICIOS VALUES (2023, '2023-01-01', '2023-12-31', 1, 1)", 2023, false,
+        {"cancelled", "INSERT INTO MV_EJERCICIOS VALUES (2023, '20230101', '20231231', 0, 1)", 2023, false,
+         "El Periodo tiene realizada la Cancelacion de saldos de cuentas de resultados"},
+        {"both", "INSERT INTO MV_EJERCICIOS VALUES (2023, '20230101', '20231231', 1, 1)", 2023, false,
          "El Periodo tiene realizado el Cierre y la Cancelacion de saldos de cuentas de resultados"},
         {"previous_open",
-         "INSERT INTO MV_EJERCICIOS VALUES (2022, '2022-01-01', '2022-12-31', 0, 0), (2023, '2023-01-01', "
-         "'2023-12-31', NULL, NULL)",
+         "INSERT INTO MV_EJERCICIOS VALUES (2022, '20220101', '20221231', 0, 0), (2023, '20230101', "
+         "'20231231', NULL, NULL)",
          2023, false, "El Periodo anterior (2022) no tiene realizado el cierre"},
         {"previous_null",
-         "INSERT INTO MV_EJERCICIOS VALUES (2022, '2022-01-01', '2022-12-31', NULL, 0), (2023, '2023-01-01', "
-         "'2023-12-31', 0, 0)",
+         "INSERT INTO MV_EJERCICIOS VALUES (2022, '20220101', '20221231', NULL, 0), (2023, '20230101', "
+         "'20231231', 0, 0)",
          2023, true, ""},
-        {"first_open", "INSERT INTO MV_EJERCICIOS VALUES (2023, '2023-01-01', '2023-12-31', 0, 0)", 2023,
-         true, ""},
+        {"first_open", "INSERT INTO MV_EJERCICIOS VALUES (2023, '20230101', '20231231', 0, 0)", 2023, true,
+         ""},
     };
     for (const Case& c : cases) {
         exec("DELETE FROM MV_EJERCICIOS");

@@ -37,9 +37,9 @@ protected:
                  "INSERT INTO V_TA_Cpra_Vta VALUES ('   1', 7.5)",
                  "INSERT INTO V_MV_CPTE VALUES ('FC', '000100000001A', 0, '   1'), ('FC', '000100000002A', "
                  "3, '   1')",
-                 "INSERT INTO MV_ASIENTOS (FECHA, FECHASUBDIARIO) VALUES ('2003-01-01', '2003-02-01'), "
-                 "('2003-03-01', "
-                 "'2003-03-01'), ('2003-04-01', NULL)",
+                 "INSERT INTO MV_ASIENTOS (FECHA, FECHASUBDIARIO) VALUES ('20030101', '20030201'), "
+                 "('20030301', "
+                 "'20030301'), ('20030401', NULL)",
              })
             exec(QString::fromUtf8(sql));
     }
@@ -200,9 +200,9 @@ protected:
                  "TITULO bit)",
                  "CREATE TABLE MA_CUENTASCCOSTO (CUENTA nvarchar(15), CCOSTO nvarchar(10))",
                  "CREATE TABLE MV_ASIENTOSCCOSTO (ID int, CCOSTO nvarchar(10))",
-                 "INSERT INTO TA_CCOSTO VALUES (' 12', 'O''NEIL', '2020-05-06 07:08:09', NULL, NULL, 1, "
+                 "INSERT INTO TA_CCOSTO VALUES (' 12', 'O''NEIL', '2020-05-06T07:08:09', NULL, NULL, 1, "
                  "NULL), "
-                 "('A B', 'INTERIOR', '2020-01-01', NULL, 0, 0, 0), ('7', 'SIETE', '2020-01-01', NULL, 0, 0, "
+                 "('A B', 'INTERIOR', '20200101', NULL, 0, 0, 0), ('7', 'SIETE', '20200101', NULL, 0, 0, "
                  "0)",
                  "INSERT INTO MA_CUENTASCCOSTO VALUES ('111', ' 12'), ('112', 'A B')",
                  "INSERT INTO MV_ASIENTOSCCOSTO VALUES (1, ' 12'), (2, ' 12'), (3, '7')",
@@ -236,7 +236,7 @@ TEST_F(CostCentreTest, BlanksAroundACodeAreRemovedEverywhere)
 
 TEST_F(CostCentreTest, ACodeAlreadyPresentRollsItsRowBackAndStops)
 {
-    exec("INSERT INTO TA_CCOSTO VALUES (' 7', 'OTRO SIETE', '2020-01-01', NULL, 0, 0, 0)");
+    exec("INSERT INTO TA_CCOSTO VALUES (' 7', 'OTRO SIETE', '20200101', NULL, 0, 0, 0)");
     exec("INSERT INTO MA_CUENTASCCOSTO VALUES ('113', ' 7')");
     ts.op.expectMessage(QStringLiteral("duplicate"), platform::OK);
     EXPECT_EQ(CostCentreRepair(session).ejecutar(), CostCentreRepair::Outcome::Failed);

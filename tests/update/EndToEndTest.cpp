@@ -1,5 +1,6 @@
 #include "ChainWalk.h"
 #include "ProgramRun.h"
+#include "dbaccess/dialect/Engine.h"
 #include "runtime/DbFixture.h"
 #include "support/TempDir.h"
 #include "update/UpdateDriver.h"
@@ -176,7 +177,13 @@ TEST(EndToEnd, FromTheEmptyKeyEveryColumnLandsAndASecondRunWritesNothing)
             ASSERT_TRUE(c.found) << what;
             EXPECT_EQ(bareType(c.type), bareType(a.type)) << what;
             if (a.defaultValue.isValid()) {
-                EXPECT_EQ(bareDefault(c.defaultValue), bareDefault(a.defaultValue.toString())) << what;
+                // a date column stores a number default as the date it stands for
+                QString expected = bareDefault(a.defaultValue.toString());
+                bool number = false;
+                const double days = expected.toDouble(&number);
+                if (number && dialect::isDateType(a.type))
+                    expected = dialect::numberAsDate(days, a.type);
+                EXPECT_EQ(bareDefault(c.defaultValue), expected) << what;
             }
             ++checked;
         }

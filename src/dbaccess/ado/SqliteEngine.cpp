@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <functional>
 
 #include <sqlite3.h>
@@ -424,12 +425,17 @@ QVariant valueAsDeclared(const QVariant& v, int type)
     case adNumeric:
         return v.typeId() == QMetaType::QString ? QVariant(v.toDouble()) : v;
     case adDBTimeStamp: {
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(v.toDouble() * 86400000.0));
         if (v.typeId() != QMetaType::QString)
             return v;
         QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
         return dt.isValid() ? QVariant(dt) : v;
     }
     case adDBDate: {
+        // A number an earlier build stored counts days from 1900-01-01.
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            return QDate(1900, 1, 1).addDays(qint64(std::floor(v.toDouble())));
         const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : v;
     }

@@ -1,9 +1,51 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace dialect::functions {
+
+double roundToScale(double d, int places)
+{
+    // The server rounds the decimal digits half away from zero. A double's decimal digits are those of
+    // its shortest text, so 1.005 (held as 1.00499999...) rounds to 1.01 as the server's 1.005 does.
+    const QString s = QString::number(std::fabs(d), 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    if (dot < 0 || s.size() - dot - 1 <= places || !std::isfinite(d))
+        return d;
+    const QString kept = s.left(dot) + s.mid(dot + 1, places);
+    bool fits = false;
+    qint64 units = kept.toLongLong(&fits);
+    if (!fits || kept.size() > 17) {
+        const double f = std::pow(10.0, places);
+        return std::round(d * f) / f;
+    }
+    if (s[dot + 1 + places] >= QLatin1Char('5'))
+        ++units;
+    const double rounded = QString::number(units).append(QStringLiteral("e-%1").arg(places)).toDouble();
+    return d < 0 ? -rounded : rounded;
+}
+
+void fnRoundToScale(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const int places = sqlite3_value_int(v[1]);
+    switch (sqlite3_value_type(v[0])) {
+    case SQLITE_FLOAT:
+        return sqlite3_result_double(ctx, roundToScale(sqlite3_value_double(v[0]), places));
+    case SQLITE_TEXT: {
+        bool ok = false;
+        const double d = argText(v[0]).trimmed().toDouble(&ok);
+        if (ok)
+            return sqlite3_result_double(ctx, roundToScale(d, places));
+        break;
+    }
+    default:
+        break;
+    }
+    sqlite3_result_value(ctx, v[0]);
+}
 
 QString baseType(const QString& type, int* length, int* scale)
 {
@@ -117,11 +159,7 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
         places = 4;
     else if (type == QLatin1String("decimal") || type == QLatin1String("numeric"))
         places = scale < 0 ? 0 : scale;
-    if (places >= 0) {
-        const double f = std::pow(10.0, places);
-        d = std::round(d * f) / f;
-    }
-    sqlite3_result_double(ctx, d);
+    sqlite3_result_double(ctx, places >= 0 ? roundToScale(d, places) : d);
 }
 
 void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int style)
@@ -171,3 +209,19 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 }
 
 } // namespace dialect::functions
+
+namespace dialect {
+
+int declaredScale(const QString& declared)
+{
+    int length = 0;
+    int scale = -1;
+    const QString type = functions::baseType(declared, &length, &scale);
+    if (type == QLatin1String("money") || type == QLatin1String("smallmoney"))
+        return 4;
+    if (type == QLatin1String("decimal") || type == QLatin1String("numeric") || type == QLatin1String("dec"))
+        return scale < 0 ? 0 : scale;
+    return -1;
+}
+
+} // namespace dialect

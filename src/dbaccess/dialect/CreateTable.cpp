@@ -1,4 +1,7 @@
+#include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
+
+#include <QLocale>
 
 namespace dialect::detail {
 
@@ -9,6 +12,52 @@ bool startsTableConstraint(const Token& first)
                                          QStringLiteral("CHECK")};
     return first.kind == Token::Word && kWords.contains(first.upper);
 }
+
+namespace {
+
+struct TypedDefault {
+    size_t from; // the default's value, without its parentheses
+    size_t end;
+    QString sql;
+};
+
+// A date column's default as the column stores it (a number counts days from 1900-01-01, a text is read as
+// a written date), and a money or decimal column's default number rounded to its scale.
+std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, size_t to)
+{
+    const size_t at = findTop(t, type.end, to, "DEFAULT");
+    if (at == npos)
+        return std::nullopt;
+    size_t k = at + 1;
+    while (k < to && t[k].isOp("("))
+        ++k;
+    const bool sign = k + 1 < to && (t[k].isOp("-") || t[k].isOp("+")) && t[k + 1].kind == Token::Number;
+    const size_t value = sign ? k + 1 : k;
+    if (value >= to ||
+        (t[value].kind != Token::Number && t[value].kind != Token::String && t[value].kind != Token::NString))
+        return std::nullopt;
+    const QString declared = type.sql;
+    bool number = false;
+    const double n = (sign && t[k].isOp("-") ? -1 : 1) * t[value].text.toDouble(&number);
+    number = number && t[value].kind == Token::Number;
+    QString stored;
+    if (isDateType(declared)) {
+        if (number)
+            stored = numberAsDate(n, declared);
+        else if (t[value].kind == Token::Number || !storedDate(t[value].text, declared, &stored))
+            return std::nullopt;
+        return TypedDefault{k, value + 1, quoteLiteral(stored)};
+    }
+    const int scale = declaredScale(declared);
+    if (scale < 0 || !number)
+        return std::nullopt;
+    const double rounded = functions::roundToScale(n, scale);
+    if (rounded == n)
+        return std::nullopt;
+    return TypedDefault{k, value + 1, QString::number(rounded, 'g', QLocale::FloatingPointShortest)};
+}
+
+} // namespace
 
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
 ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
@@ -26,7 +75,13 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     QString typeSql = ti.sql;
     QString rest;
     bool collate = false;
+    const std::optional<TypedDefault> typed = typedDefault(t, ti, to);
     for (size_t k = ti.end; k < to; ++k) {
+        if (typed && k == typed->from) {
+            rest += QLatin1Char(' ') + typed->sql;
+            k = typed->end - 1;
+            continue;
+        }
         if (t[k].is("IDENTITY")) {
             c.identity = true;
             if (k + 1 < to && t[k + 1].isOp("(")) {

@@ -11,6 +11,26 @@ namespace {
 
 const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
+// The date and the time a date text's match names; the time's captures (hour, minute, second, fraction)
+// start at `timeAt`. Invalid when they name no moment.
+QDateTime matchedDateTime(const QRegularExpressionMatch& m, int timeAt, int y, int mo, int d)
+{
+    int h = 0, mi = 0, se = 0, ms = 0;
+    if (!m.captured(timeAt).isEmpty()) {
+        h = m.captured(timeAt).toInt();
+        mi = m.captured(timeAt + 1).toInt();
+        se = m.captured(timeAt + 2).toInt();
+        const QString frac = m.captured(timeAt + 3);
+        if (!frac.isEmpty())
+            ms = (frac + QStringLiteral("00")).left(3).toInt();
+    }
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, se, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
 } // namespace
 
 QDateTime parseDate(const QString& text, int style)
@@ -25,7 +45,7 @@ QDateTime parseDate(const QString& text, int style)
                        ".-](\\d{2,4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
     static const QRegularExpression compact(
         QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+    int y = 0, mo = 0, d = 0;
     QRegularExpressionMatch m = iso.match(s);
     if (m.hasMatch()) {
         y = m.captured(1).toInt();
@@ -47,19 +67,7 @@ QDateTime parseDate(const QString& text, int style)
     } else {
         return {};
     }
-    if (!m.captured(4).isEmpty()) {
-        h = m.captured(4).toInt();
-        mi = m.captured(5).toInt();
-        se = m.captured(6).toInt();
-        QString frac = m.captured(7);
-        if (!frac.isEmpty())
-            ms = (frac + QStringLiteral("00")).left(3).toInt();
-    }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, se, ms);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time);
+    return matchedDateTime(m, 4, y, mo, d);
 }
 
 QString formatIso(const QDateTime& dt)
@@ -338,33 +346,134 @@ void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
 
 using namespace functions;
 
-bool isDateType(const QString& declared)
+namespace {
+
+enum class DateKind { Date, DateTime, SmallDateTime, DateTime2, None };
+
+DateKind dateKind(const QString& declared)
 {
     const QString t = declared.trimmed().toLower().section(QLatin1Char('('), 0, 0).trimmed();
-    return t == QLatin1String("date") || t == QLatin1String("datetime") || t == QLatin1String("datetime2") ||
-           t == QLatin1String("smalldatetime");
+    return t == QLatin1String("date")            ? DateKind::Date
+           : t == QLatin1String("datetime")      ? DateKind::DateTime
+           : t == QLatin1String("smalldatetime") ? DateKind::SmallDateTime
+           : t == QLatin1String("datetime2")     ? DateKind::DateTime2
+                                                 : DateKind::None;
+}
+
+// A text as the server reads it into a date type under the session's day-first date format: yyyymmdd and
+// yyyy-mm-ddThh:mm:ss[.mmm] always name year, month, day; d/m/yyyy (or with - or .) is day first; and
+// yyyy-mm-dd with no T is year, day, month for datetime and smalldatetime, as the format says, but year,
+// month, day for date and datetime2.
+QDateTime literalDate(const QString& text, DateKind kind)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+#define TSQL_TIME "(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?"
+    static const QRegularExpression compact(
+        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:[ T]+" TSQL_TIME ")?$"));
+    static const QRegularExpression isoT(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})T" TSQL_TIME "$"));
+    static const QRegularExpression yearFirst(
+        QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:\\s+" TSQL_TIME ")?$"));
+    static const QRegularExpression dayFirst(
+        QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{4}|\\d{2})(?:\\s+" TSQL_TIME ")?$"));
+    static const QRegularExpression timeOnly(QStringLiteral("^" TSQL_TIME "$"));
+#undef TSQL_TIME
+    int y = 1900, mo = 1, d = 1;
+    int timeAt = 0; // first capture of the time
+    QRegularExpressionMatch m;
+    if ((m = compact.match(s)).hasMatch() || (m = isoT.match(s)).hasMatch()) {
+        y = m.captured(1).toInt();
+        mo = m.captured(2).toInt();
+        d = m.captured(3).toInt();
+        timeAt = 4;
+    } else if ((m = yearFirst.match(s)).hasMatch()) {
+        const bool dayThenMonth = kind == DateKind::DateTime || kind == DateKind::SmallDateTime;
+        y = m.captured(1).toInt();
+        mo = m.captured(dayThenMonth ? 4 : 3).toInt();
+        d = m.captured(dayThenMonth ? 3 : 4).toInt();
+        timeAt = 5;
+    } else if ((m = dayFirst.match(s)).hasMatch()) {
+        d = m.captured(1).toInt();
+        mo = m.captured(3).toInt();
+        y = m.captured(4).toInt();
+        if (m.captured(4).size() == 2)
+            y += y < 50 ? 2000 : 1900;
+        timeAt = 5;
+    } else if ((m = timeOnly.match(s)).hasMatch()) {
+        timeAt = 1;
+    } else {
+        return {};
+    }
+    return matchedDateTime(m, timeAt, y, mo, d);
+}
+
+// The value as a column of the kind stores it: datetime keeps three-hundredths of a second, smalldatetime
+// whole minutes, date the day.
+QString storedForm(QDateTime dt, DateKind kind)
+{
+    switch (kind) {
+    case DateKind::Date:
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    case DateKind::SmallDateTime:
+        return formatIso(toMinute(dt));
+    case DateKind::DateTime: {
+        const int ms = dt.time().msec();
+        return formatIso(dt.addMSecs(qRound(qRound(ms * 0.3) / 0.3) - ms));
+    }
+    case DateKind::DateTime2:
+    case DateKind::None:
+        break;
+    }
+    return formatIso(dt);
+}
+
+} // namespace
+
+bool isDateType(const QString& declared)
+{
+    return dateKind(declared) != DateKind::None;
 }
 
 bool storedDate(const QString& text, const QString& declared, QString* stored)
 {
-    static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}(?:[T ][0-9:.]+)?$"));
-    const QString s = text.trimmed();
-    if (iso.match(s).hasMatch()) {
-        *stored = text;
-        return true;
-    }
-    QDateTime dt = s.isEmpty() ? QDateTime(QDate(1900, 1, 1), QTime(0, 0)) : parseDate(s);
+    const DateKind kind = dateKind(declared);
+    const QDateTime dt = literalDate(text, kind);
     if (!dt.isValid())
         return false;
-    const QString type = declared.trimmed().toLower().section(QLatin1Char('('), 0, 0).trimmed();
-    if (type == QLatin1String("date")) {
-        *stored = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-        return true;
-    }
-    if (type == QLatin1String("smalldatetime"))
-        dt = toMinute(dt);
-    *stored = formatIso(dt);
+    *stored = storedForm(dt, kind);
     return true;
 }
+
+QString numberAsDate(double days, const QString& declared)
+{
+    const QDateTime dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(days * 86400000.0));
+    return storedForm(dt, dateKind(declared));
+}
+
+bool looksLikeDate(const QString& text)
+{
+    // Most texts compared are no dates, and a date starts with a digit.
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace())
+        ++first;
+    if (first == text.size() || !text[first].isDigit() || text.size() > 40)
+        return false;
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
+    return re.match(text).hasMatch();
+}
+
+namespace functions {
+
+void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const int type = sqlite3_value_type(v[0]);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        return sqlite3_result_value(ctx, v[0]);
+    resultText(ctx, numberAsDate(sqlite3_value_double(v[0]), argText(v[1])));
+}
+
+} // namespace functions
 
 } // namespace dialect

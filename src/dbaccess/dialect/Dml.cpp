@@ -2,20 +2,118 @@
 
 namespace dialect::detail {
 
-bool isLiteralItem(const Toks& t, size_t from, size_t to)
+namespace {
+
+bool bindsTighter(const Token& t)
 {
-    if (from >= to || t[from].kind != Token::String)
-        return false;
-    // 'text' [AS] [alias]
-    size_t k = from + 1;
-    if (k < to && t[k].is("AS"))
-        ++k;
-    if (k < to && t[k].isName())
-        ++k;
-    return k == to;
+    return t.kind == Token::Op && (t.isOp("+") || t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("%") ||
+                                   t.isOp("||") || t.isOp("."));
 }
 
-// The literals of an INSERT's VALUES rows or of the select list that feeds it.
+// The value of a written item [from, to) that its column's type may change: a text or number literal
+// (a date column reads it as a date; a money or decimal column rounds the number), or a computed value
+// (rounded by such a column). A select item's alias is not part of its value. Nothing for NULL, a plain
+// column or a parameter.
+std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t to, bool selectItem)
+{
+    if (from >= to)
+        return std::nullopt;
+    if (selectItem) {
+        const size_t as = findTop(t, from, to, "AS");
+        if (as != npos)
+            to = as;
+        else if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") && t[to - 2].kind != Token::Op)
+            --to; // an alias written without AS
+    }
+    ColumnTexts::Slot slot;
+    slot.token = from;
+    slot.end = to;
+    const bool signedNumber =
+        to - from == 2 && (t[from].isOp("-") || t[from].isOp("+")) && t[from + 1].kind == Token::Number;
+    if ((to - from == 1 && (t[from].kind == Token::String || t[from].kind == Token::Number)) || signedNumber)
+        return slot;
+    if (to - from == 1 || (to - from == 3 && t[from].isName() && t[from + 1].isOp(".")))
+        return std::nullopt;
+    return slot;
+}
+
+// Date texts compared with a plain column: col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND 'b'.
+void comparedDates(const Toks& t, ColumnTexts& texts)
+{
+    const auto isComparison = [](const Token& x) {
+        return x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
+               x.isOp(">=");
+    };
+    const auto dateAt = [&](size_t k) {
+        return k < t.size() && t[k].kind == Token::String && looksLikeDate(t[k].text) &&
+               !(k + 1 < t.size() && bindsTighter(t[k + 1])) && !(k > 0 && bindsTighter(t[k - 1]));
+    };
+    // The plain column ending at `last` (a name, maybe qualified), when nothing binds it to more.
+    const auto columnBefore = [&](size_t last, ColumnTexts::Slot* slot) {
+        if (last >= t.size() || !t[last].isName())
+            return false;
+        size_t first = last;
+        if (last >= 2 && t[last - 1].isOp(".") && t[last - 2].isName()) {
+            first = last - 2;
+            slot->qualifier = t[first].text;
+        }
+        slot->column = t[last].text;
+        return !(first > 0 && bindsTighter(t[first - 1]));
+    };
+    const auto columnAfter = [&](size_t first, ColumnTexts::Slot* slot) {
+        if (first >= t.size() || !t[first].isName())
+            return false;
+        size_t last = first;
+        if (first + 2 < t.size() && t[first + 1].isOp(".") && t[first + 2].isName()) {
+            last = first + 2;
+            slot->qualifier = t[first].text;
+        }
+        slot->column = t[last].text;
+        return !(last + 1 < t.size() && (bindsTighter(t[last + 1]) || t[last + 1].isOp("(")));
+    };
+    const auto add = [&](size_t token, const ColumnTexts::Slot& where) {
+        ColumnTexts::Slot slot = where;
+        slot.token = token;
+        slot.end = token + 1;
+        slot.compared = true;
+        texts.places.push_back(slot);
+    };
+    for (size_t k = 1; k < t.size(); ++k) {
+        ColumnTexts::Slot where;
+        if (t[k].is("BETWEEN") && dateAt(k + 1) && k + 3 < t.size() && t[k + 2].is("AND") && dateAt(k + 3) &&
+            columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+            add(k + 1, where);
+            add(k + 3, where);
+        } else if (isComparison(t[k]) && dateAt(k + 1) && columnBefore(k - 1, &where)) {
+            add(k + 1, where);
+        } else if (isComparison(t[k]) && dateAt(k - 1) && columnAfter(k + 1, &where)) {
+            add(k - 1, where);
+        }
+    }
+    if (texts.places.empty() || !texts.sources.empty())
+        return;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (!t[k].is("FROM") && !t[k].is("UPDATE") && !t[k].is("INTO"))
+            continue;
+        size_t end = k + 1;
+        for (int depth = 0; end < t.size(); ++end) {
+            if (t[end].isOp("("))
+                ++depth;
+            else if (t[end].isOp(")") && --depth < 0)
+                break;
+            else if (depth == 0 && (t[end].is("WHERE") || t[end].is("SET") || t[end].is("GROUP") ||
+                                    t[end].is("ORDER") || t[end].is("UNION") || t[end].is("HAVING") ||
+                                    t[end].is("VALUES") || t[end].is("SELECT")))
+                break;
+        }
+        for (const Source& s : fromSources(t, k + 1, end))
+            texts.sources.push_back({s.name, s.alias});
+    }
+}
+
+} // namespace
+
+// The values of an INSERT's VALUES rows or of the select list that feeds it.
 std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
 {
     auto texts = std::make_shared<ColumnTexts>();
@@ -32,19 +130,19 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
             columns << t[part.first].text;
         k = close + 1;
     }
-    auto add = [&](const std::vector<std::pair<size_t, size_t>>& items) {
+    auto add = [&](const std::vector<std::pair<size_t, size_t>>& items, bool selectItems) {
         for (size_t i = 0; i < items.size(); ++i) {
-            if (!isLiteralItem(t, items[i].first, items[i].second))
+            std::optional<ColumnTexts::Slot> slot =
+                writtenValue(t, items[i].first, items[i].second, selectItems);
+            if (!slot)
                 continue;
-            ColumnTexts::Slot slot;
-            slot.token = items[i].first;
             if (columns.isEmpty())
-                slot.position = int(i);
+                slot->position = int(i);
             else
-                slot.column = columns.value(int(i));
-            if (!columns.isEmpty() && slot.column.isEmpty())
+                slot->column = columns.value(int(i));
+            if (!columns.isEmpty() && slot->column.isEmpty())
                 continue;
-            texts->places.push_back(slot);
+            texts->places.push_back(*slot);
         }
     };
     if (k < t.size() && t[k].isOp("(") && k + 1 < t.size() && t[k + 1].is("SELECT"))
@@ -54,7 +152,7 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
             const size_t close = matchParen(t, k);
             if (close == npos)
                 break;
-            add(splitCommas(t, k + 1, close));
+            add(splitCommas(t, k + 1, close), false);
             k = close + 1;
             if (k < t.size() && t[k].isOp(","))
                 ++k;
@@ -66,12 +164,13 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
         size_t end = findTop(t, k, t.size(), "FROM");
         for (const char* w : {"UNION", "WHERE", "LIMIT", "ORDER", "EXCEPT"})
             end = std::min(end, findTop(t, k, t.size(), w));
-        add(splitCommas(t, k, std::min(end, t.size())));
+        add(splitCommas(t, k, std::min(end, t.size())), true);
+        comparedDates(t, *texts);
     }
     return texts;
 }
 
-// The literals of an UPDATE's SET list, and the table they go to.
+// The values of an UPDATE's SET list, and the table they go to.
 std::shared_ptr<ColumnTexts> updateTexts(const Toks& t)
 {
     const size_t set = findTop(t, 1, t.size(), "SET");
@@ -95,14 +194,25 @@ std::shared_ptr<ColumnTexts> updateTexts(const Toks& t)
         size_t eq = item.first;
         while (eq < item.second && !t[eq].isOp("="))
             ++eq;
-        if (eq == item.first || eq + 2 != item.second || t[eq + 1].kind != Token::String)
+        if (eq == item.first || eq + 1 >= item.second)
             continue;
-        ColumnTexts::Slot slot;
-        slot.token = eq + 1;
-        slot.column = t[eq - 1].text;
-        texts->places.push_back(slot);
+        std::optional<ColumnTexts::Slot> slot = writtenValue(t, eq + 1, item.second, false);
+        if (!slot)
+            continue;
+        slot->column = t[eq - 1].text;
+        texts->places.push_back(*slot);
     }
+    if (where != npos)
+        comparedDates(t, *texts);
     return texts;
+}
+
+// The date texts a SELECT or DELETE compares with columns.
+std::shared_ptr<ColumnTexts> comparedTexts(const Toks& t)
+{
+    ColumnTexts texts;
+    comparedDates(t, texts);
+    return texts.places.empty() ? nullptr : std::make_shared<ColumnTexts>(std::move(texts));
 }
 
 QString Translator::update(const Toks& t, Ctx& ctx)

@@ -77,9 +77,11 @@ private:
     bool runSql(const Step& step);
     // Runs SQLite text through db's driver, one statement per call.
     bool execThroughDriver(const QByteArray& utf8);
-    // The statement again with its texts for date columns in the stored form; empty when none
-    // changes. Fails with 241 on a text that is no date.
-    bool dateTexts(const ColumnTexts& texts, QString* sql);
+    // The statement again with its values in their columns' stored forms; empty when none changes.
+    // Fails with 241 on a text that is no date.
+    bool typedValues(const ColumnTexts& texts, QString* sql);
+    // A column's declared type, empty when there is no such column.
+    QString declaredType(const QString& table, const QString& column) const;
     bool attach(const QStringList& names);
     SqlError lastSqliteError(int missingNative) const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
@@ -214,13 +216,26 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql);
 QStringList tableColumns(Engine& e, const QString& table);
 QString realTableName(Engine& e, const QString& name);
 
+// Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
+// in the collation's order, dates where numbers were stored in date columns.
+bool upgradeStoredForms(Engine& e);
+
 // Functions and collation (Functions.cpp) -----------------------------------------------------
 bool registerFunctions(sqlite3* h, const ServerContext* context);
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
-// A text written into a date column of the declared type, as it is stored: ISO texts as they
-// are, other date texts (day first) converted, '' as 1900-01-01. False when it is no date.
+// A text written into, compared with or defaulted in a date column of the declared type, as the column
+// stores it (the engine's ISO text, read as the server reads the text under a day-first date format; ''
+// is 1900-01-01). False when it is no date.
 bool storedDate(const QString& text, const QString& declared, QString* stored);
+// A number of days since 1900-01-01 as a date column of the declared type stores it.
+QString numberAsDate(double days, const QString& declared);
+// Whether a text has the shape of a date (digits with date separators, or yyyymmdd), so that it may be
+// a date literal compared with a date column.
+bool looksLikeDate(const QString& text);
+// A value written into a money or decimal column, rounded to the column's scale as the server stores it;
+// scale -1 when the declared type has no fixed scale.
+int declaredScale(const QString& declared);
 extern const char* const kCollation;
 
 // Server principals (Principals.cpp) ----------------------------------------------------------

@@ -39,6 +39,13 @@ SqlError dateConversion()
                  QStringLiteral("Conversion failed when converting date and/or time from character string."));
 }
 
+SqlError dateOutOfRange()
+{
+    return error(native::DateOutOfRange,
+                 QStringLiteral("The conversion of a varchar data type to a datetime data "
+                                "type resulted in an out-of-range value."));
+}
+
 SqlError nullsInAlteredColumn(const QString& column, const QString& table)
 {
     return error(native::NullNotAllowed,

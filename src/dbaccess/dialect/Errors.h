@@ -13,6 +13,7 @@ constexpr int NestedAggregate = 130;
 constexpr int UnclosedQuote = 105;
 constexpr int InvalidObject = 208;
 constexpr int DateConversion = 241;
+constexpr int DateOutOfRange = 242;
 constexpr int ValueConversion = 245;
 constexpr int ColumnSetTwice = 264;
 constexpr int NullNotAllowed = 515;
@@ -62,6 +63,8 @@ SqlError unclosedQuote(const QString& tail);
 SqlError invalidObject(const QString& name);
 SqlError databaseNotOnServer(const QString& database);
 SqlError dateConversion();
+// A text of a date's shape that names no day (242).
+SqlError dateOutOfRange();
 SqlError nullsInAlteredColumn(const QString& column, const QString& table);
 SqlError checkConflict();
 SqlError databaseMissing(const QString& database);

@@ -58,6 +58,10 @@ void fnAverageFinal(sqlite3_context* ctx);
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.
 QString baseType(const QString& type, int* length, int* scale);
 bool isCharType(const QString& t);
+// A value rounded to `places` decimals as the server rounds a decimal value.
+double roundToScale(double d, int places);
+// tsql_round(value, places): what a money or decimal column stores of a written value.
+void fnRoundToScale(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // Dates (DateFunctions.cpp).
@@ -82,6 +86,8 @@ void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** v);
 template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**);
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_number_date(value, declared type): a number stored in a date column as the date it stands for.
+void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // The server and the catalogue (ServerFunctions.cpp).
 void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v);

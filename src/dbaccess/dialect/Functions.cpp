@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <tuple>
+#include <vector>
 
 namespace dialect {
 
@@ -54,6 +55,62 @@ namespace {
 
 // ---- collation -------------------------------------------------------------------------------
 
+// SQL_Latin1_General_CP1_CI_AS: a letter sorts by its base letter whatever its case or accent ("Ñandú" among
+// the N, "Éxito" among the E); an accent only orders words that are otherwise equal, and keeps them apart.
+struct Weight {
+    char32_t primary;   // the base letter, case folded
+    char32_t secondary; // 0 without accent, else the accented letter, case folded
+};
+
+Weight weightOf(char32_t c)
+{
+    constexpr char32_t kTable = 0x250; // Latin-1 and the Latin Extended blocks
+    static const std::vector<Weight> table = [] {
+        std::vector<Weight> w(kTable);
+        for (char32_t u = 0; u < kTable; ++u) {
+            const char32_t folded = QChar::toCaseFolded(u);
+            char32_t base = u;
+            for (QChar::Decomposition tag = QChar::decompositionTag(base); tag == QChar::Canonical;
+                 tag = QChar::decompositionTag(base))
+                base = QChar::decomposition(base).toUcs4().value(0, base);
+            w[u] = base == u ? Weight{folded, 0} : Weight{QChar::toCaseFolded(base), folded};
+        }
+        return w;
+    }();
+    return c < kTable ? table[c] : Weight{QChar::toCaseFolded(c), 0};
+}
+
+// The next code point of UTF-8 text at i (a stray byte stands for itself).
+char32_t nextCodePoint(const unsigned char* s, int n, int& i)
+{
+    const unsigned char b = s[i++];
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    if (extra == 0 || i + extra > n)
+        return b;
+    char32_t c = b & (0x3F >> extra);
+    for (int k = 0; k < extra; ++k)
+        c = (c << 6) | (s[i++] & 0x3F);
+    return c;
+}
+
+int compareAccented(const unsigned char* a, int n1, const unsigned char* b, int n2)
+{
+    int i = 0;
+    int j = 0;
+    int tie = 0; // the first accent that differs
+    while (i < n1 && j < n2) {
+        const Weight wa = weightOf(nextCodePoint(a, n1, i));
+        const Weight wb = weightOf(nextCodePoint(b, n2, j));
+        if (wa.primary != wb.primary)
+            return wa.primary < wb.primary ? -1 : 1;
+        if (tie == 0 && wa.secondary != wb.secondary)
+            tie = wa.secondary < wb.secondary ? -1 : 1;
+    }
+    if (i < n1 || j < n2)
+        return i < n1 ? 1 : -1;
+    return tie;
+}
+
 int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a = static_cast<const unsigned char*>(p1);
@@ -66,12 +123,8 @@ int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
     for (int i = 0; i < n; ++i) {
         unsigned char ca = a[i];
         unsigned char cb = b[i];
-        if ((ca | cb) & 0x80) {
-            const QString sa = QString::fromUtf8(reinterpret_cast<const char*>(a), n1);
-            const QString sb = QString::fromUtf8(reinterpret_cast<const char*>(b), n2);
-            const int c = sa.compare(sb, Qt::CaseInsensitive);
-            return c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
+        if ((ca | cb) & 0x80)
+            return compareAccented(a + i, n1 - i, b + i, n2 - i);
         if (ca >= 'A' && ca <= 'Z')
             ca = ca + 32;
         if (cb >= 'A' && cb <= 'Z')
@@ -135,6 +188,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"STR", 3, guarded<fnStr>, true},
         {"tsql_convert", 2, guarded<fnConvert>, true},
         {"tsql_convert", 3, guarded<fnConvert>, true},
+        {"tsql_round", 2, guarded<fnRoundToScale>, true},
         {"tsql_dateadd", 3, guarded<fnDateAdd>, true},
         {"tsql_datediff", 3, guarded<fnDateDiff>, true},
         {"tsql_datepart", 2, guarded<fnDatePart>, true},
@@ -143,6 +197,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"DAY", 1, guarded<fnPart<Part::Day>>, true},
         {"GETDATE", 0, guarded<fnGetDate>, false},
         {"ISDATE", 1, guarded<fnIsDate>, true},
+        {"tsql_number_date", 2, guarded<fnNumberDate>, true},
         {"ISNUMERIC", 1, guarded<fnIsNumeric>, true},
         {"CEILING", 1, guarded<fnCeiling>, true},
         {"FLOOR", 1, guarded<fnFloor>, true},

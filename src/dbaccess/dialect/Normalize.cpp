@@ -395,36 +395,31 @@ private:
         return false;
     }
 
-    // d/m/yyyy literals in ordering comparisons become ISO dates.
+    // d/m/yyyy literals in ordering comparisons with a computed value become the engine's date text. One
+    // compared with a plain column is left to the statement's run, which knows whether it is a date column.
     bool dateLiteral(const Token& t)
     {
-
         const Token& prev = out.back();
+        const bool between = pendingBetween && prev.is("AND");
         const bool ordering = prev.isOp("<") || prev.isOp(">") || prev.isOp("<=") || prev.isOp(">=") ||
-                              prev.is("BETWEEN") || (pendingBetween && prev.is("AND"));
-        if (ordering) {
-            const auto m = dmyDate().match(t.text);
-            if (m.hasMatch()) {
-                QString iso = QStringLiteral("%1-%2-%3")
-                                  .arg(m.captured(3))
-                                  .arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0'))
-                                  .arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'));
-                if (!m.captured(4).isEmpty())
-                    iso += QStringLiteral("T%1:%2:%3")
-                               .arg(m.captured(4).toInt(), 2, 10, QLatin1Char('0'))
-                               .arg(m.captured(5))
-                               .arg(m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6));
-                Token c = t;
-                c.text = iso;
-                out.push_back(c);
-                if (prev.is("AND"))
-                    pendingBetween = false;
-                ++k;
-                return true;
-            }
-        }
-
-        return false;
+                              prev.is("BETWEEN") || between;
+        if (!ordering || !dmyDate().match(t.text).hasMatch())
+            return false;
+        if (between)
+            pendingBetween = false;
+        size_t operand = out.size() - (between ? 4 : 2); // the token before the operator (or BETWEEN)
+        if (operand < out.size() && out[operand].is("NOT") && operand > 0)
+            --operand;
+        // (a function the rewrite wrote as one token is no column)
+        if (operand < out.size() && out[operand].isName() && !out[operand].is("END") &&
+            !out[operand].text.contains(QLatin1Char('(')))
+            return false;
+        Token c = t;
+        if (!storedDate(t.text, QStringLiteral("datetime"), &c.text))
+            return false;
+        out.push_back(c);
+        ++k;
+        return true;
     }
 
     const Toks& in;

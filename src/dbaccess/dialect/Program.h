@@ -16,18 +16,27 @@ namespace detail {
 struct ColumnAddition;
 }
 
-// Text literals an INSERT or UPDATE writes into named columns. The column types are known only
-// when the statement runs: the texts that land in a date column are then written in the stored
-// date form (day first, as the family's server reads them), and `build` writes the statement again.
+// The values a statement writes into columns and the date texts it compares with columns. The column
+// types are known only when the statement runs: then a text or number that lands in a date column, or a
+// date text compared with one, is put in the column's stored date form, a value written into a money or
+// decimal column is rounded to its scale, and `build` writes the statement again.
 struct ColumnTexts {
     struct Slot {
-        size_t token = 0;  // index of the literal in `tokens`
-        QString column;    // the column it goes to; empty when only its position is known
-        int position = -1; // place in the table's column order (INSERT without a column list)
+        size_t token = 0;      // index of the value's first token in `tokens`
+        size_t end = 0;        // one past its last token (token + 1 for a literal)
+        QString column;        // the column it goes to; empty when only its position is known
+        int position = -1;     // place in the table's column order (INSERT without a column list)
+        bool compared = false; // compared with `column` (of `qualifier`, or of any of `sources`)
+        QString qualifier;
+    };
+    struct Source {
+        QString name;
+        QString alias;
     };
     QString table;
     std::vector<Token> tokens;
     std::vector<Slot> places;
+    std::vector<Source> sources; // the tables of the statement, for compared columns
     std::function<QString(const std::vector<Token>&)> build;
 };
 
@@ -51,7 +60,7 @@ struct Step {
     std::vector<Step> elseSteps;
     std::function<bool(Engine&)> native;
     SqlError error;
-    std::shared_ptr<const ColumnTexts> texts; // Sql: literals to check against date columns
+    std::shared_ptr<const ColumnTexts> texts; // Sql: values to put in their columns' stored forms
     bool serverCatalogue = false;             // Native: works on the server catalogue (logins, users)
     // Native: an ADD of columns only that SQLite takes as written; a batch of nothing else joins them.
     std::shared_ptr<const detail::ColumnAddition> addition;

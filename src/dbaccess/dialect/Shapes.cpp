@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Shapes.h"
+#include "dbaccess/dialect/Engine.h"
 
 #include <algorithm>
 
@@ -13,10 +14,10 @@ bool isLiteral(const Token& t)
     return t.kind == Token::String || t.kind == Token::NString || t.kind == Token::Number;
 }
 
-// Literals whose value the translator reads: d/m/yyyy dates after an ordering comparison (`prev` is the
-// token before), the type text of a conversion, TOP 100 PERCENT, numbers other than plain integers. A new
-// rule of the translator that reads a literal's value must be named here.
-bool valueMatters(const Token& t, const Token* prev)
+// Literals whose value the translator reads: date texts compared with something (`prev` and `next` are
+// the tokens around), the type text of a conversion, TOP 100 PERCENT, numbers other than plain integers. A
+// new rule of the translator that reads a literal's value must be named here.
+bool valueMatters(const Token& t, const Token* prev, const Token* next)
 {
     if (t.kind == Token::Number) {
         // A procedure's argument is read as a number and written back: only plain integers come back
@@ -28,12 +29,15 @@ bool valueMatters(const Token& t, const Token* prev)
     }
     if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive))
         return true;
-    if (!t.text.contains(QLatin1Char('/')) || !prev)
-        return false;
-    for (const char* op : {"<", ">", "<=", ">=", "!<", "!>"})
-        if (prev->isOp(op))
-            return true;
-    return prev->is("BETWEEN") || prev->is("AND");
+    const auto compares = [](const Token* x) {
+        if (!x)
+            return false;
+        for (const char* op : {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"})
+            if (x->isOp(op))
+                return true;
+        return x->is("BETWEEN") || x->is("AND");
+    };
+    return (compares(prev) || compares(next)) && looksLikeDate(t.text);
 }
 
 // The characters that stand for the literals in a key; a text holding one of them has no key.
@@ -75,8 +79,9 @@ bool sameSlots(const ColumnTexts& a, const ColumnTexts& b)
     if (a.table != b.table || a.places.size() != b.places.size() || a.tokens.size() != b.tokens.size())
         return false;
     for (size_t k = 0; k < a.places.size(); ++k)
-        if (a.places[k].token != b.places[k].token || a.places[k].column != b.places[k].column ||
-            a.places[k].position != b.places[k].position)
+        if (a.places[k].token != b.places[k].token || a.places[k].end != b.places[k].end ||
+            a.places[k].column != b.places[k].column || a.places[k].position != b.places[k].position ||
+            a.places[k].compared != b.places[k].compared || a.places[k].qualifier != b.places[k].qualifier)
             return false;
     return true;
 }
@@ -104,7 +109,9 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
         if (!isLiteral(t))
             continue;
         const QStringView piece = QStringView(tsql).mid(from, t.pos - from);
-        if (valueMatters(t, k ? &lex.tokens[k - 1] : nullptr) || holdsMarker(piece))
+        if (valueMatters(t, k ? &lex.tokens[k - 1] : nullptr,
+                         k + 1 < lex.tokens.size() ? &lex.tokens[k + 1] : nullptr) ||
+            holdsMarker(piece))
             return std::nullopt;
         key += piece;
         key += QChar(t.kind == Token::String ? 1 : t.kind == Token::NString ? 2 : 3);

@@ -13,7 +13,7 @@ namespace dialect {
 // each literal taken out; the translation keeps a hole where each literal goes, and a statement of a
 // known shape gets its own literals put back in those holes exactly as written. Only shapes whose
 // translation is one plain SQLite statement are kept, and only texts whose literals the translator never
-// reads (no d/m/yyyy text after an ordering comparison, no "char" text, only plain integers other than
+// reads (no date text in a comparison, no "char" text, only plain integers other than
 // 100), so that the values cannot change the rewrite.
 class ShapeCache {
 public:

@@ -1,13 +1,18 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/Translation.h"
 #include "platform/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -56,7 +61,8 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    if (!registerFunctions(h_, &context_) || !registerTransactionFunctions(*this) || !installCatalog(*this)) {
+    if (!registerFunctions(h_, &context_) || !registerTransactionFunctions(*this) || !installCatalog(*this) ||
+        !upgradeStoredForms(*this)) {
         if (error)
             *error = error_;
         return false;
@@ -275,10 +281,13 @@ bool Engine::runSql(const Step& step)
 {
     if (!step.attach.isEmpty() && !attach(step.attach))
         return false;
+    QString typed;
+    if (step.texts && !typedValues(*step.texts, &typed))
+        return false;
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
         query->setForwardOnly(true);
-        if (!query->exec(step.sql)) {
+        if (!query->exec(typed.isEmpty() ? step.sql : typed)) {
             error_ = lastSqliteError(step.missingNative);
             if (error_.description.isEmpty())
                 error_.description = query->lastError().databaseText();
@@ -287,9 +296,6 @@ bool Engine::runSql(const Step& step)
         rows_ = std::move(query);
         return true;
     }
-    QString typed;
-    if (step.texts && !dateTexts(*step.texts, &typed))
-        return false;
     const QByteArray text = !typed.isEmpty()      ? typed.toUtf8()
                             : step.utf8.isEmpty() ? step.sql.toUtf8()
                                                   : step.utf8;
@@ -303,36 +309,124 @@ bool Engine::runSql(const Step& step)
     return true;
 }
 
-bool Engine::dateTexts(const ColumnTexts& texts, QString* sql)
+QString Engine::declaredType(const QString& table, const QString& column) const
 {
-    const QByteArray table = texts.table.toUtf8();
+    const char* declared = nullptr;
+    if (table.isEmpty() || column.isEmpty() ||
+        sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(), column.toUtf8().constData(),
+                                      &declared, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !declared)
+        return QString();
+    return QString::fromUtf8(declared);
+}
+
+bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
+{
+    struct Edit {
+        size_t from;
+        size_t end;
+        std::vector<Token> with;
+    };
+    std::vector<Edit> edits;
     QStringList order;
-    std::vector<Token> changed;
     for (const ColumnTexts::Slot& slot : texts.places) {
-        QString column = slot.column;
-        if (column.isEmpty()) {
-            if (order.isEmpty())
-                order = tableColumns(*this, texts.table);
-            column = order.value(slot.position);
+        QString declared;
+        if (slot.compared) {
+            for (const ColumnTexts::Source& source : texts.sources) {
+                if (!slot.qualifier.isEmpty() &&
+                    slot.qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
+                                           Qt::CaseInsensitive) != 0)
+                    continue;
+                declared = declaredType(source.name, slot.column);
+                if (!declared.isEmpty())
+                    break;
+            }
+        } else {
+            QString column = slot.column;
+            if (column.isEmpty()) {
+                if (order.isEmpty())
+                    order = tableColumns(*this, texts.table);
+                column = order.value(slot.position);
+            }
+            declared = declaredType(texts.table, column); // SQLite reports a missing table or column itself
         }
-        const char* declared = nullptr;
-        if (column.isEmpty() ||
-            sqlite3_table_column_metadata(h_, nullptr, table.constData(), column.toUtf8().constData(),
-                                          &declared, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK ||
-            !declared || !isDateType(QString::fromUtf8(declared)))
-            continue; // SQLite reports a missing table or column itself
-        const QString& text = texts.tokens[slot.token].text;
-        QString stored;
-        if (!storedDate(text, QString::fromUtf8(declared), &stored))
-            return fail(errors::dateConversion());
-        if (stored == text)
+        if (declared.isEmpty())
             continue;
-        if (changed.empty())
-            changed = texts.tokens;
-        changed[slot.token].text = stored;
+        const Token& first = texts.tokens[slot.token];
+        const size_t length = slot.end - slot.token;
+        const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
+                                  texts.tokens[slot.token + 1].kind == Token::Number;
+        if (isDateType(declared)) {
+            Token value = first;
+            value.kind = Token::String;
+            if (length == 1 && first.kind == Token::String) {
+                if (!storedDate(first.text, declared, &value.text))
+                    return fail(looksLikeDate(first.text) ? errors::dateOutOfRange()
+                                                          : errors::dateConversion());
+            } else if (!slot.compared && ((length == 1 && first.kind == Token::Number) || signedNumber)) {
+                // A number is the days since 1900-01-01.
+                bool ok = false;
+                const double days =
+                    detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                       texts.tokens.begin() + qsizetype(slot.end)))
+                        .remove(QLatin1Char(' '))
+                        .toDouble(&ok);
+                if (!ok)
+                    continue;
+                value.text = numberAsDate(days, declared);
+            } else {
+                continue;
+            }
+            if (length == 1 && value.text == first.text && first.kind == Token::String)
+                continue;
+            edits.push_back({slot.token, slot.end, {value}});
+            continue;
+        }
+        const int scale = slot.compared ? -1 : declaredScale(declared);
+        if (scale < 0 || (length == 1 && first.kind == Token::String))
+            continue;
+        const size_t number = signedNumber ? slot.token + 1 : slot.token;
+        if ((length == 1 && first.kind == Token::Number) || signedNumber) {
+            const Token& n = texts.tokens[number];
+            bool ok = false;
+            const double d = n.text.toDouble(&ok);
+            if (!ok || !(n.text.contains(QLatin1Char('.')) ||
+                         n.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)))
+                continue;
+            const double r = functions::roundToScale(d, scale);
+            if (r == d)
+                continue;
+            Token rounded = n;
+            rounded.text = QString::number(r, 'g', QLocale::FloatingPointShortest);
+            edits.push_back({number, number + 1, {rounded}});
+            continue;
+        }
+        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_round"), first.spaceBefore),
+                                   detail::op("(")};
+        wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                       texts.tokens.begin() + qsizetype(slot.end));
+        wrapped.push_back(detail::op(","));
+        wrapped.push_back(detail::raw(QString::number(scale)));
+        wrapped.push_back(detail::op(")"));
+        edits.push_back({slot.token, slot.end, std::move(wrapped)});
     }
-    if (!changed.empty())
-        *sql = texts.build(changed);
+    if (edits.empty())
+        return true;
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
+    std::vector<Token> changed;
+    changed.reserve(texts.tokens.size() + 6 * edits.size());
+    size_t at = 0;
+    for (Edit& e : edits) {
+        if (e.from < at)
+            continue; // inside a value already changed
+        changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at),
+                       texts.tokens.begin() + qsizetype(e.from));
+        changed.insert(changed.end(), std::make_move_iterator(e.with.begin()),
+                       std::make_move_iterator(e.with.end()));
+        at = e.end;
+    }
+    changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
+    *sql = texts.build(changed);
     return true;
 }
 

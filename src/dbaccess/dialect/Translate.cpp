@@ -171,13 +171,16 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     s.missingNative = -1; // DML: records affected
     std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
                                          : f.is("INSERT") ? insertTexts(t)
+                                         : f.is("DELETE") ? comparedTexts(t)
                                                           : nullptr;
     if (texts && !texts->places.empty()) {
         texts->tokens = t;
-        const bool isUpdate = f.is("UPDATE");
-        texts->build = [self = tr, isUpdate](const Toks& changed) mutable {
+        const char kind = f.is("UPDATE") ? 'U' : f.is("INSERT") ? 'I' : 'D';
+        texts->build = [self = tr, kind](const Toks& changed) mutable {
             Ctx c;
-            return isUpdate ? self.update(changed, c) : self.insert(changed, c);
+            return kind == 'U'   ? self.update(changed, c)
+                   : kind == 'I' ? self.insert(changed, c)
+                                 : self.del(changed, c);
         };
         s.texts = std::move(texts);
     }
@@ -186,9 +189,20 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 
 void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 {
-    const QString sql = t.front().is("SELECT") ? tr.select(t, ctx) : sqlText(t);
+    const bool select = t.front().is("SELECT");
+    const QString sql = select ? tr.select(t, ctx) : sqlText(t);
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
+    if (select) {
+        if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
+            texts->tokens = t;
+            texts->build = [self = tr](const Toks& changed) mutable {
+                Ctx c;
+                return self.select(changed, c);
+            };
+            s.texts = std::move(texts);
+        }
+    }
     out.push_back(s);
 }
 

@@ -135,9 +135,11 @@ struct Translator {
 void transactionStatement(const Toks& in, Program& out);
 // A procedure of the installation that the layer answers itself, or nothing (ConfigProcedure.cpp).
 std::optional<Step> answeredProcedure(const QString& name, const ExecArgs& args);
-// The literals an INSERT or UPDATE writes into columns (Dml.cpp).
+// The values an INSERT or UPDATE writes into columns, and the date texts a statement compares with
+// columns (Dml.cpp).
 std::shared_ptr<ColumnTexts> insertTexts(const Toks& t);
 std::shared_ptr<ColumnTexts> updateTexts(const Toks& t);
+std::shared_ptr<ColumnTexts> comparedTexts(const Toks& t);
 // Removes a named constraint from a stored CREATE TABLE text (AlterTable.cpp).
 bool removeConstraint(QString& sql, const QString& cname, bool* key);
 

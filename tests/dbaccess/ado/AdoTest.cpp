@@ -370,7 +370,7 @@ TEST_F(AdoOdbc, TsqlRunsThroughTheDriverAndColumnsKeepTheirDeclaredTypes)
     for (const char* sql :
          {"CREATE TABLE dbo.m (id int NOT NULL PRIMARY KEY, amount money, at smalldatetime) "
           "ON [PRIMARY]",
-          "INSERT dbo.m (id, amount, at) VALUES (1, 2.5, '2026-12-13')",
+          "INSERT dbo.m (id, amount, at) VALUES (1, 2.5, '20261213')",
           "IF NOT EXISTS (SELECT * FROM dbo.m WHERE id = 2) INSERT m VALUES (2, NULL, NULL)"}) {
         const ado::Status s = c.Execute(QString::fromUtf8(sql));
         ASSERT_TRUE(s.ok()) << sql << ": " << s.description().toStdString();

@@ -640,10 +640,11 @@ TEST_F(DialectTest, DayFirstTextsAreStoredAsDatesInDateColumns)
             << c.id << " " << c.column;
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MV WHERE F >= '01/10/2023'").toInt(), 2);
-    for (const char* bad :
-         {"INSERT INTO MV (id, F) VALUES (9, '31/02/2016')", "INSERT INTO MV (id, D) VALUES (9, 'mañana')",
-          "UPDATE MV SET F = '22/13/2016'"}) {
-        EXPECT_EQ(native(bad), 241) << bad;
+    // a text of a date's shape that names no day is out of range (242), any other text no date (241)
+    for (const auto& [bad, number] : {std::pair{"INSERT INTO MV (id, F) VALUES (9, '31/02/2016')", 242},
+                                      std::pair{"INSERT INTO MV (id, D) VALUES (9, 'mañana')", 241},
+                                      std::pair{"UPDATE MV SET F = '22/13/2016'", 242}}) {
+        EXPECT_EQ(native(bad), number) << bad;
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MV WHERE id = 9").toInt(), 0);
     EXPECT_EQ(scalar("SELECT F FROM MV WHERE id = 1").toString(), "2016-04-22T00:00:00.000");

@@ -85,9 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT tsql_convert('nvarchar(-1)', a) FROM T"},
         RewriteCase{"dateadd_part_quoted", "SELECT DATEADD(day, 1, f) FROM T",
                     "SELECT tsql_dateadd('day', 1, f) FROM T"},
-        RewriteCase{"day_first_ordering_literals",
+        // against a column the run converts them when it is a date column
+        RewriteCase{"day_first_literals_beside_a_column_stay",
                     "SELECT * FROM T WHERE FECHA >='01/10/2023' and fecha <='1/1/2024'",
-                    "SELECT * FROM T WHERE FECHA >='2023-10-01' and fecha <='2024-01-01'"},
+                    "SELECT * FROM T WHERE FECHA >='01/10/2023' and fecha <='1/1/2024'"},
+        RewriteCase{"day_first_ordering_literals",
+                    "SELECT * FROM T WHERE GETDATE() >='01/10/2023' and (f) <='1/1/2024 10:30'",
+                    "SELECT * FROM T WHERE strftime('%Y-%m-%dT%H:%M:%f','now','localtime') "
+                    ">='2023-10-01T00:00:00.000' and (f) "
+                    "<='2024-01-01T10:30:00.000'"},
         RewriteCase{"day_first_assignment_stays",
                     "UPDATE T SET VALOR = '15/01/2024' WHERE CLAVE = 'FECHAUPDATE'",
                     "UPDATE T SET VALOR = '15/01/2024' WHERE CLAVE = 'FECHAUPDATE'"},

@@ -41,7 +41,7 @@ TEST_F(DialectTest, StatementsOfOneShapeKeepTheirOwnLiterals)
 TEST_F(DialectTest, ADateInAComparisonIsRewrittenAfterATextOfTheSameShape)
 {
     ok(QStringLiteral("CREATE TABLE D (K nvarchar(20), F datetime)"));
-    ok(QStringLiteral("INSERT INTO D (K, F) VALUES ('x', '2024-03-15')"));
+    ok(QStringLiteral("INSERT INTO D (K, F) VALUES ('x', '2024-03-15T00:00:00')"));
     // First a plain text, then a day-first date in the same place: the date still becomes ISO.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM D WHERE F >= 'abc'")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM D WHERE F >= '01/03/2024'")).toInt(), 1);

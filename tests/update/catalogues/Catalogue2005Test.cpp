@@ -199,16 +199,20 @@ public:
 class Catalogue2005Rows : public CatalogueTest {
 protected:
     void runRow(const char* key) { runRowOf(catalogue2005(), key); }
+    // The stock lines and the vouchers whose VAT condition importeSinIva reads.
+    void stockAndVouchers()
+    {
+        exec(s("CREATE TABLE V_MV_STOCK (ID int NOT NULL PRIMARY KEY, TC nvarchar(4), IDCOMPROBANTE "
+               "nvarchar(13), "
+               "IDCOMPLEMENTO int, IDARTICULO nvarchar(25), PRECIOVENTA money, IVARI int)"));
+        exec(s("CREATE TABLE V_MV_CPTE (TC nvarchar(4), IDCOMPROBANTE nvarchar(13), IDCOMPLEMENTO int, "
+               "CONDICIONIVA nvarchar(4))"));
+    }
 };
 
 TEST_F(Catalogue2005Rows, AmountWithoutVatRowByRow)
 {
-    exec(
-        s("CREATE TABLE V_MV_STOCK (ID int NOT NULL PRIMARY KEY, TC nvarchar(4), IDCOMPROBANTE nvarchar(13), "
-          "IDCOMPLEMENTO int, IDARTICULO nvarchar(25), PRECIOVENTA money, IVARI int)"));
-    exec(s(
-        "CREATE TABLE V_MV_CPTE (TC nvarchar(4), IDCOMPROBANTE nvarchar(13), IDCOMPLEMENTO int, CONDICIONIVA "
-        "nvarchar(4))"));
+    stockAndVouchers();
     exec(s("INSERT INTO V_MV_STOCK VALUES (1, 'FC', '1', 0, 'A', 121, 21)"));
     exec(s("INSERT INTO V_MV_STOCK VALUES (2, 'FC', '2', 0, 'A', 121, 21)"));
     exec(s("INSERT INTO V_MV_STOCK VALUES (3, 'RE', '9', 0, 'B', 50, 21)"));
@@ -225,6 +229,16 @@ TEST_F(Catalogue2005Rows, AmountWithoutVatRowByRow)
               (QStringList{" Reg. 1 de 3", " Reg. 2 de 3", " Reg. 3 de 3", "Finalizando... espere", ""}));
     EXPECT_EQ(key(), s("14/05/2005"));
     EXPECT_EQ(progress(), QStringList{L + "13/05/2005"});
+}
+
+TEST_F(Catalogue2005Rows, AmountWithoutVatIsStoredToTheMoneyScale)
+{
+    stockAndVouchers();
+    exec(s("INSERT INTO V_MV_STOCK VALUES (1, 'FC', '1', 0, 'A', 100, 21)"));
+    exec(s("INSERT INTO V_MV_CPTE VALUES ('FC', '1', 0, '   3')"));
+    runRow("13/05/2005");
+    // 100 / 1.21 = 82.64462809..., kept to the four places of money
+    EXPECT_EQ(one(s("SELECT importe_s_iva FROM V_MV_STOCK WHERE ID = 1")).toDouble(), 82.6446);
 }
 
 TEST_F(Catalogue2005Rows, StockTriggersAreOnAgainAfterAFailure)

@@ -185,9 +185,6 @@ TEST_F(Catalogue2017To2020Test, TheLiqcRowsAreInsertedOnce)
              QLatin1Char(')'));
     }
     runStep(catalogue2017(), QStringLiteral("15/05/2017"));
-    if (session.gBaseDatos().gCnn.Errors().Count() > 0 &&
-        count(QStringLiteral("SELECT COUNT(*) FROM TA_COMPROBANTES")) == 0)
-        GTEST_SKIP() << "the embedded engine does not yet read day/month/year text into datetime columns";
     runStep(catalogue2017(), QStringLiteral("15/05/2017"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM V_TA_CPTE WHERE CODIGO = 'LIQC'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM TA_COMPROBANTES WHERE CODIGO = 'LIQC'")), 1);

@@ -1,0 +1,211 @@
+#include "Fixture.h"
+
+#include <sqlite3.h>
+
+// What SQL Server stores and answers (SQL_Latin1_General_CP1_CI_AS, a Spanish session: dateformat dmy) for
+// values written into, defaulted in and compared with date, money and decimal columns, and how it orders
+// text.
+class StoredForms : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok("CREATE TABLE D (id int, dt datetime, sd smalldatetime, d date, s varchar(30), m money, "
+           "sm smallmoney, n decimal(10,2), p numeric(5,1))");
+        ok("INSERT INTO D (id, dt, s) VALUES (1, '2004-06-07T00:00:00', '20040607')");
+        ok("INSERT INTO D (id, dt, s) VALUES (2, '20040608', '20040608')");
+        ok("INSERT INTO D (id, dt, s) VALUES (3, '9/6/2004 10:00', '20040609')");
+        ok("CREATE TABLE W (Nombre varchar(30))");
+        for (const char* name : {"Zapato", "Ñandú", "Éxito", "apio", "Nube", "eje", "éje", "Ejemplo"})
+            ok(QStringLiteral("INSERT INTO W VALUES ('%1')").arg(QString::fromUtf8(name)));
+    }
+};
+
+TEST_F(StoredForms, ValuesAsTheServerStoresAndComparesThem)
+{
+    struct Case {
+        const char* name;
+        const char* tsql;  // run first (may be empty)
+        const char* query; // its first value is the answer
+        QVariant answer;   // invalid when `tsql` fails with `native`
+        int native = 0;
+    };
+    const QVariant fails;
+    const Case cases[] = {
+        // numbers in date columns count days from 1900-01-01
+        {"number_into_datetime", "UPDATE D SET dt = 0 WHERE id = 1", "SELECT dt FROM D WHERE id = 1",
+         "1900-01-01T00:00:00.000"},
+        {"fraction_into_datetime", "INSERT INTO D (id, dt) VALUES (9, 1.5)", "SELECT dt FROM D WHERE id = 9",
+         "1900-01-02T12:00:00.000"},
+        {"negative_into_datetime", "INSERT INTO D (id, dt) VALUES (9, -1)", "SELECT dt FROM D WHERE id = 9",
+         "1899-12-31T00:00:00.000"},
+        {"number_into_smalldatetime", "UPDATE D SET sd = 2 WHERE id = 1", "SELECT sd FROM D WHERE id = 1",
+         "1900-01-03T00:00:00.000"},
+        {"number_shown_in_style_103", "UPDATE D SET dt = 0 WHERE id = 1",
+         "SELECT CONVERT(varchar(10), dt, 103) FROM D WHERE id = 1", "01/01/1900"},
+        // texts into date columns, read as the server reads them
+        {"compact_text", "", "SELECT dt FROM D WHERE id = 2", "2004-06-08T00:00:00.000"},
+        {"iso_text_with_t", "UPDATE D SET dt = '2004-06-08T10:20:30.123' WHERE id = 1",
+         "SELECT dt FROM D WHERE id = 1", "2004-06-08T10:20:30.123"},
+        {"milliseconds_in_three_hundredths", "UPDATE D SET dt = '2004-06-08T10:20:30.005' WHERE id = 1",
+         "SELECT dt FROM D WHERE id = 1", "2004-06-08T10:20:30.007"},
+        {"day_first_text", "", "SELECT dt FROM D WHERE id = 3", "2004-06-09T10:00:00.000"},
+        {"dashes_are_year_day_month_for_datetime", "UPDATE D SET dt = '2004-06-08' WHERE id = 1",
+         "SELECT dt FROM D WHERE id = 1", "2004-08-06T00:00:00.000"},
+        {"dashes_past_twelve_fail_for_datetime", "UPDATE D SET dt = '2004-06-30' WHERE id = 1", "", fails,
+         242},
+        {"dashes_are_year_month_day_for_date", "UPDATE D SET d = '2004-06-30' WHERE id = 1",
+         "SELECT d FROM D WHERE id = 1", "2004-06-30"},
+        {"time_dropped_for_date", "UPDATE D SET d = '20040608 10:30' WHERE id = 1",
+         "SELECT d FROM D WHERE id = 1", "2004-06-08"},
+        {"minute_for_smalldatetime", "UPDATE D SET sd = '2004-06-08T10:20:31' WHERE id = 1",
+         "SELECT sd FROM D WHERE id = 1", "2004-06-08T10:21:00.000"},
+        {"empty_text_is_1900", "UPDATE D SET dt = '' WHERE id = 1", "SELECT dt FROM D WHERE id = 1",
+         "1900-01-01T00:00:00.000"},
+        {"no_date_fails", "UPDATE D SET dt = 'mañana' WHERE id = 1", "", fails, 241},
+        {"text_column_left_alone", "", "SELECT s FROM D WHERE id = 2", "20040608"},
+        // date texts compared with date columns
+        {"greater_or_equal", "", "SELECT COUNT(*) FROM D WHERE dt >= '20040608'", 2},
+        {"less", "", "SELECT COUNT(*) FROM D WHERE dt < '20040608'", 1},
+        {"equal_in_another_form", "", "SELECT id FROM D WHERE dt = '2004-06-08T00:00:00'", 2},
+        {"equal_day_first", "", "SELECT id FROM D WHERE dt = '8/6/2004'", 2},
+        {"literal_on_the_left", "", "SELECT COUNT(*) FROM D WHERE '08/06/2004' <= dt", 2},
+        {"between_day_first", "", "SELECT COUNT(*) FROM D WHERE dt BETWEEN '08/06/2004' AND '09/06/2004'", 1},
+        {"qualified_column", "", "SELECT COUNT(*) FROM D x WHERE x.dt > '2004-06-08T00:00:00'", 1},
+        {"dashes_compared_as_year_day_month", "", "SELECT id FROM D WHERE dt = '2004-08-06'", 2},
+        {"text_column_compares_as_text", "", "SELECT COUNT(*) FROM D WHERE s >= '8/6/2004'", 0},
+        {"delete_by_date", "DELETE FROM D WHERE dt < '20040608'", "SELECT COUNT(*) FROM D", 2},
+        {"update_by_date", "UPDATE D SET s = 'x' WHERE dt = '20040608'", "SELECT id FROM D WHERE s = 'x'", 2},
+        // money and decimal columns keep their scale, rounded half away from zero
+        {"money_four_places", "UPDATE D SET m = 1.23456 WHERE id = 1", "SELECT m FROM D WHERE id = 1",
+         1.2346},
+        {"smallmoney_four_places", "UPDATE D SET sm = 1.23455 WHERE id = 1", "SELECT sm FROM D WHERE id = 1",
+         1.2346},
+        {"decimal_half_up", "UPDATE D SET n = 1.005 WHERE id = 1", "SELECT n FROM D WHERE id = 1", 1.01},
+        {"decimal_half_away_from_zero", "UPDATE D SET n = -2.675 WHERE id = 1",
+         "SELECT n FROM D WHERE id = 1", -2.68},
+        {"numeric_one_place", "INSERT INTO D (id, p) VALUES (9, 12.25)", "SELECT p FROM D WHERE id = 9",
+         12.3},
+        {"computed_value_rounded", "UPDATE D SET m = 10 / 3.0 WHERE id = 1", "SELECT m FROM D WHERE id = 1",
+         3.3333},
+        {"selected_value_rounded", "INSERT INTO D (id, n) SELECT 9, 2 / 3.0", "SELECT n FROM D WHERE id = 9",
+         0.67},
+        {"integer_kept", "UPDATE D SET n = 7 WHERE id = 1", "SELECT n FROM D WHERE id = 1", 7},
+        {"cast_rounds_alike", "", "SELECT CAST(1.005 AS decimal(10,2))", 1.01},
+        // the collation: accents sort with their letter and only break ties; case and trailing blanks ignored
+        {"accented_sorts_with_its_letter", "",
+         "SELECT GROUP_CONCAT(Nombre, ',') FROM (SELECT Nombre FROM W ORDER BY Nombre)",
+         QString::fromUtf8("apio,eje,éje,Ejemplo,Éxito,Ñandú,Nube,Zapato")},
+        {"accent_kept_apart", "", "SELECT COUNT(*) FROM W WHERE Nombre = 'eje'", 1},
+        {"case_and_trailing_blanks_ignored", "", "SELECT COUNT(*) FROM W WHERE Nombre = 'EJE  '", 1},
+        {"accent_with_any_case", "", "SELECT COUNT(*) FROM W WHERE Nombre = 'ÉJE'", 1},
+        {"n_tilde_is_not_n", "", "SELECT COUNT(*) FROM W WHERE Nombre = 'Nandu'", 0},
+        {"range_holds_accented", "", "SELECT COUNT(*) FROM W WHERE Nombre > 'd' AND Nombre < 'f'", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tsql_->execute("BEGIN TRANSACTION");
+        if (!c.answer.isValid()) {
+            EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native);
+        } else {
+            if (*c.tsql)
+                ok(QString::fromUtf8(c.tsql));
+            const QVariant v = scalar(QString::fromUtf8(c.query));
+            if (c.answer.typeId() == QMetaType::Double)
+                EXPECT_DOUBLE_EQ(v.toDouble(), c.answer.toDouble());
+            else
+                EXPECT_EQ(v.toString(), c.answer.toString());
+        }
+        tsql_->execute("ROLLBACK TRANSACTION");
+    }
+}
+
+TEST_F(StoredForms, TheChainsDateColumnsWithDefaultZeroHoldDates)
+{
+    ok("CREATE TABLE V_MV_FORMPEDIDOS (ID int)");
+    ok("CREATE TABLE V_MV_TROPA_CUARTEODESP (ID int)");
+    ok("INSERT INTO V_MV_FORMPEDIDOS VALUES (1)");
+    ok("INSERT INTO V_MV_TROPA_CUARTEODESP VALUES (1)");
+    ok("ALTER TABLE dbo.V_MV_FORMPEDIDOS ADD VtoOferta DateTime Null  CONSTRAINT "
+       "DF_V_MV_FORMPEDIDOS_VtoOferta "
+       "DEFAULT (0)");
+    ok("ALTER TABLE dbo.V_MV_TROPA_CUARTEODESP ADD FechaEmpaque date Null  CONSTRAINT "
+       "DF_V_MV_TROPA_CUARTEODESP_FechaEmpaque DEFAULT (0)");
+    // rows there before stay NULL; new rows take the default as a date
+    EXPECT_TRUE(scalar("SELECT VtoOferta FROM V_MV_FORMPEDIDOS WHERE ID = 1").isNull());
+    EXPECT_TRUE(scalar("SELECT FechaEmpaque FROM V_MV_TROPA_CUARTEODESP WHERE ID = 1").isNull());
+    ok("INSERT INTO V_MV_FORMPEDIDOS (ID) VALUES (2)");
+    ok("INSERT INTO V_MV_TROPA_CUARTEODESP (ID) VALUES (2)");
+    EXPECT_EQ(scalar("SELECT VtoOferta FROM V_MV_FORMPEDIDOS WHERE ID = 2").toString(),
+              "1900-01-01T00:00:00.000");
+    EXPECT_EQ(
+        scalar("SELECT CONVERT(varchar(10), VtoOferta, 103) FROM V_MV_FORMPEDIDOS WHERE ID = 2").toString(),
+        "01/01/1900");
+    EXPECT_EQ(scalar("SELECT FechaEmpaque FROM V_MV_TROPA_CUARTEODESP WHERE ID = 2").toString(),
+              "1900-01-01");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM V_MV_FORMPEDIDOS WHERE VtoOferta < '20000101'").toInt(), 1);
+    // a text default is read as a written date
+    ok("ALTER TABLE V_MV_FORMPEDIDOS ADD Alta datetime NOT NULL DEFAULT ('31/12/2004')");
+    EXPECT_EQ(scalar("SELECT Alta FROM V_MV_FORMPEDIDOS WHERE ID = 1").toString(), "2004-12-31T00:00:00.000");
+}
+
+namespace {
+
+// The collation's order before accents sorted with their letter: code points, ASCII case ignored.
+int oldOrder(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    const QString a = QString::fromUtf8(static_cast<const char*>(p1), n1).trimmed();
+    const QString b = QString::fromUtf8(static_cast<const char*>(p2), n2).trimmed();
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
+{
+    const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    sqlite3_create_collation(h, "TSQLCI", SQLITE_UTF8, nullptr, oldOrder);
+    const char* setup =
+        "CREATE TABLE A (Nombre varchar(30) COLLATE TSQLCI, Alta datetime, Vence date);"
+        "CREATE INDEX IX_A ON A (Nombre);"
+        "CREATE TABLE LOG (n int);"
+        "CREATE TRIGGER TRG_A AFTER UPDATE ON A BEGIN INSERT INTO LOG VALUES (1); END;"
+        "INSERT INTO A VALUES ('Zapato', 0, 0), ('Ñandú', 38000, NULL), ('Éxito', '2004-06-08T00:00:00.000', "
+        "'2004-06-08'), ('Nube', 1.5, 2), ('apio', NULL, NULL);";
+    ASSERT_EQ(sqlite3_exec(h, setup, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+
+    close();
+    open(QStringLiteral("VIEJA"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM A WHERE Nombre = 'ñandú'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM A WHERE Nombre > 'd' AND Nombre < 'f'").toInt(), 1);
+    auto r = tsql_->execute("SELECT Alta, Vence FROM A ORDER BY Nombre");
+    ASSERT_TRUE(r.ok);
+    QStringList dates;
+    while (r.rows->next())
+        dates << r.rows->value(0).toString() + QLatin1Char('|') + r.rows->value(1).toString();
+    EXPECT_EQ(dates,
+              (QStringList{"|", "2004-06-08T00:00:00.000|2004-06-08", "2004-01-16T00:00:00.000|",
+                           "1900-01-02T12:00:00.000|1900-01-03", "1900-01-01T00:00:00.000|1900-01-01"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG").toInt(), 0); // the triggers did not fire
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TRG_A'").toInt(), 1);
+
+    // The integrity check runs with the new order, as every later connection does.
+    close();
+    open(QStringLiteral("VIEJA"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG").toInt(), 0); // nothing was done twice
+    sqlite3* layer = dialect::sqliteHandle(QSqlDatabase::database(connection_));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+    ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    close();
+    open(QStringLiteral("EMPRESA"));
+}
