@@ -151,9 +151,11 @@ void PreparaLogErrores(runtime::Session& session)
     QFile f(path);
     if (platform::openOwnerOnlyForAppend(f))
         f.close();
+    else if (const QString own = platform::privateErrorFolder(session.env(QStringLiteral("TEMP")));
+             !own.isEmpty())
+        path = platform::withTrailingSeparator(own) + QStringLiteral("BQERR.LOG");
     else
-        path = platform::withTrailingSeparator(session.env(QStringLiteral("TEMP"))) +
-               QStringLiteral("BQERR.LOG");
+        path.clear(); // nowhere safe: nothing is written
     session.gArchivoLogLibreria = path;
 }
 
@@ -163,8 +165,8 @@ namespace {
 QString lastLoginText(runtime::Session& session, const platform::IniFile& ini, const QString& identidad)
 {
     const QString seccion = identidad + QStringLiteral("BaseDeDatos");
-    const QString usuarioDefecto = session.settings().text(QStringLiteral("Family"), QStringLiteral("DefaultUser"),
-                                                           QStringLiteral("BrisCo"));
+    const QString usuarioDefecto = session.settings().text(
+        QStringLiteral("Family"), QStringLiteral("DefaultUser"), QStringLiteral("BrisCo"));
     const QString claveDefecto = session.settings().text(
         QStringLiteral("Family"), QStringLiteral("DefaultPassword"), QStringLiteral("pelucan"));
     const auto leer = [&](const char* clave, const QString& defecto) {
@@ -252,10 +254,10 @@ LoginRetry askLoginAgain(runtime::Session& session, const DialogoAcceso& dialogo
                                   QStringLiteral("Intento de inicio de sesion fallido"), {}, false);
     }
     if (!aceptado) {
-        op.message(QStringLiteral(
-                       "Demasiados intentos para iniciar sesion!\r\nComuniquese con el administrador de "
-                       "sistemas"),
-                   platform::style::Critical, QStringLiteral("Atencion!"), platform::OK);
+        op.message(
+            QStringLiteral("Demasiados intentos para iniciar sesion!\r\nComuniquese con el administrador de "
+                           "sistemas"),
+            platform::style::Critical, QStringLiteral("Atencion!"), platform::OK);
         return LoginRetry::Failed;
     }
     return reconectar ? LoginRetry::Reconnect : LoginRetry::Accepted;

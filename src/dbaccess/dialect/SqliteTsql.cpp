@@ -1,7 +1,7 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
-#include "platform/Text.h"
+#include "dbaccess/dialect/Secrets.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -499,7 +499,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
         result.error = error_;
         if (result.error.sqlState.isEmpty())
             result.error.sqlState = QStringLiteral("42000");
-        result.error.statement = platform::text::maskSecrets(tsql);
+        result.error.description = maskSecretsOf(result.error.description, tsql);
+        result.error.statement = maskSecrets(tsql);
     }
     return result;
 }

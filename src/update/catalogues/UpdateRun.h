@@ -142,9 +142,14 @@ protected:
     QString nextKey_;
     bool keyWritten_ = false;
 
-private:
-    // A statement as a log line names it: one line, cut short.
+    // Appends a line to BQERR.LOG; the first one that cannot be written says why in the run's log.
+    void appendErrorLog(const QString& line);
+
+public:
+    // A statement as a log line names it: its secrets masked, then one line, cut short.
     static QString shortText(const QString& sql);
+
+private:
     friend class CatalogueScope;
     void runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics);
     void writeMenuRow(const MenuRow& row);
@@ -223,6 +228,7 @@ private:
     qint64 passes_ = 0;
     RunTally tally_;
     bool severalKeysReported_ = false;
+    bool errorLogProblemShown_ = false;
     std::optional<int> stepLink_; // the main connection's link generation when the step's transaction began
     // The file names of the script folder as last listed, with the folder's change time then.
     struct ScriptFolderListing {
