@@ -5,7 +5,10 @@
 // - BM_RunWithRows/rows:N: from key 06/09/2004 with N rows in the stock, voucher-line and journal tables
 //   (DemoData.h says what the generator writes) to the end key.
 // With --compare=PROGRAM (another build of the program, such as an older commit's) each benchmark also runs
-// that program, interleaved with this build's, and the ratios of their medians are printed at the end.
+// that program, and the ratios of their medians are printed at the end. The two programs' runs are
+// interleaved:
+// --compare turns on Google Benchmark's random interleaving, so the repetitions of every benchmark of both
+// programs run in a random order rather than all of this build's first.
 #include "BenchRatio.h"
 #include "DemoData.h"
 
@@ -148,23 +151,26 @@ int main(int argc, char** argv)
         else
             args.push_back(argv[i]);
     }
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!gOther.isEmpty())
+        args.push_back(interleave); // after the caller's own flags, so it wins
     int count = int(args.size());
     const int programs = gOther.isEmpty() ? 1 : 2;
-    for (int which = 0; which < programs; ++which) {
+    for (int which = 0; which < programs; ++which)
         benchmark::RegisterBenchmark("BM_AutomaticRunWholeProcess", BM_AutomaticRunWholeProcess)
             ->Args({which})
             ->ArgNames({"program"})
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseManualTime();
-        for (const int rows : {20000, 100000})
+    for (const int rows : {20000, 100000})
+        for (int which = 0; which < programs; ++which)
             benchmark::RegisterBenchmark("BM_RunWithRows", BM_RunWithRows)
                 ->Args({rows, which})
                 ->ArgNames({"rows", "program"})
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)
                 ->UseManualTime();
-    }
     std::vector<benchratio::Ratio> ratios{{"100,000 rows / 20,000 rows",
                                            "BM_RunWithRows/rows:100000/program:0",
                                            "BM_RunWithRows/rows:20000/program:0"}};

@@ -1,13 +1,19 @@
 // Read and write throughput of the JSON module on a generated 10 MB document, beside nlohmann::json
-// on the same text. Throughput is counted in bytes of the UTF-8 document for every variant.
+// on the same text. Throughput is counted in bytes of the UTF-8 document for every variant. At the end, the
+// write to a QString of the mostly-ASCII document is timed once more with every write in a fresh process.
 #include "BenchRatio.h"
 #include "json/JsonReader.h"
 
 #include <QString>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -181,6 +187,60 @@ void BM_Write_NlohmannOrdered(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document().size()));
 }
 
+// A write in a process of its own, where the heap is fresh: a writer that grows its text by doubling takes
+// fresh pages from the system at every step there, which the repeated benchmarks above, sharing one warm
+// heap, hide. The child writes once and prints the time of that write in ms.
+constexpr int kColdProcesses = 5;
+
+int coldChild(const char* variant)
+{
+    json::JSON reader;
+    const json::Value root = reader.ReadJson(QString::fromStdString(makeDocument(10u << 20, Ascii)));
+    const bool widened = std::strcmp(variant, "utf8widened") == 0;
+    const auto start = std::chrono::steady_clock::now();
+    QString out = widened ? QString::fromUtf8(json::JSON::WriteJsonUtf8(root)) : json::JSON::WriteJson(root);
+    benchmark::DoNotOptimize(out);
+    std::printf("%.3f\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The cold writes of WriteJson and of the UTF-8 writer widened (how WriteJson wrote before it wrote UTF-16),
+// their processes taking turns; each line gives the median over the processes.
+void coldLines(const char* self)
+{
+    const char* variants[] = {"json", "utf8widened"};
+    std::vector<double> times[2];
+    for (int p = 0; p < kColdProcesses; ++p) {
+        for (int v = 0; v < 2; ++v) {
+            const std::string command = std::string("'") + self + "' --cold-write " + variants[v];
+            FILE* child = popen(command.c_str(), "r");
+            double t = 0;
+            if (!child || std::fscanf(child, "%lf", &t) != 1 || pclose(child) != 0) {
+                std::printf("cold write %s: the child process failed\n", variants[v]);
+                return;
+            }
+            times[v].push_back(t);
+        }
+    }
+    const double json = median(times[0]);
+    const double widened = median(times[1]);
+    std::printf("BM_Write_Json/shape:0/cold_process_median %.1f ms (%d processes, one write each)\n", json,
+                kColdProcesses);
+    std::printf("BM_Write_JsonUtf8Widened/shape:0/cold_process_median %.1f ms\n", widened);
+    std::printf(
+        "ratio WriteJson to QString / UTF-8 widened, mostly ASCII, each write in a process of its own "
+        "(real time): %.2f\n",
+        json / widened);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 BENCHMARK(BM_Read_Json)->Unit(benchmark::kMillisecond);
@@ -205,6 +265,12 @@ BENCHMARK(BM_Write_NlohmannOrdered)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--cold-write") == 0)
+        return coldChild(argv[2]);
+    // A run of chosen benchmarks is not followed by the cold writes.
+    bool filtered = false;
+    for (int i = 1; i < argc; ++i)
+        filtered = filtered || std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
     benchmark::Initialize(&argc, argv);
     benchratio::Reporter reporter(
         {{"ReadJson / nlohmann parse", "BM_Read_Json", "BM_Read_Nlohmann", true},
@@ -221,5 +287,11 @@ int main(int argc, char** argv)
          {"WriteJson UTF-8 / nlohmann dump", "BM_Write_JsonUtf8/shape:0", "BM_Write_Nlohmann", true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0 && !filtered) {
+        self[length] = '\0';
+        coldLines(self);
+    }
     return 0;
 }

@@ -70,6 +70,15 @@ together() { # folder, name, number of runs
   verdict "$d" "$name" "$workers" "${statuses[@]}"
 }
 
+# The state letter of a process (T stopped, Z or X ended), empty when it is gone; the name in parentheses
+# may hold blanks, so the state is read after its closing parenthesis.
+process_state() { # pid
+  local line
+  line=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  line=${line##*) }
+  echo "${line%% *}"
+}
+
 paused() { # folder
   local d=$1 bad="" workers=0
   mkdir -p "$d"
@@ -80,18 +89,27 @@ paused() { # folder
     kill -CONT "$first" 2>/dev/null; wait "$first" 2>/dev/null
     rm -rf "$d"; paused "$d"; return
   fi
-  # The signal takes effect a moment after kill returns.
-  until [[ $(cut -d' ' -f3 "/proc/$first/stat" 2>/dev/null) == T ]]; do sleep 0.01; done
+  # The signal takes effect a moment after kill returns; a run that ended first never stops (it stays a
+  # zombie until waited for): not this scenario either.
+  local state
+  until state=$(process_state "$first"); [[ $state == T ]]; do
+    if [[ $state == [ZX] || -z $state ]]; then
+      wait "$first" 2>/dev/null; rm -rf "$d"; paused "$d"; return
+    fi
+    sleep 0.01
+  done
   # Bytes, not a dump: the first may be stopped inside a commit of a file readers then cannot open. The -shm
   # files are left out: readers write there.
   files() { (cd "$d" && shopt -s nullglob && sha1sum -- *.sqlite *.sqlite-wal *.sqlite-journal); }
   files >"$d.before"
   program "$d" "$d/second.log" & local second=$!
-  # The second must end while the first is stopped; 30 s is far past the second it needs.
+  # The second must end while the first is stopped. The outcome is its end: the bound only fails a second
+  # run that never ends (one waiting for the first's lock waits as long as the first stays stopped), and lies
+  # far past any run's time on a busy machine.
   local waited=0
-  while kill -0 "$second" 2>/dev/null && [[ $waited -lt 300 ]]; do sleep 0.1; waited=$((waited + 1)); done
+  while kill -0 "$second" 2>/dev/null && [[ $waited -lt 6000 ]]; do sleep 0.1; waited=$((waited + 1)); done
   if kill -0 "$second" 2>/dev/null; then
-    bad+=" the second run waited"
+    bad+=" the second run did not end while the first was stopped"
   elif ! files | cmp -s - "$d.before"; then
     bad+=" the second run wrote"
     files | diff "$d.before" - | head -10

@@ -31,6 +31,7 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
+    qsizetype used() const { return used_; }
     Q_ALWAYS_INLINE void reserve(qsizetype extra)
     {
         if (used_ + extra > cap_)
@@ -178,6 +179,11 @@ template <bool Key, typename Out> void writeString(QStringView s, Out& out)
     out.done(w);
 }
 
+// The most units a string asks room for at once (writeString's block at six units a character).
+constexpr qsizetype kStringRoom = 6 * 4096 + 8;
+// A list longer than kPaceItems * 4 takes the room for the rest at once, at the pace of its first items.
+constexpr size_t kPaceItems = 64;
+
 template <typename Out> void writeAscii(const char16_t* text, qsizetype n, Out& out)
 {
     auto* w = out.tail(n);
@@ -271,7 +277,16 @@ template <typename Out> void writeValue(const Value& v, Out& out)
         const std::vector<Value>& items = v.toCollection()->items();
         out.put(u'[');
         const size_t n = items.size();
+        const qsizetype start = out.used();
         for (size_t i = 0; i < n; ++i) {
+            // A long list (a whole document, as a rule) takes the room for its other items at once, at the
+            // pace of its first ones and an eighth more, rather than by doubling: doubling copies the text at
+            // every step and, in a fresh process, takes fresh pages from the system for every copy. Room
+            // left unwritten is never touched.
+            if (i == kPaceItems && n > 4 * kPaceItems) {
+                const qsizetype pace = (out.used() - start) / qsizetype(kPaceItems) + 1;
+                out.reserve(pace * qsizetype(n - kPaceItems) / 8 * 9 + kStringRoom);
+            }
             // The tree is scattered over the heap: what the next items need is asked for ahead of use.
             if (i + 2 < n)
                 prefetchJsonContainer(items[i + 2]);

@@ -331,7 +331,7 @@ public:
             adicionales << QString::fromLatin1(c);
         return {{QStringLiteral("MA_CUENTAS"), cuentas}, {QStringLiteral("MA_CUENTASAdic"), adicionales}};
     }
-    ado::Status record(qint64, const QByteArray& bytes) override
+    ado::Status record(qint64 i, const QByteArray& bytes) override
     {
         const RegistroProveedor r = RegistroProveedor::decode(bytes, run_.text());
         detail = r.Descripcion;
@@ -343,10 +343,15 @@ public:
         // The legacy export's header record.
         if (trimBlanks(r.Codigo).isEmpty() || trimBlanks(sinMarcas) == QLatin1String("vd_tip"))
             return {};
-        const double numero = valorNumerico(r.Codigo);
-        if (numero <= 0)
+        const double valor = valorNumerico(r.Codigo);
+        if (!(valor > 0))
             return {};
-        const QString cuenta = cuentaProveedor(run_.tituloProveedor(), numero);
+        const std::optional<qint64> numero = numeroProveedor(valor);
+        if (!numero)
+            return run_.badRecord(i, noun(),
+                                  QStringLiteral("el código \"") + trimBlanks(r.Codigo) +
+                                      QStringLiteral("\" no es un número entero de 1 a 99999999"));
+        const QString cuenta = cuentaProveedor(run_.tituloProveedor(), *numero);
 
         ado::Status st = run_.open(
             cuentas_, QStringLiteral("Select * from MA_CUENTAS where Codigo = ") + quoted(cuenta), true);

@@ -77,9 +77,17 @@ double valorNumerico(const QString& text)
     return dbaccess::sql::leadingNumber(text);
 }
 
-QString cuentaProveedor(const QString& titulo, double numero)
+std::optional<qint64> numeroProveedor(double valor)
 {
-    const QString digits = QString::number(std::llround(numero)).rightJustified(4, QLatin1Char('0'));
+    constexpr double kLargest = 99999999;
+    if (!(valor >= 1 && valor <= kLargest) || valor != std::floor(valor))
+        return std::nullopt;
+    return qint64(valor);
+}
+
+QString cuentaProveedor(const QString& titulo, qint64 numero)
+{
+    const QString digits = QString::number(numero).rightJustified(4, QLatin1Char('0'));
     return (titulo.trimmed() + digits).trimmed();
 }
 
@@ -114,6 +122,16 @@ void ImportRun::message(const QString& text)
 {
     session_.op().message(text, platform::style::Information | platform::style::OkOnly,
                           QStringLiteral("Atención"), platform::OK);
+}
+
+ado::Status ImportRun::badRecord(qint64 i, const QString& noun, const QString& why)
+{
+    // The language's "type mismatch": the field holds no value of the kind the step needs.
+    constexpr int kTypeMismatch = 13;
+    return ado::Status::fail(kTypeMismatch,
+                             QStringLiteral("Registro ") + QString::number(i) + QStringLiteral(" de ") +
+                                 noun + QStringLiteral(": ") + why + QStringLiteral("; no se importa"),
+                             kRoutine);
 }
 
 int ImportRun::askAbout(const ado::Status& error)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dbaccess {
@@ -56,8 +57,11 @@ struct ImportSelection {
 // The numeric value of a text as the old number reader took it (blanks anywhere skipped, reading stops at
 // the first character that cannot continue a number; 0 when the text starts with none).
 double valorNumerico(const QString& text);
+// The supplier number a code's numeric value stands for: a whole number of 1 to 99999999 (the eight digits
+// the code field holds); nothing for any other value, which no account can be made of.
+std::optional<qint64> numeroProveedor(double valor);
 // The supplier account: heading code, then the number with at least four digits, trimmed.
-QString cuentaProveedor(const QString& titulo, double numero);
+QString cuentaProveedor(const QString& titulo, qint64 numero);
 
 class ImportRun;
 
@@ -113,6 +117,9 @@ public:
     // Opens a recordset on one statement without the layer's own dialog; its failure comes back instead.
     ado::Status open(ado::Recordset& rs, const QString& sql, bool forWriting);
     void message(const QString& text);
+    // The failure of a record whose field holds nothing the step can write ("Registro 3 de Proveedores:
+    // ..."), asked about like any other: Ignore passes it over.
+    static ado::Status badRecord(qint64 i, const QString& noun, const QString& why);
 
     // What the last step did (tests read it).
     enum class StepEnd { Done, Skipped, Abandoned };

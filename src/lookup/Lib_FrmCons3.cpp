@@ -3,7 +3,7 @@
 #include "dialogs/StyleService.h"
 #include "dialogs/Styling.h"
 #include "lookup/ColumnWidths.h"
-#include "lookup/Lib_FrmCons3Parts.h"
+#include "lookup/Lib_FrmCons3Shared.h"
 #include "lookup/LookupPrograms.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/Session.h"

@@ -1,7 +1,7 @@
 #include "lookup/Lib_FrmCons3.h"
 
 #include "dbaccess/SqlLiterals.h"
-#include "lookup/Lib_FrmCons3Parts.h"
+#include "lookup/Lib_FrmCons3Shared.h"
 #include "lookup/LookupQuery.h"
 #include "lookup/ShownValue.h"
 #include "platform/Text.h"

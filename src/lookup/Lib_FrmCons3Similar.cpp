@@ -2,7 +2,7 @@
 
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/SqlLiterals.h"
-#include "lookup/Lib_FrmCons3Parts.h"
+#include "lookup/Lib_FrmCons3Shared.h"
 #include "lookup/LookupQuery.h"
 #include "platform/Text.h"
 #include "runtime/Session.h"

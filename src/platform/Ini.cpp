@@ -29,7 +29,8 @@ std::vector<Line> split(const QByteArray& bytes)
         qsizetype nl = bytes.indexOf('\n', pos);
         const qsizetype next = nl < 0 ? bytes.size() : nl + 1;
         qsizetype end = nl < 0 ? bytes.size() : nl;
-        if (end > pos && bytes.at(end - 1) == '\r')
+        // Only LF ends a line: a CR the file was cut after stays in the line, for the writer to complete.
+        if (nl >= 0 && end > pos && bytes.at(end - 1) == '\r')
             --end;
         Line line{pos, end, next, Line::Other, {}, {}};
         const QString text = fromWindows1252(bytes.mid(pos, end - pos)).trimmed();
@@ -78,6 +79,12 @@ int findKey(const std::vector<Line>& lines, std::pair<int, int> body, const QStr
         if (lines[i].kind == Line::Key && same(lines[i].name, wanted))
             return i;
     return -1;
+}
+
+// What ends a file's unfinished last line: LF after a lone CR (the file was cut inside a CR LF), else CR LF.
+QByteArray lineEndAfter(const QByteArray& bytes)
+{
+    return bytes.endsWith('\r') ? QByteArray("\n") : QByteArray("\r\n");
 }
 
 QString unquote(const QString& v)
@@ -176,12 +183,12 @@ void IniDocument::write(const QString& section, const QString& key, const QStrin
         const Line& l = lines[last];
         QByteArray insert = pair + "\r\n";
         if (l.next == l.end) // the file's last line has no line end
-            insert.prepend("\r\n");
+            insert.prepend(lineEndAfter(bytes_));
         bytes_.insert(l.next, insert);
         return;
     }
     if (!bytes_.isEmpty() && !bytes_.endsWith('\n'))
-        bytes_.append("\r\n");
+        bytes_.append(lineEndAfter(bytes_));
     bytes_.append('[' + toWindows1252(section.trimmed()) + "]\r\n" + pair + "\r\n");
 }
 

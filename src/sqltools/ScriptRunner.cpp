@@ -219,6 +219,8 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
             statement = withPlaceholders(statement, database);
             execute(statement);
             lineFailed(statement);
+            if (goOn && !goOn(statement))
+                return;
             continue;
         }
         if (!dropGuard(run, line, PermiteDrop))
@@ -230,6 +232,8 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
             QString statement = withoutLineEnds(pending);
             execute(statement);
             lineFailed(statement);
+            if (goOn && !goOn(statement))
+                return;
             pending = line + kCrLf;
         } else if (!trimmed.isEmpty()) {
             pending += line + kCrLf;
@@ -246,6 +250,8 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
             failureNotice(errors.Item(0).Description);
             errors.Clear();
         }
+        if (goOn)
+            goOn(statement);
     }
 }
 
@@ -283,7 +289,8 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
     const QString last = QString::number(batches.size() - 1);
     std::vector<BatchState> state(batches.size(), BatchState::Pending);
     std::vector<ScriptFailure> lastFailure(batches.size());
-    for (int pass = 1; pass <= kMaxPasses; ++pass) {
+    bool stopped = false;
+    for (int pass = 1; pass <= kMaxPasses && !stopped; ++pass) {
         bool repeat = false;
         for (qsizetype i = 0; i < batches.size(); ++i) {
             // Later passes re-run only what failed, so a batch that worked is never run twice.
@@ -327,6 +334,10 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
                     repeat = true;
             }
             errors.Clear();
+            if (ran && goOn && !goOn(text)) {
+                stopped = true;
+                break;
+            }
             session_.services.pump.keepResponsive();
         }
         if (!repeat)

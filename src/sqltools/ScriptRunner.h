@@ -69,6 +69,10 @@ public:
     // What the last run gave up on, in file order.
     const std::vector<ScriptFailure>& failures() const { return failures_; }
 
+    // Asked after every statement the run sends (the text as sent); false ends the run there, and nothing
+    // more of the script runs. The update run stops a step whose transaction a statement ended.
+    std::function<bool(const QString& statement)> goOn;
+
     // The clock (tests fix it).
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     void setDateForms(const DateForms& forms) { forms_ = forms; }

@@ -139,8 +139,15 @@ std::shared_ptr<RunLock> UpdateDriver::takeRunLock(runtime::Session& session, co
 {
     auto lock = std::make_shared<RunLock>(session.gBaseDatos());
     const RunLock::Outcome locked = lock->acquire();
-    if (locked == RunLock::Outcome::Acquired)
+    if (locked == RunLock::Outcome::Acquired) {
+        // The program's exit seam ends the process without unwinding its stack: the lock is given back
+        // there too (before the connections close), so that it never names a process that has ended.
+        session.services.exit.atEnd([held = std::weak_ptr<RunLock>(lock)] {
+            if (const std::shared_ptr<RunLock> l = held.lock())
+                l->release();
+        });
         return lock;
+    }
     const bool held = locked == RunLock::Outcome::Held;
     const QString text =
         held ? QStringLiteral("La actualizacion ya se esta ejecutando en ") + lock->holder() +

@@ -206,6 +206,31 @@ TEST_F(ImportTest, SuppliersGetTheirAccountsAndAdditionalData)
     EXPECT_FALSE(row(QStringLiteral("MA_CUENTAS"), eq("Codigo", QStringLiteral("2110112345"))).isEmpty());
 }
 
+// A code whose value is no whole number of the code field's eight digits makes no account: it is asked
+// about as a bad record, and Ignore passes it over.
+TEST_F(ImportTest, ASupplierCodeThatIsNoWholeNumberInRangeIsABadRecord)
+{
+    const auto record = [](const char* code, const char* name) {
+        QByteArray r = QByteArray(code).leftJustified(8, ' ') + ' ' + QByteArray(name).leftJustified(30, ' ');
+        return r.leftJustified(262, ' ');
+    };
+    QFile pvd(folder + QStringLiteral("/QZLPVD.DAT"));
+    ASSERT_TRUE(pvd.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    pvd.write(record("0.4", "FRACCION") + record("7", "SIETE") + record("1e30", "ENORME") +
+              record("1e9", "NUEVE CIFRAS") + record("12.5", "MEDIO") + record("99999999", "OCHO CIFRAS"));
+    pvd.close();
+    for (const char* bad :
+         {"Registro 1 de Proveedores: el código \"0.4\"", "Registro 3 de Proveedores: el código \"1e30\"",
+          "Registro 4 de Proveedores: el código \"1e9\"", "Registro 5 de Proveedores: el código \"12.5\""})
+        ts.op.expectError(QString::fromUtf8(bad), platform::Ignore);
+    ts.op.expectMessage(QStringLiteral("finalizado prov."), platform::OK);
+    run({false, false, false, false, true});
+    EXPECT_EQ(count(QStringLiteral("MA_CUENTAS")), 3); // the fixture's 211010012 and the two good codes
+    EXPECT_FALSE(row(QStringLiteral("MA_CUENTAS"), eq("Codigo", QStringLiteral("211010007"))).isEmpty());
+    EXPECT_FALSE(row(QStringLiteral("MA_CUENTAS"), eq("Codigo", QStringLiteral("2110199999999"))).isEmpty());
+    EXPECT_EQ(ends[0].second, ImportRun::StepEnd::Done);
+}
+
 TEST_F(ImportTest, AQuoteInASupplierNameOrTheHeadingIsStoredIntact)
 {
     ts.op.expectMessage(QStringLiteral("finalizado prov."), platform::OK);

@@ -60,7 +60,7 @@ TEST_F(WindowFitTest, MainWindowAndItsStatusBar)
     FrmMdi w(session, globals, update, &style, sink());
     ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::StartupEnd::MainWindow);
     expectFits(&w, QStringLiteral("FrmMdi"));
-    // Every panel is sized from the shown window: the texts the Part gives are whole.
+    // Every panel is sized from the shown window: the server and cash-desk texts show whole.
     EXPECT_EQ(panel(w, "SERVER")->text(), QStringLiteral("Srv: sqlite"));
     EXPECT_EQ(panel(w, "CAJA")->text(), QStringLiteral("1 CAJA 1"));
     EXPECT_EQ(panel(w, "CAJA")->toolTip(), QStringLiteral("1 CAJA 1"));

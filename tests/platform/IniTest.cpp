@@ -93,7 +93,8 @@ TEST(IniDocument, NewSectionIsAppendedWithCrLf)
     const Case cases[] = {
         {"", "[S]\r\nK=v\r\n"},
         {"[A]\r\nX=1\r\n", "[A]\r\nX=1\r\n[S]\r\nK=v\r\n"},
-        {"[A]\nX=1", "[A]\nX=1\r\n[S]\r\nK=v\r\n"}, // a last line without line end
+        {"[A]\nX=1", "[A]\nX=1\r\n[S]\r\nK=v\r\n"},       // a last line without line end
+        {"[A]\r\nX=1\r", "[A]\r\nX=1\r\n[S]\r\nK=v\r\n"}, // a file cut after a CR
     };
     for (const Case& c : cases) {
         IniDocument doc(c.before);
@@ -104,9 +105,23 @@ TEST(IniDocument, NewSectionIsAppendedWithCrLf)
 
 TEST(IniDocument, NewKeyAfterALastLineWithoutLineEnd)
 {
-    IniDocument doc("[A]\nX=1");
-    doc.write("a", "Y", "2");
-    EXPECT_EQ(doc.bytes(), QByteArray("[A]\nX=1\r\nY=2\r\n"));
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"no_line_end", "[A]\nX=1", "[A]\nX=1\r\nY=2\r\n"},
+        {"cut_after_cr", "[A]\r\nX=1\r", "[A]\r\nX=1\r\nY=2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniDocument doc(c.before);
+        doc.write("a", "Y", "2");
+        EXPECT_EQ(doc.bytes(), c.after);
+        EXPECT_EQ(doc.read("A", "X", "-"), "1");
+        EXPECT_EQ(doc.read("A", "Y", "-"), "2");
+    }
 }
 
 TEST(IniDocument, RemoveKeyTakesOnlyItsLine)

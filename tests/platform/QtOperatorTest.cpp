@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -72,8 +73,31 @@ TEST(QtOperator, ErrorDialogOffersAbortRetryIgnore)
 TEST(QtOperator, NoticeClosesByItselfAfterItsTimeOut)
 {
     QtOperator op;
-    op.notice("Proceso Finalizado", style::Information, "Aviso", 1); // returns without any click
-    SUCCEED();
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QPointer<QMessageBox> shown;
+    whenModal([&](QWidget* w) {
+        shown = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(shown, nullptr);
+        text = shown->text();
+        title = shown->windowTitle();
+        icon = shown->icon();
+    });
+    // Only a notice that never closes meets this: the test then fails rather than hangs.
+    bool closedByTheTest = false;
+    QObject watchdog; // ends the timer with the test
+    QTimer::singleShot(120000, &watchdog, [&] {
+        if (shown) {
+            closedByTheTest = true;
+            shown->done(QMessageBox::Ok);
+        }
+    });
+    op.notice("Proceso Finalizado", style::Information, "Aviso", 1); // nothing clicks it
+    EXPECT_EQ(text, "Proceso Finalizado");
+    EXPECT_EQ(title, "Aviso");
+    EXPECT_EQ(icon, QMessageBox::Information);
+    EXPECT_FALSE(closedByTheTest);
+    EXPECT_TRUE(shown.isNull()); // the box is gone with the call
 }
 
 TEST(QtOperator, SecretInputIsMasked)

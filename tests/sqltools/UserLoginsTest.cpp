@@ -132,10 +132,17 @@ TEST_F(ConversionTest, EveryUserWithAPasswordGetsOneLoginAndASecondRunAddsNone)
     EXPECT_FALSE(log.join(QString()).contains(QStringLiteral("clave")));
 
     log.clear();
-    EXPECT_TRUE(sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session, sink));
-    EXPECT_EQ(principals().size(), 2);
+    refused.clear();
+    EXPECT_TRUE(sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session, sink, &refused));
+    EXPECT_EQ(principals(), (QStringList{"ANA", "BQ_ESTADISTICAS"}));
+    EXPECT_EQ(refused, (QStringList{"LUIS", "VENDEDORES"}));
     ASSERT_EQ(log.size(), 4);
-    // Logins that are complete already get nothing and report no error.
+    // Logins that are complete already get nothing and report no error; the users without a password are
+    // refused again.
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Usuario SQL ANA"))) << log[0].toStdString();
+    EXPECT_EQ(log[1], QStringLiteral("Usuario LUIS sin contrasena: no se crea su login"));
+    EXPECT_EQ(log[2], QStringLiteral("Usuario VENDEDORES sin contrasena: no se crea su login"));
+    EXPECT_TRUE(log[3].contains(QStringLiteral("BQ_ESTADISTICAS"))) << log[3].toStdString();
     for (const QString& line : {log[0], log[3]}) {
         EXPECT_TRUE(line.contains(QStringLiteral("ya existia"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("error"))) << line.toStdString();

@@ -13,19 +13,29 @@ using programrun::start;
 
 namespace {
 
-// Stops a process and returns once it has stopped: the signal takes effect a moment after kill returns.
-void stop(const QProcess& p)
+// The state letter of /proc/<pid>/stat ("pid (name) state ..."): T stopped, Z or X ended; 0 when it is gone.
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() ? line.at(close + 2) : 0;
+}
+
+// Stops a process and returns once it has stopped (the signal takes effect a moment after kill returns),
+// or fails when it ended first: an ended process never stops.
+::testing::AssertionResult stop(const QProcess& p)
 {
     ::kill(pid_t(p.processId()), SIGSTOP);
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(p.processId()));
     for (;;) {
-        ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
-        // "pid (name) state ...": the state follows the name's closing parenthesis.
-        const QByteArray line = stat.readAll();
-        stat.close();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close >= 0 && line.mid(close + 2, 1) == "T")
-            return;
+        const char state = processState(p.processId());
+        if (state == 'T')
+            return ::testing::AssertionSuccess();
+        if (state == 'Z' || state == 'X' || state == 0)
+            return ::testing::AssertionFailure()
+                   << "the run ended before it could be stopped (state " << (state ? state : '-') << ")";
         QThread::yieldCurrentThread();
     }
 }
@@ -65,7 +75,7 @@ TEST(ConcurrentRun, ASecondAutomaticRunWhileOneHoldsTheDatabaseWritesNothingAndT
         firstOut += first.readAll();
     }
     ASSERT_TRUE(firstOut.contains("Actualizando")) << firstOut.toStdString();
-    stop(first);
+    ASSERT_TRUE(stop(first));
     // Bytes, not rows: the first may be stopped inside a commit of a file that readers then cannot open.
     const QStringList before = programrun::fileDigests(shared.path());
 

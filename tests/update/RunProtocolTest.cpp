@@ -24,7 +24,7 @@ const QString kEnd = QStringLiteral("10/10/2026");
 struct Crash {};
 
 // Fails the statements that hold `marker` with the server's error `native` (a full disk by default).
-class FullDiskLink : public dbaccess::ConnectionLink {
+class FailingStatementLink : public dbaccess::ConnectionLink {
 public:
     ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
                         ado::Recordset* result) override
@@ -199,7 +199,7 @@ TEST_F(RunProtocol, AFullDiskOrALockConflictStopsTheRunBeforeTheKeyMovesAndTheRe
         setKey(QStringLiteral("05/11/2025"));
         const Catalogue t = table(
             {column("V_MV_TROPA", "Remanente", "float"), column("V_MV_TROPA", "TieneRemanente", "bit")});
-        FullDiskLink failing;
+        FailingStatementLink failing;
         failing.marker = QStringLiteral("TieneRemanente");
         failing.native = c.native;
         failing.description = QString::fromLatin1(c.description);
@@ -275,6 +275,39 @@ TEST_F(RunProtocol, ABatchThatFailsInsideItsOwnTransactionLeavesTheStepToCommitW
     QSqlQuery q(session.gBaseDatos().gCnn.database());
     EXPECT_TRUE(q.exec(QStringLiteral("BEGIN")));
     q.exec(QStringLiteral("ROLLBACK"));
+}
+
+TEST_F(RunProtocol, AStatementOrIrregularRowThatEndsTheStepsTransactionStopsItThere)
+{
+    struct Case {
+        const char* name;
+        Action ending;
+        const char* named; // in the stop's text
+    } cases[] = {
+        {"statement", sql("COMMIT TRANSACTION"), "termino en la sentencia COMMIT TRANSACTION"},
+        {"direct statement", direct("ROLLBACK TRANSACTION"), "termino en la sentencia ROLLBACK TRANSACTION"},
+        {"irregular row",
+         custom("cierre propio",
+                [](UpdateRun& r) { r.db().gCnn.Execute(QStringLiteral("COMMIT\r\nBEGIN TRANSACTION")); }),
+         "termino en cierre propio"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM T"));
+        exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
+        setKey(QStringLiteral("05/11/2025"));
+        const Catalogue t =
+            table({sql("INSERT INTO T (a) VALUES (1)"), c.ending, sql("INSERT INTO T (a) VALUES (2)")});
+        try {
+            runTable(t);
+            ADD_FAILURE() << "the run went on";
+        } catch (const StopRun& stop) {
+            EXPECT_TRUE(stop.text.contains(QLatin1String(c.named))) << stop.text.toStdString();
+            EXPECT_TRUE(stop.text.contains(QStringLiteral("paso 05/11/2025"))) << stop.text.toStdString();
+        }
+        EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
+        // Only what the ending itself committed stays; nothing after it ran.
+        EXPECT_FALSE(values(QStringLiteral("SELECT a FROM T")).contains(QStringLiteral("2")));
+    }
 }
 
 // The parts of the protocol that live in the database layer, through the SQLite ODBC driver: the key write
@@ -444,7 +477,7 @@ TEST_F(RunProtocolDriver, ALongListOfMissingScriptsGoesToAFileAndTheLogShowsItsH
 TEST_F(RunProtocolDriver, AStopStatesTheKeyTheTableHolds)
 {
     exec(QStringLiteral("CREATE TABLE V_MV_TROPA (IdTropa int)"));
-    FullDiskLink full;
+    FailingStatementLink full;
     full.marker = QStringLiteral("Remanente");
     session.gBaseDatos().setLink(&full);
     Catalogue c = update::stepsFrom2024();
@@ -463,4 +496,200 @@ TEST_F(RunProtocolDriver, AStopStatesTheKeyTheTableHolds)
                     .gCnn.Execute(QStringLiteral("SELECT COUNT(*) FROM V_MV_TROPA"), nullptr, &rs)
                     .ok());
     EXPECT_EQ(rs.value(0).toInt(), 0);
+}
+
+// A step that runs TareasAutomaticas.sql beside the program between two statements of its own.
+class StepTransaction : public RunProtocolDriver {
+protected:
+    void SetUp() override
+    {
+        RunProtocolDriver::SetUp();
+        exec(QStringLiteral("CREATE TABLE T (a int)"));
+        steps = update::stepsFrom2024();
+        steps.steps = {step("05/11/2025", "07/11/2025",
+                            {sql("INSERT INTO T (a) VALUES (1)"), runScript("TareasAutomaticas.sql"),
+                             sql("INSERT INTO T (a) VALUES (2)")}),
+                       step("07/11/2025", kEnd, {sql("INSERT INTO T (a) VALUES (3)")})};
+    }
+    void writeScript(const QByteArray& text)
+    {
+        QFile file(session.programFolder + QStringLiteral("TareasAutomaticas.sql"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+    bool table(const char* name) { return session.gBaseDatos().ExisteTablaDB(QString::fromLatin1(name)); }
+    QStringList rowsOfT()
+    {
+        ado::Recordset rs;
+        QStringList out;
+        session.gBaseDatos().gCnn.Execute(QStringLiteral("SELECT a FROM T ORDER BY a"), nullptr, &rs);
+        for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext())
+            out << rs.value(0).toString();
+        return out;
+    }
+    QByteArray errorLog()
+    {
+        QFile log(ModGlobal::ArchivoLogErrores(session));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+    int finishedStatus() const
+    {
+        return driver->tally().scriptsMissing > 0 ? update::kExitRunWithFailures : 0;
+    }
+    Catalogue steps;
+};
+
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    // Empty: the step goes on to its key. Otherwise the stop's text names this.
+    const char* endedBy;
+    bool auditT1; // AUDIT_T1 is there after the run
+    QStringList rows;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ScriptInAStep : public StepTransaction, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptInAStep, EndsItsTransactionOnlyByStoppingTheStep)
+{
+    const ScriptCase& c = GetParam();
+    writeScript(c.script);
+    const int status = runDriver(steps);
+    const QString log = driver->Text1();
+    EXPECT_EQ(table("AUDIT_T1"), c.auditT1);
+    EXPECT_EQ(rowsOfT(), c.rows);
+    if (!*c.endedBy) {
+        EXPECT_EQ(status, finishedStatus()) << log.toStdString();
+        EXPECT_EQ(key(), kEnd);
+        EXPECT_TRUE(table("AUDIT_T2"));
+        return;
+    }
+    EXPECT_EQ(status, update::kExitRunStopped) << log.toStdString();
+    EXPECT_EQ(key(), QStringLiteral("05/11/2025"));
+    EXPECT_FALSE(table("AUDIT_T2")); // nothing of the step ran after it
+    const QString stop = QString::fromUtf8(c.endedBy) + QStringLiteral(" TareasAutomaticas.sql");
+    EXPECT_TRUE(log.contains(stop)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("FECHAUPDATE queda en 05/11/2025."))) << log.toStdString();
+    const QByteArray logged = errorLog();
+    EXPECT_TRUE(logged.contains(stop.toLatin1()) && logged.contains("05/11/2025")) << logged.toStdString();
+
+    // Once the script is mended, the step runs again from its start.
+    writeScript("CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n");
+    EXPECT_EQ(runDriver(steps), finishedStatus()) << driver->Text1().toStdString();
+    EXPECT_EQ(key(), kEnd);
+    EXPECT_TRUE(table("AUDIT_T2"));
+    QStringList after = c.rows;
+    after << QStringLiteral("1") << QStringLiteral("2") << QStringLiteral("3");
+    after.sort();
+    EXPECT_EQ(rowsOfT(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptInAStep,
+    ::testing::Values(
+        ScriptCase{
+            "rollback_in_the_middle",
+            "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nROLLBACK TRANSACTION\r\nGO\r\n"
+            "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+            "La transaccion del paso 05/11/2025 termino en el script",
+            false,
+            {}},
+        ScriptCase{"commit_that_ends_the_step",
+                   "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nCOMMIT TRANSACTION\r\nGO\r\n"
+                   "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+                   "La transaccion del paso 05/11/2025 termino en el script",
+                   true, // the script's COMMIT made it, and the statement before it, for good
+                   {"1"}},
+        ScriptCase{"commit_and_begin_anew",
+                   "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nCOMMIT TRANSACTION\r\nBEGIN TRANSACTION\r\nGO\r\n"
+                   "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+                   "La transaccion del paso 05/11/2025 termino en el script",
+                   true,
+                   {"1"}},
+        ScriptCase{
+            "trancount_guard_after_a_failure",
+            "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nINSERT INTO NADA VALUES (1)\r\n"
+            "COMMIT TRANSACTION\r\nGO\r\nIF @@TRANCOUNT > 0 ROLLBACK TRANSACTION\r\nGO\r\n"
+            "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+            "La transaccion del paso 05/11/2025 termino en el script",
+            false,
+            {}},
+        ScriptCase{"a_transaction_left_open",
+                   "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nINSERT INTO T (a) VALUES "
+                   "(9)\r\nGO\r\n",
+                   "Quedo abierta una transaccion que inicio el script",
+                   false,
+                   {}},
+        ScriptCase{
+            "balanced_begin_and_commit",
+            "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nINSERT INTO AUDIT_T1 VALUES (1)\r\n"
+            "GO\r\nCOMMIT TRANSACTION\r\nGO\r\nCREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+            "",
+            true,
+            {"1", "2", "3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a SQL Server reports: a batch that ended the transaction there leaves @@TRANCOUNT at 0.
+class TranCountServer : public dbaccess::ConnectionLink {
+public:
+    ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
+                        ado::Recordset* result) override
+    {
+        if (sql.contains(QLatin1String("sp_fin_de_transaccion"))) {
+            ended = true;
+            return {};
+        }
+        if (sql.trimmed() == QLatin1String("SELECT @@TRANCOUNT")) {
+            ++probes;
+            if (ended)
+                return ConnectionLink::execute(cnn, QStringLiteral("SELECT 0"), recordsAffected, result);
+        }
+        return ConnectionLink::execute(cnn, sql, recordsAffected, result);
+    }
+    bool ended = false;
+    int probes = 0;
+};
+
+TEST_F(StepTransaction, OnSqlServerATranCountBelowTheStepsStopsItTheSameWay)
+{
+    writeScript("CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nEXEC sp_fin_de_transaccion\r\nGO\r\n"
+                "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n");
+    TranCountServer server;
+    session.gBaseDatos().setLink(&server);
+    driver = std::make_unique<update::UpdateDriver>(session);
+    driver->driverSteps = &steps;
+    driver->transactionByTranCount = true;
+    const int status = driver->VerificaCampos();
+    session.gBaseDatos().setLink(nullptr);
+    EXPECT_TRUE(server.ended);
+    EXPECT_GT(server.probes, 1);
+    EXPECT_EQ(status, update::kExitRunStopped) << driver->Text1().toStdString();
+    EXPECT_EQ(key(), QStringLiteral("05/11/2025"));
+    EXPECT_TRUE(
+        driver->Text1().contains(QStringLiteral("La transaccion del paso 05/11/2025 termino en el script "
+                                                "TareasAutomaticas.sql (EXEC sp_fin_de_transaccion)")))
+        << driver->Text1().toStdString();
+    EXPECT_FALSE(table("AUDIT_T2"));
+    // Here the transaction was still open underneath: the stop rolled it back.
+    EXPECT_FALSE(table("AUDIT_T1"));
+    EXPECT_TRUE(rowsOfT().isEmpty());
+}
+
+TEST_F(StepTransaction, TheScriptOfStep05092026ThatRollsBackInTheMiddleKeepsTheKeyThere)
+{
+    exec(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '05/09/2026' WHERE CLAVE = 'FECHAUPDATE'"));
+    writeScript("CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nROLLBACK TRANSACTION\r\nGO\r\n"
+                "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n");
+    const Catalogue real = update::stepsFrom2024();
+    EXPECT_EQ(runDriver(real), update::kExitRunStopped) << driver->Text1().toStdString();
+    EXPECT_EQ(key(), QStringLiteral("05/09/2026"));
+    EXPECT_TRUE(driver->Text1().contains(QStringLiteral("FECHAUPDATE queda en 05/09/2026.")))
+        << driver->Text1().toStdString();
+    EXPECT_FALSE(table("AUDIT_T1"));
+    EXPECT_FALSE(table("AUDIT_T2"));
 }

@@ -92,7 +92,11 @@ void UtilZel::refreshItem(int i)
         return;
     const QRectF before = layout_.items[i].area();
     layout_.items[i] = fresh.items[i];
-    update(toPixels(before.united(layout_.items[i].area())).toAlignedRect().adjusted(-2, -2, 2, 2));
+    // Only what the control shows is repainted; an item far outside it must not overflow the int rectangle.
+    const QRectF dirty =
+        toPixels(before.united(layout_.items[i].area())).adjusted(-2, -2, 2, 2).intersected(QRectF(rect()));
+    if (dirty.isValid())
+        update(dirty.toAlignedRect());
 }
 
 void UtilZel::repaintItem(int i)

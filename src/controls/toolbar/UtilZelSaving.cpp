@@ -7,6 +7,7 @@ namespace toolbar {
 
 using detail::bounded;
 using detail::clamp16;
+using detail::sane;
 using detail::toBoolean;
 
 namespace {
@@ -155,7 +156,7 @@ void UtilZel::ReadProperties(const PropertyBag& bag)
     st.Horizontal = read("ModoHorizontal", st.Horizontal).toBool();
     st.AutoOrientacion = read("AutoOrientacion", true).toBool();
     // Saved without an entry when it is 520, so it must come back as 520.
-    st.ItemHeight = static_cast<float>(read("ItemHeight", 520.0).toDouble());
+    st.ItemHeight = static_cast<float>(sane(read("ItemHeight", 520.0).toDouble(), 520));
 
     // The three gap names of older forms: ButtonGap wins, then SeparacionBotones, then ItemGap (30 meant
     // "unset" there).
@@ -169,17 +170,17 @@ void UtilZel::ReadProperties(const PropertyBag& bag)
         gap = buttonGap;
     else if (separacion != 32767)
         gap = separacion;
-    st.ItemGap = bounded(gap, -300);
+    st.ItemGap = bounded(sane(gap, 0), -300);
 
-    const double topBotones = read("TopBotones", 10.0).toDouble();
-    st.TopOffset = read("TopOffset", topBotones).toDouble();
-    st.HorizontalStartPad = bounded(read("HorizontalStartPad", 120.0).toDouble(), -300);
-    st.HorizontalGap = bounded(read("HorizontalGap", 120.0).toDouble(), -300);
-    st.GroupGap = read("GroupGap", 0.0).toDouble();
+    const double topBotones = sane(read("TopBotones", 10.0).toDouble(), 10);
+    st.TopOffset = sane(read("TopOffset", topBotones).toDouble(), topBotones);
+    st.HorizontalStartPad = bounded(sane(read("HorizontalStartPad", 120.0).toDouble(), 120), -300);
+    st.HorizontalGap = bounded(sane(read("HorizontalGap", 120.0).toDouble(), 120), -300);
+    st.GroupGap = sane(read("GroupGap", 0.0).toDouble(), 0);
     const QString groupBreakTag = read("GroupBreakTag", QString()).toString();
     st.GroupBreakAfterTag = read("GroupBreakAfterTag", groupBreakTag).toString().trimmed().toUpper();
 
-    const double iconSize = read("IconSize", 480.0).toDouble();
+    const double iconSize = sane(read("IconSize", 480.0).toDouble(), 480);
     int iconPx = clamp16(read("IconPx", model_->TwipsAPixeles(iconSize)).toInt());
     iconPx = clamp16(read("TamanoIcono", iconPx).toInt());
     st.IconPx = iconPx <= 0 ? 42 : iconPx;

@@ -114,6 +114,10 @@ private:
     bool savepoint_ = false;
 };
 
+// Runs every statement with `run`, the first failure being the outcome: the statements of a transaction verb
+// all run, so that a rollback reaches its last one after an earlier one failed.
+Outcome runEach(const QStringList& statements, const std::function<Outcome(const QString&)>& run);
+
 class SqliteDeadline;
 // Runs T-SQL through the layer under the command timeout; readRows reads a result set off its query.
 using TsqlRowReader = std::function<bool(QSqlQuery& query, RowSet* rows, QList<Error>* errors)>;

@@ -1,4 +1,4 @@
-#include "dbaccess/ado/Engine.h"
+#include "dbaccess/ado/OdbcSupport.h"
 
 #include "dbaccess/dialect/SqliteTsql.h"
 
@@ -21,161 +21,7 @@ namespace ado::detail {
 
 namespace {
 
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 wide characters");
-
-QString fromW(const SQLWCHAR* text, qsizetype length)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
-}
-
-std::u16string toW(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-}
-
-SQLWCHAR* wptr(std::u16string& s)
-{
-    return reinterpret_cast<SQLWCHAR*>(s.data());
-}
-
-SQLHANDLE handleOf(const QVariant& v)
-{
-    if (!v.isValid() || (qstrcmp(v.typeName(), "SQLHANDLE") != 0 && qstrcmp(v.typeName(), "void*") != 0))
-        return nullptr;
-    return *static_cast<SQLHANDLE const*>(v.constData());
-}
-
-// "[unixODBC][FreeTDS][SQL Server]text" reads as "text", as the server wrote it.
-QString stripPrefixes(QString text)
-{
-    while (text.startsWith(QLatin1Char('['))) {
-        const int close = text.indexOf(QLatin1Char(']'));
-        if (close < 0)
-            break;
-        text.remove(0, close + 1);
-    }
-    return text.trimmed();
-}
-
-enum class Kind { SqlServer, Oracle, Sqlite };
-
-// Native numbers as SQL Server's own client reports them, so the rules above work on every driver.
-Error makeError(Kind kind, const QString& state, int native, const QString& message)
-{
-    Error e;
-    e.SQLState = state;
-    e.driverNative = native;
-    e.NativeError = native;
-    e.Description = stripPrefixes(message);
-    if (kind == Kind::Sqlite) {
-        int code = SQLITE_ERROR;
-        const QString m = e.Description;
-        if (m.contains(QLatin1String("UNIQUE constraint failed")) || m.contains(QLatin1String("PRIMARY KEY")))
-            code = SQLITE_CONSTRAINT_UNIQUE;
-        else if (m.contains(QLatin1String("NOT NULL constraint failed")))
-            code = SQLITE_CONSTRAINT_NOTNULL;
-        else if (m.contains(QLatin1String("FOREIGN KEY constraint failed")))
-            code = SQLITE_CONSTRAINT_FOREIGNKEY;
-        else if (m.contains(QLatin1String("CHECK constraint failed")))
-            code = SQLITE_CONSTRAINT_CHECK;
-        else if (native == SQLITE_FULL || native == SQLITE_READONLY || native == SQLITE_IOERR)
-            code = native; // the driver's native number is SQLite's result code
-        if (!state.startsWith(QLatin1String("08")) && !state.startsWith(QLatin1String("HYT"))) {
-            const dialect::SqlError mapped = dialect::mapSqliteError(code, e.Description);
-            e.NativeError = mapped.native;
-            if (state.isEmpty() || state == QLatin1String("HY000"))
-                e.SQLState = mapped.sqlState;
-        }
-    } else if (kind == Kind::SqlServer) {
-        static const int lost[] = {20004, 20006, 20017, 20020, 20047};
-        static const int unreachable[] = {20002, 20009, 20012};
-        if (state == QLatin1String("08S01") ||
-            std::find(std::begin(lost), std::end(lost), native) != std::end(lost))
-            e.NativeError = 11;
-        else if (state == QLatin1String("08001") ||
-                 std::find(std::begin(unreachable), std::end(unreachable), native) != std::end(unreachable))
-            e.NativeError = 17;
-        if (e.NativeError == 11 && e.SQLState.isEmpty())
-            e.SQLState = QStringLiteral("08S01");
-        if (e.NativeError == 17 && e.SQLState.isEmpty())
-            e.SQLState = QStringLiteral("08001");
-    }
-    e.Number = numberForProviderError(e.SQLState, e.NativeError);
-    return e;
-}
-
-void readDiagnostics(Kind kind, SQLSMALLINT handleType, SQLHANDLE handle, QList<Error>* out)
-{
-    if (!handle)
-        return;
-    for (SQLSMALLINT i = 1; i < 256; ++i) {
-        SQLWCHAR state[6] = {};
-        SQLINTEGER native = 0;
-        SQLWCHAR message[2048];
-        SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, message, 2048, &length);
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
-            break;
-        out->append(
-            makeError(kind, fromW(state, 5), int(native), fromW(message, qMin<SQLSMALLINT>(length, 2047))));
-    }
-}
-
-bool isError(const Error& e)
-{
-    // SQLSTATE class 01 is a warning.
-    return !e.SQLState.startsWith(QLatin1String("01"));
-}
-
-qint64 fixedSize(int type)
-{
-    switch (type) {
-    case adInteger:
-    case adSingle:
-        return 4;
-    case adSmallInt:
-    case adBoolean:
-        return 2;
-    case adUnsignedTinyInt:
-        return 1;
-    case adBigInt:
-    case adDouble:
-    case adCurrency:
-        return 8;
-    case adNumeric:
-        return 19;
-    case adDBTimeStamp:
-    case adGUID:
-        return 16;
-    case adDBDate:
-    case adDBTime:
-        return 6;
-    default:
-        return 0;
-    }
-}
-
-class Statement {
-public:
-    explicit Statement(SQLHDBC dbc)
-    {
-        if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h_) != SQL_SUCCESS)
-            h_ = nullptr;
-    }
-    ~Statement()
-    {
-        if (h_) {
-            SQLFreeStmt(h_, SQL_CLOSE);
-            SQLFreeHandle(SQL_HANDLE_STMT, h_);
-        }
-    }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    SQLHSTMT get() const { return h_; }
-
-private:
-    SQLHSTMT h_ = nullptr;
-};
+using namespace odbc;
 
 // The SQLite connection the SQLite ODBC driver opens, caught as it opens: SQLite calls the automatic
 // extensions of the process on every new connection, and the driver uses the process's own SQLite library.
@@ -279,20 +125,13 @@ public:
             return executeDirect(sql, timeoutSeconds);
         return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
                            [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
-                               return fetchDeclared(handleOf(q.result()->handle()), rows, errors);
+                               return fetchDeclared(kind_, handleOf(q.result()->handle()), rows, errors);
                            });
     }
 
-    // Every statement runs; the first failure is the outcome.
     Outcome executeEach(const QStringList& statements)
     {
-        Outcome out;
-        for (const QString& sql : statements) {
-            Outcome one = executeDirect(sql, 0);
-            if (!one.ok && out.ok)
-                out = std::move(one);
-        }
-        return out;
+        return runEach(statements, [this](const QString& sql) { return executeDirect(sql, 0); });
     }
 
     Outcome executeDirect(const QString& sql, int timeoutSeconds)
@@ -322,7 +161,7 @@ public:
                 SQLNumResultCols(h, &columns);
                 if (columns > 0) {
                     bool fetchOk = true;
-                    RowSet rows = fetch(h, columns, &out.errors, &fetchOk);
+                    RowSet rows = fetch(kind_, h, columns, &out.errors, &fetchOk);
                     if (!fetchOk)
                         failed = true;
                     if (!out.rows)
@@ -401,7 +240,7 @@ public:
         if (!SQL_SUCCEEDED(SQLTablesW(st.get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)))
             return stmtFailure(st.get());
         bool ok = true;
-        RowSet raw = fetch(st.get(), 5, &out.errors, &ok);
+        RowSet raw = fetch(kind_, st.get(), 5, &out.errors, &ok);
         if (!ok)
             return stmtFailure(st.get());
         RowSet rs;
@@ -432,7 +271,7 @@ public:
         SQLSMALLINT n = 0;
         SQLNumResultCols(st.get(), &n);
         bool ok = true;
-        RowSet raw = fetch(st.get(), n, &out.errors, &ok);
+        RowSet raw = fetch(kind_, st.get(), n, &out.errors, &ok);
         if (!ok)
             return stmtFailure(st.get());
         RowSet rs;
@@ -478,7 +317,7 @@ public:
                                                           SQLSMALLINT(t.size())))) {
                 QList<Error> ignored;
                 bool ok = true;
-                RowSet pk = fetch(st.get(), 6, &ignored, &ok);
+                RowSet pk = fetch(kind_, st.get(), 6, &ignored, &ok);
                 for (const QVariantList& r : pk.rows)
                     keys << r.at(3).toString().toLower();
             }
@@ -563,215 +402,6 @@ private:
             return false;
         }
         return true;
-    }
-
-    static bool isTextType(int type)
-    {
-        return type == adChar || type == adWChar || type == adVarChar || type == adVarWChar ||
-               type == adLongVarChar || type == adLongVarWChar;
-    }
-
-    // A result set of the embedded engine. The SQLite ODBC driver describes columns of types it does not
-    // know (money, decimal, smalldatetime) as texts; their declarations give the types and values that
-    // the engine reports for them through QSQLITE.
-    bool fetchDeclared(SQLHSTMT h, RowSet* rows, QList<Error>* errors)
-    {
-        SQLSMALLINT n = 0;
-        if (!h || !SQL_SUCCEEDED(SQLNumResultCols(h, &n))) {
-            readDiagnostics(kind_, SQL_HANDLE_STMT, h, errors);
-            return false;
-        }
-        std::vector<FieldInfo> declared(static_cast<size_t>(n));
-        for (SQLSMALLINT i = 0; i < n; ++i) {
-            SQLWCHAR name[128] = {};
-            SQLSMALLINT length = 0;
-            declared[size_t(i)].type = adEmpty;
-            if (SQL_SUCCEEDED(SQLColAttributeW(h, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name, sizeof name,
-                                               &length, nullptr)))
-                declared[size_t(i)] = fieldFromDeclaration(
-                    QString(), fromW(name, qMin<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 127)));
-        }
-        bool ok = true;
-        *rows = fetch(h, n, errors, &ok);
-        for (size_t i = 0; i < declared.size() && i < rows->fields.size(); ++i) {
-            FieldInfo& field = rows->fields[i];
-            const int type = declared[i].type;
-            if (!isTextType(field.type) || type == adEmpty || isTextType(type) || type == adGUID ||
-                type == adBinary || type == adVarBinary || type == adLongVarBinary)
-                continue;
-            declared[i].name = field.name;
-            field = declared[i];
-            for (QVariantList& row : rows->rows)
-                row[qsizetype(i)] = valueAsDeclared(row.at(qsizetype(i)), type);
-        }
-        return ok;
-    }
-
-    RowSet fetch(SQLHSTMT h, SQLSMALLINT n, QList<Error>* errors, bool* ok)
-    {
-        RowSet rs;
-        std::vector<SQLSMALLINT> sqlTypes(n);
-        std::vector<int> scales(n), precisions(n);
-        for (SQLSMALLINT i = 0; i < n; ++i) {
-            SQLWCHAR name[256];
-            SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-            SQLULEN size = 0;
-            SQLDescribeColW(h, SQLUSMALLINT(i + 1), name, 256, &nameLength, &type, &size, &digits, &nullable);
-            FieldInfo f;
-            f.name = fromW(name, qMin<SQLSMALLINT>(nameLength, 255));
-            f.type = adoTypeFromOdbc(type, int(size), digits);
-            f.definedSize = fixedSize(f.type);
-            if (f.definedSize == 0) {
-                if (size == 0 || size >= 1073741823) {
-                    f.type = (f.type == adVarBinary || f.type == adBinary) ? adLongVarBinary
-                             : (f.type == adVarChar || f.type == adChar)   ? adLongVarChar
-                             : (f.type == adVarWChar || f.type == adWChar) ? adLongVarWChar
-                                                                           : f.type;
-                    f.definedSize = f.type == adLongVarWChar ? 1073741823 : 2147483647;
-                } else {
-                    f.definedSize = qint64(size);
-                }
-            }
-            if (f.type == adNumeric || f.type == adCurrency || f.type == adDouble || f.type == adSingle ||
-                f.type == adInteger || f.type == adSmallInt || f.type == adBigInt ||
-                f.type == adUnsignedTinyInt)
-                f.precision = int(size);
-            f.scale = digits;
-            sqlTypes[i] = type;
-            scales[i] = digits;
-            precisions[i] = int(size);
-            rs.fields.push_back(f);
-        }
-        for (;;) {
-            const SQLRETURN rc = SQLFetch(h);
-            if (rc == SQL_NO_DATA)
-                break;
-            if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
-                readDiagnostics(kind_, SQL_HANDLE_STMT, h, errors);
-                *ok = false;
-                break;
-            }
-            QVariantList row;
-            row.reserve(n);
-            for (SQLSMALLINT i = 0; i < n; ++i)
-                row.append(getData(h, SQLUSMALLINT(i + 1), sqlTypes[i], precisions[i], scales[i]));
-            rs.rows.push_back(std::move(row));
-        }
-        return rs;
-    }
-
-    // One value of a fixed-size C type; nothing for a null or a failed read.
-    template <typename T>
-    static std::optional<T> fixedData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT cType, SQLLEN length)
-    {
-        T v{};
-        SQLLEN ind = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(h, col, cType, &v, length, &ind)) || ind == SQL_NULL_DATA)
-            return std::nullopt;
-        return v;
-    }
-
-    static QVariant decimalData(SQLHSTMT h, SQLUSMALLINT col, int precision, int scale)
-    {
-        char buf[64];
-        SQLLEN ind = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(h, col, SQL_C_CHAR, buf, sizeof buf, &ind)) || ind == SQL_NULL_DATA)
-            return QVariant();
-        const QByteArray text(buf, int(qMin<SQLLEN>(ind, sizeof buf - 1)));
-        if (scale == 0 && precision <= 18)
-            return QVariant(text.toLongLong());
-        return QVariant(text.toDouble());
-    }
-
-    static QVariant binaryData(SQLHSTMT h, SQLUSMALLINT col)
-    {
-        QByteArray out;
-        char buf[4096];
-        SQLLEN ind = 0;
-        for (;;) {
-            const SQLRETURN rc = SQLGetData(h, col, SQL_C_BINARY, buf, sizeof buf, &ind);
-            if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
-                break;
-            if (ind == SQL_NULL_DATA)
-                return QVariant();
-            const SQLLEN got = (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof buf)) ? SQLLEN(sizeof buf) : ind;
-            out.append(buf, int(got));
-            if (rc == SQL_SUCCESS)
-                break;
-        }
-        return QVariant(out);
-    }
-
-    static QVariant textData(SQLHSTMT h, SQLUSMALLINT col)
-    {
-        QString out;
-        SQLWCHAR buf[512];
-        constexpr SQLLEN capacity = SQLLEN(sizeof buf);
-        SQLLEN ind = 0;
-        for (;;) {
-            const SQLRETURN rc = SQLGetData(h, col, SQL_C_WCHAR, buf, capacity, &ind);
-            if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
-                break;
-            if (ind == SQL_NULL_DATA)
-                return QVariant();
-            // Each piece but the last fills the buffer, less its terminating zero.
-            const SQLLEN bytes =
-                (ind == SQL_NO_TOTAL || ind >= capacity) ? capacity - SQLLEN(sizeof(SQLWCHAR)) : ind;
-            out.append(fromW(buf, bytes / SQLLEN(sizeof(SQLWCHAR))));
-            if (rc == SQL_SUCCESS)
-                break;
-        }
-        return QVariant(out);
-    }
-
-    QVariant getData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT type, int precision, int scale)
-    {
-        switch (type) {
-        case SQL_INTEGER:
-        case SQL_SMALLINT:
-        case SQL_TINYINT:
-        case SQL_BIGINT: {
-            const auto v = fixedData<SQLBIGINT>(h, col, SQL_C_SBIGINT, 0);
-            return v ? QVariant(qlonglong(*v)) : QVariant();
-        }
-        case SQL_BIT: {
-            const auto v = fixedData<unsigned char>(h, col, SQL_C_BIT, 0);
-            return v ? QVariant(*v != 0) : QVariant();
-        }
-        case SQL_REAL:
-        case SQL_FLOAT:
-        case SQL_DOUBLE: {
-            const auto v = fixedData<double>(h, col, SQL_C_DOUBLE, 0);
-            return v ? QVariant(*v) : QVariant();
-        }
-        case SQL_DECIMAL:
-        case SQL_NUMERIC:
-            return decimalData(h, col, precision, scale);
-        case SQL_TYPE_TIMESTAMP:
-        case SQL_DATETIME: {
-            const auto v =
-                fixedData<SQL_TIMESTAMP_STRUCT>(h, col, SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT));
-            if (!v)
-                return QVariant();
-            return QVariant(QDateTime(QDate(v->year, v->month, v->day),
-                                      QTime(v->hour, v->minute, v->second, int(v->fraction / 1000000))));
-        }
-        case SQL_TYPE_DATE: {
-            const auto v = fixedData<SQL_DATE_STRUCT>(h, col, SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT));
-            return v ? QVariant(QDate(v->year, v->month, v->day)) : QVariant();
-        }
-        case SQL_TYPE_TIME:
-        case SQL_TIME: {
-            const auto v = fixedData<SQL_TIME_STRUCT>(h, col, SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT));
-            return v ? QVariant(QTime(v->hour, v->minute, v->second)) : QVariant();
-        }
-        case SQL_BINARY:
-        case SQL_VARBINARY:
-        case SQL_LONGVARBINARY:
-            return binaryData(h, col);
-        default:
-            return textData(h, col);
-        }
     }
 
     Error fromQtError(const QSqlError& error, bool connecting) const

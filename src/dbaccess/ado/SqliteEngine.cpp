@@ -306,13 +306,10 @@ private:
     Outcome plain(const QStringList& statements)
     {
         catalogue_.clear();
-        Outcome out;
-        for (const QString& sql : statements) {
+        return runEach(statements, [this](const QString& sql) {
             QSqlQuery q(db_);
-            if (!q.exec(sql) && out.ok)
-                out = failure(q);
-        }
-        return out;
+            return q.exec(sql) ? Outcome() : failure(q);
+        });
     }
 
     Outcome failure(const QSqlQuery& q) const
@@ -489,6 +486,17 @@ QStringList SqliteTransactionVerbs::rollback()
     if (savepoint_)
         return {QStringLiteral("ROLLBACK TO ") + kAdoSavepoint, QStringLiteral("RELEASE ") + kAdoSavepoint};
     return {QStringLiteral("ROLLBACK")};
+}
+
+Outcome runEach(const QStringList& statements, const std::function<Outcome(const QString&)>& run)
+{
+    Outcome out;
+    for (const QString& sql : statements) {
+        Outcome one = run(sql);
+        if (!one.ok && out.ok)
+            out = std::move(one);
+    }
+    return out;
 }
 
 Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,

@@ -46,10 +46,15 @@ public:
     // Unique savepoint names for nested natives.
     QString savepoint();
     bool release(const QString& name, bool ok);
-    // BEGIN, COMMIT and ROLLBACK TRANSACTION. The outermost BEGIN takes the write lock at once; a nested one
-    // is a savepoint of its level, so that what a failed batch left open can be given back alone.
-    bool beginTransaction();
-    bool endTransaction(const QString& verb);
+    // BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (Transactions.cpp). The outermost BEGIN takes the write
+    // lock at once; a nested one is a savepoint of its level, so that what a failed batch left open can be
+    // given back alone. `name` is the statement's transaction or savepoint name (empty when it has none).
+    bool beginTransaction(const QString& name);
+    bool commitTransaction();
+    bool rollbackTransaction(const QString& name);
+    bool saveTransaction(const QString& name);
+    // The open BEGIN TRANSACTION levels (@@TRANCOUNT) and which outermost transaction they belong to.
+    SqliteTsql::OpenTransaction openTransaction() const;
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
@@ -80,8 +85,15 @@ private:
     std::shared_ptr<const Program> compiled(const QString& tsql);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
-    // After a failed batch: rolls back the transactions it began and left open; true when there were any.
-    bool giveBackOpenTransactions(size_t levelsAtStart);
+    // The identities of the open levels, outermost first.
+    std::vector<quint64> openLevels() const;
+    // After a failed batch: rolls back the transactions it began and left open (the levels not among those
+    // open when it began); true when there were any.
+    bool giveBackOpenTransactions(const std::vector<quint64>& levelsAtStart);
+    // Forgets the levels when SQLite ended the transaction itself (a failure that rolls back).
+    void dropEndedLevels();
+    // Rolls back everything and forgets the levels and savepoints.
+    bool rollbackAll();
 
     QSqlDatabase db_;
     ServerContext context_;
@@ -93,9 +105,24 @@ private:
     SqlError error_;
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
-    // The open BEGIN TRANSACTION levels, outermost first: whether each made a savepoint (it began inside
-    // another transaction).
-    std::vector<bool> tranLevels_;
+    // An open BEGIN TRANSACTION level: its identity (new for every BEGIN on this connection), the SQLite
+    // savepoint it made (empty for the outermost, which is SQLite's own transaction, unless it began inside
+    // one begun otherwise on the connection) and its name.
+    struct TranLevel {
+        quint64 id = 0;
+        QString savepoint;
+        QString name;
+    };
+    std::vector<TranLevel> tranLevels_; // outermost first
+    // SAVE TRANSACTION points, oldest first: the T-SQL name (case-sensitive, as on SQL Server), the SQLite
+    // savepoint and how many levels were open when it was made.
+    struct SavedPoint {
+        QString name;
+        QString savepoint;
+        size_t levels = 0;
+    };
+    std::vector<SavedPoint> savedPoints_;
+    quint64 tranSeq_ = 0;
     int savepointSeq_ = 0;
     std::unique_ptr<HeldCatalogue> heldCatalogue_;
 };
@@ -123,6 +150,9 @@ private:
     QString name_;
     bool done_ = false;
 };
+
+// @@TRANCOUNT and XACT_STATE() of the engine's levels (Transactions.cpp).
+bool registerTransactionFunctions(Engine& e);
 
 // Catalogue (Catalog.cpp) ---------------------------------------------------------------------
 bool installCatalog(Engine& e);

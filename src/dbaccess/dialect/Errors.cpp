@@ -180,6 +180,19 @@ SqlError noTransactionToEnd(const QString& verb)
         QStringLiteral("The %1 TRANSACTION request has no corresponding BEGIN TRANSACTION.").arg(verb));
 }
 
+SqlError noTransactionToSave()
+{
+    return error(native::SaveWithoutTransaction,
+                 QStringLiteral("Cannot issue SAVE TRANSACTION when there is no active transaction."));
+}
+
+SqlError noSavepointNamed(const QString& name)
+{
+    return error(
+        native::NoSuchSavepoint,
+        QStringLiteral("Cannot roll back %1. No transaction or savepoint of that name was found.").arg(name));
+}
+
 SqlError openTransactionRolledBack(SqlError failure)
 {
     failure.description += QStringLiteral(" (3998) Uncommittable transaction is detected at the end of the "

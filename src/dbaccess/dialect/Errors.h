@@ -27,6 +27,8 @@ constexpr int MultiPartNotBound = 4104;
 constexpr int AddedColumnNeedsNullOrDefault = 4901;
 constexpr int CommitWithoutBegin = 3902;
 constexpr int RollbackWithoutBegin = 3903;
+constexpr int SaveWithoutTransaction = 628;
+constexpr int NoSuchSavepoint = 6401;
 constexpr int TableNotFound = 4902;
 constexpr int AlteredColumnMissing = 4924;
 constexpr int InvalidTriggerTable = 8197;
@@ -80,6 +82,10 @@ SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
 SqlError noTransactionToEnd(const QString& verb);
+// 628: SAVE TRANSACTION outside a transaction.
+SqlError noTransactionToSave();
+// 6401: ROLLBACK TRANSACTION of a name that is neither the transaction's nor a savepoint's.
+SqlError noSavepointNamed(const QString& name);
 // `failure` ended a batch that had begun a transaction, which was then rolled back (3998 says so).
 SqlError openTransactionRolledBack(SqlError failure);
 

@@ -141,7 +141,7 @@ QString moduleName(const Toks& t, size_t& k)
 
 bool isKeywordAfterTrigger(const Token& t)
 {
-    return isKeywordAfterTable(t) || t.isOp(")") || t.isOp(",") || t.isOp(";");
+    return isKeyword(t, EndsTableName) || t.isOp(")") || t.isOp(",") || t.isOp(";");
 }
 
 // Replaces the inserted/deleted pseudo tables of a trigger body by the row of the event.

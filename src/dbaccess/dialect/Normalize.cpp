@@ -13,6 +13,7 @@ QString systemVariable(const QString& name)
         {"@@VERSION", "tsql_version()"},
         {"@@SERVERNAME", "SERVERPROPERTY('MachineName')"},
         {"@@SPID", "1"},
+        {"@@TRANCOUNT", "tsql_trancount()"},
     };
     for (const auto& [variable, expression] : table)
         if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0)
@@ -460,18 +461,6 @@ size_t matchParenBack(const Toks& t, size_t close)
     return npos;
 }
 
-bool isClauseWord(const Token& t)
-{
-    static const char* const words[] = {"AND",    "OR",     "NOT",  "IN",      "WHERE",  "ON",
-                                        "WHEN",   "THEN",   "ELSE", "BY",      "HAVING", "EXISTS",
-                                        "VALUES", "SET",    "CASE", "BETWEEN", "LIKE",   "IS",
-                                        "AS",     "SELECT", "FROM", "JOIN",    "RETURN"};
-    for (const char* w : words)
-        if (t.is(w))
-            return true;
-    return false;
-}
-
 // Whether [from, to) is a text computed by a function or a concatenation.
 bool computedText(const Toks& t, size_t from, size_t to)
 {
@@ -516,7 +505,7 @@ size_t operandEnd(const Toks& t, size_t first)
             k = close + 1;
         } else if (t[k].kind == Token::String || t[k].kind == Token::Number) {
             ++k;
-        } else if ((t[k].isName() || t[k].kind == Token::TempName) && !isClauseWord(t[k])) {
+        } else if ((t[k].isName() || t[k].kind == Token::TempName) && !isKeyword(t[k], EndsName)) {
             ++k;
             while (k + 1 < t.size() && t[k].isOp(".") && t[k + 1].isName())
                 k += 2;
@@ -547,10 +536,10 @@ size_t operandStart(const Toks& t, size_t end)
             start = matchParenBack(t, k - 1);
             if (start == npos)
                 return end;
-            if (start > 0 && t[start - 1].kind == Token::Word && !isClauseWord(t[start - 1]))
+            if (start > 0 && t[start - 1].kind == Token::Word && !isKeyword(t[start - 1], EndsName))
                 --start;
         } else if (last.kind == Token::String || last.kind == Token::Number || last.isName()) {
-            if (isClauseWord(last))
+            if (isKeyword(last, EndsName))
                 return k == end ? end : k;
             start = k - 1;
             while (start >= 2 && t[start - 1].isOp(".") && t[start - 2].isName())

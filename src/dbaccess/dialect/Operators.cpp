@@ -6,8 +6,6 @@
 
 #include "dbaccess/dialect/Translation.h"
 
-#include <QSet>
-
 namespace dialect::detail {
 
 namespace {
@@ -28,40 +26,6 @@ bool isInteger(Kind k)
 bool isNumeric(Kind k)
 {
     return isInteger(k) || k == Kind::Number;
-}
-
-// Words that end an operand or an expression rather than name a column.
-bool isSqlKeyword(const Token& t)
-{
-    static const QSet<QString> words = {
-        QStringLiteral("SELECT"),     QStringLiteral("FROM"),    QStringLiteral("WHERE"),
-        QStringLiteral("AND"),        QStringLiteral("OR"),      QStringLiteral("NOT"),
-        QStringLiteral("IN"),         QStringLiteral("IS"),      QStringLiteral("LIKE"),
-        QStringLiteral("ESCAPE"),     QStringLiteral("BETWEEN"), QStringLiteral("CASE"),
-        QStringLiteral("WHEN"),       QStringLiteral("THEN"),    QStringLiteral("ELSE"),
-        QStringLiteral("END"),        QStringLiteral("AS"),      QStringLiteral("ON"),
-        QStringLiteral("JOIN"),       QStringLiteral("INNER"),   QStringLiteral("LEFT"),
-        QStringLiteral("RIGHT"),      QStringLiteral("FULL"),    QStringLiteral("OUTER"),
-        QStringLiteral("CROSS"),      QStringLiteral("GROUP"),   QStringLiteral("ORDER"),
-        QStringLiteral("BY"),         QStringLiteral("HAVING"),  QStringLiteral("UNION"),
-        QStringLiteral("ALL"),        QStringLiteral("EXCEPT"),  QStringLiteral("INTERSECT"),
-        QStringLiteral("DISTINCT"),   QStringLiteral("TOP"),     QStringLiteral("LIMIT"),
-        QStringLiteral("OFFSET"),     QStringLiteral("INTO"),    QStringLiteral("VALUES"),
-        QStringLiteral("SET"),        QStringLiteral("UPDATE"),  QStringLiteral("DELETE"),
-        QStringLiteral("INSERT"),     QStringLiteral("EXISTS"),  QStringLiteral("ASC"),
-        QStringLiteral("DESC"),       QStringLiteral("DEFAULT"), QStringLiteral("COLLATE"),
-        QStringLiteral("WITH"),       QStringLiteral("OVER"),    QStringLiteral("PARTITION"),
-        QStringLiteral("RETURN"),     QStringLiteral("IF"),      QStringLiteral("BEGIN"),
-        QStringLiteral("PRIMARY"),    QStringLiteral("KEY"),     QStringLiteral("CONSTRAINT"),
-        QStringLiteral("REFERENCES"), QStringLiteral("CHECK"),   QStringLiteral("UNIQUE"),
-        QStringLiteral("FOR"),        QStringLiteral("OPTION"),  QStringLiteral("ADD"),
-        QStringLiteral("COLUMN"),     QStringLiteral("TABLE"),   QStringLiteral("VIEW"),
-        QStringLiteral("TRIGGER"),    QStringLiteral("INDEX"),   QStringLiteral("CREATE"),
-        QStringLiteral("ALTER"),      QStringLiteral("DROP"),    QStringLiteral("AFTER"),
-        QStringLiteral("INSTEAD"),    QStringLiteral("OF"),      QStringLiteral("EACH"),
-        QStringLiteral("ROW"),        QStringLiteral("PERCENT"), QStringLiteral("TIES"),
-        QStringLiteral("USING")};
-    return t.kind == Token::Word && words.contains(t.upper);
 }
 
 bool isArithmetic(const Token& t)
@@ -268,7 +232,7 @@ private:
             return true;
         }
         if (!(t.kind == Token::Quoted || t.kind == Token::TempName ||
-              (t.kind == Token::Word && !isSqlKeyword(t))))
+              (t.kind == Token::Word && !isKeyword(t, EndsOperand))))
             return false;
         o->toks.push_back(t);
         ++k_;
@@ -402,7 +366,7 @@ Toks rewriteAverages(const Toks& t)
             continue;
         Toks scratch;
         const Kind kind = Level(t, k + 2, close, scratch).run();
-        const bool column = t[k + 2].isName() && !isSqlKeyword(t[k + 2]) &&
+        const bool column = t[k + 2].isName() && !isKeyword(t[k + 2], EndsOperand) &&
                             (close == k + 3 || (close == k + 5 && t[k + 3].isOp(".") && t[k + 4].isName()));
         if (!isInteger(kind) && !(column && !tables.isEmpty()))
             continue;

@@ -75,7 +75,7 @@ private:
             int depth = 0;
             while (i_ < t_.size()) {
                 const Token& t = t_[i_];
-                if (depth == 0 && !n.toks.empty() && t.kind == Token::Word && startsAfterCondition(t))
+                if (depth == 0 && !n.toks.empty() && isKeyword(t, EndsCondition))
                     break;
                 if (depth == 0 && (t.isOp(";") || isGo(i_)))
                     break;
@@ -123,19 +123,6 @@ private:
         simple(n);
         n.source = sourceOf(start, i_);
         return n;
-    }
-
-    static bool startsAfterCondition(const Token& t)
-    {
-        static const char* const kw[] = {"BEGIN",     "SELECT", "INSERT",   "UPDATE",   "DELETE",  "CREATE",
-                                         "ALTER",     "DROP",   "EXEC",     "EXECUTE",  "SET",     "IF",
-                                         "PRINT",     "RETURN", "TRUNCATE", "DECLARE",  "GRANT",   "WHILE",
-                                         "RAISERROR", "USE",    "COMMIT",   "ROLLBACK", "DISABLE", "ENABLE",
-                                         "REVOKE",    "DENY",   "WAITFOR"};
-        for (const char* k : kw)
-            if (t.upper == QLatin1String(k))
-                return true;
-        return false;
     }
 
     void simple(Node& n)
@@ -221,12 +208,8 @@ private:
                 {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"});
         if (u == QLatin1String("DISABLE") || u == QLatin1String("ENABLE"))
             return first != QLatin1String("ALTER");
-        static const char* const always[] = {"BEGIN",     "DECLARE", "PRINT",   "TRUNCATE", "WHILE",
-                                             "USE",       "GRANT",   "REVOKE",  "COMMIT",   "ROLLBACK",
-                                             "RAISERROR", "DBCC",    "WAITFOR", "RETURN"};
-        for (const char* w : always)
-            if (u == QLatin1String(w))
-                return !(grantLike && (u == QLatin1String("GRANT")));
+        if (isKeyword(t, StartsStatement))
+            return !(grantLike && u == QLatin1String("GRANT"));
         return false;
     }
 

@@ -56,7 +56,7 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    if (!registerFunctions(h_, &context_) || !installCatalog(*this)) {
+    if (!registerFunctions(h_, &context_) || !registerTransactionFunctions(*this) || !installCatalog(*this)) {
         if (error)
             *error = error_;
         return false;
@@ -347,71 +347,6 @@ bool Engine::endHeldCatalogue(bool report)
     return false;
 }
 
-namespace {
-QString levelSavepoint(size_t level)
-{
-    return QStringLiteral("tsql_tran%1").arg(level);
-}
-} // namespace
-
-bool Engine::beginTransaction()
-{
-    if (autocommit()) {
-        // A deferred BEGIN that read before writing would fail at once with SQLITE_BUSY once another
-        // connection committed; taking the write lock first makes it wait for the lock instead.
-        if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return false;
-        tranLevels_.assign(1, false);
-        return true;
-    }
-    // Inside a transaction (ours or one begun otherwise on this connection).
-    if (!exec(QLatin1String("SAVEPOINT ") + levelSavepoint(tranLevels_.size() + 1)))
-        return false;
-    tranLevels_.push_back(true);
-    return true;
-}
-
-bool Engine::endTransaction(const QString& verb)
-{
-    if (autocommit()) {
-        tranLevels_.clear();
-        return fail(errors::noTransactionToEnd(verb));
-    }
-    const bool savepoint = !tranLevels_.empty() && tranLevels_.back();
-    if (verb == QLatin1String("COMMIT") && tranLevels_.size() > 1) {
-        const size_t level = tranLevels_.size();
-        tranLevels_.pop_back();
-        return !savepoint || exec(QLatin1String("RELEASE ") + levelSavepoint(level));
-    }
-    // COMMIT of the outermost level, or ROLLBACK at any level: the whole transaction, as on SQL Server.
-    const bool outermostSavepoint = tranLevels_.size() == 1 && savepoint;
-    tranLevels_.clear();
-    if (outermostSavepoint && verb == QLatin1String("COMMIT"))
-        return exec(QLatin1String("RELEASE ") + levelSavepoint(1));
-    return exec(verb);
-}
-
-bool Engine::giveBackOpenTransactions(size_t levelsAtStart)
-{
-    if (tranLevels_.size() <= levelsAtStart)
-        return false;
-    if (autocommit()) { // SQLite itself rolled it back
-        tranLevels_.clear();
-        return false;
-    }
-    const SqlError keep = error_;
-    const size_t level = levelsAtStart + 1;
-    if (tranLevels_[level - 1]) {
-        exec(QLatin1String("ROLLBACK TO ") + levelSavepoint(level));
-        exec(QLatin1String("RELEASE ") + levelSavepoint(level));
-    } else {
-        exec(QStringLiteral("ROLLBACK"));
-    }
-    tranLevels_.resize(levelsAtStart);
-    error_ = keep;
-    return true;
-}
-
 bool Engine::run(const Program& program)
 {
     for (const Step& step : program) {
@@ -484,7 +419,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     error_ = SqlError{};
     recordsAffected_ = -1;
     rows_.reset();
-    const size_t levelsAtStart = tranLevels_.size();
+    const std::vector<quint64> levelsAtStart = openLevels();
     const auto program = compiled(tsql);
     result.ok = run(*program);
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))
@@ -528,6 +463,11 @@ bool SqliteTsql::install(SqlError* error)
 SqliteTsql::Result SqliteTsql::execute(const QString& tsql)
 {
     return engine_->execute(tsql);
+}
+
+SqliteTsql::OpenTransaction SqliteTsql::openTransaction() const
+{
+    return engine_->openTransaction();
 }
 
 QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)

@@ -61,6 +61,14 @@ public:
     const ServerContext& context() const { return context_; }
     QSqlDatabase database() const { return db_; }
 
+    // The transaction open on the connection as the layer keeps it: its BEGIN TRANSACTION levels
+    // (@@TRANCOUNT) and the identity of the outermost one, new each time one begins (0 when none is open).
+    struct OpenTransaction {
+        int levels = 0;
+        quint64 id = 0;
+    };
+    OpenTransaction openTransaction() const;
+
 private:
     QSqlDatabase db_;
     ServerContext context_;

@@ -12,13 +12,6 @@ namespace dialect {
 
 namespace detail {
 
-Step transactionStep(const QString& verb)
-{
-    return nativeStep([verb](Engine& e) {
-        return verb == QLatin1String("BEGIN") ? e.beginTransaction() : e.endTransaction(verb);
-    });
-}
-
 namespace {
 
 // Statements that run as written or are answered without touching their tokens ----------------
@@ -40,7 +33,7 @@ void setOption(Translator&, const Toks& in, Program& out)
 
 void transaction(Translator&, const Toks& in, Program& out)
 {
-    out.push_back(transactionStep(in[0].is("BEGIN") ? QStringLiteral("BEGIN") : in[0].upper));
+    transactionStatement(in, out);
 }
 
 void use(Translator& tr, const Toks& in, Program& out)
@@ -124,13 +117,13 @@ const RawEntry kRawForms[] = {
     {"DENY", nullptr, accepted},
     {"DBCC", nullptr, accepted},
     {"CHECKPOINT", nullptr, accepted},
-    {"SAVE", nullptr, accepted},
     {"ALTER", "DATABASE", accepted},
     {"ALTER", "INDEX", accepted},
     {"ALTER", "AUTHORIZATION", accepted},
     {"BEGIN", nullptr, transaction},
     {"COMMIT", nullptr, transaction},
     {"ROLLBACK", nullptr, transaction},
+    {"SAVE", nullptr, transaction},
     {"USE", nullptr, use},
     {"RAISERROR", nullptr, raiserror},
     {"DECLARE", nullptr, refused},

@@ -141,20 +141,6 @@ Step nativeStep(std::function<bool(Engine&)> f)
     return s;
 }
 
-bool isKeywordAfterTable(const Token& t)
-{
-    static const char* const kw[] = {
-        "WHERE",  "ON",     "INNER",  "LEFT",  "RIGHT", "FULL",   "CROSS", "JOIN", "GROUP",  "ORDER",
-        "SET",    "UNION",  "HAVING", "OUTER", "WITH",  "VALUES", "FROM",  "AS",   "SELECT", "INTO",
-        "EXCEPT", "OPTION", "FOR",    "WHEN",  "AND",   "OR",     "LIMIT", "END",  "THEN",   "ELSE"};
-    if (t.kind != Token::Word)
-        return false;
-    for (const char* k : kw)
-        if (t.upper == QLatin1String(k))
-            return true;
-    return false;
-}
-
 bool isTextType(const QString& upperName)
 {
     static const char* const names[] = {"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "TEXT", "NTEXT", "SYSNAME"};
@@ -266,7 +252,7 @@ std::vector<Source> fromSources(const Toks& t, size_t from, size_t to)
             s.name = readObject(t, k, &s.table);
             if (k < to && t[k].is("AS"))
                 ++k;
-            if (k < to && t[k].isName() && !isKeywordAfterTable(t[k])) {
+            if (k < to && t[k].isName() && !isKeyword(t[k], EndsTableName)) {
                 s.alias = t[k].text;
                 ++k;
             }

@@ -35,7 +35,15 @@ Step sqlStep(const QString& sql, const QStringList& attach = {});
 Step nativeStep(std::function<bool(Engine&)> f);
 // A batch of nothing but column additions becomes one step that changes the schema once.
 void joinColumnAdditions(Program& program);
-bool isKeywordAfterTable(const Token& t);
+// What a pass asks of a keyword (the table is in Keywords.cpp).
+enum Keyword : unsigned {
+    EndsOperand = 1,      // ends an operand or an expression: never a column
+    EndsName = 2,         // a clause word: never a name to qualify
+    EndsTableName = 4,    // ends a table reference rather than being its alias
+    EndsCondition = 8,    // begins the statement after an IF's condition
+    StartsStatement = 16, // begins a statement of its own wherever it stands
+};
+bool isKeyword(const Token& t, Keyword role);
 bool isTextType(const QString& upperName);
 bool isTextFunction(const QString& upperName);
 // A column type written for SQLite: one or two words, an optional (n[,m]) with MAX as -1.
@@ -119,6 +127,8 @@ struct Translator {
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
 
+// BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (Transactions.cpp).
+void transactionStatement(const Toks& in, Program& out);
 // A procedure of the installation that the layer answers itself, or nothing (ConfigProcedure.cpp).
 std::optional<Step> answeredProcedure(const QString& name, const ExecArgs& args);
 // The literals an INSERT or UPDATE writes into columns (Dml.cpp).

@@ -5,6 +5,8 @@
 #include "dbaccess/SqlLiterals.h"
 #include "dbaccess/Transaction.h"
 #include "dbaccess/dialect/Secrets.h"
+#include "dbaccess/dialect/SqliteTsql.h"
+#include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/ReportaError.h"
 #include "runtime/Session.h"
@@ -62,12 +64,7 @@ Catalogue::Pass Catalogue::passFor(const QString& key) const
 UpdateRun::UpdateRun(runtime::Session& session) : session_(session)
 {
     scriptRunner = [this](const QString& path, const ScriptRun& how, bool& permiteDrop) {
-        std::vector<sqltools::ScriptFailure> failures;
-        if (how.statistics)
-            Sorvalt::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine, &failures);
-        else
-            LBM_Common::Ejecutar(session_, path, nullptr, how.filter, permiteDrop, how.byLine, &failures);
-        scriptFailed(QFileInfo(path).fileName(), failures);
+        runScriptFile(path, how, permiteDrop);
     };
     colourSource = [] {
         // Never seeded, as the family's programs: every start gives the same colours.
@@ -78,6 +75,30 @@ UpdateRun::UpdateRun(runtime::Session& session) : session_(session)
         const quint32 blue = channel(generator);
         return red + 256 * green + 65536 * blue;
     };
+}
+
+void UpdateRun::runScriptFile(const QString& path, const ScriptRun& how, bool& permiteDrop)
+{
+    const QString file = QFileInfo(path).fileName();
+    sqltools::ScriptRunner runner(session_, how.statistics ? session_.gBaseEstadisticas() : db(),
+                                  how.statistics ? sqltools::RunnerOptions::statisticsDatabase()
+                                                 : sqltools::RunnerOptions::mainDatabase());
+    // Each batch on the main database may end the step's transaction; nothing of the script runs after one
+    // that did, as nothing would undo it.
+    std::optional<QString> lost;
+    if (!how.statistics)
+        runner.goOn = [&](const QString& statement) {
+            lost = stepTransactionLost(QStringLiteral("el script ") + file + QStringLiteral(" (") +
+                                           shortText(statement) + QLatin1Char(')'),
+                                       false);
+            return !lost;
+        };
+    runner.Ejecutar(path, nullptr, how.filter, permiteDrop, how.byLine);
+    scriptFailed(file, runner.failures());
+    if (lost) {
+        state_.stepTransaction.reset();
+        throw StopRun(*lost);
+    }
 }
 
 dbaccess::DB_Dll& UpdateRun::db()
@@ -151,7 +172,7 @@ void UpdateRun::runWrapper(const QString& Archivo, const QString& Solo, bool& Pe
         missingScript(QFileInfo(Archivo).fileName());
         return;
     }
-    ++tally_.scriptsRun;
+    ++state_.tally.scriptsRun;
     scriptRunner(file, {.filter = Solo, .statistics = statistics}, PermiteDrop);
 }
 
@@ -178,7 +199,7 @@ void UpdateRun::runTask(const QString& name, const QStringList&)
 
 void UpdateRun::execute(dbaccess::DB_Dll& database, const QString& sql, qint64* affected)
 {
-    ++statements_;
+    ++state_.statements;
     database.gCnn.Errors().Clear();
     database.EjecutaConsultaSQL(sql, affected);
 }
@@ -186,7 +207,7 @@ void UpdateRun::execute(dbaccess::DB_Dll& database, const QString& sql, qint64* 
 QString UpdateRun::readKey()
 {
     bool fallo = false;
-    ++statements_;
+    ++state_.statements;
     const QString value =
         ModGlobal::Cfg(session_, QStringLiteral("FECHAUPDATE"), nullptr, QStringLiteral("DATOS"), &fallo);
     if (fallo)
@@ -198,20 +219,21 @@ QString UpdateRun::readKey()
 void UpdateRun::GrabaFecha(const QString& next)
 {
     checkStepLink();
+    checkStepTransaction(QString(), /*keyWrite=*/true);
     if (!current_ || current_->keyWriteLogs)
-        appendLine(kLinea + passKey_);
+        appendLine(kLinea + state_.passKey);
     // By CLAVE alone: where the key has rows in several groups, all of them move together.
     execute(db(), QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = ") + dbaccess::sql::quoted(next) +
                       QStringLiteral(" WHERE CLAVE = 'FECHAUPDATE'"));
-    keyWritten_ = true;
+    state_.keyWritten = true;
     verifyKey(next, QStringLiteral("No se pudo grabar la fecha de actualizacion ") + next);
-    ++tally_.keyWrites;
+    ++state_.tally.keyWrites;
 }
 
 std::optional<QStringList> UpdateRun::storedKeys()
 {
     ado::Recordset rs;
-    ++statements_;
+    ++state_.statements;
     if (!db().gCnn
              .Execute(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"),
                       nullptr, &rs)
@@ -242,8 +264,8 @@ void UpdateRun::verifyKey(const QString& expected, const QString& failure)
     if (!keys)
         throw StopRun(failure + reason +
                       QStringLiteral(" (no se pudo leer de nuevo). La actualizacion se detiene."));
-    if (keys->size() > 1 && !severalKeysReported_) {
-        severalKeysReported_ = true;
+    if (keys->size() > 1 && !state_.severalKeysReported) {
+        state_.severalKeysReported = true;
         appendLine(QStringLiteral("Hay ") + QString::number(keys->size()) +
                    QStringLiteral(" filas FECHAUPDATE en TA_CONFIGURACION; se graban todas."));
     }
@@ -256,6 +278,7 @@ void UpdateRun::verifyKey(const QString& expected, const QString& failure)
 
 void UpdateRun::writeFirstKey(const QString& key)
 {
+    checkStepTransaction(QString(), /*keyWrite=*/true);
     // A row that exists with an empty value is updated, so the key never has two rows.
     const std::optional<QStringList> keys = storedKeys();
     if (!keys)
@@ -269,7 +292,7 @@ void UpdateRun::writeFirstKey(const QString& key)
                       "INSERT INTO TA_CONFIGURACION (GRUPO,CLAVE,VALOR) VALUES ('DATOS','FECHAUPDATE',") +
                       dbaccess::sql::quoted(key) + QLatin1Char(')'));
     verifyKey(key, QStringLiteral("No se pudo grabar la primera fecha de actualizacion ") + key);
-    ++tally_.keyWrites;
+    ++state_.tally.keyWrites;
 }
 
 bool UpdateRun::atomicHere(std::optional<Atomicity> own) const
@@ -282,24 +305,80 @@ bool UpdateRun::atomicHere(std::optional<Atomicity> own) const
 
 void UpdateRun::beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own)
 {
-    stepLink_.reset();
+    state_.stepLink.reset();
+    state_.stepTransaction.reset();
+    state_.levelLeftOpenBy.clear();
     if (!atomicHere(own))
         return;
     tx.emplace(db().gCnn);
     if (!tx->active())
-        throw StopRun(QStringLiteral("No se pudo iniciar la transaccion del paso ") + passKey_ +
+        throw StopRun(QStringLiteral("No se pudo iniciar la transaccion del paso ") + state_.passKey +
                       QStringLiteral(": ") + tx->beginStatus().description() +
                       QStringLiteral(". La actualizacion se detiene."));
-    stepLink_ = db().linkGeneration();
+    state_.stepLink = db().linkGeneration();
+    state_.stepTransaction = openTransaction();
+    if (!state_.stepTransaction)
+        throw StopRun(QStringLiteral("No se pudo leer la transaccion del paso ") + state_.passKey +
+                      QStringLiteral(". La actualizacion se detiene."));
+}
+
+std::optional<UpdateRun::TransactionMark> UpdateRun::openTransaction()
+{
+    if (!transactionByTranCount)
+        if (const dialect::SqliteTsql* layer = db().gCnn.tsql()) {
+            const dialect::SqliteTsql::OpenTransaction open = layer->openTransaction();
+            return TransactionMark{open.levels, open.id};
+        }
+    ++state_.statements;
+    ado::Recordset rs;
+    db().EjecutaConsultaSQL(QStringLiteral("SELECT @@TRANCOUNT"), nullptr, &rs);
+    if (rs.State() != ado::adStateOpen || rs.Eof())
+        return std::nullopt;
+    return TransactionMark{rs.value(0).toInt(), 0};
+}
+
+std::optional<QString> UpdateRun::stepTransactionLost(const QString& what, bool keyWrite)
+{
+    if (!state_.stepTransaction)
+        return std::nullopt;
+    const QString stop =
+        QStringLiteral(". La actualizacion se detiene en el paso ") + state_.passKey +
+        QStringLiteral(" sin pasar al paso siguiente; lo que quedaba abierto se deshace y el "
+                       "paso se repite completo en la proxima ejecucion.");
+    const QString where = what.isEmpty() ? QStringLiteral("antes de grabar la fecha") : what;
+    const std::optional<TransactionMark> now = openTransaction();
+    if (!now)
+        return QStringLiteral("No se pudo leer la transaccion del paso ") + state_.passKey +
+               QStringLiteral(" despues de ") + where + stop;
+    // On a server only the count tells; the embedded engine also tells a transaction begun anew apart.
+    if (now->levels < state_.stepTransaction->levels || now->id != state_.stepTransaction->id)
+        return QStringLiteral("La transaccion del paso ") + state_.passKey + QStringLiteral(" termino en ") +
+               where + stop;
+    if (now->levels == state_.stepTransaction->levels)
+        state_.levelLeftOpenBy.clear();
+    else if (state_.levelLeftOpenBy.isEmpty())
+        state_.levelLeftOpenBy = what.isEmpty() ? QStringLiteral("una accion del paso") : what;
+    if (keyWrite && now->levels != state_.stepTransaction->levels)
+        return QStringLiteral("Quedo abierta una transaccion que inicio ") + state_.levelLeftOpenBy +
+               QStringLiteral(" dentro de la del paso ") + state_.passKey + stop;
+    return std::nullopt;
+}
+
+void UpdateRun::checkStepTransaction(const QString& what, bool keyWrite)
+{
+    if (const std::optional<QString> lost = stepTransactionLost(what, keyWrite)) {
+        state_.stepTransaction.reset();
+        throw StopRun(*lost);
+    }
 }
 
 void UpdateRun::checkStepLink()
 {
     // A link that broke during the step took the step's transaction, and the work done in it, along; what
     // would run after the reconnect would run alone. The step stops here and runs again next time.
-    if (stepLink_ && db().linkGeneration() != *stepLink_)
+    if (state_.stepLink && db().linkGeneration() != *state_.stepLink)
         throw StopRun(
-            QStringLiteral("Se perdio la conexion durante el paso ") + passKey_ +
+            QStringLiteral("Se perdio la conexion durante el paso ") + state_.passKey +
             QStringLiteral("; el paso se repite en la proxima ejecucion. La actualizacion se detiene."));
 }
 
@@ -308,20 +387,22 @@ void UpdateRun::commitStep(std::optional<dbaccess::Transaction>& tx)
     if (!tx)
         return;
     checkStepLink();
-    stepLink_.reset();
+    checkStepTransaction(QString(), /*keyWrite=*/true);
+    state_.stepLink.reset();
+    state_.stepTransaction.reset();
     const ado::Status st = tx->commit();
     tx.reset();
     if (!st.ok())
-        throw StopRun(QStringLiteral("No se pudo confirmar el paso ") + passKey_ + QStringLiteral(": (") +
-                      QString::number(st.error().NativeError) + QStringLiteral(") ") +
+        throw StopRun(QStringLiteral("No se pudo confirmar el paso ") + state_.passKey +
+                      QStringLiteral(": (") + QString::number(st.error().NativeError) + QStringLiteral(") ") +
                       st.description().trimmed() + QStringLiteral(". La actualizacion se detiene."));
 }
 
 void UpdateRun::recordFailure(const QString& what, int number, const QString& description, bool unwritable)
 {
-    ++tally_.statementsFailed;
-    const QString where = passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
-                                             : QStringLiteral("en el paso ") + passKey_;
+    ++state_.tally.statementsFailed;
+    const QString where = state_.passKey.isEmpty() ? QStringLiteral("antes de la primera fecha")
+                                                   : QStringLiteral("en el paso ") + state_.passKey;
     const QString text = description.trimmed();
     appendLine(QStringLiteral("Error ") + where + QStringLiteral(": ") + what + QStringLiteral(": (") +
                QString::number(number) + QStringLiteral(") ") + text);
@@ -338,8 +419,8 @@ void UpdateRun::appendErrorLog(const QString& line)
 {
     QString problem;
     const QString path = ModGlobal::ArchivoLogErrores(session_, &problem);
-    if ((path.isEmpty() || !dbaccess::appendErrorLogLine(path, line, &problem)) && !errorLogProblemShown_) {
-        errorLogProblemShown_ = true;
+    if ((path.isEmpty() || !dbaccess::appendErrorLogLine(path, line, &problem)) && !state_.errorLogProblemShown) {
+        state_.errorLogProblemShown = true;
         appendLine(QStringLiteral("No se escribe el registro de errores ") + path + QStringLiteral(": ") +
                    problem);
     }
@@ -353,8 +434,8 @@ void UpdateRun::stopUnwritable(int number, const QString& description)
                             : QStringLiteral("La base de datos no admite mas cambios (");
     throw StopRun(why + QString::number(number) + QStringLiteral(": ") + description.trimmed() +
                   QStringLiteral("). La actualizacion se detiene ") +
-                  (passKey_.isEmpty() ? QStringLiteral("antes de la primera fecha")
-                                      : QStringLiteral("en el paso ") + passKey_) +
+                  (state_.passKey.isEmpty() ? QStringLiteral("antes de la primera fecha")
+                                            : QStringLiteral("en el paso ") + state_.passKey) +
                   QStringLiteral(" sin pasar al paso siguiente."));
 }
 
@@ -366,11 +447,11 @@ void UpdateRun::recordFailure(const QString& what, const ado::Error& error)
 
 void UpdateRun::missingScript(const QString& file)
 {
-    ++tally_.scriptsMissing;
-    if (!tally_.missingScripts.contains(file, Qt::CaseInsensitive))
-        tally_.missingScripts << file;
+    ++state_.tally.scriptsMissing;
+    if (!state_.tally.missingScripts.contains(file, Qt::CaseInsensitive))
+        state_.tally.missingScripts << file;
     const QString where =
-        passKey_.isEmpty() ? QString() : QStringLiteral(" (paso ") + passKey_ + QLatin1Char(')');
+        state_.passKey.isEmpty() ? QString() : QStringLiteral(" (paso ") + state_.passKey + QLatin1Char(')');
     appendLine(QStringLiteral("No se encontro el script ") + file + where);
     appendErrorLog(dbaccess::errorLogLine(
         QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
@@ -455,19 +536,19 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
 {
     bool preKeyDone = false;
     for (;;) {
-        ++passes_;
+        ++state_.passes;
         setBusy(true);
         const QString key = readKey();
         UltimaFecha = key;
-        passKey_ = key;
+        state_.passKey = key;
         showKey(key);
         if (catalogue.columnRule)
             applyColumnRule(*catalogue.columnRule, key);
-        if (!catalogue.soloCamposRestart.empty() && soloCamposNuevos() && !restartDone_ && pregunta_ &&
+        if (!catalogue.soloCamposRestart.empty() && soloCamposNuevos() && !state_.restartDone && pregunta_ &&
             !*pregunta_) {
             // Under "Solo Campos nuevos" the steps already passed add their columns again, once a run;
             // nothing else of them runs and the key does not move back.
-            restartDone_ = true;
+            state_.restartDone = true;
             if (const std::optional<QDate> upTo = StepKey::parse(key))
                 for (auto source : catalogue.soloCamposRestart)
                     replayColumns(source(), *upTo);
@@ -483,9 +564,9 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             std::optional<dbaccess::Transaction> tx;
             beginStep(tx, std::nullopt);
             muestra(QString());
-            keyWritten_ = false;
-            nextKey_ = pass.next;
-            ++tally_.stepsRun;
+            state_.keyWritten = false;
+            state_.nextKey = pass.next;
+            ++state_.tally.stepsRun;
             runActions(catalogue.preKey->actions);
             if (beforeKeyWrite)
                 beforeKeyWrite(catalogue, key);
@@ -500,26 +581,26 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             // Rolled back if the step does not get as far as its commit (a stop, or the program ends).
             std::optional<dbaccess::Transaction> tx;
             beginStep(tx, step->atomicity);
-            keyWritten_ = false;
-            nextKey_ = step->next;
-            endCatalogue_ = false;
+            state_.keyWritten = false;
+            state_.nextKey = step->next;
+            state_.endCatalogue = false;
             if (step->muestra)
                 muestra(key);
-            ++tally_.stepsRun;
+            ++state_.tally.stepsRun;
             runActions(step->actions);
-            if (endCatalogue_) {
+            if (state_.endCatalogue) {
                 // What ran before the No stays, as it always has; the key stays at this step.
                 commitStep(tx);
-                endCatalogue_ = false;
-                endedByQuestion_ = true;
-                stoppedAt_ = key;
+                state_.endCatalogue = false;
+                state_.endedByQuestion = true;
+                state_.stoppedAt = key;
                 NoActualizar = true;
                 leftMidway = true;
                 return;
             }
             if (beforeKeyWrite)
                 beforeKeyWrite(catalogue, key);
-            if (!keyWritten_)
+            if (!state_.keyWritten)
                 GrabaFecha(step->next);
             commitStep(tx);
             setBusy(false);
@@ -534,20 +615,20 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                                          "sin cambiar nada."));
         if (pass.kind == Catalogue::Pass::Kind::Leave)
             break;
-        nextKey_ = pass.next;
-        GrabaFecha(nextKey_);
+        state_.nextKey = pass.next;
+        GrabaFecha(state_.nextKey);
         setBusy(false);
     }
     if (soloCamposNuevos())
-        GrabaFecha(passKey_);
+        GrabaFecha(state_.passKey);
     setBusy(false);
 }
 
 void UpdateRun::keepMissingScriptsList()
 {
     const QString path = missingScriptsFilePath(ModGlobal::ArchivoLogErrores(session_));
-    const bool written = writeMissingScripts(path, tally_.missingScripts);
-    tally_.missingScriptsFile = written && !tally_.missingScripts.isEmpty() ? path : QString();
+    const bool written = writeMissingScripts(path, state_.tally.missingScripts);
+    state_.tally.missingScriptsFile = written && !state_.tally.missingScripts.isEmpty() ? path : QString();
 }
 
 } // namespace catalogues

@@ -103,44 +103,29 @@ public:
     QString keyAsStored();
 
     // What the run did and what failed on its way.
-    const RunTally& tally() const { return tally_; }
+    const RunTally& tally() const { return state_.tally; }
     // Everything a run sets, back to a fresh run's: a rerun must report its own end, not the last one's.
-    void resetRunState()
-    {
-        tally_ = {};
-        severalKeysReported_ = false;
-        endCatalogue_ = false;
-        endedByQuestion_ = false;
-        stoppedAt_.clear();
-        columnRuleDone_ = false;
-        restartDone_ = false;
-        statements_ = 0;
-        passes_ = 0;
-    }
+    void resetRunState() { state_ = {}; }
     // Writes the run's missing scripts to their file beside the error log, for the summary to name.
     void keepMissingScriptsList();
     // A failure of the current step (see the class comment). Throws StopRun when `unwritable`.
     void recordFailure(const QString& what, int number, const QString& description, bool unwritable);
     void recordFailure(const QString& what, const ado::Error& error);
     // A failure whose line the caller logged itself: counted for the summary and the exit status.
-    void countFailure() { ++tally_.statementsFailed; }
+    void countFailure() { ++state_.tally.statementsFailed; }
     // Whether a step of the current catalogue with this setting of its own commits together with its key.
     bool atomicHere(std::optional<Atomicity> own) const;
     // Test seam: runs between a step's actions and its key write (where a crash must not leave half a step).
     std::function<void(const Catalogue& catalogue, const QString& key)> beforeKeyWrite;
+    // Test seam: the step's transaction is read by @@TRANCOUNT, as on SQL Server, on the embedded engine too.
+    bool transactionByTranCount = false;
 
     // Statements sent (key reads and writes included), for the benchmark.
-    qint64 statements() const { return statements_; }
-    qint64 passes() const { return passes_; }
+    qint64 statements() const { return state_.statements; }
+    qint64 passes() const { return state_.passes; }
     // Set when a question's No ended a catalogue: nothing else runs. `stoppedAt` is that step's key.
-    bool endedByQuestion() const { return endedByQuestion_; }
-    const QString& stoppedAt() const { return stoppedAt_; }
-
-protected:
-    // The pass that the current step runs in.
-    QString passKey_;
-    QString nextKey_;
-    bool keyWritten_ = false;
+    bool endedByQuestion() const { return state_.endedByQuestion; }
+    const QString& stoppedAt() const { return state_.stoppedAt; }
 
     // Appends a line to BQERR.LOG; the first one that cannot be written says why in the run's log.
     void appendErrorLog(const QString& line);
@@ -184,14 +169,31 @@ private:
     void beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own);
     void commitStep(std::optional<dbaccess::Transaction>& tx);
     void checkStepLink();
+    // The main connection's open transaction: the embedded engine's own record of it (levels and which
+    // outermost transaction), or @@TRANCOUNT alone on a server; nullopt when it could not be read.
+    struct TransactionMark {
+        int levels = 0;
+        quint64 id = 0;
+    };
+    std::optional<TransactionMark> openTransaction();
+    // When the step's transaction is no longer the one it began, the text of the stop that follows; `what`
+    // names the script or statement that just ran. With `keyWrite`, a level begun in the step and left open
+    // ends it too (its COMMIT would no longer commit the step).
+    std::optional<QString> stepTransactionLost(const QString& what, bool keyWrite);
+    void checkStepTransaction(const QString& what, bool keyWrite = false);
+    // What an action is called in the stop's text, when it can end the step's transaction.
+    std::optional<QString> transactionActor(const Action& action) const;
+    // The script runner the run uses unless a test puts its own in.
+    void runScriptFile(const QString& path, const ScriptRun& how, bool& permiteDrop);
     void addColumn(const AddColumn& a);
-    enum class ColumnCheck { Missing, Done };
+    // Skipped: its table is not there; Failed: a read failed (recorded as a failure).
+    enum class ColumnCheck { Missing, Present, Skipped, Failed };
     // The checks of one column addition, counted and logged; Missing when the column is to be added.
     ColumnCheck checkColumn(const AddColumn& a);
     void addCheckedColumn(const AddColumn& a);
     // How many actions from `from` on add columns to embedded tables of one database (1 for any other
-    // action).
-    size_t columnsTogether(const Actions& actions, size_t from);
+    // action): the size of the batch addColumns takes.
+    size_t columnBatchSize(const Actions& actions, size_t from);
     void addColumns(const Actions& actions, size_t from, size_t count);
     void failedIfErrors(dbaccess::DB_Dll& target, const QString& what);
     // The main connection's first error, to tell a new failure from one that was there before.
@@ -216,20 +218,34 @@ private:
     QString text1_;
     QString lblMensaje_;
     std::optional<quint32> lblMensajeColour_;
-    QString stoppedAt_;
     bool soloCamposNuevos_ = false;
+    // The catalogue call in progress and its question flag; CatalogueScope sets and restores them.
     bool* pregunta_ = nullptr;
-    bool endCatalogue_ = false;
-    bool endedByQuestion_ = false;
-    bool columnRuleDone_ = false;
-    bool restartDone_ = false;
     const Catalogue* current_ = nullptr;
-    qint64 statements_ = 0;
-    qint64 passes_ = 0;
-    RunTally tally_;
-    bool severalKeysReported_ = false;
-    bool errorLogProblemShown_ = false;
-    std::optional<int> stepLink_; // the main connection's link generation when the step's transaction began
+    // What one run sets as it goes; a fresh run starts from a fresh value.
+    struct RunState {
+        RunTally tally;
+        // The pass that the current step runs in.
+        QString passKey;
+        QString nextKey;
+        bool keyWritten = false;
+        bool endCatalogue = false;
+        bool endedByQuestion = false;
+        QString stoppedAt;
+        bool columnRuleDone = false;
+        bool restartDone = false;
+        bool severalKeysReported = false;
+        bool errorLogProblemShown = false;
+        qint64 statements = 0;
+        qint64 passes = 0;
+        std::optional<int>
+            stepLink; // the main connection's link generation when the step's transaction began
+        // The main connection's transaction once the step began it, and what first took it to more levels
+        // than that without bringing it back.
+        std::optional<TransactionMark> stepTransaction;
+        QString levelLeftOpenBy;
+    };
+    RunState state_;
     // The file names of the script folder as last listed, with the folder's change time then.
     struct ScriptFolderListing {
         QString path;

@@ -65,7 +65,7 @@ void UpdateRun::writeMenuRow(const MenuRow& row)
         // on every engine, and repeated steps would otherwise leave copies. Rows sharing a CLAVE stay.
         using dbaccess::sql::quoted;
         ado::Recordset rs;
-        ++statements_;
+        ++state_.statements;
         db().AbrirRecordset(QStringLiteral("SELECT COUNT(*) FROM TA_MENU WHERE MENU = 'KEST' AND CLAVE = ") +
                                 quoted(row.clave) + QStringLiteral(" AND TITULO = ") + quoted(row.titulo) +
                                 QStringLiteral(" AND NOMBRE = ") + quoted(row.nombre) +
@@ -92,26 +92,26 @@ UpdateRun::ColumnCheck UpdateRun::checkColumn(const AddColumn& a)
     dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
     ado::Errors& errors = target.gCnn.Errors();
     const QString name = a.table + QLatin1Char('.') + a.column;
-    ++statements_;
+    ++state_.statements;
     errors.Clear();
     const bool table = target.ExisteTablaDB(a.table);
     if (!errors.isEmpty()) {
         recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
-        return ColumnCheck::Done;
+        return ColumnCheck::Failed;
     }
     if (!table) {
-        ++tally_.columnsSkipped;
+        ++state_.tally.columnsSkipped;
         appendLine(QStringLiteral("Campo ") + name + QStringLiteral(" omitido") +
-                   (passKey_.isEmpty() ? QString() : QStringLiteral(" en el paso ") + passKey_) +
+                   (state_.passKey.isEmpty() ? QString() : QStringLiteral(" en el paso ") + state_.passKey) +
                    QStringLiteral(": no existe la tabla ") + a.table);
-        return ColumnCheck::Done;
+        return ColumnCheck::Skipped;
     }
     const bool there = target.ExisteCampoDB(a.table, a.column);
     if (!errors.isEmpty()) {
         recordFailure(QStringLiteral("campo ") + name, errors.Item(0));
-        return ColumnCheck::Done;
+        return ColumnCheck::Failed;
     }
-    return there ? ColumnCheck::Done : ColumnCheck::Missing;
+    return there ? ColumnCheck::Present : ColumnCheck::Missing;
 }
 
 void UpdateRun::addCheckedColumn(const AddColumn& a)
@@ -123,10 +123,10 @@ void UpdateRun::addCheckedColumn(const AddColumn& a)
     if (!errors.isEmpty())
         return recordFailure(QStringLiteral("campo ") + a.table + QLatin1Char('.') + a.column,
                              errors.Item(0));
-    ++tally_.columnsAdded;
+    ++state_.tally.columnsAdded;
 }
 
-size_t UpdateRun::columnsTogether(const Actions& actions, size_t from)
+size_t UpdateRun::columnBatchSize(const Actions& actions, size_t from)
 {
     const auto* first = std::get_if<AddColumn>(&actions[from].v);
     if (!first || !(first->statistics ? session_.gBaseEstadisticas() : db()).gCnn.isEmbedded())
@@ -172,7 +172,7 @@ void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
             t->Campos.push_back({a->column, a->type, a->nullable, a->defaultValue});
         }
         if (target.AddFields(tables)) {
-            tally_.columnsAdded += int(missing.size());
+            state_.tally.columnsAdded += int(missing.size());
             return;
         }
     }
@@ -180,7 +180,7 @@ void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
         if (missing.size() > 1) {
             target.gCnn.Errors().Clear();
             if (target.ExisteCampoDB(a->table, a->column) && target.gCnn.Errors().isEmpty()) {
-                ++tally_.columnsAdded; // went in with its table before another table failed
+                ++state_.tally.columnsAdded; // went in with its table before another table failed
                 continue;
             }
         }
@@ -212,16 +212,40 @@ void UpdateRun::failedIfNewErrors(const ErrorMark& before, const QString& what)
 void UpdateRun::runActions(const Actions& actions)
 {
     for (size_t i = 0; i < actions.size();) {
-        const size_t columns = columnsTogether(actions, i);
-        if (columns > 1)
+        const size_t columns = columnBatchSize(actions, i);
+        std::optional<QString> actor;
+        if (columns > 1) {
             addColumns(actions, i, columns);
-        else
+        } else {
             runAction(actions[i]);
+            actor = transactionActor(actions[i]);
+        }
         i += columns;
         checkStepLink();
-        if (endCatalogue_)
+        if (actor)
+            checkStepTransaction(*actor);
+        if (state_.endCatalogue)
             return;
     }
+}
+
+std::optional<QString> UpdateRun::transactionActor(const Action& action) const
+{
+    // Guards and questions are not among them: the actions inside are checked one by one.
+    if (const auto* a = std::get_if<Script>(&action.v))
+        return a->statistics ? std::nullopt : std::optional<QString>(QStringLiteral("el script ") + a->file);
+    if (const auto* a = std::get_if<RunScript>(&action.v))
+        return QStringLiteral("el script ") + a->file;
+    if (const auto* a = std::get_if<Statement>(&action.v))
+        return a->statistics ? std::nullopt
+                             : std::optional<QString>(QStringLiteral("la sentencia ") + shortText(a->sql));
+    if (const auto* a = std::get_if<DirectStatement>(&action.v))
+        return QStringLiteral("la sentencia ") + shortText(a->sql);
+    if (const auto* a = std::get_if<Task>(&action.v))
+        return QStringLiteral("la tarea ") + a->name;
+    if (const auto* a = std::get_if<Custom>(&action.v))
+        return a->name;
+    return std::nullopt;
 }
 
 void UpdateRun::runAction(const Action& action)
@@ -250,7 +274,7 @@ void UpdateRun::perform(const RunScript& a)
         missingScript(a.file);
         return;
     }
-    ++tally_.scriptsRun;
+    ++state_.tally.scriptsRun;
     bool drop = a.dropAllowed;
     scriptRunner(file, {.filter = a.filter, .byLine = a.porLinea}, drop);
 }
@@ -264,12 +288,12 @@ void UpdateRun::perform(const Statement& a)
 
 void UpdateRun::perform(const DirectStatement& a)
 {
-    ++statements_;
+    ++state_.statements;
     db().gCnn.Errors().Clear();
     const ado::Status st = db().gCnn.Execute(a.sql);
     if (!st.ok())
         throw StopRun(QStringLiteral("Error ") + QString::number(st.number()) + QStringLiteral(" en ") +
-                      passKey_ + QStringLiteral(": ") + st.description());
+                      state_.passKey + QStringLiteral(": ") + st.description());
 }
 
 void UpdateRun::perform(const Message& a)
@@ -331,7 +355,7 @@ void UpdateRun::perform(const Question& a)
     } else {
         runActions(a.onNo);
         if (a.noEndsCatalogue)
-            endCatalogue_ = true;
+            state_.endCatalogue = true;
     }
 }
 
@@ -339,16 +363,16 @@ void UpdateRun::perform(const LogLine& a)
 {
     QString line;
     for (const QString& piece : a.pieces)
-        line += piece == QLatin1String("{key}") ? passKey_ : piece;
+        line += piece == QLatin1String("{key}") ? state_.passKey : piece;
     appendLine(line);
     if (a.skippedStatistics)
-        ++tally_.statisticsSkipped;
+        ++state_.tally.statisticsSkipped;
 }
 
 void UpdateRun::perform(const WriteKeyNow&)
 {
-    if (!keyWritten_)
-        GrabaFecha(nextKey_);
+    if (!state_.keyWritten)
+        GrabaFecha(state_.nextKey);
 }
 
 void UpdateRun::perform(const Custom& a)
@@ -392,7 +416,7 @@ void UpdateRun::replayColumns(const Actions& actions)
 
 void UpdateRun::applyColumnRule(const ColumnRule& rule, const QString& key)
 {
-    if (columnRuleDone_ || !rule.catalogue)
+    if (state_.columnRuleDone || !rule.catalogue)
         return;
     const std::optional<QDate> date = StepKey::parse(key);
     const std::optional<QDate> ruleDate = StepKey::parse(rule.stepKey);
@@ -400,13 +424,13 @@ void UpdateRun::applyColumnRule(const ColumnRule& rule, const QString& key)
         return;
     if (db().ExisteCampoDB(rule.table, rule.column))
         return;
-    columnRuleDone_ = true;
+    state_.columnRuleDone = true;
     // The step that adds the column runs again, but the key stays: the rule never rewinds a database.
     if (const Step* step = rule.catalogue().find(rule.stepKey)) {
-        const bool written = keyWritten_;
-        keyWritten_ = true; // a WriteKeyNow inside must not move the key
+        const bool written = state_.keyWritten;
+        state_.keyWritten = true; // a WriteKeyNow inside must not move the key
         runActions(step->actions);
-        keyWritten_ = written;
+        state_.keyWritten = written;
     }
 }
 

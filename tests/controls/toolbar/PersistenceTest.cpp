@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace toolbar;
 using toolbartest::ContextFixture;
 
@@ -144,6 +147,32 @@ TEST_F(Persistence, LoadTable)
     EXPECT_FALSE(c->ImpresoraCheckable());
     EXPECT_TRUE(c->ImpresoraChecked());
     EXPECT_FALSE(loaded({{"NuevoEnabled", false}})->NuevoEnabled().toBool());
+}
+
+// A saved state is outside input: NaN, infinities and huge distances come back as finite distances the
+// layout's integer pixels can hold, and laying out and repainting with them stays within the control.
+TEST_F(Persistence, HostileDistancesComeBackFiniteAndBounded)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double hostile : {nan, inf, -inf, 1e300, -1e300}) {
+        SCOPED_TRACE(hostile);
+        auto bar = loaded({{"ItemHeight", hostile},
+                           {"ItemGap", hostile},
+                           {"TopOffset", hostile},
+                           {"GroupGap", hostile},
+                           {"HorizontalStartPad", hostile},
+                           {"HorizontalGap", hostile},
+                           {"IconSize", hostile}});
+        for (const double v : {bar->ItemHeight(), bar->ItemGap(), bar->TopOffset(), bar->GroupGap(),
+                               bar->HorizontalStartPad(), bar->HorizontalGap(), bar->IconSize()}) {
+            EXPECT_TRUE(std::isfinite(v)) << v;
+            EXPECT_LE(std::abs(v), 1e6) << v;
+        }
+        bar->resize(640, 80);
+        bar->model().Redistribuir();
+        bar->model().RepintarItem(0);
+    }
 }
 
 TEST_F(Persistence, SavedStyleAndFolderAreRecomputedAtLoad)

@@ -114,3 +114,158 @@ TEST_F(TransactionTest, AFailedBatchGivesBackTheTransactionsItBeganAndNothingEls
     const auto plain = tsql_->execute(QStringLiteral("INSERT INTO nada VALUES (1)"));
     EXPECT_FALSE(plain.error.description.contains(QStringLiteral("3998")));
 }
+
+// A sequence of batches on one connection with SQL Server's answer to each: its native number (0 when it
+// succeeds) and, for a query, its one value.
+struct TranBatch {
+    const char* text;
+    int native = 0;
+    const char* value = nullptr;
+};
+
+struct TranSequence {
+    const char* name;
+    std::vector<TranBatch> batches;
+    QStringList rows; // of t once the sequence ran; nothing is left open
+};
+
+void PrintTo(const TranSequence& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TransactionSequence : public TransactionTest, public ::testing::WithParamInterface<TranSequence> {};
+
+TEST_P(TransactionSequence, AnswersAsSqlServer)
+{
+    const TranSequence& c = GetParam();
+    for (const TranBatch& b : c.batches) {
+        const QString text = QString::fromUtf8(b.text);
+        SCOPED_TRACE(b.text);
+        auto r = tsql_->execute(text);
+        EXPECT_EQ(r.ok ? 0 : r.error.native, b.native) << r.error.description.toStdString();
+        if (b.value) {
+            ASSERT_TRUE(r.ok && r.rows && r.rows->next());
+            EXPECT_EQ(r.rows->value(0).toString(), QString::fromUtf8(b.value));
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
+    EXPECT_FALSE(open());
+    EXPECT_EQ(rows(), c.rows);
+}
+
+const char* const kCount = "SELECT @@TRANCOUNT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TransactionSequence,
+    ::testing::Values(
+        TranSequence{"rollback_to_a_savepoint_keeps_what_came_before",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)"},
+                      {"SAVE TRANSACTION s"},
+                      {"INSERT INTO t VALUES (2)"},
+                      {"ROLLBACK TRANSACTION s"},
+                      {kCount, 0, "1"},
+                      {"COMMIT"}},
+                     {"1"}},
+        TranSequence{"save_in_the_middle_of_a_batch",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)\nSAVE TRAN s\nINSERT INTO t VALUES (2)\n"
+                       "ROLLBACK TRAN s\nCOMMIT"}},
+                     {"1"}},
+        TranSequence{"save_without_a_transaction", {{"SAVE TRANSACTION s", 628}, {kCount, 0, "0"}}, {}},
+        TranSequence{"rollback_to_an_unknown_name",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)"},
+                      {"ROLLBACK TRANSACTION nada", 6401},
+                      {kCount, 0, "1"},
+                      {"COMMIT TRANSACTION"}},
+                     {"1"}},
+        TranSequence{
+            "savepoint_names_keep_their_case",
+            {{"BEGIN TRAN\nSAVE TRAN s\nINSERT INTO t VALUES (1)"}, {"ROLLBACK TRAN S", 6401}, {"COMMIT"}},
+            {"1"}},
+        TranSequence{
+            "rollback_without_a_name_ends_every_level",
+            {{"BEGIN TRAN\nINSERT INTO t VALUES (1)\nBEGIN TRAN\nSAVE TRAN s\nINSERT INTO t VALUES (2)"},
+             {kCount, 0, "2"},
+             {"ROLLBACK"},
+             {kCount, 0, "0"}},
+            {}},
+        TranSequence{"rollback_to_a_savepoint_leaves_the_levels_begun_after_it",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)\nSAVE TRAN s"},
+                      {"BEGIN TRAN\nINSERT INTO t VALUES (2)"},
+                      {"ROLLBACK TRAN s"},
+                      {kCount, 0, "2"},
+                      {"INSERT INTO t VALUES (3)"},
+                      {"COMMIT"},
+                      {"COMMIT"}},
+                     {"1", "3"}},
+        TranSequence{"a_savepoint_outlives_the_inner_commit",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)"},
+                      {"BEGIN TRAN\nSAVE TRAN s\nINSERT INTO t VALUES (2)\nCOMMIT"},
+                      {"INSERT INTO t VALUES (3)"},
+                      {"ROLLBACK TRAN s"},
+                      {kCount, 0, "1"},
+                      {"COMMIT"}},
+                     {"1"}},
+        TranSequence{"rollback_of_the_outermost_name_ends_everything",
+                     {{"BEGIN TRAN t1\nINSERT INTO t VALUES (1)\nBEGIN TRAN\nINSERT INTO t VALUES (2)"},
+                      {"ROLLBACK TRAN t1"},
+                      {kCount, 0, "0"}},
+                     {}},
+        TranSequence{"rollback_of_an_inner_transaction_name",
+                     {{"BEGIN TRAN t1\nBEGIN TRAN t2\nINSERT INTO t VALUES (1)"},
+                      {"ROLLBACK TRAN t2", 6401},
+                      {kCount, 0, "2"},
+                      {"COMMIT TRAN t2"},
+                      {"COMMIT"}},
+                     {"1"}},
+        TranSequence{"commit_and_rollback_with_nothing_open",
+                     {{"COMMIT", 3902},
+                      {"COMMIT TRANSACTION", 3902},
+                      {"ROLLBACK", 3903},
+                      {"ROLLBACK TRANSACTION s", 3903},
+                      {"COMMIT WORK", 3902}},
+                     {}},
+        TranSequence{"work_forms",
+                     {{"BEGIN TRANSACTION\nINSERT INTO t VALUES (1)"},
+                      {"COMMIT WORK"},
+                      {"BEGIN TRAN\nINSERT INTO t VALUES (2)"},
+                      {"ROLLBACK WORK"}},
+                     {"1"}},
+        TranSequence{"trancount_guard",
+                     {{"IF @@TRANCOUNT > 0 ROLLBACK"},
+                      {"BEGIN TRAN\nINSERT INTO t VALUES (1)"},
+                      {"IF @@TRANCOUNT > 0 ROLLBACK TRAN"},
+                      {kCount, 0, "0"},
+                      {"INSERT INTO t VALUES (2)\nIF @@TRANCOUNT > 0 COMMIT\nIF @@TRANCOUNT = 0 SELECT 7"}},
+                     {"2"}},
+        TranSequence{"xact_state",
+                     {{"SELECT XACT_STATE()", 0, "0"},
+                      {"BEGIN TRAN"},
+                      {"SELECT XACT_STATE()", 0, "1"},
+                      {"COMMIT"},
+                      {"SELECT XACT_STATE()", 0, "0"}},
+                     {}},
+        TranSequence{"a_failed_batch_gives_back_the_transaction_it_began_by_identity",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)"},
+                      {"COMMIT\nBEGIN TRAN\nINSERT INTO t VALUES (2)\nINSERT INTO nada VALUES (1)", 208},
+                      {kCount, 0, "0"}},
+                     {"1"}},
+        TranSequence{"a_give_back_keeps_the_savepoints_made_before_it",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)"},
+                      {"SAVE TRAN s\nINSERT INTO t VALUES (2)\nBEGIN TRAN\nINSERT INTO t VALUES (3)\n"
+                       "INSERT INTO nada VALUES (1)",
+                       208},
+                      {kCount, 0, "1"},
+                      {"ROLLBACK TRAN s"},
+                      {"COMMIT"}},
+                     {"1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransactionTest, FormsTheEngineDoesNotRunAreRefusedNotTakenForATransaction)
+{
+    EXPECT_EQ(native(QStringLiteral("BEGIN TRY\nINSERT INTO t VALUES (1)\nEND TRY")), 50000);
+    EXPECT_EQ(native(QStringLiteral("BEGIN TRAN\nSAVE TRAN @punto")), 50000);
+    EXPECT_EQ(native(QStringLiteral("SAVE TRANSACTION")), 102);
+    EXPECT_FALSE(open());
+    EXPECT_TRUE(rows().isEmpty());
+}

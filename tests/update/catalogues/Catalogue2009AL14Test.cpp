@@ -185,6 +185,36 @@ QStringList stepStatements(const RecordingLink& link)
     return out;
 }
 
+// "table.column" in lower case for each column definition of the ALTER TABLE ... ADD statements of a batch:
+// the definitions are split at the commas outside parentheses, and each one's first word is its column.
+QStringList columnsAdded(const QString& batch)
+{
+    static const QRegularExpression alter(QStringLiteral("^ALTER TABLE dbo\\.(\\S+) ADD (.*)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    QStringList out;
+    for (const QString& statement : batch.split(QStringLiteral(";\n"))) {
+        const QRegularExpressionMatch m = alter.match(statement);
+        if (!m.hasMatch())
+            continue;
+        const QString table = m.captured(1).toLower();
+        const QString list = m.captured(2);
+        int depth = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= list.size(); ++i) {
+            if (i == list.size() || (list.at(i) == QLatin1Char(',') && depth == 0)) {
+                const QString definition = list.mid(start, i - start).trimmed();
+                out << table + QLatin1Char('.') + definition.section(QLatin1Char(' '), 0, 0).toLower();
+                start = i + 1;
+            } else if (list.at(i) == QLatin1Char('(')) {
+                ++depth;
+            } else if (list.at(i) == QLatin1Char(')')) {
+                --depth;
+            }
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(Catalogue2009AL14Table, FirstHalfTalliesMatchTheirStatedTotals)
@@ -472,16 +502,20 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
     // Under the box the stretch ends where it began: the last pass's key is written back.
     EXPECT_EQ(key(), QStringLiteral("28/11/2011"));
     EXPECT_TRUE(scripts.isEmpty());
-    // The columns of a step to one table go in one ALTER TABLE; each definition says " Null " once
-    // ("Null" or "Not Null").
-    qsizetype added = 0;
-    for (const QString& sql :
-         main.statements.filter(QRegularExpression(QStringLiteral("^ALTER TABLE dbo\\.\\S+ ADD "))))
-        added += sql.count(QStringLiteral(" Null "));
-    EXPECT_EQ(added, 67);
+    // The columns of a step to one table go in one ALTER TABLE, one definition a column: the names the
+    // definitions begin with are the stretch's distinct columns, each once.
     StretchTally t;
     for (const Step& s : c.steps)
         t.add(s);
+    QStringList defined;
+    for (const QString& sql : main.statements)
+        defined << columnsAdded(sql);
+    defined.sort();
+    QStringList distinct;
+    for (const QString& name : t.distinctColumns)
+        distinct << name.toLower();
+    distinct.sort();
+    EXPECT_EQ(defined.join(QLatin1Char('\n')).toStdString(), distinct.join(QLatin1Char('\n')).toStdString());
     for (const QString& name : t.distinctColumns) {
         const QStringList parts = name.split(QLatin1Char('.'));
         EXPECT_TRUE(session.gBaseDatos().ExisteCampoDB(parts.at(0), parts.at(1))) << name.toStdString();

@@ -1,0 +1,254 @@
+// SQL Server's transaction statements on SQLite. BEGIN TRANSACTION counts levels as SQL Server does
+// (@@TRANCOUNT); the outermost is SQLite's transaction and every inner one a savepoint of its own, so that a
+// failed batch can give back exactly what it began. SAVE TRANSACTION makes a savepoint that ROLLBACK
+// TRANSACTION name returns to without ending any level; ROLLBACK without a name ends them all.
+
+#include "dbaccess/dialect/Translation.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace dialect {
+
+namespace {
+
+QString levelSavepoint(quint64 id)
+{
+    return QStringLiteral("tsql_tran%1").arg(id);
+}
+
+QString savedSavepoint(quint64 id)
+{
+    return QStringLiteral("tsql_save%1").arg(id);
+}
+
+} // namespace
+
+void Engine::dropEndedLevels()
+{
+    if (autocommit()) {
+        tranLevels_.clear();
+        savedPoints_.clear();
+    }
+}
+
+std::vector<quint64> Engine::openLevels() const
+{
+    std::vector<quint64> ids;
+    if (autocommit())
+        return ids;
+    for (const TranLevel& level : tranLevels_)
+        ids.push_back(level.id);
+    return ids;
+}
+
+SqliteTsql::OpenTransaction Engine::openTransaction() const
+{
+    if (autocommit() || tranLevels_.empty())
+        return {};
+    return {int(tranLevels_.size()), tranLevels_.front().id};
+}
+
+bool Engine::beginTransaction(const QString& name)
+{
+    dropEndedLevels();
+    const quint64 id = ++tranSeq_;
+    if (autocommit()) {
+        // A deferred BEGIN that read before writing would fail at once with SQLITE_BUSY once another
+        // connection committed; taking the write lock first makes it wait for the lock instead.
+        if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+        tranLevels_.push_back({id, QString(), name});
+        return true;
+    }
+    // Inside a transaction (ours or one begun otherwise on this connection).
+    if (!exec(QLatin1String("SAVEPOINT ") + levelSavepoint(id)))
+        return false;
+    tranLevels_.push_back({id, levelSavepoint(id), name});
+    return true;
+}
+
+bool Engine::commitTransaction()
+{
+    if (autocommit()) {
+        dropEndedLevels();
+        return fail(errors::noTransactionToEnd(QStringLiteral("COMMIT")));
+    }
+    if (tranLevels_.size() > 1) {
+        const TranLevel level = tranLevels_.back();
+        tranLevels_.pop_back();
+        // A savepoint made inside the level outlives its COMMIT on SQL Server: the level's own savepoint then
+        // stays on SQLite's stack (released with the outermost) so that the savepoint can still be returned
+        // to.
+        bool holdsSaved = false;
+        for (SavedPoint& saved : savedPoints_) {
+            if (saved.levels > tranLevels_.size()) {
+                saved.levels = tranLevels_.size();
+                holdsSaved = true;
+            }
+        }
+        return level.savepoint.isEmpty() || holdsSaved || exec(QLatin1String("RELEASE ") + level.savepoint);
+    }
+    // The outermost level (or a transaction begun otherwise on the connection): the whole of it.
+    const QString savepoint = tranLevels_.empty() ? QString() : tranLevels_.front().savepoint;
+    tranLevels_.clear();
+    savedPoints_.clear();
+    return exec(savepoint.isEmpty() ? QStringLiteral("COMMIT") : QLatin1String("RELEASE ") + savepoint);
+}
+
+bool Engine::rollbackAll()
+{
+    tranLevels_.clear();
+    savedPoints_.clear();
+    return exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Engine::rollbackTransaction(const QString& name)
+{
+    if (autocommit()) {
+        dropEndedLevels();
+        return fail(errors::noTransactionToEnd(QStringLiteral("ROLLBACK")));
+    }
+    // Without a name, or with the outermost transaction's: everything, as on SQL Server.
+    if (name.isEmpty() || (!tranLevels_.empty() && tranLevels_.front().name == name))
+        return rollbackAll();
+    auto saved = std::find_if(savedPoints_.rbegin(), savedPoints_.rend(),
+                              [&](const SavedPoint& p) { return p.name == name; });
+    if (saved == savedPoints_.rend())
+        return fail(errors::noSavepointNamed(name));
+    const SavedPoint point = *saved;
+    savedPoints_.erase(saved.base(), savedPoints_.end());
+    if (!exec(QLatin1String("ROLLBACK TO ") + point.savepoint))
+        return false;
+    // The levels begun after the savepoint stay open (@@TRANCOUNT does not change), but SQLite dropped
+    // their savepoints: each gets a new one where it now starts.
+    for (size_t k = point.levels; k < tranLevels_.size(); ++k)
+        if (!tranLevels_[k].savepoint.isEmpty() &&
+            !exec(QLatin1String("SAVEPOINT ") + tranLevels_[k].savepoint))
+            return false;
+    return true;
+}
+
+bool Engine::saveTransaction(const QString& name)
+{
+    if (autocommit()) {
+        dropEndedLevels();
+        return fail(errors::noTransactionToSave());
+    }
+    const QString savepoint = savedSavepoint(++tranSeq_);
+    if (!exec(QLatin1String("SAVEPOINT ") + savepoint))
+        return false;
+    savedPoints_.push_back({name, savepoint, tranLevels_.size()});
+    return true;
+}
+
+bool Engine::giveBackOpenTransactions(const std::vector<quint64>& levelsAtStart)
+{
+    if (autocommit()) { // SQLite itself rolled it back
+        dropEndedLevels();
+        return false;
+    }
+    // The first level that was not open when the batch began, compared by identity: a batch that committed
+    // a transaction and began another at the same depth began that one.
+    size_t first = 0;
+    while (first < tranLevels_.size() && first < levelsAtStart.size() &&
+           tranLevels_[first].id == levelsAtStart[first])
+        ++first;
+    if (first >= tranLevels_.size())
+        return false;
+    const SqlError keep = error_;
+    const QString savepoint = tranLevels_[first].savepoint;
+    if (savepoint.isEmpty()) {
+        rollbackAll();
+    } else {
+        exec(QLatin1String("ROLLBACK TO ") + savepoint);
+        exec(QLatin1String("RELEASE ") + savepoint);
+        tranLevels_.resize(first);
+        std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > first; });
+    }
+    error_ = keep;
+    return true;
+}
+
+namespace {
+
+void tranCountFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const auto* e = static_cast<const Engine*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, e->openTransaction().levels);
+}
+
+// 1 with a transaction open, 0 without; the layer never keeps one that cannot commit (-1).
+void xactStateFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const auto* e = static_cast<const Engine*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, e->openTransaction().levels > 0 ? 1 : 0);
+}
+
+} // namespace
+
+bool registerTransactionFunctions(Engine& e)
+{
+    const auto add = [&](const char* name, void (*f)(sqlite3_context*, int, sqlite3_value**)) {
+        return sqlite3_create_function_v2(e.handle(), name, 0, SQLITE_UTF8, &e, f, nullptr, nullptr,
+                                          nullptr) == SQLITE_OK;
+    };
+    if (add("tsql_trancount", tranCountFunction) && add("XACT_STATE", xactStateFunction))
+        return true;
+    return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("@@TRANCOUNT")));
+}
+
+namespace detail {
+
+// BEGIN [DISTRIBUTED] TRAN[SACTION] [name [WITH MARK ['text']]], COMMIT [TRAN[SACTION] [name]] or COMMIT
+// WORK, ROLLBACK [TRAN[SACTION] [name]] or ROLLBACK WORK, SAVE TRAN[SACTION] name.
+void transactionStatement(const Toks& in, Program& out)
+{
+    const Token& verb = in[0];
+    size_t k = 1;
+    const auto at = [&](const char* word) { return k < in.size() && in[k].is(word); };
+    if (verb.is("BEGIN") && (at("TRY") || at("CATCH"))) {
+        out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("BEGIN ") + in[k].upper)));
+        return;
+    }
+    if (verb.is("BEGIN") && at("DISTRIBUTED"))
+        ++k;
+    const bool tranWord = at("TRAN") || at("TRANSACTION");
+    const bool work = !tranWord && !verb.is("BEGIN") && !verb.is("SAVE") && at("WORK");
+    if (tranWord || work)
+        ++k;
+    const bool named = tranWord && k < in.size();
+    if (named && in[k].kind == Token::Variable) {
+        out.push_back(failStep(errors::variablesNotSupported()));
+        return;
+    }
+    if ((verb.is("BEGIN") || verb.is("SAVE")) && !tranWord) {
+        out.push_back(failStep(errors::syntaxNear(k < in.size() ? in[k].text : verb.text)));
+        return;
+    }
+    QString name;
+    if (named && in[k].isName())
+        name = in[k++].text;
+    // What may follow the name and changes nothing here: a mark, a durability option.
+    if (k < in.size() && in[k].is("WITH") && !name.isEmpty() && !verb.is("SAVE"))
+        k = in.size();
+    if (k < in.size() || (verb.is("SAVE") && name.isEmpty())) {
+        out.push_back(failStep(errors::syntaxNear(k < in.size() ? in[k].text : verb.text)));
+        return;
+    }
+    std::function<bool(Engine&)> run;
+    if (verb.is("BEGIN"))
+        run = [name](Engine& e) { return e.beginTransaction(name); };
+    else if (verb.is("COMMIT"))
+        run = [](Engine& e) { return e.commitTransaction(); };
+    else if (verb.is("ROLLBACK"))
+        run = [name](Engine& e) { return e.rollbackTransaction(name); };
+    else
+        run = [name](Engine& e) { return e.saveTransaction(name); };
+    out.push_back(nativeStep(std::move(run)));
+}
+
+} // namespace detail
+
+} // namespace dialect
