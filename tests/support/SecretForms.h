@@ -92,4 +92,11 @@ inline const std::vector<SecretForm>& secretForms()
     return forms;
 }
 
+// Whatever survives of a secret of the forms: they all begin "Zq", or are the two number forms.
+inline bool holdsASecret(const QString& text)
+{
+    return text.contains(QLatin1String("zq"), Qt::CaseInsensitive) || text.contains(QLatin1String("3141")) ||
+           text.contains(QLatin1String("0x0200"), Qt::CaseInsensitive);
+}
+
 } // namespace testsupport

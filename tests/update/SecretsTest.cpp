@@ -11,6 +11,7 @@
 
 using namespace catalogues;
 using namespace catalogues::forms;
+using testsupport::holdsASecret;
 
 namespace {
 
@@ -94,13 +95,6 @@ TEST_F(SecretsInFailures, NoPasswordOfAFailingLoginStatementReachesTheLogTheErro
 }
 
 namespace {
-
-// Whatever survives of a secret of the forms: they all begin "Zq", or are the two number forms.
-bool holdsASecret(const QString& text)
-{
-    return text.contains(QLatin1String("zq"), Qt::CaseInsensitive) || text.contains(QLatin1String("3141")) ||
-           text.contains(QLatin1String("0x0200"), Qt::CaseInsensitive);
-}
 
 // Each form as a batch that fails: the form's own error, or a missing table after it.
 QString failingBatch(const testsupport::SecretForm& form)

@@ -8,18 +8,8 @@
 
 using dialect::maskSecrets;
 using dialect::maskSecretsOf;
+using testsupport::holdsASecret;
 using testsupport::SecretForm;
-
-namespace {
-
-// Whatever survives of any secret of the forms: they all begin "Zq", or are the two number forms.
-bool holdsASecret(const QString& text)
-{
-    return text.contains(QLatin1String("zq"), Qt::CaseInsensitive) || text.contains(QLatin1String("3141")) ||
-           text.contains(QLatin1String("0x0200"), Qt::CaseInsensitive);
-}
-
-} // namespace
 
 void PrintTo(const SecretForm& c, std::ostream* os)
 {
