@@ -87,23 +87,28 @@ struct AlterTarget {
 };
 
 // Edits the stored definition of one column; *found tells whether the table has the column.
+// `columns` is what the edit leaves of the table's columns (none: the same).
 bool editColumn(Engine& e, const QString& table, const QString& column, bool* found,
-                const std::function<bool(QString& sql, const Toks& tk, Range definition)>& edit)
+                const std::function<bool(QString& sql, const Toks& tk, Range definition)>& edit,
+                const ExpectedColumns& columns = {})
 {
     *found = false;
-    return patchTable(e, table, [&](QString& sql, SqlError*) {
-        const LexResult lr = tokenize(sql);
-        const auto columns = columnDefinitions(lr.tokens);
-        if (!columns)
-            return false;
-        for (const auto& it : *columns) {
-            if (sameName(lr.tokens[it.first].text, column) && !lr.tokens[it.first].is("CONSTRAINT")) {
-                *found = true;
-                return edit(sql, lr.tokens, it);
+    return patchTable(
+        e, table,
+        [&](QString& sql, const LexResult& lr) {
+            const auto items = columnDefinitions(lr.tokens);
+            if (!items)
+                return false;
+            for (const auto& it : *items) {
+                if (sameName(lr.tokens[it.first].text, column) &&
+                    !startsTableConstraint(lr.tokens[it.first])) {
+                    *found = true;
+                    return edit(sql, lr.tokens, it);
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        },
+        TableRows::RewrittenFirst, columns);
 }
 
 // DROP CONSTRAINT name | DROP [COLUMN] a, b
@@ -121,12 +126,14 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
             QString sql;
             if (!storedTableSql(e, table, &sql))
                 return false;
+            if (!tokensAsSqlite(sql, tokenize(sql)))
+                return e.fail(errors::tableDefinitionFixed(table));
             bool key = false;
             if (!removeConstraint(sql, cname, &key))
                 return e.fail(errors::notAConstraint(cname));
             if (key)
                 return rebuildTable(e, table, sql);
-            return patchTable(e, table, [&](QString& stored, SqlError*) {
+            return patchTable(e, table, [&](QString& stored, const LexResult&) {
                 stored = sql;
                 return true;
             });
@@ -148,8 +155,9 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
     const QString& table = a.table;
     const QString col = column.name;
     const QString def = column.sql;
+    const QString type = column.type;
     const bool nullable = column.nullable;
-    out.push_back(nativeStep([table, col, def, nullable](Engine& e) {
+    out.push_back(nativeStep([table, col, def, type, nullable](Engine& e) {
         if (!nullable) {
             QVariant any;
             if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1")
@@ -160,21 +168,33 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
                 return e.fail(errors::nullsInAlteredColumn(col, table));
         }
         bool found = false;
-        const bool ok = editColumn(e, table, col, &found, [&](QString& sql, const Toks& tk, Range it) {
-            // keep the column's DEFAULT / PRIMARY KEY / UNIQUE constraints
-            QString keep;
-            for (size_t j = it.first + 1; j < it.second; ++j) {
-                if (tk[j].is("DEFAULT") || tk[j].is("PRIMARY") || tk[j].is("UNIQUE") ||
-                    (tk[j].is("CONSTRAINT") && j + 2 < it.second &&
-                     (tk[j + 2].is("DEFAULT") || tk[j + 2].is("PRIMARY") || tk[j + 2].is("UNIQUE")))) {
-                    keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
-                    break;
+        const bool ok = editColumn(
+            e, table, col, &found,
+            [&](QString& sql, const Toks& tk, Range it) {
+                // keep the column's DEFAULT / PRIMARY KEY / UNIQUE constraints
+                QString keep;
+                for (size_t j = it.first + 1; j < it.second; ++j) {
+                    if (tk[j].is("DEFAULT") || tk[j].is("PRIMARY") || tk[j].is("UNIQUE") ||
+                        (tk[j].is("CONSTRAINT") && j + 2 < it.second &&
+                         (tk[j + 2].is("DEFAULT") || tk[j + 2].is("PRIMARY") || tk[j + 2].is("UNIQUE")))) {
+                        keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
+                        break;
+                    }
                 }
-            }
-            const QString repl = def + (keep.isEmpty() ? QString() : QLatin1Char(' ') + keep);
-            sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, repl);
-            return true;
-        });
+                const QString repl = def + (keep.isEmpty() ? QString() : QLatin1Char(' ') + keep);
+                sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, repl);
+                return true;
+            },
+            [&](std::vector<StoredColumn>& columns) {
+                for (StoredColumn& c : columns) {
+                    if (sameName(c.name, col)) {
+                        c.name = col;
+                        c.type = type; // a generated column stays one
+                        break;
+                    }
+                }
+                return true;
+            });
         if (!ok)
             return false;
         if (!found)
@@ -262,7 +282,7 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
             if (bad.isValid())
                 return e.fail(errors::checkConflict());
         }
-        return patchTable(e, table, [&](QString& sql, SqlError*) {
+        return patchTable(e, table, [&](QString& sql, const LexResult&) {
             const int close = int(sql.lastIndexOf(QLatin1Char(')')));
             if (close < 0)
                 return false;
@@ -286,18 +306,7 @@ bool addOneColumn(Engine& e, const QString& sql, const QString& table, const QSt
         return e.exec(sql);
     // SQL Server leaves the existing rows NULL; SQLite would show them the default.
     Savepoint sp(e);
-    std::vector<SavedTrigger> saved;
-    bool ok = e.exec(sql);
-    if (ok) {
-        QVariant any;
-        ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any);
-        if (ok && any.isValid()) {
-            ok = suspendTriggers(e, table, &saved) &&
-                 e.exec(QStringLiteral("UPDATE %1 SET %2 = NULL").arg(quoteIdent(table), quoteIdent(col))) &&
-                 restoreTriggers(e, saved);
-        }
-    }
-    return sp.end(ok);
+    return sp.end(e.exec(sql) && updateExistingRows(e, table, quoteIdent(col) + QLatin1String(" = NULL")));
 }
 
 // ADD column definition
@@ -371,7 +380,7 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
 {
     struct Table {
         QString realName;
-        QStringList names;
+        std::vector<StoredColumn> appended;
         QString added;
         QStringList nulls;
     };
@@ -381,16 +390,11 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         auto table = std::find_if(tables.begin(), tables.end(),
                                   [&](const Table& t) { return sameName(t.realName, realName); });
         if (table == tables.end()) {
-            const QStringList names = tableColumns(e, realName);
-            if (names.isEmpty())
-                return false;
-            tables.push_back({realName, names, {}, {}});
+            tables.push_back({realName, {}, {}, {}});
             table = tables.end() - 1;
         }
         for (const AddedColumn& c : a->columns) {
-            if (table->names.contains(c.def.name, Qt::CaseInsensitive))
-                return false;
-            table->names << c.def.name;
+            table->appended.push_back({c.def.name, c.def.type, 0});
             table->added += QLatin1String(", ") + c.def.sql;
             if (c.def.nullable && c.def.hasDefault)
                 table->nulls << quoteIdent(c.def.name) + QLatin1String(" = NULL");
@@ -399,45 +403,48 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
     // The rows already there read an appended column as its default, as after ADD COLUMN: no row changes.
     std::vector<TableEdit> edits;
     for (const Table& t : tables) {
-        edits.push_back({t.realName, [added = t.added](QString& sql, SqlError*) {
-                             const LexResult lr = tokenize(sql);
-                             const auto items = lr.unterminated ? std::nullopt : columnDefinitions(lr.tokens);
-                             if (!items)
-                                 return false;
-                             // after the last column, before the table's own constraints, as ADD COLUMN does
-                             int at = -1;
-                             for (const Range& item : *items) {
-                                 const Token& first = lr.tokens[item.first];
-                                 if (item.first >= item.second || first.is("CONSTRAINT") ||
-                                     first.is("PRIMARY") || first.is("UNIQUE") || first.is("CHECK") ||
-                                     first.is("FOREIGN"))
-                                     break;
-                                 at = lr.tokens[item.second - 1].end;
-                             }
-                             if (at < 0)
-                                 return false;
-                             sql.insert(at, added);
-                             return true;
-                         }});
+        const auto append = [added = t.added](QString& sql, const LexResult& lr) {
+            const auto items = columnDefinitions(lr.tokens);
+            if (!items || items->empty())
+                return false;
+            // and where a STRICT table checks the types
+            for (size_t k = items->back().second; k < lr.tokens.size(); ++k)
+                if (lr.tokens[k].is("STRICT"))
+                    return false;
+            // after the last column, before the table's own constraints, as ADD COLUMN does
+            int at = -1;
+            for (const Range& item : *items) {
+                if (item.first >= item.second || startsTableConstraint(lr.tokens[item.first]))
+                    break;
+                at = lr.tokens[item.second - 1].end;
+            }
+            if (at < 0)
+                return false;
+            sql.insert(at, added);
+            return true;
+        };
+        // SQLite's own ADD COLUMN where hidden and generated columns are kept apart, and for a name that is
+        // there
+        const auto columns = [appended = t.appended](std::vector<StoredColumn>& columns) {
+            if (std::any_of(columns.begin(), columns.end(),
+                            [](const StoredColumn& c) { return c.hidden != 0; }))
+                return false;
+            for (const StoredColumn& c : appended) {
+                if (std::any_of(columns.begin(), columns.end(),
+                                [&](const StoredColumn& s) { return sameName(s.name, c.name); }))
+                    return false;
+                columns.push_back(c);
+            }
+            return true;
+        };
+        edits.push_back({t.realName, append, columns});
     }
     if (!patchTables(e, edits, TableRows::AsTheyAre))
         return false;
     // SQL Server leaves the existing rows NULL in a nullable column with a default: one pass a table.
-    for (const Table& t : tables) {
-        if (t.nulls.isEmpty())
-            continue;
-        QVariant any;
-        if (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(t.realName)), {}, &any))
+    for (const Table& t : tables)
+        if (!t.nulls.isEmpty() && !updateExistingRows(e, t.realName, t.nulls.join(QLatin1String(", "))))
             return false;
-        if (!any.isValid())
-            continue;
-        std::vector<SavedTrigger> saved;
-        if (!(suspendTriggers(e, t.realName, &saved) &&
-              e.exec(QStringLiteral("UPDATE %1 SET %2")
-                         .arg(quoteIdent(t.realName), t.nulls.join(QLatin1String(", ")))) &&
-              restoreTriggers(e, saved)))
-            return false;
-    }
     return true;
 }
 
@@ -503,8 +510,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
     const std::vector<Range> items = splitCommas(t, k + 1, t.size());
     const auto isColumn = [&](const Range& item) {
         const Token& f = t[item.first];
-        return item.first < item.second && !(f.is("CONSTRAINT") || f.is("PRIMARY") || f.is("UNIQUE") ||
-                                             f.is("DEFAULT") || f.is("FOREIGN") || f.is("CHECK"));
+        return item.first < item.second && !startsTableConstraint(f) && !f.is("DEFAULT");
     };
     if (!items.empty() && std::all_of(items.begin(), items.end(), isColumn)) {
         auto addition = std::make_shared<ColumnAddition>();

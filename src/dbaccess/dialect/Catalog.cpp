@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace dialect {
 
 namespace {
@@ -304,10 +306,109 @@ bool dropTrigger(Engine& e, const QString& name)
             .arg(quoteLiteral(name)));
 }
 
-bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
-                TableRows rows)
+bool updateExistingRows(Engine& e, const QString& table, const QString& assignments)
 {
-    return patchTables(e, {{table, edit}}, rows);
+    QVariant any;
+    if (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any))
+        return false;
+    if (!any.isValid())
+        return true;
+    std::vector<SavedTrigger> saved;
+    return suspendTriggers(e, table, &saved) &&
+           e.exec(QStringLiteral("UPDATE %1 SET %2").arg(quoteIdent(table), assignments)) &&
+           restoreTriggers(e, saved);
+}
+
+bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT name, type, hidden FROM pragma_table_xinfo(?1, 'main') ORDER BY cid"),
+                 {table}, &rows))
+        return false;
+    columns->clear();
+    for (const QVariantList& r : rows)
+        columns->push_back({r[0].toString(), r[1].toString(), r[2].toInt()});
+    return true;
+}
+
+bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
+{
+    static const QSet<QString> kOperators = {QStringLiteral("("),  QStringLiteral(")"),  QStringLiteral(","),
+                                             QStringLiteral("."),  QStringLiteral(";"),  QStringLiteral("="),
+                                             QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
+                                             QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("!="),
+                                             QStringLiteral("+"),  QStringLiteral("-"),  QStringLiteral("*"),
+                                             QStringLiteral("/"),  QStringLiteral("%"),  QStringLiteral("|"),
+                                             QStringLiteral("||"), QStringLiteral("&"),  QStringLiteral("~")};
+    // SQLite takes other blanks (a no-break space) for letters of a name
+    for (const QChar c : sql)
+        if (c.unicode() >= 0x80 && c.isSpace())
+            return false;
+    if (tokens.unterminated)
+        return false;
+    for (const Token& t : tokens.tokens) {
+        switch (t.kind) {
+        case Token::Op:
+            if (!kOperators.contains(t.text))
+                return false;
+            break;
+        case Token::Variable:
+        case Token::TempName:
+        case Token::NString:
+            return false;
+        case Token::Quoted:
+            // SQLite ends a bracketed name at the first ]
+            if (sql.at(t.pos) == QLatin1Char('[') && t.text.contains(QLatin1Char(']')))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+QString looseType(const QString& type)
+{
+    QString out;
+    for (const QChar c : type)
+        if (!c.isSpace())
+            out += c.toUpper();
+    return out;
+}
+
+// Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
+// expected columns, and a statement on it prepares. Records 102 for the table otherwise.
+bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected)
+{
+    std::vector<StoredColumn> now;
+    bool same = storedColumns(e, table, &now) && now.size() == expected.size();
+    for (size_t i = 0; same && i < expected.size(); ++i) {
+        const StoredColumn& a = now[i];
+        const StoredColumn& b = expected[i];
+        same = a.name == b.name && a.hidden == b.hidden && looseType(a.type) == looseType(b.type);
+    }
+    if (same) {
+        // Reading the schema resolved the checks, defaults and generated columns; an INSERT would also
+        // compile the table's triggers, which may name tables gone since and have nothing to do with the
+        // edit.
+        const QByteArray probe = (QStringLiteral("SELECT * FROM main.%1").arg(quoteIdent(table))).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        same =
+            sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr) == SQLITE_OK;
+        sqlite3_finalize(st);
+    }
+    return same || e.fail(errors::tableDefinitionFixed(table));
+}
+
+} // namespace
+
+bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit, TableRows rows,
+                const ExpectedColumns& columns)
+{
+    return patchTables(e, {{table, edit, columns}}, rows);
 }
 
 bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
@@ -315,6 +416,8 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     struct Edited {
         QString realName;
         QString sql;
+        std::vector<StoredColumn> before;
+        std::vector<StoredColumn> expected;
     };
     std::vector<Edited> edited;
     for (const TableEdit& t : edits) {
@@ -322,22 +425,23 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         QString realName;
         if (!storedTableSql(e, t.table, &stored, &realName))
             return false;
+        std::vector<StoredColumn> before;
+        if (!storedColumns(e, realName, &before))
+            return false;
+        std::vector<StoredColumn> expected = before;
+        const SqlError err = errors::tableDefinitionFixed(t.table);
+        if (t.columns && !t.columns(expected))
+            return e.fail(err);
+        // an edit of tokens read otherwise than SQLite reads them could change anything
+        const LexResult tokens = tokenize(stored);
         QString sql = stored;
-        SqlError err = errors::tableDefinitionFixed(t.table);
-        if (!t.edit(sql, &err))
+        if (!tokensAsSqlite(stored, tokens) || !t.edit(sql, tokens))
             return e.fail(err);
         if (sql == stored)
             continue;
-        // the new text must parse before it replaces the stored one
         if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
             return e.fail(err);
-        const QByteArray probe = (QLatin1String("CREATE TABLE IF NOT EXISTS ") + sql.mid(13)).toUtf8();
-        sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr);
-        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> owner(st, &sqlite3_finalize);
-        if (rc != SQLITE_OK)
-            return e.fail(err);
-        edited.push_back({realName, sql});
+        edited.push_back({realName, sql, std::move(before), std::move(expected)});
     }
     if (edited.empty())
         return true;
@@ -345,17 +449,11 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     bool ok = true;
     // rows written before a column had its default must keep their values: rewrite them in full
     for (size_t i = 0; ok && rows == TableRows::RewrittenFirst && i < edited.size(); ++i) {
-        const QString& realName = edited[i].realName;
-        QVariant any;
-        ok = e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(realName)), {}, &any);
-        if (ok && any.isValid()) {
-            const QStringList cols = tableColumns(e, realName);
-            std::vector<SavedTrigger> saved;
-            ok = !cols.isEmpty() && suspendTriggers(e, realName, &saved) &&
-                 e.exec(QStringLiteral("UPDATE %1 SET %2 = %2")
-                            .arg(quoteIdent(realName), quoteIdent(cols.last()))) &&
-                 restoreTriggers(e, saved);
-        }
+        const auto plain = std::find_if(edited[i].before.rbegin(), edited[i].before.rend(),
+                                        [](const StoredColumn& c) { return c.hidden == 0; });
+        ok =
+            plain != edited[i].before.rend() &&
+            updateExistingRows(e, edited[i].realName, QStringLiteral("%1 = %1").arg(quoteIdent(plain->name)));
     }
     // One new schema version for all the tables: the connection reads the schema again once.
     QVariant version;
@@ -372,6 +470,9 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
     }
+    // SQLite checks a stored text only when it reads it: it must read every edited one before they commit.
+    for (size_t i = 0; ok && i < edited.size(); ++i)
+        ok = readsBackAs(e, edited[i].realName, edited[i].expected);
     return sp.end(ok);
 }
 
@@ -399,6 +500,9 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
     const QStringList cols = tableColumns(e, realName);
     if (open < 0 || cols.isEmpty())
         return e.fail(errors::tableDefinitionFixed(table));
+    std::vector<StoredColumn> before;
+    if (!storedColumns(e, realName, &before))
+        return false;
     const QString scratch = QStringLiteral("_tsql_rebuild");
     QStringList quoted;
     for (const QString& c : cols)
@@ -440,6 +544,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
         ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
                         .arg(sequence.toLongLong())
                         .arg(quoteLiteral(realName)));
+    ok = ok && readsBackAs(e, realName, before);
     return sp.end(ok);
 }
 

@@ -2,6 +2,14 @@
 
 namespace dialect::detail {
 
+bool startsTableConstraint(const Token& first)
+{
+    static const QSet<QString> kWords = {QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                                         QStringLiteral("UNIQUE"), QStringLiteral("FOREIGN"),
+                                         QStringLiteral("CHECK")};
+    return first.kind == Token::Word && kWords.contains(first.upper);
+}
+
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
 ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
 {
@@ -58,6 +66,7 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     }
     if (c.identity && c.inlinePk)
         typeSql = QStringLiteral("INTEGER");
+    c.type = typeSql;
     out += QLatin1Char(' ') + typeSql;
     if (ti.text && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
@@ -89,7 +98,7 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
     QStringList defs;
     for (const auto& it : items) {
         const Token& f = t[it.first];
-        if (f.is("CONSTRAINT") || f.is("PRIMARY") || f.is("UNIQUE") || f.is("FOREIGN") || f.is("CHECK")) {
+        if (startsTableConstraint(f)) {
             QString c;
             for (size_t j = it.first; j < it.second; ++j) {
                 if (t[j].is("WITH") && j + 1 < it.second) {

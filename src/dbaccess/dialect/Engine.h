@@ -173,20 +173,42 @@ bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved);
 bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all);
 bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all);
 bool dropTrigger(Engine& e, const QString& name);
+// Sets columns of every row there is (SQL for after SET) without firing the table's triggers, as SQL Server's
+// ALTER TABLE writes rows.
+bool updateExistingRows(Engine& e, const QString& table, const QString& assignments);
+// One column as SQLite reads the stored table text (table_xinfo).
+struct StoredColumn {
+    QString name;
+    QString type;   // declared type
+    int hidden = 0; // 1 hidden, 2 or 3 generated
+};
+// The columns of a table, hidden and generated ones included, in order.
+bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns);
+// Whether the layer's lexer read a stored table text as SQLite does, so that an edit of its tokens edits what
+// SQLite reads: no backticks or other tokens T-SQL does not have, nothing left open.
+bool tokensAsSqlite(const QString& sql, const LexResult& tokens);
 // Edits the stored CREATE TABLE text of a table (defaults and constraints that SQLite cannot add). The rows
 // are written again in full first unless the edit only appends columns (their values then read as before).
+// The edit gets the text and its tokens (a text the lexer reads otherwise than SQLite is never edited) and
+// is false when it cannot be made. `columns` turns the columns before the edit into those it must leave
+// (none: the same), false when the edit cannot be made on them. The edit stands only when SQLite, reading the
+// table again inside the edit's savepoint, finds exactly those and prepares a statement on it; otherwise
+// nothing changes and the error is 'cannot be changed' (102).
 enum class TableRows { RewrittenFirst, AsTheyAre };
-bool patchTable(Engine& e, const QString& table, const std::function<bool(QString& sql, SqlError* err)>& edit,
-                TableRows rows = TableRows::RewrittenFirst);
+using TableTextEdit = std::function<bool(QString& sql, const LexResult& tokens)>;
+using ExpectedColumns = std::function<bool(std::vector<StoredColumn>& columns)>;
+bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit,
+                TableRows rows = TableRows::RewrittenFirst, const ExpectedColumns& columns = {});
 // The same for several tables at once, under one new schema version; all or none.
 struct TableEdit {
     QString table;
-    std::function<bool(QString& sql, SqlError* err)> edit;
+    TableTextEdit edit;
+    ExpectedColumns columns;
 };
 bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
 // The stored CREATE TABLE text of a table, and its name as stored (error 4902 when there is none).
 bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName = nullptr);
-// Makes the table again from a new CREATE TABLE text, keeping its rows, indexes and triggers.
+// Makes the table again from a new CREATE TABLE text, keeping its rows, columns, indexes and triggers.
 bool rebuildTable(Engine& e, const QString& table, const QString& newSql);
 // The column names of a table or view, in order.
 QStringList tableColumns(Engine& e, const QString& table);

@@ -94,11 +94,15 @@ std::vector<Node> parseBatch(const Toks& t, const QString& source);
 struct ColumnDef {
     QString sql;
     QString name;
+    QString type; // as written for SQLite; empty when none is given
     bool nullable = true;
     bool hasDefault = false;
     bool identity = false;
     bool inlinePk = false;
 };
+
+// Whether an item of a table's column list starts a table constraint rather than a column (CreateTable.cpp).
+bool startsTableConstraint(const Token& first);
 
 struct Translator {
     QString currentDb;
