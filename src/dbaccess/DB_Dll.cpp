@@ -87,6 +87,13 @@ QString DB_Dll::buildConnectionText() const
     return text + gExtended;
 }
 
+QString DB_Dll::embeddedFile() const
+{
+    if (gCnn.State() == ado::adStateOpen)
+        return gCnn.embeddedFile();
+    return gCnn.embeddedFileOf(buildConnectionText());
+}
+
 bool DB_Dll::runAccessDialog()
 {
     AccessRequest req;

@@ -96,6 +96,9 @@ public:
     void OpenServerADODB(bool PideParametrosSQL = false, int lCursor = 3, const QString& ConnString = {},
                          bool ValidaAdmin = true, bool MuestraError = true);
     QString pSQLOLEDB() const { return QStringLiteral("SQLOLEDB"); }
+    // The embedded engine's database file this object has open, or would open with its login data now (so
+    // that it can be locked before opening creates it); empty for a server.
+    QString embeddedFile() const;
 
     // Statements and recordsets. The text is in-out: the marker removal is written back.
     void EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected = nullptr,

@@ -41,7 +41,8 @@ bool needsValorAux(const QString& fechaUpdate, bool* notADate)
 }
 
 bool InicializaConexion(runtime::Session& session, const QString& commandLine,
-                        runtime::ModuleGlobals* globals, const std::function<bool()>& onOpen)
+                        runtime::ModuleGlobals* globals, const std::function<bool()>& onOpen,
+                        const std::function<bool()>& beforeOpen)
 {
     dbaccess::DB_Dll& db = session.gBaseDatos();
     session.gColorLetra = 0;
@@ -72,6 +73,8 @@ bool InicializaConexion(runtime::Session& session, const QString& commandLine,
         db.gDBName = p.dbName;
         db.gUserPassWord = p.password;
         db.gServidor = ModGlobal::ObtieneIP(server);
+        if (beforeOpen && !beforeOpen())
+            return false;
         db.OpenServerADODB(server.isEmpty(), 3, oracleString, true, true);
         if (!db.gOpenFlag) {
             // The open's own dialogs have already told the operator why.

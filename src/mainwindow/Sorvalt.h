@@ -27,8 +27,10 @@ QString familyIniFile(const platform::Settings& settings, const QString& program
 // INI file and the lookup class's settings. Returns false when the program was ended because nothing opened;
 // the caller must return at once. `onOpen` runs right after a successful open, before anything is read or
 // written; when it gives false nothing more is done and false is returned (the program is not ended here).
+// `beforeOpen` runs once the login data are known, before the open; false ends the same way.
 bool InicializaConexion(runtime::Session& session, const QString& commandLine,
-                        runtime::ModuleGlobals* globals = nullptr, const std::function<bool()>& onOpen = {});
+                        runtime::ModuleGlobals* globals = nullptr, const std::function<bool()>& onOpen = {},
+                        const std::function<bool()>& beforeOpen = {});
 
 // Whether the "ValorAux" check is due: an empty update key, or one before 17/05/2005 (a date comparison).
 // A key that is not a date gives false (and `notADate` true).

@@ -1,5 +1,6 @@
 #include "mainwindow/StartupSequence.h"
 
+#include "dbaccess/ErrorLog.h"
 #include "dialogs/WindowChrome.h"
 #include "mainwindow/ModMenuIconSync.h"
 #include "mainwindow/ModPyAfipWsUpdate.h"
@@ -7,9 +8,11 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "runtime/ConfigStore.h"
+#include "runtime/ReportaError.h"
 #include "runtime/Session.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QStatusBar>
 #include <QVersionNumber>
 
@@ -73,6 +76,18 @@ StartupEnd StartupSequence::run(const QString& commandLine)
 {
     RegistrarOCX();
     syncIcons();
+    // Start-up may wait the whole command time-out for a lock another program holds: the log says so.
+    dbaccess::DB_Dll& db = session_.gBaseDatos();
+    db.gCnn.setLockWaitNotice({[this](int seconds) {
+                                   log(QStringLiteral("start-up: waiting for a lock another program holds on "
+                                                      "the database (%1 s so far)")
+                                           .arg(seconds));
+                               },
+                               lockNoticeAfter});
+    struct NoticeOff {
+        dbaccess::DB_Dll& db;
+        ~NoticeOff() { db.gCnn.setLockWaitNotice({}); }
+    } noticeOff{db};
     if (!conectar(commandLine))
         return StartupEnd::Ended;
     openStatistics();
@@ -85,6 +100,7 @@ StartupEnd StartupSequence::run(const QString& commandLine)
     if (window_)
         window_->VerSSPanel();
     ModPyAfipWsUpdate::VerificarComponentesFE(session_);
+    db.gCnn.setLockWaitNotice({});
     return dispatch();
 }
 
@@ -133,17 +149,26 @@ void StartupSequence::syncIcons()
 bool StartupSequence::conectar(const QString& commandLine)
 {
     log(QStringLiteral("start-up: connecting with \"%1\"").arg(platform::text::maskSecrets(commandLine)));
-    const bool ok = Sorvalt::InicializaConexion(session_, commandLine, &globals_, [this] {
-        // Both automatic modes run the update: a second one on the same database must stop before it writes.
+    // Both automatic modes run the update: a second one on the same database must stop before it writes. An
+    // embedded database is locked before it is opened, as opening creates its file.
+    const auto lockRun = [this](bool beforeOpening) {
         const QString mode = session_.gParametroAdicional;
-        if (isMode(mode, "Automatica") || isMode(mode, "DesdeMenu")) {
-            lockRefused_ = update_.holdRunLock();
-            if (lockRefused_ != 0)
+        if (!isMode(mode, "Automatica") && !isMode(mode, "DesdeMenu"))
+            return true;
+        if (beforeOpening && session_.gBaseDatos().embeddedFile().isEmpty())
+            return true;
+        lockRefused_ = update_.holdRunLock();
+        return lockRefused_ == 0;
+    };
+    const bool ok = Sorvalt::InicializaConexion(
+        session_, commandLine, &globals_,
+        [this, lockRun] {
+            if (!lockRun(false))
                 return false;
-        }
-        prepareEmbeddedDatabase();
-        return true;
-    });
+            prepareEmbeddedDatabase();
+            return true;
+        },
+        [lockRun] { return lockRun(true); });
     if (!ok && lockRefused_ != 0) {
         exitCode_ = lockRefused_;
         log(QStringLiteral("start-up: the update run cannot start; ending with status %1").arg(exitCode_));
@@ -181,8 +206,11 @@ void StartupSequence::prepareEmbeddedDatabase()
             log(QStringLiteral("start-up: new embedded database: %1 %2 created")
                     .arg(QLatin1String(kind), name));
         else
-            log(QStringLiteral("start-up: %1 %2 not created: %3")
-                    .arg(QLatin1String(kind), name, db.gCnn.Errors().Item(0).Description));
+            writeFailed(QStringLiteral("%1 %2 no creada al iniciar")
+                            .arg(QLatin1String(kind) == QLatin1String("view") ? QStringLiteral("vista")
+                                                                              : QStringLiteral("tabla"),
+                                 name),
+                        db.gCnn.Errors().Item(0));
     }
 }
 
@@ -250,14 +278,35 @@ void StartupSequence::recordServerData()
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     if (db.gOpenFlag)
         DatosServidorSQL(db, version, edition, machine);
-    const QString data = QStringLiteral("DATOS");
-    ModGlobal::GrabaCfg(session_, QStringLiteral("Supervisor_Activo"), machine, QString(), false, data, true,
-                        false);
-    ModGlobal::GrabaCfg(session_, QStringLiteral("Monitor_Activo"), machine, QString(), false, data, true,
-                        false);
-    ModGlobal::GrabaCfg(session_, QStringLiteral("VersionSQL"), version, QString(), false, data, true, false);
-    ModGlobal::GrabaCfg(session_, QStringLiteral("SqlEdition"), edition, QString(), false, data, true, false);
+    writeSetting(QStringLiteral("Supervisor_Activo"), machine);
+    writeSetting(QStringLiteral("Monitor_Activo"), machine);
+    writeSetting(QStringLiteral("VersionSQL"), version);
+    writeSetting(QStringLiteral("SqlEdition"), edition);
     log(QStringLiteral("start-up: server %1, version %2, edition %3").arg(machine, version, edition));
+}
+
+void StartupSequence::writeSetting(const QString& key, const QString& value)
+{
+    dbaccess::DB_Dll& db = session_.gBaseDatos();
+    db.gCnn.Errors().Clear();
+    ModGlobal::GrabaCfg(session_, key, value, QString(), /*politicaNegocio=*/false, QStringLiteral("DATOS"),
+                        /*trim=*/true, /*borrar=*/false);
+    if (db.gOpenFlag && !db.gCnn.Errors().isEmpty())
+        writeFailed(QStringLiteral("configuracion %1 no grabada al iniciar").arg(key),
+                    db.gCnn.Errors().Item(0));
+}
+
+void StartupSequence::writeFailed(const QString& what, const ado::Error& e)
+{
+    const QString text = QStringLiteral("%1: (%2) %3")
+                             .arg(what)
+                             .arg(e.NativeError ? e.NativeError : e.Number)
+                             .arg(e.Description.trimmed());
+    log(QStringLiteral("start-up: ") + text);
+    dbaccess::appendErrorLogLine(
+        ModGlobal::ArchivoLogErrores(session_),
+        dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("Inicio"), text, 0));
+    session_.startupFailures << text;
 }
 
 StartupEnd StartupSequence::dispatch()

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 class QStatusBar;
@@ -15,6 +16,9 @@ struct ModuleGlobals;
 } // namespace runtime
 namespace dbaccess {
 class DB_Dll;
+}
+namespace ado {
+struct Error;
 }
 
 namespace mainwindow {
@@ -90,8 +94,14 @@ public:
     // On the embedded engine only: the tables the start-up reads and writes, made when the database is new.
     void prepareEmbeddedDatabase();
 
+    // How long start-up waits for another program's lock on the database before the log says so.
+    std::chrono::milliseconds lockNoticeAfter{5000};
+
 private:
     void log(const QString& line) const;
+    // A settings write of start-up: a failure is logged, written to the error log and kept for the run.
+    void writeSetting(const QString& key, const QString& value);
+    void writeFailed(const QString& what, const ado::Error& error);
 
     runtime::Session& session_;
     runtime::ModuleGlobals& globals_;

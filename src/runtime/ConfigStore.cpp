@@ -5,6 +5,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <cmath>
 
 using dbaccess::DB_Dll;
@@ -375,8 +377,9 @@ double ValorNumerico(const QString& text)
     return t.left(end).toDouble();
 }
 
-void VerificaConexionBQ(runtime::Session& session)
+StatisticsOpening VerificaConexionBQ(runtime::Session& session)
 {
+    using State = StatisticsOpening::State;
     session.gTimeOut = 45;
     DB_Dll& main = session.gBaseDatos();
     DB_Dll& bq = session.gBaseEstadisticas();
@@ -391,15 +394,40 @@ void VerificaConexionBQ(runtime::Session& session)
         session.settings().text(QStringLiteral("Statistics"), QStringLiteral("Login"), kBaseEstadisticas);
     bq.gUserPassWord = session.settings().text(QStringLiteral("Statistics"), QStringLiteral("Password"),
                                                QStringLiteral("QX_PLANTIGRADOS"));
+    const auto failure = [&bq](State state) {
+        const ado::Error& e = bq.gCnn.Errors().Item(0);
+        const int number = e.NativeError ? e.NativeError : e.Number;
+        return StatisticsOpening{state, number, e.Description.trimmed()};
+    };
+    // Opening an embedded database that is not there would make an empty one in its place.
+    const QString file = bq.embeddedFile();
+    if (!file.isEmpty() && !QFileInfo::exists(file)) {
+        bq.gOpenFlag = false;
+        return {State::Missing, 0, QDir::toNativeSeparators(file)};
+    }
     bq.OpenServerADODB(false, ado::adUseClient, QString(), true, false);
-    if (!bq.gOpenFlag)
-        return;
+    if (!bq.gOpenFlag) {
+        const ado::Error& e = bq.gCnn.Errors().Item(0);
+        if (e.lockConflict())
+            return failure(State::Locked);
+        // 4060 and 911: the server has no database of that name.
+        const bool noSuchDatabase = file.isEmpty() && (e.NativeError == 4060 || e.NativeError == 911);
+        return failure(noSuchDatabase ? State::Missing : State::Unreadable);
+    }
     bq.gCnn.setDefaultDatabase(kBaseEstadisticas);
 
     bool fallo = false;
     const QString texto = CfgBQ(session, QStringLiteral("TimeOut"), nullptr, &fallo);
-    if (fallo)
-        return; // a failed read is not an empty value: the stored setting is left alone
+    if (fallo) {
+        // Held by another session: not to be worked on now, as the main database would not be.
+        if (bq.gCnn.Errors().Item(0).lockConflict()) {
+            const StatisticsOpening locked = failure(State::Locked);
+            bq.gCnn.Close();
+            bq.gOpenFlag = false;
+            return locked;
+        }
+        return {}; // a failed read is not an empty value: the stored setting is left alone
+    }
     const double v = std::rint(ValorNumerico(texto));
     int timeOut = 45;
     if (v >= -32768 && v <= 32767)
@@ -409,6 +437,7 @@ void VerificaConexionBQ(runtime::Session& session)
                    true);
     // Zero or less is no usable command time-out.
     session.gTimeOut = timeOut > 0 ? timeOut : 45;
+    return {};
 }
 
 } // namespace ModGlobal

@@ -54,10 +54,20 @@ void CfgCacheGrabar(runtime::Session& session, const QString& clave, const QStri
 void CfgCacheBorrar(runtime::Session& session, const QString& clave, const QString& grupo);
 void CfgCachePrecargarConfiguracion(runtime::Session& session, bool forzar);
 
+// How an opening of the statistics database went. Locked: it is there, but another session holds it (a
+// lock wait that ran out, a deadlock); Missing: there is no such database; Unreadable: any other failure.
+struct StatisticsOpening {
+    enum class State { Open, Missing, Unreadable, Locked };
+    State state = State::Open;
+    int number = 0;      // the engine's error number, when there is one
+    QString description; // why it did not open
+};
+
 // (Re)opens the statistics database BQ_ESTADISTICAS on the main connection's server with its own login
 // (password: setting [Statistics] Password) and reads its TimeOut setting into gTimeOut; zero or less,
-// or no value, gives 45.
-void VerificaConexionBQ(runtime::Session& session);
+// or no value, gives 45. Callers that only need the connection may ignore the answer. A missing embedded
+// database is not made by opening it.
+StatisticsOpening VerificaConexionBQ(runtime::Session& session);
 
 // The leading number of a text, as the old Val() reads it ("12.5abc" gives 12.5, "abc" 0).
 double ValorNumerico(const QString& text);

@@ -68,6 +68,8 @@ public:
     QString env(const QString& name) const { return environment ? environment(name) : QString(); }
 
     CfgCacheStore cfgCache;
+    // Start-up writes that failed, each as its log line: the next update run counts them among its failures.
+    QStringList startupFailures;
 
 private:
     std::unique_ptr<dbaccess::DB_Dll> baseDatos_;

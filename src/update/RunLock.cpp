@@ -53,8 +53,9 @@ RunLock::Outcome RunLock::acquire()
 {
     holder_.clear();
     problem_.clear();
-    if (db_.gCnn.isEmbedded())
-        return acquireFile(db_.gCnn.embeddedFile());
+    // Before the connection opens, too: opening an embedded database creates its file.
+    if (const QString file = db_.embeddedFile(); !file.isEmpty())
+        return acquireFile(file);
     // Session-owned, so a broken connection frees it too.
     ado::Recordset rs;
     const ado::Status st = db_.gCnn.Execute(

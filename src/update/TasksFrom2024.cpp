@@ -249,7 +249,7 @@ QString sqlD6057(const platform::Settings& settings)
 
 void reopenStatistics(UpdateRun& run)
 {
-    ModGlobal::VerificaConexionBQ(run.session());
+    run.statisticsOpened(ModGlobal::VerificaConexionBQ(run.session()));
 }
 
 QString sqlLauncherReplacement(const platform::Settings& settings)

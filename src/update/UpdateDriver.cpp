@@ -21,6 +21,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace update {
 
 using catalogues::StopRun;
@@ -87,6 +89,11 @@ int UpdateDriver::VerificaCampos()
     }
     makeKeyWritesCheap(db());
     resetRunState();
+    // What start-up failed to write is this run's failure too, counted once.
+    for (const QString& failure : std::exchange(session().startupFailures, {})) {
+        appendLine(QStringLiteral("Error al iniciar: ") + failure);
+        countFailure();
+    }
     try {
         base_schema::create(*this);
         VerificaIntegridad();

@@ -3,12 +3,15 @@
 #include "mainwindow/Sorvalt.h"
 #include "platform/Ini.h"
 #include "runtime/ConfigStore.h"
+#include "runtime/ReportaError.h"
+#include "support/WriterHoldingTheLock.h"
 
 #include <QFile>
 #include <QTcpServer>
 
 using mainwindow::StartupEnd;
 using mainwindow::StartupSequence;
+using testsupport::WriterHoldingTheLock;
 
 namespace {
 
@@ -49,6 +52,70 @@ TEST_F(StartupTest, AutomaticStartOnFreshEmbeddedDatabaseCreatesWhatStartUpNeeds
               session.programFolder);
     EXPECT_TRUE(logHas(QStringLiteral("UtilZelMP2021.ocx: not applicable")));
     EXPECT_TRUE(ts.op.prompts().isEmpty()) << ts.op.prompts().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)
+{
+    const QString automatic = kEmbedded + QStringLiteral("@ParametroAdicional=Automatica;");
+    StartupSequence first(session, globals, update, sink());
+    ASSERT_EQ(first.run(automatic), StartupEnd::Ended);
+    ASSERT_TRUE(session.startupFailures.isEmpty())
+        << session.startupFailures.join(QLatin1Char('\n')).toStdString();
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    WriterHoldingTheLock other(db.gCnn.embeddedFile());
+    ASSERT_TRUE(other.held);
+    db.gCnn.setCommandTimeout(1); // the lock outlasts it
+    log.clear();
+    StartupSequence seq(session, globals, update, sink());
+    seq.recordServerData();
+    const char* keys[] = {"Supervisor_Activo", "Monitor_Activo", "VersionSQL", "SqlEdition"};
+    ASSERT_EQ(session.startupFailures.size(), 4) << log.join(QLatin1Char('\n')).toStdString();
+    QFile errorLog(ModGlobal::ArchivoLogErrores(session));
+    ASSERT_TRUE(errorLog.open(QIODevice::ReadOnly));
+    const QByteArray logged = errorLog.readAll();
+    for (int i = 0; i < 4; ++i) {
+        const QString expected =
+            QStringLiteral("configuracion %1 no grabada al iniciar: (1222) ").arg(QLatin1String(keys[i]));
+        EXPECT_TRUE(session.startupFailures[i].startsWith(expected))
+            << session.startupFailures[i].toStdString();
+        EXPECT_TRUE(logHas(QStringLiteral("start-up: ") + expected)) << keys[i];
+        EXPECT_TRUE(logged.contains(expected.toUtf8())) << keys[i];
+    }
+}
+
+TEST_F(StartupTest, AWaitForAnotherProgramsLockIsLoggedWhileItLasts)
+{
+    const QString automatic = kEmbedded + QStringLiteral("@ParametroAdicional=Automatica;");
+    {
+        StartupSequence first(session, globals, update, sink());
+        ASSERT_EQ(first.run(automatic), StartupEnd::Ended);
+    }
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    const QString file = db.gCnn.embeddedFile();
+    db.gCnn.Close();
+    db.gOpenFlag = false;
+    auto other = std::make_unique<WriterHoldingTheLock>(file);
+    ASSERT_TRUE(other->held);
+    log.clear();
+    // The other program lets go once the log has said that start-up waits for it.
+    QStringList seen;
+    StartupSequence seq(session, globals, update, [&](const QString& line) {
+        seen << line;
+        // A bound on the waits that only fails the test, should the log never say so.
+        if (line.startsWith(QStringLiteral("start-up: connected to")))
+            session.gBaseDatos().gCnn.setCommandTimeout(10);
+        if (line.contains(QStringLiteral("waiting for a lock another program holds")))
+            other.reset();
+    });
+    seq.lockNoticeAfter = std::chrono::milliseconds(0);
+    ASSERT_EQ(seq.run(automatic), StartupEnd::Ended);
+    EXPECT_EQ(seq.exitCode(), 0);
+    EXPECT_FALSE(other) << seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(seen.filter(QStringLiteral("start-up: waiting for a lock another program holds on the database "
+                                         "(0 s so far)"))
+                  .size(),
+              1);
+    EXPECT_TRUE(session.startupFailures.isEmpty());
 }
 
 TEST_F(StartupTest, DispatchFollowsTheRunModeWithoutRegardToCase)

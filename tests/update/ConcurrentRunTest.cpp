@@ -1,11 +1,16 @@
 #include "ProgramRun.h"
 #include "support/TempDir.h"
+#include "update/RunLock.h"
 #include "update/UpdateDriver.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using programrun::contents;
 using programrun::differences;
@@ -101,4 +106,30 @@ TEST(ConcurrentRun, ASecondAutomaticRunWhileOneHoldsTheDatabaseWritesNothingAndT
     EXPECT_FALSE(result.contains(QStringLiteral("TA_MENU rows 0"))); // the run did real work
     const QString apart = differences(days.masked(contents(single.path())), days.masked(result));
     EXPECT_TRUE(apart.isEmpty()) << apart.toStdString();
+}
+
+TEST(ConcurrentRun, ASecondAutomaticRunRefusedByTheLockLeavesNoFileItDidNotFind)
+{
+    // A first run that holds the lock and has not made its database yet.
+    testsupport::TempDir data;
+    const QString lockFile = update::RunLock::lockFilePath(data.path() + QStringLiteral("/DEMO.sqlite"));
+    const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto files = [&] {
+        QStringList out;
+        for (QDirIterator it(data.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();)
+            out << QDir(data.path()).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    };
+    QProcess second;
+    start(second, data.path());
+    ASSERT_TRUE(second.waitForFinished(300000));
+    ::close(fd);
+    const QByteArray out = second.readAll();
+    EXPECT_EQ(second.exitCode(), update::kExitRunLocked) << out.toStdString();
+    EXPECT_TRUE(out.contains("ya se esta ejecutando")) << out.toStdString();
+    EXPECT_EQ(files().join(QLatin1Char(' ')).toStdString(), QFileInfo(lockFile).fileName().toStdString());
 }

@@ -216,26 +216,32 @@ TEST_F(DriverTest, ASecondRunOnTheSameDatabaseSaysWhoHoldsItAndStops)
     EXPECT_EQ(UpdateDriver(session).VerificaCampos(), 0);
 }
 
-TEST_F(DriverTest, StatisticsWorkLeftUndoneForWantOfItsDatabaseIsAFailure)
+TEST_F(DriverTest, StatisticsWorkLeftUndoneForWantOfItsDatabaseIsAFailureThatTheLogExplains)
 {
     toy = upToTheEnd(catalogues::forms::onStatistics(
         {catalogues::forms::sql("UPDATE TA_CONFIGURACION SET VALOR = VALOR")}));
     exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    enum class Statistics { Missing, Unreadable, There };
     struct Case {
         const char* name;
-        bool statistics;
+        Statistics statistics;
+        const char* why; // in the log line, after the step
         int status;
-    } cases[] = {{"statistics database unreadable", false, kExitRunWithFailures},
-                 {"statistics database", true, 0}};
-    // A folder where its file would be: the engine cannot open it.
+    } cases[] = {{"statistics database missing", Statistics::Missing,
+                  " no la actualiza (no existe: ", kExitRunWithFailures},
+                 // A folder where its file would be: the engine cannot open it.
+                 {"statistics database unreadable", Statistics::Unreadable,
+                  " no la actualiza (no se puede leer: (4060) ", kExitRunWithFailures},
+                 {"statistics database", Statistics::There, nullptr, 0}};
     const QString statisticsFile = QFileInfo(session.gBaseDatos().gCnn.embeddedFile()).absolutePath() +
                                    QStringLiteral("/BQ_ESTADISTICAS.sqlite");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.statistics) {
-            ASSERT_TRUE(QDir(statisticsFile).removeRecursively());
+        ASSERT_TRUE(QDir(statisticsFile).removeRecursively());
+        QFile::remove(statisticsFile);
+        if (c.statistics == Statistics::There) {
             createStatistics();
-        } else {
+        } else if (c.statistics == Statistics::Unreadable) {
             ASSERT_TRUE(QDir().mkpath(statisticsFile));
         }
         setKey(QStringLiteral("05/11/2025"));
@@ -245,12 +251,102 @@ TEST_F(DriverTest, StatisticsWorkLeftUndoneForWantOfItsDatabaseIsAFailure)
         EXPECT_EQ(driver->VerificaCampos(), c.status) << driver->Text1().toStdString();
         EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
         const QString summary = lines().filter(QStringLiteral("Resumen: ")).value(0);
-        EXPECT_EQ(summary.contains(QStringLiteral("acciones de estadisticas omitidas 1")), !c.statistics)
+        EXPECT_EQ(summary.contains(QStringLiteral("acciones de estadisticas omitidas 1")), bool(c.why))
             << summary.toStdString();
-        EXPECT_EQ(lines().contains(QStringLiteral(
-                      "Sin conexion con la base de estadisticas: el paso 05/11/2025 no la actualiza")),
-                  !c.statistics);
+        const QStringList skipped = lines().filter(
+            QStringLiteral("Sin conexion con la base de estadisticas: el paso 05/11/2025 no la actualiza"));
+        ASSERT_EQ(skipped.size(), c.why ? 1 : 0);
+        if (c.why) {
+            EXPECT_TRUE(skipped[0].contains(QLatin1String(c.why))) << skipped[0].toStdString();
+        }
+        // A missing one is not made by looking for it.
+        EXPECT_EQ(QFileInfo::exists(statisticsFile), c.statistics != Statistics::Missing);
     }
+}
+
+TEST_F(DriverTest, AStatisticsDatabaseAnotherProgramHoldsStopsTheRunAtTheStepAndARerunDoesIt)
+{
+    toy = upToTheEnd(catalogues::forms::onStatistics(
+        {catalogues::forms::statsSql("INSERT INTO MV_SOPORTE_CAB (numero_ticket) VALUES ('1')")}));
+    exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    createStatistics({QStringLiteral("CREATE TABLE MV_SOPORTE_CAB (numero_ticket nvarchar(10))")});
+    setKey(QStringLiteral("05/11/2025"));
+    const QString statisticsFile = QFileInfo(session.gBaseDatos().gCnn.embeddedFile()).absolutePath() +
+                                   QStringLiteral("/BQ_ESTADISTICAS.sqlite");
+    // Another program's connection with the whole database locked: not even a reader gets in.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(statisticsFile).constData(), &other, SQLITE_OPEN_READWRITE,
+                              nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE TA_CONFIGURACION SET VALOR = VALOR", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    ts.op.setStrict(false);
+    EXPECT_EQ(driver->VerificaCampos(), kExitRunStopped) << driver->Text1().toStdString();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(key(), QStringLiteral("05/11/2025"));
+    EXPECT_FALSE(lines()
+                     .filter(QStringLiteral("Error en el paso 05/11/2025: base de estadisticas bloqueada "
+                                            "por otro proceso: (1222)"))
+                     .isEmpty())
+        << driver->Text1().toStdString();
+    EXPECT_TRUE(lines().filter(QStringLiteral("Sin conexion con la base de estadisticas")).isEmpty());
+
+    driver = std::make_unique<UpdateDriver>(session);
+    driver->driverSteps = &toy;
+    EXPECT_EQ(driver->VerificaCampos(), 0) << driver->Text1().toStdString();
+    EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
+    ado::Connection bq(dbaccess::DB_Dll::environmentFrom(session.settings()));
+    ASSERT_TRUE(bq.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=BQ_ESTADISTICAS;")).ok());
+    ado::Recordset rs;
+    ASSERT_TRUE(bq.Execute(QStringLiteral("SELECT COUNT(*) FROM MV_SOPORTE_CAB"), nullptr, &rs).ok());
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+}
+
+TEST_F(DriverTest, ARecordOfAStepLeftInTheStatisticsDatabaseGoesAtTheNextStepThatOpensIt)
+{
+    toy = upToTheEnd(catalogues::forms::onStatistics({}));
+    exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    // Left by a run of this database that died right after its step committed, and by another database's.
+    createStatistics({QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES "
+                                     "('ACTUALIZADOR_PASO', 'ACTUALIZADOR', '02/07/2011 EMPRESA'), "
+                                     "('ACTUALIZADOR_PASO', 'ACTUALIZADOR', '02/07/2011 OTRA EMPRESA')")});
+    setKey(QStringLiteral("05/11/2025"));
+    driver->VerificaCampos();
+    EXPECT_EQ(key(), QStringLiteral("10/10/2026"));
+    ado::Connection bq(dbaccess::DB_Dll::environmentFrom(session.settings()));
+    ASSERT_TRUE(bq.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=BQ_ESTADISTICAS;")).ok());
+    ado::Recordset rs;
+    ASSERT_TRUE(
+        bq.Execute(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'ACTUALIZADOR_PASO'"),
+                   nullptr, &rs)
+            .ok());
+    QStringList left;
+    for (; !rs.Eof(); rs.MoveNext())
+        left << rs.value(0).toString();
+    EXPECT_EQ(left, QStringList{QStringLiteral("02/07/2011 OTRA EMPRESA")});
+}
+
+TEST_F(DriverTest, StartUpWritesThatFailedAreCountedOnceByTheNextRun)
+{
+    exec(QStringLiteral("CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    setKey(QStringLiteral("05/11/2025"));
+    const QString failure =
+        QStringLiteral("configuracion VersionSQL no grabada al iniciar: (1222) Lock request time out period "
+                       "exceeded (database is locked).");
+    session.startupFailures = {failure};
+    EXPECT_EQ(driver->VerificaCampos(), kExitRunWithFailures) << driver->Text1().toStdString();
+    EXPECT_TRUE(lines().contains(QStringLiteral("Error al iniciar: ") + failure))
+        << driver->Text1().toStdString();
+    EXPECT_TRUE(lines()
+                    .filter(QStringLiteral("Resumen: "))
+                    .value(0)
+                    .contains(QStringLiteral("sentencias fallidas 1")));
+    driver->setText1({});
+    driver->VerificaCampos();
+    EXPECT_EQ(driver->tally().statementsFailed, 0) << driver->Text1().toStdString();
+    EXPECT_TRUE(lines().filter(QStringLiteral("Error al iniciar")).isEmpty());
 }
 
 TEST_F(DriverTest, SoloCamposNuevosEndsAndKeepsTheKey)

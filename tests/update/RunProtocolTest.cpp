@@ -2,6 +2,7 @@
 #include "runtime/DbFixture.h"
 #include "runtime/ReportaError.h"
 #include "support/NoCountLink.h"
+#include "support/WriterHoldingTheLock.h"
 #include "update/RunLock.h"
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
@@ -43,28 +44,6 @@ public:
     QString marker;
     int native = 1105;
     QString description = QStringLiteral("Could not allocate space in the database because the disk is full");
-};
-
-// Another program's connection to the database file, holding its write lock until it ends.
-class WriterHoldingTheLock {
-public:
-    explicit WriterHoldingTheLock(const QString& file)
-    {
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &h_, SQLITE_OPEN_READWRITE, nullptr);
-        held = sqlite3_exec(h_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriterHoldingTheLock() { release(); }
-    void release()
-    {
-        if (h_)
-            sqlite3_exec(h_, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(h_);
-        h_ = nullptr;
-    }
-    bool held = false;
-
-private:
-    sqlite3* h_ = nullptr;
 };
 
 } // namespace
@@ -245,7 +224,7 @@ TEST_F(RunProtocol, AWriterHoldingTheDatabaseStopsTheRunBeforeTheStepInsteadOfFa
     const Catalogue t = table({sql("INSERT INTO T (a) VALUES (1)")});
     // The lock is waited for as long as the command time-out; the other writer outlasts it.
     session.gBaseDatos().gCnn.setCommandTimeout(1);
-    WriterHoldingTheLock other(session.gBaseDatos().gCnn.embeddedFile());
+    testsupport::WriterHoldingTheLock other(session.gBaseDatos().gCnn.embeddedFile());
     ASSERT_TRUE(other.held);
     EXPECT_THROW(runTable(t), StopRun);
     other.release();

@@ -384,6 +384,25 @@ TEST_F(StepsFrom2024Run, MenuProgramsAndHostsComeFromSettings)
               QStringList{QStringLiteral("SHELL:Lotes.exe @PARAMETROADICIONAL = FP;|D600015")});
 }
 
+// 07/11/2025 selects the rows with LIKE and rewrites them with REPLACE, both without regard to case on the
+// server, so the rows the program wrote as "SHELL:" change as well.
+TEST_F(StepsFrom2024Run, LauncherReplacementRewritesBothSpellingsOfShell)
+{
+    for (const char* row :
+         {"('D0170991', 'shell:InformesPersonalizados.exe @A=1;')",
+          "('D0170992', 'SHELL:InformesPersonalizados.exe @A=2;')",
+          "('D0170993', 'SHELL:INFORMESPERSONALIZADOS.EXE @A=3;')", "('D0170994', 'SHELL:Otro.exe @A=4;')",
+          "('D0180001', 'SHELL:InformesPersonalizados.exe @A=5;')"})
+        exec(QStringLiteral("INSERT INTO TA_MENU (CLAVE, PROCESO) VALUES ") + QLatin1String(row));
+    run->runActions({Statement{update::driver_tasks::sqlLauncherReplacement(ts.settings)}});
+    EXPECT_EQ(all(QStringLiteral("SELECT CLAVE, PROCESO FROM TA_MENU ORDER BY CLAVE")),
+              (QStringList{QStringLiteral("D0170991|shell:Consultas.exe @A=1;"),
+                           QStringLiteral("D0170992|shell:Consultas.exe @A=2;"),
+                           QStringLiteral("D0170993|shell:Consultas.exe @A=3;"),
+                           QStringLiteral("D0170994|SHELL:Otro.exe @A=4;"),
+                           QStringLiteral("D0180001|SHELL:InformesPersonalizados.exe @A=5;")}));
+}
+
 TEST_F(StepsFrom2024Run, ACrashAtAnyStepsKeyWriteLeavesTheDatabaseAsAnUninterruptedRunWould)
 {
     struct Crash {};

@@ -166,8 +166,16 @@ Status Connection::Open(const QString& connectionString, const QString& user, co
         return providerFailure(*core_, errors);
     }
     core_->engine = std::move(engine);
+    core_->engine->setLockWaitNotice(core_->lockWaitNotice);
     core_->transactionLevel = 0;
     return {};
+}
+
+void Connection::setLockWaitNotice(const LockWaitNotice& notice)
+{
+    core_->lockWaitNotice = notice;
+    if (core_->engine)
+        core_->engine->setLockWaitNotice(notice);
 }
 
 Status Connection::Close()
@@ -335,6 +343,15 @@ QSqlDatabase Connection::database() const
 QString Connection::embeddedFile() const
 {
     return isEmbedded() ? core_->target.file : QString();
+}
+
+QString Connection::embeddedFileOf(const QString& connectionText) const
+{
+    DriverTarget target;
+    if (!resolveConnectionText(connectionText, core_->env, &target).ok())
+        return {};
+    return target.kind == DriverTarget::Embedded || target.kind == DriverTarget::EmbeddedOdbc ? target.file
+                                                                                              : QString();
 }
 
 dialect::SqliteTsql* Connection::tsql() const

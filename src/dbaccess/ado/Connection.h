@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace dialect {
@@ -20,6 +22,13 @@ class Recordset;
 namespace detail {
 struct Core;
 }
+
+// Told when a statement of the embedded engine has waited `after` for a lock another connection holds
+// (once a wait, with the whole seconds waited so far); the wait goes on up to the command time-out.
+struct LockWaitNotice {
+    std::function<void(int secondsWaited)> notice;
+    std::chrono::milliseconds after{5000};
+};
 
 // An ADO connection over QtSql. The connection text is kept exactly as given (rules read it) and is
 // mapped to a Qt driver when opened: "SQLOLEDB" to QODBC with the SQL Server ODBC driver, "OraOLEDB" to
@@ -75,9 +84,15 @@ public:
     // NUMERIC_SCALE). Restrictions follow the rowset's column order; a null entry restricts nothing.
     Status OpenSchema(int schema, const QVariantList& restrictions, Recordset* result);
 
+    // Kept across reopenings; an empty notice tells nothing. Servers wait on their own side: not told.
+    void setLockWaitNotice(const LockWaitNotice& notice);
+
     // Infrastructure for the layers above.
-    bool isEmbedded() const;           // the embedded engine (QSQLITE or its ODBC test path)
-    QString embeddedFile() const;      // the embedded engine's database file; empty for a server
+    bool isEmbedded() const;      // the embedded engine (QSQLITE or its ODBC test path)
+    QString embeddedFile() const; // the embedded engine's database file; empty for a server
+    // The embedded engine's database file a connection text names, without opening anything; empty for a
+    // server or a text that names none.
+    QString embeddedFileOf(const QString& connectionText) const;
     QSqlDatabase database() const;     // the Qt connection, invalid while closed
     dialect::SqliteTsql* tsql() const; // the embedded engine's T-SQL layer, or nullptr
 

@@ -3,6 +3,7 @@
 // Inside the connection: one engine per open connection, over QSQLITE (with the T-SQL layer) or QODBC (with
 // the same layer when the driver is SQLite's own).
 
+#include "dbaccess/ado/Connection.h"
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Errors.h"
 #include "dbaccess/ado/Types.h"
@@ -76,6 +77,7 @@ public:
     // key); `sets` is "col = ?,...".
     virtual QString updateOneRow(const QString& table, const QString& sets, const QString& where) const = 0;
     virtual QString deleteOneRow(const QString& table, const QString& where) const = 0;
+    virtual void setLockWaitNotice(const LockWaitNotice&) {}
 
 protected:
     static QString updateByRowid(const QString& table, const QString& sets, const QString& where)
@@ -137,14 +139,21 @@ public:
     void arm(int timeoutSeconds);
     void disarm() { armed_ = false; }
     bool timedOut() const { return timedOut_; }
+    void setLockWaitNotice(const LockWaitNotice& notice) { notice_ = notice; }
 
 private:
     static int progress(void* self);
+    static int busy(void* self, int count);
     sqlite3* handle_ = nullptr;
     bool armed_ = false;
     bool timedOut_ = false;
-    int busySeconds_ = -1;
+    // Until a statement sets its own, the Qt driver's default wait.
+    static constexpr std::chrono::milliseconds kOpeningWait{5000};
+    std::chrono::milliseconds busyLimit_ = kOpeningWait;
     std::chrono::steady_clock::time_point deadline_{};
+    std::chrono::steady_clock::time_point waitBegan_{};
+    bool waitNoticed_ = false;
+    LockWaitNotice notice_;
 };
 
 // ADO type number, size, precision and scale of a column declared as decl (SQL Server type names).
@@ -166,6 +175,7 @@ struct Core {
     QString source; // the provider's name, the Source of its errors
     std::unique_ptr<Engine> engine;
     int transactionLevel = 0;
+    LockWaitNotice lockWaitNotice;
 };
 
 } // namespace ado::detail

@@ -110,6 +110,7 @@ public:
             return QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND ROWNUM = 1").arg(table, sets, where);
         return QStringLiteral("UPDATE TOP (1) %1 SET %2 WHERE %3").arg(table, sets, where);
     }
+    void setLockWaitNotice(const LockWaitNotice& notice) override { deadline_.setLockWaitNotice(notice); }
     QString deleteOneRow(const QString& table, const QString& where) const override
     {
         if (kind_ == Kind::Sqlite)

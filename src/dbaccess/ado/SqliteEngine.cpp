@@ -299,6 +299,7 @@ public:
     QString currentDatabase() const override { return databaseName_; }
 
 private:
+    void setLockWaitNotice(const LockWaitNotice& notice) override { deadline_.setLockWaitNotice(notice); }
     void arm(int timeoutSeconds) { deadline_.arm(timeoutSeconds); }
     void disarm() { deadline_.disarm(); }
 
@@ -534,15 +535,19 @@ void SqliteDeadline::attach(sqlite3* handle)
 {
     detach();
     handle_ = handle;
-    busySeconds_ = -1;
-    if (handle_)
+    busyLimit_ = kOpeningWait;
+    if (handle_) {
         sqlite3_progress_handler(handle_, 1000, &SqliteDeadline::progress, this);
+        sqlite3_busy_handler(handle_, &SqliteDeadline::busy, this);
+    }
 }
 
 void SqliteDeadline::detach()
 {
-    if (handle_)
+    if (handle_) {
         sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+        sqlite3_busy_handler(handle_, nullptr, nullptr);
+    }
     handle_ = nullptr;
 }
 
@@ -552,10 +557,34 @@ void SqliteDeadline::arm(int timeoutSeconds)
     armed_ = timeoutSeconds > 0;
     if (armed_)
         deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    if (handle_ && timeoutSeconds != busySeconds_) {
-        sqlite3_busy_timeout(handle_, timeoutSeconds > 0 ? timeoutSeconds * 1000 : INT_MAX);
-        busySeconds_ = timeoutSeconds;
+    // Set again each time: the ODBC driver may put its own back.
+    if (handle_)
+        sqlite3_busy_handler(handle_, &SqliteDeadline::busy, this);
+    // No time-out waits as long as it takes.
+    busyLimit_ = timeoutSeconds > 0 ? std::chrono::milliseconds(std::chrono::seconds(timeoutSeconds))
+                                    : std::chrono::milliseconds::max();
+}
+
+int SqliteDeadline::busy(void* self, int count)
+{
+    // SQLite's own busy timeout, with word of a long wait: the same pauses, growing up to 100 ms.
+    static constexpr int kPauses[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto* d = static_cast<SqliteDeadline*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        d->waitBegan_ = now;
+        d->waitNoticed_ = false;
     }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - d->waitBegan_);
+    if (waited >= d->busyLimit_)
+        return 0;
+    if (d->notice_.notice && !d->waitNoticed_ && waited >= d->notice_.after) {
+        d->waitNoticed_ = true;
+        d->notice_.notice(int(waited.count() / 1000));
+    }
+    const int pause = kPauses[qMin<size_t>(size_t(count), std::size(kPauses) - 1)];
+    sqlite3_sleep(pause);
+    return 1;
 }
 
 int SqliteDeadline::progress(void* self)

@@ -247,14 +247,16 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
         QLatin1String("DEFAULT ") + value;
     out.push_back(nativeStep([table, col, clause](Engine& e) {
         bool found = false;
+        bool bound = false;
         const bool ok = editColumn(e, table, col, &found, [&](QString& sql, const Toks& tk, Range it) {
-            if (findTop(tk, it.first, it.second, "DEFAULT") != npos)
+            bound = findTop(tk, it.first, it.second, "DEFAULT") != npos;
+            if (bound)
                 return false;
             sql.insert(tk[it.second - 1].end, QLatin1Char(' ') + clause);
             return true;
         });
         if (!ok)
-            return false;
+            return bound ? e.fail(errors::defaultAlreadyBound()) : false;
         if (!found)
             return e.fail(errors::invalidDefaultColumn(col, table));
         return true;

@@ -319,7 +319,7 @@ QString Translator::select(const Toks& selected, Ctx& ctx)
     (void)ctx;
     const Toks t = collateSelectedLiterals(selected);
     const size_t into = findTop(t, 1, t.size(), "INTO");
-    if (into == npos)
+    if (into == npos || into + 1 >= t.size()) // INTO without a table: SQLite reports the syntax
         return sqlText(t);
     size_t k = into + 1;
     QString targetSql;

@@ -75,6 +75,19 @@ SqlError invalidDefaultColumn(const QString& column, const QString& table)
                      .arg(column, table));
 }
 
+SqlError defaultAlreadyBound()
+{
+    return error(native::DefaultAlreadyBound, QStringLiteral("Column already has a DEFAULT bound to it."));
+}
+
+SqlError nestedAggregate()
+{
+    return error(
+        native::NestedAggregate,
+        QStringLiteral("Cannot perform an aggregate function on an expression containing an aggregate or a "
+                       "subquery."));
+}
+
 SqlError objectAlreadyExists(const QString& name)
 {
     return error(native::ObjectExists,
@@ -209,6 +222,13 @@ SqlError notOnEmbeddedEngine(const QString& what)
 {
     return error(native::NotOnEmbeddedEngine,
                  QStringLiteral("%1 is not supported on the embedded engine").arg(what));
+}
+
+SqlError layerFailure(const char* what)
+{
+    return error(
+        native::NotOnEmbeddedEngine,
+        QStringLiteral("The embedded engine could not run the statement (%1)").arg(QString::fromUtf8(what)));
 }
 
 SqlError variablesNotSupported()

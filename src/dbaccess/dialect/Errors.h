@@ -9,6 +9,7 @@ namespace dialect::errors {
 
 namespace native {
 constexpr int SyntaxError = 102;
+constexpr int NestedAggregate = 130;
 constexpr int UnclosedQuote = 105;
 constexpr int InvalidObject = 208;
 constexpr int DateConversion = 241;
@@ -19,6 +20,7 @@ constexpr int ConstraintConflict = 547;
 constexpr int DatabaseMissing = 911;
 constexpr int ObjectNotFound = 1088;
 constexpr int InvalidDefaultColumn = 1752;
+constexpr int DefaultAlreadyBound = 1781;
 constexpr int ObjectExists = 2714;
 constexpr int ProcedureNotFound = 2812;
 constexpr int CannotDrop = 3701;
@@ -65,6 +67,8 @@ SqlError checkConflict();
 SqlError databaseMissing(const QString& database);
 SqlError cannotFindObject(int number, const QString& name); // 1088, 4902
 SqlError invalidDefaultColumn(const QString& column, const QString& table);
+SqlError defaultAlreadyBound();
+SqlError nestedAggregate();
 SqlError objectAlreadyExists(const QString& name);
 SqlError procedureNotFound(const QString& name);
 SqlError cannotDrop(const QString& kind, const QString& name);
@@ -99,6 +103,8 @@ SqlError createLoginNotSupported();
 SqlError procedureNotRunnable(const QString& name);
 SqlError tableDefinitionFixed(const QString& table); // 102
 SqlError connectionNotOpen(const QString& sqlState);
+// 50000: the layer itself failed on a statement (what it threw).
+SqlError layerFailure(const char* what);
 
 // The server catalogue of logins, users and databases, and the procedures that keep it.
 SqlError serverCatalogueUnusable(const QString& reason); // 50000

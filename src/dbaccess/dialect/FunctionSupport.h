@@ -34,6 +34,7 @@ QString formatStyle(const QDateTime& dt, int style);
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -46,10 +47,9 @@ void fnPower(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
 
 // Arithmetic operators and AVG as the server computes them (OperatorFunctions.cpp).
-void fnAdd(sqlite3_context* ctx, int argc, sqlite3_value** v);
-void fnSubtract(sqlite3_context* ctx, int argc, sqlite3_value** v);
-void fnMultiply(sqlite3_context* ctx, int argc, sqlite3_value** v);
-void fnDivisor(sqlite3_context* ctx, int, sqlite3_value** v);
+// `left -> 'op'` and its `->> right`; 'op' is + - * / % with "int" before it when both operands are int.
+void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageFinal(sqlite3_context* ctx);

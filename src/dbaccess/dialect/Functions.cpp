@@ -84,6 +84,27 @@ int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
 
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
+// Nothing thrown may cross SQLite's frames: it becomes the error of the statement.
+template <Fn F> void guarded(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    try {
+        F(ctx, argc, v);
+    } catch (const std::exception& x) {
+        resultError(ctx, errors::layerFailure(x.what()));
+    } catch (...) {
+        resultError(ctx, errors::layerFailure("unknown"));
+    }
+}
+
+void guardedAverageFinal(sqlite3_context* ctx)
+{
+    try {
+        fnAverageFinal(ctx);
+    } catch (...) {
+        resultError(ctx, errors::layerFailure("AVG"));
+    }
+}
+
 } // namespace
 
 bool registerFunctions(sqlite3* h, const ServerContext* context)
@@ -100,53 +121,49 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         bool deterministic;
     };
     static const Def defs[] = {
-        {"LEN", 1, fnLen, true},
-        {"DATALENGTH", 1, fnDataLength, true},
-        {"CHARINDEX", 2, fnCharIndex, true},
-        {"CHARINDEX", 3, fnCharIndex, true},
-        {"tsql_left", 2, fnLeft, true},
-        {"tsql_right", 2, fnRight, true},
-        {"SPACE", 1, fnSpace, true},
-        {"REPLICATE", 2, fnReplicate, true},
-        {"STR", 1, fnStr, true},
-        {"STR", 2, fnStr, true},
-        {"STR", 3, fnStr, true},
-        {"tsql_convert", 2, fnConvert, true},
-        {"tsql_convert", 3, fnConvert, true},
-        {"tsql_dateadd", 3, fnDateAdd, true},
-        {"tsql_datediff", 3, fnDateDiff, true},
-        {"tsql_datepart", 2, fnDatePart, true},
-        {"YEAR", 1, fnPart<Part::Year>, true},
-        {"MONTH", 1, fnPart<Part::Month>, true},
-        {"DAY", 1, fnPart<Part::Day>, true},
-        {"GETDATE", 0, fnGetDate, false},
-        {"ISDATE", 1, fnIsDate, true},
-        {"ISNUMERIC", 1, fnIsNumeric, true},
-        {"CEILING", 1, fnCeiling, true},
-        {"FLOOR", 1, fnFloor, true},
-        {"POWER", 2, fnPower, true},
-        {"NEWID", 0, fnNewId, false},
-        {"SERVERPROPERTY", 1, fnServerProperty, false},
-        {"tsql_version", 0, fnVersion, false},
-        {"SYSTEM_USER", 0, fnSystemUser, false},
-        {"SUSER_SNAME", 0, fnSystemUser, false},
-        {"USER_NAME", 0, fnUserName, false},
-        {"DB_NAME", 0, fnDbName, false},
-        {"DB_NAME", 1, fnDbName, false},
-        {"HOST_NAME", 0, fnHostName, false},
-        {"OBJECT_ID", 1, fnObjectId, false},
-        {"OBJECT_ID", 2, fnObjectId, false},
-        {"OBJECTPROPERTY", 2, fnObjectProperty, false},
-        {"tsql_type_name", 1, fnTypeName, true},
-        {"tsql_type_length", 1, fnTypeLength, true},
-        {"tsql_type_id", 1, fnTypeId, true},
-        {"tsql_add", 2, fnAdd, true},
-        {"tsql_add", 3, fnAdd, true},
-        {"tsql_subtract", 2, fnSubtract, true},
-        {"tsql_subtract", 3, fnSubtract, true},
-        {"tsql_multiply", 2, fnMultiply, true},
-        {"tsql_multiply", 3, fnMultiply, true},
-        {"tsql_divisor", 1, fnDivisor, true},
+        {"LEN", 1, guarded<fnLen>, true},
+        {"DATALENGTH", 1, guarded<fnDataLength>, true},
+        {"CHARINDEX", 2, guarded<fnCharIndex>, true},
+        {"CHARINDEX", 3, guarded<fnCharIndex>, true},
+        {"REPLACE", 3, guarded<fnReplace>, true},
+        {"tsql_left", 2, guarded<fnLeft>, true},
+        {"tsql_right", 2, guarded<fnRight>, true},
+        {"SPACE", 1, guarded<fnSpace>, true},
+        {"REPLICATE", 2, guarded<fnReplicate>, true},
+        {"STR", 1, guarded<fnStr>, true},
+        {"STR", 2, guarded<fnStr>, true},
+        {"STR", 3, guarded<fnStr>, true},
+        {"tsql_convert", 2, guarded<fnConvert>, true},
+        {"tsql_convert", 3, guarded<fnConvert>, true},
+        {"tsql_dateadd", 3, guarded<fnDateAdd>, true},
+        {"tsql_datediff", 3, guarded<fnDateDiff>, true},
+        {"tsql_datepart", 2, guarded<fnDatePart>, true},
+        {"YEAR", 1, guarded<fnPart<Part::Year>>, true},
+        {"MONTH", 1, guarded<fnPart<Part::Month>>, true},
+        {"DAY", 1, guarded<fnPart<Part::Day>>, true},
+        {"GETDATE", 0, guarded<fnGetDate>, false},
+        {"ISDATE", 1, guarded<fnIsDate>, true},
+        {"ISNUMERIC", 1, guarded<fnIsNumeric>, true},
+        {"CEILING", 1, guarded<fnCeiling>, true},
+        {"FLOOR", 1, guarded<fnFloor>, true},
+        {"POWER", 2, guarded<fnPower>, true},
+        {"NEWID", 0, guarded<fnNewId>, false},
+        {"SERVERPROPERTY", 1, guarded<fnServerProperty>, false},
+        {"tsql_version", 0, guarded<fnVersion>, false},
+        {"SYSTEM_USER", 0, guarded<fnSystemUser>, false},
+        {"SUSER_SNAME", 0, guarded<fnSystemUser>, false},
+        {"USER_NAME", 0, guarded<fnUserName>, false},
+        {"DB_NAME", 0, guarded<fnDbName>, false},
+        {"DB_NAME", 1, guarded<fnDbName>, false},
+        {"HOST_NAME", 0, guarded<fnHostName>, false},
+        {"OBJECT_ID", 1, guarded<fnObjectId>, false},
+        {"OBJECT_ID", 2, guarded<fnObjectId>, false},
+        {"OBJECTPROPERTY", 2, guarded<fnObjectProperty>, false},
+        {"tsql_type_name", 1, guarded<fnTypeName>, true},
+        {"tsql_type_length", 1, guarded<fnTypeLength>, true},
+        {"tsql_type_id", 1, guarded<fnTypeId>, true},
+        {"->", 2, guarded<fnOperationLeft>, true},
+        {"->>", 2, guarded<fnOperationRight>, true},
     };
     for (const Def& d : defs) {
         auto* holder = new std::shared_ptr<FunctionData>(data);
@@ -160,10 +177,10 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
     }
     using Step = void (*)(sqlite3_context*, int, sqlite3_value**);
     for (const auto& [name, args, step] :
-         {std::tuple<const char*, int, Step>{"tsql_avgint", 1, fnAverageIntegerStep},
-          {"tsql_avgcolumn", 3, fnAverageColumnStep}}) {
-        if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step, fnAverageFinal,
-                                       nullptr) != SQLITE_OK)
+         {std::tuple<const char*, int, Step>{"tsql_avgint", 1, guarded<fnAverageIntegerStep>},
+          {"tsql_avgcolumn", 3, guarded<fnAverageColumnStep>}}) {
+        if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
+                                       guardedAverageFinal, nullptr) != SQLITE_OK)
             return false;
     }
     return true;

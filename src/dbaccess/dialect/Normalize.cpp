@@ -461,6 +461,12 @@ size_t matchParenBack(const Toks& t, size_t close)
     return npos;
 }
 
+// The operators that bind tighter than any other: a concatenation or a checked operation (Operators.cpp).
+bool isJoin(const Token& t)
+{
+    return t.isOp("||") || t.isOp("->") || t.isOp("->>");
+}
+
 // Whether [from, to) is a text computed by a function or a concatenation.
 bool computedText(const Toks& t, size_t from, size_t to)
 {
@@ -475,8 +481,9 @@ bool computedText(const Toks& t, size_t from, size_t to)
             --depth;
         else if (depth == 0 && t[k].is("COLLATE"))
             return false; // the statement chose its collation
-        else if (depth == 0 && t[k].isOp("||"))
-            joined = true;
+        else if (depth == 0 &&
+                 (t[k].isOp("||") || (t[k].isOp("->>") && k > from && t[k - 1].text == QLatin1String("+"))))
+            joined = true; // a concatenation, or a + of operands that may be texts
     }
     if (joined)
         return true;
@@ -490,7 +497,7 @@ bool computedText(const Toks& t, size_t from, size_t to)
         return from + 2 < to && t[from + 2].kind == Token::String &&
                t[from + 2].text.contains(QLatin1String("char"), Qt::CaseInsensitive);
     return isTextFunction(f) || f == QLatin1String("IFNULL") || f == QLatin1String("COALESCE") ||
-           f == QLatin1String("SUBSTR") || f == QLatin1String("TSQL_ADD");
+           f == QLatin1String("SUBSTR");
 }
 
 // End (exclusive) of the operand that starts at `first`: terms joined by ||.
@@ -518,7 +525,7 @@ size_t operandEnd(const Toks& t, size_t first)
         } else {
             return k == first ? first : k;
         }
-        if (!(k < t.size() && t[k].isOp("||")))
+        if (!(k < t.size() && isJoin(t[k])))
             return k;
         ++k;
     }
@@ -547,7 +554,7 @@ size_t operandStart(const Toks& t, size_t end)
         } else {
             return k;
         }
-        if (!(start >= 1 && t[start - 1].isOp("||")))
+        if (!(start >= 1 && isJoin(t[start - 1])))
             return start;
         k = start - 1;
     }
@@ -596,7 +603,7 @@ bool loneLiteral(const Toks& t, size_t k)
 {
     if (!(t[k].kind == Token::String || t[k].isOp("?")))
         return false;
-    const auto joins = [](const Token& x) { return x.isOp("||") || x.isOp(".") || x.is("COLLATE"); };
+    const auto joins = [](const Token& x) { return isJoin(x) || x.isOp(".") || x.is("COLLATE"); };
     return !(k > 0 && joins(t[k - 1])) && !(k + 1 < t.size() && joins(t[k + 1]));
 }
 
@@ -606,6 +613,13 @@ Toks collateComputedTexts(Toks t)
     for (size_t k = 1; k < t.size(); ++k) {
         if ((t[k].is("ORDER") || t[k].is("GROUP")) && k + 1 < t.size() && t[k + 1].is("BY")) {
             sortItems(t, k + 1, &at);
+            continue;
+        }
+        // NULLIF compares in the collation of its first argument that has one, a column's before this.
+        if (t[k].is("NULLIF") && k + 1 < t.size() && t[k + 1].isOp("(")) {
+            const size_t close = matchParen(t, k + 1);
+            if (close != npos && !(t[close - 2].is("COLLATE")))
+                at.push_back(close);
             continue;
         }
         if (t[k].is("CASE") && k + 2 < t.size() && loneLiteral(t, k + 1) && t[k + 2].is("WHEN")) {
@@ -656,6 +670,11 @@ Toks collateComputedTexts(Toks t)
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx)
 {
     Toks out;
+    if (nestedAggregate(in, from, to)) {
+        ctx.failed = true;
+        ctx.error = errors::nestedAggregate();
+        return out;
+    }
     out.reserve(to - from + 4);
     normalizeRange(in, from, to, out, ctx);
     for (size_t k = 0; k + 2 < out.size(); ++k) {

@@ -1,11 +1,19 @@
-// The operators of SQL Server's arithmetic that SQLite computes otherwise (Operators.cpp writes the
-// calls): a text beside a number is converted to the number's type, zero divisors and integers beyond
-// their type raise the server's errors, averages of integers stay integers.
+// The operators of SQL Server's arithmetic that SQLite computes otherwise (Operators.cpp writes them): a
+// text beside a number is converted to the number's type, zero divisors and integers beyond their type
+// raise the server's errors, averages of integers stay integers.
+//
+// A checked operation is written `left -> 'op' ->> right`: SQLite calls the functions registered for its
+// -> and ->> operators, the first carrying the left value and the operation to the second. The two
+// operators bind tighter than any other and from the left, so an expression nests in SQLite's parser as
+// deep as its plain form would; nested function calls would run out of parser stack long before.
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 
 #include <QRegularExpression>
+
+#include <cstring>
+#include <limits>
 
 namespace dialect::functions {
 
@@ -19,10 +27,49 @@ bool inIntRange(qint64 v)
     return v >= kIntMin && v <= kIntMax;
 }
 
-bool isText(sqlite3_value* v)
+// A double's integer part, held to bigint's range as SQLite holds it.
+qint64 toInteger(double d)
 {
-    const int type = sqlite3_value_type(v);
-    return type == SQLITE_TEXT || type == SQLITE_BLOB;
+    if (!(d > -9.2e18))
+        return d < 0 ? std::numeric_limits<qint64>::min() : 0;
+    return d < 9.2e18 ? qint64(d) : std::numeric_limits<qint64>::max();
+}
+
+// An operand as SQLite holds it; a text points into the argument it came from.
+struct Value {
+    int type = SQLITE_NULL;
+    qint64 i = 0;
+    double d = 0;
+    const char* text = "";
+    int bytes = 0;
+
+    bool isNull() const { return type == SQLITE_NULL; }
+    bool isText() const { return type == SQLITE_TEXT || type == SQLITE_BLOB; }
+    QString string() const { return QString::fromUtf8(text, bytes); }
+};
+
+Value valueOf(sqlite3_value* v)
+{
+    Value x;
+    x.type = sqlite3_value_type(v);
+    switch (x.type) {
+    case SQLITE_INTEGER:
+        x.i = sqlite3_value_int64(v);
+        x.d = double(x.i);
+        break;
+    case SQLITE_FLOAT:
+        x.d = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        if (const unsigned char* p = sqlite3_value_text(v))
+            x.text = reinterpret_cast<const char*>(p);
+        x.bytes = sqlite3_value_bytes(v);
+        break;
+    default:
+        break;
+    }
+    return x;
 }
 
 // A text as the integer SQL Server reads from it: blanks around an optional sign and digits.
@@ -48,7 +95,7 @@ bool textNumber(const QString& text, double* out)
 }
 
 // A stored date (ISO text) beside a number: the number counts days, as datetime + int does on the server.
-bool addDays(sqlite3_context* ctx, const QString& text, sqlite3_value* days, int sign)
+bool addDays(sqlite3_context* ctx, const QString& text, const Value& days, int sign)
 {
     static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]|$)"));
     if (!iso.match(text).hasMatch())
@@ -56,7 +103,7 @@ bool addDays(sqlite3_context* ctx, const QString& text, sqlite3_value* days, int
     const QDateTime dt = parseDate(text);
     if (!dt.isValid())
         return false;
-    resultText(ctx, formatIso(dt.addMSecs(qint64(sign * sqlite3_value_double(days) * 86400000.0))));
+    resultText(ctx, formatIso(dt.addMSecs(toInteger(sign * days.d * 86400000.0))));
     return true;
 }
 
@@ -87,11 +134,20 @@ bool multiplyOverflows(qint64 a, qint64 b, qint64* r)
     return __builtin_mul_overflow(a, b, r);
 }
 
-// A text operand converted to the type of the number beside it; false after raising the error.
-bool converted(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* number, qint64* i, double* d)
+// Integer division toward zero, as both engines divide; the smallest bigint over -1 has no quotient.
+bool divideOverflows(qint64 a, qint64 b, qint64* r)
 {
-    const QString s = argText(text);
-    if (sqlite3_value_type(number) == SQLITE_INTEGER) {
+    if (a == std::numeric_limits<qint64>::min() && b == -1)
+        return true;
+    *r = a / b;
+    return false;
+}
+
+// A text operand converted to the type of the number beside it; false after raising the error.
+bool converted(sqlite3_context* ctx, const Value& text, const Value& number, qint64* i, double* d)
+{
+    const QString s = text.string();
+    if (number.type == SQLITE_INTEGER) {
         if (textInteger(s, i))
             return true;
         resultError(ctx, errors::valueNotConverted(s, QStringLiteral("int")));
@@ -103,93 +159,183 @@ bool converted(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* number,
     return false;
 }
 
-template <typename Checked>
-void arithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v, Checked checked,
-                double (*real)(double, double))
-{
-    if (isNull(v[0]) || isNull(v[1]))
-        return sqlite3_result_null(ctx);
-    const bool intRange = argc > 2 && sqlite3_value_int(v[2]) != 0;
+// The two operands as numbers, both integers or both doubles.
+struct Operands {
     qint64 i[2] = {0, 0};
     double d[2] = {0, 0};
     bool integer = true;
-    for (int n = 0; n < 2; ++n) {
-        sqlite3_value* x = v[n];
-        sqlite3_value* other = v[1 - n];
-        if (isText(x)) {
-            if (!converted(ctx, x, other, &i[n], &d[n]))
-                return;
-            integer = integer && sqlite3_value_type(other) == SQLITE_INTEGER;
-            d[n] = integer ? double(i[n]) : d[n];
-        } else if (sqlite3_value_type(x) == SQLITE_INTEGER) {
-            i[n] = sqlite3_value_int64(x);
-            d[n] = double(i[n]);
+};
+
+// False after giving the result: NULL beside a NULL, or the error of a text that is no number.
+bool numbers(sqlite3_context* ctx, const Value& l, const Value& r, Operands* n)
+{
+    if (l.isNull() || r.isNull()) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    const Value* v[2] = {&l, &r};
+    for (int k = 0; k < 2; ++k) {
+        const Value& x = *v[k];
+        const Value& other = *v[1 - k];
+        if (x.isText()) {
+            if (!converted(ctx, x, other, &n->i[k], &n->d[k]))
+                return false;
+            n->integer = n->integer && other.type == SQLITE_INTEGER;
+            n->d[k] = n->integer ? double(n->i[k]) : n->d[k];
+        } else if (x.type == SQLITE_INTEGER) {
+            n->i[k] = x.i;
+            n->d[k] = x.d;
         } else {
-            integer = false;
-            d[n] = sqlite3_value_double(x);
+            n->integer = false;
+            n->d[k] = x.d;
         }
     }
-    if (integer)
-        return integerResult(ctx, i[0], i[1], intRange, checked);
-    sqlite3_result_double(ctx, real(d[0], d[1]));
+    return true;
+}
+
+template <typename Checked>
+void arithmetic(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, Checked checked,
+                double (*real)(double, double))
+{
+    Operands n;
+    if (!numbers(ctx, l, r, &n))
+        return;
+    if (n.integer)
+        return integerResult(ctx, n.i[0], n.i[1], intRange, checked);
+    sqlite3_result_double(ctx, real(n.d[0], n.d[1]));
+}
+
+void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
+{
+    if (l.isNull() || r.isNull())
+        return sqlite3_result_null(ctx);
+    if (l.isText() && r.isText()) {
+        const QByteArray joined = QByteArray(l.text, l.bytes) + QByteArray(r.text, r.bytes);
+        return sqlite3_result_text(ctx, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
+    }
+    if (l.isText() != r.isText() && addDays(ctx, (l.isText() ? l : r).string(), l.isText() ? r : l, 1))
+        return;
+    arithmetic(ctx, intRange, l, r, addOverflows, [](double a, double b) { return a + b; });
+}
+
+void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
+{
+    if (l.isText() && !r.isNull() && !r.isText() && addDays(ctx, l.string(), r, -1))
+        return;
+    arithmetic(ctx, intRange, l, r, subtractOverflows, [](double a, double b) { return a - b; });
+}
+
+void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
+{
+    arithmetic(ctx, intRange, l, r, multiplyOverflows, [](double a, double b) { return a * b; });
+}
+
+// A NULL on either side gives NULL before the divisor is looked at: NULL / 0 is NULL on the server.
+void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool remainder)
+{
+    Operands n;
+    if (!numbers(ctx, l, r, &n))
+        return;
+    if (n.integer ? n.i[1] == 0 : n.d[1] == 0.0)
+        return resultError(ctx, errors::divideByZero());
+    if (n.integer && remainder)
+        return sqlite3_result_int64(ctx, n.i[1] == -1 ? 0 : n.i[0] % n.i[1]);
+    if (n.integer)
+        return integerResult(ctx, n.i[0], n.i[1], intRange, divideOverflows);
+    if (!remainder)
+        return sqlite3_result_double(ctx, n.d[0] / n.d[1]);
+    // `%` of decimals on their integer parts, as SQLite's own operator computes it.
+    const qint64 a = toInteger(n.d[0]);
+    const qint64 b = toInteger(n.d[1]);
+    if (b == 0)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_double(ctx, double(b == -1 ? 0 : a % b));
+}
+
+// The value `->` hands to `->>`: operation, int range, SQLite type, then the value's bytes.
+constexpr int kHeader = 3;
+
+bool readOperation(const char* op, int bytes, char* sign, bool* intRange)
+{
+    *intRange = bytes == 4 && std::memcmp(op, "int", 3) == 0;
+    if (!(bytes == 1 || *intRange))
+        return false;
+    *sign = op[bytes - 1];
+    return std::strchr("+-*/%", *sign) != nullptr && *sign != 0;
+}
+
+SqlError notAnOperation()
+{
+    return errors::notOnEmbeddedEngine(QStringLiteral("The -> operator"));
 }
 
 } // namespace
 
-void fnAdd(sqlite3_context* ctx, int argc, sqlite3_value** v)
+void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    if (isNull(v[0]) || isNull(v[1]))
-        return sqlite3_result_null(ctx);
-    const bool text0 = isText(v[0]);
-    const bool text1 = isText(v[1]);
-    if (text0 && text1) {
-        const QByteArray joined =
-            QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0])) +
-            QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[1])), sqlite3_value_bytes(v[1]));
-        return sqlite3_result_text(ctx, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
-    }
-    if (text0 != text1 && addDays(ctx, argText(text0 ? v[0] : v[1]), text0 ? v[1] : v[0], 1))
-        return;
-    arithmetic(ctx, argc, v, addOverflows, [](double a, double b) { return a + b; });
+    const Value op = valueOf(v[1]);
+    char sign = 0;
+    bool intRange = false;
+    if (op.type != SQLITE_TEXT || !readOperation(op.text, op.bytes, &sign, &intRange))
+        return resultError(ctx, notAnOperation());
+    const Value left = valueOf(v[0]);
+    QByteArray packed;
+    packed.reserve(kHeader + 8);
+    packed += sign;
+    packed += char(intRange ? 1 : 0);
+    packed += char(left.type);
+    if (left.type == SQLITE_INTEGER)
+        packed.append(reinterpret_cast<const char*>(&left.i), sizeof left.i);
+    else if (left.type == SQLITE_FLOAT)
+        packed.append(reinterpret_cast<const char*>(&left.d), sizeof left.d);
+    else if (left.isText())
+        packed.append(left.text, left.bytes);
+    sqlite3_result_blob(ctx, packed.constData(), int(packed.size()), SQLITE_TRANSIENT);
 }
 
-void fnSubtract(sqlite3_context* ctx, int argc, sqlite3_value** v)
+void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    if (isText(v[0]) && !isNull(v[1]) && !isText(v[1]) && addDays(ctx, argText(v[0]), v[1], -1))
-        return;
-    arithmetic(ctx, argc, v, subtractOverflows, [](double a, double b) { return a - b; });
-}
-
-void fnMultiply(sqlite3_context* ctx, int argc, sqlite3_value** v)
-{
-    arithmetic(ctx, argc, v, multiplyOverflows, [](double a, double b) { return a * b; });
-}
-
-void fnDivisor(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    sqlite3_value* x = v[0];
-    switch (sqlite3_value_type(x)) {
+    const int bytes = sqlite3_value_type(v[0]) == SQLITE_BLOB ? sqlite3_value_bytes(v[0]) : 0;
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(v[0]));
+    if (bytes < kHeader || !p || !std::strchr("+-*/%", p[0]) || p[0] == 0)
+        return resultError(ctx, notAnOperation());
+    Value l;
+    l.type = p[2];
+    const int size = bytes - kHeader;
+    switch (l.type) {
     case SQLITE_INTEGER:
-        if (sqlite3_value_int64(x) == 0)
-            return resultError(ctx, errors::divideByZero());
-        break;
     case SQLITE_FLOAT:
-        if (sqlite3_value_double(x) == 0.0)
-            return resultError(ctx, errors::divideByZero());
+        if (size != 8)
+            return resultError(ctx, notAnOperation());
+        if (l.type == SQLITE_INTEGER) {
+            std::memcpy(&l.i, p + kHeader, sizeof l.i);
+            l.d = double(l.i);
+        } else {
+            std::memcpy(&l.d, p + kHeader, sizeof l.d);
+        }
         break;
-    case SQLITE_TEXT: {
-        const QString s = argText(x);
-        double d = 0;
-        if (!textNumber(s, &d))
-            return resultError(ctx, errors::valueNotConverted(s, QStringLiteral("int")));
-        if (d == 0.0)
-            return resultError(ctx, errors::divideByZero());
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        l.text = p + kHeader;
+        l.bytes = size;
         break;
-    }
+    case SQLITE_NULL:
+        break;
     default:
-        break;
+        return resultError(ctx, notAnOperation());
     }
-    sqlite3_result_value(ctx, x);
+    const bool intRange = p[1] != 0;
+    const Value r = valueOf(v[1]);
+    switch (p[0]) {
+    case '+':
+        return add(ctx, intRange, l, r);
+    case '-':
+        return subtract(ctx, intRange, l, r);
+    case '*':
+        return multiply(ctx, intRange, l, r);
+    default:
+        return divide(ctx, intRange, l, r, p[0] == '%');
+    }
 }
 
 // AVG -------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@ enum class Kind { Unknown, Int, BigInt, Number, Text };
 struct Operand {
     Toks toks;
     Kind kind = Kind::Unknown;
+    bool chained = false; // a chain of -> ->> or || that SQLite reads from the left as one operand
 };
 
 bool isInteger(Kind k)
@@ -76,38 +77,72 @@ Kind functionKind(const QString& upper, const Toks& call)
     return Kind::Unknown;
 }
 
-// A call of one of the layer's functions on the operands' tokens, in order.
-Operand call(const char* function, std::initializer_list<const Toks*> args, Kind kind)
+// Whether SQLite reads the tokens as one operand before any binary operator: a literal, a name, a call or a
+// parenthesis, with signs before it and a COLLATE after it.
+bool isUnit(const Toks& t)
 {
-    Operand out;
-    const Toks& first = **args.begin();
-    Token f = raw(QLatin1String(function), first.empty() || first.front().spaceBefore);
-    f.upper = f.text.toUpper();
-    out.toks.push_back(f);
-    out.toks.push_back(op("("));
-    for (const Toks* a : args) {
-        if (a != &first)
-            out.toks.push_back(op(","));
-        const size_t at = out.toks.size();
-        out.toks.insert(out.toks.end(), a->begin(), a->end());
-        if (at < out.toks.size())
-            out.toks[at].spaceBefore = a != &first;
+    size_t k = 0;
+    while (k < t.size() && (t[k].isOp("-") || t[k].isOp("+")))
+        ++k;
+    if (k >= t.size())
+        return false;
+    if (t[k].isOp("(")) {
+        k = matchParen(t, k);
+        if (k == npos)
+            return false;
+        ++k;
+    } else if (t[k].kind == Token::Word && t[k].is("CASE")) {
+        return false;
+    } else if (t[k].kind == Token::Op && !t[k].isOp("?")) {
+        return false;
+    } else {
+        ++k;
+        while (k + 1 < t.size() && t[k].isOp(".") && !t[k + 1].isOp("("))
+            k += 2;
+        if (k < t.size() && t[k].isOp("(")) {
+            k = matchParen(t, k);
+            if (k == npos)
+                return false;
+            ++k;
+        }
     }
-    out.toks.push_back(op(")"));
-    out.kind = kind;
-    return out;
+    if (k + 1 < t.size() && t[k].is("COLLATE"))
+        k += 2;
+    return k == t.size();
 }
 
-// The last argument of a checked operation whose operands are both int on the server.
-const Toks& intRange()
+void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
 {
-    static const Toks one = [] {
-        Token t;
-        t.kind = Token::Number;
-        t.text = QStringLiteral("1");
-        return Toks{t};
-    }();
-    return one;
+    if (bare) {
+        const size_t at = out.size();
+        out.insert(out.end(), o.toks.begin(), o.toks.end());
+        if (at < out.size())
+            out[at].spaceBefore = space;
+        return;
+    }
+    out.push_back(op("(", space));
+    const size_t at = out.size();
+    out.insert(out.end(), o.toks.begin(), o.toks.end());
+    if (at < out.size())
+        out[at].spaceBefore = false;
+    out.push_back(op(")"));
+}
+
+// A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
+// other and from the left, so a left operand that is itself such a chain needs no parentheses.
+Operand checked(const Operand& l, const Token& sign, const Operand& r, bool intRange, Kind kind)
+{
+    Operand out;
+    out.toks.reserve(l.toks.size() + r.toks.size() + 7);
+    const bool space = !l.toks.empty() && l.toks.front().spaceBefore;
+    appendOperand(out.toks, l, l.chained || isUnit(l.toks), space);
+    out.toks.push_back(op("->", true));
+    out.toks.push_back(str(intRange ? QLatin1String("int") + sign.text : sign.text));
+    out.toks.push_back(op("->>", true));
+    appendOperand(out.toks, r, isUnit(r.toks), true);
+    out.kind = kind;
+    out.chained = true;
+    return out;
 }
 
 Operand joined(const Operand& left, const Token& sign, const Operand& right, Kind kind)
@@ -116,6 +151,7 @@ Operand joined(const Operand& left, const Token& sign, const Operand& right, Kin
     out.toks.push_back(sign);
     out.toks.insert(out.toks.end(), right.toks.begin(), right.toks.end());
     out.kind = kind;
+    out.chained = false;
     return out;
 }
 
@@ -126,21 +162,19 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
     const bool ints = l.kind == Kind::Int && r.kind == Kind::Int;
     const Kind integer = ints ? Kind::Int : Kind::BigInt;
     const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
-    if (sign.isOp("/") || sign.isOp("%")) {
-        const Operand divisor = call("tsql_divisor", {&r.toks}, r.kind);
-        return joined(l, sign, divisor, integers ? integer : numbers ? Kind::Number : Kind::Unknown);
-    }
+    if (sign.isOp("/") || sign.isOp("%"))
+        return checked(l, sign, r, ints, integers ? integer : numbers ? Kind::Number : Kind::Unknown);
     if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
         Token join = sign;
         join.text = QStringLiteral("||");
-        return joined(l, join, r, Kind::Text);
+        // texts are literals, calls, parentheses or joins: || reads them as SQL Server's + does
+        Operand out = joined(l, join, r, Kind::Text);
+        out.chained = true;
+        return out;
     }
     if (numbers && !integers) // decimals and floats: SQLite's own arithmetic
         return joined(l, sign, r, Kind::Number);
-    const char* function = sign.isOp("+") ? "tsql_add" : sign.isOp("-") ? "tsql_subtract" : "tsql_multiply";
-    if (ints)
-        return call(function, {&l.toks, &r.toks, &intRange()}, integer);
-    return call(function, {&l.toks, &r.toks}, integers ? integer : Kind::Unknown);
+    return checked(l, sign, r, ints, integers ? integer : Kind::Unknown);
 }
 
 class Level {
@@ -343,7 +377,51 @@ QStringList sourceTables(const Toks& t, std::vector<Source>* sources)
     return tables;
 }
 
+bool isAggregate(const Toks& t, size_t k, size_t to)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("AVG"),     QStringLiteral("SUM"),          QStringLiteral("MIN"),
+        QStringLiteral("MAX"),     QStringLiteral("COUNT"),        QStringLiteral("COUNT_BIG"),
+        QStringLiteral("STDEV"),   QStringLiteral("STDEVP"),       QStringLiteral("VAR"),
+        QStringLiteral("VARP"),    QStringLiteral("CHECKSUM_AGG"), QStringLiteral("STRING_AGG"),
+        QStringLiteral("GROUPING")};
+    return t[k].kind == Token::Word && k + 1 < to && t[k + 1].isOp("(") && !(k > 0 && t[k - 1].isOp(".")) &&
+           names.contains(t[k].upper);
+}
+
 } // namespace
+
+// SQL Server refuses an aggregate over an expression holding an aggregate or a subquery (130); an aggregate
+// with OVER may enclose a grouped one.
+bool nestedAggregate(const Toks& t, size_t from, size_t to)
+{
+    std::optional<bool> balanced; // looked at once an aggregate comes
+    for (size_t k = from; k < to; ++k) {
+        if (!isAggregate(t, k, to))
+            continue;
+        if (!balanced) {
+            int open = 0;
+            for (size_t j = from; j < to; ++j)
+                open += t[j].isOp("(") ? 1 : t[j].isOp(")") ? -1 : 0;
+            balanced = open == 0;
+        }
+        if (!*balanced) // the server reports the syntax of such a text first
+            return false;
+        const size_t close = matchParen(t, k + 1);
+        if (close == npos || close >= to || (close + 1 < to && t[close + 1].is("OVER")))
+            continue;
+        for (size_t j = k + 2; j < close; ++j) {
+            if (t[j].is("SELECT"))
+                return true;
+            if (isAggregate(t, j, close)) {
+                const size_t inner = matchParen(t, j + 1);
+                if (inner != npos && !(inner + 1 < close && t[inner + 1].is("OVER")))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
 
 // AVG of an integer is an integer: of an expression whose form says so, and of a column whose declared
 // type, looked up when the statement runs, says so.
@@ -360,6 +438,8 @@ Toks rewriteAverages(const Toks& t)
     Toks out;
     size_t copied = 0;
     for (const size_t k : at) {
+        if (k < copied) // inside an average already rewritten
+            continue;
         const size_t close = matchParen(t, k + 1);
         if (close == npos || close == k + 2 || t[k + 2].is("DISTINCT") || t[k + 2].is("ALL") ||
             (close + 1 < t.size() && t[close + 1].is("OVER")))

@@ -420,8 +420,15 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     recordsAffected_ = -1;
     rows_.reset();
     const std::vector<quint64> levelsAtStart = openLevels();
-    const auto program = compiled(tsql);
-    result.ok = run(*program);
+    // No statement text, however malformed, may end the program: what the layer throws fails the statement.
+    try {
+        const auto program = compiled(tsql);
+        result.ok = run(*program);
+    } catch (const std::exception& x) {
+        result.ok = fail(errors::layerFailure(x.what()));
+    } catch (...) {
+        result.ok = fail(errors::layerFailure("unknown"));
+    }
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))
         result.ok = false;
     // The engine stops a batch at its first error, so a COMMIT further on never ran: what the batch began is
@@ -472,7 +479,12 @@ SqliteTsql::OpenTransaction SqliteTsql::openTransaction() const
 
 QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)
 {
-    const Program p = translate(tsql, currentDb);
+    Program p;
+    try {
+        p = translate(tsql, currentDb);
+    } catch (const std::exception&) {
+        return QString();
+    }
     for (const Step& s : p)
         if (s.kind == Step::Sql || s.kind == Step::If)
             return s.sql;

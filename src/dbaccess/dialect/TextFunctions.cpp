@@ -43,6 +43,19 @@ void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_int64(ctx, at < 0 ? 0 : at + 1);
 }
 
+// The text searched for is found whatever its case, accents still told apart, as under the database's
+// collation; SQLite's own REPLACE minds case.
+void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]) || isNull(v[2]))
+        return sqlite3_result_null(ctx);
+    const QString in = argText(v[0]);
+    const QString find = argText(v[1]);
+    if (find.isEmpty() || !in.contains(find, Qt::CaseInsensitive))
+        return resultText(ctx, in);
+    resultText(ctx, QString(in).replace(find, argText(v[2]), Qt::CaseInsensitive));
+}
+
 void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]) || isNull(v[1]))

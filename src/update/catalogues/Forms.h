@@ -31,7 +31,9 @@
 //   when(errorsEmpty(), {...})                          guard; conditions: soloClear(), notAutomatic(),
 //       tableMissing(t), tableExists(t), columnMissing(t, c), errorsEmpty(), settingEmpty(k),
 //       settingEquals(k, v), statisticsOpen(); `!cond` negates
-//   onStatistics({statsSql(...)})                       statistics reopened first; closed: left out, logged
+//   onStatistics({statsSql(...)})                       statistics reopened first; missing or unreadable:
+//   left
+//                                                       out, logged; held by another program: the run stops
 //   question("text", {yes...}, {no...})                 Yes/No box, automatic answer No (title, style after)
 //   stoppingQuestion("text", {yes...}, {no...})         No ends the catalogue and the run (`NoActualizar`)
 //   logLine({"Actualizando...", kKey})                  a log line; kKey is the key of the pass
@@ -290,9 +292,9 @@ Action triggersOffOrStop(const QString& table, Actions body);
 // error notice; a row still without a free colour after a bound of draws is left as it is, with a log line.
 Action colourWalk();
 
-// Opens the statistics database again (`ModGlobal.VerificaConexionBQ`) and runs `body` when it is open; while
-// it stays closed the body is left out with a log line, instead of each action failing on a closed
-// connection.
+// Opens the statistics database again (`ModGlobal.VerificaConexionBQ`) and runs `body` when it is open. One
+// that is missing or cannot be read leaves the body out with a log line saying which and why, instead of each
+// action failing on a closed connection; one another program holds stops the run as a lock conflict.
 Actions onStatistics(Actions body);
 
 // Several action lists, one after the other.

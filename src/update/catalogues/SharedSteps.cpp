@@ -155,13 +155,10 @@ Action colourWalk()
 
 Actions onStatistics(Actions body)
 {
-    return {Custom{QStringLiteral("VerificaConexionBQ"),
-                   [](UpdateRun& run) { ModGlobal::VerificaConexionBQ(run.session()); }},
-            Guard{!statisticsOpen(),
-                  {LogLine{{QStringLiteral("Sin conexion con la base de estadisticas: el paso "),
-                            QString::fromUtf8(kKey), QStringLiteral(" no la actualiza")},
-                           /*skippedStatistics=*/true}}},
-            Guard{statisticsOpen(), std::move(body)}};
+    return {
+        Custom{QStringLiteral("VerificaConexionBQ"),
+               [](UpdateRun& run) { run.statisticsOpened(ModGlobal::VerificaConexionBQ(run.session())); }},
+        Guard{statisticsOpen(), std::move(body)}};
 }
 
 } // namespace forms

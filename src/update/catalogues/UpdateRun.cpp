@@ -506,6 +506,18 @@ private:
     int exceptions_;
 };
 
+// A step's statistics transaction, rolled back however the step is left before it committed.
+class StepStatisticsScope {
+public:
+    explicit StepStatisticsScope(UpdateRun& run) : run_(run) { run_.statisticsWork_.reset(); }
+    ~StepStatisticsScope() { run_.statisticsWork_.reset(); }
+    StepStatisticsScope(const StepStatisticsScope&) = delete;
+    StepStatisticsScope& operator=(const StepStatisticsScope&) = delete;
+
+private:
+    UpdateRun& run_;
+};
+
 void UpdateRun::runCatalogue(const Catalogue& catalogue, QString& UltimaFecha, bool& Pregunta,
                              bool& NoActualizar)
 {
@@ -580,6 +592,7 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             const Step* step = pass.step;
             // Rolled back if the step does not get as far as its commit (a stop, or the program ends).
             std::optional<dbaccess::Transaction> tx;
+            const StepStatisticsScope statistics(*this);
             beginStep(tx, step->atomicity);
             state_.keyWritten = false;
             state_.nextKey = step->next;
@@ -588,9 +601,11 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
                 muestra(key);
             ++state_.tally.stepsRun;
             runActions(step->actions);
+            commitStatisticsWork();
             if (state_.endCatalogue) {
                 // What ran before the No stays, as it always has; the key stays at this step.
                 commitStep(tx);
+                forgetStatisticsWork();
                 state_.endCatalogue = false;
                 state_.endedByQuestion = true;
                 state_.stoppedAt = key;
@@ -603,6 +618,7 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
             if (!state_.keyWritten)
                 GrabaFecha(step->next);
             commitStep(tx);
+            forgetStatisticsWork();
             setBusy(false);
             if (catalogue.leaveAfterLastStep && step == &catalogue.steps.back())
                 break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/Transaction.h"
 #include "update/catalogues/RunTally.h"
 #include "update/catalogues/Step.h"
 
@@ -16,8 +17,10 @@ class Session;
 }
 namespace dbaccess {
 class DB_Dll;
-class Transaction;
 } // namespace dbaccess
+namespace ModGlobal {
+struct StatisticsOpening;
+}
 namespace ado {
 struct Error;
 }
@@ -113,6 +116,10 @@ public:
     void recordFailure(const QString& what, const ado::Error& error);
     // A failure whose line the caller logged itself: counted for the summary and the exit status.
     void countFailure() { ++state_.tally.statementsFailed; }
+    // What a step does with the opening of the statistics database: a locked one stops the run as a lock
+    // conflict (the key stays); a missing or unreadable one is logged with its reason and the step's
+    // statistics work counted as left undone.
+    void statisticsOpened(const ModGlobal::StatisticsOpening& opening);
     // Whether a step of the current catalogue with this setting of its own commits together with its key.
     bool atomicHere(std::optional<Atomicity> own) const;
     // Test seam: runs between a step's actions and its key write (where a crash must not leave half a step).
@@ -169,6 +176,15 @@ private:
     void beginStep(std::optional<dbaccess::Transaction>& tx, std::optional<Atomicity> own);
     void commitStep(std::optional<dbaccess::Transaction>& tx);
     void checkStepLink();
+    // The step's statements on the statistics database run in one transaction there, which also records
+    // (in its TA_CONFIGURACION) that this database's step did them and commits before the step's key write;
+    // the record goes once the step has committed. A step run again after a stop between the two commits
+    // finds the record and does not send them twice.
+    bool statisticsStatementsDue();
+    void commitStatisticsWork();
+    void forgetStatisticsWork();
+    QString statisticsRecord() const;
+    void dropOtherStepsRecords();
     // The main connection's open transaction: the embedded engine's own record of it (levels and which
     // outermost transaction), or @@TRANCOUNT alone on a server; nullopt when it could not be read.
     struct TransactionMark {
@@ -246,6 +262,13 @@ private:
         QString levelLeftOpenBy;
     };
     RunState state_;
+    struct StatisticsWork {
+        std::optional<dbaccess::Transaction> tx;
+        bool doneBefore = false; // committed by a run stopped before the step's own commit
+        bool recorded = false;
+    };
+    std::optional<StatisticsWork> statisticsWork_; // the current step's, once it sent a statement there
+    friend class StepStatisticsScope;
     // The file names of the script folder as last listed, with the folder's change time then.
     struct ScriptFolderListing {
         QString path;

@@ -281,6 +281,8 @@ void UpdateRun::perform(const RunScript& a)
 
 void UpdateRun::perform(const Statement& a)
 {
+    if (a.statistics && !statisticsStatementsDue())
+        return;
     dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
     execute(target, a.sql);
     failedIfErrors(target, QStringLiteral("sentencia ") + shortText(a.sql));

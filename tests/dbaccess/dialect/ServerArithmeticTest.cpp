@@ -33,6 +33,17 @@ TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
         {"SELECT 10 / 4", 2},
         {"SELECT 7.0 / 2", 3.5},
         {"SELECT 10 / NULL", QVariant(QMetaType::fromType<QString>())},
+        // a NULL dividend gives NULL before the divisor is looked at
+        {"SELECT NULL / 0", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT NULL % 0", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT CAST(NULL AS REAL) / 0", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT x / 0 FROM (SELECT CAST(NULL AS int) AS x) y", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT MAX(a) / COUNT(*) FROM N WHERE a > 5", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT a % 0 FROM N", fails, 8134},
+        {"SELECT 7 % 2", 1},
+        {"SELECT -7 % 2", -1},
+        {"SELECT 7.5 % 2", 1.0},
+        {"SELECT 'a' / 1", fails, 245},
         // beyond int and bigint
         {"SELECT 2147483647 + 1", fails, 8115},
         {"SELECT 2147483647 * 2", fails, 8115},
@@ -89,6 +100,34 @@ TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
         {"SELECT COUNT(DISTINCT x) FROM (SELECT 'a' x UNION ALL SELECT 'A')", 1},
         {"SELECT COUNT(*) FROM (SELECT x FROM (SELECT 'b' AS x UNION ALL SELECT 'B') y GROUP BY x) z", 1},
         {"SELECT TOP 1 x FROM (SELECT 'b' AS x UNION ALL SELECT 'A') y ORDER BY x", "A"},
+        // an aggregate of an aggregate or a subquery
+        {"SELECT AVG(LEN(AVG(a))) FROM N", fails, 130},
+        {"SELECT SUM(MAX(a)) FROM N", fails, 130},
+        {"SELECT COUNT((SELECT MAX(a) FROM N)) FROM N", fails, 130},
+        {"SELECT MAX(a) FROM N HAVING SUM(a) > (SELECT MIN(a) FROM N)", 2},
+        {"SELECT SUM(SUM(a)) OVER () FROM N", 3},
+        {"SELECT AVG(LEN(AVG(LEN()))))", fails, 102},
+        // comparisons inside functions under the database's collation: case and trailing blanks ignored,
+        // accents told apart
+        {"SELECT REPLACE('SHELL:Informes.exe', 'shell:', 'shell:Consultas ')",
+         "shell:Consultas Informes.exe"},
+        {"SELECT REPLACE('xAbAB', 'ab', '-')", "x--"},
+        {"SELECT REPLACE('\xc3\x81rbol', '\xc3\xa1', 'a')", "arbol"},
+        {"SELECT REPLACE('ab\xc3\xa1', 'a', 'x')", "xb\xc3\xa1"},
+        {"SELECT REPLACE(s, 'X', 'y') FROM N WHERE a = 1", "y"},
+        {"SELECT NULLIF('a', 'A')", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT NULLIF('a ', 'a')", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT NULLIF('\xc3\xa1', 'a')", "\xc3\xa1"},
+        {"SELECT NULLIF(s, 'X') FROM N WHERE a = 1", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT NULLIF(UPPER(s), 'x ') FROM N WHERE a = 1", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT NULLIF(a, 1) FROM N WHERE a = 1", QVariant(QMetaType::fromType<QString>())},
+        {"SELECT CHARINDEX('SHELL', 'a shell')", 3},
+        {"SELECT CHARINDEX('\xc3\xa1', 'a')", 0},
+        {"SELECT CASE WHEN 'a ' IN ('A') THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN '\xc3\xa1' IN ('a') THEN 1 ELSE 0 END", 0},
+        {"SELECT COUNT(*) FROM N WHERE UPPER(s) IN ('x ')", 1},
+        {"SELECT COUNT(*) FROM N WHERE s IN ('X', 'Y')", 1},
+        {"SELECT CASE WHEN s + 'a' IN ('XA') THEN 1 ELSE 0 END FROM N WHERE a = 1", 1},
         // statements the server refuses
         {"UPDATE N SET a = 3, a = 4", fails, 264},
         {"UPDATE N SET a = 3, s = 'y', A = 4", fails, 264},
@@ -148,6 +187,39 @@ TEST_F(ServerAnswers, RefusedStatementsChangeNothing)
     EXPECT_EQ(scalar("SELECT SUM(a) FROM N").toInt(), 3);
     EXPECT_EQ(native("UPDATE N SET a = 3, a = 4"), 264);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N WHERE a IN (3, 4)").toInt(), 0);
+}
+
+// Thirty levels of nested arithmetic pass, as they do on SQLite's own operators, and keep their checks.
+TEST_F(ServerAnswers, ExpressionsNestThirtyLevelsDeepWithTheirChecks)
+{
+    const auto nested = [](QString inner, const char* left, const char* right) {
+        for (int i = 0; i < 30; ++i)
+            inner = QLatin1String(left) + inner + QLatin1String(right);
+        return inner;
+    };
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ") + nested("a", "(", "*1+0)") + " FROM N WHERE a = 2").toInt(),
+              2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ") + nested("1", "(", "+1)")).toInt(), 31);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ") + nested("1", "(1+", ")")).toInt(), 31);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ") + nested("(1+1)", "(", ")")).toInt(), 2);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT ") + nested("f", "(", "*2-f)") + " FROM N WHERE a = 2").toDouble(),
+        1.5);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM N WHERE ") + nested("a", "(", "*1+0)") + " = 2").toInt(),
+        1);
+    EXPECT_EQ(native(QStringLiteral("SELECT ") + nested("2147483647", "(", "+1)")), 8115);
+    EXPECT_EQ(native(QStringLiteral("SELECT ") + nested("a / 0", "(", "*1+0)") + " FROM N"), 8134);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT ") + nested("NULL / 0", "(", "*1+0)")).isNull());
+}
+
+TEST_F(ServerAnswers, ASecondDefaultOnAColumnIs1781)
+{
+    ok("ALTER TABLE N ADD CONSTRAINT DF_N_a DEFAULT 0 FOR a");
+    EXPECT_EQ(native("ALTER TABLE N ADD CONSTRAINT DF_N_a2 DEFAULT 1 FOR a"), 1781);
+    EXPECT_EQ(native("ALTER TABLE N ADD DEFAULT 1 FOR a"), 1781);
+    EXPECT_EQ(native("ALTER TABLE N ADD DEFAULT 1 FOR nothing"), 1752);
+    ok("ALTER TABLE N ADD DEFAULT 'z' FOR s");
 }
 
 // A literal compared with a column takes the column's collation; only two literals get the layer's, so

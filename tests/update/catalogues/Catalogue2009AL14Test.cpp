@@ -542,6 +542,118 @@ TEST_F(Catalogue2009AL14Test, SoloCamposNuevosFrom15032010AddsColumnsAndSendsOnl
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM TA_TAREAS")), QStringLiteral("0"));
 }
 
+TEST_F(Catalogue2009AL14Test,
+       ARunBrokenOffBetweenTheStatisticsInsertsOf02072011AndTheStepsCommitEndsAsAnUninterruptedRun)
+{
+    struct Crash {};
+    const Catalogue c = stretch(QStringLiteral("02/07/2011"), QStringLiteral("02/07/2011"));
+    const QString statisticsFile = QFileInfo(session.gBaseDatos().gCnn.embeddedFile()).absolutePath() +
+                                   QStringLiteral("/BQ_ESTADISTICAS.sqlite");
+    // Both databases as the step finds them: the key at the step, the support tables made (their scripts are
+    // only recorded here).
+    const auto fresh = [&] {
+        dbaccess::DB_Dll& bq = session.gBaseEstadisticas();
+        if (bq.gOpenFlag) {
+            bq.gCnn.Close();
+            bq.gOpenFlag = false;
+        }
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(statisticsFile + QLatin1String(suffix));
+        QStringList tables;
+        for (const char* t : {"CAB", "DET", "TEMP", "ESTADOS"})
+            tables << QStringLiteral("CREATE TABLE MV_SOPORTE_%1 (numero_ticket nvarchar(10))")
+                          .arg(QLatin1String(t));
+        createStatistics(tables);
+        storeUpdateKey(QStringLiteral("02/07/2011"));
+    };
+    // Every row of both databases, table by table, sorted.
+    const auto both = [&] {
+        QStringList out;
+        const auto dump = [&out](ado::Connection& cnn, const QString& name) {
+            ado::Recordset names;
+            cnn.Execute(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                               "'\\_%' ESCAPE '\\' ORDER BY name"),
+                nullptr, &names);
+            for (; names.State() == ado::adStateOpen && !names.Eof(); names.MoveNext()) {
+                const QString table = names.value(0).toString();
+                ado::Recordset rs;
+                cnn.Execute(QStringLiteral("SELECT * FROM ") + table, nullptr, &rs);
+                QStringList rows;
+                for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext()) {
+                    QStringList f;
+                    for (int i = 0; i < rs.Fields().Count(); ++i)
+                        f << rs.value(i).toString();
+                    rows << name + QLatin1Char('.') + table + QLatin1Char(':') + f.join(QLatin1Char('|'));
+                }
+                rows.sort();
+                out << rows;
+            }
+        };
+        dump(session.gBaseDatos().gCnn, QStringLiteral("EMPRESA"));
+        ado::Connection bq(dbaccess::DB_Dll::environmentFrom(session.settings()));
+        EXPECT_TRUE(
+            bq.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=BQ_ESTADISTICAS;")).ok());
+        dump(bq, QStringLiteral("BQ"));
+        return out;
+    };
+    const auto runOn = [&] {
+        QString ultima;
+        bool pregunta = false;
+        bool noActualizar = false;
+        run->runCatalogue(c, ultima, pregunta, noActualizar);
+    };
+
+    fresh();
+    runOn();
+    const QStringList uninterrupted = both();
+    EXPECT_EQ(uninterrupted.filter(QStringLiteral("BQ.MV_SOPORTE_DET:1")).size(), 2);
+    EXPECT_EQ(uninterrupted.filter(QStringLiteral("BQ.MV_SOPORTE_CAB:1")).size(), 1);
+    EXPECT_TRUE(
+        uninterrupted.contains(QStringLiteral("EMPRESA.TA_CONFIGURACION:FECHAUPDATE|DATOS|10/08/2011||")))
+        << uninterrupted.join(QLatin1Char('\n')).toStdString();
+
+    // Killed with the four inserts sent and not committed, and with them committed but not the step.
+    enum class At { StatisticsCommit, StepCommit };
+    for (const At at : {At::StatisticsCommit, At::StepCommit}) {
+        SCOPED_TRACE(at == At::StatisticsCommit ? "before the statistics commit"
+                                                : "before the step's commit");
+        fresh();
+        newRun();
+        bool crashed = false;
+        int inserts = 0;
+        RecordingLink statistics;
+        statistics.onStatement = [&](ado::Connection& cnn, const QString& sql, qint64* affected,
+                                     ado::Recordset* rs) -> std::optional<ado::Status> {
+            if (at == At::StatisticsCommit && sql.startsWith(QLatin1String("insert into MV_SOPORTE")) &&
+                ++inserts == 4) {
+                dbaccess::ConnectionLink().execute(cnn, sql, affected, rs);
+                crashed = true;
+                throw Crash{};
+            }
+            return std::nullopt;
+        };
+        session.gBaseEstadisticas().setLink(&statistics);
+        if (at == At::StepCommit)
+            run->beforeKeyWrite = [&](const Catalogue&, const QString&) {
+                crashed = true;
+                throw Crash{};
+            };
+        EXPECT_THROW(runOn(), Crash);
+        session.gBaseEstadisticas().setLink(nullptr);
+        EXPECT_TRUE(crashed);
+        EXPECT_EQ(statistics.statements.filter(QStringLiteral("insert into MV_SOPORTE")).size(), 4);
+        EXPECT_EQ(key(), QStringLiteral("02/07/2011"));
+
+        newRun();
+        runOn();
+        EXPECT_EQ(key(), QStringLiteral("10/08/2011"));
+        const QStringList restarted = both();
+        EXPECT_EQ(restarted.join(QLatin1Char('\n')).toStdString(),
+                  uninterrupted.join(QLatin1Char('\n')).toStdString());
+    }
+}
+
 TEST_F(Catalogue2009AL14Test, PrimaryKeyDropOf21112010LeavesTheDatabaseReadable)
 {
     exec(QStringLiteral("CREATE TABLE MA_CUENTAS_AUTOCPTES (ID int NOT NULL, CUENTA nvarchar(20) NULL, "

@@ -1,0 +1,121 @@
+#pragma once
+
+// Seeded statement texts for the layer: the corpus's statements with pieces of T-SQL inserted, removed,
+// repeated or taken from another statement.
+
+#include <QString>
+
+#include <iterator>
+#include <random>
+#include <vector>
+
+namespace dialect::fuzz {
+
+inline QString mutate(QString s, const std::vector<QString>& seeds, std::mt19937& rng)
+{
+    static const char* const pieces[] = {
+        "(",
+        ")",
+        ",",
+        "'",
+        "''",
+        "N'",
+        "[",
+        "]",
+        "\"",
+        ";",
+        "\n",
+        " ",
+        "/*",
+        "*/",
+        "--",
+        "@x",
+        "@@ROWCOUNT",
+        "#t",
+        ".",
+        "+",
+        "-",
+        "*",
+        "/",
+        "%",
+        "=",
+        "<>",
+        ">=",
+        "->",
+        "->>",
+        "||",
+        " 0",
+        " 1",
+        " NULL",
+        " 2147483647",
+        " 1.5",
+        " 'a'",
+        " AVG(",
+        " LEN(",
+        " SUM(",
+        " COUNT(*)",
+        " MAX(",
+        " CASE WHEN ",
+        " THEN ",
+        " ELSE ",
+        " END",
+        " SELECT ",
+        " FROM ",
+        " WHERE ",
+        " AND ",
+        " OR ",
+        " NOT ",
+        " IN (",
+        " AS ",
+        " TOP 3 ",
+        " DISTINCT ",
+        " GROUP BY ",
+        " ORDER BY ",
+        " OVER (",
+        " UNION ",
+        " COLLATE Latin1_General_CS_AS ",
+        " NULLIF(",
+        " REPLACE(",
+        " CONVERT(varchar(10), ",
+        " CAST(",
+        " DATEADD(day, ",
+        " GO\n",
+        " BEGIN ",
+        " IF ",
+        " EXISTS (",
+        " ISNULL(",
+        " DEFAULT ",
+        " TABLE ",
+        " INTO ",
+        " VALUES (",
+        " SET ",
+        " BEGIN TRAN ",
+        " COMMIT ",
+        " ROLLBACK ",
+    };
+    auto pick = [&](size_t n) { return size_t(rng() % unsigned(n)); };
+    const int edits = 1 + int(rng() % 4);
+    for (int e = 0; e < edits; ++e) {
+        const qsizetype at = s.isEmpty() ? 0 : qsizetype(pick(size_t(s.size()) + 1));
+        switch (rng() % 5) {
+        case 0:
+        case 1:
+            s.insert(at, QString::fromLatin1(pieces[pick(std::size(pieces))]));
+            break;
+        case 2:
+            s.remove(at, 1 + qsizetype(rng() % 12));
+            break;
+        case 3:
+            s.insert(at, s.mid(at, 1 + qsizetype(rng() % 24)));
+            break;
+        default: {
+            const QString& other = seeds[pick(seeds.size())];
+            const qsizetype from = other.isEmpty() ? 0 : qsizetype(pick(size_t(other.size())));
+            s.insert(at, other.mid(from, 1 + qsizetype(rng() % 40)));
+        }
+        }
+    }
+    return s;
+}
+
+} // namespace dialect::fuzz
