@@ -1,4 +1,5 @@
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/frmAcceso.h"
 #include "dialogs/FrmMsgBox.h"
 #include "dialogs/StyleService.h"
@@ -112,7 +113,9 @@ int main(int processArgc, char** processArgv)
     std::unique_ptr<platform::QtOperator> screenOperator;
     std::unique_ptr<platform::Operator> op;
     if (headless) {
-        op = std::make_unique<platform::AutomaticOperator>(say);
+        // Prompts may quote a statement: its secrets are masked as the T-SQL layer reads them.
+        op = std::make_unique<platform::AutomaticOperator>(
+            [say](const QString& line) { say(dialect::maskSecrets(line)); });
     } else {
         screenOperator = std::make_unique<platform::QtOperator>();
         op = std::make_unique<dialogs::NoticeWindowOperator>(*screenOperator, &style);

@@ -67,6 +67,7 @@ ado::Environment DB_Dll::environmentFrom(const platform::Settings& settings)
     env.embeddedThroughOdbc =
         settings.flag(section, QStringLiteral("EmbeddedThroughOdbc"), env.embeddedThroughOdbc);
     env.sqliteOdbcDriver = settings.text(section, QStringLiteral("SqliteOdbcDriver"), env.sqliteOdbcDriver);
+    env.filesSharedWithGroup = settings.filesSharedWithGroup();
     return env;
 }
 

@@ -1,6 +1,6 @@
 #include "dbaccess/ErrorLog.h"
 
-#include "platform/Text.h"
+#include "dbaccess/dialect/Secrets.h"
 #include "platform/TextCodec.h"
 
 namespace dbaccess {
@@ -36,13 +36,13 @@ QString errorLogLine(const QDateTime& when, const QString& routine, const QStrin
     const QString routineField = routine.isNull() ? QString() : (QStringLiteral(" - ") + routine).trimmed();
     return when.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') +
            when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Rutina: ") + routineField +
-           QStringLiteral(" Mensaje ") + platform::text::maskSecrets(prompt.trimmed()) +
+           QStringLiteral(" Mensaje ") + dialect::maskSecrets(prompt.trimmed()) +
            QStringLiteral(" Respondio : ") + errorLogAnswerWord(answer);
 }
 
-bool appendErrorLogLine(const QString& path, const QString& line)
+bool appendErrorLogLine(const QString& path, const QString& line, QString* problem)
 {
-    return platform::appendWindows1252File(path, line + QStringLiteral("\r\n"));
+    return platform::appendWindows1252File(path, line + QStringLiteral("\r\n"), problem);
 }
 
 } // namespace dbaccess

@@ -17,7 +17,8 @@ QString errorLogPrompt(int number, const QString& description);
 // the prompt and the answer word. Passwords in the prompt are shown as "***".
 QString errorLogLine(const QDateTime& when, const QString& routine, const QString& prompt, int answer);
 
-// Appends the line with CR LF, in Windows-1252, creating the file; false when it cannot be written.
-bool appendErrorLogLine(const QString& path, const QString& line);
+// Appends the line with CR LF, in Windows-1252, creating the file; false (and *problem) when it cannot be
+// written, a file that is a link or not the user's own included.
+bool appendErrorLogLine(const QString& path, const QString& line, QString* problem = nullptr);
 
 } // namespace dbaccess

@@ -116,7 +116,7 @@ ado::Status RegistraBase(const QString& programFolder, const QString& Nombre, co
     bytes += "\r\n";
 
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!platform::openSettingsFileForReplace(out) || out.write(bytes) != bytes.size() || !out.commit())
         return fileError(out.errorString());
     return {};
 }

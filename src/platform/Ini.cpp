@@ -1,5 +1,6 @@
 #include "platform/Ini.h"
 
+#include "platform/Paths.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
@@ -212,7 +213,7 @@ IniDocument IniFile::load() const
 bool IniFile::save(const IniDocument& doc) const
 {
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly) || f.write(doc.bytes()) != doc.bytes().size() || !f.commit()) {
+    if (!openSettingsFileForReplace(f) || f.write(doc.bytes()) != doc.bytes().size() || !f.commit()) {
         error_ = f.errorString();
         return false;
     }

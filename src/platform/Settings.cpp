@@ -139,6 +139,11 @@ QString Settings::dataFolder() const
     return withTrailingSeparator(QDir::cleanPath(folder));
 }
 
+bool Settings::filesSharedWithGroup() const
+{
+    return flag(QStringLiteral("Security"), QStringLiteral("SharedWithGroup"), false);
+}
+
 QString Settings::keyFile() const
 {
     QString file = text(QStringLiteral("Security"), QStringLiteral("KeyFile"), QString()).trimmed();

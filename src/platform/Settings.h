@@ -45,6 +45,10 @@ public:
     // The folder of the embedded engine's databases: ACTUALIZADOR_DATA_DIR, else [Database] DataFolder,
     // else the program folder. Ends in one separator.
     QString dataFolder() const;
+    // [Security] SharedWithGroup: the files the program creates for its data (databases, their journals, the
+    // server catalogue, the lock file) are given to the owner's group too, for installations where several
+    // accounts use one database. Off: the owner's only.
+    bool filesSharedWithGroup() const;
     // The password codec's key: [Security] KeyFile, else ".actualizador.key" in the data folder.
     QString keyFile() const;
 
@@ -67,7 +71,7 @@ private:
     mutable std::optional<Stamp> parsed_;
     mutable QHash<QString, QString> values_; // IniDocument::indexKey
     mutable quint64 revision_ = 0;
-    QHash<QString, QString> overrides_;      // IniDocument::indexKey
+    QHash<QString, QString> overrides_; // IniDocument::indexKey
     std::function<void(const QString&)> warn_;
 };
 

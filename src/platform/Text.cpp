@@ -160,47 +160,20 @@ QString maskParameterPasswords(const QString& text)
     return out;
 }
 
-// Login statements, each rule a kept prefix before the T-SQL literal ({L}: N'' and doubled quotes
-// included) that becomes '***'. Applied in this order, so both of sp_password's passwords go.
-const std::vector<QRegularExpression>& statementPasswordRules()
-{
-    static const std::vector<QRegularExpression> rules = [] {
-        const QString literal = QStringLiteral("N?'(?:[^']|'')*'");
-        std::vector<QRegularExpression> out;
-        for (const char* pattern : {
-                 "(sp_addlogin\\s+(?:@loginame\\s*=\\s*)?{L}\\s*,\\s*(?:@passwd\\s*=\\s*)?){L}",
-                 "(sp_password\\s+(?:@old\\s*=\\s*)?(?:NULL|{L})\\s*,\\s*(?:@new\\s*=\\s*)?){L}",
-                 "(sp_password\\s+(?:@old\\s*=\\s*)?){L}", "(@passwd\\s*=\\s*){L}",
-                 "(PASSWORD\\s*=\\s*){L}", // CREATE LOGIN / ALTER LOGIN
-             })
-            out.emplace_back(QString::fromLatin1(pattern).replace(QStringLiteral("{L}"), literal),
-                             QRegularExpression::CaseInsensitiveOption);
-        return out;
-    }();
-    return rules;
-}
-
 } // namespace
 
 QString maskSecrets(const QString& text)
 {
-    static const QRegularExpression hint(QStringLiteral("pass|pwd|addlogin|identified"),
+    static const QRegularExpression hint(QStringLiteral("pass|pwd"),
                                          QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(hint))
         return text;
-    // Oracle's CREATE USER / ALTER USER ... IDENTIFIED BY "..." (or a bare word).
-    static const QRegularExpression identified(
-        QStringLiteral("(IDENTIFIED\\s+BY\\s+)(?:\"(?:[^\"]|\"\")*\"|[^\\s;\"]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    // Connection texts' keys; a literal that a statement rule masked already stays as it is.
+    // Connection texts' keys; a literal that the statement masking hid already stays as it is.
     static const QRegularExpression key(
         QStringLiteral("\\b((?:password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*')"
                        "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
         QRegularExpression::CaseInsensitiveOption);
     QString out = maskParameterPasswords(text);
-    for (const QRegularExpression& rule : statementPasswordRules())
-        out.replace(rule, QStringLiteral("\\1'***'"));
-    out.replace(identified, QStringLiteral("\\1\"***\""));
     out.replace(key, QStringLiteral("\\1***"));
     return out;
 }

@@ -48,9 +48,9 @@ struct ParameterItem {
 // user's value runs up to ";", and "@Password" is an item of its own.
 std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from = 0);
 
-// Secrets shown as "***", for everything that goes to a log, an error file or a screen: the value of every
-// parameter-string tag whose name holds "Password"; "Password=" and "PWD=" of connection texts; and the
-// passwords of login statements (sp_addlogin, sp_password, PASSWORD = '...', IDENTIFIED BY "...").
+// Secrets shown as "***": the value of every parameter-string tag whose name holds "Password", and
+// "Password=" and "PWD=" of connection texts. The T-SQL layer's dialect::maskSecrets adds the statements'
+// secrets and calls this; layers above it call that one.
 QString maskSecrets(const QString& text);
 
 // Number of blank-separated words.

@@ -79,7 +79,13 @@ bool writeWindows1252File(const QString& path, const QString& text, QString* err
 bool appendWindows1252File(const QString& path, const QString& text, QString* error)
 {
     QFile f(path);
-    if (!openOwnerOnlyForAppend(f) || f.write(toWindows1252(text)) < 0) {
+    QString problem;
+    if (!openOwnerOnlyForAppend(f, &problem)) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    if (f.write(toWindows1252(text)) < 0) {
         if (error)
             *error = f.errorString();
         return false;

@@ -13,7 +13,7 @@ QByteArray toWindows1252(const QString& text);
 // Whole-file helpers; writes replace the file through QSaveFile. False (and *error set) on failure.
 bool readWindows1252File(const QString& path, QString* text, QString* error = nullptr);
 bool writeWindows1252File(const QString& path, const QString& text, QString* error = nullptr);
-// Appends through a plain append (logs); the file is created when missing, owner-only.
+// Appends to a log through openOwnerOnlyForAppend (never through a link, only to the user's own file).
 bool appendWindows1252File(const QString& path, const QString& text, QString* error = nullptr);
 
 } // namespace platform

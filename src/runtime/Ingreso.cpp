@@ -151,9 +151,11 @@ void PreparaLogErrores(runtime::Session& session)
     QFile f(path);
     if (platform::openOwnerOnlyForAppend(f))
         f.close();
+    else if (const QString own = platform::privateErrorFolder(session.env(QStringLiteral("TEMP")));
+             !own.isEmpty())
+        path = platform::withTrailingSeparator(own) + QStringLiteral("BQERR.LOG");
     else
-        path = platform::withTrailingSeparator(session.env(QStringLiteral("TEMP"))) +
-               QStringLiteral("BQERR.LOG");
+        path.clear(); // nowhere safe: nothing is written
     session.gArchivoLogLibreria = path;
 }
 

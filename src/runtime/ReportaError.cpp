@@ -1,15 +1,15 @@
 #include "runtime/ReportaError.h"
 
 #include "dbaccess/ErrorLog.h"
+#include "dbaccess/dialect/Secrets.h"
 #include "platform/Paths.h"
-#include "platform/Text.h"
 
 #include <QDateTime>
 #include <QFile>
 
 namespace ModGlobal {
 
-QString ArchivoLogErrores(runtime::Session& session)
+QString ArchivoLogErrores(runtime::Session& session, QString* problem)
 {
     // The folder is TMP, but only when TEMP is set; TEMP's own value is never used.
     QString folder;
@@ -18,17 +18,20 @@ QString ArchivoLogErrores(runtime::Session& session)
     folder = folder.trimmed();
     if (folder.isEmpty())
         folder = session.services.identity.tempFolder();
+    folder = platform::privateErrorFolder(folder, problem);
+    if (folder.isEmpty())
+        return {};
     return platform::withTrailingSeparator(folder) + QStringLiteral("BQERR.LOG");
 }
 
 int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int buttons,
                  const QString& routine)
 {
-    const QString logPath = ArchivoLogErrores(session);
+    QString logProblem;
+    const QString logPath = ArchivoLogErrores(session, &logProblem);
     // The log is opened before anything is examined, so it exists even when nothing is reported.
     QFile log(logPath);
-    const bool logOpen = platform::openOwnerOnlyForAppend(log);
-    if (logOpen)
+    if (!logPath.isEmpty() && platform::openOwnerOnlyForAppend(log, &logProblem))
         log.close();
 
     if (error.number == 0)
@@ -36,7 +39,12 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
 
     const QString prompt = QStringLiteral("Ha ocurrido el Siguiente Error (") +
                            QString::number(error.number) + QStringLiteral(") ") +
-                           platform::text::maskSecrets(error.description.trimmed());
+                           dialect::maskSecrets(error.description.trimmed());
+    // A log that cannot be written safely is not written: the operator is told why.
+    const QString shown = logProblem.isEmpty()
+                              ? prompt
+                              : prompt + QStringLiteral("\r\n(No se escribe el registro de errores: ") +
+                                    logProblem + QLatin1Char(')');
     QString title = error.source;
     if (!routine.isEmpty())
         title += QStringLiteral(" - ") + routine;
@@ -45,7 +53,7 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
     const int automatic = platform::style::buttons(buttons) == platform::style::AbortRetryIgnore
                               ? int(platform::Abort)
                               : platform::defaultAnswerOf(buttons);
-    const int answer = session.op().message(platform::MessageRequest{prompt, buttons, title, automatic});
+    const int answer = session.op().message(platform::MessageRequest{shown, buttons, title, automatic});
 
     dbaccess::appendErrorLogLine(logPath, dbaccess::errorLogLine(QDateTime::currentDateTime(),
                                                                  routine.isEmpty() ? QString() : routine,

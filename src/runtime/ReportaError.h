@@ -8,8 +8,10 @@ namespace ModGlobal {
 // The critical-stop icon with Abort, Retry and Ignore.
 constexpr int BotonesError = 18;
 
-// BQERR.LOG of the shared module: in TMP when TEMP is set, else in the temporary folder.
-QString ArchivoLogErrores(runtime::Session& session);
+// BQERR.LOG of the shared module: in TMP when TEMP is set, else in the temporary folder; in a folder of
+// the user's own inside it when that folder is shared (platform::privateErrorFolder). Empty (and *problem)
+// when that folder cannot be used.
+QString ArchivoLogErrores(runtime::Session& session, QString* problem = nullptr);
 
 // Shows "Ha ocurrido el Siguiente Error (n) description" to the operator, appends the answer to
 // BQERR.LOG and returns it: Retry (4) repeats the failing step, Ignore (5) goes on, anything else leaves.

@@ -97,15 +97,17 @@ bool ScriptRunner::openErrorFile(Run& run)
     QString folder = session_.env(QStringLiteral("TEMP")).trimmed();
     if (folder.isEmpty())
         folder = session_.services.identity.tempFolder();
-    errorFile_ = scriptErrorFilePath(folder, clock_().time());
     for (;;) {
+        QString problem;
+        const QString own = platform::privateErrorFolder(folder, &problem);
+        errorFile_ = scriptErrorFilePath(own.isEmpty() ? folder : own, clock_().time());
         auto file = std::make_unique<QFile>(errorFile_);
-        if (platform::openOwnerOnlyForAppend(*file)) {
+        if (!own.isEmpty() && platform::openOwnerOnlyForAppend(*file, &problem)) {
             run.errors = std::move(file);
             return true;
         }
-        const int answer =
-            report(kPathAccess, QStringLiteral("Error de acceso a la ruta o el archivo ") + errorFile_);
+        const int answer = report(kPathAccess, QStringLiteral("Error de acceso a la ruta o el archivo ") +
+                                                   errorFile_ + QStringLiteral(": ") + problem);
         if (answer == platform::Retry)
             continue;
         return answer == platform::Ignore;

@@ -1,5 +1,6 @@
 #include "sqltools/ScriptText.h"
 
+#include "dbaccess/dialect/Secrets.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
@@ -107,7 +108,8 @@ bool holdsPlaceholder(const QString& text)
     static const QLatin1String names[] = {QLatin1String("<DATE>"), QLatin1String("<NOW>"),
                                           QLatin1String("<DATE+YEAR>"), QLatin1String("<DATE-YEAR>"),
                                           QLatin1String("<DATABASE>")};
-    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1)) {
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0;
+         at = text.indexOf(QLatin1Char('<'), at + 1)) {
         const QStringView rest = QStringView(text).mid(at);
         for (const QLatin1String& name : names)
             if (rest.startsWith(name, Qt::CaseInsensitive))
@@ -182,8 +184,8 @@ QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString&
     const QString stars(112, QLatin1Char('*'));
     return stars + kCrLf + when.toString(forms.shortDate) + QStringLiteral(" - ") +
            when.toString(forms.time) + kCrLf + QStringLiteral("  Error ") + QString::number(nativeError) +
-           QLatin1Char(' ') + platform::text::maskSecrets(description) + kCrLf + stars + kCrLf +
-           platform::text::maskSecrets(statement) + kCrLf + stars + kCrLf;
+           QLatin1Char(' ') + dialect::maskSecretsOf(description, statement) + kCrLf + stars + kCrLf +
+           dialect::maskSecrets(statement) + kCrLf + stars + kCrLf;
 }
 
 bool isQuietError(int nativeError)

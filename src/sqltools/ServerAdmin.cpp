@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace sqltools {
 
 namespace {
@@ -392,6 +394,12 @@ void OracleAdmin::createLogin(const QString&, const QString& login, const QStrin
                  QString::number(std::size(kOracleExecuteObjects)), failureNote(error)));
 }
 
+bool isNoPassword(const QString& password)
+{
+    return std::all_of(password.cbegin(), password.cend(),
+                       [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
+}
+
 } // namespace sqltools
 
 namespace ModGlobal {
@@ -399,6 +407,15 @@ namespace ModGlobal {
 void CreateSqlUser(runtime::Session& session, const QString& defaultDatabase, const QString& login,
                    const QString& password, dbaccess::DB_Dll* db, const platform::LogSink& log)
 {
+    if (sqltools::isNoPassword(password)) {
+        const QString why = QStringLiteral("No se crea el login ") + login +
+                            QStringLiteral(": la contrasena esta vacia o es solo de espacios.");
+        if (log)
+            log(why);
+        session.op().message(why, platform::style::OkOnly | platform::style::Critical, QString(),
+                             platform::OK);
+        return;
+    }
     dbaccess::DB_Dll& target = db ? *db : session.gBaseDatos();
     const auto admin = sqltools::ServerAdmin::forProvider(session.gBaseDatos().gProveedor, session, log);
     admin->createLogin(defaultDatabase, login, password, target);

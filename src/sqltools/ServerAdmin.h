@@ -106,13 +106,18 @@ public:
     static std::optional<QString> createUserText(const QString& login, const QString& password);
 };
 
+// A password of nothing but blanks and control characters (a TAB, a NUL) is no password: a login given it
+// could be opened by anybody.
+bool isNoPassword(const QString& password);
+
 } // namespace sqltools
 
 namespace ModGlobal {
 
 // Creates a server login with its server roles, access to the connection's current database and its
 // database roles (a user with its grants on Oracle). A null `db` uses the main connection. A login that
-// already exists ends the routine with nothing else sent.
+// already exists ends the routine with nothing else sent. Without a password (isNoPassword) nothing is sent:
+// the operator is told, and so is `log`.
 void CreateSqlUser(runtime::Session& session, const QString& defaultDatabase, const QString& login,
                    const QString& password, dbaccess::DB_Dll* db = nullptr,
                    const platform::LogSink& log = {});

@@ -54,7 +54,7 @@ bool ConvertirUsuariosSis_a_UsuariosSQL(runtime::Session& session, const platfor
             const QString password =
                 Decodifica(platform::text::nullSafe(rs.value(QStringLiteral("Password"))));
             // Every login gets sysadmin: one without a password would let anybody in.
-            if (password.isEmpty()) {
+            if (isNoPassword(password)) {
                 if (log)
                     log(QStringLiteral("Usuario ") + nombre +
                         QStringLiteral(" sin contrasena: no se crea su login"));

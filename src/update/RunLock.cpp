@@ -1,6 +1,7 @@
 #include "update/RunLock.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "platform/Paths.h"
 #include "platform/Services.h"
 
 #include <QDir>
@@ -78,31 +79,17 @@ RunLock::Outcome RunLock::acquireFile(const QString& databaseFile)
         return Outcome::Failed;
     };
     const auto systemReason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
-    const QByteArray native = QFile::encodeName(path);
-    // A link is never followed: whatever it points at would be emptied by the holder. Non-blocking, so
-    // a FIFO put there cannot hang the open; flock is asked without waiting anyway.
-    constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(native.constData(), O_RDWR | kFlags, 0644);
+    QString why;
+    if (!platform::createDataFile(path, db_.services().settings.filesSharedWithGroup(), &why))
+        return cannotCreate(why);
+    // A link is never followed: whatever it points at would be emptied by the holder.
+    struct stat st {};
+    int fd = platform::openRegularFile(path, O_RDWR, 0, &st, &why);
     // A file another user left: the lock works on a read-only descriptor too.
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EISDIR || errno == EROFS))
-        fd = ::open(native.constData(), O_RDONLY | kFlags, 0644);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ELOOP)
-            return cannotCreate(QFileInfo(path).fileName() +
-                                QStringLiteral(" es un enlace simbolico y no se sigue"));
-        return cannotCreate(systemReason(error));
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return cannotCreate(systemReason(error));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return cannotCreate(QFileInfo(path).fileName() + QStringLiteral(" no es un archivo comun"));
-    }
+        fd = platform::openRegularFile(path, O_RDONLY, 0, &st, &why);
+    if (fd < 0)
+        return cannotCreate(why);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error == EWOULDBLOCK) {

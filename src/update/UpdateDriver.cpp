@@ -122,8 +122,7 @@ int UpdateDriver::VerificaCampos()
         const QString text =
             stop.text + QStringLiteral(" FECHAUPDATE queda en ") + keyAsStored() + QLatin1Char('.');
         appendLine(text);
-        dbaccess::appendErrorLogLine(
-            ModGlobal::ArchivoLogErrores(session()),
+        appendErrorLog(
             dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"), text, 0));
         appendSummary();
         session().op().message(text, platform::style::OkOnly | platform::style::Critical, kTitulo,

@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -201,4 +202,27 @@ TEST(IniDocument, LineBreaksInAValueCannotAddKeys)
     doc.write("A", "K", "x\r\n[B]\r\nL=2");
     EXPECT_EQ(doc.read("A", "K"), "x  [B]  L=2");
     EXPECT_TRUE(doc.sections() == QStringList({"A"}));
+}
+
+TEST(IniFile, AFileItCreatesIsTheOwnersOnlyAndOneThatExistsKeepsItsMode)
+{
+    QTemporaryDir dir;
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    const mode_t before = ::umask(0);
+    const QString fresh = dir.filePath(QStringLiteral("nuevo.ini"));
+    EXPECT_TRUE(platform::IniFile(fresh).write(QStringLiteral("DATOS"), QStringLiteral("Clave"),
+                                               QStringLiteral("x")));
+    const QString old = dir.filePath(QStringLiteral("viejo.ini"));
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+    EXPECT_TRUE(
+        platform::IniFile(old).write(QStringLiteral("DATOS"), QStringLiteral("Clave"), QStringLiteral("x")));
+    ::umask(before);
+    EXPECT_EQ(modeOf(fresh), mode_t(0600));
+    EXPECT_EQ(modeOf(old), mode_t(0644));
 }

@@ -83,34 +83,3 @@ TEST(Text, MaskSecrets)
     for (const Case& c : cases)
         EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
-
-TEST(Text, MaskSecretsHidesThePasswordsOfLoginStatements)
-{
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"EXEC sp_addlogin 'SUPERVISOR','Hunter2Secret'", "EXEC sp_addlogin 'SUPERVISOR','***'"},
-        {"EXEC  sp_addlogin N'ANA', N'it''s', 'EMPRESA','Spanish'",
-         "EXEC  sp_addlogin N'ANA', '***', 'EMPRESA','Spanish'"},
-        {"exec sp_addlogin @loginame = 'ANA', @passwd = 'x1'",
-         "exec sp_addlogin @loginame = 'ANA', @passwd = '***'"},
-        {"EXEC sp_addlogin @passwd='x1', @loginame='ANA'", "EXEC sp_addlogin @passwd='***', @loginame='ANA'"},
-        {"EXEC sp_password 'viejo', 'nuevo', 'ANA'", "EXEC sp_password '***', '***', 'ANA'"},
-        {"EXEC sp_password NULL, 'nuevo', 'ANA'", "EXEC sp_password NULL, '***', 'ANA'"},
-        {"EXEC sp_password @old = 'viejo', @new = N'nuevo', @loginame = 'ANA'",
-         "EXEC sp_password @old = '***', @new = '***', @loginame = 'ANA'"},
-        {"CREATE LOGIN ana WITH PASSWORD = 'Hunter2Secret', DEFAULT_DATABASE = EMPRESA",
-         "CREATE LOGIN ana WITH PASSWORD = '***', DEFAULT_DATABASE = EMPRESA"},
-        {"ALTER LOGIN ana WITH PASSWORD=N'nu''evo' OLD_PASSWORD = 'viejo'",
-         "ALTER LOGIN ana WITH PASSWORD='***' OLD_PASSWORD = '***'"},
-        {"CREATE USER ANA IDENTIFIED BY \"Hunter2Secret\"\r\n DEFAULT TABLESPACE USERS",
-         "CREATE USER ANA IDENTIFIED BY \"***\"\r\n DEFAULT TABLESPACE USERS"},
-        {"alter user ana identified by nuevo account unlock",
-         "alter user ana identified by \"***\" account unlock"},
-        {"SELECT Password FROM TA_USUARIOS", "SELECT Password FROM TA_USUARIOS"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
-}

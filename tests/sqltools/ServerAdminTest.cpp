@@ -282,6 +282,20 @@ TEST_F(ServerAdminTest, OracleProviderSendsTheUserTextThroughTheMainConnection)
     EXPECT_TRUE(server.statements.isEmpty());
 }
 
+TEST_F(ServerAdminTest, AnEmptyOrBlankPasswordMakesNoLoginAndSaysWhy)
+{
+    const QString blanks[] = {QString(), QStringLiteral(" "), QStringLiteral("   "), QStringLiteral("\t"),
+                              QString(QChar(0))};
+    for (const QString& password : blanks) {
+        ts.op.expectMessage(QStringLiteral("No se crea el login ANA: la contrasena esta vacia"),
+                            platform::OK);
+        ModGlobal::CreateSqlUser(session, QStringLiteral("EMPRESA"), QStringLiteral("ANA"), password, nullptr,
+                                 [this](const QString& l) { log << l; });
+    }
+    EXPECT_TRUE(server.statements.isEmpty());
+    EXPECT_EQ(log.size(), int(std::size(blanks)));
+}
+
 // The embedded engine's server catalogue -------------------------------------------------------------
 
 class EmbeddedLoginTest : public SqlTest {

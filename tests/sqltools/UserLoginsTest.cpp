@@ -149,6 +149,23 @@ TEST_F(ConversionTest, EveryUserWithAPasswordGetsOneLoginAndASecondRunAddsNone)
     }
 }
 
+TEST_F(ConversionTest, APasswordOfBlanksOrControlCharactersCountsAsNone)
+{
+    createStatisticsDatabase();
+    addUser(QStringLiteral("UNO"), stored(QStringLiteral(" ")));
+    addUser(QStringLiteral("TRES"), stored(QStringLiteral("   ")));
+    addUser(QStringLiteral("TAB"), stored(QStringLiteral("\t")));
+    addUser(QStringLiteral("NUL"), stored(QString(QChar(0))));
+    addUser(QStringLiteral("MEZCLA"), stored(QStringLiteral(" \r\n\x1f ")));
+    addUser(QStringLiteral("ANA"), stored(QStringLiteral(" a ")));
+
+    QStringList refused;
+    EXPECT_TRUE(sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session, sink, &refused));
+    EXPECT_EQ(principals(), (QStringList{"ANA", "BQ_ESTADISTICAS"}));
+    EXPECT_EQ(refused, (QStringList{"UNO", "TRES", "TAB", "NUL", "MEZCLA"}));
+    EXPECT_TRUE(log.contains(QStringLiteral("Usuario TAB sin contrasena: no se crea su login")));
+}
+
 TEST_F(ConversionTest, EmptyTableCreatesOnlyTheStatisticsLogin)
 {
     createStatisticsDatabase();

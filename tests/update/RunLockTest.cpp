@@ -95,6 +95,29 @@ static std::pair<uid_t, gid_t> otherUser()
     return pw ? std::pair{pw->pw_uid, pw->pw_gid} : std::pair{uid_t(65534), gid_t(65534)};
 }
 
+TEST_F(RunLockTest, ALockFileItCreatesIsTheOwnersOnlyWhateverTheUmaskOrTheGroupsWhenShared)
+{
+    const auto modeOf = [this] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(lockFile()).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    const mode_t before = ::umask(0);
+    {
+        RunLock lock(session.gBaseDatos());
+        EXPECT_EQ(lock.acquire(), RunLock::Outcome::Acquired);
+    }
+    EXPECT_EQ(modeOf(), mode_t(0600));
+    ASSERT_TRUE(QFile::remove(lockFile()));
+    session.settings().set(QStringLiteral("Security"), QStringLiteral("SharedWithGroup"),
+                           QStringLiteral("1"));
+    {
+        RunLock lock(session.gBaseDatos());
+        EXPECT_EQ(lock.acquire(), RunLock::Outcome::Acquired);
+    }
+    ::umask(before);
+    EXPECT_EQ(modeOf(), mode_t(0660));
+}
+
 TEST_F(RunLockTest, EmptyOrGarbageLockFilesLeftByACrashAreNoObstacle)
 {
     for (const QByteArray& bytes : {QByteArray(), QByteArray("\xff\xfe garbage\0\0\n-1\n", 18)}) {

@@ -3,7 +3,8 @@
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Engine.h"
 #include "dbaccess/ado/Recordset.h"
-#include "platform/Text.h"
+#include "dbaccess/dialect/Secrets.h"
+#include "platform/Paths.h"
 
 #include <QAtomicInt>
 
@@ -19,13 +20,14 @@ QString nextConnectionName()
     return QStringLiteral("ado-connection-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-// A failing provider call replaces the collection and raises its first error.
-Status providerFailure(detail::Core& core, QList<Error> errors)
+// A failing provider call replaces the collection and raises its first error. Servers echo parts of the
+// statement in their messages: what it held secret is masked there too.
+Status providerFailure(detail::Core& core, QList<Error> errors, const QString& statement = {})
 {
     for (Error& e : errors) {
         if (e.Source.isEmpty())
             e.Source = core.source;
-        e.Description = platform::text::maskSecrets(e.Description);
+        e.Description = dialect::maskSecretsOf(e.Description, statement);
     }
     if (errors.isEmpty()) {
         Error e;
@@ -36,6 +38,27 @@ Status providerFailure(detail::Core& core, QList<Error> errors)
     }
     core.errors.replace(errors);
     return Status(errors.first());
+}
+
+// An embedded database is created here, before SQLite creates it with the umask's mode: it holds the
+// users' passwords, and SQLite gives its journal, WAL and shm files the database's mode.
+// *created says whether it was made here, so a connection that then fails to open can take it back.
+bool createEmbeddedFile(const DriverTarget& target, const Environment& env, QList<Error>* errors,
+                        bool* created)
+{
+    *created = false;
+    if (target.kind != DriverTarget::Embedded && target.kind != DriverTarget::EmbeddedOdbc)
+        return true;
+    QString problem;
+    if (platform::createDataFile(target.file, env.filesSharedWithGroup, &problem, created))
+        return true;
+    Error e;
+    e.Number = errnum::Unspecified;
+    e.NativeError = 4060; // cannot open database
+    e.SQLState = QStringLiteral("42000");
+    e.Description = QStringLiteral("Cannot open database \"%1\". %2").arg(target.catalog.trimmed(), problem);
+    errors->append(e);
+    return false;
 }
 
 } // namespace
@@ -72,7 +95,7 @@ void Connection::setConnectionString(const QString& text)
 
 QString Connection::maskedConnectionString() const
 {
-    return platform::text::maskSecrets(core_->connectionString);
+    return dialect::maskSecrets(core_->connectionString);
 }
 
 int Connection::ConnectionTimeout() const
@@ -129,13 +152,19 @@ Status Connection::Open(const QString& connectionString, const QString& user, co
     // The text's own clause is the provider's; without one the property applies.
     const int loginTimeout = target.connectTimeout >= 0 ? target.connectTimeout : core_->connectionTimeout;
     QList<Error> errors;
+    bool created = false;
+    if (!createEmbeddedFile(target, core_->env, &errors, &created))
+        return providerFailure(*core_, errors);
     std::unique_ptr<detail::Engine> engine;
     if (target.kind == DriverTarget::Embedded)
         engine = detail::openSqliteEngine(target, core_->env, nextConnectionName(), &errors);
     else
         engine = detail::openOdbcEngine(target, core_->env, nextConnectionName(), loginTimeout, &errors);
-    if (!engine)
+    if (!engine) {
+        if (created)
+            QFile::remove(target.file);
         return providerFailure(*core_, errors);
+    }
     core_->engine = std::move(engine);
     core_->engine->setLockWaitNotice(core_->lockWaitNotice);
     core_->transactionLevel = 0;
@@ -179,7 +208,7 @@ Status Connection::Execute(const QString& commandText, qint64* recordsAffected, 
         result->Close();
     detail::Outcome out = core_->engine->execute(commandText, core_->commandTimeout);
     if (!out.ok)
-        return providerFailure(*core_, out.errors);
+        return providerFailure(*core_, out.errors, commandText);
     if (recordsAffected)
         *recordsAffected = out.recordsAffected;
     if (result && out.rows) {

@@ -1,6 +1,7 @@
 #include "dbaccess/ado/ConnectionText.h"
 
 #include "dbaccess/ado/Types.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -124,6 +125,13 @@ Status resolveConnectionText(const QString& text, const Environment& env, Driver
             if (!safeName.match(t.catalog.trimmed()).hasMatch() || t.catalog.contains(QLatin1String("..")))
                 return Status::fail(errnum::Unspecified,
                                     QStringLiteral("Invalid database name for the embedded engine."),
+                                    provider);
+            // The server catalogue is master.sqlite: a run there would write its tables among the logins.
+            if (dialect::isSystemDatabase(t.catalog))
+                return Status::fail(errnum::Unspecified,
+                                    QStringLiteral("'%1' is a system database: the embedded engine keeps no "
+                                                   "database of the installation under that name.")
+                                        .arg(t.catalog.trimmed()),
                                     provider);
             const QString wanted = QDir(env.dataFolder.isEmpty() ? QDir::currentPath() : env.dataFolder)
                                        .filePath(t.catalog.trimmed() + QStringLiteral(".sqlite"));

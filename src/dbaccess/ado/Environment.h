@@ -17,6 +17,9 @@ struct Environment {
     // sends them through the driver.
     bool embeddedThroughOdbc = false;
     QString sqliteOdbcDriver = QStringLiteral("SQLite3");
+    // The embedded engine's files are made for the owner's group too
+    // (platform::Settings::filesSharedWithGroup).
+    bool filesSharedWithGroup = false;
 };
 
 } // namespace ado

@@ -393,7 +393,10 @@ private:
         deadline_.attach(caught);
         sqliteHandle_ = caught;
         tsql_ = std::make_unique<dialect::SqliteTsql>(
-            db_, dialect::ServerContext{env.dataFolder, target_.catalog.trimmed(), target_.user}, caught);
+            db_,
+            dialect::ServerContext{env.dataFolder, target_.catalog.trimmed(), target_.user,
+                                   env.filesSharedWithGroup},
+            caught);
         dialect::SqlError installError;
         if (!tsql_->install(&installError)) {
             errors->append(errorFromTsql(installError));

@@ -1,6 +1,7 @@
 #include "dbaccess/ado/Engine.h"
 
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -107,7 +108,7 @@ public:
         handle_ = dialect::sqliteHandle(db_);
         deadline_.attach(handle_);
         tsql_ = std::make_unique<dialect::SqliteTsql>(
-            db_, dialect::ServerContext{env.dataFolder, databaseName_, login});
+            db_, dialect::ServerContext{env.dataFolder, databaseName_, login, env.filesSharedWithGroup});
         dialect::SqlError installError;
         if (!tsql_->install(&installError)) {
             errors->append(errorFromTsql(installError));
@@ -278,16 +279,18 @@ public:
         if (name.compare(databaseName_, Qt::CaseInsensitive) == 0)
             return out;
         // Another database of the embedded server: reachable by three-part names, not by switching.
-        const QString file = QFileInfo(db_.databaseName()).dir().filePath(name + QStringLiteral(".sqlite"));
+        const bool exists =
+            !platform::findFileIgnoringCase(
+                 QFileInfo(db_.databaseName()).dir().filePath(name + QStringLiteral(".sqlite")))
+                 .isEmpty();
         Error e;
         e.SQLState = QStringLiteral("42000");
-        e.NativeError = QFileInfo::exists(file) ? 40508 : 911;
+        e.NativeError = exists ? 40508 : 911;
         e.Description =
-            QFileInfo::exists(file)
-                ? QStringLiteral("USE statement is not supported to switch between databases.")
-                : QStringLiteral("Database '%1' does not exist. Make sure that the name is entered "
-                                 "correctly.")
-                      .arg(name);
+            exists ? QStringLiteral("USE statement is not supported to switch between databases.")
+                   : QStringLiteral("Database '%1' does not exist. Make sure that the name is entered "
+                                    "correctly.")
+                         .arg(name);
         e.Number = errnum::CommandText;
         out.ok = false;
         out.errors.append(e);

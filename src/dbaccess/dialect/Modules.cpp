@@ -10,6 +10,7 @@ struct ParsedExec {
     bool dynamic = false;
     QString dynamicText;
     bool ok = true;
+    std::optional<QString> syntaxNear; // a token where an argument ends without its comma
 };
 
 ParsedExec parseExec(const Toks& t)
@@ -30,15 +31,26 @@ ParsedExec parseExec(const Toks& t)
         }
         return p;
     }
+    // The name's parts are joined by dots (master..sp_x, [dbo].[sp_x]): a name after a blank is an argument.
     QString last;
-    while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
-        if (t[k].isName())
-            last = t[k].text;
+    if (k < t.size() && t[k].isName())
+        last = t[k++].text;
+    while (k < t.size() && t[k].isOp(".")) {
         ++k;
+        if (k < t.size() && t[k].isName())
+            last = t[k++].text;
     }
     p.name = last;
+    if (k < t.size() && t.back().isOp(",")) {
+        p.syntaxNear = QStringLiteral(",");
+        return p;
+    }
     for (const auto& part : splitCommas(t, k, t.size())) {
         size_t j = part.first;
+        if (j == part.second) {
+            p.syntaxNear = QStringLiteral(",");
+            return p;
+        }
         QString pname;
         if (j + 1 < part.second && t[j].kind == Token::Variable && t[j + 1].isOp("=")) {
             pname = t[j].text.toLower();
@@ -55,11 +67,19 @@ ParsedExec parseExec(const Toks& t)
             else if (a.is("NULL") || a.is("DEFAULT"))
                 v = QVariant();
             else if (a.isOp("-") && j + 1 < part.second && t[j + 1].kind == Token::Number)
-                v = -t[j + 1].text.toLongLong();
-            else if (a.isName())
+                v = -t[++j].text.toLongLong();
+            else if (a.isName()) // a bare word is taken for a string, as SQL Server takes it
                 v = a.text;
             else
                 p.ok = false;
+            ++j;
+            if (j < part.second && (t[j].is("OUTPUT") || t[j].is("OUT")))
+                ++j;
+            // SQL Server: a value followed by another without a comma is a syntax error (102).
+            if (p.ok && j < part.second) {
+                p.syntaxNear = t[j].text;
+                return p;
+            }
         }
         p.args.names << pname;
         p.args.values << v;
@@ -71,6 +91,10 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
 {
     (void)ctx;
     ParsedExec p = parseExec(t);
+    if (p.syntaxNear) {
+        syntaxError = errors::syntaxNear(*p.syntaxNear);
+        return;
+    }
     if (!p.ok) {
         out.push_back(
             failStep(errors::notOnEmbeddedEngine(QStringLiteral("EXEC with expressions or variables"))));

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,9 +47,11 @@ public:
 
     Catalogue(const ServerContext& c, Use use)
     {
+        // Every login's hash is in it: made with the owner's mode before SQLite makes it.
         const QByteArray path = QFile::encodeName(serverCatalogPath(c));
-        if (sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK) {
+        if (!platform::createDataFile(serverCatalogPath(c), c.filesSharedWithGroup) ||
+            sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+                SQLITE_OK) {
             sqlite3_close(h_);
             h_ = nullptr;
             return;
@@ -161,8 +164,7 @@ bool catalogueFailed(Engine& e, const Catalogue& c)
 
 bool databaseExists(Engine& e, const QString& name)
 {
-    return name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0 ||
-           name.compare(e.context().databaseName, Qt::CaseInsensitive) == 0 ||
+    return isSystemDatabase(name) || name.compare(e.context().databaseName, Qt::CaseInsensitive) == 0 ||
            !e.databaseFile(name).isEmpty();
 }
 
@@ -362,6 +364,13 @@ bool rename(Engine& e, const ExecArgs& a)
 
 } // namespace
 
+bool isSystemDatabase(const QString& name)
+{
+    static const QStringList system = {QStringLiteral("master"), QStringLiteral("model"),
+                                       QStringLiteral("msdb"), QStringLiteral("tempdb")};
+    return system.contains(name.trimmed(), Qt::CaseInsensitive);
+}
+
 QString serverCatalogPath(const ServerContext& c)
 {
     return QDir(c.dataFolder.isEmpty() ? QStringLiteral(".") : c.dataFolder)
@@ -450,6 +459,8 @@ bool createDatabase(Engine& e, const QString& name)
         return e.fail(errors::databaseAlreadyExists(name));
     const QString path = QDir(e.context().dataFolder.isEmpty() ? QStringLiteral(".") : e.context().dataFolder)
                              .filePath(name + QLatin1String(".sqlite"));
+    if (!platform::createDataFile(path, e.context().filesSharedWithGroup))
+        return e.fail(errors::databaseFileNotCreated(name));
     sqlite3* h = nullptr;
     const QByteArray p = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(p.constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

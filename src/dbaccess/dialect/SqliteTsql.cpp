@@ -2,6 +2,7 @@
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/dialect/Translation.h"
 #include "platform/Text.h"
 
@@ -535,7 +536,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
         result.error = error_;
         if (result.error.sqlState.isEmpty())
             result.error.sqlState = QStringLiteral("42000");
-        result.error.statement = platform::text::maskSecrets(tsql);
+        result.error.description = maskSecretsOf(result.error.description, tsql);
+        result.error.statement = maskSecrets(tsql);
     }
     return result;
 }

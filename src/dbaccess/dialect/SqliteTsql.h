@@ -23,6 +23,7 @@ struct ServerContext {
     QString dataFolder;   // <DbName>.sqlite files and the server catalogue live here
     QString databaseName; // the connection's default database
     QString loginName;
+    bool filesSharedWithGroup = false; // files it creates get the group's access too (else the owner's only)
 };
 
 class Engine;
@@ -86,5 +87,9 @@ const char* textCollation();
 
 // Checks a login's password against the server catalogue of a data folder.
 bool verifyLogin(const ServerContext& context, const QString& login, const QString& password);
+
+// master, model, msdb or tempdb, in any case: never a database of the installation (the server catalogue
+// is master.sqlite).
+bool isSystemDatabase(const QString& name);
 
 } // namespace dialect

@@ -346,6 +346,11 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     tr.currentDb = currentDb;
     for (const Node& n : nodes)
         tr.node(n, program);
+    if (tr.syntaxError) {
+        program.clear();
+        program.push_back(failStep(*tr.syntaxError));
+        return program;
+    }
     encode(program);
     detail::joinColumnAdditions(program);
     return program;

@@ -108,6 +108,8 @@ bool startsTableConstraint(const Token& first);
 
 struct Translator {
     QString currentDb;
+    // A syntax error found while translating: SQL Server compiles a batch whole, so none of it runs.
+    std::optional<SqlError> syntaxError;
 
     void node(const Node& n, Program& out);           // Translate.cpp
     void simple(const Node& n, Program& out);         // Translate.cpp

@@ -4,6 +4,7 @@
 #include "dbaccess/ErrorLog.h"
 #include "dbaccess/SqlLiterals.h"
 #include "dbaccess/Transaction.h"
+#include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Text.h"
 #include "runtime/ConfigStore.h"
@@ -30,7 +31,8 @@ const QString kFin = QStringLiteral("ACTUALIZACION FINALIZADA..");
 
 QString UpdateRun::shortText(const QString& sql)
 {
-    const QString one = sql.simplified();
+    // Masked whole first: a literal cut short would lose the quote that shows where its secret ends.
+    const QString one = dialect::maskSecrets(sql).simplified();
     return one.size() > 160 ? one.left(157) + QStringLiteral("...") : one;
 }
 
@@ -112,7 +114,7 @@ void UpdateRun::setText1(const QString& text)
 void UpdateRun::appendLine(const QString& text)
 {
     // Failed statements reach the log whole: a login statement's password must not.
-    const QString line = platform::text::maskSecrets(text);
+    const QString line = dialect::maskSecrets(text);
     text1_ += QStringLiteral("\r\n") + line;
     if (logSink)
         logSink(line);
@@ -404,15 +406,24 @@ void UpdateRun::recordFailure(const QString& what, int number, const QString& de
     const QString text = description.trimmed();
     appendLine(QStringLiteral("Error ") + where + QStringLiteral(": ") + what + QStringLiteral(": (") +
                QString::number(number) + QStringLiteral(") ") + text);
-    dbaccess::appendErrorLogLine(
-        ModGlobal::ArchivoLogErrores(session_),
-        dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
-                               dbaccess::errorLogPrompt(number, text + QStringLiteral(" [") + where +
-                                                                    QStringLiteral(": ") + what +
-                                                                    QLatin1Char(']')),
-                               0));
+    appendErrorLog(dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
+                                          dbaccess::errorLogPrompt(number, text + QStringLiteral(" [") +
+                                                                               where + QStringLiteral(": ") +
+                                                                               what + QLatin1Char(']')),
+                                          0));
     if (unwritable)
         stopUnwritable(number, text);
+}
+
+void UpdateRun::appendErrorLog(const QString& line)
+{
+    QString problem;
+    const QString path = ModGlobal::ArchivoLogErrores(session_, &problem);
+    if ((path.isEmpty() || !dbaccess::appendErrorLogLine(path, line, &problem)) && !state_.errorLogProblemShown) {
+        state_.errorLogProblemShown = true;
+        appendLine(QStringLiteral("No se escribe el registro de errores ") + path + QStringLiteral(": ") +
+                   problem);
+    }
 }
 
 void UpdateRun::stopUnwritable(int number, const QString& description)
@@ -442,11 +453,9 @@ void UpdateRun::missingScript(const QString& file)
     const QString where =
         state_.passKey.isEmpty() ? QString() : QStringLiteral(" (paso ") + state_.passKey + QLatin1Char(')');
     appendLine(QStringLiteral("No se encontro el script ") + file + where);
-    dbaccess::appendErrorLogLine(
-        ModGlobal::ArchivoLogErrores(session_),
-        dbaccess::errorLogLine(
-            QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
-            dbaccess::errorLogPrompt(53, QStringLiteral("No se encontro el script ") + file + where), 0));
+    appendErrorLog(dbaccess::errorLogLine(
+        QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
+        dbaccess::errorLogPrompt(53, QStringLiteral("No se encontro el script ") + file + where), 0));
 }
 
 void UpdateRun::scriptFailed(const QString& file, const std::vector<sqltools::ScriptFailure>& failures)

@@ -134,9 +134,14 @@ public:
     bool endedByQuestion() const { return state_.endedByQuestion; }
     const QString& stoppedAt() const { return state_.stoppedAt; }
 
-private:
-    // A statement as a log line names it: one line, cut short.
+    // Appends a line to BQERR.LOG; the first one that cannot be written says why in the run's log.
+    void appendErrorLog(const QString& line);
+
+public:
+    // A statement as a log line names it: its secrets masked, then one line, cut short.
     static QString shortText(const QString& sql);
+
+private:
     friend class CatalogueScope;
     void runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics);
     void writeMenuRow(const MenuRow& row);
@@ -246,6 +251,7 @@ private:
         bool columnRuleDone = false;
         bool restartDone = false;
         bool severalKeysReported = false;
+        bool errorLogProblemShown = false;
         qint64 statements = 0;
         qint64 passes = 0;
         std::optional<int>

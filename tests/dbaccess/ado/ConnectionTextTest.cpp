@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -74,10 +75,26 @@ TEST(ConnectionText, EmbeddedDatabaseNamedInAnotherCaseIsTheExistingFile)
                     QStringLiteral("Provider=SQLOLEDB;Server=sqlite;Database=empresa;"), env, &t)
                     .ok());
     EXPECT_EQ(t.file, dir.filePath(QStringLiteral("EMPRESA.sqlite")));
-    ASSERT_TRUE(ado::resolveConnectionText(
-                    QStringLiteral("Provider=SQLOLEDB;Server=sqlite;Database=Nueva;"), env, &t)
-                    .ok());
+    ASSERT_TRUE(
+        ado::resolveConnectionText(QStringLiteral("Provider=SQLOLEDB;Server=sqlite;Database=Nueva;"), env, &t)
+            .ok());
     EXPECT_EQ(t.file, dir.filePath(QStringLiteral("Nueva.sqlite")));
+}
+
+TEST(ConnectionText, SystemDatabasesAreRefusedOnTheEmbeddedEngine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ado::Environment env;
+    env.dataFolder = dir.path();
+    for (const char* name : {"master", "MASTER", "Model", "msdb", " tempDB "}) {
+        ado::DriverTarget t;
+        const ado::Status st = ado::resolveConnectionText(
+            QStringLiteral("Provider=SQLOLEDB;Server=sqlite;Database=%1;").arg(QLatin1String(name)), env, &t);
+        EXPECT_FALSE(st.ok()) << name;
+        EXPECT_TRUE(st.description().contains(QStringLiteral("is a system database"))) << name;
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 TEST(ConnectionText, PasswordWithSeparatorIsBracedForOdbc)

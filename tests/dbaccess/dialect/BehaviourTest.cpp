@@ -512,6 +512,30 @@ TEST_F(DialectTest, ServerPrincipalsKeepSqlServerErrorNumbers)
     EXPECT_EQ(native("EXEC sp_droplogin 'juan'"), 15007);
 }
 
+TEST_F(DialectTest, ExecArgumentsFollowSqlServer)
+{
+    const dialect::ServerContext server{dir_.path(), "EMPRESA", "sa"};
+    // A missing comma is a syntax error of the whole batch: nothing of it runs.
+    ok("CREATE TABLE T (a int)");
+    auto missing = tsql_->execute("INSERT T (a) VALUES (1);\nEXEC sp_addlogin 'NUEVO3' 'abc'");
+    EXPECT_EQ(missing.error.native, 102);
+    EXPECT_EQ(missing.error.description, "Incorrect syntax near '***'.");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T").toInt(), 0);
+    EXPECT_FALSE(dialect::verifyLogin(server, "NUEVO3", ""));
+    EXPECT_FALSE(dialect::verifyLogin(server, "NUEVO3", "abc"));
+    EXPECT_EQ(native("EXEC sp_addlogin 'NUEVO3', 'abc',"), 102);
+
+    // NULL, numbers, DEFAULT and bare words are positional arguments; a bare word is a string.
+    ok("EXEC sp_addlogin NUEVO, 'abc'");
+    EXPECT_TRUE(dialect::verifyLogin(server, "NUEVO", "abc"));
+    ok("EXEC sp_password NULL, 'def', 'NUEVO'");
+    EXPECT_TRUE(dialect::verifyLogin(server, "NUEVO", "def"));
+    ok("EXEC master..sp_password 'def', ghi, NUEVO");
+    EXPECT_TRUE(dialect::verifyLogin(server, "NUEVO", "ghi"));
+    ok("EXEC sp_addlogin [OTRO], 12345, DEFAULT");
+    EXPECT_TRUE(dialect::verifyLogin(server, "OTRO", "12345"));
+}
+
 TEST_F(DialectTest, CatalogueOperationsOfABatchStayWhenALaterOneFailsAndLeaveTheCatalogueFree)
 {
     // The operations of a batch share one transaction on the server catalogue: what the batch did before

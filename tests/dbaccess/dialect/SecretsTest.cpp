@@ -1,0 +1,113 @@
+#include "dbaccess/dialect/Secrets.h"
+#include "dbaccess/dialect/Lexer.h"
+#include "support/SecretForms.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using dialect::maskSecrets;
+using dialect::maskSecretsOf;
+using testsupport::holdsASecret;
+using testsupport::SecretForm;
+
+void PrintTo(const SecretForm& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SecretMasking : public ::testing::TestWithParam<SecretForm> {};
+
+TEST_P(SecretMasking, LeavesNoPartOfThePassword)
+{
+    const QString sql = QString::fromUtf8(GetParam().sql);
+    ASSERT_TRUE(sql.contains(QString::fromUtf8(GetParam().secret)));
+    const QString masked = maskSecrets(sql);
+    EXPECT_FALSE(holdsASecret(masked)) << masked.toStdString();
+    EXPECT_TRUE(masked.contains(QLatin1String("***"))) << masked.toStdString();
+    // Masking what is masked changes nothing, so layers that mask again do no harm.
+    EXPECT_EQ(maskSecrets(masked), masked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SecretMasking, ::testing::ValuesIn(testsupport::secretForms()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SecretMasking, MasksEveryValueOfTheStatementAndKeepsItsShape)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"EXEC sp_addlogin 'SUPERVISOR','Hunter2Secret'", "EXEC sp_addlogin '***','***'"},
+        {"EXEC  sp_addlogin N'ANA', N'it''s', 'EMPRESA','Spanish'",
+         "EXEC  sp_addlogin N'***', N'***', '***','***'"},
+        {"EXEC sp_password NULL, 'nuevo', 'ANA'", "EXEC sp_password NULL, '***', '***'"},
+        {"EXEC sp_addlogin NUEVO, abc", "EXEC sp_addlogin ***, ***"},
+        {"EXEC [sp_addlogin] [NUEVO] , \"abc\"", "EXEC [sp_addlogin] [***] , \"***\""},
+        {"CREATE LOGIN ana WITH PASSWORD = 'Hunter2Secret', DEFAULT_DATABASE = EMPRESA",
+         "CREATE LOGIN ana WITH PASSWORD = '***', DEFAULT_DATABASE = ***"},
+        {"CREATE USER ANA IDENTIFIED BY \"Hunter2Secret\"\r\n DEFAULT TABLESPACE USERS",
+         "CREATE USER ANA IDENTIFIED BY \"***\"\r\n DEFAULT TABLESPACE USERS"},
+        {"EXEC sp_executesql N'EXEC sp_addlogin ''A'', ''pw'''", "EXEC sp_executesql N'***'"},
+        {"EXEC sp_addlogin 'A', 'open", "EXEC sp_addlogin '***', '***'"},
+        {"DECLARE @p varchar(9) = 'pw', @n int = 1\r\nINSERT t VALUES ('keep')\r\nEXEC sp_addlogin 'A', @p",
+         "DECLARE @p varchar(9) = '***', @n int = 1\r\nINSERT t VALUES ('keep')\r\nEXEC sp_addlogin '***', "
+         "@p"},
+        {"INSERT t VALUES ('x'); EXEC sp_addlogin 'A', 'pw'; SELECT 'y'",
+         "INSERT t VALUES ('x'); EXEC sp_addlogin '***', '***'; SELECT 'y'"},
+        {"SELECT Password FROM TA_USUARIOS WHERE Nombre = 'ANA'",
+         "SELECT Password FROM TA_USUARIOS WHERE Nombre = 'ANA'"},
+        {"@Server=srv;@Usuario=sa;@Password=abc;@DbName=X;",
+         "@Server=srv;@Usuario=sa;@Password=***;@DbName=X;"},
+        {"Unclosed quotation mark after the character string 'pw\r\nGO'.",
+         "Unclosed quotation mark after the character string '***'."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+}
+
+TEST(SecretMasking, MasksInTheDescriptionWhatTheServerEchoesOfTheStatement)
+{
+    const QString statement = QStringLiteral("EXEC sp_addlogin 'NUEVO3' 'abcdef'");
+    EXPECT_EQ(maskSecretsOf(QStringLiteral("Incorrect syntax near 'abcdef'."), statement),
+              QStringLiteral("Incorrect syntax near '***'."));
+    EXPECT_EQ(maskSecretsOf(QStringLiteral("Login abcdef failed"), statement),
+              QStringLiteral("Login *** failed"));
+    // A statement without secrets leaves its description alone.
+    EXPECT_EQ(maskSecretsOf(QStringLiteral("Invalid object name 'T'."), QStringLiteral("SELECT * FROM T")),
+              QStringLiteral("Invalid object name 'T'."));
+}
+
+// Batches of several forms, their tokens written back with random blanks, line breaks and comments between
+// them and the case of their words changed at random.
+TEST(SecretMasking, GeneratedBatchesOfMixedFormsKeepNoSecret)
+{
+    std::mt19937 random(5202612);
+    const auto& forms = testsupport::secretForms();
+    const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    const QString separators[] = {QStringLiteral(" "), QStringLiteral("\r\n"), QStringLiteral(" /* c */ "),
+                                  QStringLiteral(" -- c's\r\n"), QStringLiteral("\t")};
+    for (int round = 0; round < 400; ++round) {
+        QString batch = QString(pick(40), QLatin1Char(' '));
+        const int count = 1 + pick(4);
+        for (int f = 0; f < count; ++f) {
+            const SecretForm& form = forms[size_t(pick(int(forms.size())))];
+            const QString sql = QString::fromUtf8(form.sql);
+            const auto lex = dialect::tokenize(sql);
+            // An unterminated literal takes the rest of the batch: it can only come last.
+            if (lex.unterminated && f + 1 < count)
+                continue;
+            for (const dialect::Token& t : lex.tokens) {
+                QString text = sql.mid(t.pos, t.end - t.pos);
+                if (t.kind == dialect::Token::Word && pick(2))
+                    text = pick(2) ? text.toLower() : text.toUpper();
+                batch += text + separators[pick(std::size(separators))];
+            }
+            batch += pick(2) ? QStringLiteral(";\r\n") : QStringLiteral("\r\n");
+        }
+        const QString masked = maskSecrets(batch);
+        ASSERT_FALSE(holdsASecret(masked)) << batch.toStdString() << "\n=> " << masked.toStdString();
+        ASSERT_EQ(maskSecrets(masked).toStdString(), masked.toStdString()) << batch.toStdString();
+    }
+}

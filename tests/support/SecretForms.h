@@ -1,0 +1,102 @@
+#pragma once
+
+// T-SQL forms that carry a password or a secret, each with a secret of its own that no other text holds,
+// for the masking tests of the T-SQL layer and of the update run's log and error files.
+
+#include <QString>
+
+#include <vector>
+
+namespace testsupport {
+
+struct SecretForm {
+    const char* name;
+    const char* sql;
+    const char* secret; // appears in `sql`, and must appear nowhere once masked
+};
+
+inline const std::vector<SecretForm>& secretForms()
+{
+    static const std::vector<SecretForm> forms = {
+        {"plain", "EXEC sp_addlogin 'NUEVO01','Zq01Kpw'", "Zq01Kpw"},
+        {"block_comment_before_arguments", "EXEC sp_addlogin /*x*/ 'NUEVO02','Zq02Kpw'", "Zq02Kpw"},
+        {"line_comment_between_arguments", "EXEC sp_addlogin 'NUEVO03', -- la clave\r\n 'Zq03Kpw'",
+         "Zq03Kpw"},
+        {"bracketed_procedure", "EXEC [sp_addlogin] 'NUEVO04', 'Zq04Kpw'", "Zq04Kpw"},
+        {"master_dot_dot", "EXEC master..sp_addlogin 'NUEVO05', 'Zq05Kpw'", "Zq05Kpw"},
+        {"three_part_name", "EXECUTE master.dbo.sp_addlogin 'NUEVO06', 'Zq06Kpw'", "Zq06Kpw"},
+        {"bare_word_password", "EXEC sp_addlogin NUEVO07, Zq07Kpw", "Zq07Kpw"},
+        {"comment_before_named_equals", "EXEC sp_addlogin @loginame='NUEVO08', @passwd /*c*/ = 'Zq08Kpw'",
+         "Zq08Kpw"},
+        {"sp_password_named_new_first", "sp_password @new='Zq09Kpw', @old=NULL, @loginame='sa'", "Zq09Kpw"},
+        {"missing_comma", "EXEC sp_addlogin 'NUEVO10' 'Zq10Kpw'", "Zq10Kpw"},
+        {"sp_executesql_text", "EXEC sp_executesql N'EXEC sp_addlogin ''NUEVO11'', ''Zq11Kpw'''", "Zq11Kpw"},
+        {"exec_of_a_text", "EXEC('CREATE LOGIN NUEVO12 WITH PASSWORD = ''Zq12Kpw''')", "Zq12Kpw"},
+        {"declared_variable", "DECLARE @p varchar(30) = 'Zq13Kpw'\r\nEXEC sp_addlogin 'NUEVO13', @p",
+         "Zq13Kpw"},
+        {"set_variable", "DECLARE @p varchar(30)\r\nSET @p = 'Zq14Kpw'\r\nEXEC sp_addlogin 'NUEVO14', @p",
+         "Zq14Kpw"},
+        {"create_login_comment_before_equals", "CREATE LOGIN NUEVO15 WITH PASSWORD /*c*/ = 'Zq15Kpw'",
+         "Zq15Kpw"},
+        {"linked_server_login", "EXEC sp_addlinkedsrvlogin 'SRV16', 'false', NULL, 'sa', 'Zq16Kpw'",
+         "Zq16Kpw"},
+        {"application_role", "EXEC sp_addapprole 'rol17', 'Zq17Kpw'", "Zq17Kpw"},
+        {"credential_secret", "CREATE CREDENTIAL c18 WITH IDENTITY = 'u18', SECRET = 'Zq18Kpw'", "Zq18Kpw"},
+        {"openrowset_connection_text",
+         "SELECT * FROM OPENROWSET('SQLNCLI', 'Server=srv;Uid=sa;Pwd=Zq19Kpw;', 'SELECT 1')", "Zq19Kpw"},
+        {"openrowset_user_and_password",
+         "SELECT * FROM OPENROWSET('Microsoft.Jet.OLEDB.4.0', 'C:\\a.mdb'; 'admin'; 'Zq20Kpw', Tabla)",
+         "Zq20Kpw"},
+        {"unterminated_literal", "EXEC sp_addlogin 'NUEVO21', 'Zq21Kpw", "Zq21Kpw"},
+        {"alter_login_old_password", "ALTER LOGIN NUEVO22 WITH PASSWORD = 'Zq22Kpw' OLD_PASSWORD = 'Zq22Old'",
+         "Zq22Kpw"},
+        {"create_application_role", "CREATE APPLICATION ROLE rol23 WITH PASSWORD = 'Zq23Kpw'", "Zq23Kpw"},
+        {"alter_application_role_nstring", "ALTER APPLICATION ROLE rol24 WITH PASSWORD = N'Zq24Kpw'",
+         "Zq24Kpw"},
+        {"identified_by", "CREATE USER ANA25 IDENTIFIED BY \"Zq25Kpw\"", "Zq25Kpw"},
+        {"sp_password_null_old", "EXEC sp_password NULL, 'Zq26Kpw', 'SUPERVISOR'", "Zq26Kpw"},
+        {"numeric_password", "EXEC sp_addlogin 'NUEVO27', 31415927", "31415927"},
+        {"return_value", "DECLARE @r int\r\nEXEC @r = sp_addlogin 'NUEVO28', 'Zq28Kpw'", "Zq28Kpw"},
+        {"lower_and_upper_case", "exec SP_ADDLOGIN 'nuevo29','Zq29Kpw'", "Zq29Kpw"},
+        {"doubled_quote_inside", "EXEC sp_addlogin 'NUEVO30', 'Zq30Kpw''s'", "Zq30Kpw"},
+        {"arguments_on_lines", "EXEC sp_addlogin\r\n    'NUEVO31',\r\n    'Zq31Kpw'", "Zq31Kpw"},
+        {"linked_server_provider_text",
+         "EXEC sp_addlinkedserver @server='SRV32', @srvproduct='', @provider='SQLNCLI', "
+         "@provstr='Server=x;Uid=sa;Pwd=Zq32Kpw;'",
+         "Zq32Kpw"},
+        {"opendatasource",
+         "SELECT * FROM OPENDATASOURCE('SQLNCLI', 'Data Source=srv;User ID=sa;Password=Zq33Kpw').db.dbo.t",
+         "Zq33Kpw"},
+        {"variable_through_variable",
+         "DECLARE @a varchar(20) = 'Zq34Kpw'; DECLARE @b varchar(20); SET @b = @a; EXEC sp_password NULL, "
+         "@b, 'sa'",
+         "Zq34Kpw"},
+        {"exec_of_a_concatenation",
+         "DECLARE @p varchar(20) = 'Zq35Kpw'\r\nEXEC('CREATE LOGIN x35 WITH PASSWORD = ''' + @p + '''')",
+         "Zq35Kpw"},
+        {"set_application_role", "EXEC sp_setapprole 'rol36', 'Zq36Kpw'", "Zq36Kpw"},
+        {"master_key", "CREATE MASTER KEY ENCRYPTION BY PASSWORD = 'Zq37Kpw'", "Zq37Kpw"},
+        {"sp_executesql_parameter",
+         "EXEC sp_executesql N'EXEC sp_password NULL, @p, ''sa''', N'@p sysname', @p = N'Zq38Kpw'",
+         "Zq38Kpw"},
+        {"quote_inside_a_comment", "EXEC sp_addlogin 'NUEVO39', /* it's */ 'Zq39Kpw'", "Zq39Kpw"},
+        {"bracketed_password", "EXEC sp_addlogin [NUEVO40], [Zq40Kpw]", "Zq40Kpw"},
+        {"hashed_password", "CREATE LOGIN NUEVO41 WITH PASSWORD = 0x0200AB41CDEF HASHED", "0x0200AB41CDEF"},
+        {"semicolons_and_select_after", "EXEC sp_addlogin 'NUEVO42', 'Zq42Kpw'; SELECT 1", "Zq42Kpw"},
+        {"update_of_a_password_column", "UPDATE TA_USUARIOS SET Password = 'Zq43Kpw' WHERE Nombre = 'ANA'",
+         "Zq43Kpw"},
+        {"sp_password_all_named", "EXEC sp_password @old = 'Zq44Old', @new = N'Zq44Kpw', @loginame = 'ANA'",
+         "Zq44Kpw"},
+        {"double_quoted_password", "EXEC sp_addlogin \"NUEVO45\", \"Zq45Kpw\"", "Zq45Kpw"},
+    };
+    return forms;
+}
+
+// Whatever survives of a secret of the forms: they all begin "Zq", or are the two number forms.
+inline bool holdsASecret(const QString& text)
+{
+    return text.contains(QLatin1String("zq"), Qt::CaseInsensitive) || text.contains(QLatin1String("3141")) ||
+           text.contains(QLatin1String("0x0200"), Qt::CaseInsensitive);
+}
+
+} // namespace testsupport
