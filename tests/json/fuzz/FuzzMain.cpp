@@ -1,15 +1,12 @@
 // Runs the fuzz target on seeded random inputs and on mutations of valid documents, for a bounded
 // number of iterations; files given on the command line are replayed instead.
 #include "fuzz/FuzzInputs.h"
+#include "support/FuzzDriver.h"
 #include "json/JsonReader.h"
 
-#include <QFile>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -28,28 +25,12 @@ void runText(const QString& text, bool utf8)
 
 int main(int argc, char** argv)
 {
-    long iterations = 20000;
-    unsigned seed = 1;
-    int replayed = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
-            iterations = std::strtol(argv[++i], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-            seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-        } else {
-            QFile f(QString::fromLocal8Bit(argv[i]));
-            if (!f.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "cannot read %s\n", argv[i]);
-                return 2;
-            }
-            const QByteArray data = f.readAll();
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                   static_cast<std::size_t>(data.size()));
-            ++replayed;
-        }
-    }
-    if (replayed > 0)
-        return 0;
+    int status = 0;
+    const std::optional<fuzzdriver::Run> run = fuzzdriver::parse(argc, argv, 20000, &status);
+    if (!run)
+        return status;
+    const long iterations = run->iterations;
+    const unsigned seed = run->seed;
 
     std::mt19937 rng(seed);
     for (long i = 0; i < iterations; ++i) {

@@ -2,14 +2,11 @@
 // given on the command line are replayed instead.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInputs.h"
+#include "support/FuzzDriver.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -25,28 +22,12 @@ void runText(const QString& text)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    long iterations = 2000;
-    unsigned seed = 1;
-    int replayed = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--iterations") == 0 && i + 1 < argc) {
-            iterations = std::strtol(argv[++i], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
-            seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
-        } else {
-            QFile f(QString::fromLocal8Bit(argv[i]));
-            if (!f.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "cannot read %s\n", argv[i]);
-                return 2;
-            }
-            const QByteArray data = f.readAll();
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                   std::size_t(data.size()));
-            ++replayed;
-        }
-    }
-    if (replayed > 0)
-        return 0;
+    int status = 0;
+    const std::optional<fuzzdriver::Run> run = fuzzdriver::parse(argc, argv, 2000, &status);
+    if (!run)
+        return status;
+    const long iterations = run->iterations;
+    const unsigned seed = run->seed;
 
     std::vector<QString> seeds;
     for (const corpus::Entry& e : corpus::readCorpus(QStringLiteral(ACT_FIXTURES_DIR "/tsql/corpus.sql")))
