@@ -188,11 +188,9 @@ struct Question {
     bool noEndsCatalogue = false;
 };
 
-// A log line of pieces; the piece "{key}" stands for the key of the pass. `skippedStatistics`: the line
-// reports statistics work the step left undone, which the run's tally counts as a failure.
+// A log line of pieces; the piece "{key}" stands for the key of the pass.
 struct LogLine {
     QStringList pieces;
-    bool skippedStatistics = false;
 };
 
 // Writes the next key now; the actions after it run with the key already stored.

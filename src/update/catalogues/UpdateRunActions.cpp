@@ -367,8 +367,6 @@ void UpdateRun::perform(const LogLine& a)
     for (const QString& piece : a.pieces)
         line += piece == QLatin1String("{key}") ? state_.passKey : piece;
     appendLine(line);
-    if (a.skippedStatistics)
-        ++state_.tally.statisticsSkipped;
 }
 
 void UpdateRun::perform(const WriteKeyNow&)
