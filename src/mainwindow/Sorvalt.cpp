@@ -1,4 +1,6 @@
 #include "mainwindow/Sorvalt.h"
+#include "dbaccess/DB_Dll.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 
 #include "platform/Ini.h"
 #include "platform/Paths.h"
@@ -41,6 +43,14 @@ bool needsValorAux(const QString& fechaUpdate, bool* notADate)
     return d < QDate(2005, 5, 17);
 }
 
+int openFailureStatus(runtime::Session& session)
+{
+    for (const ado::Error& e : session.gBaseDatos().gCnn.Errors())
+        if (e.NativeError == dialect::kDatabaseNotUpgradedNative)
+            return kExitNotUpgraded;
+    return kExitNoConnection;
+}
+
 bool InicializaConexion(runtime::Session& session, const QString& commandLine,
                         runtime::ModuleGlobals* globals, const std::function<bool()>& onOpen,
                         const std::function<bool()>& beforeOpen)
@@ -79,7 +89,7 @@ bool InicializaConexion(runtime::Session& session, const QString& commandLine,
         db.OpenServerADODB(server.isEmpty(), 3, oracleString, true, true);
         if (!db.gOpenFlag) {
             // The open's own dialogs have already told the operator why.
-            session.services.exit.end(kExitNoConnection);
+            session.services.exit.end(openFailureStatus(session));
             return false;
         }
         db.gCnn.setDefaultDatabase(db.gDBName);

@@ -16,6 +16,12 @@ namespace Sorvalt {
 
 // Exit status when no connection could be opened at start.
 constexpr int kExitNoConnection = 2;
+// Exit status when the database was written by an earlier build and could not be brought up to this one's
+// stored forms at the open (the same as a run stopped on an error): nothing was written, the next start
+// tries again.
+constexpr int kExitNotUpgraded = 5;
+// The exit status of a failed open: kExitNotUpgraded when the connection's errors say so.
+int openFailureStatus(runtime::Session& session);
 
 // The family INI file ("qelvix.ini"): the setting [Family] IniFile, else that name in the program folder.
 QString familyIniFile(runtime::Session& session);

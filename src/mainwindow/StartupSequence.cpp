@@ -177,7 +177,7 @@ bool StartupSequence::conectar(const QString& commandLine)
         return false;
     }
     if (!ok) {
-        exitCode_ = Sorvalt::kExitNoConnection;
+        exitCode_ = Sorvalt::openFailureStatus(session_);
         log(QStringLiteral("start-up: no connection could be opened; ending with status %1").arg(exitCode_));
         return false;
     }

@@ -8,6 +8,7 @@
 #include "support/WriterHoldingTheLock.h"
 
 #include <QFile>
+#include <sqlite3.h>
 #include <QTcpServer>
 
 using mainwindow::StartupEnd;
@@ -53,6 +54,69 @@ TEST_F(StartupTest, AutomaticStartOnFreshEmbeddedDatabaseCreatesWhatStartUpNeeds
               session.programFolder);
     EXPECT_TRUE(logHas(QStringLiteral("UtilZelMP2021.ocx: not applicable")));
     EXPECT_TRUE(ts.op.prompts().isEmpty()) << ts.op.prompts().join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+QByteArray contents(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QVariant fileValue(const QString& file, const char* sql)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QVariant v;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return v;
+}
+
+} // namespace
+
+TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAndTheNextRunUpgradesIt)
+{
+    const QString file = ts.dir().file(QStringLiteral("demo.sqlite"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ACT_FIXTURES_DIR "/earlier-build/EARLIER.sqlite"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray before = contents(file);
+    const QString automatic = kEmbedded + QStringLiteral("@ParametroAdicional=Automatica;");
+    {
+        WriterHoldingTheLock other(file); // for longer than the open waits
+        ASSERT_TRUE(other.held);
+        ts.op.expectMessage(QStringLiteral("Desea Intentarlo Nuevamente"), platform::No);
+        StartupSequence seq(session, globals, update, sink());
+        ASSERT_EQ(seq.run(automatic), StartupEnd::Ended);
+        EXPECT_EQ(seq.exitCode(), Sorvalt::kExitNotUpgraded);
+        EXPECT_EQ(ts.exit.code, Sorvalt::kExitNotUpgraded);
+        EXPECT_EQ(update.automatic, 0);
+        const QString prompts = ts.op.prompts().join(QLatin1Char('\n'));
+        EXPECT_TRUE(prompts.contains(QStringLiteral("Cannot open database 'demo'")) &&
+                    prompts.contains(QStringLiteral("earlier build")))
+            << prompts.toStdString();
+    }
+    EXPECT_EQ(contents(file), before); // nothing written: no table made, no key changed, no date converted
+
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    db.gCnn.Close();
+    db.gOpenFlag = false;
+    ts.exit.ended = false;
+    log.clear();
+    StartupSequence again(session, globals, update, sink());
+    ASSERT_EQ(again.run(automatic), StartupEnd::Ended);
+    EXPECT_EQ(again.exitCode(), 0) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(update.automatic, 1);
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM @Admin_V_TA_CAJAS")), 1);
+    EXPECT_EQ(ModGlobal::Cfg(session, QStringLiteral("FECHAUPDATE")).trimmed(), QStringLiteral("01/01/2004"));
+    EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM MV_STOCK WHERE Fecha = '05/01/2003'")), 6);
+    db.gCnn.Close();
+    db.gOpenFlag = false;
+    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 2);
 }
 
 TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)

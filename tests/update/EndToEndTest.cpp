@@ -182,7 +182,7 @@ TEST(EndToEnd, FromTheEmptyKeyEveryColumnLandsAndASecondRunWritesNothing)
                 bool number = false;
                 const double days = expected.toDouble(&number);
                 if (number && dialect::isDateType(a.type))
-                    expected = dialect::numberAsDate(days, a.type);
+                    EXPECT_TRUE(dialect::numberAsDate(days, a.type, &expected)) << what;
                 EXPECT_EQ(bareDefault(c.defaultValue), expected) << what;
             }
             ++checked;

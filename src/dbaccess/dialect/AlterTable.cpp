@@ -242,10 +242,31 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     if (!value.startsWith(QLatin1Char('(')))
         value = QLatin1Char('(') + value + QLatin1Char(')');
     const QString col = t[forAt + 1].text;
-    const QString clause =
-        (cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ')) +
-        QLatin1String("DEFAULT ") + value;
-    out.push_back(nativeStep([table, col, clause](Engine& e) {
+    const QString constraint =
+        cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ');
+    // A literal default of a date column is kept as the column stores it, as CREATE TABLE keeps it.
+    size_t lit = j + 1;
+    while (lit < forAt && t[lit].isOp("("))
+        ++lit;
+    const bool minus = lit + 1 < forAt && t[lit].isOp("-") && t[lit + 1].kind == Token::Number;
+    const std::optional<Token> literal =
+        (minus ? lit + 1 : lit) < forAt ? std::optional<Token>(t[minus ? lit + 1 : lit]) : std::nullopt;
+    out.push_back(nativeStep([table, col, constraint, value, literal, minus](Engine& e) {
+        QString clause = constraint + QLatin1String("DEFAULT ") + value;
+        std::vector<StoredColumn> columns;
+        if (literal && storedColumns(e, realTableName(e, table), &columns)) {
+            for (const StoredColumn& c : columns) {
+                if (!sameName(c.name, col) || !isDateType(c.type))
+                    continue;
+                QString stored;
+                bool number = false;
+                const double days = (minus ? -1 : 1) * literal->text.toDouble(&number);
+                if (literal->kind == Token::Number ? number && numberAsDate(days, c.type, &stored)
+                                                   : literal->kind == Token::String &&
+                                                         storedDate(literal->text, c.type, &stored))
+                    clause = constraint + QLatin1String("DEFAULT (") + quoteLiteral(stored) + QLatin1Char(')');
+            }
+        }
         bool found = false;
         bool bound = false;
         const bool ok = editColumn(e, table, col, &found, [&](QString& sql, const Toks& tk, Range it) {

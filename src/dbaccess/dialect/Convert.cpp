@@ -112,7 +112,11 @@ void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
     if (xt == SQLITE_INTEGER) {
         n = sqlite3_value_int64(x);
     } else if (xt == SQLITE_FLOAT) {
-        n = qint64(std::trunc(sqlite3_value_double(x)));
+        const double d = std::trunc(sqlite3_value_double(x));
+        // beyond bigint (or NaN) before the cast, not after it
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+            return resultError(ctx, errors::arithmeticOverflow(type));
+        n = qint64(d);
     } else {
         const QString s = argText(x).trimmed();
         bool ok = false;
@@ -165,25 +169,25 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
 void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int style)
 {
     const int xt = sqlite3_value_type(x);
-    QDateTime dt;
+    if (type == QLatin1String("time")) {
+        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT ? dayNumber(sqlite3_value_double(x))
+                                                                         : parseDate(argText(x), style);
+        if (!dt.isValid())
+            return resultError(ctx, errors::dateConversion());
+        return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));
+    }
+    // As a column of the type stores the value: the same reading, rounding and range.
+    QString stored;
     if (xt == SQLITE_INTEGER || xt == SQLITE_FLOAT) {
         // days since 1900-01-01, as SQL Server converts numbers
-        const double days = sqlite3_value_double(x);
-        dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qint64(days * 86400000.0));
-    } else {
-        const QString s = argText(x);
-        dt = parseDate(s, style);
-        if (!dt.isValid()) {
-            return resultError(ctx, errors::dateConversion());
-        }
+        if (!numberAsDate(sqlite3_value_double(x), type, &stored))
+            return resultError(ctx, errors::arithmeticOverflow(dateTypeName(type)));
+        return resultText(ctx, stored);
     }
-    if (type == QLatin1String("date"))
-        return resultText(ctx, dt.date().toString(QStringLiteral("yyyy-MM-dd")));
-    if (type == QLatin1String("time"))
-        return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));
-    if (type == QLatin1String("smalldatetime"))
-        dt = toMinute(dt);
-    resultText(ctx, formatIso(dt));
+    const QString s = argText(x);
+    if (!convertedDate(s, type, style, &stored))
+        return resultError(ctx, errors::dateTextNotStored(s, type));
+    resultText(ctx, stored);
 }
 
 } // namespace

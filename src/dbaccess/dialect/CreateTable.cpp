@@ -42,9 +42,8 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     number = number && t[value].kind == Token::Number;
     QString stored;
     if (isDateType(declared)) {
-        if (number)
-            stored = numberAsDate(n, declared);
-        else if (t[value].kind == Token::Number || !storedDate(t[value].text, declared, &stored))
+        if (number ? !numberAsDate(n, declared, &stored)
+                   : t[value].kind == Token::Number || !storedDate(t[value].text, declared, &stored))
             return std::nullopt;
         return TypedDefault{k, value + 1, quoteLiteral(stored)};
     }

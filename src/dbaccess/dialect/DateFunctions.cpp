@@ -10,6 +10,8 @@ namespace functions {
 namespace {
 
 const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+// Days from 1900-01-01 beyond which no date type reaches (0001-01-01 is day -693595).
+constexpr double kDaysBeyondRange = 3.0e6;
 
 // The date and the time a date text's match names; the time's captures (hour, minute, second, fraction)
 // start at `timeAt`. Invalid when they name no moment.
@@ -80,6 +82,14 @@ QDateTime toMinute(const QDateTime& dt)
 {
     const int second = dt.time().second();
     return dt.addSecs(second >= 30 ? 60 - second : -second).addMSecs(-dt.time().msec());
+}
+
+QDateTime dayNumber(double days)
+{
+    // Past any date type's range (and NaN): no moment, rather than a cast out of the integer's range.
+    if (!(days > -kDaysBeyondRange && days < kDaysBeyondRange))
+        return {};
+    return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(days * 86400000.0));
 }
 
 QString formatStyle(const QDateTime& dt, int style)
@@ -168,8 +178,7 @@ Part datePart(const QString& p)
 QDateTime argDate(sqlite3_value* v)
 {
     if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT)
-        return QDateTime(QDate(1900, 1, 1), QTime(0, 0))
-            .addMSecs(qint64(sqlite3_value_double(v) * 86400000.0));
+        return dayNumber(sqlite3_value_double(v));
     return parseDate(argText(v));
 }
 
@@ -215,14 +224,23 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** v)
     QDateTime d = argDate(v[2]);
     if (!d.isValid())
         return resultError(ctx, errors::dateConversion());
+    // No count of any part reaches past the range from within it beyond this (milliseconds of 10000 years).
+    if (n > qint64(4.0e14) || n < -qint64(4.0e14))
+        return resultError(ctx, errors::dateAddOverflow());
     switch (p) {
     case Part::Year:
+        if (n > 10000 || n < -10000)
+            return resultError(ctx, errors::dateAddOverflow());
         d = d.addYears(int(n));
         break;
     case Part::Quarter:
+        if (n > 40000 || n < -40000)
+            return resultError(ctx, errors::dateAddOverflow());
         d = d.addMonths(int(n * 3));
         break;
     case Part::Month:
+        if (n > 120000 || n < -120000)
+            return resultError(ctx, errors::dateAddOverflow());
         d = d.addMonths(int(n));
         break;
     case Part::DayOfYear:
@@ -248,6 +266,8 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** v)
     case Part::Bad:
         return sqlite3_result_error(ctx, "Invalid parameter 1 specified for dateadd.", -1);
     }
+    if (!d.isValid() || d.date() < QDate(1753, 1, 1) || d.date() > QDate(9999, 12, 31))
+        return resultError(ctx, errors::dateAddOverflow());
     resultText(ctx, formatIso(d));
 }
 
@@ -408,24 +428,70 @@ QDateTime literalDate(const QString& text, DateKind kind)
     return matchedDateTime(m, timeAt, y, mo, d);
 }
 
-// The value as a column of the kind stores it: datetime keeps three-hundredths of a second, smalldatetime
-// whole minutes, date the day.
-QString storedForm(QDateTime dt, DateKind kind)
+// The value as a column of the kind keeps it: datetime three-hundredths of a second, smalldatetime whole
+// minutes, date the day.
+QDateTime rounded(const QDateTime& dt, DateKind kind)
 {
     switch (kind) {
     case DateKind::Date:
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return QDateTime(dt.date(), QTime(0, 0));
     case DateKind::SmallDateTime:
-        return formatIso(toMinute(dt));
+        return toMinute(dt);
     case DateKind::DateTime: {
         const int ms = dt.time().msec();
-        return formatIso(dt.addMSecs(qRound(qRound(ms * 0.3) / 0.3) - ms));
+        return dt.addMSecs(qRound(qRound(ms * 0.3) / 0.3) - ms);
     }
     case DateKind::DateTime2:
     case DateKind::None:
         break;
     }
-    return formatIso(dt);
+    return dt;
+}
+
+bool inRange(const QDateTime& dt, DateKind kind)
+{
+    if (!dt.isValid())
+        return false;
+    switch (kind) {
+    case DateKind::SmallDateTime:
+        return dt >= QDateTime(QDate(1900, 1, 1), QTime(0, 0)) &&
+               dt <= QDateTime(QDate(2079, 6, 6), QTime(23, 59));
+    case DateKind::DateTime:
+    case DateKind::None:
+        return dt.date() >= QDate(1753, 1, 1) && dt.date() <= QDate(9999, 12, 31);
+    case DateKind::Date:
+    case DateKind::DateTime2:
+        break;
+    }
+    return dt.date() >= QDate(1, 1, 1) && dt.date() <= QDate(9999, 12, 31);
+}
+
+// The stored form of a moment in a column of the kind; false when it falls outside the kind's range.
+bool storedForm(const QDateTime& dt, DateKind kind, QString* stored)
+{
+    if (!dt.isValid())
+        return false;
+    const QDateTime r = rounded(dt, kind);
+    if (!inRange(r, kind))
+        return false;
+    *stored = kind == DateKind::Date ? r.date().toString(QStringLiteral("yyyy-MM-dd")) : formatIso(r);
+    return true;
+}
+
+QString typeName(DateKind kind)
+{
+    switch (kind) {
+    case DateKind::Date:
+        return QStringLiteral("date");
+    case DateKind::SmallDateTime:
+        return QStringLiteral("smalldatetime");
+    case DateKind::DateTime2:
+        return QStringLiteral("datetime2");
+    case DateKind::DateTime:
+    case DateKind::None:
+        break;
+    }
+    return QStringLiteral("datetime");
 }
 
 } // namespace
@@ -438,17 +504,41 @@ bool isDateType(const QString& declared)
 bool storedDate(const QString& text, const QString& declared, QString* stored)
 {
     const DateKind kind = dateKind(declared);
-    const QDateTime dt = literalDate(text, kind);
-    if (!dt.isValid())
-        return false;
-    *stored = storedForm(dt, kind);
-    return true;
+    return storedForm(literalDate(text, kind), kind, stored);
 }
 
-QString numberAsDate(double days, const QString& declared)
+bool numberAsDate(double days, const QString& declared, QString* stored)
 {
-    const QDateTime dt = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(days * 86400000.0));
-    return storedForm(dt, dateKind(declared));
+    return storedForm(functions::dayNumber(days), dateKind(declared), stored);
+}
+
+bool earlierStoredDate(const QString& text, const QString& declared, QString* stored)
+{
+    // The ISO texts an earlier build wrote, read year-month-day as that build read them; any other text as
+    // the server reads it.
+    static const QRegularExpression iso(QStringLiteral(
+        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ]+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?\\s*$"));
+    const DateKind kind = dateKind(declared);
+    const QRegularExpressionMatch m = iso.match(text);
+    const QDateTime dt = m.hasMatch() ? functions::matchedDateTime(m, 4, m.captured(1).toInt(),
+                                                                   m.captured(2).toInt(), m.captured(3).toInt())
+                                      : literalDate(text, kind);
+    return storedForm(dt, kind, stored);
+}
+
+bool convertedDate(const QString& text, const QString& type, int style, QString* stored)
+{
+    const DateKind kind = dateKind(type) == DateKind::None ? DateKind::DateTime : dateKind(type);
+    // A style names the order of a day-first or month-first text; ISO and compact texts read alike in all.
+    QDateTime dt = style > 0 ? functions::parseDate(text, style) : QDateTime();
+    if (!dt.isValid())
+        dt = literalDate(text, kind);
+    return storedForm(dt, kind, stored);
+}
+
+QString dateTypeName(const QString& declared)
+{
+    return typeName(dateKind(declared));
 }
 
 bool looksLikeDate(const QString& text)
@@ -469,10 +559,47 @@ namespace functions {
 void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);
-    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+    QString stored;
+    if ((type != SQLITE_INTEGER && type != SQLITE_FLOAT) ||
+        !numberAsDate(sqlite3_value_double(v[0]), argText(v[1]), &stored))
         return sqlite3_result_value(ctx, v[0]);
-    resultText(ctx, numberAsDate(sqlite3_value_double(v[0]), argText(v[1])));
+    resultText(ctx, stored);
 }
+
+void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const int type = sqlite3_value_type(v[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QString declared = argText(v[1]);
+    QString stored;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        if (!numberAsDate(sqlite3_value_double(v[0]), declared, &stored))
+            return resultError(ctx, errors::arithmeticOverflow(dateTypeName(declared)));
+        return resultText(ctx, stored);
+    }
+    const QString text = argText(v[0]);
+    if (!storedDate(text, declared, &stored))
+        return resultError(ctx, errors::dateTextNotStored(text, declared));
+    // Most values come in their stored form already: SQLite keeps the argument's own text.
+    if (stored == text)
+        return sqlite3_result_value(ctx, v[0]);
+    resultText(ctx, stored);
+}
+
+void fnEarlierDate(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const int type = sqlite3_value_type(v[0]);
+    const QString declared = argText(v[1]);
+    QString stored;
+    const bool converted = type == SQLITE_INTEGER || type == SQLITE_FLOAT
+                               ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)
+                               : type == SQLITE_TEXT && earlierStoredDate(argText(v[0]), declared, &stored);
+    if (!converted)
+        return sqlite3_result_value(ctx, v[0]);
+    resultText(ctx, stored);
+}
+
 
 } // namespace functions
 

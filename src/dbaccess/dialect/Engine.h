@@ -218,7 +218,11 @@ QString realTableName(Engine& e, const QString& name);
 
 // Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
 // in the collation's order, dates where numbers were stored in date columns.
-bool upgradeStoredForms(Engine& e);
+// When the upgrade is due and cannot be made now (busy past the wait, read-only, a failure inside it), fails
+// with 946 naming `database` and why; nothing is written then.
+bool upgradeStoredForms(Engine& e, const QString& database);
+// The same for the file of a database about to be attached: upgraded on a connection of its own first.
+bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
 // Functions and collation (Functions.cpp) -----------------------------------------------------
 bool registerFunctions(sqlite3* h, const ServerContext* context);
@@ -228,8 +232,17 @@ bool isDateType(const QString& declared);
 // stores it (the engine's ISO text, read as the server reads the text under a day-first date format; ''
 // is 1900-01-01). False when it is no date.
 bool storedDate(const QString& text, const QString& declared, QString* stored);
-// A number of days since 1900-01-01 as a date column of the declared type stores it.
-QString numberAsDate(double days, const QString& declared);
+// A number of days since 1900-01-01 as a date column of the declared type stores it; false when it falls
+// outside the type's range.
+bool numberAsDate(double days, const QString& declared, QString* stored);
+// What an earlier build left in a date column (an ISO text it read year-month-day, or a text as written),
+// as the column stores it; false when it names no date in the type's range.
+bool earlierStoredDate(const QString& text, const QString& declared, QString* stored);
+// CAST and CONVERT of a text to a date type: read as the column reads it (with a style, in the style's
+// order) and rounded as the column stores it; false when it names no date in the type's range.
+bool convertedDate(const QString& text, const QString& type, int style, QString* stored);
+// "datetime", "smalldatetime", "date" or "datetime2" of a declared date type.
+QString dateTypeName(const QString& declared);
 // Whether a text has the shape of a date (digits with date separators, or yyyymmdd), so that it may be
 // a date literal compared with a date column.
 bool looksLikeDate(const QString& text);

@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/Engine.h"
 
 namespace dialect::errors {
 
@@ -44,6 +45,28 @@ SqlError dateOutOfRange()
     return error(native::DateOutOfRange,
                  QStringLiteral("The conversion of a varchar data type to a datetime data "
                                 "type resulted in an out-of-range value."));
+}
+
+SqlError dateAddOverflow()
+{
+    return error(native::DateAddOverflow,
+                 QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
+}
+
+SqlError dateTextNotStored(const QString& text, const QString& declared)
+{
+    const QString base = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    const bool hasRange = base == QLatin1String("datetime") || base == QLatin1String("smalldatetime");
+    return hasRange && looksLikeDate(text) ? dateOutOfRange() : dateConversion();
+}
+
+SqlError databaseNotUpgraded(const QString& database, const QString& reason)
+{
+    return error(native::DatabaseNotUpgraded,
+                 QStringLiteral("Cannot open database '%1': it was written by an earlier build and could not be "
+                                "brought up to this build's stored forms (%2). Nothing was changed; the next "
+                                "open tries again.")
+                     .arg(database, reason));
 }
 
 SqlError nullsInAlteredColumn(const QString& column, const QString& table)

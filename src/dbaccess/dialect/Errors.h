@@ -14,11 +14,13 @@ constexpr int UnclosedQuote = 105;
 constexpr int InvalidObject = 208;
 constexpr int DateConversion = 241;
 constexpr int DateOutOfRange = 242;
+constexpr int DateAddOverflow = 517;
 constexpr int ValueConversion = 245;
 constexpr int ColumnSetTwice = 264;
 constexpr int NullNotAllowed = 515;
 constexpr int ConstraintConflict = 547;
 constexpr int DatabaseMissing = 911;
+constexpr int DatabaseNotUpgraded = kDatabaseNotUpgradedNative; // 946
 constexpr int ObjectNotFound = 1088;
 constexpr int InvalidDefaultColumn = 1752;
 constexpr int DefaultAlreadyBound = 1781;
@@ -65,6 +67,13 @@ SqlError databaseNotOnServer(const QString& database);
 SqlError dateConversion();
 // A text of a date's shape that names no day (242).
 SqlError dateOutOfRange();
+// 517: DATEADD past datetime's range.
+SqlError dateAddOverflow();
+// A date text that names no day of the declared date type: 242 for datetime and smalldatetime when it has a
+// date's shape, 241 otherwise.
+SqlError dateTextNotStored(const QString& text, const QString& declared);
+// 946: a database an earlier build wrote could not be brought to this build's stored forms at its open.
+SqlError databaseNotUpgraded(const QString& database, const QString& reason);
 SqlError nullsInAlteredColumn(const QString& column, const QString& table);
 SqlError checkConflict();
 SqlError databaseMissing(const QString& database);

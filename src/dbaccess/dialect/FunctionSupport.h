@@ -26,6 +26,8 @@ QString trimRight(const QString& s);
 // Date and time values are ISO texts, as QSQLITE writes QDateTime values.
 QDateTime parseDate(const QString& text, int style = 0);
 QString formatIso(const QDateTime& dt);
+// A number of days since 1900-01-01 as a moment; invalid beyond any date type's range.
+QDateTime dayNumber(double days);
 // smalldatetime keeps whole minutes, rounded
 QDateTime toMinute(const QDateTime& dt);
 QString formatStyle(const QDateTime& dt, int style);
@@ -53,6 +55,10 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageFinal(sqlite3_context* ctx);
+// The calls an earlier build wrote into stored view and trigger texts, computed as the operators are now:
+// tsql_add, tsql_subtract and tsql_multiply (left, right [, int range]) and `x / tsql_divisor(y)`.
+template <char Sign> void fnEarlierArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnEarlierDivisor(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // CONVERT and CAST (Convert.cpp).
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.
@@ -88,6 +94,12 @@ void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**);
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_number_date(value, declared type): a number stored in a date column as the date it stands for.
 void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_date(value, declared type): any value written into or compared with a date column, as the column
+// stores it; 8115 for a number and 241 or 242 for a text it cannot hold.
+void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_earlier_date(value, declared type): what an earlier build stored, as the column stores it now; a
+// value that names no date is left as it is.
+void fnEarlierDate(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // The server and the catalogue (ServerFunctions.cpp).
 void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -198,6 +198,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"GETDATE", 0, guarded<fnGetDate>, false},
         {"ISDATE", 1, guarded<fnIsDate>, true},
         {"tsql_number_date", 2, guarded<fnNumberDate>, true},
+        {"tsql_date", 2, guarded<fnToDate>, true},
+        {"tsql_earlier_date", 2, guarded<fnEarlierDate>, true},
         {"ISNUMERIC", 1, guarded<fnIsNumeric>, true},
         {"CEILING", 1, guarded<fnCeiling>, true},
         {"FLOOR", 1, guarded<fnFloor>, true},
@@ -219,6 +221,14 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"tsql_type_id", 1, guarded<fnTypeId>, true},
         {"->", 2, guarded<fnOperationLeft>, true},
         {"->>", 2, guarded<fnOperationRight>, true},
+        // stored view and trigger texts of an earlier build call these
+        {"tsql_add", 2, guarded<fnEarlierArithmetic<'+'>>, true},
+        {"tsql_add", 3, guarded<fnEarlierArithmetic<'+'>>, true},
+        {"tsql_subtract", 2, guarded<fnEarlierArithmetic<'-'>>, true},
+        {"tsql_subtract", 3, guarded<fnEarlierArithmetic<'-'>>, true},
+        {"tsql_multiply", 2, guarded<fnEarlierArithmetic<'*'>>, true},
+        {"tsql_multiply", 3, guarded<fnEarlierArithmetic<'*'>>, true},
+        {"tsql_divisor", 1, guarded<fnEarlierDivisor>, true},
     };
     for (const Def& d : defs) {
         auto* holder = new std::shared_ptr<FunctionData>(data);

@@ -429,3 +429,42 @@ void fnAverageFinal(sqlite3_context* ctx)
 }
 
 } // namespace dialect::functions
+
+// Earlier stored texts ---------------------------------------------------------------------------
+
+namespace dialect::functions {
+
+template <char Sign> void fnEarlierArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    const bool intRange = argc > 2 && sqlite3_value_int(v[2]) != 0;
+    const Value l = valueOf(v[0]);
+    const Value r = valueOf(v[1]);
+    if constexpr (Sign == '+')
+        add(ctx, intRange, l, r);
+    else if constexpr (Sign == '-')
+        subtract(ctx, intRange, l, r);
+    else
+        multiply(ctx, intRange, l, r);
+}
+
+template void fnEarlierArithmetic<'+'>(sqlite3_context*, int, sqlite3_value**);
+template void fnEarlierArithmetic<'-'>(sqlite3_context*, int, sqlite3_value**);
+template void fnEarlierArithmetic<'*'>(sqlite3_context*, int, sqlite3_value**);
+
+// The divisor of SQLite's own `/`, checked as the server checks it.
+void fnEarlierDivisor(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const Value x = valueOf(v[0]);
+    if (x.isText()) {
+        double d = 0;
+        if (!textNumber(x.string(), &d))
+            return resultError(ctx, errors::valueNotConverted(x.string(), QStringLiteral("int")));
+        if (d == 0.0)
+            return resultError(ctx, errors::divideByZero());
+    } else if ((x.type == SQLITE_INTEGER && x.i == 0) || (x.type == SQLITE_FLOAT && x.d == 0.0)) {
+        return resultError(ctx, errors::divideByZero());
+    }
+    sqlite3_result_value(ctx, v[0]);
+}
+
+} // namespace dialect::functions

@@ -27,6 +27,7 @@ struct ColumnTexts {
         QString column;        // the column it goes to; empty when only its position is known
         int position = -1;     // place in the table's column order (INSERT without a column list)
         bool compared = false; // compared with `column` (of `qualifier`, or of any of `sources`)
+        bool plain = false;    // a column as it is: only a date column changes it
         QString qualifier;
     };
     struct Source {

@@ -63,7 +63,7 @@ bool Engine::install(SqlError* error)
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     if (!registerFunctions(h_, &context_) || !registerTransactionFunctions(*this) || !installCatalog(*this) ||
-        !upgradeStoredForms(*this)) {
+        !upgradeStoredForms(*this, context_.databaseName)) {
         if (error)
             *error = error_;
         return false;
@@ -240,6 +240,9 @@ bool Engine::attach(const QStringList& names)
         const QString file = databaseFile(n);
         if (file.isEmpty())
             return fail(errors::databaseNotOnServer(n));
+        // A file of an earlier build is brought up before any statement reads it.
+        if (!upgradeDatabaseFile(*this, file, n))
+            return false;
         if (!exec(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteLiteral(file), quoteIdent(n))))
             return false;
         attached_.insert(key);
@@ -362,8 +365,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
             value.kind = Token::String;
             if (length == 1 && first.kind == Token::String) {
                 if (!storedDate(first.text, declared, &value.text))
-                    return fail(looksLikeDate(first.text) ? errors::dateOutOfRange()
-                                                          : errors::dateConversion());
+                    return fail(errors::dateTextNotStored(first.text, declared));
             } else if (!slot.compared && ((length == 1 && first.kind == Token::Number) || signedNumber)) {
                 // A number is the days since 1900-01-01.
                 bool ok = false;
@@ -372,9 +374,20 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
                                                        texts.tokens.begin() + qsizetype(slot.end)))
                         .remove(QLatin1Char(' '))
                         .toDouble(&ok);
-                if (!ok)
-                    continue;
-                value.text = numberAsDate(days, declared);
+                // (a number past a double's range reads as no number)
+                if (!ok || !numberAsDate(days, declared, &value.text))
+                    return fail(errors::arithmeticOverflow(dateTypeName(declared)));
+            } else if (!slot.compared) {
+                // Whatever else is written into a date column takes its stored form as it is written.
+                std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_date"), first.spaceBefore),
+                                           detail::op("(")};
+                wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                               texts.tokens.begin() + qsizetype(slot.end));
+                wrapped.push_back(detail::op(","));
+                wrapped.push_back(detail::str(declared));
+                wrapped.push_back(detail::op(")"));
+                edits.push_back({slot.token, slot.end, std::move(wrapped)});
+                continue;
             } else {
                 continue;
             }
@@ -383,7 +396,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
             edits.push_back({slot.token, slot.end, {value}});
             continue;
         }
-        const int scale = slot.compared ? -1 : declaredScale(declared);
+        const int scale = slot.compared || slot.plain ? -1 : declaredScale(declared);
         if (scale < 0 || (length == 1 && first.kind == Token::String))
             continue;
         const size_t number = signedNumber ? slot.token + 1 : slot.token;

@@ -75,6 +75,10 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
+// The native number of an open that found a database of an earlier build and could not bring it to this
+// build's stored forms (busy past the wait, read-only, a failure inside): nothing was written.
+constexpr int kDatabaseNotUpgradedNative = 946;
+
 // SQL Server's native number for an SQLite failure (extended result code and message).
 SqlError mapSqliteError(int extendedCode, const QString& message);
 

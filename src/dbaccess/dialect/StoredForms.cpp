@@ -1,7 +1,12 @@
 // What a database written by an earlier build of the layer holds is brought to the forms this build writes
-// and reads, once per database: the level reached is kept in the file's user_version.
+// and reads, once per database: the level reached is kept in the file's user_version. Nothing else runs on
+// a database whose upgrade is due: when it cannot be made now, the open fails and the next one tries again.
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/Translation.h"
+
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -10,10 +15,64 @@ namespace dialect {
 namespace {
 
 // 1: the text collation orders accented letters with their base letter, and date columns hold no numbers.
-constexpr int kStoredFormsLevel = 1;
+// 2: date columns hold their type's one text form (the other forms earlier builds wrote are converted,
+//    read year-month-day as those builds read them) and date defaults are dates. Stored view and trigger
+//    texts of earlier builds keep their calls: the functions they name are registered still.
+constexpr int kStoredFormsLevel = 2;
 
-// Numbers an earlier build stored in date columns (a DEFAULT 0) become the dates the server makes of them.
-bool datesFromNumbers(Engine& e)
+// The wait of an open for a lock another program holds, as the opening connection waits.
+constexpr int kOpeningWaitMs = 5000;
+
+struct DateColumn {
+    QString name;
+    QString declared;
+};
+
+// A date column's default as the column stores it now: a number counts days, a text reads as an earlier
+// build read it. Edits `sql` from the back so that the tokens' places stay right.
+bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<DateColumn>& columns)
+{
+    const detail::Toks& t = lr.tokens;
+    const auto items = detail::columnDefinitions(t);
+    if (!items)
+        return true; // a text SQLite reads otherwise: left as it is
+    for (auto it = items->rbegin(); it != items->rend(); ++it) {
+        if (detail::startsTableConstraint(t[it->first]))
+            continue;
+        const auto column = std::find_if(columns.begin(), columns.end(), [&](const DateColumn& c) {
+            return detail::sameName(c.name, t[it->first].text);
+        });
+        if (column == columns.end())
+            continue;
+        const size_t at = detail::findTop(t, it->first + 1, it->second, "DEFAULT");
+        if (at == detail::npos)
+            continue;
+        size_t k = at + 1;
+        while (k < it->second && t[k].isOp("("))
+            ++k;
+        const bool sign =
+            k + 1 < it->second && (t[k].isOp("-") || t[k].isOp("+")) && t[k + 1].kind == Token::Number;
+        const size_t value = sign ? k + 1 : k;
+        if (value >= it->second)
+            continue;
+        QString stored;
+        if (t[value].kind == Token::Number) {
+            bool ok = false;
+            const double days = (sign && t[k].isOp("-") ? -1 : 1) * t[value].text.toDouble(&ok);
+            if (!ok || !numberAsDate(days, column->declared, &stored))
+                continue;
+        } else if (t[value].kind == Token::String) {
+            if (!earlierStoredDate(t[value].text, column->declared, &stored) || stored == t[value].text)
+                continue;
+        } else {
+            continue;
+        }
+        sql.replace(t[k].pos, t[value].end - t[k].pos, quoteLiteral(stored));
+    }
+    return true;
+}
+
+bool upgradeDates(Engine& e)
 {
     std::vector<QVariantList> tables;
     if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE "
@@ -22,15 +81,25 @@ bool datesFromNumbers(Engine& e)
         return false;
     for (const QVariantList& table : tables) {
         const QString name = table[0].toString();
-        std::vector<QVariantList> columns;
-        if (!e.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"), {name},
-                     &columns))
+        std::vector<QVariantList> rows;
+        if (!e.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"), {name}, &rows))
             return false;
-        for (const QVariantList& column : columns) {
-            if (!isDateType(column[1].toString()))
-                continue;
-            const QString where = QStringLiteral(" WHERE typeof(%1) IN ('integer', 'real')")
-                                      .arg(quoteIdent(column[0].toString()));
+        std::vector<DateColumn> columns;
+        for (const QVariantList& column : rows)
+            if (isDateType(column[1].toString()))
+                columns.push_back({column[0].toString(), column[1].toString()});
+        if (columns.empty())
+            continue;
+        if (!patchTable(
+                e, name,
+                [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
+                TableRows::AsTheyAre))
+            return false;
+        for (const DateColumn& column : columns) {
+            const QString value =
+                QStringLiteral("tsql_earlier_date(%1, %2)").arg(quoteIdent(column.name), quoteLiteral(column.declared));
+            const QString where = QStringLiteral(" WHERE %1 IS NOT NULL AND %2 IS NOT %1")
+                                      .arg(quoteIdent(column.name), value);
             QVariant any;
             if (!e.value(QLatin1String("SELECT 1 FROM main.") + quoteIdent(name) + where +
                              QLatin1String(" LIMIT 1"),
@@ -38,11 +107,11 @@ bool datesFromNumbers(Engine& e)
                 return false;
             if (!any.isValid())
                 continue;
+            // The rows are the same rows: the table's triggers must not see them written.
             std::vector<SavedTrigger> saved;
             if (!suspendTriggers(e, name, &saved) ||
-                !e.exec(QStringLiteral("UPDATE main.%1 SET %2 = tsql_number_date(%2, %3)")
-                            .arg(quoteIdent(name), quoteIdent(column[0].toString()),
-                                 quoteLiteral(column[1].toString())) +
+                !e.exec(QStringLiteral("UPDATE main.%1 SET %2 = %3")
+                            .arg(quoteIdent(name), quoteIdent(column.name), value) +
                         where) ||
                 !restoreTriggers(e, saved))
                 return false;
@@ -53,24 +122,63 @@ bool datesFromNumbers(Engine& e)
 
 } // namespace
 
-bool upgradeStoredForms(Engine& e)
+bool upgradeStoredForms(Engine& e, const QString& database)
 {
     QVariant level;
-    if (!e.value(QStringLiteral("PRAGMA main.user_version"), {}, &level) ||
-        level.toInt() >= kStoredFormsLevel || !e.autocommit())
+    if (!e.value(QStringLiteral("PRAGMA main.user_version"), {}, &level))
+        return e.fail(errors::databaseNotUpgraded(database, e.lastError().description));
+    if (level.toInt() >= kStoredFormsLevel)
         return true;
-    // A database another session is writing, or one that cannot be written, is brought up at a later open.
+    // The write lock is taken first, waiting as the connection waits: an earlier build's indexes must not be
+    // written through in the new order, nor its dates compared in the new form, by this or any statement.
     if (!e.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return true;
+        return e.fail(errors::databaseNotUpgraded(database, e.lastError().description));
     // Indexes built under the earlier order would no longer be found in order.
-    const bool ok = e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation)) && datesFromNumbers(e) &&
+    const bool ok = (level.toInt() >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
+                    upgradeDates(e) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();
         e.exec(QStringLiteral("ROLLBACK"));
-        return e.fail(keep);
+        return e.fail(errors::databaseNotUpgraded(database, keep.description));
     }
     return true;
+}
+
+bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database)
+{
+    sqlite3* h = nullptr;
+    const QByteArray path = QFile::encodeName(file);
+    const auto close = [&h] { sqlite3_close(h); };
+    if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString why = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("cannot open");
+        close();
+        return e.fail(errors::databaseNotUpgraded(database, why));
+    }
+    sqlite3_busy_timeout(h, kOpeningWaitMs);
+    sqlite3_stmt* st = nullptr;
+    int level = -1;
+    if (sqlite3_prepare_v2(h, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        level = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (level >= kStoredFormsLevel) {
+        close();
+        return true;
+    }
+    // The layer's functions and collation on a connection of the file's own, as at its open.
+    bool ok = false;
+    SqlError error;
+    {
+        ServerContext context = e.context();
+        context.databaseName = database;
+        Engine own(QSqlDatabase(), context, h);
+        ok = own.install(&error);
+    }
+    close();
+    return ok || e.fail(error.native == errors::native::DatabaseNotUpgraded
+                            ? error
+                            : errors::databaseNotUpgraded(database, error.description));
 }
 
 } // namespace dialect

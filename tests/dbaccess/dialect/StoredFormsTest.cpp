@@ -1,5 +1,8 @@
 #include "Fixture.h"
 
+#include <QFile>
+#include <QSqlRecord>
+
 #include <sqlite3.h>
 
 // What SQL Server stores and answers (SQL_Latin1_General_CP1_CI_AS, a Spanish session: dateformat dmy) for
@@ -19,6 +22,8 @@ protected:
         for (const char* name : {"Zapato", "Ñandú", "Éxito", "apio", "Nube", "eje", "éje", "Ejemplo"})
             ok(QStringLiteral("INSERT INTO W VALUES ('%1')").arg(QString::fromUtf8(name)));
     }
+
+    QStringList fixtureAnswers();
 };
 
 TEST_F(StoredForms, ValuesAsTheServerStoresAndComparesThem)
@@ -204,8 +209,150 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     sqlite3_finalize(st);
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
     sqlite3_finalize(st);
     close();
     open(QStringLiteral("EMPRESA"));
+}
+
+namespace {
+
+QString fixtureFile(const char* name)
+{
+    return QStringLiteral(ACT_FIXTURES_DIR "/earlier-build/") + QLatin1String(name);
+}
+
+// What the earlier build's file holds (tests/fixtures/earlier-build/make_fixture.cpp), written by this build:
+// the texts in forms it reads as that build read them.
+const char* const kSameDataNow[] = {
+    "CREATE TABLE TA_CONFIGURACION (CLAVE nvarchar(100) NOT NULL, GRUPO nvarchar(50) NULL, "
+    "VALOR nvarchar(4000) NULL, VALORAUX ntext NULL, PoliticaNegocio bit NULL)",
+    "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '01/01/2004')",
+    "CREATE TABLE MA_CUENTAS (CODIGO varchar(20) NOT NULL PRIMARY KEY, NOMBRE varchar(50) NULL, "
+    "Alta datetime NULL)",
+    "INSERT INTO MA_CUENTAS (CODIGO, NOMBRE, Alta) VALUES ('Éxito5', 'uno', '20030105')",
+    "INSERT INTO MA_CUENTAS (CODIGO, NOMBRE, Alta) VALUES ('árbol7', 'dos', '20030105 10:00:00')",
+    "INSERT INTO MA_CUENTAS (CODIGO, NOMBRE, Alta) VALUES ('Ñandú', 'tres', 0)",
+    "INSERT INTO MA_CUENTAS (CODIGO, NOMBRE, Alta) VALUES ('Zapato', 'cuatro', NULL)",
+    "INSERT INTO MA_CUENTAS (CODIGO, NOMBRE, Alta) VALUES ('eje', 'cinco', '20030106')",
+    "CREATE TABLE MV_STOCK (ID int NOT NULL PRIMARY KEY, Fecha datetime NULL, Corta smalldatetime NULL, "
+    "Dia date NULL, Texto varchar(30) NULL, Importe float NULL, Cantidad int NULL)",
+    "INSERT INTO MV_STOCK VALUES (1, '20030105', '20030105', '20030105', '05/01/2003', 10.5, 2)",
+    "INSERT INTO MV_STOCK VALUES (2, '20030105 00:00:00', '20030105 10:20:31', '20030105', "
+    "'2003-01-05', 3, 4)",
+    "INSERT INTO MV_STOCK VALUES (3, '2003-01-05T00:00:00.000', '2003-01-05T00:00:00', '05/01/2003', "
+    "'x', 1.25, 8)",
+    "INSERT INTO MV_STOCK VALUES (4, '05/01/2003', '05/01/2003 10:00', 37624, '20030105', 7, 1)",
+    "INSERT INTO MV_STOCK VALUES (5, '20030105', 37624, NULL, NULL, 2, 3)",
+    "INSERT INTO MV_STOCK VALUES (6, 37624, 37624.5, NULL, NULL, 100, 0)",
+    "INSERT INTO MV_STOCK VALUES (7, '20030105 10:00:00', NULL, NULL, NULL, 1, 1)",
+    "INSERT INTO MV_STOCK VALUES (8, 37624.25, NULL, NULL, NULL, 0.5, 6)",
+    "INSERT INTO MV_STOCK VALUES (9, '20030106', NULL, NULL, NULL, 4, 5)",
+    "INSERT INTO MV_STOCK (ID, Fecha) SELECT 10, CONVERT(varchar(19), Fecha, 126) FROM MV_STOCK WHERE ID = 9",
+    "UPDATE MV_STOCK SET Dia = '2003-01-04' + ' 00:00:00' WHERE ID = 5",
+    "CREATE TABLE TA_COMPROBANTES (IDCOMPROBANTE int NOT NULL PRIMARY KEY, Descripcion varchar(30) NULL, "
+    "Alta datetime NULL DEFAULT (0))",
+    "INSERT INTO TA_COMPROBANTES (IDCOMPROBANTE, Descripcion) VALUES (1, 'Factura')",
+    "ALTER TABLE dbo.TA_COMPROBANTES ADD VenceM DateTime Null CONSTRAINT DF_TA_COMPROBANTES_VenceM DEFAULT (0)",
+    "ALTER TABLE dbo.TA_COMPROBANTES ADD VenceR smalldatetime Null CONSTRAINT DF_TA_COMPROBANTES_VenceR "
+    "DEFAULT (0)",
+    "ALTER TABLE dbo.TA_COMPROBANTES ADD Empaque date Null CONSTRAINT DF_TA_COMPROBANTES_Empaque DEFAULT (0)",
+    "ALTER TABLE TA_COMPROBANTES ADD Vence datetime NULL",
+    "ALTER TABLE TA_COMPROBANTES ADD CONSTRAINT DF_TA_COMPROBANTES_Vence DEFAULT (0) FOR Vence",
+    "INSERT INTO TA_COMPROBANTES (IDCOMPROBANTE, Descripcion) VALUES (2, 'Recibo')",
+    "CREATE VIEW V_STOCK AS SELECT ID, Importe + Cantidad AS Suma, Importe * Cantidad AS Producto, "
+    "Cantidad - 1 AS Resta, Importe / 2 AS Mitad, Cantidad + 1 AS Siguiente, Fecha + 1 AS Manana "
+    "FROM MV_STOCK",
+    "CREATE TABLE MV_TOTALES (ID int NOT NULL PRIMARY KEY, Total float NULL, Veces int NULL)",
+    "INSERT INTO MV_TOTALES VALUES (1, 0, 0)",
+    "CREATE TRIGGER TRG_MV_STOCK ON MV_STOCK FOR INSERT AS UPDATE MV_TOTALES SET Total = Total + "
+    "(SELECT SUM(Importe * Cantidad) FROM inserted), Veces = Veces + 1 WHERE ID = 1",
+};
+
+} // namespace
+
+// Each line of queries.sql with its answer: the rows, or the error's number.
+QStringList StoredForms::fixtureAnswers()
+{
+    QFile file(fixtureFile("queries.sql"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList out;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        auto r = tsql_->execute(QString::fromUtf8(line));
+        QStringList rows;
+        if (!r.ok) {
+            rows << QStringLiteral("(%1)").arg(r.error.native);
+        } else if (r.rows) {
+            while (r.rows->next()) {
+                QStringList values;
+                for (int c = 0; c < r.rows->record().count(); ++c)
+                    values << r.rows->value(c).toString();
+                rows << values.join(QLatin1Char('|'));
+            }
+        } else {
+            rows << QStringLiteral("%1 rows").arg(r.recordsAffected);
+        }
+        out << QString::fromUtf8(line) + QStringLiteral(" -> ") + rows.join(QStringLiteral("; "));
+    }
+    return out;
+}
+
+TEST_F(StoredForms, TheFileOfThePreviousReleaseAnswersAsTheSameDataWrittenNow)
+{
+    for (const char* sql : kSameDataNow)
+        ok(QString::fromUtf8(sql));
+    const QStringList now = fixtureAnswers();
+
+    close();
+    ASSERT_TRUE(QFile::copy(fixtureFile("EARLIER.sqlite"), dir_.file(QStringLiteral("EARLIER.sqlite"))));
+    QFile::setPermissions(dir_.file(QStringLiteral("EARLIER.sqlite")), QFile::ReadOwner | QFile::WriteOwner);
+    open(QStringLiteral("EARLIER"));
+    const QStringList upgraded = fixtureAnswers();
+    ASSERT_EQ(upgraded.size(), now.size());
+    for (qsizetype i = 0; i < now.size(); ++i)
+        EXPECT_EQ(upgraded[i].toStdString(), now[i].toStdString());
+
+    // A few answers spelled out: one day written in eight forms is one day, in order, and keys hold.
+    EXPECT_TRUE(upgraded[0].endsWith(QLatin1String(" -> 8"))) << upgraded[0].toStdString();
+    EXPECT_TRUE(upgraded[1].endsWith(QLatin1String(" -> 2003-01-05T10:00:00.000"))) << upgraded[1].toStdString();
+    EXPECT_TRUE(upgraded[2].endsWith(QLatin1String(
+        " -> 1|2003-01-05T00:00:00.000; 2|2003-01-05T00:00:00.000; 3|2003-01-05T00:00:00.000; "
+        "4|2003-01-05T00:00:00.000; 5|2003-01-05T00:00:00.000; 6|2003-01-05T00:00:00.000; "
+        "8|2003-01-05T06:00:00.000; 7|2003-01-05T10:00:00.000; 9|2003-01-06T00:00:00.000; "
+        "10|2003-01-06T00:00:00.000")))
+        << upgraded[2].toStdString();
+    EXPECT_TRUE(upgraded[9].endsWith(QLatin1String(" -> 10|1"))) << upgraded[9].toStdString();
+    EXPECT_TRUE(upgraded[13].endsWith(QLatin1String(" -> 2"))) << upgraded[13].toStdString();
+    EXPECT_TRUE(upgraded[14].endsWith(QLatin1String(" -> 01/01/1900"))) << upgraded[14].toStdString();
+    EXPECT_TRUE(upgraded[16].endsWith(QLatin1String(" -> (2627)"))) << upgraded[16].toStdString();
+    EXPECT_TRUE(upgraded[18].endsWith(QLatin1String(" -> 1"))) << upgraded[18].toStdString();
+    sqlite3* layer = dialect::sqliteHandle(QSqlDatabase::database(connection_));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+}
+
+TEST_F(StoredForms, ADatabaseNamedInThreePartsIsBroughtUpBeforeItIsReadOrTheStatementFails)
+{
+    const QString file = dir_.file(QStringLiteral("EARLIER.sqlite"));
+    ASSERT_TRUE(QFile::copy(fixtureFile("EARLIER.sqlite"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const char* query = "SELECT COUNT(*) FROM EARLIER.dbo.MV_STOCK WHERE Fecha = '05/01/2003'";
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const auto r = tsql_->execute(QString::fromLatin1(query));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.native, dialect::kDatabaseNotUpgradedNative);
+        EXPECT_TRUE(r.error.description.contains(QLatin1String("'EARLIER'"))) << r.error.description.toStdString();
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    EXPECT_EQ(scalar(QString::fromLatin1(query)).toInt(), 6);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EARLIER..TA_COMPROBANTES WHERE VenceM = '19000101'").toInt(), 1);
 }
