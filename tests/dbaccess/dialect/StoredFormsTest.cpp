@@ -69,6 +69,43 @@ TEST_F(StoredForms, ValuesAsTheServerStoresAndComparesThem)
          "1900-01-01T00:00:00.000"},
         {"no_date_fails", "UPDATE D SET dt = 'mañana' WHERE id = 1", "", fails, 241},
         {"text_column_left_alone", "", "SELECT s FROM D WHERE id = 2", "20040608"},
+        {"date_given_no_day", "UPDATE D SET d = '31/02/2016' WHERE id = 1", "", fails, 241},
+        {"datetime_given_no_day", "UPDATE D SET dt = '31/02/2016' WHERE id = 1", "", fails, 242},
+        // out of the types' ranges: refused, never stored
+        {"huge_number_into_datetime", "INSERT INTO D (id, dt) VALUES (9, 1e20)", "", fails, 8115},
+        {"number_past_9999", "INSERT INTO D (id, dt) VALUES (9, 3000000)", "", fails, 8115},
+        {"number_past_double", "INSERT INTO D (id, sd) VALUES (9, 1e400)", "", fails, 8115},
+        {"number_before_1900_for_smalldatetime", "UPDATE D SET sd = -1 WHERE id = 1", "", fails, 8115},
+        {"text_before_1753", "UPDATE D SET dt = '17521231' WHERE id = 1", "", fails, 242},
+        {"text_past_2079_for_smalldatetime", "UPDATE D SET sd = '20790607' WHERE id = 1", "", fails, 242},
+        {"last_datetime", "UPDATE D SET dt = '99991231 23:59:59.997' WHERE id = 1", "SELECT dt FROM D WHERE id = 1",
+         "9999-12-31T23:59:59.997"},
+        {"convert_of_huge_number", "", "SELECT CONVERT(datetime, 1e22)", fails, 8115},
+        {"computed_past_range", "INSERT INTO D (id, dt) SELECT 9, 1e10 * 1e10", "", fails, 8115},
+        // whatever writes a date column, the column keeps one form
+        {"expression_into_datetime", "UPDATE D SET dt = CONVERT(varchar(19), dt, 126) WHERE id = 3",
+         "SELECT dt FROM D WHERE id = 3", "2004-06-09T10:00:00.000"},
+        {"joined_texts_into_date", "UPDATE D SET d = '2003-01-04' + ' 00:00:00' WHERE id = 1",
+         "SELECT d FROM D WHERE id = 1", "2003-01-04"},
+        {"text_column_into_datetime", "UPDATE D SET s = '06/09/2026', dt = s WHERE id = 1",
+         "SELECT dt FROM D WHERE id = 1", "2004-06-07T00:00:00.000"},
+        {"text_column_copied", "INSERT INTO D (id, dt) SELECT 9, '06/09/2026 10:00'",
+         "SELECT dt FROM D WHERE id = 9", "2026-09-06T10:00:00.000"},
+        {"insert_select_of_a_column", "INSERT INTO D (id, dt, sd) SELECT 9, s, dt FROM D WHERE id = 3",
+         "SELECT dt || '|' || sd FROM D WHERE id = 9", "2004-06-09T00:00:00.000|2004-06-09T10:00:00.000"},
+        {"expression_not_a_date", "UPDATE D SET dt = s + 'x' WHERE id = 1", "", fails, 241},
+        // CAST and CONVERT read and round as the column stores
+        {"cast_rounds_to_next_day", "", "SELECT CAST('2016-12-31T23:59:59.999' AS datetime)",
+         "2017-01-01T00:00:00.000"},
+        {"convert_121_rounds", "", "SELECT CONVERT(datetime, '2016-12-31 23:59:59.789', 121)",
+         "2016-12-31T23:59:59.790"},
+        {"compact_with_time", "", "SELECT CAST('20161231 23:59:59.999' AS datetime)", "2017-01-01T00:00:00.000"},
+        {"cast_to_smalldatetime", "", "SELECT CAST('20161231 10:20:31' AS smalldatetime)",
+         "2016-12-31T10:21:00.000"},
+        {"cast_day_first", "", "SELECT CAST('31/12/2016' AS datetime)", "2016-12-31T00:00:00.000"},
+        {"cast_date_no_day", "", "SELECT CAST('31/02/2016' AS date)", fails, 241},
+        {"computed_boundary_compares_as_stored", "UPDATE D SET dt = '2016-12-31T23:59:59.999' WHERE id = 1",
+         "SELECT COUNT(*) FROM D WHERE id = 1 AND dt = CAST('20161231 23:59:59.999' AS datetime)", 1},
         // date texts compared with date columns
         {"greater_or_equal", "", "SELECT COUNT(*) FROM D WHERE dt >= '20040608'", 2},
         {"less", "", "SELECT COUNT(*) FROM D WHERE dt < '20040608'", 1},
@@ -111,7 +148,7 @@ TEST_F(StoredForms, ValuesAsTheServerStoresAndComparesThem)
         SCOPED_TRACE(c.name);
         tsql_->execute("BEGIN TRANSACTION");
         if (!c.answer.isValid()) {
-            EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native);
+            EXPECT_EQ(native(QString::fromUtf8(*c.tsql ? c.tsql : c.query)), c.native);
         } else {
             if (*c.tsql)
                 ok(QString::fromUtf8(c.tsql));
