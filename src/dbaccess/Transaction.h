@@ -9,7 +9,11 @@ namespace dbaccess {
 // engine counts the levels the same way). Rolled back when it goes out of scope uncommitted.
 class Transaction {
 public:
-    explicit Transaction(ado::Connection& cnn);
+    // Hidden: on the embedded engine the statements run inside it neither see nor end it (an update step's:
+    // a script inside sees @@TRANCOUNT 0 and its COMMIT or ROLLBACK reaches only its own levels). A server
+    // cannot hide it.
+    enum class Levels { Visible, Hidden };
+    explicit Transaction(ado::Connection& cnn, Levels levels = Levels::Visible);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -22,7 +26,10 @@ public:
     void rollback();
 
 private:
+    void showLevels();
+
     ado::Connection& cnn_;
+    bool hidden_ = false;
     ado::Status begun_;
     bool active_ = false;
 };

@@ -377,6 +377,26 @@ double ValorNumerico(const QString& text)
     return t.left(end).toDouble();
 }
 
+namespace {
+
+// The statistics database's TimeOut row at 0, written so that it is there once whatever runs at the same
+// time: runs on other databases of the same server open it too. The row is added by one statement that
+// looks for it under the write lock, never by a read followed by a separate insert.
+void grabaTimeOutCero(DB_Dll& bq)
+{
+    const QString& tabla = kTablaDefecto;
+    bq.EjecutaConsultaSQL(
+        QStringLiteral("UPDATE ") + tabla +
+        QStringLiteral(" SET GRUPO = 'BaseDeDatos', VALOR = '0' WHERE CLAVE = 'TIMEOUT'\r\n"
+                       "INSERT INTO ") +
+        tabla +
+        QStringLiteral(" (GRUPO, CLAVE, VALOR) SELECT 'BaseDeDatos', 'TIMEOUT', '0' WHERE NOT EXISTS "
+                       "(SELECT 1 FROM ") +
+        tabla + QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) WHERE CLAVE = 'TIMEOUT')"));
+}
+
+} // namespace
+
 StatisticsOpening VerificaConexionBQ(runtime::Session& session)
 {
     using State = StatisticsOpening::State;
@@ -433,8 +453,7 @@ StatisticsOpening VerificaConexionBQ(runtime::Session& session)
     if (v >= -32768 && v <= 32767)
         timeOut = int(v);
     if (timeOut == 0)
-        GrabaCfgBQ(session, QStringLiteral("TimeOut"), 0, QString(), false, QStringLiteral("BaseDeDatos"),
-                   true);
+        grabaTimeOutCero(bq);
     // Zero or less is no usable command time-out.
     session.gTimeOut = timeOut > 0 ? timeOut : 45;
     return {};

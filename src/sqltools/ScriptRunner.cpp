@@ -1,6 +1,7 @@
 #include "sqltools/ScriptRunner.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/dialect/Errors.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
@@ -87,9 +88,20 @@ void ScriptRunner::execute(QString& statement)
 
 ScriptFailure ScriptRunner::failureOf(const QString& statement) const
 {
-    const ado::Error& e = db_.gCnn.Errors().Item(0);
-    return {e.NativeError ? e.NativeError : e.Number, e.Description, statement,
-            e.databaseUnwritable() || e.lockConflict()};
+    return failuresOf(statement).front();
+}
+
+std::vector<ScriptFailure> ScriptRunner::failuresOf(const QString& statement) const
+{
+    // A batch reports every statement that failed in it: those that ended only their statement, then the
+    // one that ended the batch.
+    std::vector<ScriptFailure> out;
+    for (const ado::Error& e : db_.gCnn.Errors())
+        out.push_back({e.NativeError ? e.NativeError : e.Number, e.Description, statement,
+                       e.databaseUnwritable() || e.lockConflict()});
+    if (out.empty())
+        out.push_back({});
+    return out;
 }
 
 bool ScriptRunner::openErrorFile(Run& run)
@@ -174,15 +186,16 @@ void ScriptRunner::failureNotice(const QString& description)
 
 void ScriptRunner::logFailure(Run& run, const QString& statement)
 {
-    const ado::Errors& errors = db_.gCnn.Errors();
-    if (errors.isEmpty() || isQuietError(errors.Item(0).NativeError))
-        return;
-    logged_ = true;
-    if (!run.errors)
-        return;
-    run.errors->write(platform::toWindows1252(scriptErrorRecord(
-        clock_(), errors.Item(0).NativeError, errors.Item(0).Description, statement, forms_)));
-    run.errors->flush();
+    for (const ado::Error& e : db_.gCnn.Errors()) {
+        if (isQuietError(e.NativeError))
+            continue;
+        logged_ = true;
+        if (!run.errors)
+            return;
+        run.errors->write(platform::toWindows1252(
+            scriptErrorRecord(clock_(), e.NativeError, e.Description, statement, forms_)));
+        run.errors->flush();
+    }
 }
 
 void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDrop)
@@ -191,7 +204,8 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
     const auto lineFailed = [&](const QString& statement) {
         if (errors.isEmpty())
             return;
-        failures_.push_back(failureOf(statement));
+        for (ScriptFailure& f : failuresOf(statement))
+            failures_.push_back(std::move(f));
         if (run.showErrors) {
             const QString text = QStringLiteral("Ocurrio el siguiente error ") + errors.Item(0).Description +
                                  kCrLf +
@@ -246,7 +260,8 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
         QString statement = withoutLineEnds(pending);
         execute(statement);
         if (!errors.isEmpty()) {
-            failures_.push_back(failureOf(statement));
+            for (ScriptFailure& f : failuresOf(statement))
+                failures_.push_back(std::move(f));
             failureNotice(errors.Item(0).Description);
             errors.Clear();
         }
@@ -288,7 +303,7 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
     const QString database = db_.gDBName;
     const QString last = QString::number(batches.size() - 1);
     std::vector<BatchState> state(batches.size(), BatchState::Pending);
-    std::vector<ScriptFailure> lastFailure(batches.size());
+    std::vector<std::vector<ScriptFailure>> lastFailures(batches.size());
     bool stopped = false;
     for (int pass = 1; pass <= kMaxPasses && !stopped; ++pass) {
         bool repeat = false;
@@ -326,12 +341,17 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
             }
             if (ran) {
                 execute(text);
-                state[i] = errors.isEmpty() ? BatchState::Done : BatchState::Failed;
+                // A batch whose errors each ended only their statement ran to its end: it is never run again.
+                bool ended = false;
+                for (const ado::Error& e : errors) {
+                    ended = ended || !dialect::errors::endsOnlyItsStatement(e.NativeError);
+                    repeat = repeat || e.NativeError == kNoSuchObject;
+                }
+                state[i] = ended ? BatchState::Failed : BatchState::Done;
+                lastFailures[i].clear();
                 if (!errors.isEmpty())
-                    lastFailure[i] = failureOf(text);
+                    lastFailures[i] = failuresOf(text);
                 logFailure(run, text);
-                if (!errors.isEmpty() && errors.Item(0).NativeError == kNoSuchObject)
-                    repeat = true;
             }
             errors.Clear();
             if (ran && goOn && !goOn(text)) {
@@ -344,8 +364,9 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
             break;
     }
     for (qsizetype i = 0; i < batches.size(); ++i)
-        if (state[i] == BatchState::Failed)
-            failures_.push_back(lastFailure[i]);
+        if (state[i] == BatchState::Failed || state[i] == BatchState::Done)
+            for (ScriptFailure& f : lastFailures[i])
+                failures_.push_back(std::move(f));
 }
 
 void ScriptRunner::finish(Run& run)

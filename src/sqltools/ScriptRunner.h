@@ -39,8 +39,9 @@ struct RunnerOptions {
     static RunnerOptions statisticsDatabase() { return {true, true, false, false, true}; }
 };
 
-// A batch or line the last run gave up on: it still failed after its last pass (the error file leaves out
-// the quiet errors; this list keeps them). The update run logs and counts these.
+// A statement the last run saw fail, one for each error of its batch or line: a batch ended by an error still
+// failed after its last pass (the error file leaves out the quiet errors; this list keeps them). The update
+// run logs and counts these.
 struct ScriptFailure {
     int native = 0;
     QString description;
@@ -88,6 +89,8 @@ private:
     void execute(QString& statement);
     // The connection's first error, as a failure of this statement.
     ScriptFailure failureOf(const QString& statement) const;
+    // Each of the connection's errors, as failures of this batch or statement.
+    std::vector<ScriptFailure> failuresOf(const QString& statement) const;
     void logFailure(Run& run, const QString& statement);
     void failureNotice(const QString& description);
     void finish(Run& run);

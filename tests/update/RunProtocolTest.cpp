@@ -256,19 +256,25 @@ TEST_F(RunProtocol, ABatchThatFailsInsideItsOwnTransactionLeavesTheStepToCommitW
     q.exec(QStringLiteral("ROLLBACK"));
 }
 
-TEST_F(RunProtocol, AStatementOrIrregularRowThatEndsTheStepsTransactionStopsItThere)
+// On the embedded engine a statement or irregular row of a step cannot end the step's transaction, as a
+// script cannot: its COMMIT or ROLLBACK of nothing fails (3902, 3903, counted) and the step goes on. A level
+// it begins and leaves open still stops the step at its key write. (These used to end the step's transaction
+// and stop it there.)
+TEST_F(RunProtocol, AStatementOrIrregularRowCannotEndTheStepsTransactionButALevelLeftOpenStopsIt)
 {
     struct Case {
         const char* name;
         Action ending;
-        const char* named; // in the stop's text
+        const char* named; // in the stop's text; empty: the step goes on
+        int failures = 0;
     } cases[] = {
-        {"statement", sql("COMMIT TRANSACTION"), "termino en la sentencia COMMIT TRANSACTION"},
-        {"direct statement", direct("ROLLBACK TRANSACTION"), "termino en la sentencia ROLLBACK TRANSACTION"},
+        {"statement", sql("COMMIT TRANSACTION"), "", 1},
+        {"statement guarded by trancount", sql("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"), ""},
+        {"direct statement", direct("IF @@TRANCOUNT > 0 COMMIT TRANSACTION"), ""},
         {"irregular row",
          custom("cierre propio",
                 [](UpdateRun& r) { r.db().gCnn.Execute(QStringLiteral("COMMIT\r\nBEGIN TRANSACTION")); }),
-         "termino en cierre propio"}};
+         "Quedo abierta una transaccion que inicio cierre propio"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("DELETE FROM T"));
@@ -276,6 +282,14 @@ TEST_F(RunProtocol, AStatementOrIrregularRowThatEndsTheStepsTransactionStopsItTh
         setKey(QStringLiteral("05/11/2025"));
         const Catalogue t =
             table({sql("INSERT INTO T (a) VALUES (1)"), c.ending, sql("INSERT INTO T (a) VALUES (2)")});
+        if (!*c.named) {
+            const auto run = runTable(t);
+            EXPECT_EQ(keys(), QStringList{kEnd});
+            EXPECT_EQ(run->tally().statementsFailed, c.failures) << run->Text1().toStdString();
+            EXPECT_EQ(values(QStringLiteral("SELECT a FROM T ORDER BY a")),
+                      QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+            continue;
+        }
         try {
             runTable(t);
             ADD_FAILURE() << "the run went on";
@@ -284,8 +298,7 @@ TEST_F(RunProtocol, AStatementOrIrregularRowThatEndsTheStepsTransactionStopsItTh
             EXPECT_TRUE(stop.text.contains(QStringLiteral("paso 05/11/2025"))) << stop.text.toStdString();
         }
         EXPECT_EQ(keys(), QStringList{QStringLiteral("05/11/2025")});
-        // Only what the ending itself committed stays; nothing after it ran.
-        EXPECT_FALSE(values(QStringLiteral("SELECT a FROM T")).contains(QStringLiteral("2")));
+        EXPECT_TRUE(values(QStringLiteral("SELECT a FROM T")).isEmpty());
     }
 }
 
@@ -525,6 +538,7 @@ struct ScriptCase {
     const char* endedBy;
     bool auditT1; // AUDIT_T1 is there after the run
     QStringList rows;
+    int failures = 0; // statements of the script that failed, each counted
 };
 
 void PrintTo(const ScriptCase& c, std::ostream* os)
@@ -532,9 +546,33 @@ void PrintTo(const ScriptCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ScriptInAStep : public StepTransaction, public ::testing::WithParamInterface<ScriptCase> {};
+// Inside the step a script sees none of the step's transaction, as on SQL Server, where the step's script runs
+// statement by statement: @@TRANCOUNT counts its own levels, its COMMIT and ROLLBACK end only those, and a
+// statement that fails on a duplicate key lets the rest of its batch run.
+class ScriptInAStep : public StepTransaction, public ::testing::WithParamInterface<ScriptCase> {
+protected:
+    // T as another connection reads it: what the run committed.
+    QStringList committedRowsOfT()
+    {
+        const QString name = QStringLiteral("committed-read");
+        QStringList out;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            other.setDatabaseName(session.gBaseDatos().embeddedFile());
+            if (other.open()) {
+                QSqlQuery q(other);
+                q.exec(QStringLiteral("SELECT a FROM T ORDER BY a"));
+                while (q.next())
+                    out << q.value(0).toString();
+            }
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return out;
+    }
+};
 
-TEST_P(ScriptInAStep, EndsItsTransactionOnlyByStoppingTheStep)
+TEST_P(ScriptInAStep, SeesOnlyItsOwnTransactionAndEndsTheStepOnlyByLeavingOneOpen)
 {
     const ScriptCase& c = GetParam();
     writeScript(c.script);
@@ -542,8 +580,11 @@ TEST_P(ScriptInAStep, EndsItsTransactionOnlyByStoppingTheStep)
     const QString log = driver->Text1();
     EXPECT_EQ(table("AUDIT_T1"), c.auditT1);
     EXPECT_EQ(rowsOfT(), c.rows);
+    EXPECT_EQ(committedRowsOfT(), c.rows); // nothing held in a transaction the close would drop
+    EXPECT_EQ(driver->tally().statementsFailed, c.failures) << log.toStdString();
     if (!*c.endedBy) {
-        EXPECT_EQ(status, finishedStatus()) << log.toStdString();
+        const int expected = c.failures > 0 ? update::kExitRunWithFailures : finishedStatus();
+        EXPECT_EQ(status, expected) << log.toStdString();
         EXPECT_EQ(key(), kEnd);
         EXPECT_TRUE(table("AUDIT_T2"));
         return;
@@ -568,6 +609,10 @@ TEST_P(ScriptInAStep, EndsItsTransactionOnlyByStoppingTheStep)
     EXPECT_EQ(rowsOfT(), after);
 }
 
+const QStringList kAllRows{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")};
+
+// SQL Server's answers. A script's BEGIN and ROLLBACK in the middle, or a COMMIT of nothing, used to end the
+// step's transaction on this engine and stop the step: on SQL Server they end nothing of the step's.
 INSTANTIATE_TEST_SUITE_P(
     Table, ScriptInAStep,
     ::testing::Values(
@@ -575,29 +620,66 @@ INSTANTIATE_TEST_SUITE_P(
             "rollback_in_the_middle",
             "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nROLLBACK TRANSACTION\r\nGO\r\n"
             "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
-            "La transaccion del paso 05/11/2025 termino en el script",
-            false,
-            {}},
-        ScriptCase{"commit_that_ends_the_step",
+            "",
+            true,
+            kAllRows},
+        ScriptCase{"a_commit_of_nothing_fails_and_ends_nothing",
                    "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nCOMMIT TRANSACTION\r\nGO\r\n"
                    "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
-                   "La transaccion del paso 05/11/2025 termino en el script",
-                   true, // the script's COMMIT made it, and the statement before it, for good
-                   {"1"}},
-        ScriptCase{"commit_and_begin_anew",
+                   "",
+                   true,
+                   kAllRows,
+                   1},
+        ScriptCase{"a_commit_of_nothing_then_a_begin_left_open",
                    "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nCOMMIT TRANSACTION\r\nBEGIN TRANSACTION\r\nGO\r\n"
                    "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
-                   "La transaccion del paso 05/11/2025 termino en el script",
+                   "Quedo abierta una transaccion que inicio el script",
+                   false,
+                   {},
+                   1},
+        ScriptCase{"trancount_guard_alone",
+                   "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nIF @@TRANCOUNT > 0 ROLLBACK\r\nGO\r\n"
+                   "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+                   "",
                    true,
-                   {"1"}},
-        ScriptCase{
-            "trancount_guard_after_a_failure",
-            "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nINSERT INTO NADA VALUES (1)\r\n"
-            "COMMIT TRANSACTION\r\nGO\r\nIF @@TRANCOUNT > 0 ROLLBACK TRANSACTION\r\nGO\r\n"
-            "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
-            "La transaccion del paso 05/11/2025 termino en el script",
-            false,
-            {}},
+                   kAllRows},
+        ScriptCase{"trancount_guard_after_a_failure",
+                   "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nINSERT INTO NADA VALUES (1)\r\n"
+                   "COMMIT TRANSACTION\r\nGO\r\nIF @@TRANCOUNT > 0 ROLLBACK TRANSACTION\r\nGO\r\n"
+                   "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+                   "",
+                   true,
+                   kAllRows,
+                   1},
+        ScriptCase{"its_own_begin_and_rollback",
+                   "BEGIN TRANSACTION\r\nINSERT INTO T (a) VALUES (9)\r\nCREATE TABLE AUDIT_T1 (a int)\r\n"
+                   "ROLLBACK\r\nGO\r\nBEGIN TRAN t1\r\nINSERT INTO T (a) VALUES (8)\r\nROLLBACK TRAN t1\r\nGO\r\n"
+                   "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+                   "",
+                   false,
+                   kAllRows},
+        ScriptCase{"nested_begins_count_its_own_levels",
+                   "BEGIN TRAN\r\nBEGIN TRAN\r\nCOMMIT\r\nIF @@TRANCOUNT = 1 CREATE TABLE AUDIT_T1 (a int)\r\n"
+                   "COMMIT\r\nGO\r\nCOMMIT\r\nGO\r\nCREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+                   "",
+                   true,
+                   kAllRows,
+                   1},
+        ScriptCase{"sqlite_savepoint_is_refused_with_nothing_lost",
+                   "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nSAVEPOINT x\r\nINSERT INTO T (a) VALUES (9)\r\nGO\r\n"
+                   "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+                   "",
+                   true,
+                   kAllRows,
+                   1},
+        ScriptCase{"a_duplicate_then_error_checks_that_run",
+                   "CREATE TABLE AUDIT_K (a int PRIMARY KEY)\r\nGO\r\nINSERT INTO AUDIT_K VALUES (1)\r\n"
+                   "INSERT INTO AUDIT_K VALUES (1)\r\nIF @@ERROR <> 0 CREATE TABLE AUDIT_T1 (a int)\r\n"
+                   "INSERT INTO T (a) VALUES (9)\r\nGO\r\nCREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
+                   "",
+                   true,
+                   {"1", "2", "3", "9"},
+                   1},
         ScriptCase{"a_transaction_left_open",
                    "CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nINSERT INTO T (a) VALUES "
                    "(9)\r\nGO\r\n",
@@ -610,7 +692,7 @@ INSTANTIATE_TEST_SUITE_P(
             "GO\r\nCOMMIT TRANSACTION\r\nGO\r\nCREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n",
             "",
             true,
-            {"1", "2", "3"}}),
+            kAllRows}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a SQL Server reports: a batch that ended the transaction there leaves @@TRANCOUNT at 0.
@@ -659,16 +741,22 @@ TEST_F(StepTransaction, OnSqlServerATranCountBelowTheStepsStopsItTheSameWay)
     EXPECT_TRUE(rowsOfT().isEmpty());
 }
 
-TEST_F(StepTransaction, TheScriptOfStep05092026ThatRollsBackInTheMiddleKeepsTheKeyThere)
+// The real step 05/09/2026 with a vendor's script that guards with @@TRANCOUNT after a failure: the run goes
+// on past it (it used to stop there with the key kept), the script's earlier work stays and the failure is
+// counted.
+TEST_F(StepTransaction, TheScriptOfStep05092026ThatGuardsWithTranCountAfterAFailureLetsTheRunGoOn)
 {
     exec(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '05/09/2026' WHERE CLAVE = 'FECHAUPDATE'"));
-    writeScript("CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nBEGIN TRANSACTION\r\nROLLBACK TRANSACTION\r\nGO\r\n"
-                "CREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n");
+    writeScript("CREATE TABLE AUDIT_T1 (a int)\r\nGO\r\nINSERT INTO NADA VALUES (1)\r\nGO\r\n"
+                "IF @@TRANCOUNT > 0 ROLLBACK\r\nGO\r\nBEGIN TRANSACTION\r\nINSERT INTO T (a) VALUES (9)\r\n"
+                "ROLLBACK\r\nGO\r\nCREATE TABLE AUDIT_T2 (a int)\r\nGO\r\n");
     const Catalogue real = update::stepsFrom2024();
-    EXPECT_EQ(runDriver(real), update::kExitRunStopped) << driver->Text1().toStdString();
-    EXPECT_EQ(key(), QStringLiteral("05/09/2026"));
-    EXPECT_TRUE(driver->Text1().contains(QStringLiteral("FECHAUPDATE queda en 05/09/2026.")))
+    EXPECT_EQ(runDriver(real), update::kExitRunWithFailures) << driver->Text1().toStdString();
+    EXPECT_NE(key(), QStringLiteral("05/09/2026"));
+    EXPECT_GE(driver->tally().statementsFailed, 1);
+    EXPECT_TRUE(driver->Text1().contains(QStringLiteral("Error en el paso 05/09/2026: script TareasAutomaticas.sql")))
         << driver->Text1().toStdString();
-    EXPECT_FALSE(table("AUDIT_T1"));
-    EXPECT_FALSE(table("AUDIT_T2"));
+    EXPECT_TRUE(table("AUDIT_T1"));
+    EXPECT_TRUE(table("AUDIT_T2"));
+    EXPECT_TRUE(rowsOfT().isEmpty());
 }

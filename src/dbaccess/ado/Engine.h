@@ -102,23 +102,11 @@ std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const Environ
 Error errorFromTsql(const dialect::SqlError& e);
 Error queryTimeoutError();
 
-// The statements of ADO's BeginTrans, CommitTrans and RollbackTrans on an SQLite connection. A transaction
-// takes the write lock when it begins, so a busy database makes it wait for the lock instead of failing later
-// on a stale snapshot. Begun while the connection is already in a transaction (a step's BEGIN TRANSACTION),
-// it is a savepoint: its rollback undoes its own work only, and its commit leaves the outer one to commit.
-class SqliteTransactionVerbs {
-public:
-    QString begin(sqlite3* handle);
-    QStringList commit();
-    QStringList rollback();
-
-private:
-    bool savepoint_ = false;
-};
-
-// Runs every statement with `run`, the first failure being the outcome: the statements of a transaction verb
-// all run, so that a rollback reaches its last one after an earlier one failed.
-Outcome runEach(const QStringList& statements, const std::function<Outcome(const QString&)>& run);
+// ADO's BeginTrans, CommitTrans and RollbackTrans on an SQLite connection go through the T-SQL layer, so that
+// @@TRANCOUNT counts them: the transaction takes the write lock when it begins; begun inside another (a step's
+// BEGIN TRANSACTION) it is a level of its own whose rollback undoes its own work only.
+Outcome adoTransaction(dialect::SqliteTsql& tsql,
+                       const std::function<bool(dialect::SqliteTsql&, dialect::SqlError*)>& verb);
 
 class SqliteDeadline;
 // Runs T-SQL through the layer under the command timeout; readRows reads a result set off its query.

@@ -130,11 +130,6 @@ public:
                            });
     }
 
-    Outcome executeEach(const QStringList& statements)
-    {
-        return runEach(statements, [this](const QString& sql) { return executeDirect(sql, 0); });
-    }
-
     Outcome executeDirect(const QString& sql, int timeoutSeconds)
     {
         Outcome out;
@@ -333,20 +328,20 @@ public:
     Outcome begin() override
     {
         if (tsql_)
-            return executeEach({transaction_.begin(sqliteHandle_)});
+            return adoTransaction(*tsql_, [](dialect::SqliteTsql& t, dialect::SqlError* e) {
+                return t.beginAdoTransaction(e);
+            });
         return db_.transaction() ? Outcome{} : qtFailure();
     }
-    Outcome commit() override
+    Outcome commit() override { return end(true); }
+    Outcome rollback() override { return end(false); }
+    Outcome end(bool commit)
     {
         if (tsql_)
-            return executeEach(transaction_.commit());
-        return db_.commit() ? Outcome{} : qtFailure();
-    }
-    Outcome rollback() override
-    {
-        if (tsql_)
-            return executeEach(transaction_.rollback());
-        return db_.rollback() ? Outcome{} : qtFailure();
+            return adoTransaction(*tsql_, [commit](dialect::SqliteTsql& t, dialect::SqlError* e) {
+                return t.endAdoTransaction(commit, e);
+            });
+        return (commit ? db_.commit() : db_.rollback()) ? Outcome{} : qtFailure();
     }
 
     Outcome setCurrentDatabase(const QString& name) override
@@ -478,7 +473,6 @@ private:
     SQLHDBC dbc_ = nullptr;
     std::unique_ptr<dialect::SqliteTsql> tsql_;
     sqlite3* sqliteHandle_ = nullptr; // the driver's own connection, when tsql_ is set
-    SqliteTransactionVerbs transaction_;
     SqliteDeadline deadline_;
 };
 

@@ -269,9 +269,15 @@ public:
         return true;
     }
 
-    Outcome begin() override { return plain({transaction_.begin(handle_)}); }
-    Outcome commit() override { return plain(transaction_.commit()); }
-    Outcome rollback() override { return plain(transaction_.rollback()); }
+    Outcome begin() override
+    {
+        catalogue_.clear();
+        return adoTransaction(*tsql_, [](dialect::SqliteTsql& t, dialect::SqlError* e) {
+            return t.beginAdoTransaction(e);
+        });
+    }
+    Outcome commit() override { return end(true); }
+    Outcome rollback() override { return end(false); }
 
     Outcome setCurrentDatabase(const QString& name) override
     {
@@ -305,12 +311,11 @@ private:
     void disarm() { deadline_.disarm(); }
 
     // Every statement runs; the first failure is the outcome.
-    Outcome plain(const QStringList& statements)
+    Outcome end(bool commit)
     {
         catalogue_.clear();
-        return runEach(statements, [this](const QString& sql) {
-            QSqlQuery q(db_);
-            return q.exec(sql) ? Outcome() : failure(q);
+        return adoTransaction(*tsql_, [commit](dialect::SqliteTsql& t, dialect::SqlError* e) {
+            return t.endAdoTransaction(commit, e);
         });
     }
 
@@ -409,7 +414,6 @@ private:
     sqlite3* handle_ = nullptr;
     std::unique_ptr<dialect::SqliteTsql> tsql_;
     SqliteDeadline deadline_;
-    SqliteTransactionVerbs transaction_;
 };
 
 } // namespace
@@ -471,37 +475,14 @@ Error queryTimeoutError()
     return e;
 }
 
-namespace {
-const QString kAdoSavepoint = QStringLiteral("ado_trans");
-}
-
-QString SqliteTransactionVerbs::begin(sqlite3* handle)
-{
-    savepoint_ = handle && sqlite3_get_autocommit(handle) == 0;
-    return savepoint_ ? QStringLiteral("SAVEPOINT ") + kAdoSavepoint : QStringLiteral("BEGIN IMMEDIATE");
-}
-
-QStringList SqliteTransactionVerbs::commit()
-{
-    if (savepoint_)
-        return {QStringLiteral("RELEASE ") + kAdoSavepoint};
-    return {QStringLiteral("COMMIT")};
-}
-
-QStringList SqliteTransactionVerbs::rollback()
-{
-    if (savepoint_)
-        return {QStringLiteral("ROLLBACK TO ") + kAdoSavepoint, QStringLiteral("RELEASE ") + kAdoSavepoint};
-    return {QStringLiteral("ROLLBACK")};
-}
-
-Outcome runEach(const QStringList& statements, const std::function<Outcome(const QString&)>& run)
+Outcome adoTransaction(dialect::SqliteTsql& tsql,
+                       const std::function<bool(dialect::SqliteTsql&, dialect::SqlError*)>& verb)
 {
     Outcome out;
-    for (const QString& sql : statements) {
-        Outcome one = run(sql);
-        if (!one.ok && out.ok)
-            out = std::move(one);
+    dialect::SqlError error;
+    if (!verb(tsql, &error)) {
+        out.ok = false;
+        out.errors.append(errorFromTsql(error));
     }
     return out;
 }
@@ -514,7 +495,12 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
     dialect::SqliteTsql::Result r = tsql.execute(sql);
     if (!r.ok) {
         out.ok = false;
-        out.errors.append(deadline.timedOut() ? queryTimeoutError() : errorFromTsql(r.error));
+        // Every statement that failed, in order; a timeout is what ended the batch.
+        for (size_t k = 0; k < r.errors.size(); ++k)
+            out.errors.append(deadline.timedOut() && k + 1 == r.errors.size() ? queryTimeoutError()
+                                                                              : errorFromTsql(r.errors[k]));
+        if (r.errors.empty())
+            out.errors.append(deadline.timedOut() ? queryTimeoutError() : errorFromTsql(r.error));
         deadline.disarm();
         return out;
     }

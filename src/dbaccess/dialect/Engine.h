@@ -53,8 +53,21 @@ public:
     bool commitTransaction();
     bool rollbackTransaction(const QString& name);
     bool saveTransaction(const QString& name);
-    // The open BEGIN TRANSACTION levels (@@TRANCOUNT) and which outermost transaction they belong to.
+    // The open BEGIN TRANSACTION levels and which outermost transaction they belong to, the frame's included.
     SqliteTsql::OpenTransaction openTransaction() const;
+    // The levels statements see (@@TRANCOUNT, XACT_STATE, COMMIT, ROLLBACK): those above the frame.
+    int visibleLevels() const;
+    // Hides the levels open now from the statements that follow (a step's own transaction), or shows them
+    // all again.
+    void setFrame(bool on);
+    // ADO's BeginTrans, CommitTrans and RollbackTrans: a level like BEGIN TRANSACTION's; its end commits or
+    // rolls back that level with every level begun inside it.
+    bool beginAdoTransaction();
+    bool endAdoTransaction(bool commit);
+    // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
+    void setXactAbort(bool on) { xactAbort_ = on; }
+    // @@ERROR: the native number of the last statement's error, 0 after a statement that succeeded.
+    int lastStatementError() const { return lastStatementError_; }
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
@@ -96,6 +109,16 @@ private:
     void dropEndedLevels();
     // Rolls back everything and forgets the levels and savepoints.
     bool rollbackAll();
+    // Rolls back the levels from `first` (0: everything) and forgets them and the savepoints made in them.
+    bool rollbackFrom(size_t first);
+    // How many of the open levels are the frame's.
+    size_t frameLevels() const;
+    // After a statement: the layer's levels must say what SQLite holds. A transaction open without a level
+    // is rolled back and the statement fails; a transaction that ended without the layer drops its levels.
+    bool levelsAgree();
+    // One statement of a batch; false when the batch ends there. An error that ends only its statement is
+    // kept and the batch goes on.
+    bool runStep(const Step& step);
 
     QSqlDatabase db_;
     ServerContext context_;
@@ -125,7 +148,14 @@ private:
     };
     std::vector<SavedPoint> savedPoints_;
     quint64 tranSeq_ = 0;
+    quint64 frameTop_ = 0; // the frame's innermost level (0: no frame)
+    quint64 adoLevel_ = 0; // the level ADO's BeginTrans began (0: none)
+    bool xactAbort_ = false;
+    int lastStatementError_ = 0;
+    // The errors of the batch's statements that ended only their statement, in order.
+    std::vector<SqlError> statementErrors_;
     int savepointSeq_ = 0;
+    int ownSavepoints_ = 0; // savepoints of natives open now
     std::unique_ptr<HeldCatalogue> heldCatalogue_;
 };
 

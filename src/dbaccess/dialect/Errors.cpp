@@ -236,11 +236,42 @@ SqlError noSavepointNamed(const QString& name)
         QStringLiteral("Cannot roll back %1. No transaction or savepoint of that name was found.").arg(name));
 }
 
-SqlError openTransactionRolledBack(SqlError failure)
+SqlError openTransactionRolledBack(SqlError failure, bool whole)
 {
-    failure.description += QStringLiteral(" (3998) Uncommittable transaction is detected at the end of the "
-                                          "batch. The transaction is rolled back.");
+    failure.description +=
+        whole ? QStringLiteral(" (3998) Uncommittable transaction is detected at the end of the batch. The "
+                               "transaction is rolled back.")
+              : QStringLiteral(" (3998) The transaction levels this batch began are rolled back; the "
+                               "transaction open before it stays open.");
     return failure;
+}
+
+SqlError foreignTransactionStatement(const QString& first)
+{
+    return syntaxNear(first);
+}
+
+SqlError transactionOpenedBehindTheLayer()
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("The statement opened a transaction without BEGIN TRANSACTION on the embedded "
+                                "engine; it was rolled back."));
+}
+
+bool endsOnlyItsStatement(int number)
+{
+    switch (number) {
+    case 2627: // duplicate key (constraint)
+    case 2601: // duplicate key (unique index)
+    case native::ConstraintConflict:
+    case native::NullNotAllowed:
+    case 8152: // string or binary data would be truncated
+    case native::CommitWithoutBegin:
+    case native::RollbackWithoutBegin:
+        return true;
+    default:
+        return false;
+    }
 }
 
 SqlError raised(const QString& message)

@@ -102,8 +102,19 @@ SqlError noTransactionToEnd(const QString& verb);
 SqlError noTransactionToSave();
 // 6401: ROLLBACK TRANSACTION of a name that is neither the transaction's nor a savepoint's.
 SqlError noSavepointNamed(const QString& name);
-// `failure` ended a batch that had begun a transaction, which was then rolled back (3998 says so).
-SqlError openTransactionRolledBack(SqlError failure);
+// `failure` ended a batch that had begun a transaction, which was then rolled back (3998 says so): the whole
+// transaction, or only the levels the batch began inside one that stays open.
+SqlError openTransactionRolledBack(SqlError failure, bool whole);
+// 102: one of SQLite's own transaction statements, which would open or end a transaction the layer does not
+// count.
+SqlError foreignTransactionStatement(const QString& first);
+// 50000: a statement left SQLite in a transaction no BEGIN TRANSACTION began; it was rolled back.
+SqlError transactionOpenedBehindTheLayer();
+
+// Whether an error ends only the statement that raised it, as SQL Server's duplicate key, constraint, NULL
+// and truncation errors and a COMMIT or ROLLBACK with no transaction do: the batch goes on. Every other error
+// ends the batch.
+bool endsOnlyItsStatement(int number);
 
 // 50000: RAISERROR's own message.
 SqlError raised(const QString& message);

@@ -8,7 +8,7 @@ QString systemVariable(const QString& name)
     static const std::pair<const char*, const char*> table[] = {
         {"@@ROWCOUNT", "changes()"},
         {"@@IDENTITY", "last_insert_rowid()"},
-        {"@@ERROR", "0"},
+        {"@@ERROR", "tsql_error()"},
         {"@@NESTLEVEL", "0"},
         {"@@VERSION", "tsql_version()"},
         {"@@SERVERNAME", "SERVERPROPERTY('MachineName')"},

@@ -100,10 +100,12 @@ private:
             n.source = sourceOf(start, i_);
             return n;
         }
-        if (t_[i_].is("BEGIN") &&
-            !(i_ + 1 < t_.size() &&
-              (t_[i_ + 1].is("TRAN") || t_[i_ + 1].is("TRANSACTION") || t_[i_ + 1].is("DISTRIBUTED") ||
-               t_[i_ + 1].is("TRY") || t_[i_ + 1].is("CATCH")))) {
+        // BEGIN DEFERRED/IMMEDIATE/EXCLUSIVE are SQLite's, and a BEGIN with nothing after it no block: both go
+        // to the transaction statement, which refuses them.
+        if (t_[i_].is("BEGIN") && i_ + 1 < t_.size() && !isGo(i_ + 1) && !t_[i_ + 1].isOp(";") &&
+            !(t_[i_ + 1].is("TRAN") || t_[i_ + 1].is("TRANSACTION") || t_[i_ + 1].is("DISTRIBUTED") ||
+              t_[i_ + 1].is("TRY") || t_[i_ + 1].is("CATCH") || t_[i_ + 1].is("DEFERRED") ||
+              t_[i_ + 1].is("IMMEDIATE") || t_[i_ + 1].is("EXCLUSIVE"))) {
             n.kind = Node::Block;
             ++i_;
             while (skipSeparators() && !t_[i_].is("END"))

@@ -203,11 +203,13 @@ QString Engine::savepoint()
 {
     const QString name = QStringLiteral("tsql_sp%1").arg(++savepointSeq_);
     exec(QLatin1String("SAVEPOINT ") + name);
+    ++ownSavepoints_;
     return name;
 }
 
 bool Engine::release(const QString& name, bool ok)
 {
+    --ownSavepoints_;
     if (ok)
         return exec(QLatin1String("RELEASE ") + name);
     const SqlError keep = error_;
@@ -306,8 +308,11 @@ bool Engine::runSql(const Step& step)
     if (!(throughDriver_ ? execThroughDriver(text) : exec(text))) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
+        levelsAgree();
         return false;
     }
+    if (!levelsAgree())
+        return false;
     if (step.missingNative < 0)
         recordsAffected_ = changes();
     return true;
@@ -455,37 +460,52 @@ bool Engine::endHeldCatalogue(bool report)
     return false;
 }
 
+bool Engine::runStep(const Step& step)
+{
+    if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true))
+        return false;
+    bool ok = true;
+    switch (step.kind) {
+    case Step::NoOp:
+        break;
+    case Step::Fail:
+        error_ = step.error;
+        ok = false;
+        break;
+    case Step::Sql:
+        ok = runSql(step);
+        break;
+    case Step::If: {
+        if (!step.attach.isEmpty() && !attach(step.attach))
+            return false;
+        QVariant v;
+        if (!value(step.sql, {}, &v))
+            return false;
+        lastStatementError_ = 0; // the IF is a statement of its own
+        return run(v.toInt() != 0 ? step.thenSteps : step.elseSteps);
+    }
+    case Step::Native:
+        ok = step.native(*this);
+        break;
+    }
+    if (ok) {
+        lastStatementError_ = 0;
+        return true;
+    }
+    lastStatementError_ = error_.native;
+    // SQLite undid the statement (or the native its savepoint); under XACT_ABORT every error ends the batch.
+    if (xactAbort_ || !errors::endsOnlyItsStatement(error_.native))
+        return false;
+    statementErrors_.push_back(error_);
+    error_ = SqlError{};
+    return true;
+}
+
 bool Engine::run(const Program& program)
 {
-    for (const Step& step : program) {
-        if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true))
+    for (const Step& step : program)
+        if (!runStep(step))
             return false;
-        switch (step.kind) {
-        case Step::NoOp:
-            break;
-        case Step::Fail:
-            error_ = step.error;
-            return false;
-        case Step::Sql:
-            if (!runSql(step))
-                return false;
-            break;
-        case Step::If: {
-            if (!step.attach.isEmpty() && !attach(step.attach))
-                return false;
-            QVariant v;
-            if (!value(step.sql, {}, &v))
-                return false;
-            if (!run(v.toInt() != 0 ? step.thenSteps : step.elseSteps))
-                return false;
-            break;
-        }
-        case Step::Native:
-            if (!step.native(*this))
-                return false;
-            break;
-        }
-    }
     return true;
 }
 
@@ -525,6 +545,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
         return result;
     }
     error_ = SqlError{};
+    statementErrors_.clear();
     recordsAffected_ = -1;
     rows_.reset();
     const std::vector<quint64> levelsAtStart = openLevels();
@@ -539,18 +560,38 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     }
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))
         result.ok = false;
-    // The engine stops a batch at its first error, so a COMMIT further on never ran: what the batch began is
-    // rolled back here, or it would hold every later statement (a step's key write included) uncommitted.
-    if (!result.ok && giveBackOpenTransactions(levelsAtStart))
-        error_ = errors::openTransactionRolledBack(error_);
+    if (!result.ok) {
+        if (xactAbort_) {
+            // XACT_ABORT: the error rolls back the transaction statements see (a step's own stays).
+            if (visibleLevels() > 0) {
+                const SqlError keep = error_;
+                rollbackFrom(frameLevels());
+                error_ = keep;
+            }
+        } else {
+            // An error that ended the batch left a COMMIT further on unrun: what the batch began is rolled
+            // back here, or it would hold every later statement (a step's key write included) uncommitted.
+            giveBackOpenTransactions(levelsAtStart);
+        }
+    }
     result.recordsAffected = recordsAffected_;
     result.rows = std::move(rows_);
-    if (!result.ok) {
-        result.error = error_;
-        if (result.error.sqlState.isEmpty())
-            result.error.sqlState = QStringLiteral("42000");
-        result.error.description = maskSecretsOf(result.error.description, tsql);
-        result.error.statement = maskSecrets(tsql);
+    if (!result.ok)
+        result.errors = std::move(statementErrors_);
+    else if (!statementErrors_.empty())
+        result.errors.swap(statementErrors_); // the batch ran to its end past statements that failed
+    statementErrors_.clear();
+    if (!result.ok)
+        result.errors.push_back(error_);
+    if (!result.errors.empty()) {
+        result.ok = false;
+        for (SqlError& e : result.errors) {
+            if (e.sqlState.isEmpty())
+                e.sqlState = QStringLiteral("42000");
+            e.description = maskSecretsOf(e.description, tsql);
+            e.statement = maskSecrets(tsql);
+        }
+        result.error = result.errors.front();
     }
     return result;
 }
@@ -583,6 +624,27 @@ SqliteTsql::Result SqliteTsql::execute(const QString& tsql)
 SqliteTsql::OpenTransaction SqliteTsql::openTransaction() const
 {
     return engine_->openTransaction();
+}
+
+void SqliteTsql::setFrame(bool on)
+{
+    engine_->setFrame(on);
+}
+
+bool SqliteTsql::beginAdoTransaction(SqlError* error)
+{
+    if (engine_->beginAdoTransaction())
+        return true;
+    *error = engine_->lastError();
+    return false;
+}
+
+bool SqliteTsql::endAdoTransaction(bool commit, SqlError* error)
+{
+    if (engine_->endAdoTransaction(commit))
+        return true;
+    *error = engine_->lastError();
+    return false;
 }
 
 QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)

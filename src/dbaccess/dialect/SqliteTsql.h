@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -50,9 +51,14 @@ public:
         qint64 recordsAffected = -1;
         // The last result set of the batch, positioned before its first row; null when none.
         std::unique_ptr<QSqlQuery> rows;
-        SqlError error;
+        SqlError error; // the first of `errors`
+        // Every error of the batch in order: those that ended only their statement (the batch went on), then
+        // the one that ended the batch, if one did.
+        std::vector<SqlError> errors;
     };
-    // Runs a T-SQL text of one or more statements, in order, stopping at the first error.
+    // Runs a T-SQL text of one or more statements, in order, as SQL Server runs a batch: an error that ends
+    // only its statement lets the rest run, any other ends the batch (under SET XACT_ABORT ON every error
+    // does, and rolls back the transaction).
     Result execute(const QString& tsql);
 
     // The SQLite text a T-SQL statement becomes (the first statement's; for tests and tools).
@@ -68,6 +74,13 @@ public:
         quint64 id = 0;
     };
     OpenTransaction openTransaction() const;
+    // A frame around the transaction open now (an update step's): the statements that follow neither see
+    // nor end its levels (@@TRANCOUNT counts only theirs, COMMIT and ROLLBACK reach no further down).
+    // setFrame(false) before the frame's owner commits or rolls it back.
+    void setFrame(bool on);
+    // ADO's BeginTrans, CommitTrans and RollbackTrans, counted by @@TRANCOUNT like BEGIN TRANSACTION.
+    bool beginAdoTransaction(SqlError* error);
+    bool endAdoTransaction(bool commit, SqlError* error);
 
 private:
     QSqlDatabase db_;

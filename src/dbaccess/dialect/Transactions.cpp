@@ -1,13 +1,17 @@
 // SQL Server's transaction statements on SQLite. BEGIN TRANSACTION counts levels as SQL Server does
 // (@@TRANCOUNT); the outermost is SQLite's transaction and every inner one a savepoint of its own, so that a
 // failed batch can give back exactly what it began. SAVE TRANSACTION makes a savepoint that ROLLBACK
-// TRANSACTION name returns to without ending any level; ROLLBACK without a name ends them all.
+// TRANSACTION name returns to without ending any level; ROLLBACK without a name ends them all. A frame (an
+// update step's transaction) hides the levels below it: statements count, commit and roll back only their own.
+// No transaction is ever open on SQLite without a level here: SQLite's own transaction statements are refused,
+// and a statement that opened one anyway fails and is rolled back.
 
 #include "dbaccess/dialect/Translation.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace dialect {
 
@@ -50,6 +54,28 @@ SqliteTsql::OpenTransaction Engine::openTransaction() const
     return {int(tranLevels_.size()), tranLevels_.front().id};
 }
 
+size_t Engine::frameLevels() const
+{
+    if (!frameTop_)
+        return 0;
+    for (size_t k = 0; k < tranLevels_.size(); ++k)
+        if (tranLevels_[k].id == frameTop_)
+            return k + 1;
+    return 0; // the frame's transaction is gone
+}
+
+int Engine::visibleLevels() const
+{
+    if (autocommit())
+        return 0;
+    return int(tranLevels_.size() - frameLevels());
+}
+
+void Engine::setFrame(bool on)
+{
+    frameTop_ = on && !autocommit() && !tranLevels_.empty() ? tranLevels_.back().id : 0;
+}
+
 bool Engine::beginTransaction(const QString& name)
 {
     dropEndedLevels();
@@ -62,7 +88,6 @@ bool Engine::beginTransaction(const QString& name)
         tranLevels_.push_back({id, QString(), name});
         return true;
     }
-    // Inside a transaction (ours or one begun otherwise on this connection).
     if (!exec(QLatin1String("SAVEPOINT ") + levelSavepoint(id)))
         return false;
     tranLevels_.push_back({id, levelSavepoint(id), name});
@@ -71,7 +96,7 @@ bool Engine::beginTransaction(const QString& name)
 
 bool Engine::commitTransaction()
 {
-    if (autocommit()) {
+    if (visibleLevels() == 0) {
         dropEndedLevels();
         return fail(errors::noTransactionToEnd(QStringLiteral("COMMIT")));
     }
@@ -88,13 +113,11 @@ bool Engine::commitTransaction()
                 holdsSaved = true;
             }
         }
-        return level.savepoint.isEmpty() || holdsSaved || exec(QLatin1String("RELEASE ") + level.savepoint);
+        return holdsSaved || exec(QLatin1String("RELEASE ") + level.savepoint);
     }
-    // The outermost level (or a transaction begun otherwise on the connection): the whole of it.
-    const QString savepoint = tranLevels_.empty() ? QString() : tranLevels_.front().savepoint;
     tranLevels_.clear();
     savedPoints_.clear();
-    return exec(savepoint.isEmpty() ? QStringLiteral("COMMIT") : QLatin1String("RELEASE ") + savepoint);
+    return exec(QStringLiteral("COMMIT"));
 }
 
 bool Engine::rollbackAll()
@@ -104,17 +127,30 @@ bool Engine::rollbackAll()
     return exec(QStringLiteral("ROLLBACK"));
 }
 
+bool Engine::rollbackFrom(size_t first)
+{
+    if (first == 0)
+        return rollbackAll();
+    const QString savepoint = tranLevels_[first].savepoint;
+    tranLevels_.resize(first);
+    std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > first; });
+    const bool back = exec(QLatin1String("ROLLBACK TO ") + savepoint);
+    return exec(QLatin1String("RELEASE ") + savepoint) && back;
+}
+
 bool Engine::rollbackTransaction(const QString& name)
 {
-    if (autocommit()) {
+    if (visibleLevels() == 0) {
         dropEndedLevels();
         return fail(errors::noTransactionToEnd(QStringLiteral("ROLLBACK")));
     }
-    // Without a name, or with the outermost transaction's: everything, as on SQL Server.
-    if (name.isEmpty() || (!tranLevels_.empty() && tranLevels_.front().name == name))
-        return rollbackAll();
+    // Without a name, or with the name of the outermost level statements see: every such level, as on SQL
+    // Server (a step's own transaction below them stays).
+    const size_t first = frameLevels();
+    if (name.isEmpty() || tranLevels_[first].name == name)
+        return rollbackFrom(first);
     auto saved = std::find_if(savedPoints_.rbegin(), savedPoints_.rend(),
-                              [&](const SavedPoint& p) { return p.name == name; });
+                              [&](const SavedPoint& p) { return p.name == name && p.levels > first; });
     if (saved == savedPoints_.rend())
         return fail(errors::noSavepointNamed(name));
     const SavedPoint point = *saved;
@@ -132,7 +168,7 @@ bool Engine::rollbackTransaction(const QString& name)
 
 bool Engine::saveTransaction(const QString& name)
 {
-    if (autocommit()) {
+    if (visibleLevels() == 0) {
         dropEndedLevels();
         return fail(errors::noTransactionToSave());
     }
@@ -141,6 +177,31 @@ bool Engine::saveTransaction(const QString& name)
         return false;
     savedPoints_.push_back({name, savepoint, tranLevels_.size()});
     return true;
+}
+
+bool Engine::beginAdoTransaction()
+{
+    if (!beginTransaction(QString()))
+        return false;
+    adoLevel_ = tranLevels_.back().id;
+    return true;
+}
+
+bool Engine::endAdoTransaction(bool commit)
+{
+    dropEndedLevels();
+    const quint64 id = std::exchange(adoLevel_, 0);
+    const auto level = std::find_if(tranLevels_.begin(), tranLevels_.end(),
+                                    [&](const TranLevel& l) { return l.id == id; });
+    if (!id || level == tranLevels_.end()) // a statement ended it
+        return fail(errors::noTransactionToEnd(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")));
+    const size_t first = size_t(level - tranLevels_.begin());
+    if (!commit)
+        return rollbackFrom(first);
+    const QString savepoint = level->savepoint;
+    tranLevels_.resize(first);
+    std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > first; });
+    return exec(first == 0 ? QStringLiteral("COMMIT") : QLatin1String("RELEASE ") + savepoint);
 }
 
 bool Engine::giveBackOpenTransactions(const std::vector<quint64>& levelsAtStart)
@@ -158,17 +219,25 @@ bool Engine::giveBackOpenTransactions(const std::vector<quint64>& levelsAtStart)
     if (first >= tranLevels_.size())
         return false;
     const SqlError keep = error_;
-    const QString savepoint = tranLevels_[first].savepoint;
-    if (savepoint.isEmpty()) {
-        rollbackAll();
-    } else {
-        exec(QLatin1String("ROLLBACK TO ") + savepoint);
-        exec(QLatin1String("RELEASE ") + savepoint);
-        tranLevels_.resize(first);
-        std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > first; });
-    }
-    error_ = keep;
+    rollbackFrom(first);
+    error_ = errors::openTransactionRolledBack(keep, first == 0);
     return true;
+}
+
+bool Engine::levelsAgree()
+{
+    if (ownSavepoints_ > 0 || autocommit() == tranLevels_.empty())
+        return true;
+    if (autocommit()) {
+        // Ended by SQLite itself (a failure that rolls the transaction back): nothing is left to give back.
+        dropEndedLevels();
+        return true;
+    }
+    const SqlError keep = error_;
+    exec(QStringLiteral("ROLLBACK"));
+    savedPoints_.clear();
+    error_ = keep.native ? keep : errors::transactionOpenedBehindTheLayer();
+    return false;
 }
 
 namespace {
@@ -176,14 +245,21 @@ namespace {
 void tranCountFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     const auto* e = static_cast<const Engine*>(sqlite3_user_data(ctx));
-    sqlite3_result_int(ctx, e->openTransaction().levels);
+    sqlite3_result_int(ctx, e->visibleLevels());
 }
 
 // 1 with a transaction open, 0 without; the layer never keeps one that cannot commit (-1).
 void xactStateFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     const auto* e = static_cast<const Engine*>(sqlite3_user_data(ctx));
-    sqlite3_result_int(ctx, e->openTransaction().levels > 0 ? 1 : 0);
+    sqlite3_result_int(ctx, e->visibleLevels() > 0 ? 1 : 0);
+}
+
+// @@ERROR
+void errorFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const auto* e = static_cast<const Engine*>(sqlite3_user_data(ctx));
+    sqlite3_result_int(ctx, e->lastStatementError());
 }
 
 } // namespace
@@ -194,7 +270,8 @@ bool registerTransactionFunctions(Engine& e)
         return sqlite3_create_function_v2(e.handle(), name, 0, SQLITE_UTF8, &e, f, nullptr, nullptr,
                                           nullptr) == SQLITE_OK;
     };
-    if (add("tsql_trancount", tranCountFunction) && add("XACT_STATE", xactStateFunction))
+    if (add("tsql_trancount", tranCountFunction) && add("XACT_STATE", xactStateFunction) &&
+        add("tsql_error", errorFunction))
         return true;
     return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("@@TRANCOUNT")));
 }

@@ -25,10 +25,28 @@ void accepted(Translator&, const Toks&, Program& out)
 
 void setOption(Translator&, const Toks& in, Program& out)
 {
-    if (in.size() > 1 && in[1].kind == Token::Variable)
+    if (in.size() > 1 && in[1].kind == Token::Variable) {
         out.push_back(failStep(errors::variablesNotSupported()));
-    else
+    } else if (in.size() == 3 && in[1].is("XACT_ABORT") && (in[2].is("ON") || in[2].is("OFF"))) {
+        const bool on = in[2].is("ON");
+        out.push_back(nativeStep([on](Engine& e) {
+            e.setXactAbort(on);
+            return true;
+        }));
+    } else {
         out.push_back(Step{});
+    }
+}
+
+// SQLite's own transaction statements (SAVEPOINT, RELEASE, END TRANSACTION) are no T-SQL: run as written they
+// would open or end a transaction the layer does not count.
+void sqliteTransaction(Translator&, const Toks& in, Program& out)
+{
+    // END TRY and END CATCH close T-SQL's error handling, which this engine does not run.
+    if (in[0].is("END") && in.size() > 1 && (in[1].is("TRY") || in[1].is("CATCH")))
+        out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("END ") + in[1].upper)));
+    else
+        out.push_back(failStep(errors::foreignTransactionStatement(in[0].text)));
 }
 
 void transaction(Translator&, const Toks& in, Program& out)
@@ -124,6 +142,9 @@ const RawEntry kRawForms[] = {
     {"COMMIT", nullptr, transaction},
     {"ROLLBACK", nullptr, transaction},
     {"SAVE", nullptr, transaction},
+    {"SAVEPOINT", nullptr, sqliteTransaction},
+    {"RELEASE", nullptr, sqliteTransaction},
+    {"END", nullptr, sqliteTransaction},
     {"USE", nullptr, use},
     {"RAISERROR", nullptr, raiserror},
     {"DECLARE", nullptr, refused},
@@ -318,6 +339,19 @@ using namespace detail;
 
 namespace {
 
+const Step* syntaxErrorIn(const Program& p)
+{
+    for (const Step& s : p) {
+        if (s.kind == Step::Fail && s.error.native == errors::native::SyntaxError)
+            return &s;
+        if (const Step* inner = syntaxErrorIn(s.thenSteps))
+            return inner;
+        if (const Step* inner = syntaxErrorIn(s.elseSteps))
+            return inner;
+    }
+    return nullptr;
+}
+
 void encode(Program& p)
 {
     for (Step& s : p) {
@@ -350,6 +384,11 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
         program.clear();
         program.push_back(failStep(*tr.syntaxError));
         return program;
+    }
+    // SQL Server compiles the batch whole first: a syntax error anywhere in it runs none of it.
+    if (const Step* bad = syntaxErrorIn(program)) {
+        Program refused{*bad};
+        return refused;
     }
     encode(program);
     detail::joinColumnAdditions(program);

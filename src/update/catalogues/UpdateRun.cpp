@@ -310,7 +310,11 @@ void UpdateRun::beginStep(std::optional<dbaccess::Transaction>& tx, std::optiona
     state_.levelLeftOpenBy.clear();
     if (!atomicHere(own))
         return;
-    tx.emplace(db().gCnn);
+    // On the embedded engine the scripts, statements and tasks of the step see none of its transaction, as
+    // a script sees none on a server that runs it statement by statement: their own COMMIT or ROLLBACK ends
+    // only what they began.
+    tx.emplace(db().gCnn, transactionByTranCount ? dbaccess::Transaction::Levels::Visible
+                                                 : dbaccess::Transaction::Levels::Hidden);
     if (!tx->active())
         throw StopRun(QStringLiteral("No se pudo iniciar la transaccion del paso ") + state_.passKey +
                       QStringLiteral(": ") + tx->beginStatus().description() +

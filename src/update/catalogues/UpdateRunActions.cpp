@@ -191,8 +191,10 @@ void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
 
 void UpdateRun::failedIfErrors(dbaccess::DB_Dll& target, const QString& what)
 {
-    if (!target.gCnn.Errors().isEmpty())
-        recordFailure(what, target.gCnn.Errors().Item(0));
+    // A batch that went on past statements that failed reports each of them.
+    const QList<ado::Error> errors(target.gCnn.Errors().begin(), target.gCnn.Errors().end());
+    for (const ado::Error& e : errors)
+        recordFailure(what, e);
 }
 
 UpdateRun::ErrorMark UpdateRun::errorMark()

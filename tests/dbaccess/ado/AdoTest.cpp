@@ -302,6 +302,31 @@ TEST_P(AdoTest, ATransactionBegunInsideAStatementTransactionRollsBackOnlyItsOwnW
     ASSERT_TRUE(cnn_.CommitTrans().ok());
 }
 
+TEST_P(AdoTest, TranCountCountsATransactionBegunThroughBeginTrans)
+{
+    const auto tranCount = [&] {
+        ado::Recordset rs;
+        EXPECT_TRUE(rs.Open("SELECT @@TRANCOUNT", cnn_).ok());
+        return rs.value(0).toInt();
+    };
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    EXPECT_EQ(tranCount(), 1);
+    exec("BEGIN TRANSACTION");
+    EXPECT_EQ(tranCount(), 2);
+    exec("DELETE FROM t WHERE id = 1");
+    // Its end takes the levels begun inside it along.
+    ASSERT_TRUE(cnn_.RollbackTrans().ok());
+    EXPECT_EQ(tranCount(), 0);
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT id FROM t", cnn_).ok());
+    EXPECT_EQ(rs.RecordCount(), 3);
+    // A COMMIT of the statements' own ends it, as on SQL Server; the ADO commit then finds none.
+    ASSERT_TRUE(cnn_.BeginTrans().ok());
+    exec("COMMIT TRANSACTION");
+    EXPECT_EQ(tranCount(), 0);
+    EXPECT_FALSE(cnn_.CommitTrans().ok());
+}
+
 TEST_P(AdoTest, ClosedConnectionRefusesWork)
 {
     ASSERT_TRUE(cnn_.Close().ok());

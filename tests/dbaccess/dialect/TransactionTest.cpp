@@ -101,6 +101,12 @@ TEST_F(TransactionTest, AFailedBatchGivesBackTheTransactionsItBeganAndNothingEls
         EXPECT_EQ(r.error.native, 208);
         EXPECT_TRUE(r.error.description.contains(QStringLiteral("(3998)")))
             << r.error.description.toStdString();
+        // It says what went: the whole transaction, or only the level the batch began inside the outer one.
+        EXPECT_EQ(r.error.description.contains(QStringLiteral("The transaction is rolled back.")), !c.outer)
+            << r.error.description.toStdString();
+        EXPECT_EQ(r.error.description.contains(QStringLiteral("the transaction open before it stays open")),
+                  c.outer)
+            << r.error.description.toStdString();
         if (c.outer) {
             ok(QStringLiteral("INSERT INTO t VALUES (2)"));
             ok(QStringLiteral("COMMIT TRANSACTION")); // the outer one, still there and still its own
@@ -134,24 +140,47 @@ void PrintTo(const TranSequence& c, std::ostream* os)
     *os << c.name;
 }
 
-class TransactionSequence : public TransactionTest, public ::testing::WithParamInterface<TranSequence> {};
+class TransactionSequence : public TransactionTest, public ::testing::WithParamInterface<TranSequence> {
+protected:
+    void runBatches()
+    {
+        for (const TranBatch& b : GetParam().batches) {
+            const QString text = QString::fromUtf8(b.text);
+            SCOPED_TRACE(b.text);
+            auto r = tsql_->execute(text);
+            EXPECT_EQ(r.ok ? 0 : r.error.native, b.native) << r.error.description.toStdString();
+            if (b.value) {
+                ASSERT_TRUE(r.ok && r.rows && r.rows->next());
+                EXPECT_EQ(r.rows->value(0).toString(), QString::fromUtf8(b.value));
+            }
+        }
+    }
+};
 
 TEST_P(TransactionSequence, AnswersAsSqlServer)
 {
-    const TranSequence& c = GetParam();
-    for (const TranBatch& b : c.batches) {
-        const QString text = QString::fromUtf8(b.text);
-        SCOPED_TRACE(b.text);
-        auto r = tsql_->execute(text);
-        EXPECT_EQ(r.ok ? 0 : r.error.native, b.native) << r.error.description.toStdString();
-        if (b.value) {
-            ASSERT_TRUE(r.ok && r.rows && r.rows->next());
-            EXPECT_EQ(r.rows->value(0).toString(), QString::fromUtf8(b.value));
-        }
-    }
+    runBatches();
     EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
     EXPECT_FALSE(open());
-    EXPECT_EQ(rows(), c.rows);
+    EXPECT_EQ(rows(), GetParam().rows);
+}
+
+// Inside an update step's transaction a script sees none of it, as on SQL Server where the step's script runs
+// statement by statement: the same answers, and the step's own work and transaction are still there after.
+TEST_P(TransactionSequence, AnswersTheSameInsideAStepsTransaction)
+{
+    ok(QStringLiteral("BEGIN TRANSACTION\nINSERT INTO t VALUES (100)"));
+    tsql_->setFrame(true);
+    runBatches();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
+    EXPECT_EQ(tsql_->openTransaction().levels, 1);
+    tsql_->setFrame(false);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 1);
+    ok(QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_FALSE(open());
+    QStringList expected = GetParam().rows;
+    expected << QStringLiteral("100");
+    EXPECT_EQ(rows(), expected);
 }
 
 const char* const kCount = "SELECT @@TRANCOUNT";
@@ -250,6 +279,30 @@ INSTANTIATE_TEST_SUITE_P(
                       {"COMMIT\nBEGIN TRAN\nINSERT INTO t VALUES (2)\nINSERT INTO nada VALUES (1)", 208},
                       {kCount, 0, "0"}},
                      {"1"}},
+        TranSequence{"nested_begins_and_one_commit_leave_one_level",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)\nBEGIN TRAN\nCOMMIT"}, {kCount, 0, "1"}, {"COMMIT"}},
+                     {"1"}},
+        TranSequence{"a_commit_after_the_scripts_own_commit",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)\nCOMMIT"}, {"COMMIT", 3902}, {"ROLLBACK", 3903}},
+                     {"1"}},
+        TranSequence{"its_own_begin_and_rollback",
+                     {{"INSERT INTO t VALUES (1)"},
+                      {"BEGIN TRAN\nINSERT INTO t VALUES (2)\nROLLBACK"},
+                      {"BEGIN TRAN t1\nINSERT INTO t VALUES (3)\nROLLBACK TRAN t1"},
+                      {kCount, 0, "0"}},
+                     {"1"}},
+        TranSequence{"sqlite_savepoint_is_refused_and_the_batch_runs_nothing",
+                     {{"SAVEPOINT x\nINSERT INTO t VALUES (1)\nBEGIN TRAN\nINSERT INTO t VALUES (2)\nCOMMIT", 102},
+                      {kCount, 0, "0"},
+                      {"SELECT XACT_STATE()", 0, "0"}},
+                     {}},
+        TranSequence{"sqlite_end_transaction_is_refused",
+                     {{"BEGIN TRAN\nINSERT INTO t VALUES (1)"},
+                      {"END TRANSACTION", 102},
+                      {"END", 102},
+                      {kCount, 0, "1"},
+                      {"COMMIT"}},
+                     {"1"}},
         TranSequence{"a_give_back_keeps_the_savepoints_made_before_it",
                      {{"BEGIN TRAN\nINSERT INTO t VALUES (1)"},
                       {"SAVE TRAN s\nINSERT INTO t VALUES (2)\nBEGIN TRAN\nINSERT INTO t VALUES (3)\n"
@@ -269,3 +322,161 @@ TEST_F(TransactionTest, FormsTheEngineDoesNotRunAreRefusedNotTakenForATransactio
     EXPECT_FALSE(open());
     EXPECT_TRUE(rows().isEmpty());
 }
+
+TEST_F(TransactionTest, SqlitesOwnTransactionStatementsAreRefusedWithNothingChanged)
+{
+    const char* const forms[] = {"SAVEPOINT x",     "RELEASE x",
+                                 "RELEASE SAVEPOINT x", "END",
+                                 "END TRANSACTION", "BEGIN DEFERRED",
+                                 "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE TRANSACTION",
+                                 "ROLLBACK TO x",   "ROLLBACK TRANSACTION TO SAVEPOINT x"};
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(native(QString::fromLatin1(form) + QStringLiteral("\nINSERT INTO t VALUES (1)")), 102);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
+        EXPECT_FALSE(open());
+    }
+    // Inside a transaction they end nothing either.
+    ok(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (2)"));
+    for (const char* form : forms)
+        EXPECT_EQ(native(QString::fromLatin1(form)), 102) << form;
+    EXPECT_EQ(native(QStringLiteral("BEGIN")), 102);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 1);
+    ok(QStringLiteral("COMMIT"));
+    // What a closed connection kept is what the layer committed.
+    close();
+    DialectTest::open(QStringLiteral("EMPRESA"));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(TransactionTest, ATransactionOpenedBehindTheLayerFailsTheStatementAndIsRolledBack)
+{
+    sqlite3* handle = dialect::sqliteHandle(QSqlDatabase::database(connection_, false));
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto r = tsql_->execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.native, 50000);
+    EXPECT_NE(sqlite3_get_autocommit(handle), 0); // nothing left open for the close to drop
+    EXPECT_TRUE(rows().isEmpty());
+    ok(QStringLiteral("INSERT INTO t VALUES (2)"));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(TransactionTest, InsideAStepsTransactionAScriptCannotEndIt)
+{
+    ok(QStringLiteral("BEGIN TRANSACTION\nINSERT INTO t VALUES (1)"));
+    tsql_->setFrame(true);
+    const quint64 step = tsql_->openTransaction().id;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT XACT_STATE()")).toInt(), 0);
+    ok(QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK"));
+    EXPECT_EQ(native(QStringLiteral("COMMIT")), 3902);
+    EXPECT_EQ(native(QStringLiteral("ROLLBACK")), 3903);
+    EXPECT_EQ(native(QStringLiteral("SAVE TRAN s")), 628);
+    // A batch that fails gives back only what it began.
+    EXPECT_EQ(native(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (2)\nINSERT INTO nada VALUES (1)")), 208);
+    // XACT_ABORT rolls back the script's levels, not the step's.
+    EXPECT_EQ(native(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nINSERT INTO t VALUES (3)\n"
+                                    "SELECT 1/0")),
+              8134);
+    ok(QStringLiteral("SET XACT_ABORT OFF"));
+    EXPECT_EQ(tsql_->openTransaction().levels, 1);
+    EXPECT_EQ(tsql_->openTransaction().id, step);
+    tsql_->setFrame(false);
+    ok(QStringLiteral("COMMIT"));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("1")});
+}
+
+// A batch and SQL Server's answer: its first error (0 when none), how many statements failed in it, and
+// afterwards t's and k's rows and @@TRANCOUNT.
+struct ErrorCase {
+    const char* name;
+    const char* batch;
+    int native;
+    int failed;
+    QStringList t;
+    QStringList k;
+    int tranCount = 0;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StatementErrors : public TransactionTest, public ::testing::WithParamInterface<ErrorCase> {
+protected:
+    void SetUp() override
+    {
+        TransactionTest::SetUp();
+        ok(QStringLiteral("CREATE TABLE k (a int NOT NULL PRIMARY KEY CHECK (a > 0))"));
+    }
+    QStringList column(const char* table)
+    {
+        auto r = tsql_->execute(QStringLiteral("SELECT a FROM %1 ORDER BY a").arg(QLatin1String(table)));
+        QStringList out;
+        while (r.ok && r.rows && r.rows->next())
+            out << r.rows->value(0).toString();
+        return out;
+    }
+};
+
+TEST_P(StatementErrors, EndTheStatementOrTheBatchAsOnSqlServer)
+{
+    const ErrorCase& c = GetParam();
+    const auto r = tsql_->execute(QString::fromUtf8(c.batch));
+    EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
+    EXPECT_EQ(int(r.errors.size()), c.failed);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), c.tranCount);
+    if (c.tranCount > 0)
+        ok(QStringLiteral("COMMIT"));
+    EXPECT_EQ(column("t"), c.t);
+    EXPECT_EQ(column("k"), c.k);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatementErrors,
+    ::testing::Values(
+        ErrorCase{"duplicate_key_ends_its_statement_and_sets_error",
+                  "INSERT INTO k VALUES (1)\nINSERT INTO k VALUES (1)\nIF @@ERROR <> 0 INSERT INTO t VALUES (9)\n"
+                  "INSERT INTO k VALUES (2)",
+                  2627, 1, {"9"}, {"1", "2"}},
+        ErrorCase{"error_is_zero_after_a_statement_that_worked",
+                  "INSERT INTO k VALUES (1)\nINSERT INTO k VALUES (1)\nINSERT INTO k VALUES (2)\n"
+                  "IF @@ERROR = 0 INSERT INTO t VALUES (8)",
+                  2627, 1, {"8"}, {"1", "2"}},
+        ErrorCase{"null_ends_its_statement", "INSERT INTO k VALUES (NULL)\nINSERT INTO t VALUES (1)", 515, 1,
+                  {"1"}, {}},
+        ErrorCase{"check_constraint_ends_its_statement",
+                  "INSERT INTO k VALUES (-1)\nINSERT INTO t VALUES (1)\nINSERT INTO k VALUES (0)", 547, 2, {"1"},
+                  {}},
+        ErrorCase{"each_failed_statement_is_reported",
+                  "BEGIN TRAN\nINSERT INTO k VALUES (1)\nINSERT INTO k VALUES (1)\nINSERT INTO k VALUES (NULL)\n"
+                  "INSERT INTO t VALUES (1)\nCOMMIT",
+                  2627, 2, {"1"}, {"1"}},
+        ErrorCase{"conversion_ends_the_batch_keeping_what_ran",
+                  "INSERT INTO t VALUES (1)\nSELECT CONVERT(int, 'abc')\nINSERT INTO t VALUES (2)", 245, 1, {"1"},
+                  {}},
+        ErrorCase{"divide_by_zero_ends_the_batch", "INSERT INTO t VALUES (1)\nSELECT 1/0\nINSERT INTO t VALUES (2)",
+                  8134, 1, {"1"}, {}},
+        ErrorCase{"overflow_ends_the_batch",
+                  "INSERT INTO t VALUES (1)\nSELECT 2147483647 + 1\nINSERT INTO t VALUES (2)", 8115, 1, {"1"}, {}},
+        ErrorCase{"missing_table_at_run_time_ends_the_batch",
+                  "INSERT INTO t VALUES (1)\nINSERT INTO nada VALUES (1)\nINSERT INTO t VALUES (2)", 208, 1, {"1"},
+                  {}},
+        ErrorCase{"statement_errors_then_one_that_ends_the_batch",
+                  "INSERT INTO k VALUES (1)\nINSERT INTO k VALUES (1)\nINSERT INTO nada VALUES (1)\n"
+                  "INSERT INTO t VALUES (2)",
+                  2627, 2, {}, {"1"}},
+        ErrorCase{"a_syntax_error_runs_nothing_of_the_batch",
+                  "INSERT INTO t VALUES (1)\nINSERT INTO k VALUES (1)\nSAVE TRANSACTION", 102, 1, {}, {}},
+        ErrorCase{"xact_abort_ends_the_batch_and_rolls_back",
+                  "SET XACT_ABORT ON\nBEGIN TRAN\nINSERT INTO t VALUES (1)\nINSERT INTO k VALUES (1)\n"
+                  "INSERT INTO k VALUES (1)\nINSERT INTO t VALUES (2)\nCOMMIT",
+                  2627, 1, {}, {}},
+        ErrorCase{"without_xact_abort_the_transaction_goes_on",
+                  "BEGIN TRAN\nINSERT INTO t VALUES (1)\nINSERT INTO k VALUES (1)\nINSERT INTO k VALUES (1)\n"
+                  "INSERT INTO t VALUES (2)",
+                  2627, 1, {"1", "2"}, {"1"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
