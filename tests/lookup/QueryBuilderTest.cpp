@@ -285,3 +285,25 @@ TEST_F(SearchClassTest, EveryBuiltQueryRunsOnTheDatabase)
         EXPECT_TRUE(runs(shownSql)) << table << ": " << shownSql.toStdString();
     }
 }
+
+// The grid's filter and the tree's find a name whatever the case of its letters, accents kept apart.
+class LookupFilterOnTheDatabase : public LookupTest {};
+
+TEST_F(LookupFilterOnTheDatabase, AnAccentedUpperCaseNameTypedInLowerCase)
+{
+    createCustomers();
+    exec("INSERT INTO VT_CLIENTES VALUES ('0006', N'MUÑOZ ÁLVAREZ', 'Íñigo', 0)");
+    exec("INSERT INTO VT_CLIENTES VALUES ('0007', 'MUNOZ ALVAREZ', 'Inigo', 0)");
+    const auto codes = [this](const QString& condition) {
+        return rows(QStringLiteral("SELECT CODIGO FROM VT_CLIENTES WHERE ") + condition +
+                    QStringLiteral(" ORDER BY CODIGO"));
+    };
+    EXPECT_EQ(codes(gridFilterCondition({}, QStringLiteral("RAZON_SOCIAL"), QStringLiteral("muñoz"), false)),
+              QStringList{QStringLiteral("0006")});
+    EXPECT_EQ(codes(gridFilterCondition({}, QStringLiteral("RAZON_SOCIAL"), QStringLiteral("mu*álv"), false)),
+              QStringList{QStringLiteral("0006")});
+    EXPECT_EQ(codes(gridFilterCondition({}, QStringLiteral("CONTACTO"), QStringLiteral("íñ"), true)),
+              QStringList{QStringLiteral("0006")});
+    EXPECT_EQ(codes(gridFilterCondition({}, QStringLiteral("RAZON_SOCIAL"), QStringLiteral("munoz"), false)),
+              QStringList{QStringLiteral("0007")});
+}

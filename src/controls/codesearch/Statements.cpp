@@ -9,12 +9,9 @@ using dbaccess::sql::quoted;
 namespace {
 
 // Keeps the numbers that hold no letter and at least six digits.
-QString phoneCondition(SqlDialect dialect)
+QString phoneCondition()
 {
-    // The embedded engine's LIKE has no character classes; GLOB has them.
-    const QString noLetters = dialect == SqlDialect::Embedded
-                                  ? QStringLiteral("TELEFONO NOT GLOB '*[a-zA-Z]*'")
-                                  : QStringLiteral("TELEFONO NOT LIKE '%[a-zA-Z]%'");
+    const QString noLetters = QStringLiteral("TELEFONO NOT LIKE '%[a-zA-Z]%'");
     return QStringLiteral("TELEFONO IS NOT NULL AND ") + noLetters +
            QStringLiteral(
                " AND (LEN(TELEFONO) - LEN(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("
@@ -58,7 +55,7 @@ QString anywhere(const QString& buscar)
 
 QString phoneTable(const QString& cuenta, SqlDialect dialect)
 {
-    const QString condition = phoneCondition(dialect);
+    const QString condition = phoneCondition();
     return QStringLiteral("(SELECT CODIGO, ") + phoneWithName("RAZON_SOCIAL", dialect) +
            QStringLiteral(" AS TELEFONO FROM VT_CLIENTES WHERE ") + condition + QStringLiteral(" ") +
            QStringLiteral("UNION SELECT DISTINCT IDCOMPROBANTE AS CODIGO, ") +

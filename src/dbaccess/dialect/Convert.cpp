@@ -3,7 +3,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dialect::functions {
 
@@ -28,23 +30,74 @@ double roundToScale(double d, int places)
     return d < 0 ? -rounded : rounded;
 }
 
-void fnRoundToScale(sqlite3_context* ctx, int, sqlite3_value** v)
+void fnRoundToScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int places = sqlite3_value_int(v[1]);
+    double rounded = 0;
     switch (sqlite3_value_type(v[0])) {
     case SQLITE_FLOAT:
-        return sqlite3_result_double(ctx, roundToScale(sqlite3_value_double(v[0]), places));
+        rounded = roundToScale(sqlite3_value_double(v[0]), places);
+        break;
+    case SQLITE_INTEGER:
+        rounded = sqlite3_value_double(v[0]);
+        break;
     case SQLITE_TEXT: {
         bool ok = false;
         const double d = argText(v[0]).trimmed().toDouble(&ok);
-        if (ok)
-            return sqlite3_result_double(ctx, roundToScale(d, places));
-        break;
+        if (ok) {
+            rounded = roundToScale(d, places);
+            break;
+        }
+        return sqlite3_result_value(ctx, v[0]);
     }
     default:
-        break;
+        return sqlite3_result_value(ctx, v[0]);
     }
-    sqlite3_result_value(ctx, v[0]);
+    // tsql_round(value, scale, limit, type): the column's precision leaves no room for the value
+    if (argc > 3 && std::fabs(rounded) >= sqlite3_value_double(v[2]))
+        return resultError(ctx, errors::numericOverflow(argText(v[3])));
+    if (sqlite3_value_type(v[0]) == SQLITE_INTEGER)
+        return sqlite3_result_value(ctx, v[0]);
+    sqlite3_result_double(ctx, rounded);
+}
+
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const int places = std::clamp(sqlite3_value_int(v[1]), -38, 38);
+    const bool truncate = argc > 2 && !isNull(v[2]) && sqlite3_value_int(v[2]) != 0;
+    Decimal x;
+    const bool integer = sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER;
+    if (integer)
+        x = Decimal{sqlite3_value_int64(v[0]), 0};
+    else if (!decimalOf(sqlite3_value_double(v[0]), &x))
+        return sqlite3_result_value(ctx, v[0]);
+    if (places >= x.scale)
+        return sqlite3_result_value(ctx, v[0]);
+    // half away from zero, or toward zero when truncating, at `places` (tens and hundreds when negative)
+    const int cut = x.scale - places;
+    if (cut > 38)
+        return integer ? sqlite3_result_int64(ctx, 0) : sqlite3_result_double(ctx, 0.0);
+    __int128 unit = 1;
+    for (int k = 0; k < cut; ++k)
+        unit *= 10;
+    __int128 kept = x.units / unit;
+    const __int128 rest = x.units % unit;
+    if (!truncate && (rest < 0 ? -rest : rest) * 2 >= unit)
+        kept += x.units < 0 ? -1 : 1;
+    Decimal r{kept, places};
+    if (places < 0) {
+        for (int k = 0; k < -places; ++k)
+            r.units *= 10;
+        r.scale = 0;
+    }
+    if (integer) {
+        if (r.units > std::numeric_limits<qint64>::max() || r.units < std::numeric_limits<qint64>::min())
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
+        return sqlite3_result_int64(ctx, qint64(r.units));
+    }
+    sqlite3_result_double(ctx, doubleOf(r));
 }
 
 QString baseType(const QString& type, int* length, int* scale)
@@ -74,11 +127,18 @@ void conversionError(sqlite3_context* ctx, const QString& value, const QString& 
     resultError(ctx, errors::valueNotConverted(value, type));
 }
 
-void toText(sqlite3_context* ctx, sqlite3_value* x, int length, int style)
+// `scale` is that of a decimal or money value, when its written form tells it; -1 otherwise.
+void toText(sqlite3_context* ctx, sqlite3_value* x, int length, int style, int scale)
 {
     const int xt = sqlite3_value_type(x);
     QString s;
-    if (xt == SQLITE_INTEGER) {
+    if (scale >= 0 && xt == SQLITE_INTEGER) {
+        s = QString::number(sqlite3_value_int64(x));
+        if (scale > 0)
+            s += QLatin1Char('.') + QString(scale, QLatin1Char('0'));
+    } else if (scale >= 0 && xt == SQLITE_FLOAT) {
+        s = QString::number(roundToScale(sqlite3_value_double(x), scale), 'f', scale);
+    } else if (xt == SQLITE_INTEGER) {
         s = QString::number(sqlite3_value_int64(x));
     } else if (xt == SQLITE_FLOAT) {
         const double d = sqlite3_value_double(x);
@@ -145,7 +205,7 @@ bool isDecimalType(const QString& type)
            type == QLatin1String("float") || type == QLatin1String("real");
 }
 
-void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int scale)
+void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int length, int scale)
 {
     const int xt = sqlite3_value_type(x);
     double d = 0;
@@ -158,12 +218,13 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
         if (!ok && !s.isEmpty())
             return conversionError(ctx, s, type);
     }
-    int places = -1;
-    if (type == QLatin1String("money") || type == QLatin1String("smallmoney"))
-        places = 4;
-    else if (type == QLatin1String("decimal") || type == QLatin1String("numeric"))
-        places = scale < 0 ? 0 : scale;
-    sqlite3_result_double(ctx, places >= 0 ? roundToScale(d, places) : d);
+    const QString declared = scale < 0 && length == 0 ? type : QStringLiteral("%1(%2,%3)").arg(type).arg(length).arg(scale);
+    const int places = declaredScale(declared);
+    const double r = places >= 0 ? roundToScale(d, places) : d;
+    const double limit = declaredLimit(declared);
+    if (limit > 0 && std::fabs(r) >= limit)
+        return resultError(ctx, errors::numericOverflow(overflowType(declared)));
+    sqlite3_result_double(ctx, r);
 }
 
 void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int style)
@@ -202,11 +263,11 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (isNull(x))
         return sqlite3_result_null(ctx);
     if (isCharType(type))
-        return toText(ctx, x, length, style);
+        return toText(ctx, x, length, style, argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3]) : -1);
     if (isIntegerType(type))
         return toInteger(ctx, x, type);
     if (isDecimalType(type))
-        return toDecimal(ctx, x, type, scale);
+        return toDecimal(ctx, x, type, length, scale);
     if (type.contains(QLatin1String("date")) || type == QLatin1String("time"))
         return toDate(ctx, x, type, style);
     sqlite3_result_value(ctx, x);
@@ -226,6 +287,28 @@ int declaredScale(const QString& declared)
     if (type == QLatin1String("decimal") || type == QLatin1String("numeric") || type == QLatin1String("dec"))
         return scale < 0 ? 0 : scale;
     return -1;
+}
+
+double declaredLimit(const QString& declared)
+{
+    int precision = 0;
+    int scale = -1;
+    const QString type = functions::baseType(declared, &precision, &scale);
+    if (type == QLatin1String("money"))
+        return 922337203685477.5808;
+    if (type == QLatin1String("smallmoney"))
+        return 214748.3648;
+    if (type == QLatin1String("decimal") || type == QLatin1String("numeric") || type == QLatin1String("dec"))
+        return std::pow(10.0, (precision > 0 ? precision : 18) - std::max(scale, 0));
+    return 0;
+}
+
+QString overflowType(const QString& declared)
+{
+    int precision = 0;
+    int scale = -1;
+    const QString type = functions::baseType(declared, &precision, &scale);
+    return type.endsWith(QLatin1String("money")) ? type : QStringLiteral("numeric");
 }
 
 } // namespace dialect

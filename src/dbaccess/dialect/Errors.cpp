@@ -196,6 +196,19 @@ SqlError numericNotConverted()
     return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));
 }
 
+SqlError numericOverflow(const QString& type)
+{
+    return error(native::ArithmeticOverflow,
+                 QStringLiteral("Arithmetic overflow error converting numeric to data type %1.").arg(type));
+}
+
+SqlError invalidEscape(const QString& escape)
+{
+    return error(native::InvalidEscape,
+                 QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.")
+                     .arg(escape));
+}
+
 SqlError columnSetTwice(const QString& column)
 {
     return error(
@@ -277,6 +290,17 @@ bool endsOnlyItsStatement(int number)
 SqlError raised(const QString& message)
 {
     return error(native::NotOnEmbeddedEngine, message);
+}
+
+SqlError messageNotFound(const QString& number, int severity, const QString& state)
+{
+    return error(native::MessageNotFound,
+                 QStringLiteral("Error %1, severity %2, state %3 was raised, but no message with that error number "
+                                "was found in sys.messages. If error is larger than 50000, make sure the "
+                                "user-defined message is added using sp_addmessage.")
+                     .arg(number)
+                     .arg(severity)
+                     .arg(state));
 }
 
 SqlError notOnEmbeddedEngine(const QString& what)

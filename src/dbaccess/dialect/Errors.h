@@ -17,6 +17,8 @@ constexpr int DateOutOfRange = 242;
 constexpr int DateAddOverflow = 517;
 constexpr int ValueConversion = 245;
 constexpr int ColumnSetTwice = 264;
+constexpr int InvalidEscape = 506;
+constexpr int MessageNotFound = 18054;
 constexpr int NullNotAllowed = 515;
 constexpr int ConstraintConflict = 547;
 constexpr int DatabaseMissing = 911;
@@ -94,6 +96,8 @@ SqlError divideByZero();
 SqlError arithmeticOverflow(const QString& type);                      // "int", "bigint"
 SqlError valueNotConverted(const QString& value, const QString& type); // 245: "int"
 SqlError numericNotConverted();                                        // 8114
+SqlError numericOverflow(const QString& type); // 8115: "numeric", "money"
+SqlError invalidEscape(const QString& escape);
 SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
@@ -118,6 +122,8 @@ bool endsOnlyItsStatement(int number);
 
 // 50000: RAISERROR's own message.
 SqlError raised(const QString& message);
+// RAISERROR of a message number the server does not hold (18054).
+SqlError messageNotFound(const QString& number, int severity, const QString& state);
 // 50000: what the embedded engine does not do.
 SqlError notOnEmbeddedEngine(const QString& what);
 SqlError variablesNotSupported();

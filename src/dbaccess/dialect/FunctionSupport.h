@@ -60,14 +60,36 @@ void fnAverageFinal(sqlite3_context* ctx);
 template <char Sign> void fnEarlierArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnEarlierDivisor(sqlite3_context* ctx, int, sqlite3_value** v);
 
+// Decimal and money values are doubles read as the decimal of their shortest text (OperatorFunctions.cpp):
+// exact for values of up to 17 significant digits, as SQL Server's decimal arithmetic is exact.
+struct Decimal {
+    __int128 units = 0; // the value times 10^scale
+    int scale = 0;
+};
+// False for a value without such a text (infinite, or beyond 10^38).
+bool decimalOf(double d, Decimal* out);
+// The double nearest the decimal.
+double doubleOf(const Decimal& d);
+// Both at the larger scale; false when that does not fit.
+bool aligned(Decimal* a, Decimal* b);
+// SUM as the server sums: integers exactly (8115 beyond bigint), decimals exactly at their scale.
+void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnSumValue(sqlite3_context* ctx);
+void fnSumFinal(sqlite3_context* ctx);
+
 // CONVERT and CAST (Convert.cpp).
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.
 QString baseType(const QString& type, int* length, int* scale);
 bool isCharType(const QString& t);
 // A value rounded to `places` decimals as the server rounds a decimal value.
 double roundToScale(double d, int places);
-// tsql_round(value, places): what a money or decimal column stores of a written value.
-void fnRoundToScale(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_round(value, places [, limit, type]): what a money or decimal column stores of a written value;
+// 8115 when it reaches the limit of the column's precision.
+void fnRoundToScale(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// ROUND(value, places [, truncate]): half away from zero, places before the point when negative.
+void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// tsql_convert(type, value [, style [, scale]]): `scale` is a decimal value's, for its text.
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // Dates (DateFunctions.cpp).

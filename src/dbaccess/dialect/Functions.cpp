@@ -1,6 +1,7 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -135,6 +136,173 @@ int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
     return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
 }
 
+// ---- LIKE ------------------------------------------------------------------------------------
+
+// Two letters the collation holds equal: case ignored, accents kept apart.
+int compareLetters(char32_t a, char32_t b)
+{
+    if ((a | b) < 0x80) {
+        a = a >= 'A' && a <= 'Z' ? a + 32 : a;
+        b = b >= 'A' && b <= 'Z' ? b + 32 : b;
+        return a == b ? 0 : a < b ? -1 : 1;
+    }
+    const Weight wa = weightOf(a);
+    const Weight wb = weightOf(b);
+    if (wa.primary != wb.primary)
+        return wa.primary < wb.primary ? -1 : 1;
+    return wa.secondary == wb.secondary ? 0 : wa.secondary < wb.secondary ? -1 : 1;
+}
+
+// A pattern read once per statement: literal letters, _ , % and [ ] classes.
+struct LikeItem {
+    enum Kind : unsigned char { Letter, One, Any, Set } kind = Letter;
+    bool negated = false;
+    char32_t letter = 0;
+    std::vector<std::pair<char32_t, char32_t>> ranges; // a single letter is a range of one
+};
+
+struct LikePattern {
+    QByteArray source;
+    char32_t escape = 0;
+    bool hasEscape = false;
+    std::vector<LikeItem> items;
+};
+
+void decode(const unsigned char* s, int n, std::vector<char32_t>* out)
+{
+    out->clear();
+    for (int i = 0; i < n;)
+        out->push_back(nextCodePoint(s, n, i));
+}
+
+LikePattern* compileLike(const unsigned char* p, int n, bool hasEscape, char32_t escape)
+{
+    auto* pattern = new LikePattern;
+    pattern->source = QByteArray(reinterpret_cast<const char*>(p), n);
+    pattern->escape = escape;
+    pattern->hasEscape = hasEscape;
+    std::vector<char32_t> c;
+    decode(p, n, &c);
+    for (size_t k = 0; k < c.size(); ++k) {
+        LikeItem item;
+        if (hasEscape && c[k] == escape && k + 1 < c.size()) {
+            item.letter = c[++k];
+        } else if (c[k] == '%') {
+            if (!pattern->items.empty() && pattern->items.back().kind == LikeItem::Any)
+                continue;
+            item.kind = LikeItem::Any;
+        } else if (c[k] == '_') {
+            item.kind = LikeItem::One;
+        } else if (c[k] == '[' && std::find(c.begin() + qsizetype(k) + 1, c.end(), U']') != c.end()) {
+            size_t j = k + 1;
+            item.kind = LikeItem::Set;
+            if (j < c.size() && c[j] == '^') {
+                item.negated = true;
+                ++j;
+            }
+            for (; c[j] != ']'; ++j) {
+                if (hasEscape && c[j] == escape && c[j + 1] != ']')
+                    ++j;
+                if (c[j + 1] == '-' && c[j + 2] != ']') {
+                    item.ranges.emplace_back(c[j], c[j + 2]);
+                    j += 2;
+                } else {
+                    item.ranges.emplace_back(c[j], c[j]);
+                }
+            }
+            k = j;
+        } else {
+            item.letter = c[k];
+        }
+        pattern->items.push_back(std::move(item));
+    }
+    return pattern;
+}
+
+bool inSet(const LikeItem& set, char32_t c)
+{
+    bool in = false;
+    for (const auto& [lo, hi] : set.ranges)
+        if (lo == hi ? compareLetters(c, lo) == 0 : compareLetters(lo, c) <= 0 && compareLetters(c, hi) <= 0) {
+            in = true;
+            break;
+        }
+    return in != set.negated;
+}
+
+bool itemMatches(const LikeItem& item, char32_t c)
+{
+    switch (item.kind) {
+    case LikeItem::Letter:
+        return compareLetters(item.letter, c) == 0;
+    case LikeItem::One:
+        return true;
+    case LikeItem::Set:
+        return inSet(item, c);
+    case LikeItem::Any:
+        break;
+    }
+    return false;
+}
+
+// The value's trailing blanks are ignored, the pattern's count: 'abc  ' LIKE 'abc', not 'abc' LIKE 'abc '.
+bool likeMatches(const std::vector<LikeItem>& items, const std::vector<char32_t>& value)
+{
+    size_t p = 0;
+    size_t v = 0;
+    size_t star = std::string::npos; // the last % met, and where the value stood after it
+    size_t resume = 0;
+    while (true) {
+        if (p < items.size() && items[p].kind == LikeItem::Any) {
+            star = ++p;
+            resume = v;
+            continue;
+        }
+        if (p < items.size() && v < value.size() && itemMatches(items[p], value[v])) {
+            ++p;
+            ++v;
+            continue;
+        }
+        if (p == items.size() &&
+            std::all_of(value.begin() + qsizetype(v), value.end(), [](char32_t c) { return c == ' '; }))
+            return true;
+        if (star == std::string::npos || resume >= value.size())
+            return false;
+        p = star;
+        v = ++resume;
+    }
+}
+
+// like(pattern, value [, escape]): SQLite's LIKE operator, as the database's collation matches.
+void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]) || (argc > 2 && isNull(v[2])))
+        return sqlite3_result_null(ctx);
+    char32_t escape = 0;
+    if (argc > 2) {
+        const auto* e = sqlite3_value_text(v[2]);
+        const int n = sqlite3_value_bytes(v[2]);
+        int i = 0;
+        if (n > 0)
+            escape = nextCodePoint(e, n, i);
+        if (n == 0 || i != n)
+            return resultError(ctx, errors::invalidEscape(argText(v[2])));
+    }
+    const auto* p = sqlite3_value_text(v[0]);
+    const int pn = sqlite3_value_bytes(v[0]);
+    thread_local std::vector<char32_t> value;
+    decode(sqlite3_value_text(v[1]), sqlite3_value_bytes(v[1]), &value);
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (pattern && pattern->escape == escape && pattern->hasEscape == (argc > 2) &&
+        pattern->source == QByteArrayView(reinterpret_cast<const char*>(p), pn))
+        return sqlite3_result_int(ctx, likeMatches(pattern->items, value) ? 1 : 0);
+    // SQLite keeps the compiled pattern for the next row only when the pattern is a constant; it may free it
+    // at once, so it is used before it is handed over.
+    pattern = compileLike(p, pn, argc > 2, escape);
+    sqlite3_result_int(ctx, likeMatches(pattern->items, value) ? 1 : 0);
+    sqlite3_set_auxdata(ctx, 0, pattern, [](void* x) { delete static_cast<LikePattern*>(x); });
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // Nothing thrown may cross SQLite's frames: it becomes the error of the statement.
@@ -149,12 +317,14 @@ template <Fn F> void guarded(sqlite3_context* ctx, int argc, sqlite3_value** v)
     }
 }
 
-void guardedAverageFinal(sqlite3_context* ctx)
+using Final = void (*)(sqlite3_context*);
+
+template <Final F> void guardedFinal(sqlite3_context* ctx)
 {
     try {
-        fnAverageFinal(ctx);
+        F(ctx);
     } catch (...) {
-        resultError(ctx, errors::layerFailure("AVG"));
+        resultError(ctx, errors::layerFailure("aggregate"));
     }
 }
 
@@ -188,7 +358,11 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"STR", 3, guarded<fnStr>, true},
         {"tsql_convert", 2, guarded<fnConvert>, true},
         {"tsql_convert", 3, guarded<fnConvert>, true},
+        {"tsql_convert", 4, guarded<fnConvert>, true},
         {"tsql_round", 2, guarded<fnRoundToScale>, true},
+        {"tsql_round", 4, guarded<fnRoundToScale>, true},
+        {"ROUND", 2, guarded<fnRound>, true},
+        {"ROUND", 3, guarded<fnRound>, true},
         {"tsql_dateadd", 3, guarded<fnDateAdd>, true},
         {"tsql_datediff", 3, guarded<fnDateDiff>, true},
         {"tsql_datepart", 2, guarded<fnDatePart>, true},
@@ -219,6 +393,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"tsql_type_name", 1, guarded<fnTypeName>, true},
         {"tsql_type_length", 1, guarded<fnTypeLength>, true},
         {"tsql_type_id", 1, guarded<fnTypeId>, true},
+        {"like", 2, guarded<fnLike>, true},
+        {"like", 3, guarded<fnLike>, true},
         {"->", 2, guarded<fnOperationLeft>, true},
         {"->>", 2, guarded<fnOperationRight>, true},
         // stored view and trigger texts of an earlier build call these
@@ -245,10 +421,13 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
          {std::tuple<const char*, int, Step>{"tsql_avgint", 1, guarded<fnAverageIntegerStep>},
           {"tsql_avgcolumn", 3, guarded<fnAverageColumnStep>}}) {
         if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
-                                       guardedAverageFinal, nullptr) != SQLITE_OK)
+                                       guardedFinal<fnAverageFinal>, nullptr) != SQLITE_OK)
             return false;
     }
-    return true;
+    return sqlite3_create_window_function(h, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                          guarded<fnSumStep>, guardedFinal<fnSumFinal>,
+                                          guardedFinal<fnSumValue>, guarded<fnSumInverse>,
+                                          nullptr) == SQLITE_OK;
 }
 
 } // namespace dialect

@@ -256,6 +256,13 @@ private:
             k += 2;
             return true;
         }
+        // SQL Server reads a LIMIT after a table as its alias, and the count after it as an error
+        if (t.is("LIMIT") && next && next->kind == Token::Number && !(k > 0 && in[k - 1].is("ORDER"))) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(next->text);
+            stop_ = true;
+            return true;
+        }
         if (t.is("TOP") && !out.empty() &&
             (out.back().is("SELECT") || out.back().is("DISTINCT") || out.back().is("ALL")))
             return top();
@@ -517,12 +524,17 @@ size_t operandEnd(const Toks& t, size_t first)
                     return first;
                 k = close + 1;
             }
+        } else if (k > first && (isJoin(t[k - 1]) || t[k - 1].isOp("-") || t[k - 1].isOp("+"))) {
+            return first; // a right operand of another form (CASE, a sign before a keyword): left alone
         } else {
             return k == first ? first : k;
         }
         if (!(k < t.size() && isJoin(t[k])))
             return k;
         ++k;
+        // the right operand of a checked operation may carry signs: b -> '+' ->> -1
+        while (k < t.size() && t[k - 1].isOp("->>") && (t[k].isOp("-") || t[k].isOp("+")))
+            ++k;
     }
     return k;
 }
@@ -549,6 +561,9 @@ size_t operandStart(const Toks& t, size_t end)
         } else {
             return k;
         }
+        while (start >= 2 && (t[start - 1].isOp("-") || t[start - 1].isOp("+")) &&
+               (t[start - 2].isOp("->>") || t[start - 2].isOp("-") || t[start - 2].isOp("+")))
+            --start; // signs of a checked operation's right operand
         if (!(start >= 1 && isJoin(t[start - 1])))
             return start;
         k = start - 1;

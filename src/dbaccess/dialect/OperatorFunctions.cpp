@@ -12,12 +12,131 @@
 
 #include <QRegularExpression>
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace dialect::functions {
 
 namespace {
+
+constexpr int kMaxScale = 38;
+
+__int128 powerOfTen(int n)
+{
+    static const auto table = [] {
+        std::array<__int128, kMaxScale + 1> t{};
+        t[0] = 1;
+        for (int k = 1; k <= kMaxScale; ++k)
+            t[k] = t[k - 1] * 10;
+        return t;
+    }();
+    return table[n];
+}
+
+bool rescale(Decimal* d, int scale)
+{
+    if (scale == d->scale)
+        return true;
+    if (scale > kMaxScale || __builtin_mul_overflow(d->units, powerOfTen(scale - d->scale), &d->units))
+        return false;
+    d->scale = scale;
+    return true;
+}
+
+} // namespace
+
+bool decimalOf(double d, Decimal* out)
+{
+    if (!std::isfinite(d))
+        return false;
+    char buf[64];
+    const auto written = std::to_chars(buf, buf + sizeof buf, d); // the shortest text that reads back as d
+    if (written.ec != std::errc())
+        return false;
+    const char* p = buf;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    __int128 units = 0;
+    int scale = 0;
+    bool fraction = false;
+    for (; p < written.ptr && *p != 'e'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        units = units * 10 + (*p - '0'); // at most 17 significant digits
+        scale += fraction ? 1 : 0;
+    }
+    if (p < written.ptr) {
+        ++p;
+        p += *p == '+' ? 1 : 0;
+        int exponent = 0;
+        std::from_chars(p, written.ptr, exponent);
+        scale -= exponent;
+    }
+    Decimal x{negative ? -units : units, std::max(scale, 0)};
+    if (scale < 0 && (-scale > kMaxScale || __builtin_mul_overflow(x.units, powerOfTen(-scale), &x.units)))
+        return false;
+    if (x.scale > kMaxScale)
+        return false;
+    *out = x;
+    return true;
+}
+
+double doubleOf(const Decimal& d)
+{
+    char text[80];
+    char* end = text + 48;
+    char* p = end;
+    const bool negative = d.units < 0;
+    auto u = negative ? -static_cast<unsigned __int128>(d.units) : static_cast<unsigned __int128>(d.units);
+    do {
+        *--p = char('0' + int(u % 10));
+        u /= 10;
+    } while (u != 0);
+    if (negative)
+        *--p = '-';
+    *end = 'e';
+    const auto exponent = std::to_chars(end + 1, text + sizeof text, -d.scale);
+    double out = 0;
+    std::from_chars(p, exponent.ptr, out);
+    return out;
+}
+
+bool aligned(Decimal* a, Decimal* b)
+{
+    return a->scale < b->scale ? rescale(a, b->scale) : rescale(b, a->scale);
+}
+
+namespace {
+
+// a + b, a - b or a * b of two decimals, exactly; false when the result does not fit.
+bool exactly(char sign, Decimal a, Decimal b, Decimal* out)
+{
+    if (sign == '*') {
+        out->scale = a.scale + b.scale;
+        return out->scale <= kMaxScale && !__builtin_mul_overflow(a.units, b.units, &out->units);
+    }
+    if (!aligned(&a, &b))
+        return false;
+    out->scale = a.scale;
+    return !(sign == '+' ? __builtin_add_overflow(a.units, b.units, &out->units)
+                         : __builtin_sub_overflow(a.units, b.units, &out->units));
+}
+
+// The server's decimal result read back as a double: 0.10 + 0.20 is 0.30, not 0.30000000000000004.
+double decimalResult(char sign, double a, double b, double (*real)(double, double))
+{
+    Decimal x;
+    Decimal y;
+    Decimal z;
+    if (decimalOf(a, &x) && decimalOf(b, &y) && exactly(sign, x, y, &z))
+        return doubleOf(z);
+    return real(a, b);
+}
 
 constexpr qint64 kIntMin = -2147483648LL;
 constexpr qint64 kIntMax = 2147483647LL;
@@ -195,14 +314,14 @@ bool numbers(sqlite3_context* ctx, const Value& l, const Value& r, Operands* n)
 
 template <typename Checked>
 void arithmetic(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, Checked checked,
-                double (*real)(double, double))
+                char sign, double (*real)(double, double))
 {
     Operands n;
     if (!numbers(ctx, l, r, &n))
         return;
     if (n.integer)
         return integerResult(ctx, n.i[0], n.i[1], intRange, checked);
-    sqlite3_result_double(ctx, real(n.d[0], n.d[1]));
+    sqlite3_result_double(ctx, decimalResult(sign, n.d[0], n.d[1], real));
 }
 
 void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
@@ -215,19 +334,19 @@ void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
     }
     if (l.isText() != r.isText() && addDays(ctx, (l.isText() ? l : r).string(), l.isText() ? r : l, 1))
         return;
-    arithmetic(ctx, intRange, l, r, addOverflows, [](double a, double b) { return a + b; });
+    arithmetic(ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; });
 }
 
 void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
 {
     if (l.isText() && !r.isNull() && !r.isText() && addDays(ctx, l.string(), r, -1))
         return;
-    arithmetic(ctx, intRange, l, r, subtractOverflows, [](double a, double b) { return a - b; });
+    arithmetic(ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; });
 }
 
 void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
 {
-    arithmetic(ctx, intRange, l, r, multiplyOverflows, [](double a, double b) { return a * b; });
+    arithmetic(ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; });
 }
 
 // A NULL on either side gives NULL before the divisor is looked at: NULL / 0 is NULL on the server.
@@ -342,40 +461,57 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
 
 namespace {
 
+// A sum of decimals kept exact while its values have decimal texts; plain doubles beside it for the rest.
+struct ExactSum {
+    bool inexact;
+    Decimal exact;
+    double approx;
+
+    void add(double d, int sign)
+    {
+        approx += sign * d;
+        Decimal x;
+        if (inexact || !decimalOf(d, &x) || !aligned(&exact, &x) ||
+            (sign > 0 ? __builtin_add_overflow(exact.units, x.units, &exact.units)
+                      : __builtin_sub_overflow(exact.units, x.units, &exact.units)))
+            inexact = true;
+    }
+    double value() const { return inexact ? approx : doubleOf(exact); }
+};
+
 struct Average {
     bool decided;
     bool integer;
     bool real; // a value that is no integer came
+    int scale; // of a decimal or money column, plus one; 0 for other types
     qint64 count;
     qint64 sum;
-    double realSum;
+    ExactSum realSum;
 };
 
 // AVG of bit is refused on the server; the other integer types average as integers.
-bool averagesAsInteger(const char* declared)
+bool averagesAsInteger(const QString& declared)
 {
-    if (!declared)
-        return false;
     int length = 0;
     int scale = -1;
-    const QString base = baseType(QString::fromUtf8(declared), &length, &scale);
+    const QString base = baseType(declared, &length, &scale);
     for (const char* n : {"int", "integer", "smallint", "tinyint", "bigint"})
         if (base == QLatin1String(n))
             return true;
     return false;
 }
 
-// Whether the column, in the first of the tables that has it, is declared an integer.
-bool integerColumn(sqlite3* h, const QString& tables, const QString& column)
+// The column's declared type, in the first of the tables that has it.
+QString columnType(sqlite3* h, const QString& tables, const QString& column)
 {
     const QByteArray col = column.toUtf8();
     for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const char* declared = nullptr;
         if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), col.constData(), &declared,
                                           nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
-            return averagesAsInteger(declared);
+            return declared ? QString::fromUtf8(declared) : QString();
     }
-    return false;
+    return QString();
 }
 
 void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
@@ -390,12 +526,69 @@ void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
     }
     if (!a->real) {
         a->real = true;
-        a->realSum = double(a->sum);
+        a->realSum.add(double(a->sum), 1);
     }
-    a->realSum += sqlite3_value_double(x);
+    a->realSum.add(sqlite3_value_double(x), 1);
+}
+
+struct Sum {
+    qint64 count;
+    qint64 integer; // while only integers came
+    bool real;
+    ExactSum realSum;
+};
+
+void addToSum(sqlite3_context* ctx, sqlite3_value* x, int sign)
+{
+    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    if (isNull(x))
+        return;
+    s->count += sign;
+    if (!s->real && sqlite3_value_numeric_type(x) == SQLITE_INTEGER) {
+        if (sign > 0 ? __builtin_add_overflow(s->integer, sqlite3_value_int64(x), &s->integer)
+                     : __builtin_sub_overflow(s->integer, sqlite3_value_int64(x), &s->integer))
+            resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
+        return;
+    }
+    if (!s->real) {
+        s->real = true;
+        s->realSum.add(double(s->integer), 1);
+    }
+    s->realSum.add(sqlite3_value_double(x), sign);
+}
+
+void sumResult(sqlite3_context* ctx, const Sum* s)
+{
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    if (!s->real)
+        return sqlite3_result_int64(ctx, s->integer);
+    sqlite3_result_double(ctx, s->realSum.value());
 }
 
 } // namespace
+
+void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    addToSum(ctx, v[0], 1);
+}
+
+void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    addToSum(ctx, v[0], -1);
+}
+
+void fnSumValue(sqlite3_context* ctx)
+{
+    sumResult(ctx, static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0)));
+}
+
+void fnSumFinal(sqlite3_context* ctx)
+{
+    sumResult(ctx, static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0)));
+}
 
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
 {
@@ -413,7 +606,13 @@ void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_error_nomem(ctx);
     if (!a->decided) {
         a->decided = true;
-        a->integer = integerColumn(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2]));
+        const QString declared = columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2]));
+        a->integer = averagesAsInteger(declared);
+        const int scale = declaredScale(declared);
+        // AVG of decimal(p, s) has at least six decimals; AVG of money is money
+        a->scale = scale < 0 ? 0 : 1 + (scale == 4 && declared.contains(QLatin1String("money"), Qt::CaseInsensitive)
+                                            ? 4
+                                            : std::max(scale, 6));
     }
     addToAverage(ctx, a, v[0]);
 }
@@ -425,7 +624,8 @@ void fnAverageFinal(sqlite3_context* ctx)
         return sqlite3_result_null(ctx);
     if (a->integer && !a->real)
         return sqlite3_result_int64(ctx, a->sum / a->count); // toward zero, as the server divides
-    sqlite3_result_double(ctx, (a->real ? a->realSum : double(a->sum)) / double(a->count));
+    const double average = (a->real ? a->realSum.value() : double(a->sum)) / double(a->count);
+    sqlite3_result_double(ctx, a->scale > 0 ? roundToScale(average, a->scale - 1) : average);
 }
 
 } // namespace dialect::functions

@@ -1,10 +1,13 @@
 // Arithmetic as SQL Server computes it. SQLite joins nothing with `+`, answers NULL to a division by zero
 // and widens integers silently; SQL Server converts a text to the number beside it, raises 8134 and 8115,
-// and averages integers as integers. The operators whose operands may be texts, zeros or integers near
-// their limits become calls of the layer's functions (OperatorFunctions.cpp), which decide on the values;
-// what the operands' written form already settles stays a plain operator.
+// averages integers as integers and adds decimals exactly. The operators whose operands may be texts, zeros,
+// integers near their limits or decimals become calls of the layer's functions (OperatorFunctions.cpp),
+// which decide on the values; what the operands' written form already settles (two texts) stays plain.
 
+#include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
+
+#include <optional>
 
 namespace dialect::detail {
 
@@ -75,6 +78,153 @@ Kind functionKind(const QString& upper, const Toks& call)
         if (upper == QLatin1String(n))
             return Kind::Int;
     return Kind::Unknown;
+}
+
+// The decimal type SQL Server gives an expression of literals, conversions and ROUND, by its rules for
+// + - * /; read only to write such a value's scale when it becomes text.
+struct DecimalType {
+    int precision = 0;
+    int scale = 0;
+    bool integer = false;
+    bool money = false;
+};
+
+class DecimalTypeOf {
+public:
+    DecimalTypeOf(const Toks& t, size_t from, size_t to) : t_(t), k_(from), to_(to) {}
+
+    std::optional<DecimalType> read()
+    {
+        const auto e = expression();
+        return e && k_ == to_ ? e : std::nullopt;
+    }
+
+private:
+    std::optional<DecimalType> expression()
+    {
+        auto l = term();
+        while (l && k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-"))) {
+            ++k_;
+            const auto r = term();
+            if (!r)
+                return std::nullopt;
+            if (l->integer && r->integer)
+                continue;
+            const bool money = l->money && r->money;
+            const int scale = std::max(l->scale, r->scale);
+            l = bounded({std::max(l->precision - l->scale, r->precision - r->scale) + scale + 1, scale, false,
+                         money});
+        }
+        return l;
+    }
+
+    std::optional<DecimalType> term()
+    {
+        auto l = factor();
+        while (l && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/"))) {
+            const bool times = t_[k_].isOp("*");
+            ++k_;
+            const auto r = factor();
+            if (!r)
+                return std::nullopt;
+            if (l->integer && r->integer)
+                continue;
+            if (times) {
+                l = bounded({l->precision + r->precision + 1, l->scale + r->scale, false, l->money && r->money});
+            } else {
+                const int scale = std::max(6, l->scale + r->precision + 1);
+                l = bounded({l->precision - l->scale + r->scale + scale, scale, false, false});
+            }
+        }
+        return l;
+    }
+
+    std::optional<DecimalType> factor()
+    {
+        while (k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-")))
+            ++k_;
+        if (k_ >= to_)
+            return std::nullopt;
+        const Token& x = t_[k_];
+        if (x.kind == Token::Number) {
+            ++k_;
+            if (x.text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
+                x.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+                return std::nullopt;
+            const qsizetype dot = x.text.indexOf(QLatin1Char('.'));
+            if (dot < 0)
+                return DecimalType{10, 0, true, false};
+            const int scale = int(x.text.size() - dot - 1);
+            int whole = int(dot); // digits before the point, leading zeros not counted
+            for (qsizetype z = 0; z < dot && x.text[z] == u'0'; ++z)
+                --whole;
+            return DecimalType{std::max(whole + scale, 1), scale, false, false};
+        }
+        if (x.isOp("(")) {
+            const size_t close = matchParen(t_, k_);
+            if (close == npos || close >= to_)
+                return std::nullopt;
+            const auto inner = DecimalTypeOf(t_, k_ + 1, close).read();
+            k_ = close + 1;
+            return inner;
+        }
+        if (x.kind != Token::Word || k_ + 1 >= to_ || !t_[k_ + 1].isOp("("))
+            return std::nullopt;
+        const size_t close = matchParen(t_, k_ + 1);
+        if (close == npos || close >= to_)
+            return std::nullopt;
+        const auto args = splitCommas(t_, k_ + 2, close);
+        std::optional<DecimalType> type;
+        if ((x.is("ROUND") || x.is("ABS")) && !args.empty()) {
+            type = DecimalTypeOf(t_, args[0].first, args[0].second).read();
+        } else if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String) {
+            int precision = 0;
+            int scale = -1;
+            const QString base = functions::baseType(t_[args[0].first].text, &precision, &scale);
+            if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
+                type = DecimalType{19, 4, false, true};
+            else if (base == QLatin1String("decimal") || base == QLatin1String("numeric"))
+                type = DecimalType{precision > 0 ? precision : 18, std::max(scale, 0), false, false};
+            else if (base == QLatin1String("int") || base == QLatin1String("smallint") ||
+                     base == QLatin1String("tinyint"))
+                type = DecimalType{10, 0, true, false};
+        }
+        k_ = close + 1;
+        return type;
+    }
+
+    // Beyond 38 digits the server keeps the integer part and gives up decimals, down to six.
+    static DecimalType bounded(DecimalType d)
+    {
+        if (d.precision > 38) {
+            const int integral = d.precision - d.scale;
+            d.scale = integral <= 32 ? std::min(d.scale, 38 - integral) : std::min(d.scale, 6);
+            d.precision = 38;
+        }
+        return d;
+    }
+
+    const Toks& t_;
+    size_t k_;
+    size_t to_;
+};
+
+// The places a decimal or money value written by a conversion to text shows: its scale; money shows two
+// (four with style 2). -1 when its form does not tell.
+int textScale(const Toks& t, size_t open, size_t close)
+{
+    const auto args = splitCommas(t, open + 1, close);
+    if (args.size() < 2 || args.size() > 3 || t[args[0].first].kind != Token::String ||
+        conversionKind(t[args[0].first].text) != Kind::Text)
+        return -1;
+    const auto type = DecimalTypeOf(t, args[1].first, args[1].second).read();
+    if (!type || type->integer)
+        return -1;
+    if (type->money)
+        return args.size() == 3 && args[2].second == args[2].first + 1 && t[args[2].first].text == QLatin1String("2")
+                   ? 4
+                   : 2;
+    return type->scale;
 }
 
 // Whether SQLite reads the tokens as one operand before any binary operator: a literal, a name, a call or a
@@ -172,9 +322,8 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
         out.chained = true;
         return out;
     }
-    if (numbers && !integers) // decimals and floats: SQLite's own arithmetic
-        return joined(l, sign, r, Kind::Number);
-    return checked(l, sign, r, ints, integers ? integer : Kind::Unknown);
+    // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
+    return checked(l, sign, r, ints, integers ? integer : numbers ? Kind::Number : Kind::Unknown);
 }
 
 class Level {
@@ -282,6 +431,17 @@ private:
                 return true;
             o->toks.push_back(in_[k_]);
             Level(in_, k_ + 1, close, o->toks).run();
+            if (t.is("TSQL_CONVERT")) {
+                const int places = textScale(in_, k_, close);
+                if (places >= 0) {
+                    if (splitCommas(in_, k_ + 1, close).size() == 2) {
+                        o->toks.push_back(op(","));
+                        o->toks.push_back(raw(QStringLiteral("NULL")));
+                    }
+                    o->toks.push_back(op(","));
+                    o->toks.push_back(raw(QString::number(places)));
+                }
+            }
             o->toks.push_back(in_[close]);
             k_ = close + 1;
             o->kind = functionKind(t.kind == Token::Word ? t.upper : t.text.toUpper(), o->toks);
@@ -480,7 +640,7 @@ Toks rewriteArithmetic(const Toks& t)
 {
     bool any = false;
     for (const Token& x : t)
-        if (isArithmetic(x)) {
+        if (isArithmetic(x) || x.is("TSQL_CONVERT")) { // a conversion may write a decimal's scale
             any = true;
             break;
         }

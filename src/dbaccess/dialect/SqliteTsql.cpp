@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 
 #include <sqlite3.h>
 
@@ -405,14 +406,16 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
         if (scale < 0 || (length == 1 && first.kind == Token::String))
             continue;
         const size_t number = signedNumber ? slot.token + 1 : slot.token;
+        const double limit = declaredLimit(declared); // the column's precision
         if ((length == 1 && first.kind == Token::Number) || signedNumber) {
             const Token& n = texts.tokens[number];
             bool ok = false;
             const double d = n.text.toDouble(&ok);
-            if (!ok || !(n.text.contains(QLatin1Char('.')) ||
-                         n.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)))
+            if (!ok)
                 continue;
             const double r = functions::roundToScale(d, scale);
+            if (limit > 0 && std::fabs(r) >= limit)
+                return fail(errors::numericOverflow(overflowType(declared)));
             if (r == d)
                 continue;
             Token rounded = n;
@@ -426,6 +429,10 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
                        texts.tokens.begin() + qsizetype(slot.end));
         wrapped.push_back(detail::op(","));
         wrapped.push_back(detail::raw(QString::number(scale)));
+        wrapped.push_back(detail::op(","));
+        wrapped.push_back(detail::raw(QString::number(limit, 'g', 17)));
+        wrapped.push_back(detail::op(","));
+        wrapped.push_back(detail::str(overflowType(declared)));
         wrapped.push_back(detail::op(")"));
         edits.push_back({slot.token, slot.end, std::move(wrapped)});
     }
@@ -733,7 +740,9 @@ SqlError mapSqliteError(int extendedCode, const QString& message)
         e.description = QStringLiteral("Invalid object name '%1'.").arg(name);
     } else if (m.contains(QLatin1String("no such column"))) {
         e.native = 207;
-        e.description = QStringLiteral("Invalid column name '%1'.").arg(quotedName(message, ":"));
+        // SQLite names a quoted column as written ("USUARIO") and a qualified one with its table
+        const QString name = quotedName(message, ":").remove(QLatin1Char('"'));
+        e.description = QStringLiteral("Invalid column name '%1'.").arg(name.section(QLatin1Char('.'), -1));
     } else if (m.startsWith(QLatin1String("table")) && m.contains(QLatin1String("has no column named"))) {
         // An INSERT naming a column the table lacks.
         e.native = 207;

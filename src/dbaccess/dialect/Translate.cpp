@@ -67,18 +67,25 @@ void use(Translator& tr, const Toks& in, Program& out)
     }));
 }
 
+// RAISERROR (message | number, severity, state): severities up to 10 are notices.
 void raiserror(Translator&, const Toks& in, Program& out)
 {
-    QString msg;
-    int severity = 16;
-    if (in.size() > 2 && (in[2].kind == Token::String || in[2].kind == Token::NString))
-        msg = in[2].text;
-    if (in.size() > 4 && in[4].kind == Token::Number)
-        severity = in[4].text.toInt();
-    if (severity > 10)
-        out.push_back(failStep(errors::raised(msg)));
-    else
-        out.push_back(Step{});
+    if (in.size() < 2 || !in[1].isOp("("))
+        return out.push_back(failStep(errors::syntaxNear(in.size() < 2 ? in[0].text : in[1].text)));
+    const size_t close = matchParen(in, 1);
+    const auto args = splitCommas(in, 2, close == npos ? in.size() : close);
+    if (close == npos || args.size() < 3 || args[0].second != args[0].first + 1)
+        return out.push_back(failStep(errors::syntaxNear(close == npos ? in.back().text : QStringLiteral(")"))));
+    const Token& message = in[args[0].first];
+    const int severity = in[args[1].first].kind == Token::Number ? in[args[1].first].text.toInt() : 16;
+    if (severity <= 10)
+        return out.push_back(Step{});
+    if (message.kind == Token::String || message.kind == Token::NString)
+        return out.push_back(failStep(errors::raised(message.text)));
+    if (message.kind == Token::Number)
+        return out.push_back(failStep(errors::messageNotFound(message.text, severity,
+                                                              in[args[2].first].text)));
+    out.push_back(failStep(errors::variablesNotSupported()));
 }
 
 void refused(Translator&, const Toks& in, Program& out)

@@ -47,7 +47,7 @@ TEST_F(SearchTest, PhoneSearchOffersCustomerAndDocumentPhonesWithoutLetters)
     QString table = "VT_CLIENTES_TEL";
     ASSERT_TRUE(box().BusquedaDisponible(table));
     EXPECT_TRUE(table.endsWith(") AS X"));
-    EXPECT_TRUE(table.contains("GLOB")); // written for the embedded engine
+    EXPECT_TRUE(table.contains("NOT LIKE '%[a-zA-Z]%'"));
     search("4555");
     QStringList lines;
     for (int i = 0; i < box().LstBusqueda->count(); ++i)
@@ -109,6 +109,20 @@ TEST_F(SearchTest, TypedWildcardsStayWildcards)
     EXPECT_EQ(listedCodes(), QStringList({"C1"}));
     search("t%a");
     EXPECT_EQ(listedCodes(), QStringList({"C2"}));
+}
+
+TEST_F(SearchTest, AnAccentedUpperCaseNameIsFoundTypedInLowerCase)
+{
+    customer("C1", "MUÑOZ ÁLVAREZ", {}, "7");
+    customer("C2", "MUNOZ ALVAREZ", {}, "7");
+    customer("C3", "Peña", {}, "7");
+    ASSERT_TRUE(setUpFor("VT_CLIENTES"));
+    search("muñoz");
+    EXPECT_EQ(listedCodes(), QStringList({"C1"}));
+    search("álvarez");
+    EXPECT_EQ(listedCodes(), QStringList({"C1"}));
+    search("PEÑA");
+    EXPECT_EQ(listedCodes(), QStringList({"C3"}));
 }
 
 TEST_F(SearchTest, ArticleSearchGoesThroughThePriceList)
