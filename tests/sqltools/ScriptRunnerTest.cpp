@@ -232,3 +232,25 @@ TEST_F(ScriptRunnerTest, BatchesThatStillFailAfterTheLastPassAreListedQuietError
     run("CREATE TABLE F3 (a int)\r\n");
     EXPECT_TRUE(runner.failures().empty());
 }
+
+// A batch goes on past a statement that ended only itself, as on SQL Server: each failed statement is
+// reported with its number and text, and the batch, having run to its end, is not run again in a later pass.
+TEST_F(ScriptRunnerTest, EveryStatementThatFailedInABatchThatWentOnIsReportedAndTheBatchRunsOnce)
+{
+    session.gParametroAdicional = "Automatica";
+    run("CREATE TABLE K1 (a int NOT NULL PRIMARY KEY)\r\nCREATE TABLE K2 (a int)\r\nGO\r\n"
+        "INSERT INTO K1 (a) VALUES (1)\r\nINSERT INTO K1 (a) VALUES (1)\r\nINSERT INTO K1 (a) VALUES (NULL)\r\n"
+        "IF @@ERROR <> 0 INSERT INTO K2 (a) VALUES (7)\r\nINSERT INTO K2 (a) VALUES (8)\r\nGO\r\n"
+        "INSERT INTO K2 (a) SELECT a FROM K3\r\nGO\r\n" // 208 in the first pass: a second pass runs
+        "CREATE TABLE K3 (a int)\r\nGO\r\n");
+    const auto& failures = runner.failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].native, 2627);
+    EXPECT_EQ(failures[1].native, 515);
+    EXPECT_TRUE(failures[1].statement.contains("INSERT INTO K2 (a) VALUES (8)"));
+    EXPECT_EQ(count("K1"), 1);
+    EXPECT_EQ(count("K2"), 2); // 7 and 8, once
+    const QString file = readFile(runner.errorFilePath());
+    EXPECT_EQ(file.count("Error 2627"), 1) << file.toStdString();
+    EXPECT_EQ(file.count("Error 515"), 1) << file.toStdString();
+}
