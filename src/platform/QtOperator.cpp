@@ -323,17 +323,16 @@ void prepareFileDialog(QFileDialog& dialog)
     dialog.setViewMode(QFileDialog::Detail);
     // Wide enough for the four columns: names, and the Spanish captions, are longer than the English ones.
     dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 420));
-    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        QHeaderView* header = list->header();
-        header->setMinimumSectionSize(header->fontMetrics().horizontalAdvance(QStringLiteral("Tipo")) + 24);
-        header->resizeSection(0, 300);
-        for (int c = 1; c < header->count(); ++c)
-            header->resizeSection(
-                c, std::max(header->sectionSize(c),
-                            header->fontMetrics().horizontalAdvance(
-                                list->model()->headerData(c, Qt::Horizontal).toString()) +
-                                32));
-    }
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    // Size, type and date as wide as their captions and texts ("código SQL" was cut at Qt's English width);
+    // the name takes the rest.
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < header->count(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }
 
 FileAnswer QtOperator::chooseFile(const FileRequest& r)

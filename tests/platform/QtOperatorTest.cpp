@@ -360,12 +360,15 @@ TEST(Toolkit, TheFileDialogListsInSpanish)
     EXPECT_EQ(sql.value(1), QStringLiteral("2,9 kB")) << sql.join('|').toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$")).match(sql.value(3)).hasMatch())
         << sql.join('|').toStdString();
-    // Every caption reads whole.
+    // Every caption and the file's type read whole.
     for (int c = 0; c < 4; ++c) {
         const QString caption = model->headerData(c, Qt::Horizontal).toString();
         EXPECT_GE(list->header()->sectionSize(c), list->header()->fontMetrics().horizontalAdvance(caption))
             << caption.toStdString();
     }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return list->header()->sectionSize(2) > list->fontMetrics().horizontalAdvance(sql.value(2)); }, 5000))
+        << sql.value(2).toStdString() << " in " << list->header()->sectionSize(2);
     EXPECT_EQ(QString::number(1.5), QStringLiteral("1.5"));
     QCoreApplication::removeTranslator(translator);
     delete translator;
