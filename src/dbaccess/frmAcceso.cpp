@@ -220,7 +220,13 @@ QString AccesoModel::connectionKey() const
 void AccesoModel::Conectar()
 {
     Aceptar = true;
+    // Registering the first connection refills the list, and its first row empties the user and password
+    // boxes: the operator signs in as the user typed, not as nobody.
+    const QString user = TxtUserId;
+    const QString password = TxtUserPassword;
     RegistrarBases();
+    TxtUserId = user;
+    TxtUserPassword = password;
     hidden = true;
 }
 

@@ -89,6 +89,15 @@ void FrmPregunta::click()
     accept();
 }
 
+void FrmPregunta::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The question opens with its focus drawn, on the answer that changes nothing, so the keyboard can answer
+    // it at once (the toolkit draws the focus only once a key has moved it).
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    CmdNo->setFocus(Qt::TabFocusReason);
+}
+
 void FrmPregunta::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

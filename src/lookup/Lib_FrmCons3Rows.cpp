@@ -3,7 +3,7 @@
 #include "dbaccess/SqlLiterals.h"
 #include "lookup/Lib_FrmCons3Shared.h"
 #include "lookup/LookupQuery.h"
-#include "lookup/ShownValue.h"
+#include "dbaccess/ShownValue.h"
 #include "platform/Text.h"
 
 #include <QComboBox>
@@ -92,14 +92,14 @@ void Lib_FrmCons3::addRow(const QList<int>& numeric, const QString& level)
             ItemLista->setText(c, numberText(f));
             ItemLista->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            const QString text = shownValue(f->Value());
+            const QString text = dbaccess::shownValue(f->Value(), dbaccess::shownColumn(*f));
             ItemLista->setText(c, c == 0 ? text.trimmed() : text);
         }
     }
     if (CheckBoxes) {
         const QVariant v = RsConsulta.value(CampoDevuelto);
         const bool found = !v.isNull() && v.isValid() && !ValoresDefault.isEmpty() &&
-                           ValoresDefault.contains(shownValue(v).trimmed(), Qt::CaseInsensitive);
+                           ValoresDefault.contains(dbaccess::shownValue(v).trimmed(), Qt::CaseInsensitive);
         ItemLista->setCheckState(0, found ? Qt::Checked : Qt::Unchecked);
     }
     if (isSi(MuestraStock) && EsConsultaArticulos && !level.trimmed().isEmpty() &&

@@ -1,6 +1,6 @@
 #include "lookup/TreePlan.h"
 
-#include "lookup/ShownValue.h"
+#include "dbaccess/ShownValue.h"
 
 namespace lookup {
 
@@ -34,7 +34,7 @@ bool TreePlan::add(const QVariant& code, const QVariant& description, const QStr
     const QString key = keyOf(code);
     if (keys_.contains(key))
         return false;
-    nodes_ << TreeNode{key, parent, shownValue(code) + QStringLiteral(" - ") + shownValue(description)};
+    nodes_ << TreeNode{key, parent, dbaccess::shownValue(code) + QStringLiteral(" - ") + dbaccess::shownValue(description)};
     keys_ << key;
     return true;
 }

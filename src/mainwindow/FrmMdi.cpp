@@ -263,7 +263,9 @@ void FrmMdi::MnuMigraPerigon_Click()
     if (!openers.migraPerigon)
         return notAvailable(MnuMigraPerigon->text());
     if (QWidget* w = openers.migraPerigon()) {
-        QMdiSubWindow* subWindow = mdiArea->addSubWindow(w);
+        // The frame the window asks for (title and close box only): by default a sub-window would add
+        // minimise and maximise buttons to a form drawn at a fixed size.
+        QMdiSubWindow* subWindow = mdiArea->addSubWindow(w, Qt::SubWindow | (w->windowFlags() & ~Qt::WindowType_Mask));
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         subWindow->show();
     }
@@ -276,10 +278,10 @@ void FrmMdi::MnuCrearUsuarios_Click()
     // "Proceso Finalizado" only when every user got its login: a refused user is told by name.
     if (!done.usersRead)
         session_.op().message(
-            QStringLiteral("No se pudo leer la tabla de usuarios: no se creo ningun login."),
+            QStringLiteral("No se pudo leer la tabla de usuarios: no se creó ningún login."),
             platform::style::Critical, title, platform::OK);
     else if (!done.refused.isEmpty())
-        session_.op().message(QStringLiteral("No se creo el login de los usuarios sin contrasena:\r\n") +
+        session_.op().message(QStringLiteral("No se creó el login de los usuarios sin contraseña:\r\n") +
                                   done.refused.join(QStringLiteral("\r\n")),
                               platform::style::Exclamation, title, platform::OK);
     else

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +17,7 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
+#include <QTreeView>
 
 namespace platform {
 
@@ -155,12 +159,48 @@ int titleBarWidth(const QString& title, const QFont& font)
 
 namespace {
 
+// QMessageBox keeps itself within a width it derives from the screen (the screen's width less 480 pixels: 430
+// on a 1366-pixel screen at a scale of 150%) and the window manager cuts the title there. Each time the box
+// sizes itself it is widened again to its title's need, within the screen.
+class TitledBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        const bool done = QMessageBox::event(e);
+        if (e->type() == QEvent::LayoutRequest)
+            widen();
+        return done;
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        widen();
+    }
+
+private:
+    void widen()
+    {
+        const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+        int need = titleBarWidth(windowTitle(), font());
+        if (s)
+            need = std::min(need, s->availableGeometry().width() - kFrameAllowance);
+        if (width() >= need)
+            return;
+        const int height =
+            layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(need) : this->height();
+        setFixedSize(need, std::max(height, this->height()));
+    }
+};
+
 // Runs a box with the given answers; Escape gives Cancel (or No, or the last button) as on Windows.
 int runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
            const QList<int>& answers, int defaultAnswer, int timeoutSeconds = 0)
 {
     QWidget* owner = dialogOwner(parent);
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, owner);
+    TitledBox box(icon, title, text, QMessageBox::NoButton, owner);
     keepAboveOwner(&box, owner);
     widenForTitle(box);
     scrollLongText(box, owner ? owner->screen() : QGuiApplication::primaryScreen());
@@ -247,10 +287,63 @@ int QtOperator::errorDialog(const ErrorRequest& r)
     return runBox(parent_, QMessageBox::Critical, titleOr(title), text, {Abort, Retry, Ignore}, Abort);
 }
 
+namespace {
+
+// Qt's file list writes sizes and dates in the system's locale (English on a machine set to C, sizes in KiB)
+// whatever the program's language: they are shown here as the program shows them.
+class SpanishFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole || (index.column() != kSize && index.column() != kModified))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kModified)
+            return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        if (files->isDir(source))
+            return QIdentityProxyModel::data(index, role);
+        return QLocale().formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+    }
+
+private:
+    static constexpr int kSize = 1;
+    static constexpr int kModified = 3;
+};
+
+} // namespace
+
+void prepareFileDialog(QFileDialog& dialog)
+{
+    // The dialog drawn by Qt (a desktop's own would not take the program's texts) with the columns above.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new SpanishFileColumns(&dialog));
+    dialog.setViewMode(QFileDialog::Detail);
+    // Wide enough for the four columns: names, and the Spanish captions, are longer than the English ones.
+    dialog.resize(std::max(dialog.width(), 760), std::max(dialog.height(), 420));
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list)
+        return;
+    // Size, type and date as wide as their captions and texts ("código SQL" was cut at Qt's English width);
+    // the name takes the rest.
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < header->count(); ++c)
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+}
+
 FileAnswer QtOperator::chooseFile(const FileRequest& r)
 {
-    const QString path =
-        QFileDialog::getOpenFileName(dialogOwner(parent_), r.title, r.folder, toQtFileFilter(r.filter));
+    QFileDialog dialog(dialogOwner(parent_), r.title, r.folder, toQtFileFilter(r.filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    prepareFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return FileAnswer::cancel();
+    const QString path = dialog.selectedFiles().first();
     return path.isEmpty() ? FileAnswer::cancel() : FileAnswer::chosen(path);
 }
 

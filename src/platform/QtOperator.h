@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QFileDialog;
 class QFont;
 class QWidget;
 
@@ -18,6 +19,9 @@ QWidget* dialogOwner(QWidget* fallback);
 void keepAboveOwner(QWidget* dialog, const QWidget* owner);
 // The width a window needs so the window manager's title bar shows the whole title.
 int titleBarWidth(const QString& title, const QFont& font);
+// The open-file dialog as the program shows it: Qt's own (it takes the program's Spanish texts), sizes and
+// dates of the list in Spanish, its columns wide enough for their captions.
+void prepareFileDialog(QFileDialog& dialog);
 
 // The operator at a screen: modal Qt dialogs.
 class QtOperator : public Operator {

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 #include <QTranslator>
@@ -80,14 +81,52 @@ void keepModalWindowsInView(QCoreApplication& app)
     app.installEventFilter(new ModalWindowKeeper(&app));
 }
 
+namespace {
+
+// Texts Qt 6 looks up under a context the installed Spanish catalogue does not have (it still carries them
+// under their Qt 5 names): without these the file dialog's list calls every folder "Folder".
+class MissingSpanishTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override
+    {
+        struct Text {
+            const char* context;
+            const char* source;
+            const char* spanish;
+        };
+        static constexpr Text kTexts[] = {
+            {"QAbstractFileIconProvider", "Folder", "Carpeta"},
+            {"QAbstractFileIconProvider", "Drive", "Unidad"},
+            {"QAbstractFileIconProvider", "Unknown", "Desconocido"},
+        };
+        if (!context || !sourceText)
+            return {};
+        for (const Text& t : kTexts)
+            if (qstrcmp(context, t.context) == 0 && qstrcmp(sourceText, t.source) == 0)
+                return QString::fromUtf8(t.spanish);
+        return {};
+    }
+};
+
+} // namespace
+
 QTranslator* installSpanishTranslations(QCoreApplication& app)
 {
+    // What the toolkit shows by itself (the file dialog's file types, a calendar's months) in Spanish. Nothing
+    // of the program formats through the default locale: values it stores or sends go through QString::number
+    // and fixed date patterns, which keep the point and the C locale's forms whatever the default is.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return nullptr;
     }
+    QCoreApplication::installTranslator(new MissingSpanishTexts(translator));
     return translator;
 }
 

@@ -23,7 +23,9 @@ void keepModalWindowsInView(QCoreApplication& app);
 // Returns the installed filter.
 QObject* ownParentlessDialogs(QCoreApplication& app, QWidget* mainWindow);
 
-// Loads the toolkit's Spanish texts (file dialogs, standard buttons); null when they are not installed.
+// Loads the toolkit's Spanish texts (file dialogs, standard buttons) with the few the installed catalogue
+// lacks, and makes Spanish the default locale of what the toolkit shows; null when the texts are not
+// installed. The supplement belongs to the returned translator (deleting it removes both).
 QTranslator* installSpanishTranslations(QCoreApplication& app);
 
 } // namespace platform

@@ -180,7 +180,7 @@ QString SolicitarTicket(runtime::Session& session, const DatosTicket& d, bool& r
 
     const QUrl url(address);
     if (!url.isValid() || url.host().isEmpty())
-        return falla(QStringLiteral("La direccion no es valida."));
+        return falla(QStringLiteral("La dirección no es válida."));
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && esLoopback(url.host())))
         return falla(

@@ -43,7 +43,7 @@ int arrancar(runtime::Session& session, const QString& program, const CadenaPara
             return 1;
         const int answer = ReportaError(
             session,
-            {53, QStringLiteral("No se encontro el archivo: ") + program, QStringLiteral("ModGlobal")},
+            {53, QStringLiteral("No se encontró el archivo: ") + program, QStringLiteral("ModGlobal")},
             BotonesError, QStringLiteral("MenuExes"));
         if (answer == platform::Retry)
             continue;

@@ -1,12 +1,42 @@
 #include "sqltools/ConsoleModel.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/ado/Recordset.h"
 #include "platform/Services.h"
 #include "sqltools/ScriptText.h"
 
 #include <QFile>
 
 namespace sqltools {
+
+ConsoleRows::ConsoleRows(std::unique_ptr<ado::Recordset> rs) : rs_(std::move(rs))
+{
+    ado::Fields& fields = rs_->Fields();
+    for (int c = 0; c < fields.Count(); ++c) {
+        names_ << fields.Item(c)->Name();
+        shown_ << dbaccess::shownColumn(*fields.Item(c));
+    }
+}
+
+ConsoleRows::ConsoleRows(ConsoleRows&&) noexcept = default;
+ConsoleRows& ConsoleRows::operator=(ConsoleRows&&) noexcept = default;
+ConsoleRows::~ConsoleRows() = default;
+
+qint64 ConsoleRows::rowCount() const
+{
+    return std::max<qint64>(0, rs_->RecordCount());
+}
+
+QVariant ConsoleRows::value(qint64 row, int column) const
+{
+    return rs_->valueAt(row, column);
+}
+
+QString ConsoleRows::text(qint64 row, int column) const
+{
+    return column >= 0 && column < shown_.size() ? dbaccess::shownValue(value(row, column), shown_[column])
+                                                 : QString();
+}
 
 ConsoleModel::ConsoleModel(platform::Services& services, dbaccess::DB_Dll& db) : services_(services), db_(db)
 {
@@ -63,6 +93,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
 
     ado::Errors& errors = db_.gCnn.Errors();
     QStringList failures;
+    QStringList refused;
     for (qsizetype i = 0; i < batches.size(); ++i) {
         const QString& batch = batches[i];
         rows_ << ConsoleRow{QStringLiteral("Exec. ") + QString::number(i), {}, {}};
@@ -71,11 +102,12 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         ConsoleRow& row = rows_.last();
         if (!permiteDrop && batch.contains(QLatin1String("drop "), Qt::CaseInsensitive)) {
             row.outcome = QStringLiteral("IGNORADO...");
+            refused << row.exec + QStringLiteral(": ") + row.outcome;
         } else {
             // An earlier batch's error must not be shown against this one.
             errors.Clear();
-            ado::Recordset rs;
-            const ado::Status st = db_.gCnn.Execute(batch, nullptr, &rs);
+            auto rs = std::make_unique<ado::Recordset>();
+            const ado::Status st = db_.gCnn.Execute(batch, nullptr, rs.get());
             if (!errors.isEmpty())
                 row.outcome = errors.Item(0).Description;
             else if (!st.ok())
@@ -84,33 +116,29 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
                 row.outcome = QStringLiteral("Ejecutado...");
             if (!errors.isEmpty() || !st.ok())
                 failures << row.exec + QStringLiteral(": ") + row.outcome;
-            if (st.ok() && rs.State() == ado::adStateOpen && rs.Fields().Count() > 0) {
-                ConsoleRows found;
-                for (int c = 0; c < rs.Fields().Count(); ++c)
-                    found.columns << rs.Fields().Item(c)->Name();
-                if (!rs.Bof() || !rs.Eof()) {
-                    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-                        QVariantList values;
-                        for (int c = 0; c < found.columns.size(); ++c)
-                            values << rs.value(c);
-                        found.rows << values;
-                    }
-                }
-                result_ = std::move(found);
-            }
+            if (st.ok() && rs->State() == ado::adStateOpen && rs->Fields().Count() > 0)
+                result_.emplace(std::move(rs));
         }
         row.text = batch;
         notify();
         services_.pump.keepResponsive();
     }
-    // A failed batch must not end under the success text: its error, whole, is what the operator reads.
-    if (failures.isEmpty())
+    // A batch that failed or was refused must not end under the success text: what did not run, whole, is
+    // what the operator reads.
+    if (failures.isEmpty() && refused.isEmpty()) {
         services_.op.message(QStringLiteral("Consulta Ejecutada"), platform::style::OkOnly, QString(),
                              platform::OK);
-    else
-        services_.op.message(QStringLiteral("La consulta termino con errores:\r\n") +
-                                 failures.join(QStringLiteral("\r\n")),
-                             platform::style::OkOnly | platform::style::Critical, QString(), platform::OK);
+        return;
+    }
+    QStringList lines = failures;
+    if (!refused.isEmpty())
+        lines << refused << QStringLiteral("(IGNORADO: el lote contiene DROP y \"Permite DROP\" no está marcado)");
+    services_.op.message((failures.isEmpty() ? QStringLiteral("La consulta terminó sin ejecutar todos sus lotes:")
+                                             : QStringLiteral("La consulta terminó con errores:")) +
+                             QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")),
+                         platform::style::OkOnly |
+                             (failures.isEmpty() ? platform::style::Exclamation : platform::style::Critical),
+                         QString(), platform::OK);
 }
 
 void ConsoleLayout::resize(int width, int height)

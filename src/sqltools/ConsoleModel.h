@@ -1,13 +1,19 @@
 #pragma once
 
+#include "dbaccess/ShownValue.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+namespace ado {
+class Recordset;
+}
 namespace dbaccess {
 class DB_Dll;
 }
@@ -24,10 +30,26 @@ struct ConsoleRow {
     QString text;    // the batch as sent
 };
 
-// The row set a batch returned.
-struct ConsoleRows {
-    QStringList columns;
-    QList<QVariantList> rows;
+// The row set a batch returned, kept as the connection read it: a grid reads only the cells it shows, so
+// showing and replacing a result of hundreds of thousands of rows costs what is on the screen.
+class ConsoleRows {
+public:
+    explicit ConsoleRows(std::unique_ptr<ado::Recordset> rs);
+    ConsoleRows(ConsoleRows&&) noexcept;
+    ConsoleRows& operator=(ConsoleRows&&) noexcept;
+    ~ConsoleRows();
+
+    int columnCount() const { return int(names_.size()); }
+    qint64 rowCount() const;
+    const QStringList& columns() const { return names_; }
+    QVariant value(qint64 row, int column) const;
+    // The cell as the console shows it (dbaccess::shownValue with the column's declared type).
+    QString text(qint64 row, int column) const;
+
+private:
+    std::unique_ptr<ado::Recordset> rs_;
+    QStringList names_;
+    QList<dbaccess::ShownColumn> shown_;
 };
 
 // The SQL console's work, without a screen: runs a text batch by batch on the main connection.

@@ -62,8 +62,11 @@ ScriptRunner::ScriptRunner(runtime::Session& session, dbaccess::DB_Dll& db, Runn
 
 int ScriptRunner::report(int number, const QString& description)
 {
-    return ModGlobal::ReportaError(session_, runtime::ErrorInfo{number, description, session_.programName},
-                                   ModGlobal::BotonesError, kRoutine);
+    const int answer = ModGlobal::ReportaError(
+        session_, runtime::ErrorInfo{number, description, session_.programName}, ModGlobal::BotonesError, kRoutine);
+    if (answer == platform::Abort)
+        aborted_ = true;
+    return answer;
 }
 
 void ScriptRunner::progress(Run& run, const QString& text)
@@ -389,6 +392,7 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
     errorFile_.clear();
     logged_ = false;
     executed_ = 0;
+    aborted_ = false;
     failures_.clear();
     if (Archivo.isEmpty())
         return;

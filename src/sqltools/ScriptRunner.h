@@ -69,6 +69,8 @@ public:
     int executedStatements() const { return executed_; }
     // What the last run gave up on, in file order.
     const std::vector<ScriptFailure>& failures() const { return failures_; }
+    // Whether the operator answered Abortar in the last run (a caller running several scripts stops too).
+    bool aborted() const { return aborted_; }
 
     // Asked after every statement the run sends (the text as sent); false ends the run there, and nothing
     // more of the script runs. The update run stops a step whose transaction a statement ended.
@@ -105,6 +107,7 @@ private:
     QString errorFile_;
     bool logged_ = false;
     int executed_ = 0;
+    bool aborted_ = false;
     std::vector<ScriptFailure> failures_;
 };
 

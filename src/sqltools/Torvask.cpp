@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 
 namespace sqltools {
@@ -33,12 +34,46 @@ QRect rectTwips(int left, int top, int width, int height)
     return QRect(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
 }
 
-QString cellText(const QVariant& value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
 } // namespace
+
+// The grid's view of the console's row set: cells are formatted when the grid paints or measures them.
+class ConsoleRowsModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setRows(const ConsoleRows* rows)
+    {
+        beginResetModel();
+        rows_ = rows;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return rows_ && !parent.isValid() ? int(std::min<qint64>(rows_->rowCount(), INT_MAX)) : 0;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return rows_ && !parent.isValid() ? rows_->columnCount() : 0;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!rows_ || !index.isValid() || role != Qt::DisplayRole)
+            return {};
+        return rows_->text(index.row(), index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (!rows_ || role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Horizontal)
+            return section < rows_->columnCount() ? QVariant(rows_->columns()[section]) : QVariant();
+        return section + 1;
+    }
+
+private:
+    const ConsoleRows* rows_ = nullptr;
+};
 
 Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::StyleService* style,
                  QWidget* parent)
@@ -75,6 +110,9 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
 
     TxtSql = new QPlainTextEdit(this);
     TxtSql->setObjectName(QStringLiteral("TxtSql"));
+    // Tab leaves the editor as it leaves every box of the program (Ctrl+Tab belongs to the main window, which
+    // moves between its windows with it); a script's indentation is pasted or typed with spaces.
+    TxtSql->setTabChangesFocus(true);
     imgSplitter = new QLabel(this);
     imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
     imgSplitter->setCursor(Qt::SizeVerCursor);
@@ -90,9 +128,13 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     TxtResultado = new QTableWidget(this);
     TxtResultado->setObjectName(QStringLiteral("TxtResultado"));
     TxtResultado->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GrdDatos = new QTableWidget(this);
+    GrdDatos = new QTableView(this);
     GrdDatos->setObjectName(QStringLiteral("GrdDatos"));
     GrdDatos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows of one height: the grid places them without asking each one.
+    GrdDatos->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    rowsModel_ = new ConsoleRowsModel(GrdDatos);
+    GrdDatos->setModel(rowsModel_);
     GrdDatos->hide();
 
     // Keyboard order in reading order: the file row, then the editor and the grids.
@@ -101,12 +143,22 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    // Enter presses the focused button as Space does (outside a dialog a button answers only Space).
+    for (QPushButton* b : {CmdBuscar, CmdEjecutar, CmdLimpiar, CmdCancelar})
+        b->setAutoDefault(true);
+
     connect(CmdBuscar, &QPushButton::clicked, this, &Torvask::CmdBuscar_Click);
     connect(CmdEjecutar, &QPushButton::clicked, this, &Torvask::CmdEjecutar_Click);
     connect(CmdLimpiar, &QPushButton::clicked, this, &Torvask::CmdLimpiar_Click);
     connect(CmdCancelar, &QPushButton::clicked, this, &Torvask::cmdCancelar_Click);
 
     Form_Load(style);
+}
+
+// The grid outlives the console's model (children go after members): it must not read freed rows.
+Torvask::~Torvask()
+{
+    rowsModel_->setRows(nullptr);
 }
 
 void Torvask::Form_Load(dialogs::StyleService* style)
@@ -220,31 +272,31 @@ void Torvask::showResult()
 {
     const auto& result = model_.result();
     GrdDatos->setVisible(result.has_value());
+    rowsModel_->setRows(result ? &*result : nullptr);
     if (result) {
-        GrdDatos->clear();
-        GrdDatos->setColumnCount(int(result->columns.size()));
-        GrdDatos->setHorizontalHeaderLabels(result->columns);
-        GrdDatos->setRowCount(int(result->rows.size()));
-        for (int r = 0; r < result->rows.size(); ++r)
-            for (int c = 0; c < result->rows[r].size(); ++c)
-                GrdDatos->setItem(r, c, new QTableWidgetItem(cellText(result->rows[r][c])));
         // Each column as wide as its caption and the first rows' texts need, so names and values read whole;
         // a column of long texts takes at most half the grid.
         applyLayout();
         GrdDatos->horizontalHeader()->setResizeContentsPrecision(kMeasuredRows);
         GrdDatos->resizeColumnsToContents();
         const int widest = std::max(px(1500), GrdDatos->width() / 2);
-        for (int c = 0; c < GrdDatos->columnCount(); ++c)
+        for (int c = 0; c < rowsModel_->columnCount(); ++c)
             GrdDatos->setColumnWidth(c, std::min(GrdDatos->columnWidth(c), widest));
     }
     applyLayout();
+}
+
+void Torvask::releaseResult()
+{
+    rowsModel_->setRows(nullptr);
+    GrdDatos->hide();
 }
 
 void Torvask::CmdEjecutar_Click()
 {
     TxtResultado->clearContents();
     TxtResultado->setRowCount(0);
-    GrdDatos->hide();
+    releaseResult();
     model_.Ejecutar(TxtSql->toPlainText(), TxtArchivo->text(), ChKDrop->isChecked(), [this] { showRows(); });
     showRows();
     showResult();
@@ -258,11 +310,8 @@ void Torvask::CmdLimpiar_Click()
 void Torvask::cmdCancelar_Click()
 {
     // A result of hundreds of thousands of rows is given back at once, not when the program ends.
+    releaseResult();
     model_.clearResult();
-    GrdDatos->clear();
-    GrdDatos->setRowCount(0);
-    GrdDatos->setColumnCount(0);
-    GrdDatos->hide();
     // Inside the main window the frame around the console closes with it (and is destroyed).
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
         frame->close();

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 namespace dialogs {
@@ -19,6 +20,8 @@ class StyleService;
 
 namespace sqltools {
 
+class ConsoleRowsModel;
+
 // The SQL console: an MDI child over ConsoleModel. The caller puts it into the main window's MDI area.
 class Torvask : public QWidget {
     Q_OBJECT
@@ -26,6 +29,7 @@ public:
     // `style` may be null (no theme).
     Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::StyleService* style = nullptr,
             QWidget* parent = nullptr);
+    ~Torvask() override;
 
     QGroupBox* FrmArchivo = nullptr;
     QLineEdit* TxtArchivo = nullptr;
@@ -38,7 +42,7 @@ public:
     QLabel* imgSplitter = nullptr;
     QFrame* picSplitter = nullptr;
     QTableWidget* TxtResultado = nullptr; // one row per batch
-    QTableWidget* GrdDatos = nullptr;     // the row set the script returned, hidden when none
+    QTableView* GrdDatos = nullptr;       // the row set the script returned, hidden when none
 
     const ConsoleModel& model() const { return model_; }
     const ConsoleLayout& layoutTwips() const { return layout_; }
@@ -61,9 +65,12 @@ private:
     void applyLayout();
     void showRows();
     void showResult();
+    // Lets go of the row set on the screen before the console frees it.
+    void releaseResult();
 
     platform::Services& services_;
     ConsoleModel model_;
+    ConsoleRowsModel* rowsModel_ = nullptr;
     ConsoleLayout layout_;
     bool dragging_ = false;
 };

@@ -57,7 +57,7 @@ bool ConvertirUsuariosSis_a_UsuariosSQL(runtime::Session& session, const platfor
             if (isNoPassword(password)) {
                 if (log)
                     log(QStringLiteral("Usuario ") + nombre +
-                        QStringLiteral(" sin contrasena: no se crea su login"));
+                        QStringLiteral(" sin contraseña: no se crea su login"));
                 if (refused)
                     *refused << nombre;
             } else {

@@ -32,7 +32,7 @@ bool procesa(const QString& plantilla, const QString& copia, const QByteArray& n
 {
     QFile in(plantilla);
     if (!in.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("No se encontro el archivo ") + plantilla;
+        error = QStringLiteral("No se encontró el archivo ") + plantilla;
         return false;
     }
     const QByteArray texto = in.readAll();

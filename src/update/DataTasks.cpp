@@ -69,7 +69,7 @@ void CrearTablaDesdeScript(UpdateDriver& run, const QString& table, const QStrin
         return;
     const QString path = run.resolveScript(run.scriptPath(script));
     if (path.isEmpty()) {
-        run.appendLine(QStringLiteral("FALTA la tabla ") + table + QStringLiteral(" y no se encontro ") +
+        run.appendLine(QStringLiteral("FALTA la tabla ") + table + QStringLiteral(" y no se encontró ") +
                        script + QStringLiteral(" junto al programa."));
         return;
     }

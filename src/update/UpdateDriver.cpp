@@ -288,7 +288,7 @@ bool UpdateDriver::CambiarFecha(const QString& texto)
     const std::optional<QDate> date = catalogues::StepKey::parse(texto);
     if (!date) {
         session().op().message(QStringLiteral("La fecha '") + texto.trimmed() +
-                                   QStringLiteral("' no es valida. Escribala como dd/mm/aaaa."),
+                                   QStringLiteral("' no es válida. Escríbala como dd/mm/aaaa."),
                                platform::style::OkOnly | platform::style::Exclamation, kTitulo, platform::OK);
         return false;
     }

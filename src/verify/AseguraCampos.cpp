@@ -457,9 +457,10 @@ QString resolveScriptPath(const QString& path)
     return found.isEmpty() ? path : found;
 }
 
-void AseguraCampos(runtime::Session& session, const ScriptRunnerFn& runScript)
+StepEnd AseguraCampos(runtime::Session& session, const ScriptRunnerFn& runScript)
 {
     dbaccess::DB_Dll& db = session.gBaseDatos();
+    StepEnd end = StepEnd::Ran;
     for (const PlanItem& item : planAseguraCampos()) {
         switch (item.kind) {
         case PlanItem::Column:
@@ -472,8 +473,12 @@ void AseguraCampos(runtime::Session& session, const ScriptRunnerFn& runScript)
         }
         case PlanItem::Script: {
             bool dropAllowed = false;
-            runScript(resolveScriptPath(session.programFolder + item.text), nullptr, QString(), dropAllowed,
-                      false);
+            const StepEnd script = runScript(resolveScriptPath(session.programFolder + item.text), nullptr,
+                                             QString(), dropAllowed, false);
+            if (script == StepEnd::Aborted)
+                return script;
+            if (script == StepEnd::Failed)
+                end = script;
             break;
         }
         case PlanItem::Mark:
@@ -482,6 +487,7 @@ void AseguraCampos(runtime::Session& session, const ScriptRunnerFn& runScript)
             break;
         }
     }
+    return end;
 }
 
 } // namespace verify

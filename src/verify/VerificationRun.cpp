@@ -7,6 +7,9 @@
 #include "runtime/Session.h"
 #include "sqltools/DatabaseScripts.h"
 #include "sqltools/ScriptRunner.h"
+#include "sqltools/ScriptText.h"
+
+#include <optional>
 
 namespace verify {
 
@@ -39,6 +42,16 @@ QString dropScriptPath(const QString& completo)
                                       QStringLiteral("COMPLETODROP.SQL"));
 }
 
+StepEnd judgeScriptRun(bool aborted, const std::vector<sqltools::ScriptFailure>& failures)
+{
+    if (aborted)
+        return StepEnd::Aborted;
+    for (const sqltools::ScriptFailure& f : failures)
+        if (!sqltools::isQuietError(f.native))
+            return StepEnd::Failed;
+    return StepEnd::Ran;
+}
+
 VerificationRun::VerificationRun(runtime::Session& session, VerificationSeams seams)
     : session_(session), seams_(std::move(seams))
 {
@@ -46,65 +59,99 @@ VerificationRun::VerificationRun(runtime::Session& session, VerificationSeams se
     if (!seams_.runScript)
         seams_.runScript = [s](const QString& path, QWidget* window, const QString& filter, bool& drop,
                                bool lineMode) {
-            LBM_Common::Ejecutar(*s, path, window, filter, drop, lineMode);
+            sqltools::ScriptRunner runner(*s, s->gBaseDatos(), sqltools::RunnerOptions::mainDatabase());
+            runner.Ejecutar(path, window, filter, drop, lineMode);
+            return judgeScriptRun(runner.aborted(), runner.failures());
         };
     if (!seams_.createIndexes)
         seams_.createIndexes = [s] { LBM_Common::CreaIndices(*s); };
     if (!seams_.createTable)
         seams_.createTable = [s] { return Sorvalt::CreaTablaPercepcion(*s); };
     if (!seams_.checkFields)
-        seams_.checkFields = [s, runner = seams_.runScript] { AseguraCampos(*s, runner); };
+        seams_.checkFields = [s, runner = seams_.runScript] { return AseguraCampos(*s, runner); };
 }
 
-bool VerificationRun::tablas()
+StepEnd VerificationRun::tablas()
 {
     // The table creator has no error handling of its own: its failure comes to the run's dialog.
     for (;;) {
         const ado::Status st = seams_.createTable();
         if (st.ok())
-            return true;
+            return StepEnd::Ran;
         const int answer = dbaccess::errorDialog(session_.op(), st, kRoutine);
         if (answer == platform::Retry)
             continue;
-        return answer == platform::Ignore;
+        return answer == platform::Ignore ? StepEnd::Failed : StepEnd::Aborted;
     }
 }
 
-void VerificationRun::script(const QString& path, QWidget* window, const QString& filter, bool dropAllowed,
-                             bool lineMode)
+StepEnd VerificationRun::script(const QString& path, QWidget* window, const QString& filter,
+                                bool dropAllowed, bool lineMode)
 {
     // A fresh permission for every file: a supervisor code given for one file is asked again in the next.
     bool drop = dropAllowed;
-    seams_.runScript(path.isEmpty() ? path : resolveScriptPath(path), window, filter, drop, lineMode);
+    return seams_.runScript(path.isEmpty() ? path : resolveScriptPath(path), window, filter, drop, lineMode);
 }
 
 VerificationRun::Outcome VerificationRun::run(const VerificationOptions& o, QWidget* window,
                                               const std::function<void(bool)>& showStatus)
 {
     NoCommandTimeout noLimit(session_.gBaseDatos().gCnn);
-    if (o.tablas && !tablas())
-        return Outcome::Aborted;
-    if (o.campos)
-        seams_.checkFields();
-    {
-        platform::Toggle status(showStatus);
-        if (o.vistasOn)
-            script(o.vistas, window, QString(), false, false);
-        if (o.disparadores)
-            script(o.completo, window, QStringLiteral("CREATE TRIGGER"), false, false);
-        if (o.procesos)
-            script(o.stores, window, QString(), false, false);
-        if (o.menuOn)
-            script(o.menu, window, QString(), false, false);
-        if (o.indices)
-            seams_.createIndexes();
-        if (o.completoOn)
-            script(o.completo, window, QString(), false, false);
-        if (o.desactivarTrigger)
-            script(dropScriptPath(o.completo), window, QStringLiteral("drop trigger"), false, false);
+    struct Step {
+        bool ticked;
+        QString name; // as the closing message names a step that failed
+        std::function<StepEnd()> run;
+        bool inStatusBox; // runs while the progress box shows
+    };
+    const auto scriptStep = [&](const QString& path, const QString& filter, bool drop, bool lineMode) {
+        return [=, this] { return script(path, window, filter, drop, lineMode); };
+    };
+    const std::vector<Step> steps{
+        {o.tablas, QStringLiteral("Tablas"), [this] { return tablas(); }, false},
+        {o.campos, QStringLiteral("Campos"), [this] { return seams_.checkFields(); }, false},
+        {o.vistasOn, QStringLiteral("Vistas"), scriptStep(o.vistas, QString(), false, false), true},
+        {o.disparadores, QStringLiteral("Disparadores"),
+         scriptStep(o.completo, QStringLiteral("CREATE TRIGGER"), false, false), true},
+        {o.procesos, QStringLiteral("Procesos Almacenados"), scriptStep(o.stores, QString(), false, false),
+         true},
+        {o.menuOn, QStringLiteral("Menú"), scriptStep(o.menu, QString(), false, false), true},
+        // A statement that fails here (an index already there) is passed over by design.
+        {o.indices, QStringLiteral("Índices"),
+         [this] {
+             seams_.createIndexes();
+             return StepEnd::Ran;
+         },
+         true},
+        {o.completoOn, QStringLiteral("Objetos de la base"), scriptStep(o.completo, QString(), false, false),
+         true},
+        {o.desactivarTrigger, QStringLiteral("Desactivar disparadores"),
+         scriptStep(dropScriptPath(o.completo), QStringLiteral("drop trigger"), false, false), true},
         // The operator chose this file: it runs with drops allowed, one statement per line.
-        if (o.archivoOn)
-            script(o.archivo, window, QString(), true, true);
+        {o.archivoOn, QStringLiteral("Archivo SQL"), scriptStep(o.archivo, QString(), true, true), true},
+    };
+
+    QStringList failed;
+    {
+        std::optional<platform::Toggle> status;
+        for (const Step& step : steps) {
+            if (step.inStatusBox && !status)
+                status.emplace(showStatus);
+            if (!step.ticked)
+                continue;
+            const StepEnd end = step.run();
+            // The operator was told at the failure itself; nothing more is claimed.
+            if (end == StepEnd::Aborted)
+                return Outcome::Aborted;
+            if (end == StepEnd::Failed)
+                failed << step.name;
+        }
+    }
+    if (!failed.isEmpty()) {
+        session_.op().message(QStringLiteral("El proceso terminó con errores en: ") +
+                                  failed.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                              platform::style::Critical | platform::style::OkOnly,
+                              QStringLiteral("AVISO AL OPERADOR"), platform::OK);
+        return Outcome::Failed;
     }
     session_.op().message(QStringLiteral("PROCESO FINALIZADO"),
                           platform::style::Information | platform::style::OkOnly,

@@ -3,6 +3,8 @@
 #include "dbaccess/ado/Errors.h"
 #include "verify/AseguraCampos.h"
 
+#include <vector>
+
 #include <QString>
 
 #include <functional>
@@ -11,6 +13,9 @@ class QWidget;
 
 namespace runtime {
 class Session;
+}
+namespace sqltools {
+struct ScriptFailure;
 }
 
 namespace verify {
@@ -39,16 +44,21 @@ struct VerificationSeams {
     ScriptRunnerFn runScript;                 // LBM_Common::Ejecutar
     std::function<void()> createIndexes;      // LBM_Common::CreaIndices
     std::function<ado::Status()> createTable; // Sorvalt::CreaTablaPercepcion
-    std::function<void()> checkFields;        // AseguraCampos
+    std::function<StepEnd()> checkFields;     // AseguraCampos
 };
+
+// A script run as the verification judges it: Abortar answered in it stops the run; a failure other than
+// the ones a repeated run always meets (an object that already exists) is a failure of the step.
+StepEnd judgeScriptRun(bool aborted, const std::vector<sqltools::ScriptFailure>& failures);
 
 // The drop script of a complete script: every "COMPLETO.SQL", in any case, becomes "COMPLETODROP.SQL".
 QString dropScriptPath(const QString& completo);
 
 // The verification run: the steps of the ticked boxes in their fixed order, without a screen of its own.
+// "PROCESO FINALIZADO" closes only a run in which nothing failed; Abortar ends the run where it is given.
 class VerificationRun {
 public:
-    enum class Outcome { Finished, Aborted };
+    enum class Outcome { Finished, Failed, Aborted };
 
     explicit VerificationRun(runtime::Session& session, VerificationSeams seams = {});
 
@@ -60,8 +70,9 @@ public:
     const VerificationSeams& seams() const { return seams_; }
 
 private:
-    bool tablas();
-    void script(const QString& path, QWidget* window, const QString& filter, bool dropAllowed, bool lineMode);
+    StepEnd tablas();
+    StepEnd script(const QString& path, QWidget* window, const QString& filter, bool dropAllowed,
+                   bool lineMode);
 
     runtime::Session& session_;
     VerificationSeams seams_;

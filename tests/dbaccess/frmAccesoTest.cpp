@@ -131,6 +131,22 @@ TEST_F(AccesoTest, ConectarRegistersTheFirstConnectionAndStartsTheOdbcHelper)
     EXPECT_EQ(ts.launcher.started[0].arguments, QStringList{QStringLiteral("Server=srv;DB=base;")});
 }
 
+// The registration Conectar makes selects the new row of the list, which empties the user boxes: the
+// connection still signs in as the user typed (the status bar names it).
+TEST_F(AccesoTest, ConectarKeepsTheTypedUserWhenItRegistersTheFirstConnection)
+{
+    model.Load();
+    model.TxtUserId = QStringLiteral("sa");
+    model.TxtUserPassword = QStringLiteral("clave");
+    model.TxtServidor = QStringLiteral("sqlite");
+    model.TxtDbName = QStringLiteral("DEMO");
+    model.Conectar();
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_EQ(model.TxtUserId, QStringLiteral("sa"));
+    EXPECT_EQ(model.TxtUserPassword, QStringLiteral("clave"));
+    EXPECT_EQ(model.TxtDbName, QStringLiteral("DEMO"));
+}
+
 TEST_F(AccesoTest, PromptsComeBackWhenABoxIsEmptied)
 {
     model.Load();

@@ -89,6 +89,22 @@ TEST(LogoQuestion, CloseBoxStoresNothingAndKeysDoNothing)
     EXPECT_TRUE(f.stored.isEmpty());
 }
 
+TEST(LogoQuestion, OpensWithItsFocusDrawnOnNo)
+{
+    LogoFixture f;
+    FrmPregunta window(f.actions(), nullptr);
+    bool focused = false;
+    bool drawn = false;
+    QTimer::singleShot(0, &window, [&] {
+        focused = window.CmdNo->hasFocus() || window.focusWidget() == window.CmdNo;
+        drawn = window.testAttribute(Qt::WA_KeyboardFocusChange);
+        window.close();
+    });
+    window.exec();
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(drawn);
+}
+
 TEST(LogoQuestion, ThemedButtonsStayNeutral)
 {
     testsupport::TempDir dir;

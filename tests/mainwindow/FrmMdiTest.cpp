@@ -81,8 +81,8 @@ TEST_F(StartupTest, CrearUsuariosNamesTheUsersLeftWithoutALogin)
         {"two_without_password",
          {true, {QStringLiteral("SUPERVISOR"), QStringLiteral("ADMINISTRADORES")}},
          QStringLiteral(
-             "No se creo el login de los usuarios sin contrasena:\r\nSUPERVISOR\r\nADMINISTRADORES")},
-        {"users_unreadable", {false, {}}, QStringLiteral("no se creo ningun login")},
+             "No se creó el login de los usuarios sin contraseña:\r\nSUPERVISOR\r\nADMINISTRADORES")},
+        {"users_unreadable", {false, {}}, QStringLiteral("no se creó ningún login")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +113,49 @@ TEST_F(StartupTest, EjecutarConsultaOpensANewConsoleEachTime)
     QDir().mkpath(folder);
     EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/FrmMdi.png")));
     EXPECT_FALSE(w.sbStatusBar->findChildren<QLabel*>().isEmpty());
+}
+
+// The legacy import form is drawn at a fixed size: its frame has a title and a close box, nothing to
+// minimise or maximise it with.
+TEST_F(StartupTest, TheLegacyImportWindowHasNoMinimiseOrMaximiseButtons)
+{
+    FrmMdi w(session, globals, update, nullptr, sink());
+    ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::StartupEnd::MainWindow);
+    w.show();
+    w.openers.migraPerigon = [] {
+        auto* form = new QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        form->setFixedSize(300, 200);
+        return form;
+    };
+    w.MnuMigraPerigon->trigger();
+    ASSERT_EQ(w.mdiArea->subWindowList().size(), 1);
+    const Qt::WindowFlags flags = w.mdiArea->subWindowList().first()->windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+}
+
+// Started without parameters, the operator signs in through the connection dialog: the panel names the user
+// who signed in, not the database (whose name is the connection's login).
+TEST_F(StartupTest, TheStatusBarShowsTheUserWhoSignedIn)
+{
+    session.gBaseDatos().setConnectionDialog([](dbaccess::AccessRequest& r) {
+        r.TxtServidor = QStringLiteral("sqlite");
+        r.TxtDbName = QStringLiteral("DEMO");
+        r.TxtUserId = QStringLiteral("sa");
+        r.TxtUserPassword = QString();
+        r.Aceptar = true;
+        return true;
+    });
+    FrmMdi w(session, globals, update, nullptr, sink());
+    ASSERT_TRUE(w.Load(QString()) == mainwindow::StartupEnd::MainWindow) << log.join('\n').toStdString();
+    QLabel* user = dialogs::statusPanel(w.sbStatusBar, QStringLiteral("USUARIO"));
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->text(), QStringLiteral("Uid: sa"));
+    QLabel* base = dialogs::statusPanel(w.sbStatusBar, QStringLiteral("BASEDEDATOS"));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->text(), QStringLiteral("Db: DEMO"));
 }
 
 TEST_F(StartupTest, InternalOperationsNeedTheSupervisorCode)

@@ -4,6 +4,12 @@
 #include "support/FitCheck.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -266,7 +272,7 @@ TEST(QtOperator, ALongListScrollsInsideABoxThatStaysOnTheScreen)
             scrollRange = area->verticalScrollBar()->maximum();
         QTest::keyClick(w, Qt::Key_Return);
     });
-    EXPECT_EQ(op.message(QStringLiteral("La consulta termino con errores:\r\n") +
+    EXPECT_EQ(op.message(QStringLiteral("La consulta terminó con errores:\r\n") +
                              failures.join(QStringLiteral("\r\n")),
                          style::OkOnly | style::Critical, QString(), OK),
               OK);
@@ -278,8 +284,33 @@ TEST(QtOperator, ALongListScrollsInsideABoxThatStaysOnTheScreen)
     EXPECT_GT(scrollRange, 0) << "box " << box.width() << "x" << box.height();
 }
 
+// QMessageBox keeps to a width it takes from the screen (430 pixels on a 1366-pixel screen at 150%): a long
+// title was cut there.
+TEST(QtOperator, AnErrorBoxIsAsWideAsItsTitleNeedsWithinTheScreen)
+{
+    QtOperator op;
+    ErrorRequest error;
+    error.number = 53;
+    error.description = QStringLiteral("No se encontró el archivo vistas.sql");
+    error.source = QStringLiteral("actualizador - Ejecutando la verificación de la base, aviso al operador!!!");
+    error.routine = QStringLiteral("2");
+    int width = 0;
+    int need = 0;
+    int room = 0;
+    whenModal([&](QWidget* w) {
+        width = w->width();
+        need = titleBarWidth(w->windowTitle(), w->font());
+        room = w->screen()->availableGeometry().width();
+        clickButton(w, QMessageBox::Ignore);
+    });
+    EXPECT_EQ(op.errorDialog(error), Ignore);
+    EXPECT_GE(width, std::min(need, room - 40)) << "title needs " << need << ", screen " << room;
+    EXPECT_LE(width, room);
+}
+
 TEST(Toolkit, SpanishTranslationsReachTheToolkitsOwnDialogs)
 {
+    const QLocale before;
     QTranslator* translator = installSpanishTranslations(*qApp);
     ASSERT_NE(translator, nullptr) << "qt6-translations-l10n is not installed";
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -293,4 +324,53 @@ TEST(Toolkit, SpanishTranslationsReachTheToolkitsOwnDialogs)
         << labels.join(QLatin1Char('|')).toStdString();
     QCoreApplication::removeTranslator(translator);
     delete translator;
+    QLocale::setDefault(before);
+}
+
+// The file list's own texts, its sizes and its dates in Spanish; the program's number texts keep their point.
+TEST(Toolkit, TheFileDialogListsInSpanish)
+{
+    const QLocale before;
+    QTranslator* translator = installSpanishTranslations(*qApp);
+    ASSERT_NE(translator, nullptr) << "qt6-translations-l10n is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    QFile file(dir.filePath(QStringLiteral("script.sql")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'x'));
+    file.close();
+
+    QFileDialog dialog(nullptr, QStringLiteral("Abrir"), dir.path());
+    prepareFileDialog(dialog);
+    dialog.show();
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    QAbstractItemModel* model = list->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(list->rootIndex()) == 2; }, 20000));
+    QHash<QString, QStringList> rows;
+    for (int r = 0; r < 2; ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << model->index(r, c, list->rootIndex()).data().toString();
+        rows[cells.first()] = cells;
+    }
+    EXPECT_EQ(rows[QStringLiteral("sub")].value(2), QStringLiteral("Carpeta"));
+    const QStringList sql = rows[QStringLiteral("script.sql")];
+    EXPECT_FALSE(sql.value(1).contains(QStringLiteral("KiB"))) << sql.join('|').toStdString();
+    EXPECT_EQ(sql.value(1), QStringLiteral("2,9 kB")) << sql.join('|').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$")).match(sql.value(3)).hasMatch())
+        << sql.join('|').toStdString();
+    // Every caption and the file's type read whole.
+    for (int c = 0; c < 4; ++c) {
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(list->header()->sectionSize(c), list->header()->fontMetrics().horizontalAdvance(caption))
+            << caption.toStdString();
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return list->header()->sectionSize(2) > list->fontMetrics().horizontalAdvance(sql.value(2)); }, 5000))
+        << sql.value(2).toStdString() << " in " << list->header()->sectionSize(2);
+    EXPECT_EQ(QString::number(1.5), QStringLiteral("1.5"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    QLocale::setDefault(before);
 }

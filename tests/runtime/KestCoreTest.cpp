@@ -160,6 +160,24 @@ TEST_F(KestCoreTest, PlainHttpToAnotherHostIsRefusedBeforeSending)
     EXPECT_TRUE(mensaje.contains(QStringLiteral("https")));
 }
 
+TEST_F(KestCoreTest, AnAddressWithoutAHostIsRefusedInSpanish)
+{
+    bool requiere = false;
+    QString mensaje;
+    DatosTicket d{QStringLiteral("sin-host"),
+                  QStringLiteral("m"),
+                  QStringLiteral("s"),
+                  QStringLiteral("b"),
+                  QStringLiteral("u"),
+                  QStringLiteral("p"),
+                  QStringLiteral("us"),
+                  QStringLiteral("ps"),
+                  {},
+                  {}};
+    EXPECT_TRUE(SolicitarTicket(session, d, requiere, mensaje).isEmpty());
+    EXPECT_TRUE(mensaje.contains(QStringLiteral("La dirección no es válida."))) << mensaje.toStdString();
+}
+
 TEST_F(KestCoreTest, CancelledIdPromptTakesTheCommandWithoutARequest)
 {
     ts.settings.set(QStringLiteral("KestCore"), QStringLiteral("CentralHost"), QStringLiteral("127.0.0.1"));

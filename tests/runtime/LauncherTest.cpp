@@ -64,6 +64,10 @@ TEST_F(LauncherTest, FailedStartIsReportedThenNotImplemented)
     ts.op.expectMessage(QStringLiteral("Ha ocurrido el Siguiente Error (53)"), platform::Ignore);
     ts.op.expectMessage(QStringLiteral("Opcion no Implementada!"), platform::OK);
     EXPECT_EQ(run(QStringLiteral("shell:NOEXISTE.exe")), 0);
+    // Error 53 reads as everywhere else in the program.
+    ASSERT_FALSE(ts.op.prompts().isEmpty());
+    EXPECT_TRUE(ts.op.prompts().first().contains(QStringLiteral("No se encontró el archivo: ")))
+        << ts.op.prompts().first().toStdString();
 
     ts.launcher.results.push_back({false, 0, QStringLiteral("cannot start")});
     ts.op.expectMessage(QStringLiteral("Ha ocurrido el Siguiente Error (53)"), platform::Retry);

@@ -2,12 +2,15 @@
 
 #include "sqltools/Torvask.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 using sqltools::ConsoleLayout;
 using sqltools::Torvask;
@@ -19,6 +22,14 @@ protected:
         QTableWidgetItem* item = grid->item(row, column);
         return item ? item->text() : QString();
     }
+    QString cell(QTableView* grid, int row, int column)
+    {
+        return grid->model()->index(row, column).data().toString();
+    }
+    QString caption(QTableView* grid, int column)
+    {
+        return grid->model()->headerData(column, Qt::Horizontal).toString();
+    }
 };
 
 TEST_F(TorvaskTest, TwoBatchTextShowsTheSelectRowsAndTheExecutedAndIgnoredLines)
@@ -28,7 +39,7 @@ TEST_F(TorvaskTest, TwoBatchTextShowsTheSelectRowsAndTheExecutedAndIgnoredLines)
     console.TxtSql->setPlainText(
         "CREATE TABLE C1 (a int, b varchar(10))\nINSERT INTO C1 VALUES (5, 'cinco')\n"
         "GO\nSELECT a, b FROM C1\ngo\nDROP TABLE C1\n");
-    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    ts.op.expectMessage("", platform::OK);
     console.CmdEjecutar->click();
 
     QTableWidget* log = console.TxtResultado;
@@ -42,13 +53,106 @@ TEST_F(TorvaskTest, TwoBatchTextShowsTheSelectRowsAndTheExecutedAndIgnoredLines)
     EXPECT_EQ(cell(log, 4, 0), "Exec. 2");
     EXPECT_EQ(cell(log, 4, 1), "IGNORADO...");
 
-    QTableWidget* rows = console.GrdDatos;
+    QTableView* rows = console.GrdDatos;
     ASSERT_TRUE(rows->isVisible());
-    ASSERT_EQ(rows->rowCount(), 1);
-    EXPECT_EQ(rows->horizontalHeaderItem(1)->text(), "b");
+    ASSERT_EQ(rows->model()->rowCount(), 1);
+    EXPECT_EQ(caption(rows, 1), "b");
     EXPECT_EQ(cell(rows, 0, 0), "5");
     EXPECT_EQ(cell(rows, 0, 1), "cinco");
     EXPECT_TRUE(db().ExisteTablaDB("C1"));
+}
+
+// A refused batch did not run: the closing box names it instead of saying the query was executed.
+TEST_F(TorvaskTest, ARefusedDropEndsWithWhatWasNotRunInsteadOfTheSuccessText)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText("CREATE TABLE mv_rec (a int)\nGO\nDROP TABLE mv_rec\n");
+    ts.op.expectMessage("", platform::OK);
+    console.CmdEjecutar_Click();
+    ASSERT_EQ(ts.op.prompts().size(), 1);
+    const QString shown = ts.op.prompts().first();
+    EXPECT_FALSE(shown.contains("Consulta Ejecutada")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("La consulta terminó sin ejecutar todos sus lotes:")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Exec. 1: IGNORADO...")) << shown.toStdString();
+    EXPECT_EQ(console.model().rows()[3].outcome, "IGNORADO...");
+    EXPECT_TRUE(db().ExisteTablaDB("mv_rec"));
+}
+
+// The grid reads the cells it shows from the row set itself; a new run replaces the rows, Salir lets them go.
+TEST_F(TorvaskTest, ALargeResultIsShownReplacedAndGivenBack)
+{
+    Torvask console(ts.services(), db());
+    console.resize(900, 500);
+    console.show();
+    console.TxtSql->setPlainText(
+        "CREATE TABLE D (i int)\nINSERT INTO D VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)\n"
+        "CREATE TABLE BIGT (ID int)\nGO\n"
+        "INSERT INTO BIGT SELECT a.i * 1000 + b.i * 100 + c.i * 10 + d.i FROM D a, D b, D c, D d "
+        "WHERE a.i < 5\nGO\nSELECT ID, ID * 2 AS DOBLE FROM BIGT ORDER BY ID\n");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    QTableView* rows = console.GrdDatos;
+    ASSERT_TRUE(console.model().result().has_value());
+    EXPECT_EQ(console.model().result()->rowCount(), 5000);
+    ASSERT_EQ(rows->model()->rowCount(), 5000);
+    ASSERT_EQ(rows->model()->columnCount(), 2);
+    EXPECT_EQ(caption(rows, 1), "DOBLE");
+    EXPECT_EQ(cell(rows, 4999, 0), "4999");
+    EXPECT_EQ(cell(rows, 4999, 1), "9998");
+    EXPECT_EQ(rows->model()->headerData(4999, Qt::Vertical).toInt(), 5000);
+
+    console.TxtSql->setPlainText("SELECT 1 AS uno");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    ASSERT_EQ(rows->model()->rowCount(), 1);
+    ASSERT_EQ(rows->model()->columnCount(), 1);
+    EXPECT_EQ(caption(rows, 0), "uno");
+    EXPECT_EQ(cell(rows, 0, 0), "1");
+
+    console.CmdCancelar->click();
+    EXPECT_FALSE(console.model().result().has_value());
+    EXPECT_EQ(rows->model()->rowCount(), 0);
+}
+
+// The console shows values as the lookups do: Spanish words for bits, dates day first, money and decimals
+// with the scale of their column.
+TEST_F(TorvaskTest, ValuesReadAsTheLookupsShowThem)
+{
+    Torvask console(ts.services(), db());
+    console.show();
+    console.TxtSql->setPlainText(
+        "CREATE TABLE V1 (ACTIVO bit, BAJA bit, FECHA datetime, DIA datetime, IMPORTE money, "
+        "PRECIO decimal(10,2), NOMBRE varchar(10), NADA int)\n"
+        "INSERT INTO V1 VALUES (1, 0, '20261214 10:30:05.319', '20261214', 1234.5, 12.5, 'uno', NULL)\n"
+        "GO\nSELECT * FROM V1\n");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    QTableView* rows = console.GrdDatos;
+    ASSERT_EQ(rows->model()->rowCount(), 1);
+    const QStringList expected{"Verdadero", "Falso",   "14/12/2026 10:30:05", "14/12/2026",
+                               "1234.5000", "12.50", "uno",                 ""};
+    QStringList shown;
+    for (int c = 0; c < rows->model()->columnCount(); ++c)
+        shown << cell(rows, 0, c);
+    EXPECT_EQ(shown, expected);
+}
+
+// Enter presses the focused button as Space does; Tab leaves the editor for the next control.
+TEST_F(TorvaskTest, EnterPressesTheFocusedButtonAndTabLeavesTheEditor)
+{
+    Torvask console(ts.services(), db());
+    console.show();
+    console.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+    console.TxtSql->setPlainText("SELECT 1");
+    console.CmdLimpiar->setFocus();
+    QTest::keyClick(console.CmdLimpiar, Qt::Key_Return);
+    EXPECT_TRUE(console.TxtSql->toPlainText().isEmpty());
+
+    console.TxtSql->setFocus();
+    QTest::keyClick(console.TxtSql, Qt::Key_Tab);
+    EXPECT_TRUE(console.TxtSql->toPlainText().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), console.TxtResultado);
 }
 
 TEST_F(TorvaskTest, ErrorShowsInItsOwnRowOnlyAndDropRunsWhenAllowed)
@@ -56,7 +160,7 @@ TEST_F(TorvaskTest, ErrorShowsInItsOwnRowOnlyAndDropRunsWhenAllowed)
     Torvask console(ts.services(), db());
     console.TxtSql->setPlainText("SELEC 1\nGO\nCREATE TABLE C2 (a int)\nGO\ndrop table C2");
     console.ChKDrop->setChecked(true);
-    ts.op.expectMessage("La consulta termino con errores:\r\nExec. 0: ", platform::OK);
+    ts.op.expectMessage("La consulta terminó con errores:\r\nExec. 0: ", platform::OK);
     console.CmdEjecutar_Click();
     const auto& rows = console.model().rows();
     ASSERT_EQ(rows.size(), 5);
@@ -79,7 +183,7 @@ TEST_F(TorvaskTest, AFailedBatchEndsWithItsErrorInsteadOfTheSuccessText)
     ASSERT_EQ(ts.op.prompts().size(), 1);
     const QString shown = ts.op.prompts().first();
     EXPECT_FALSE(shown.contains("Consulta Ejecutada")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("La consulta termino con errores:")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("La consulta terminó con errores:")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Exec. 0: " + console.model().rows()[2].outcome)) << shown.toStdString();
     EXPECT_TRUE(shown.contains("NO_EXISTE", Qt::CaseInsensitive)) << shown.toStdString();
 }
@@ -122,8 +226,8 @@ TEST_F(TorvaskTest, ResultColumnsShowTheirTextsWholeAndSalirDropsTheRows)
         "SELECT AGENTEDERETENCIONIIBB, n FROM C3\n");
     ts.op.expectMessage("Consulta Ejecutada", platform::OK);
     console.CmdEjecutar->click();
-    QTableWidget* rows = console.GrdDatos;
-    ASSERT_EQ(rows->rowCount(), 2);
+    QTableView* rows = console.GrdDatos;
+    ASSERT_EQ(rows->model()->rowCount(), 2);
     const QFontMetrics header = rows->horizontalHeader()->fontMetrics();
     const QFontMetrics cells = rows->fontMetrics();
     EXPECT_GT(rows->columnWidth(0), header.horizontalAdvance(QStringLiteral("AGENTEDERETENCIONIIBB")));
@@ -133,7 +237,7 @@ TEST_F(TorvaskTest, ResultColumnsShowTheirTextsWholeAndSalirDropsTheRows)
 
     console.CmdCancelar->click();
     EXPECT_FALSE(console.model().result().has_value());
-    EXPECT_EQ(rows->rowCount(), 0);
+    EXPECT_EQ(rows->model()->rowCount(), 0);
     EXPECT_FALSE(console.isVisible());
 }
 

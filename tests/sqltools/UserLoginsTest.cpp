@@ -127,8 +127,8 @@ TEST_F(ConversionTest, EveryUserWithAPasswordGetsOneLoginAndASecondRunAddsNone)
     ASSERT_EQ(log.size(), 4);
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("Usuario SQL ANA: roles de servidor sysadmin,")))
         << log[0].toStdString();
-    EXPECT_EQ(log[1], QStringLiteral("Usuario LUIS sin contrasena: no se crea su login"));
-    EXPECT_EQ(log[2], QStringLiteral("Usuario VENDEDORES sin contrasena: no se crea su login"));
+    EXPECT_EQ(log[1], QStringLiteral("Usuario LUIS sin contraseña: no se crea su login"));
+    EXPECT_EQ(log[2], QStringLiteral("Usuario VENDEDORES sin contraseña: no se crea su login"));
     EXPECT_FALSE(log.join(QString()).contains(QStringLiteral("clave")));
 
     log.clear();
@@ -140,8 +140,8 @@ TEST_F(ConversionTest, EveryUserWithAPasswordGetsOneLoginAndASecondRunAddsNone)
     // Logins that are complete already get nothing and report no error; the users without a password are
     // refused again.
     EXPECT_TRUE(log[0].startsWith(QStringLiteral("Usuario SQL ANA"))) << log[0].toStdString();
-    EXPECT_EQ(log[1], QStringLiteral("Usuario LUIS sin contrasena: no se crea su login"));
-    EXPECT_EQ(log[2], QStringLiteral("Usuario VENDEDORES sin contrasena: no se crea su login"));
+    EXPECT_EQ(log[1], QStringLiteral("Usuario LUIS sin contraseña: no se crea su login"));
+    EXPECT_EQ(log[2], QStringLiteral("Usuario VENDEDORES sin contraseña: no se crea su login"));
     EXPECT_TRUE(log[3].contains(QStringLiteral("BQ_ESTADISTICAS"))) << log[3].toStdString();
     for (const QString& line : {log[0], log[3]}) {
         EXPECT_TRUE(line.contains(QStringLiteral("ya existia"))) << line.toStdString();
@@ -163,7 +163,7 @@ TEST_F(ConversionTest, APasswordOfBlanksOrControlCharactersCountsAsNone)
     EXPECT_TRUE(sqltools::ConvertirUsuariosSis_a_UsuariosSQL(session, sink, &refused));
     EXPECT_EQ(principals(), (QStringList{"ANA", "BQ_ESTADISTICAS"}));
     EXPECT_EQ(refused, (QStringList{"UNO", "TRES", "TAB", "NUL", "MEZCLA"}));
-    EXPECT_TRUE(log.contains(QStringLiteral("Usuario TAB sin contrasena: no se crea su login")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Usuario TAB sin contraseña: no se crea su login")));
 }
 
 TEST_F(ConversionTest, EmptyTableCreatesOnlyTheStatisticsLogin)

@@ -370,7 +370,7 @@ TEST_F(DriverTest, CambiarFechaStoresOnlyDates)
         setKey(QStringLiteral("01/01/2020"));
         const bool refused = !*c.stored;
         if (refused)
-            ts.op.expectMessage(QStringLiteral("no es valida"), platform::OK);
+            ts.op.expectMessage(QStringLiteral("no es válida. Escríbala como dd/mm/aaaa."), platform::OK);
         EXPECT_EQ(driver->CambiarFecha(QString::fromLatin1(c.typed)), !refused);
         EXPECT_EQ(key(), refused ? QStringLiteral("01/01/2020") : QString::fromLatin1(c.stored));
     }

@@ -103,7 +103,7 @@ TEST_F(EndOfRunTasksTest, CatalogueTablesAreCreatedFromTheirScriptsWithTheirLogL
                            QStringLiteral("Creando la tabla CATALOGOS_DETALLE..."),
                            QStringLiteral("No se pudo crear la tabla CATALOGOS_DETALLE (revisar "
                                           "CATALOGOS_DETALLE_CREATE.sql)."),
-                           QStringLiteral("FALTA la tabla CATALOGOS_OFERTAS_PROCESADAS y no se encontro "
+                           QStringLiteral("FALTA la tabla CATALOGOS_OFERTAS_PROCESADAS y no se encontró "
                                           "CATALOGOS_OFERTAS_PROCESADAS_CREATE.sql junto al programa.")}));
     EXPECT_EQ(scriptsRun, 2);
 

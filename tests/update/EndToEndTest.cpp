@@ -152,7 +152,7 @@ TEST(EndToEnd, FromTheEmptyKeyEveryColumnLandsAndASecondRunWritesNothing)
     // The demo's two users have no password: each is left without a login and counted.
     for (const char* user : {"SUPERVISOR", "ADMINISTRADORES"})
         EXPECT_TRUE(first.out.contains(
-            QStringLiteral("Usuario %1 sin contrasena: no se crea su login").arg(QLatin1String(user))))
+            QStringLiteral("Usuario %1 sin contraseña: no se crea su login").arg(QLatin1String(user))))
             << user;
     EXPECT_EQ(summaryCount(first.out, "sentencias fallidas"), 3);
     const QStringList rows = programrun::contents(dir.path());

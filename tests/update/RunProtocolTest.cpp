@@ -404,7 +404,7 @@ TEST_F(RunProtocolDriver, EveryFailureIsLoggedCountedAndSummedUpAndTheRunEndsWit
     EXPECT_EQ(runDriver(c), update::kExitRunWithFailures);
     EXPECT_EQ(key(), kEnd);
     const QString log = driver->Text1();
-    EXPECT_TRUE(log.contains(QStringLiteral("No se encontro el script falta.sql (paso 05/11/2025)")))
+    EXPECT_TRUE(log.contains(QStringLiteral("No se encontró el script falta.sql (paso 05/11/2025)")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Error en el paso 05/11/2025: sentencia SELEC 1: (102)")))
         << log.toStdString();

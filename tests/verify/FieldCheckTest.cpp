@@ -59,6 +59,7 @@ protected:
         return
             [this](const QString& path, QWidget* window, const QString& filter, bool& drop, bool lineMode) {
                 scripts.push_back({path, window != nullptr, filter, drop, lineMode});
+                return verify::StepEnd::Ran;
             };
     }
 

@@ -1,6 +1,10 @@
 #include "sqltools/SqlFixture.h"
 
+#include "sqltools/ScriptRunner.h"
 #include "verify/VerificationRun.h"
+
+#include <QFileInfo>
+#include <QHash>
 
 using verify::VerificationOptions;
 using verify::VerificationRun;
@@ -23,13 +27,17 @@ protected:
         s.runScript = [this](const QString& path, QWidget*, const QString& filter, bool& drop,
                              bool lineMode) {
             calls << QStringLiteral("script %1|%2|%3|%4").arg(path, filter, yesNo(drop), yesNo(lineMode));
+            return scriptEnds.value(QFileInfo(path).fileName(), verify::StepEnd::Ran);
         };
         s.createIndexes = [this] { calls << QStringLiteral("indexes"); };
         s.createTable = [this] {
             calls << QStringLiteral("table");
             return tableResult;
         };
-        s.checkFields = [this] { calls << QStringLiteral("fields"); };
+        s.checkFields = [this] {
+            calls << QStringLiteral("fields");
+            return verify::StepEnd::Ran;
+        };
         return s;
     }
 
@@ -55,6 +63,7 @@ protected:
 
     QStringList calls;
     ado::Status tableResult;
+    QHash<QString, verify::StepEnd> scriptEnds; // by file name; Ran when not listed
 };
 
 TEST_F(RunTest, TickedBoxesRunTheirStepsInTheFixedOrder)
@@ -163,8 +172,53 @@ TEST_F(RunTest, FailingTableStepIsRetriedOrPassedOver)
     o.tablas = o.campos = true;
     ts.op.expectError(QStringLiteral("exists"), platform::Retry);
     ts.op.expectError(QStringLiteral("exists"), platform::Ignore);
-    ts.op.expectMessage(QStringLiteral("PROCESO FINALIZADO"), platform::OK);
-    EXPECT_EQ(run(o), VerificationRun::Outcome::Finished);
+    // Passed over, the table is still a failure: the run names it instead of saying it finished.
+    ts.op.expectMessage(QStringLiteral("El proceso terminó con errores en: Tablas."), platform::OK);
+    EXPECT_EQ(run(o), VerificationRun::Outcome::Failed);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("table"), QStringLiteral("table"), QStringLiteral("fields"),
                                   QStringLiteral("show"), QStringLiteral("hide")}));
+}
+
+// Abortar in a step stops the steps still to come, and no finished message follows; a failed step lets the
+// run go on, and the run ends by naming it instead of saying it finished.
+TEST_F(RunTest, AbortStopsWhatIsStillToComeAndAFailureIsNeverCalledFinished)
+{
+    VerificationOptions o = defaults();
+    o.vistasOn = o.indices = o.completoOn = true;
+
+    scriptEnds[QStringLiteral("vistas.sql")] = verify::StepEnd::Aborted;
+    EXPECT_EQ(run(o), VerificationRun::Outcome::Aborted);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("show"), QStringLiteral("script ") + folder() +
+                                                              QStringLiteral("vistas.sql||0|0"),
+                                  QStringLiteral("hide")}));
+    EXPECT_TRUE(ts.op.prompts().isEmpty()) << ts.op.prompts().join('|').toStdString();
+
+    calls.clear();
+    scriptEnds[QStringLiteral("vistas.sql")] = verify::StepEnd::Failed;
+    ts.op.expectMessage(QStringLiteral("El proceso terminó con errores en: Vistas."), platform::OK);
+    EXPECT_EQ(run(o), VerificationRun::Outcome::Failed);
+    EXPECT_EQ(calls.size(), 5) << calls.join('|').toStdString(); // show, vistas, indexes, complete, hide
+    for (const QString& p : ts.op.prompts())
+        EXPECT_FALSE(p.contains(QStringLiteral("FINALIZADO"))) << p.toStdString();
+}
+
+// The real runner's end as the run judges it: a missing file answered with Abortar stops the run; an object a
+// repeated run finds already there is no failure.
+TEST_F(RunTest, AMissingScriptAnsweredWithAbortStopsTheRunBeforeTheIndexes)
+{
+    VerificationOptions o = defaults();
+    o.procesos = o.indices = true;
+    verify::VerificationSeams s;
+    bool indexes = false;
+    s.createIndexes = [&] { indexes = true; };
+    ts.op.expectMessage(QStringLiteral("(53) No se encontró el archivo ") + folder() + QStringLiteral("Stores.sql"),
+                        platform::Abort);
+    EXPECT_EQ(VerificationRun(session, s).run(o, nullptr), VerificationRun::Outcome::Aborted);
+    EXPECT_FALSE(indexes);
+
+    EXPECT_EQ(verify::judgeScriptRun(false, {{2714, QStringLiteral("exists"), QStringLiteral("CREATE VIEW V"), false}}),
+              verify::StepEnd::Ran);
+    EXPECT_EQ(verify::judgeScriptRun(false, {{53, QStringLiteral("No se encontró"), QString(), false}}),
+              verify::StepEnd::Failed);
+    EXPECT_EQ(verify::judgeScriptRun(true, {}), verify::StepEnd::Aborted);
 }

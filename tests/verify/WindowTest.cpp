@@ -37,10 +37,11 @@ protected:
             scripts << path;
             if (onScript)
                 onScript(window);
+            return verify::StepEnd::Ran;
         };
         s.createIndexes = [] {};
         s.createTable = [] { return ado::Status(); };
-        s.checkFields = [] {};
+        s.checkFields = [] { return verify::StepEnd::Ran; };
         return s;
     }
     QString folder() const { return session.programFolder; }

@@ -426,6 +426,18 @@ QVariant Recordset::value(int index) const
     return d->rows[d->pos].at(index);
 }
 
+QVariant Recordset::valueAt(qint64 row, int index) const
+{
+    if (!d->open || row < 0 || row >= d->live || index < 0 || index >= int(d->columns.size()))
+        return QVariant();
+    if (d->live == qint64(d->rows.size()))
+        return d->rows[size_t(row)].at(index);
+    for (qint64 p = 0, n = -1; p < qint64(d->rows.size()); ++p)
+        if (!d->deleted[p] && ++n == row)
+            return d->rows[size_t(p)].at(index);
+    return QVariant();
+}
+
 Status Recordset::setValue(const QString& name, const QVariant& value)
 {
     if (!d->open)

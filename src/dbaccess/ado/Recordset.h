@@ -83,6 +83,9 @@ public:
     ado::Fields& Fields();
     QVariant value(const QString& name) const; // null when the field is missing or there is no row
     QVariant value(int index) const;
+    // The value in the row'th row (0-based, deleted rows not counted) without moving the cursor; null when
+    // there is no such row or column. A grid reads the cells it shows this way.
+    QVariant valueAt(qint64 row, int index) const;
     Status setValue(const QString& name, const QVariant& value);
 
     int EditMode() const;

@@ -456,10 +456,10 @@ void UpdateRun::missingScript(const QString& file)
         state_.tally.missingScripts << file;
     const QString where =
         state_.passKey.isEmpty() ? QString() : QStringLiteral(" (paso ") + state_.passKey + QLatin1Char(')');
-    appendLine(QStringLiteral("No se encontro el script ") + file + where);
+    appendLine(QStringLiteral("No se encontró el script ") + file + where);
     appendErrorLog(dbaccess::errorLogLine(
         QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
-        dbaccess::errorLogPrompt(53, QStringLiteral("No se encontro el script ") + file + where), 0));
+        dbaccess::errorLogPrompt(53, QStringLiteral("No se encontró el script ") + file + where), 0));
 }
 
 void UpdateRun::scriptFailed(const QString& file, const std::vector<sqltools::ScriptFailure>& failures)

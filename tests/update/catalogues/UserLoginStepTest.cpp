@@ -23,7 +23,7 @@ TEST_F(UserLoginStep, AUserWithoutPasswordGetsNoLoginAndCountsAsAFailure)
     for (const char* user : {"LUIS", "EVA", "VENDEDORES"}) {
         EXPECT_FALSE(dialect::verifyLogin(server, QString::fromLatin1(user), QString())) << user;
         EXPECT_TRUE(lines().contains(s("Usuario ") + QString::fromLatin1(user) +
-                                     s(" sin contrasena: no se crea su login")))
+                                     s(" sin contraseña: no se crea su login")))
             << user << "\n"
             << run->Text1().toStdString();
     }
