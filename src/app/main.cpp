@@ -77,6 +77,8 @@ int main(int processArgc, char** processArgv)
     platform::ArgumentCopy arguments(processArgc, processArgv);
     int& argc = arguments.argc();
     char** argv = arguments.argv();
+    // The one secret masker, for the code below the T-SQL layer too (the automatic operator's log).
+    platform::text::installSecretMasker(&dialect::maskSecrets);
 
     const bool headless = platform::runsHeadless();
     if (headless && (argc < 2 || QByteArray(argv[1]).trimmed().isEmpty())) {
@@ -113,9 +115,8 @@ int main(int processArgc, char** processArgv)
     std::unique_ptr<platform::QtOperator> screenOperator;
     std::unique_ptr<platform::Operator> op;
     if (headless) {
-        // Prompts may quote a statement: its secrets are masked as the T-SQL layer reads them.
-        op = std::make_unique<platform::AutomaticOperator>(
-            [say](const QString& line) { say(dialect::maskSecrets(line)); });
+        // Prompts may quote a statement: the operator masks them with the masker installed above.
+        op = std::make_unique<platform::AutomaticOperator>(say);
     } else {
         screenOperator = std::make_unique<platform::QtOperator>();
         op = std::make_unique<dialogs::NoticeWindowOperator>(*screenOperator, &style);

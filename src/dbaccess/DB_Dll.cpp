@@ -143,6 +143,17 @@ QString DB_Dll::connectionErrorText() const
            QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
 }
 
+bool DB_Dll::isStatisticsDatabaseName(const QString& name) const
+{
+    static const QString fixed = QStringLiteral("BQ_ESTADISTICAS");
+    const QString n = name.trimmed();
+    return !n.isEmpty() &&
+           (n.compare(fixed, Qt::CaseInsensitive) == 0 ||
+            n.compare(services_.settings.text(QStringLiteral("Statistics"), QStringLiteral("Database"), fixed)
+                          .trimmed(),
+                      Qt::CaseInsensitive) == 0);
+}
+
 void DB_Dll::OpenServerADODB(bool PideParametrosSQL, int lCursor, const QString& ConnString, bool ValidaAdmin,
                              bool MuestraError)
 {
@@ -158,6 +169,17 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, int lCursor, const QString&
     }
     gCnn.setConnectionTimeout(3);
     gCnn.setCursorLocation(lCursor);
+    // A run there would write the business tables into the statistics database and wait on its own lock.
+    if (main_ == nullptr && isStatisticsDatabaseName(gDBName)) {
+        const QString why = QStringLiteral("'%1' es la base de estadisticas: no se abre como base de datos "
+                                           "de la empresa (@DbName).")
+                                .arg(gDBName.trimmed());
+        if (MuestraError)
+            services_.op.message(why, platform::style::OkOnly | platform::style::Critical,
+                                 QStringLiteral(" Error de Conexion a Base de Datos"), platform::OK);
+        gOpenFlag = false;
+        return;
+    }
 
     enum class Next { Retry, Leave };
     const auto onFailure = [&](const ado::Status& st) {

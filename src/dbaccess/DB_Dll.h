@@ -173,6 +173,9 @@ public:
     platform::Services& services() const { return services_; }
     // The main instance ("gBaseDatos") that texts, the error dialog and the Oracle test address.
     DB_Dll& mainInstance() const { return main_ ? *main_ : const_cast<DB_Dll&>(*this); }
+    // The statistics database's name (BQ_ESTADISTICAS, or the [Statistics] Database setting): never the
+    // main database, as the system databases are not.
+    bool isStatisticsDatabaseName(const QString& name) const;
     void setMainInstance(DB_Dll* main) { main_ = main; }
     void setApplicationUser(ApplicationUser* user) { user_ = user ? user : &ownUser_; }
     ApplicationUser& applicationUser() const { return *user_; }

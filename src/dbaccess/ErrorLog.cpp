@@ -33,11 +33,17 @@ QString errorLogPrompt(int number, const QString& description)
 
 QString errorLogLine(const QDateTime& when, const QString& routine, const QString& prompt, int answer)
 {
+    return errorLogLineOfMasked(when, routine, dialect::maskSecrets(prompt.trimmed()), answer);
+}
+
+QString errorLogLineOfMasked(const QDateTime& when, const QString& routine, const QString& maskedPrompt,
+                             int answer)
+{
     const QString routineField = routine.isNull() ? QString() : (QStringLiteral(" - ") + routine).trimmed();
     return when.toString(QStringLiteral("MM-dd-yyyy")) + QLatin1Char(' ') +
            when.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(" Rutina: ") + routineField +
-           QStringLiteral(" Mensaje ") + dialect::maskSecrets(prompt.trimmed()) +
-           QStringLiteral(" Respondio : ") + errorLogAnswerWord(answer);
+           QStringLiteral(" Mensaje ") + maskedPrompt.trimmed() + QStringLiteral(" Respondio : ") +
+           errorLogAnswerWord(answer);
 }
 
 bool appendErrorLogLine(const QString& path, const QString& line, QString* problem)

@@ -113,13 +113,17 @@ void VerificarComponentesFE(runtime::Session& session)
     }
 
     // A copy in the temporary folder, so the program folder's file is not held open; a failed copy runs
-    // the original.
-    const QString target =
-        platform::withTrailingSeparator(session.services.identity.tempFolder()) + installer;
-    QFile::remove(target);
-    const QString runPath = QFile::copy(source, target) ? target : source;
-    if (runPath == target)
-        QFile::setPermissions(target, QFile(source).permissions());
+    // the original. The copy is started, so it goes only where no other user can replace it: the user's
+    // own folder of a shared temporary folder, written without following a link.
+    QString runPath = source;
+    if (const QString folder = platform::privateErrorFolder(session.services.identity.tempFolder());
+        !folder.isEmpty()) {
+        const QString target = platform::withTrailingSeparator(folder) + installer;
+        QFile in(source);
+        if (in.open(QIODevice::ReadOnly) &&
+            platform::writeOwnerOnlyFile(target, in.readAll(), nullptr, S_IRWXU))
+            runPath = target;
+    }
 
     platform::LaunchRequest req;
     req.program = runPath;

@@ -1,6 +1,7 @@
 #include "mainwindow/StartupSequence.h"
 
 #include "dbaccess/ErrorLog.h"
+#include "dbaccess/dialect/Secrets.h"
 #include "dialogs/WindowChrome.h"
 #include "mainwindow/ModMenuIconSync.h"
 #include "mainwindow/ModPyAfipWsUpdate.h"
@@ -69,8 +70,9 @@ StartupSequence::~StartupSequence() = default;
 
 void StartupSequence::log(const QString& line) const
 {
+    // Start-up lines quote the command line and the server's errors: masked, each once, on its way out.
     if (log_)
-        log_(line);
+        log_(dialect::maskSecrets(line));
 }
 
 StartupEnd StartupSequence::run(const QString& commandLine)
@@ -149,7 +151,7 @@ void StartupSequence::syncIcons()
 
 bool StartupSequence::conectar(const QString& commandLine)
 {
-    log(QStringLiteral("start-up: connecting with \"%1\"").arg(platform::text::maskSecrets(commandLine)));
+    log(QStringLiteral("start-up: connecting with \"%1\"").arg(commandLine));
     // Both automatic modes run the update: a second one on the same database must stop before it writes. An
     // embedded database is locked before it is opened, as opening creates its file.
     const auto lockRun = [this](bool beforeOpening) {

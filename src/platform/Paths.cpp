@@ -44,24 +44,42 @@ int openRegularFile(const QString& path, int flags, mode_t createMode, struct st
     return fd;
 }
 
+namespace {
+
+// Opens a file of the running user's own for writing: never through a link, never another user's file or
+// one with a second name; left with `mode` whatever it had. Nothing is truncated before the checks.
+int openOwnedFile(const QString& path, int flags, mode_t mode, QString* problem)
+{
+    struct stat st {};
+    const int fd = openRegularFile(path, O_WRONLY | O_CREAT | flags, mode, &st, problem);
+    if (fd < 0)
+        return -1;
+    const QString name = QFileInfo(path).fileName();
+    QString why;
+    if (st.st_uid != ::geteuid())
+        why = name + QStringLiteral(" pertenece a otro usuario y no se escribe");
+    else if (st.st_nlink != 1)
+        why = name + QStringLiteral(" tiene mas de un nombre (enlace) y no se escribe");
+    else if ((st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)
+        why = systemReason(errno);
+    else
+        return fd;
+    ::close(fd);
+    if (problem)
+        *problem = why;
+    return -1;
+}
+
+} // namespace
+
 bool openOwnerOnlyForAppend(QFile& file, QString* problem)
 {
     QString why;
-    struct stat st {};
-    const int fd =
-        openRegularFile(file.fileName(), O_WRONLY | O_APPEND | O_CREAT, S_IRUSR | S_IWUSR, &st, &why);
+    const int fd = openOwnedFile(file.fileName(), O_APPEND, S_IRUSR | S_IWUSR, &why);
     if (fd >= 0) {
-        const QString name = QFileInfo(file.fileName()).fileName();
-        if (st.st_uid != ::geteuid())
-            why = name + QStringLiteral(" pertenece a otro usuario y no se escribe");
-        else if (st.st_nlink != 1)
-            why = name + QStringLiteral(" tiene mas de un nombre (enlace) y no se escribe");
-        else if ((st.st_mode & 07777) != (S_IRUSR | S_IWUSR) && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-            why = systemReason(errno);
-        else if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+        if (file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
             return true;
-        else
-            why = file.errorString();
+        why = file.errorString();
         ::close(fd);
     }
     if (problem)
@@ -69,13 +87,44 @@ bool openOwnerOnlyForAppend(QFile& file, QString* problem)
     return false;
 }
 
+bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* problem, mode_t mode)
+{
+    QString why;
+    const int fd = openOwnedFile(path, 0, mode, &why);
+    if (fd < 0) {
+        if (problem)
+            *problem = why;
+        return false;
+    }
+    bool ok = ::ftruncate(fd, 0) == 0;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    if (!ok && problem)
+        *problem = systemReason(errno);
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
 QString privateErrorFolder(const QString& folder, QString* problem)
 {
     struct stat st {};
     const QByteArray native = QFile::encodeName(folder);
-    if (::stat(native.constData(), &st) != 0 || !(st.st_mode & S_IWOTH))
+    if (::stat(native.constData(), &st) != 0 || !(st.st_mode & (S_IWGRP | S_IWOTH)))
         return folder;
-    // A folder everybody writes into: another user could put a link or a file of theirs under our names.
+    // A folder other users write into: they could put a link or a file of theirs under our names. Without
+    // the sticky bit anyone may also rename or remove what is ours there, our own folder included.
+    if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) {
+        if (problem)
+            *problem = QStringLiteral("la carpeta ") + folder +
+                       QStringLiteral(" la puede cambiar cualquier usuario (sin el bit sticky): no se usa "
+                                      "para archivos privados");
+        return {};
+    }
     const QString own = withTrailingSeparator(folder) + QStringLiteral("actualizador-") +
                         QString::number(qulonglong(::geteuid()));
     const QByteArray ownNative = QFile::encodeName(own);
@@ -101,16 +150,59 @@ mode_t dataFileMode(bool sharedWithGroup)
     return sharedWithGroup ? S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP : S_IRUSR | S_IWUSR;
 }
 
+bool checkDataFile(const QString& path, bool sharedWithGroup, QString* problem)
+{
+    const QFileInfo info(path);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0 ||
+        !(folder.st_mode & (S_IWGRP | S_IWOTH)))
+        return true;
+    const auto refuse = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return false;
+    };
+    // Anyone could rename a database away there and put another file, or a link, in its place.
+    if ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX))
+        return refuse(
+            QStringLiteral("la carpeta ") + info.absolutePath() +
+            QStringLiteral(" la puede cambiar cualquier usuario (sin el bit sticky): no se usa para "
+                           "las bases de datos"));
+    // The database and the files SQLite keeps beside it, which it opens by name too.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString file = path + QLatin1String(suffix);
+        const QString name = info.fileName() + QLatin1String(suffix);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode))
+            return refuse(name + QStringLiteral(" es un enlace simbolico y no se sigue"));
+        if (!S_ISREG(st.st_mode))
+            return refuse(name + QStringLiteral(" no es un archivo comun"));
+        if (st.st_nlink != 1)
+            return refuse(name + QStringLiteral(" tiene mas de un nombre (enlace) y no se abre"));
+        // Where the installation shares its files with a group, a member's file of the folder's group is
+        // one of the installation's.
+        if (st.st_uid != ::geteuid() && !(sharedWithGroup && st.st_gid == folder.st_gid))
+            return refuse(name + QStringLiteral(" pertenece a otro usuario y no se abre"));
+    }
+    return true;
+}
+
 bool createDataFile(const QString& path, bool sharedWithGroup, QString* problem, bool* created)
 {
     if (created)
         *created = false;
     const mode_t mode = dataFileMode(sharedWithGroup);
+    if (!checkDataFile(path, sharedWithGroup, problem))
+        return false;
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
+        // A file that is there (a link included: O_EXCL never follows one) is checked at every open; one
+        // put there since the check above, again.
         if (errno == EEXIST)
-            return true;
+            return checkDataFile(path, sharedWithGroup, problem);
         if (problem)
             *problem = systemReason(errno);
         return false;

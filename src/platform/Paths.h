@@ -29,18 +29,31 @@ int openRegularFile(const QString& path, int flags, mode_t createMode, struct st
 // file of another user, or with more than one link, is refused. A file it creates, or one of the user's
 // with a wider mode, is left readable and writable by its owner only. False and *problem otherwise.
 bool openOwnerOnlyForAppend(QFile& file, QString* problem = nullptr);
+// Replaces the content of a file of the program's own (a list, a script it hands to a tool, a copy it runs)
+// under the same rules, leaving it with `mode`. False and *problem otherwise; nothing is written then.
+bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* problem = nullptr,
+                        mode_t mode = S_IRUSR | S_IWUSR);
 
-// The folder error files go to in `folder`: the folder itself, unless any user may write into it (a shared
-// temporary folder); then "actualizador-<uid>" inside it, created 0700 and taken only when it is a folder,
-// not a link, of the running user that nobody else may enter. Empty and *problem otherwise.
+// The folder the program's private files (error files, lists, scripts and copies it writes) go to in
+// `folder`: the folder itself, unless other users may write into it (a shared temporary or data folder, group
+// or world); then "actualizador-<uid>" inside it, created 0700 and taken only when it is a folder, not a
+// link, of the running user that nobody else may enter. A world-writable folder without the sticky bit, where
+// anyone could rename that folder away, is not used. Empty and *problem otherwise: nothing is written.
 QString privateErrorFolder(const QString& folder, QString* problem = nullptr);
 
 // The mode of the files the program creates for its data (databases and their journals, the server
 // catalogue, the lock file): the owner's only, or the group's too where an installation shares them.
 mode_t dataFileMode(bool sharedWithGroup);
+// Whether the existing data file `path` (a database, the lock file) may be opened: in a folder other users
+// may write into, neither it nor its -journal, -wal or -shm file may be a link, anything but a regular file
+// with one name, or another user's (with sharedWithGroup, a file of the folder's group is the
+// installation's); and a world-writable folder without the sticky bit is not used at all. False and
+// *problem, naming the file, otherwise.
+bool checkDataFile(const QString& path, bool sharedWithGroup, QString* problem = nullptr);
 // Creates `path` empty with dataFileMode whatever the umask (SQLite gives its journal, WAL and shm files
-// the mode of their database), unless it exists: a file that exists keeps its mode. A link is not followed.
-// False and *problem when it cannot be created; *created says whether this call made it.
+// the mode of their database), unless it exists: a file that exists keeps its mode, and is checked by
+// checkDataFile, at every open. A link is not followed. False and *problem when it cannot be created or
+// is refused; *created says whether this call made it.
 bool createDataFile(const QString& path, bool sharedWithGroup, QString* problem = nullptr,
                     bool* created = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+
 #include <vector>
 
 namespace platform::text {
@@ -139,43 +141,37 @@ std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype fr
 
 namespace {
 
-// Parameter-string passwords, by the readers' own rule.
-QString maskParameterPasswords(const QString& text)
+// Words that may name a secret; a masker that is not installed yet hides what follows the first of them.
+const QRegularExpression kMayNameASecret(QStringLiteral("pass|pwd|secret|identified|login|cmdshell|jobstep"),
+                                         QRegularExpression::CaseInsensitiveOption);
+
+QString hideAfterFirstSecretWord(const QString& text)
 {
-    QString out;
-    qsizetype copied = 0;
-    for (auto item = nextParameterItem(text); item; item = nextParameterItem(text, item->at + 1)) {
-        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive) || item->valueTo <= copied)
-            continue;
-        // A value inside one masked already only stretches the mask.
-        if (item->valueFrom >= copied) {
-            out += QStringView(text).mid(copied, item->valueFrom - copied);
-            out += QStringLiteral("***");
-        }
-        copied = item->valueTo;
-    }
-    if (copied == 0)
+    const QRegularExpressionMatch m = kMayNameASecret.match(text);
+    if (!m.hasMatch())
         return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    // The word and what joins it to its value ("=", "->", ": ") stay, so the line still says what was hidden.
+    qsizetype at = m.capturedEnd();
+    while (at < text.size() && (text.at(at).isLetterOrNumber() || text.at(at) == QLatin1Char('_')))
+        ++at;
+    while (at < text.size() && QStringView(u" =->:").contains(text.at(at)))
+        ++at;
+    return text.left(at) + QStringLiteral("***");
 }
+
+std::atomic<SecretMasker> installedMasker{nullptr};
 
 } // namespace
 
+void installSecretMasker(SecretMasker masker)
+{
+    installedMasker.store(masker);
+}
+
 QString maskSecrets(const QString& text)
 {
-    static const QRegularExpression hint(QStringLiteral("pass|pwd"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (!text.contains(hint))
-        return text;
-    // Connection texts' keys; a literal that the statement masking hid already stays as it is.
-    static const QRegularExpression key(
-        QStringLiteral("\\b((?:password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*')"
-                       "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = maskParameterPasswords(text);
-    out.replace(key, QStringLiteral("\\1***"));
-    return out;
+    const SecretMasker masker = installedMasker.load();
+    return masker ? masker(text) : hideAfterFirstSecretWord(text);
 }
 
 int wordCount(const QString& text)

@@ -48,9 +48,12 @@ struct ParameterItem {
 // user's value runs up to ";", and "@Password" is an item of its own.
 std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from = 0);
 
-// Secrets shown as "***": the value of every parameter-string tag whose name holds "Password", and
-// "Password=" and "PWD=" of connection texts. The T-SQL layer's dialect::maskSecrets adds the statements'
-// secrets and calls this; layers above it call that one.
+// Secrets shown as "***". There is one masker, the T-SQL layer's (dialect::maskSecrets: statements read on
+// their tokens, parameter strings, connection texts); it sits above this folder, so start-up installs it
+// here for the code of this folder (the automatic operator's log). Until it is installed, a text that may
+// hold a secret is cut after the first word that may name one. Layers above the dialect call it directly.
+using SecretMasker = QString (*)(const QString&);
+void installSecretMasker(SecretMasker masker);
 QString maskSecrets(const QString& text);
 
 // Number of blank-separated words.

@@ -147,15 +147,21 @@ void RegistraIngresoTarea(runtime::Session& session, const QString& Formulario)
 
 void PreparaLogErrores(runtime::Session& session)
 {
-    QString path = platform::withTrailingSeparator(session.programFolder) + QStringLiteral("BQERR.LOG");
-    QFile f(path);
-    if (platform::openOwnerOnlyForAppend(f))
-        f.close();
-    else if (const QString own = platform::privateErrorFolder(session.env(QStringLiteral("TEMP")));
-             !own.isEmpty())
-        path = platform::withTrailingSeparator(own) + QStringLiteral("BQERR.LOG");
-    else
-        path.clear(); // nowhere safe: nothing is written
+    // The program's folder, or the temporary one, each only as a private folder where others write into it.
+    QString temp = session.env(QStringLiteral("TEMP")).trimmed();
+    if (temp.isEmpty())
+        temp = session.services.identity.tempFolder();
+    QString path; // nowhere safe: nothing is written
+    for (const QString& folder : {session.programFolder, temp}) {
+        const QString own = platform::privateErrorFolder(folder);
+        if (own.isEmpty())
+            continue;
+        QFile f(platform::withTrailingSeparator(own) + QStringLiteral("BQERR.LOG"));
+        if (platform::openOwnerOnlyForAppend(f)) {
+            path = f.fileName();
+            break;
+        }
+    }
     session.gArchivoLogLibreria = path;
 }
 

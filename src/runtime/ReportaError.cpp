@@ -55,9 +55,9 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
                               : platform::defaultAnswerOf(buttons);
     const int answer = session.op().message(platform::MessageRequest{shown, buttons, title, automatic});
 
-    dbaccess::appendErrorLogLine(logPath, dbaccess::errorLogLine(QDateTime::currentDateTime(),
-                                                                 routine.isEmpty() ? QString() : routine,
-                                                                 prompt, answer));
+    dbaccess::appendErrorLogLine(
+        logPath, dbaccess::errorLogLineOfMasked(QDateTime::currentDateTime(),
+                                                routine.isEmpty() ? QString() : routine, prompt, answer));
     return answer;
 }
 

@@ -50,6 +50,9 @@ QString supervisorCode(const platform::Settings& settings)
 struct ScriptRunner::Run {
     QString path;
     std::unique_ptr<QFile> errors;
+    bool errorFolderSafe = false; // the error file may be made, at the first error to write
+    bool errorFileTried = false;
+    QString errorFileProblem; // why no error file is written
     StatusBox* box = nullptr;
     bool confidential = false;
     bool showErrors = true;
@@ -112,21 +115,12 @@ bool ScriptRunner::openErrorFile(Run& run)
     QString folder = session_.env(QStringLiteral("TEMP")).trimmed();
     if (folder.isEmpty())
         folder = session_.services.identity.tempFolder();
-    for (;;) {
-        QString problem;
-        const QString own = platform::privateErrorFolder(folder, &problem);
-        errorFile_ = scriptErrorFilePath(own.isEmpty() ? folder : own, clock_().time());
-        auto file = std::make_unique<QFile>(errorFile_);
-        if (!own.isEmpty() && platform::openOwnerOnlyForAppend(*file, &problem)) {
-            run.errors = std::move(file);
-            return true;
-        }
-        const int answer = report(kPathAccess, QStringLiteral("Error de acceso a la ruta o el archivo ") +
-                                                   errorFile_ + QStringLiteral(": ") + problem);
-        if (answer == platform::Retry)
-            continue;
-        return answer == platform::Ignore;
-    }
+    const QString own = platform::privateErrorFolder(folder, &run.errorFileProblem);
+    errorFile_ = scriptErrorFilePath(own.isEmpty() ? folder : own, clock_().time());
+    // Made only when there is an error to write: a script that runs clean leaves no empty file. Without a
+    // safe folder the script still runs; the end notice says why its errors were not written.
+    run.errorFolderSafe = !own.isEmpty();
+    return true;
 }
 
 bool ScriptRunner::readScript(const QString& path, QStringList& lines)
@@ -193,6 +187,12 @@ void ScriptRunner::logFailure(Run& run, const QString& statement)
         if (isQuietError(e.NativeError))
             continue;
         logged_ = true;
+        if (!run.errors && run.errorFolderSafe && !run.errorFileTried) {
+            run.errorFileTried = true;
+            auto file = std::make_unique<QFile>(errorFile_);
+            if (platform::openOwnerOnlyForAppend(*file, &run.errorFileProblem))
+                run.errors = std::move(file);
+        }
         if (!run.errors)
             return;
         run.errors->write(platform::toWindows1252(
@@ -378,6 +378,11 @@ void ScriptRunner::finish(Run& run)
         run.errors->close();
     if (!logged_ || session_.automaticMode())
         return;
+    if (!run.errors) {
+        failureNotice(QStringLiteral("Se detectaron errores; no se escribe el archivo de errores ") +
+                      errorFile_ + QStringLiteral(": ") + run.errorFileProblem);
+        return;
+    }
     const QString text = QStringLiteral("Se detectaron errores, consulte el archivo ") + errorFile_;
     if (options_.noticesAsMessages)
         session_.op().message(text, platform::style::OkOnly, QString(), platform::OK);

@@ -437,25 +437,26 @@ bool CreateDatabaseBQ(runtime::Session& session, const QString& server, const QS
     QString temp = session.env(QStringLiteral("TEMP")).trimmed();
     if (temp.isEmpty())
         temp = session.services.identity.tempFolder();
-    const QString path = platform::withTrailingSeparator(temp) + QStringLiteral("CDB7.SQL");
 
     const QStringList lines =
         sqltools::SqlServerAdmin::creationScript(login, database, sqltools::serverRoles(session.settings()));
     QString text;
     for (int i = 0; i < lines.size(); ++i)
         text += lines[i] + (i < 3 ? QStringLiteral("\r\r\n") : QStringLiteral("\r\n"));
+    QString path;
     for (;;) {
-        QSaveFile out(path);
-        bool ok = out.open(QIODevice::WriteOnly);
-        // Owner-only from the start, before anything is written.
-        ok = ok && out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QByteArray bytes = platform::toWindows1252(text);
-        ok = ok && out.write(bytes) == bytes.size() && out.commit();
-        if (ok)
+        // In a shared temporary folder, only in the user's own folder inside it, never through a link.
+        QString problem;
+        const QString folder = platform::privateErrorFolder(temp, &problem);
+        path = platform::withTrailingSeparator(folder.isEmpty() ? temp : folder) + QStringLiteral("CDB7.SQL");
+        if (!folder.isEmpty() && platform::writeOwnerOnlyFile(path, platform::toWindows1252(text), &problem))
             break;
         const auto next = sqltools::reportError(
             session,
-            ado::Status::fail(75, QStringLiteral("Error de acceso a la ruta o el archivo: ") + path, routine),
+            ado::Status::fail(75,
+                              QStringLiteral("Error de acceso a la ruta o el archivo: ") + path +
+                                  QStringLiteral(" (") + problem + QLatin1Char(')'),
+                              routine),
             routine);
         if (!next)
             return false;

@@ -188,3 +188,74 @@ TEST_F(SharedFolder, FilesAndFoldersAnotherUserPlantedAreRefused)
     EXPECT_TRUE(platform::privateErrorFolder(shared, &problem).isEmpty());
     EXPECT_TRUE(problem.contains(own)) << problem.toStdString();
 }
+
+TEST_F(SharedFolder, AFolderOthersMayWriteIntoHoldsPrivateFilesOnlyInTheUsersOwnFolder)
+{
+    struct Case {
+        mode_t mode;
+        bool usable; // a private folder can be had in it
+    };
+    const Case cases[] = {
+        {02770, true}, // a group's temporary folder
+        {0775, true},  // group-writable, no set-group bit
+        {01777, true}, // /tmp
+        {0777, false}, // anyone may rename our folder away
+        {0757, false},
+    };
+    for (const Case& c : cases) {
+        QDir(own).removeRecursively();
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
+        QString problem;
+        const QString got = platform::privateErrorFolder(shared, &problem);
+        if (c.usable) {
+            EXPECT_EQ(got, own) << std::oct << c.mode << " " << problem.toStdString();
+        } else {
+            EXPECT_TRUE(got.isEmpty()) << std::oct << c.mode;
+            EXPECT_TRUE(problem.contains(QStringLiteral("sticky"))) << problem.toStdString();
+        }
+    }
+}
+
+TEST_F(SharedFolder, AFileTheProgramReplacesIsNeverWrittenThroughALinkOrASecondName)
+{
+    const QString target = dir.filePath(QStringLiteral("destino"));
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("intacto");
+    t.close();
+    const QString list = shared + QStringLiteral("/ScriptsFaltantes.txt");
+    QString problem;
+
+    ASSERT_TRUE(QFile::link(target, list));
+    EXPECT_FALSE(platform::writeOwnerOnlyFile(list, "lista", &problem));
+    EXPECT_TRUE(problem.contains(QStringLiteral("enlace simbolico"))) << problem.toStdString();
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(list).constData()), 0);
+    EXPECT_FALSE(platform::writeOwnerOnlyFile(list, "lista", &problem));
+    EXPECT_TRUE(problem.contains(QStringLiteral("mas de un nombre"))) << problem.toStdString();
+    EXPECT_EQ(contentOf(target), QByteArray("intacto"));
+    ASSERT_TRUE(QFile::remove(list));
+
+    // A file of its own is made with the mode asked for whatever the umask, and replaced whole.
+    const mode_t before = ::umask(0);
+    EXPECT_TRUE(platform::writeOwnerOnlyFile(list, "una lista larga"));
+    ::umask(before);
+    EXPECT_EQ(modeOf(list), mode_t(0600));
+    EXPECT_TRUE(platform::writeOwnerOnlyFile(list, "corta"));
+    EXPECT_EQ(contentOf(list), QByteArray("corta"));
+    const QString copy = shared + QStringLiteral("/instalador");
+    EXPECT_TRUE(platform::writeOwnerOnlyFile(copy, "#!/bin/sh\n", nullptr, 0700));
+    EXPECT_EQ(modeOf(copy), mode_t(0700));
+}
+
+TEST_F(SharedFolder, AnotherUsersFileIsNeverReplaced)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "acting as a second user needs root (setpriv)";
+    const QString planted = shared + QStringLiteral("/CDB7.SQL");
+    ASSERT_TRUE(asOtherUser(QStringLiteral("umask 0; echo ajeno > %1").arg(planted)));
+    QString problem;
+    EXPECT_FALSE(platform::writeOwnerOnlyFile(planted, "script", &problem));
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_EQ(contentOf(planted), QByteArray("ajeno\n"));
+}

@@ -64,22 +64,15 @@ TEST(Text, WordCount)
     EXPECT_EQ(wordCount("uno dos\ttres\r\ncuatro"), 4);
 }
 
-TEST(Text, MaskSecrets)
+// The one masker lives above this folder and is installed at start-up; until then a text that may hold a
+// secret is cut after the word that names it.
+TEST(Text, MaskSecretsGoesThroughTheInstalledMasker)
 {
-    struct Case {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"@Server=srv;@Usuario=sa;@Password=abc;@DbName=X;",
-         "@Server=srv;@Usuario=sa;@Password=***;@DbName=X;"},
-        {"Provider=SQLOLEDB;User ID=sa;Password = s e;Connect Timeout=5;",
-         "Provider=SQLOLEDB;User ID=sa;Password = ***;Connect Timeout=5;"},
-        {"DRIVER={FreeTDS};UID=sa;PWD={a;b}", "DRIVER={FreeTDS};UID=sa;PWD=***"},
-        {"pwd='x;y';Data Source=z", "pwd=***;Data Source=z"},
-        {"UserPassword=keep", "UserPassword=keep"},
-        {"no secrets here", "no secrets here"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    EXPECT_EQ(maskSecrets("No se pudo abrir User ID=sa;Password=s3cret;x"),
+              "No se pudo abrir User ID=sa;Password=***");
+    EXPECT_EQ(maskSecrets("nada que ocultar"), "nada que ocultar");
+    installSecretMasker([](const QString& text) { return QStringLiteral("<") + text + QStringLiteral(">"); });
+    EXPECT_EQ(maskSecrets("Password=x"), "<Password=x>");
+    installSecretMasker(nullptr);
+    EXPECT_EQ(maskSecrets("@Password=abc;"), "@Password=***");
 }

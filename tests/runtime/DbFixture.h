@@ -39,6 +39,8 @@ protected:
     void createStatistics(const QStringList& statements = {})
     {
         dbaccess::DB_Dll bq(session.services);
+        // A second instance, as the program's own statistics connection: the main one refuses that name.
+        bq.setMainInstance(&session.gBaseDatos());
         openStatistics(bq);
         for (const QString& sql : statements)
             exec(bq, sql);

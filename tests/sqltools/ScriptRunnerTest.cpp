@@ -50,7 +50,8 @@ TEST_F(ScriptRunnerTest, ObjectCreatedLaterInTheFileIsUsedOnALaterPassWithoutDup
     EXPECT_EQ(count("T2"), 1);
     EXPECT_FALSE(runner.loggedErrors());
     EXPECT_EQ(runner.errorFilePath(), env["TEMP"] + "/Script957.TXT");
-    EXPECT_EQ(readFile(runner.errorFilePath()), "");
+    // A script that runs clean leaves no empty error file.
+    EXPECT_FALSE(QFileInfo::exists(runner.errorFilePath()));
 }
 
 TEST_F(ScriptRunnerTest, SyntaxErrorIsWrittenInTheRecordLayoutAndAnnounced)
@@ -149,7 +150,9 @@ TEST_F(ScriptRunnerTest, MissingScriptGoesToTheErrorReporterNamingTheFile)
     const QString path = ts.dir().file("nada.sql");
     runner.Ejecutar(path, nullptr, {}, drop, false);
     EXPECT_EQ(runner.executedStatements(), 0);
-    EXPECT_TRUE(QFileInfo::exists(runner.errorFilePath()));
+    // Nothing was written to it, so it was not made.
+    EXPECT_FALSE(runner.errorFilePath().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(runner.errorFilePath()));
 }
 
 TEST_F(ScriptRunnerTest, EmptyPathDoesNothing)

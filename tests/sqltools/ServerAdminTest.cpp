@@ -3,10 +3,14 @@
 
 #include "sqltools/ServerAdmin.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using sqltools::OracleAdmin;
 using sqltools::SqlServerAdmin;
@@ -228,6 +232,47 @@ TEST_F(CreateDatabaseTest, WithoutTempTheScriptGoesToTheIdentitysFolder)
     ModGlobal::CreateDatabaseBQ(session, QStringLiteral("sqlite"), QStringLiteral("BQ_ESTADISTICAS"),
                                 QStringLiteral("QX_PLANTIGRADOS"), database);
     EXPECT_TRUE(QFileInfo::exists(ts.identity.tempFolder() + QStringLiteral("/CDB7.SQL")));
+}
+
+// In a temporary folder other users write into, the script goes to the user's own folder inside it, and a
+// link planted under its name there is left alone; with no safe folder, nothing is written anywhere.
+TEST_F(CreateDatabaseTest, InASharedTemporaryFolderTheScriptIsWrittenOnlyInTheUsersOwnFolder)
+{
+    writeFullScript();
+    const QString temp = env.value(QStringLiteral("TEMP"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 02770), 0);
+    const QString victim = ts.dir().file(QStringLiteral("victima"));
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("intacto");
+    v.close();
+    ASSERT_TRUE(QFile::link(victim, cdb7()));
+    const QString own = temp + QStringLiteral("/actualizador-") + QString::number(qulonglong(::geteuid()));
+
+    QString database = QStringLiteral("BQ_ESTADISTICAS");
+    ModGlobal::CreateDatabaseBQ(session, QStringLiteral("sqlite"), QStringLiteral("BQ_ESTADISTICAS"),
+                                QStringLiteral("QX_PLANTIGRADOS"), database);
+    QFile script(own + QStringLiteral("/CDB7.SQL"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(script.readAll().startsWith("Create Database BQ_ESTADISTICAS"));
+    EXPECT_EQ(QFileInfo(script.fileName()).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                              QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+    // The user's folder blocked by a file of that name: the operator is told, and nothing is written.
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    QFile block(own);
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+    block.close();
+    ts.op.expectMessage(QStringLiteral("CDB7.SQL"), platform::Abort);
+    database = QStringLiteral("BQ_ESTADISTICAS");
+    EXPECT_FALSE(ModGlobal::CreateDatabaseBQ(session, QStringLiteral("sqlite"),
+                                             QStringLiteral("BQ_ESTADISTICAS"),
+                                             QStringLiteral("QX_PLANTIGRADOS"), database));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath(QStringLiteral("CDB7.SQL"))));
+    QFile check(victim);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("intacto"));
 }
 
 TEST_F(CreateDatabaseTest, DatabaseNameThatIsNoPlainNameIsBracketed)

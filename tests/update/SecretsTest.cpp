@@ -1,6 +1,7 @@
 #include "dbaccess/dialect/Lexer.h"
 #include "runtime/DbFixture.h"
 #include "runtime/ReportaError.h"
+#include "sqltools/ScriptText.h"
 #include "support/SecretForms.h"
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
@@ -8,6 +9,9 @@
 
 #include <QDirIterator>
 #include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace catalogues;
 using namespace catalogues::forms;
@@ -168,4 +172,130 @@ TEST(SecretsInLogLines, NoPaddingBeforeAPasswordLetsPartOfItThroughTheCut)
                 QString::fromUtf8(form.sql));
             ASSERT_FALSE(holdsASecret(line)) << form.name << " " << padding << ": " << line.toStdString();
         }
+}
+
+// A failure's line is put together from the statement and the error's text, each masked on its own: the
+// error's number and the server's words outside literals stay, and so does the statement's shape. A value
+// of a password column that an error quotes is masked too.
+TEST_F(SecretsInFailures, AFailedLineKeepsTheErrorNumberTheServersWordsAndTheStatementsShape)
+{
+    exec(QStringLiteral("CREATE TABLE T_USR (Nombre varchar(20), Password varchar(20))"));
+    exec(QStringLiteral("INSERT INTO T_USR (Nombre, Password) VALUES ('ANA', 'Zq71Kpw')"));
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025",
+                    {sql("EXEC sp_addlogin 'SUPERVISOR','Zq70Kpw'"),
+                     sql("SELECT CAST(Password AS int) FROM T_USR")}),
+               step("07/11/2025", "10/10/2026", {})};
+    update::UpdateDriver driver(session);
+    driver.driverSteps = &c;
+    QStringList out;
+    driver.logSink = [&out](const QString& line) { out << line; };
+    EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
+    const QString log = out.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "sentencia EXEC sp_addlogin '***','***': (15025) The server principal '***' already exists.")))
+        << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("sentencia SELECT CAST(Password AS int) FROM T_USR: (245) Conversion "
+                                    "failed when converting the varchar value '***' to data type int.")))
+        << log.toStdString();
+    EXPECT_FALSE(holdsASecret(log)) << log.toStdString();
+    const QString errorLog = readText(ModGlobal::ArchivoLogErrores(session));
+    EXPECT_TRUE(errorLog.contains(QStringLiteral("(15025) The server principal '***' already exists.")))
+        << errorLog.toStdString();
+    EXPECT_TRUE(errorLog.contains(QStringLiteral("(245) Conversion failed"))) << errorLog.toStdString();
+    EXPECT_FALSE(holdsASecret(errorLog)) << errorLog.toStdString();
+}
+
+// Every file a run writes in a temporary folder other users write into (a group's, here) goes to the
+// user's own folder inside it: the links a group member planted under those names there are left alone,
+// and nothing else is written in the shared folder. With no safe folder left, nothing is written at all,
+// not in the current folder either, and the run says so and goes on.
+TEST_F(SecretsInFailures, NoFileOfARunIsWrittenThroughALinkPlantedInASharedTemporaryFolder)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 02770), 0);
+    const QString victim = ts.dir().path() + QStringLiteral("/victima");
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("intacto");
+    v.close();
+    // The names the run writes there: the error log, the list of missing scripts, and the script error
+    // file, named after the time of the failure (every second of the next minutes).
+    QStringList names = {QStringLiteral("BQERR.LOG"), QStringLiteral("ScriptsFaltantes.txt")};
+    const QTime now = QTime::currentTime();
+    for (int s = 0; s < 300; ++s)
+        names << QFileInfo(sqltools::scriptErrorFilePath(temp, now.addSecs(s))).fileName();
+    for (const QString& name : names)
+        ASSERT_TRUE(QFile::link(victim, temp + QLatin1Char('/') + name)) << name.toStdString();
+    const QStringList planted = QDir(temp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    QFile file(session.programFolder + QStringLiteral("falla.sql"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SELEC 1\r\nGO\r\n");
+    file.close();
+    const auto runOnce = [&] {
+        Catalogue c = update::stepsFrom2024();
+        c.steps = {step("05/11/2025", "07/11/2025",
+                        {script("falla.sql"), script("falta.sql"), sql("SELECT * FROM NoExisteTabla")}),
+                   step("07/11/2025", "10/10/2026", {})};
+        update::UpdateDriver driver(session);
+        driver.driverSteps = &c;
+        QStringList out;
+        driver.logSink = [&out](const QString& line) { out << line; };
+        EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
+        storeUpdateKey(QStringLiteral("05/11/2025"));
+        return out.join(QLatin1Char('\n'));
+    };
+    const QString log = runOnce();
+    const QString own = temp + QStringLiteral("/actualizador-") + QString::number(qulonglong(::geteuid()));
+    QStringList expected = planted + QStringList{QFileInfo(own).fileName()};
+    expected.sort();
+    QStringList found = QDir(temp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found, expected) << log.toStdString();
+    EXPECT_TRUE(readText(own + QStringLiteral("/BQERR.LOG")).contains(QStringLiteral("NoExisteTabla")));
+    EXPECT_TRUE(
+        readText(own + QStringLiteral("/ScriptsFaltantes.txt")).contains(QStringLiteral("falta.sql")));
+    EXPECT_EQ(QDir(own).entryList({QStringLiteral("Script*.TXT")}, QDir::Files | QDir::CaseSensitive).size(),
+              1);
+    for (const QString& name : QDir(own).entryList(QDir::Files))
+        EXPECT_EQ(QFileInfo(own + QLatin1Char('/') + name).permissions(),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser)
+            << name.toStdString();
+
+    // The user's folder taken by a file: nothing is written, anywhere, and the run goes on to its end.
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    QFile block(own);
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+    block.close();
+    const QStringList cwdBefore = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString blocked = runOnce();
+    EXPECT_EQ(blocked.count(QStringLiteral("No se escribe el registro de errores")), 1)
+        << blocked.toStdString();
+    EXPECT_TRUE(blocked.contains(QStringLiteral("no se guarda la lista completa"))) << blocked.toStdString();
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), cwdBefore);
+    QFile check(victim);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("intacto"));
+}
+
+// A script that runs clean leaves no error file behind.
+TEST_F(SecretsInFailures, ARunLeavesNoEmptyScriptErrorFile)
+{
+    QFile file(session.programFolder + QStringLiteral("bien.sql"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("CREATE TABLE T_BIEN (a int)\r\nGO\r\nINSERT INTO T_BIEN (a) VALUES (1)\r\nGO\r\n");
+    file.close();
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025", {script("bien.sql"), script("bien.sql")}),
+               step("07/11/2025", "10/10/2026", {})};
+    update::UpdateDriver driver(session);
+    driver.driverSteps = &c;
+    driver.VerificaCampos();
+    const QStringList left =
+        QDir(temp).entryList({QStringLiteral("Script*.TXT")}, QDir::Files | QDir::CaseSensitive);
+    EXPECT_TRUE(left.isEmpty())
+        << left.join(QLatin1Char(' ')).toStdString() << ": "
+        << (left.isEmpty() ? QString() : readText(temp + QLatin1Char('/') + left[0])).toStdString();
 }

@@ -392,6 +392,12 @@ SqlError databaseFileNotCreated(const QString& name)
                  QStringLiteral("CREATE DATABASE failed. The file for '%1' could not be created.").arg(name));
 }
 
+SqlError databaseFileRefused(const QString& name, const QString& why)
+{
+    return error(native::CannotOpenDatabase,
+                 QStringLiteral("Cannot open database \"%1\". %2").arg(name, why));
+}
+
 SqlError unknownLogin(const QString& login)
 {
     return error(native::UnknownLogin,

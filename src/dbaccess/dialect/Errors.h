@@ -23,6 +23,7 @@ constexpr int NullNotAllowed = 515;
 constexpr int ConstraintConflict = 547;
 constexpr int DatabaseMissing = 911;
 constexpr int DatabaseNotUpgraded = kDatabaseNotUpgradedNative; // 946
+constexpr int CannotOpenDatabase = 4060;
 constexpr int ObjectNotFound = 1088;
 constexpr int InvalidDefaultColumn = 1752;
 constexpr int DefaultAlreadyBound = 1781;
@@ -142,6 +143,8 @@ SqlError renameNotSupported();                           // 50000
 SqlError executeSqlParametersNotSupported();             // 50000
 SqlError databaseAlreadyExists(const QString& name);
 SqlError databaseFileNotCreated(const QString& name);
+// A database file refused where others may write (a link, another user's file): `why` names it.
+SqlError databaseFileRefused(const QString& name, const QString& why);
 SqlError unknownLogin(const QString& login);
 SqlError unknownUser(const QString& user);
 // `detail` adds the hint sp_addlogin gives; sp_defaultdb says less.

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/Secrets.h"
 
+#include "dbaccess/dialect/Keywords.h"
 #include "dbaccess/dialect/Lexer.h"
 #include "platform/Text.h"
 
@@ -8,11 +9,14 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
-// The text is cut into statements (at semicolons and at the words that begin one, outside parentheses);
-// each statement that bears a secret has its values masked; then the assignments of the variables those
-// statements were given are masked wherever they are in the text.
+// The one masker of the program. A text is looked at once for a word that may name a secret; only then is it
+// read on its tokens and cut into statements (at semicolons and at the words that begin one, outside
+// parentheses); each statement that bears a secret has its values masked; then the assignments of the
+// variables those statements were given are masked wherever they are in the text; last, parameter-string
+// passwords and connection-text keys.
 
 namespace dialect {
 
@@ -23,25 +27,11 @@ const QString kHidden = QStringLiteral("***");
 // Past this depth a literal inside a literal is masked whole.
 constexpr int kSecretNesting = 4;
 
-// A text that names none of these holds no statement secret, and is left to the plain rules.
+// A text that names none of these holds no secret: it is given back as it is.
 const QRegularExpression
-    kSecretHint(QStringLiteral("pass|pwd|login|secret|identified|approle|linked|"
-                               "openrowset|opendatasource|credential|unclosed quotation"),
+    kSecretHint(QStringLiteral("pass|pwd|login|secret|identified|approle|linked|openrowset|opendatasource|"
+                               "credential|key_source|identity_value|cmdshell|jobstep|unclosed quotation"),
                 QRegularExpression::CaseInsensitiveOption);
-
-const QSet<QString> kStatementStarts = {
-    QStringLiteral("SELECT"),   QStringLiteral("INSERT"),    QStringLiteral("UPDATE"),
-    QStringLiteral("DELETE"),   QStringLiteral("MERGE"),     QStringLiteral("CREATE"),
-    QStringLiteral("ALTER"),    QStringLiteral("DROP"),      QStringLiteral("EXEC"),
-    QStringLiteral("EXECUTE"),  QStringLiteral("DECLARE"),   QStringLiteral("SET"),
-    QStringLiteral("IF"),       QStringLiteral("ELSE"),      QStringLiteral("WHILE"),
-    QStringLiteral("BEGIN"),    QStringLiteral("END"),       QStringLiteral("PRINT"),
-    QStringLiteral("RETURN"),   QStringLiteral("GO"),        QStringLiteral("USE"),
-    QStringLiteral("GRANT"),    QStringLiteral("REVOKE"),    QStringLiteral("DENY"),
-    QStringLiteral("TRUNCATE"), QStringLiteral("RAISERROR"), QStringLiteral("THROW"),
-    QStringLiteral("OPEN"),     QStringLiteral("CLOSE"),     QStringLiteral("FETCH"),
-    QStringLiteral("BACKUP"),   QStringLiteral("RESTORE"),   QStringLiteral("DEALLOCATE"),
-};
 
 // System procedures that take a password, a secret or a connection text.
 const QSet<QString> kSecretProcedures = {
@@ -52,10 +42,34 @@ const QSet<QString> kSecretProcedures = {
     QStringLiteral("SP_ADDREMOTELOGIN"),    QStringLiteral("SP_CONTROL_DBMASTERKEY_PASSWORD"),
 };
 
-// Clause keys whose value is a secret when an "=" follows them.
-const QSet<QString> kSecretKeys = {QStringLiteral("PASSWORD"), QStringLiteral("OLD_PASSWORD"),
+// Clause keys (and column names) whose value is a secret when an "=" follows them.
+const QSet<QString> kSecretKeys = {QStringLiteral("PASSWORD"),      QStringLiteral("OLD_PASSWORD"),
                                    QStringLiteral("MEDIAPASSWORD"), QStringLiteral("SECRET"),
-                                   QStringLiteral("PWD")};
+                                   QStringLiteral("PWD"),           QStringLiteral("KEY_SOURCE"),
+                                   QStringLiteral("IDENTITY_VALUE")};
+
+// Functions whose first argument is a pass-phrase or a password.
+const QSet<QString> kSecretFunctions = {QStringLiteral("ENCRYPTBYPASSPHRASE"),
+                                        QStringLiteral("DECRYPTBYPASSPHRASE"), QStringLiteral("PWDENCRYPT"),
+                                        QStringLiteral("PWDCOMPARE")};
+
+// A password option of a command line (sqlcmd, osql and bcp -P, Windows tools' /P, -pSecret) with its value.
+const QRegularExpression kCommandPassword(QStringLiteral("(?:^|\\s)[-/][Pp](?:\\s+\\S|[^\\s])"));
+
+// A name that holds a secret: a password column, a configuration key such as SMTPPASSWORD.
+bool namesASecret(const QString& name)
+{
+    const QString upper = name.trimmed().toUpper();
+    return upper.contains(QLatin1String("PASSWORD")) || upper.contains(QLatin1String("PASSWD")) ||
+           upper.contains(QLatin1String("PWD")) || upper.contains(QLatin1String("SECRET"));
+}
+
+// A literal that is only such a name: the statement reads or writes a secret configuration key.
+bool isSecretKeyName(const QString& text)
+{
+    static const QRegularExpression oneWord(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_.]*\\s*$"));
+    return namesASecret(text) && oneWord.match(text).hasMatch();
+}
 
 // Objects whose CREATE or ALTER carries a password or a secret.
 const QSet<QString> kSecretObjects = {QStringLiteral("LOGIN"), QStringLiteral("APPLICATION"),
@@ -76,7 +90,10 @@ const QSet<QString> kNotValues = {QStringLiteral("NULL"), QStringLiteral("DEFAUL
 
 struct Masked {
     QString text;
-    QStringList hidden; // what the masks took away
+    QStringList hidden;       // what the masks took away
+    bool secret = false;      // some statement of it bears a secret
+    bool secretNames = false; // it names a password column or a secret key: what an error quotes of its
+                              // rows may be a secret
 };
 
 Masked maskText(const QString& text, int nesting);
@@ -108,11 +125,18 @@ public:
     Masked run()
     {
         findSecretLiterals();
+        findProcedureVariables();
+        bool secret = false;
         for (const auto& [from, to] : statements())
-            if (bearsSecret(from, to))
+            if (bearsSecret(from, to)) {
+                secret = true;
                 maskStatement(from, to);
+            }
         maskAssignments();
-        return {written(), hidden_};
+        const bool names = std::any_of(tokens_.begin(), tokens_.end(), [](const Token& t) {
+            return (t.isName() && namesASecret(t.text)) || (isLiteral(t) && isSecretKeyName(t.text));
+        });
+        return {written(), hidden_, secret, names};
     }
 
 private:
@@ -141,16 +165,52 @@ private:
                 nested_.insert(i, {kHidden, {t.text}});
                 continue;
             }
+            // A literal that is only a name ('sp_addlogin' given to a variable) holds no statement.
+            static const QRegularExpression oneName(QStringLiteral("^\\s*[\\w.\\[\\]]+\\s*$"));
             Masked inner = maskText(t.text, nesting_ + 1);
-            if (inner.text != t.text)
+            if ((inner.secret && !oneName.match(t.text).hasMatch()) || inner.text != t.text)
                 nested_.insert(i, std::move(inner));
         }
+    }
+
+    // Variables given the name of a password procedure: EXEC @proc 'u', 'x' calls it.
+    void findProcedureVariables()
+    {
+        for (int i = 0; i < n_; ++i) {
+            if (tokens_[i].kind != Token::Variable)
+                continue;
+            const int eq = assignmentAt(i);
+            if (eq < 0 || eq + 1 >= n_ || !isLiteral(tokens_[eq + 1]))
+                continue;
+            QString name = tokens_[eq + 1].text.trimmed();
+            name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+            name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+            Token named;
+            named.kind = Token::Quoted;
+            named.text = name;
+            if (isSecretProcedure(named))
+                procedureVariables_.insert(tokens_[i].text.toUpper());
+        }
+    }
+
+    // EXEC [@r =] @proc, the variable at i holding a password procedure's name: the name is no secret.
+    bool calledThrough(int i) const
+    {
+        return procedureVariables_.contains(tokens_[i].text.toUpper()) && !opAt(i + 1, "=") &&
+               (wordAt(i - 1, "EXEC") || wordAt(i - 1, "EXECUTE") || opAt(i - 1, "="));
+    }
+
+    // The words that begin a statement come from the layer's keyword table.
+    static bool beginsStatement(const Token& t)
+    {
+        return detail::isKeyword(
+            t, detail::Keyword(detail::EndsCondition | detail::StartsStatement | detail::BeginsStatement));
     }
 
     bool startsStatement(int i) const
     {
         const Token& t = tokens_[i];
-        if (t.kind != Token::Word || !kStatementStarts.contains(t.upper))
+        if (!beginsStatement(t))
             return false;
         if (i == 0)
             return true;
@@ -184,6 +244,7 @@ private:
 
     bool bearsSecret(int from, int to) const
     {
+        const bool writes = wordAt(from, "INSERT") || wordAt(from, "MERGE");
         for (int i = from; i < to; ++i) {
             const Token& t = tokens_[i];
             if (isSecretProcedure(t) || nested_.contains(i))
@@ -193,11 +254,26 @@ private:
                 if (name.contains(QLatin1String("PASS")) || name.contains(QLatin1String("PWD")) ||
                     name.contains(QLatin1String("SECRET")))
                     return true;
+                if (calledThrough(i))
+                    return true;
+            }
+            if (isLiteral(t) && (isSecretKeyName(t.text) || t.text.contains(kCommandPassword)))
+                return true;
+            if (t.isName()) {
+                const QString name = t.kind == Token::Word ? t.upper : t.text.toUpper();
+                // A clause key or a password column given a value: PASSWORD =, [Password] =, email_password
+                // =.
+                if ((kSecretKeys.contains(name) || namesASecret(name)) && opAt(i + 1, "="))
+                    return true;
+                // A password column written by an INSERT's column list.
+                if (writes && namesASecret(name))
+                    return true;
             }
             if (t.kind != Token::Word)
                 continue;
-            if ((kSecretKeys.contains(t.upper) && opAt(i + 1, "=")) || kRemoteSources.contains(t.upper) ||
-                (t.is("IDENTIFIED") && wordAt(i + 1, "BY")) || (t.is("BY") && wordAt(i + 1, "PASSWORD")))
+            if ((kSecretFunctions.contains(t.upper) && opAt(i + 1, "(")) ||
+                kRemoteSources.contains(t.upper) || (t.is("IDENTIFIED") && wordAt(i + 1, "BY")) ||
+                (t.is("BY") && wordAt(i + 1, "PASSWORD")))
                 return true;
             if (t.is("CREATE") || t.is("ALTER"))
                 for (int k = i + 1; k < std::min(to, i + 4); ++k)
@@ -213,6 +289,11 @@ private:
     {
         const Token& t = tokens_[i];
         if (i == from || (t.kind == Token::Word && kNotValues.contains(t.upper)) || isSecretProcedure(t))
+            return false;
+        // A clause word (WHERE, AND, FROM, ...) goes on the statement's shape, not its values.
+        if (detail::isKeyword(t, detail::Keyword(detail::EndsOperand | detail::EndsName |
+                                                 detail::EndsTableName | detail::EndsCondition |
+                                                 detail::StartsStatement | detail::BeginsStatement)))
             return false;
         if (opAt(i + 1, "=") || opAt(i + 1, "(") || opAt(i + 1, "."))
             return false;
@@ -257,7 +338,7 @@ private:
             const Token& t = tokens_[i];
             if (isLiteral(t) || t.kind == Token::Number || (t.isName() && isArgument(i, from)))
                 hideValue(i);
-            else if (t.kind == Token::Variable && !opAt(i + 1, "="))
+            else if (t.kind == Token::Variable && !opAt(i + 1, "=") && !calledThrough(i))
                 passed_.insert(t.text.toUpper());
         }
     }
@@ -348,16 +429,53 @@ private:
     const int nesting_;
     std::vector<std::optional<QString>> masks_;
     QHash<int, Masked> nested_;
-    QSet<QString> passed_; // variables given to a secret statement, upper case
+    QSet<QString> passed_;             // variables given to a secret statement, upper case
+    QSet<QString> procedureVariables_; // variables holding a password procedure's name, upper case
     QStringList hidden_;
 };
+
+// Parameter-string passwords, found as the string's readers find them.
+QString maskParameterPasswords(const QString& text)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (auto item = platform::text::nextParameterItem(text); item;
+         item = platform::text::nextParameterItem(text, item->at + 1)) {
+        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive) || item->valueTo <= copied)
+            continue;
+        // A value inside one masked already only stretches the mask.
+        if (item->valueFrom >= copied) {
+            out += QStringView(text).mid(copied, item->valueFrom - copied);
+            out += kHidden;
+        }
+        copied = item->valueTo;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// Connection texts' password keys. A value masked already (by the statement rules or an earlier masking)
+// is left as it is, so masking a masked text changes nothing; a value the statement rules masked in pieces
+// ("*** ***") becomes one mask.
+QString maskConnectionKeys(const QString& text)
+{
+    static const QRegularExpression key(
+        QStringLiteral("\\b((?:password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
+                       "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    out.replace(key, QStringLiteral("\\1***"));
+    return out;
+}
 
 Masked maskText(const QString& text, int nesting)
 {
     if (!text.contains(kSecretHint))
-        return {platform::text::maskSecrets(text), {}};
+        return {text, {}, false};
     Masked out = SecretMasker(maskUnclosedQuote(text), nesting).run();
-    out.text = platform::text::maskSecrets(out.text);
+    out.text = maskConnectionKeys(maskParameterPasswords(out.text));
     return out;
 }
 
@@ -371,8 +489,9 @@ QString maskSecrets(const QString& text)
 QString maskSecretsOf(const QString& description, const QString& statement)
 {
     QString out = maskSecrets(description);
-    const QStringList hidden = maskText(statement, 0).hidden;
-    if (hidden.isEmpty())
+    const Masked masked = maskText(statement, 0);
+    const QStringList& hidden = masked.hidden;
+    if (hidden.isEmpty() && !masked.secretNames)
         return out;
     // What the server quotes of a statement with secrets is taken for one of them.
     static const QRegularExpression quoted(QStringLiteral("'(?:[^']|'')*'?"));

@@ -4,22 +4,27 @@
 
 namespace dialect {
 
-// Secrets shown as "***", for every text that goes to a log, an error file or a screen. The text is read
+// Secrets shown as "***", for every text that goes to a log, an error file or a screen: the program's one
+// masker (start-up installs it for the code below this layer, platform::text::maskSecrets). A text naming
+// none of a few words ("pass", "pwd", "login", ...) is given back after that one look; otherwise it is read
 // with the T-SQL lexer, so comments, brackets, line breaks and missing commas change nothing:
 //  - in a statement that names a password-bearing procedure (sp_addlogin, sp_password, linked-server and
-//    application-role logins, ...) or clause (PASSWORD =, SECRET =, IDENTIFIED BY, CREATE/ALTER LOGIN,
-//    APPLICATION ROLE or CREDENTIAL, OPENROWSET/OPENDATASOURCE, a connection text with a password), every
-//    string literal, number and bare-word or bracketed argument is masked; an unterminated literal to the
-//    end of the text;
-//  - a literal that holds such a statement (sp_executesql, EXEC('...')) keeps its text, masked the same way;
+//    application-role logins, ..., or a variable holding such a name) or clause (PASSWORD =, SECRET =,
+//    KEY_SOURCE =, IDENTITY_VALUE =, IDENTIFIED BY, CREATE/ALTER LOGIN, APPLICATION ROLE or CREDENTIAL,
+//    OPENROWSET/OPENDATASOURCE, the pass-phrase and password functions, a password column given a value or
+//    named in an INSERT, a secret-named configuration key, a command text with a -P, /P or -p option, a
+//    connection text with a password), every string literal, number and bare-word or bracketed argument is
+//    masked; an unterminated literal to the end of the text;
+//  - a literal that holds such a statement (sp_executesql, EXEC('...')) is masked whole;
 //  - a variable passed in such a statement is masked where the text assigns it (DECLARE, SET, SELECT);
 //  - the "Unclosed quotation mark" message, which echoes the rest of a statement;
-//  - and whatever platform::text::maskSecrets masks (parameter strings, connection texts).
+//  - parameter-string passwords (as the string's readers find them) and connection-text password keys.
 // Masking too much is acceptable here, too little is not. A masked text masks to itself.
 QString maskSecrets(const QString& text);
 
-// An error's description masked, and also the parts of it that echo a secret of the statement it reports
-// (a server quotes the text near a syntax error: "Incorrect syntax near 'abc'.").
+// An error's description masked on its own tokens, and also the parts of it that echo a secret of the
+// statement it reports (a server quotes the text near a syntax error: "Incorrect syntax near 'abc'.") or
+// quote a row of a statement that names a password column or key (a conversion error quotes the value).
 QString maskSecretsOf(const QString& description, const QString& statement);
 
 } // namespace dialect

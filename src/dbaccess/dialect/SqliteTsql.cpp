@@ -1,9 +1,11 @@
 #include "dbaccess/dialect/SqliteTsql.h"
+
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/dialect/Translation.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -243,6 +245,9 @@ bool Engine::attach(const QStringList& names)
         const QString file = databaseFile(n);
         if (file.isEmpty())
             return fail(errors::databaseNotOnServer(n));
+        QString refused;
+        if (!platform::checkDataFile(file, context_.filesSharedWithGroup, &refused))
+            return fail(errors::databaseFileRefused(n, refused));
         // A file of an earlier build is brought up before any statement reads it.
         if (!upgradeDatabaseFile(*this, file, n))
             return false;

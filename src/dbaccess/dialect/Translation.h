@@ -4,6 +4,7 @@
 
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/Keywords.h"
 #include "dbaccess/dialect/Program.h"
 
 #include <QRegularExpression>
@@ -35,15 +36,6 @@ Step sqlStep(const QString& sql, const QStringList& attach = {});
 Step nativeStep(std::function<bool(Engine&)> f);
 // A batch of nothing but column additions becomes one step that changes the schema once.
 void joinColumnAdditions(Program& program);
-// What a pass asks of a keyword (the table is in Keywords.cpp).
-enum Keyword : unsigned {
-    EndsOperand = 1,      // ends an operand or an expression: never a column
-    EndsName = 2,         // a clause word: never a name to qualify
-    EndsTableName = 4,    // ends a table reference rather than being its alias
-    EndsCondition = 8,    // begins the statement after an IF's condition
-    StartsStatement = 16, // begins a statement of its own wherever it stands
-};
-bool isKeyword(const Token& t, Keyword role);
 bool isTextType(const QString& upperName);
 bool isTextFunction(const QString& upperName);
 // A column type written for SQLite: one or two words, an optional (n[,m]) with MAX as -1.

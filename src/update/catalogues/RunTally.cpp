@@ -9,7 +9,7 @@ QStringList RunTally::summary() const
     QStringList lines;
     // The list first: it can be long, and the counts are to stay in the last lines of the log.
     if (!missingScripts.isEmpty())
-        lines << missingScriptsLine(missingScripts, missingScriptsFile);
+        lines << missingScriptsLine(missingScripts, missingScriptsFile, missingScriptsProblem);
     lines << QStringLiteral("Resumen: pasos ejecutados %1, fechas grabadas %2, campos agregados %3, campos "
                             "omitidos (tabla inexistente) %4, scripts ejecutados %5, scripts faltantes %6, "
                             "sentencias fallidas %7")

@@ -16,7 +16,8 @@ struct RunTally {
     int statementsFailed = 0;  // statements, column additions and script batches that failed for good
     int statisticsSkipped = 0; // steps whose statistics work was left undone: no statistics database
     QStringList missingScripts;
-    QString missingScriptsFile; // holds the whole list once the run has written it
+    QString missingScriptsFile;    // holds the whole list once the run has written it
+    QString missingScriptsProblem; // why the list could not be written
 
     bool failed() const { return scriptsMissing > 0 || statementsFailed > 0 || statisticsSkipped > 0; }
     // The summary's lines for the log.

@@ -114,7 +114,11 @@ void UpdateRun::setText1(const QString& text)
 void UpdateRun::appendLine(const QString& text)
 {
     // Failed statements reach the log whole: a login statement's password must not.
-    const QString line = dialect::maskSecrets(text);
+    appendMaskedLine(dialect::maskSecrets(text));
+}
+
+void UpdateRun::appendMaskedLine(const QString& line)
+{
     text1_ += QStringLiteral("\r\n") + line;
     if (logSink)
         logSink(line);
@@ -407,14 +411,15 @@ void UpdateRun::recordFailure(const QString& what, int number, const QString& de
     ++state_.tally.statementsFailed;
     const QString where = state_.passKey.isEmpty() ? QStringLiteral("antes de la primera fecha")
                                                    : QStringLiteral("en el paso ") + state_.passKey;
-    const QString text = description.trimmed();
-    appendLine(QStringLiteral("Error ") + where + QStringLiteral(": ") + what + QStringLiteral(": (") +
-               QString::number(number) + QStringLiteral(") ") + text);
-    appendErrorLog(dbaccess::errorLogLine(QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
-                                          dbaccess::errorLogPrompt(number, text + QStringLiteral(" [") +
-                                                                               where + QStringLiteral(": ") +
-                                                                               what + QLatin1Char(']')),
-                                          0));
+    // `what` is a label or a statement masked by shortText; the error's text is masked on its own tokens.
+    const QString text = dialect::maskSecrets(description.trimmed());
+    appendMaskedLine(QStringLiteral("Error ") + where + QStringLiteral(": ") + what + QStringLiteral(": (") +
+                     QString::number(number) + QStringLiteral(") ") + text);
+    appendErrorLog(dbaccess::errorLogLineOfMasked(
+        QDateTime::currentDateTime(), QStringLiteral("VerificaCampos"),
+        dbaccess::errorLogPrompt(number, text + QStringLiteral(" [") + where + QStringLiteral(": ") + what +
+                                             QLatin1Char(']')),
+        0));
     if (unwritable)
         stopUnwritable(number, text);
 }
@@ -423,7 +428,8 @@ void UpdateRun::appendErrorLog(const QString& line)
 {
     QString problem;
     const QString path = ModGlobal::ArchivoLogErrores(session_, &problem);
-    if ((path.isEmpty() || !dbaccess::appendErrorLogLine(path, line, &problem)) && !state_.errorLogProblemShown) {
+    if ((path.isEmpty() || !dbaccess::appendErrorLogLine(path, line, &problem)) &&
+        !state_.errorLogProblemShown) {
         state_.errorLogProblemShown = true;
         appendLine(QStringLiteral("No se escribe el registro de errores ") + path + QStringLiteral(": ") +
                    problem);
@@ -646,9 +652,11 @@ void UpdateRun::loop(const Catalogue& catalogue, QString& UltimaFecha, bool&, bo
 
 void UpdateRun::keepMissingScriptsList()
 {
-    const QString path = missingScriptsFilePath(ModGlobal::ArchivoLogErrores(session_));
-    const bool written = writeMissingScripts(path, state_.tally.missingScripts);
+    QString problem;
+    const QString path = missingScriptsFilePath(ModGlobal::ArchivoLogErrores(session_, &problem));
+    const bool written = writeMissingScripts(path, state_.tally.missingScripts, &problem);
     state_.tally.missingScriptsFile = written && !state_.tally.missingScripts.isEmpty() ? path : QString();
+    state_.tally.missingScriptsProblem = written ? QString() : problem;
 }
 
 } // namespace catalogues

@@ -63,6 +63,7 @@ public:
     // The log box `Text1`: each line is appended after CR LF.
     const QString& Text1() const { return text1_; }
     void setText1(const QString& text);
+    // Masked as one text on its way in.
     void appendLine(const QString& line);
 
     // The window's side; the defaults run without a screen.
@@ -142,6 +143,9 @@ public:
     static QString shortText(const QString& sql);
 
 private:
+    // A line put together from parts each masked on its own (a statement, an error's text): masking it
+    // again as one text would take the error's number and words for the statement's values.
+    void appendMaskedLine(const QString& line);
     friend class CatalogueScope;
     void runWrapper(const QString& Archivo, const QString& Solo, bool& PermiteDrop, bool statistics);
     void writeMenuRow(const MenuRow& row);

@@ -85,3 +85,97 @@ TEST_F(EmbeddedFileModes, AnInstallationMayShareThemWithTheGroupAndAFileThatExis
     EXPECT_EQ(modeOf(old.fileName()), mode_t(0644));
     EXPECT_FALSE(QFile::exists(file("vieja.sqlite")));
 }
+
+namespace {
+
+// What opening `database` and running `statement` on it answer: empty when both work.
+QString failureOf(const ado::Environment& env, const QString& database, const QString& statement = {})
+{
+    ado::Connection c(env);
+    const ado::Status opened =
+        c.Open(QStringLiteral("Provider=SQLOLEDB;Server=sqlite;Database=%1;").arg(database));
+    if (!opened.ok())
+        return opened.description();
+    if (statement.isEmpty())
+        return {};
+    const ado::Status ran = c.Execute(statement);
+    return ran.ok() ? QString() : ran.description() + QLatin1Char(' ');
+}
+
+} // namespace
+
+// In a data folder others may write into, a database and the files SQLite keeps beside it are checked at
+// every open, not only when they are made: a link planted there is never followed.
+TEST_F(EmbeddedFileModes, InASharedDataFolderALinkInPlaceOfADatabaseFileIsRefusedAtEveryOpen)
+{
+    use("PROPIA", {QStringLiteral("CREATE TABLE T (a int)"), QStringLiteral("CREATE DATABASE OTRA")});
+    use("OTRA", {QStringLiteral("CREATE TABLE T (a int)")});
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 01777), 0);
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victima"));
+    QFile v(victim);
+    ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+    v.write("intacto");
+    v.close();
+
+    struct Case {
+        const char* planted;
+        const char* database;
+        const char* statement;
+    };
+    const Case cases[] = {
+        {"DEMO.sqlite", "DEMO", ""},         // a database that is a link
+        {"PROPIA.sqlite", "PROPIA", ""},     // an existing one replaced by a link
+        {"DEMO.sqlite-journal", "DEMO", ""}, // the files SQLite opens beside it
+        {"DEMO.sqlite-wal", "DEMO", ""},
+        {"DEMO.sqlite-shm", "DEMO", ""},
+        {"OTRA.sqlite", "PROPIA", "SELECT * FROM OTRA.dbo.T"}, // another database reached by name
+    };
+    for (const Case& c : cases) {
+        const QString planted = file(c.planted);
+        const QString kept = planted + QStringLiteral(".guardado");
+        if (QFile::exists(planted)) {
+            ASSERT_TRUE(QFile::rename(planted, kept));
+        }
+        ASSERT_TRUE(QFile::link(victim, planted));
+        const QString failure = failureOf(env, QLatin1String(c.database), QString::fromLatin1(c.statement));
+        EXPECT_TRUE(failure.contains(QLatin1String(c.planted)) && failure.contains(QLatin1String("enlace")))
+            << c.planted << ": " << failure.toStdString();
+        ASSERT_TRUE(QFile::remove(planted));
+        if (QFile::exists(kept)) {
+            ASSERT_TRUE(QFile::rename(kept, planted));
+        }
+        QFile::remove(file("DEMO.sqlite"));
+    }
+    QFile check(victim);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), QByteArray("intacto"));
+
+    // Anyone could rename a database away in a world-writable folder without the sticky bit.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+    EXPECT_TRUE(failureOf(env, QStringLiteral("PROPIA")).contains(QLatin1String("sticky")));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0700), 0);
+    EXPECT_EQ(failureOf(env, QStringLiteral("PROPIA"), QStringLiteral("SELECT * FROM OTRA.dbo.T")),
+              QString());
+}
+
+TEST_F(EmbeddedFileModes, InASharedDataFolderAnotherUsersDatabaseIsRefusedUnlessTheGroupSharesIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    use("AJENA", {QStringLiteral("CREATE TABLE T (a int)")});
+    const QByteArray path = QFile::encodeName(file("AJENA.sqlite"));
+    struct stat folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02770), 0);
+    // A private folder trusts what its owner put there.
+    ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    EXPECT_TRUE(failureOf(env, QStringLiteral("AJENA")).contains(QLatin1String("otro usuario")));
+    env.filesSharedWithGroup = true;
+    EXPECT_TRUE(failureOf(env, QStringLiteral("AJENA")).contains(QLatin1String("otro usuario")));
+    // A group member's database of the folder's group is the installation's.
+    ASSERT_EQ(::chown(path.constData(), 65534, folder.st_gid), 0);
+    EXPECT_EQ(failureOf(env, QStringLiteral("AJENA")), QString());
+    env.filesSharedWithGroup = false;
+    EXPECT_TRUE(failureOf(env, QStringLiteral("AJENA")).contains(QLatin1String("otro usuario")));
+}

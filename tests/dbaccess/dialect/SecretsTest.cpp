@@ -111,3 +111,88 @@ TEST(SecretMasking, GeneratedBatchesOfMixedFormsKeepNoSecret)
         ASSERT_EQ(maskSecrets(masked).toStdString(), masked.toStdString()) << batch.toStdString();
     }
 }
+
+// Parameter strings and connection texts, masked by the same masker as the statements.
+TEST(SecretMasking, ParameterStringsAndConnectionTexts)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"@Server=srv;@Usuario=sa;@Password=abc;@DbName=X;",
+         "@Server=srv;@Usuario=sa;@Password=***;@DbName=X;"},
+        {"Provider=SQLOLEDB;User ID=sa;Password = s e;Connect Timeout=5;",
+         "Provider=SQLOLEDB;User ID=sa;Password = ***;Connect Timeout=5;"},
+        {"DRIVER={FreeTDS};UID=sa;PWD={a;b}", "DRIVER={FreeTDS};UID=sa;PWD=***"},
+        {"pwd='x;y';Data Source=z", "pwd='***';Data Source=z"},
+        // A name holding "Password" given a value is taken for a password column.
+        {"UserPassword=x", "UserPassword=***"},
+        {"no secrets here", "no secrets here"},
+    };
+    for (const Case& c : cases) {
+        const QString masked = maskSecrets(QString::fromUtf8(c.in));
+        EXPECT_EQ(masked.toStdString(), c.out) << c.in;
+        EXPECT_EQ(maskSecrets(masked), masked) << c.in;
+    }
+}
+
+// Masking a masked text changes nothing: a key in a comment does not swallow the rest of the line.
+TEST(SecretMasking, MaskingTwiceChangesNothing)
+{
+    const QString once = maskSecrets(QStringLiteral("SELECT 1 /* pwd='a' */ , 2"));
+    EXPECT_EQ(once, QStringLiteral("SELECT 1 /* pwd=*** */ , 2"));
+    EXPECT_EQ(maskSecrets(once), once);
+}
+
+TEST(SecretMasking, TheNewFormsKeepTheirShape)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        // The key's name goes too: a password may look like a name.
+        {"UPDATE TA_CONFIGURACION SET VALOR = 'x1' WHERE CLAVE = 'SMTPPASSWORD'",
+         "UPDATE TA_CONFIGURACION SET VALOR = '***' WHERE CLAVE = '***'"},
+        {"UPDATE TA_USUARIOS SET email_password = 'x1'", "UPDATE TA_USUARIOS SET email_password = '***'"},
+        {"DECLARE @proc sysname = 'sp_addlogin'\r\nEXEC @proc 'U', 'x1'",
+         "DECLARE @proc sysname = 'sp_addlogin'\r\nEXEC @proc '***', '***'"},
+        {"SELECT PWDENCRYPT('x1')", "SELECT PWDENCRYPT('***')"},
+        {"UPDATE T SET [Password] = 'x1'", "UPDATE T SET [Password] = '***'"},
+        // Reading a password column, or running a command without a password, masks nothing.
+        {"SELECT Password FROM TA_USUARIOS", "SELECT Password FROM TA_USUARIOS"},
+        {"EXEC xp_cmdshell 'dir c:\\'", "EXEC xp_cmdshell 'dir c:\\'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+}
+
+// An error's text is masked on its own: its number and the server's words outside literals stay; what it
+// quotes of a statement with secrets, or of a row's password column, goes.
+TEST(SecretMasking, AnErrorTextKeepsTheServersWords)
+{
+    struct Case {
+        const char* description;
+        const char* statement;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"The server principal 'NUEVO' already exists.", "EXEC sp_addlogin 'NUEVO', 'Zq1Kpw'",
+         "The server principal '***' already exists."},
+        {"Conversion failed when converting the varchar value 'Zq2Kpw' to data type int.",
+         "SELECT CAST(Password AS int) FROM TA_USUARIOS",
+         "Conversion failed when converting the varchar value '***' to data type int."},
+        {"Conversion failed when converting the nvarchar value 'Zq3Kpw' to data type int.",
+         "SELECT CAST(VALOR AS int) FROM TA_CONFIGURACION WHERE CLAVE = 'SMTPPASSWORD'",
+         "Conversion failed when converting the nvarchar value '***' to data type int."},
+        {"Conversion failed when converting the varchar value 'abc' to data type int.",
+         "SELECT CAST(Nombre AS int) FROM TA_USUARIOS",
+         "Conversion failed when converting the varchar value 'abc' to data type int."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            maskSecretsOf(QString::fromUtf8(c.description), QString::fromUtf8(c.statement)).toStdString(),
+            c.out)
+            << c.statement;
+}
