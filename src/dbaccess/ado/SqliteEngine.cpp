@@ -118,6 +118,13 @@ public:
     }
 
     Flavour flavour() const override { return Flavour::Sqlite; }
+    QString boundValue(const QString& declared) const override
+    {
+        // A date column stores what is bound as it stores what a statement writes, range checked.
+        if (!dialect::isDateType(declared))
+            return QStringLiteral("?");
+        return QStringLiteral("tsql_date(?, '%1')").arg(QString(declared).remove(QLatin1Char('\'')));
+    }
     QSqlDatabase database() const override { return db_; }
     dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
     QString updateOneRow(const QString& table, const QString& sets, const QString& where) const override
@@ -258,14 +265,14 @@ public:
     {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) ORDER BY cid"));
+        q.prepare(QStringLiteral("SELECT name, pk, type FROM pragma_table_info(?) ORDER BY cid"));
         q.addBindValue(table);
         if (!q.exec()) {
             errors->append(failure(q).errors);
             return false;
         }
         while (q.next())
-            columns->push_back({q.value(0).toString(), q.value(1).toInt() > 0});
+            columns->push_back({q.value(0).toString(), q.value(1).toInt() > 0, q.value(2).toString()});
         return true;
     }
 
