@@ -23,6 +23,9 @@ namespace ado::detail {
 
 namespace {
 
+// Days from 1900-01-01 beyond which no date type reaches (NaN is not below it either).
+constexpr double kDaysOfAnyDate = 3.0e6;
+
 // Columns without a declared type take the type of their values.
 void inferUndeclared(FieldInfo& f, int column, const std::vector<QVariantList>& rows)
 {
@@ -435,8 +438,12 @@ QVariant valueAsDeclared(const QVariant& v, int type)
     case adNumeric:
         return v.typeId() == QMetaType::QString ? QVariant(v.toDouble()) : v;
     case adDBTimeStamp: {
+        // A number an earlier build stored counts days from 1900-01-01; one past any date stays a number.
         if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(v.toDouble() * 86400000.0));
+            return std::fabs(v.toDouble()) < kDaysOfAnyDate
+                       ? QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))
+                                      .addMSecs(qRound64(v.toDouble() * 86400000.0)))
+                       : v;
         if (v.typeId() != QMetaType::QString)
             return v;
         QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
@@ -445,7 +452,9 @@ QVariant valueAsDeclared(const QVariant& v, int type)
     case adDBDate: {
         // A number an earlier build stored counts days from 1900-01-01.
         if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            return QDate(1900, 1, 1).addDays(qint64(std::floor(v.toDouble())));
+            return std::fabs(v.toDouble()) < kDaysOfAnyDate
+                       ? QVariant(QDate(1900, 1, 1).addDays(qint64(std::floor(v.toDouble()))))
+                       : v;
         const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : v;
     }
