@@ -50,12 +50,20 @@ struct Outcome {
 struct TableColumn {
     QString name;
     bool primaryKey = false;
+    QString declared; // the declared type, where the engine tells it
 };
 
 enum class Flavour { SqlServer, Oracle, Sqlite };
 
 class Engine {
 public:
+    // What stands for a value bound into a column of the declared type in a written statement: "?", or on
+    // the embedded engine a conversion to the column's stored form (dates).
+    virtual QString boundValue(const QString& declared) const
+    {
+        Q_UNUSED(declared);
+        return QStringLiteral("?");
+    }
     virtual ~Engine() = default;
     virtual Flavour flavour() const = 0;
     virtual QSqlDatabase database() const = 0;

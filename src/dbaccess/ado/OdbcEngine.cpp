@@ -102,6 +102,13 @@ public:
     }
     QSqlDatabase database() const override { return db_; }
     dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
+    QString boundValue(const QString& declared) const override
+    {
+        // Over SQLite a date column stores what is bound as the layer stores what it writes.
+        if (!tsql_ || !dialect::isDateType(declared))
+            return QStringLiteral("?");
+        return QStringLiteral("tsql_date(?, '%1')").arg(QString(declared).remove(QLatin1Char('\'')));
+    }
     QString updateOneRow(const QString& table, const QString& sets, const QString& where) const override
     {
         if (kind_ == Kind::Sqlite)
@@ -318,8 +325,16 @@ public:
                     keys << r.at(3).toString().toLower();
             }
         }
-        for (const QVariantList& r : cols.rows->rows)
-            columns->push_back({r.at(3).toString(), keys.contains(r.at(3).toString().toLower())});
+        for (const QVariantList& r : cols.rows->rows) {
+            // Over SQLite the declared type, read on the driver's own connection.
+            const char* declared = nullptr;
+            if (sqliteHandle_)
+                sqlite3_table_column_metadata(sqliteHandle_, nullptr, table.trimmed().toUtf8().constData(),
+                                              r.at(3).toString().toUtf8().constData(), &declared, nullptr,
+                                              nullptr, nullptr, nullptr);
+            columns->push_back({r.at(3).toString(), keys.contains(r.at(3).toString().toLower()),
+                                declared ? QString::fromUtf8(declared) : QString()});
+        }
         return true;
     }
 

@@ -114,6 +114,7 @@ struct Recordset::Impl {
     bool keysResolved = false;
     std::vector<int> updatable; // columns of the recordset that are columns of the table
     std::vector<int> keys;      // primary key columns among them; empty: find rows by original values
+    QHash<int, QString> boundValues; // the columns whose bound values the engine converts, with the SQL
 
     void reset()
     {
@@ -131,6 +132,21 @@ struct Recordset::Impl {
         keysResolved = false;
         updatable.clear();
         keys.clear();
+        boundValues.clear();
+    }
+
+    QString mark(int column) const { return boundValues.value(column, QStringLiteral("?")); }
+    // A date or time of the program as a text every date column reads alike (year, month, day).
+    QVariant bound(int column) const
+    {
+        const QVariant& v = buffer.at(column);
+        if (!boundValues.contains(column) || v.isNull())
+            return v;
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("yyyy-MM-ddT00:00:00"));
+        return v;
     }
 
     bool hasRow() const { return pos >= 0 && pos < qint64(rows.size()) && !deleted[pos]; }
@@ -579,6 +595,9 @@ static Status resolveTarget(Recordset::Impl& d, detail::Core& core)
         for (const detail::TableColumn& c : tableColumns) {
             if (c.name.compare(d.columns[i].name, Qt::CaseInsensitive) == 0) {
                 d.updatable.push_back(i);
+                const QString mark = core.engine->boundValue(c.declared);
+                if (mark != QLatin1String("?"))
+                    d.boundValues.insert(i, mark);
                 if (c.primaryKey) {
                     d.keys.push_back(i);
                     ++keysPresent;
@@ -616,8 +635,8 @@ Status Recordset::Update()
         for (int i : d->updatable) {
             if (d->changed[i]) {
                 names << quoteName(d->columns[i].name, flavour);
-                marks << QStringLiteral("?");
-                params << d->buffer.at(i);
+                marks << d->mark(i);
+                params << d->bound(i);
             }
         }
         const QString sql = names.isEmpty()
@@ -654,8 +673,8 @@ Status Recordset::Update()
     QStringList sets;
     for (int i : d->updatable) {
         if (d->changed[i]) {
-            sets << quoteName(d->columns[i].name, flavour) + QStringLiteral(" = ?");
-            params << d->buffer.at(i);
+            sets << quoteName(d->columns[i].name, flavour) + QStringLiteral(" = ") + d->mark(i);
+            params << d->bound(i);
         }
     }
     if (sets.isEmpty()) {

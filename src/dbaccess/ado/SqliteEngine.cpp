@@ -23,6 +23,9 @@ namespace ado::detail {
 
 namespace {
 
+// Days from 1900-01-01 beyond which no date type reaches (NaN is not below it either).
+constexpr double kDaysOfAnyDate = 3.0e6;
+
 // Columns without a declared type take the type of their values.
 void inferUndeclared(FieldInfo& f, int column, const std::vector<QVariantList>& rows)
 {
@@ -118,6 +121,13 @@ public:
     }
 
     Flavour flavour() const override { return Flavour::Sqlite; }
+    QString boundValue(const QString& declared) const override
+    {
+        // A date column stores what is bound as it stores what a statement writes, range checked.
+        if (!dialect::isDateType(declared))
+            return QStringLiteral("?");
+        return QStringLiteral("tsql_date(?, '%1')").arg(QString(declared).remove(QLatin1Char('\'')));
+    }
     QSqlDatabase database() const override { return db_; }
     dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
     QString updateOneRow(const QString& table, const QString& sets, const QString& where) const override
@@ -258,14 +268,14 @@ public:
     {
         QSqlQuery q(db_);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT name, pk FROM pragma_table_info(?) ORDER BY cid"));
+        q.prepare(QStringLiteral("SELECT name, pk, type FROM pragma_table_info(?) ORDER BY cid"));
         q.addBindValue(table);
         if (!q.exec()) {
             errors->append(failure(q).errors);
             return false;
         }
         while (q.next())
-            columns->push_back({q.value(0).toString(), q.value(1).toInt() > 0});
+            columns->push_back({q.value(0).toString(), q.value(1).toInt() > 0, q.value(2).toString()});
         return true;
     }
 
@@ -432,8 +442,12 @@ QVariant valueAsDeclared(const QVariant& v, int type)
     case adNumeric:
         return v.typeId() == QMetaType::QString ? QVariant(v.toDouble()) : v;
     case adDBTimeStamp: {
+        // A number an earlier build stored counts days from 1900-01-01; one past any date stays a number.
         if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(v.toDouble() * 86400000.0));
+            return std::fabs(v.toDouble()) < kDaysOfAnyDate
+                       ? QVariant(QDateTime(QDate(1900, 1, 1), QTime(0, 0))
+                                      .addMSecs(qRound64(v.toDouble() * 86400000.0)))
+                       : v;
         if (v.typeId() != QMetaType::QString)
             return v;
         QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
@@ -442,7 +456,9 @@ QVariant valueAsDeclared(const QVariant& v, int type)
     case adDBDate: {
         // A number an earlier build stored counts days from 1900-01-01.
         if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
-            return QDate(1900, 1, 1).addDays(qint64(std::floor(v.toDouble())));
+            return std::fabs(v.toDouble()) < kDaysOfAnyDate
+                       ? QVariant(QDate(1900, 1, 1).addDays(qint64(std::floor(v.toDouble()))))
+                       : v;
         const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
         return d.isValid() ? QVariant(d) : v;
     }

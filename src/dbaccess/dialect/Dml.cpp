@@ -92,6 +92,16 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
             add(k + 1, where);
         } else if (isComparison(t[k]) && dateAt(k - 1) && columnAfter(k + 1, &where)) {
             add(k - 1, where);
+        } else if (t[k].is("IN") && k + 1 < t.size() && t[k + 1].isOp("(") &&
+                   columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+            // col [NOT] IN ('a', 'b', ...): each date text of the list
+            const size_t close = matchParen(t, k + 1);
+            for (size_t i = k + 2; close != npos && i < close; i += 2) {
+                if (t[i].kind != Token::String || !(t[i + 1].isOp(",") || i + 1 == close))
+                    break;
+                if (looksLikeDate(t[i].text))
+                    add(i, where);
+            }
         }
     }
     if (texts.places.empty() || !texts.sources.empty())

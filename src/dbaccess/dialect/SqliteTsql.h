@@ -88,6 +88,9 @@ private:
     std::unique_ptr<Engine> engine_;
 };
 
+// Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
+bool isDateType(const QString& declared);
+
 // The native number of an open that found a database of an earlier build and could not bring it to this
 // build's stored forms (busy past the wait, read-only, a failure inside): nothing was written.
 constexpr int kDatabaseNotUpgradedNative = 946;

@@ -3,6 +3,8 @@
 
 #include "support/TempDir.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,6 +184,45 @@ TEST_P(AdoTest, AddNewUpdateDeleteAreSeenByASecondConnection)
         rows.emplace_back(check.value("id").toInt(), check.value("name").toString());
     const std::vector<std::pair<int, QString>> expected = {{1, "UNO"}, {3, "tres"}, {4, "cuatro"}};
     EXPECT_EQ(rows, expected);
+}
+
+// Values a recordset writes into date columns take the columns' stored forms, as written statements do.
+TEST_P(AdoTest, DatesWrittenThroughARecordsetTakeTheColumnsStoredForms)
+{
+    exec("CREATE TABLE f (id int PRIMARY KEY, dt datetime, sd smalldatetime, d date)");
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM f", cnn_, ado::adOpenDynamic, ado::adLockOptimistic).ok());
+    ASSERT_TRUE(rs.AddNew().ok());
+    ASSERT_TRUE(rs.setValue("id", 1).ok());
+    ASSERT_TRUE(rs.setValue("dt", QDateTime(QDate(2003, 1, 5), QTime(23, 59, 59, 999))).ok());
+    ASSERT_TRUE(rs.setValue("sd", QStringLiteral("05/01/2003 10:20:31")).ok());
+    ASSERT_TRUE(rs.setValue("d", QDate(2003, 1, 5)).ok());
+    ASSERT_TRUE(rs.Update().ok());
+    ASSERT_TRUE(rs.AddNew().ok());
+    ASSERT_TRUE(rs.setValue("id", 2).ok());
+    ASSERT_TRUE(rs.setValue("dt", 37624.5).ok());
+    ASSERT_TRUE(rs.setValue("d", QStringLiteral("2003-01-05")).ok());
+    ASSERT_TRUE(rs.Update().ok());
+    ASSERT_TRUE(rs.setValue("dt", 1e20).ok());
+    EXPECT_FALSE(rs.Update().ok());
+    if (!GetParam()) // (the SQLite ODBC driver binds a double as its text, and reports no native number)
+        EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 8115);
+    ASSERT_TRUE(rs.CancelUpdate().ok());
+    ASSERT_TRUE(rs.setValue("sd", QStringLiteral("20790607")).ok());
+    EXPECT_FALSE(rs.Update().ok());
+    if (!GetParam())
+        EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 242);
+    ASSERT_TRUE(rs.CancelUpdate().ok());
+
+    ado::Recordset check;
+    ASSERT_TRUE(check.Open("SELECT id, dt, sd, CONVERT(varchar(10), d, 120) AS d FROM f ORDER BY id", cnn_).ok());
+    QStringList rows;
+    for (; !check.Eof(); check.MoveNext())
+        rows << QStringLiteral("%1|%2|%3|%4").arg(check.value("id").toString(), check.value("dt").toString(),
+                                                  check.value("sd").toString(), check.value("d").toString());
+    EXPECT_EQ(rows.join(QLatin1Char(';')).toStdString(),
+              "1|2003-01-06T00:00:00.000|2003-01-05T10:21:00.000|2003-01-05;"
+              "2|2003-01-05T12:00:00.000||2003-01-05");
 }
 
 TEST_P(AdoTest, EditingOneOfTwoEqualRowsChangesOnlyIt)

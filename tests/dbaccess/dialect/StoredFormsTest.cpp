@@ -113,6 +113,8 @@ TEST_F(StoredForms, ValuesAsTheServerStoresAndComparesThem)
         {"equal_day_first", "", "SELECT id FROM D WHERE dt = '8/6/2004'", 2},
         {"literal_on_the_left", "", "SELECT COUNT(*) FROM D WHERE '08/06/2004' <= dt", 2},
         {"between_day_first", "", "SELECT COUNT(*) FROM D WHERE dt BETWEEN '08/06/2004' AND '09/06/2004'", 1},
+        {"in_list", "", "SELECT COUNT(*) FROM D WHERE dt IN ('08/06/2004', '20040607')", 2},
+        {"not_in_list", "", "SELECT COUNT(*) FROM D WHERE dt NOT IN ('08/06/2004')", 2},
         {"qualified_column", "", "SELECT COUNT(*) FROM D x WHERE x.dt > '2004-06-08T00:00:00'", 1},
         {"dashes_compared_as_year_day_month", "", "SELECT id FROM D WHERE dt = '2004-08-06'", 2},
         {"text_column_compares_as_text", "", "SELECT COUNT(*) FROM D WHERE s >= '8/6/2004'", 0},
@@ -360,6 +362,7 @@ TEST_F(StoredForms, TheFileOfThePreviousReleaseAnswersAsTheSameDataWrittenNow)
         "8|2003-01-05T06:00:00.000; 7|2003-01-05T10:00:00.000; 9|2003-01-06T00:00:00.000; "
         "10|2003-01-06T00:00:00.000")))
         << upgraded[2].toStdString();
+    EXPECT_TRUE(upgraded[6].endsWith(QLatin1String(" -> 8"))) << upgraded[6].toStdString();
     EXPECT_TRUE(upgraded[9].endsWith(QLatin1String(" -> 10|1"))) << upgraded[9].toStdString();
     EXPECT_TRUE(upgraded[13].endsWith(QLatin1String(" -> 2"))) << upgraded[13].toStdString();
     EXPECT_TRUE(upgraded[14].endsWith(QLatin1String(" -> 01/01/1900"))) << upgraded[14].toStdString();
