@@ -1,7 +1,7 @@
-// The SQL console with a 300,000-row result (BENCH_CONSOLE_ROWS overrides the count): the time to run and show
-// it (Ejecutar), to replace it by a one-row result, and to leave the window (Salir), each with the window
-// painted afterwards, and the process's resident memory after each step. ConsoleQuery runs the same select
-// without a window: what reading the rows costs whatever the grid does.
+// The SQL console with a 300,000-row result (BENCH_CONSOLE_ROWS overrides the count): the time to run and
+// show it (Ejecutar), to replace it by a one-row result, and to leave the window (Salir), each with the
+// window painted afterwards, and the process's resident memory after each step. ConsoleQuery runs the same
+// select without a window: what reading the rows costs whatever the grid does.
 #include "dbaccess/DB_Dll.h"
 #include "platform/Services.h"
 #include "runtime/Session.h"
@@ -22,8 +22,9 @@
 
 namespace {
 
-const int kRows = qEnvironmentVariableIsSet("BENCH_CONSOLE_ROWS") ? qEnvironmentVariableIntValue("BENCH_CONSOLE_ROWS")
-                                                                   : 300000;
+const int kRows = qEnvironmentVariableIsSet("BENCH_CONSOLE_ROWS")
+                      ? qEnvironmentVariableIntValue("BENCH_CONSOLE_ROWS")
+                      : 300000;
 const QString kBigSelect = QStringLiteral("SELECT * FROM BIGT");
 const QString kSmallSelect = QStringLiteral("SELECT 1 AS uno");
 
@@ -79,13 +80,16 @@ struct Fixture {
         db.gOpenFlag = true;
         db.gEsAdmin = true;
         if (!db.gCnn
-                 .Execute(QStringLiteral("CREATE TABLE BIGT (ID int NOT NULL PRIMARY KEY, NOMBRE varchar(40), "
-                                         "IMPORTE money, FECHA datetime, ACTIVO bit)"))
+                 .Execute(
+                     QStringLiteral("CREATE TABLE BIGT (ID int NOT NULL PRIMARY KEY, NOMBRE varchar(40), "
+                                    "IMPORTE money, FECHA datetime, ACTIVO bit)"))
                  .ok())
             return;
-        // The rows go in straight through SQLite, in one transaction: the T-SQL layer is not what is measured.
+        // The rows go in straight through SQLite, in one transaction: the T-SQL layer is not what is
+        // measured.
         {
-            QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_fill"));
+            QSqlDatabase raw =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_fill"));
             raw.setDatabaseName(db.embeddedFile());
             if (!raw.open())
                 return;

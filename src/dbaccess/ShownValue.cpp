@@ -16,11 +16,12 @@ bool isBit(const QVariant& v, const ShownColumn& c)
 
 bool hasScale(const ShownColumn& c)
 {
-    return c.scale >= 0 && (c.type == ado::adCurrency || c.type == ado::adNumeric || c.type == ado::adDecimal);
+    return c.scale >= 0 &&
+           (c.type == ado::adCurrency || c.type == ado::adNumeric || c.type == ado::adDecimal);
 }
 
-// A decimal text (as an exact decimal comes from the engine) padded or rounded to `scale` digits; digits beyond
-// a double's precision are kept when only padding is needed.
+// A decimal text (as an exact decimal comes from the engine) padded or rounded to `scale` digits; digits
+// beyond a double's precision are kept when only padding is needed.
 QString withScale(const QVariant& v, int scale)
 {
     static const QRegularExpression plain(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
@@ -32,8 +33,9 @@ QString withScale(const QVariant& v, int scale)
         if (fraction.size() <= scale) {
             const QString whole = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
             const QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
-            return scale == 0 ? sign + whole
-                              : sign + whole + QLatin1Char('.') + fraction.leftJustified(scale, QLatin1Char('0'));
+            return scale == 0
+                       ? sign + whole
+                       : sign + whole + QLatin1Char('.') + fraction.leftJustified(scale, QLatin1Char('0'));
         }
     }
     bool ok = false;

@@ -1,9 +1,9 @@
 #include "lookup/Lib_FrmCons3.h"
 
+#include "dbaccess/ShownValue.h"
 #include "dbaccess/SqlLiterals.h"
 #include "lookup/Lib_FrmCons3Shared.h"
 #include "lookup/LookupQuery.h"
-#include "dbaccess/ShownValue.h"
 #include "platform/Text.h"
 
 #include <QComboBox>

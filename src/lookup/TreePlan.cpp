@@ -34,7 +34,8 @@ bool TreePlan::add(const QVariant& code, const QVariant& description, const QStr
     const QString key = keyOf(code);
     if (keys_.contains(key))
         return false;
-    nodes_ << TreeNode{key, parent, dbaccess::shownValue(code) + QStringLiteral(" - ") + dbaccess::shownValue(description)};
+    nodes_ << TreeNode{
+        key, parent, dbaccess::shownValue(code) + QStringLiteral(" - ") + dbaccess::shownValue(description)};
     keys_ << key;
     return true;
 }

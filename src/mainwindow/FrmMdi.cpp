@@ -265,7 +265,8 @@ void FrmMdi::MnuMigraPerigon_Click()
     if (QWidget* w = openers.migraPerigon()) {
         // The frame the window asks for (title and close box only): by default a sub-window would add
         // minimise and maximise buttons to a form drawn at a fixed size.
-        QMdiSubWindow* subWindow = mdiArea->addSubWindow(w, Qt::SubWindow | (w->windowFlags() & ~Qt::WindowType_Mask));
+        QMdiSubWindow* subWindow =
+            mdiArea->addSubWindow(w, Qt::SubWindow | (w->windowFlags() & ~Qt::WindowType_Mask));
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
         subWindow->show();
     }

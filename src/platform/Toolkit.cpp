@@ -116,9 +116,10 @@ public:
 
 QTranslator* installSpanishTranslations(QCoreApplication& app)
 {
-    // What the toolkit shows by itself (the file dialog's file types, a calendar's months) in Spanish. Nothing
-    // of the program formats through the default locale: values it stores or sends go through QString::number
-    // and fixed date patterns, which keep the point and the C locale's forms whatever the default is.
+    // What the toolkit shows by itself (the file dialog's file types, a calendar's months) in Spanish.
+    // Nothing of the program formats through the default locale: values it stores or sends go through
+    // QString::number and fixed date patterns, which keep the point and the C locale's forms whatever the
+    // default is.
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
     auto* translator = new QTranslator(&app);
     if (!translator->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||

@@ -132,9 +132,11 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     }
     QStringList lines = failures;
     if (!refused.isEmpty())
-        lines << refused << QStringLiteral("(IGNORADO: el lote contiene DROP y \"Permite DROP\" no está marcado)");
-    services_.op.message((failures.isEmpty() ? QStringLiteral("La consulta terminó sin ejecutar todos sus lotes:")
-                                             : QStringLiteral("La consulta terminó con errores:")) +
+        lines << refused
+              << QStringLiteral("(IGNORADO: el lote contiene DROP y \"Permite DROP\" no está marcado)");
+    services_.op.message((failures.isEmpty()
+                              ? QStringLiteral("La consulta terminó sin ejecutar todos sus lotes:")
+                              : QStringLiteral("La consulta terminó con errores:")) +
                              QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n")),
                          platform::style::OkOnly |
                              (failures.isEmpty() ? platform::style::Exclamation : platform::style::Critical),

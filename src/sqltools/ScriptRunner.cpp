@@ -65,8 +65,9 @@ ScriptRunner::ScriptRunner(runtime::Session& session, dbaccess::DB_Dll& db, Runn
 
 int ScriptRunner::report(int number, const QString& description)
 {
-    const int answer = ModGlobal::ReportaError(
-        session_, runtime::ErrorInfo{number, description, session_.programName}, ModGlobal::BotonesError, kRoutine);
+    const int answer =
+        ModGlobal::ReportaError(session_, runtime::ErrorInfo{number, description, session_.programName},
+                                ModGlobal::BotonesError, kRoutine);
     if (answer == platform::Abort)
         aborted_ = true;
     return answer;

@@ -16,6 +16,10 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace sqltools {
 
 namespace {
@@ -312,6 +316,10 @@ void Torvask::cmdCancelar_Click()
     // A result of hundreds of thousands of rows is given back at once, not when the program ends.
     releaseResult();
     model_.clearResult();
+#ifdef __GLIBC__
+    // The allocator keeps what the freed rows held for this process: it goes back to the system now.
+    malloc_trim(0);
+#endif
     // Inside the main window the frame around the console closes with it (and is destroyed).
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
         frame->close();

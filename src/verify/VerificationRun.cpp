@@ -85,8 +85,8 @@ StepEnd VerificationRun::tablas()
     }
 }
 
-StepEnd VerificationRun::script(const QString& path, QWidget* window, const QString& filter,
-                                bool dropAllowed, bool lineMode)
+StepEnd VerificationRun::script(const QString& path, QWidget* window, const QString& filter, bool dropAllowed,
+                                bool lineMode)
 {
     // A fresh permission for every file: a supervisor code given for one file is asked again in the next.
     bool drop = dropAllowed;

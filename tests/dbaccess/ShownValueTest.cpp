@@ -34,11 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShownCase{"null", QVariant(), {}, ""},
         ShownCase{"typed_null", QVariant(QMetaType::fromType<QString>()), kMoney, ""},
-        ShownCase{"date_and_time", QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5, 319)), {}, "14/12/2026 10:30:05"},
-        ShownCase{"midnight_is_the_date_alone", QDateTime(QDate(2026, 12, 14), QTime(0, 0)), {}, "14/12/2026"},
+        ShownCase{"date_and_time",
+                  QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5, 319)),
+                  {},
+                  "14/12/2026 10:30:05"},
+        ShownCase{
+            "midnight_is_the_date_alone", QDateTime(QDate(2026, 12, 14), QTime(0, 0)), {}, "14/12/2026"},
         ShownCase{"date", QDate(2026, 1, 2), {}, "02/01/2026"},
-        ShownCase{"time", QTime(7, 5, 9), {}, "07:05:09"},
-        ShownCase{"bool_true", true, {}, "Verdadero"},
+        ShownCase{"time", QTime(7, 5, 9), {}, "07:05:09"}, ShownCase{"bool_true", true, {}, "Verdadero"},
         ShownCase{"bool_false", false, {}, "Falso"},
         ShownCase{"bit_column_as_number", 1, {ado::adBoolean, 0}, "Verdadero"},
         ShownCase{"money_takes_its_scale", 1234.5, kMoney, "1234.5000"},

@@ -123,8 +123,9 @@ TEST_F(StartupTest, TheLegacyImportWindowHasNoMinimiseOrMaximiseButtons)
     ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::StartupEnd::MainWindow);
     w.show();
     w.openers.migraPerigon = [] {
-        auto* form = new QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                                              Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        auto* form =
+            new QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                                     Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
         form->setFixedSize(300, 200);
         return form;
     };

@@ -4,26 +4,26 @@
 #include "support/FitCheck.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QHeaderView>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTreeView>
-#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -292,7 +292,8 @@ TEST(QtOperator, AnErrorBoxIsAsWideAsItsTitleNeedsWithinTheScreen)
     ErrorRequest error;
     error.number = 53;
     error.description = QStringLiteral("No se encontró el archivo vistas.sql");
-    error.source = QStringLiteral("actualizador - Ejecutando la verificación de la base, aviso al operador!!!");
+    error.source =
+        QStringLiteral("actualizador - Ejecutando la verificación de la base, aviso al operador!!!");
     error.routine = QStringLiteral("2");
     int width = 0;
     int need = 0;
@@ -358,7 +359,9 @@ TEST(Toolkit, TheFileDialogListsInSpanish)
     const QStringList sql = rows[QStringLiteral("script.sql")];
     EXPECT_FALSE(sql.value(1).contains(QStringLiteral("KiB"))) << sql.join('|').toStdString();
     EXPECT_EQ(sql.value(1), QStringLiteral("2,9 kB")) << sql.join('|').toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$")).match(sql.value(3)).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))
+                    .match(sql.value(3))
+                    .hasMatch())
         << sql.join('|').toStdString();
     // Every caption and the file's type read whole.
     for (int c = 0; c < 4; ++c) {
@@ -367,7 +370,8 @@ TEST(Toolkit, TheFileDialogListsInSpanish)
             << caption.toStdString();
     }
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return list->header()->sectionSize(2) > list->fontMetrics().horizontalAdvance(sql.value(2)); }, 5000))
+        [&] { return list->header()->sectionSize(2) > list->fontMetrics().horizontalAdvance(sql.value(2)); },
+        5000))
         << sql.value(2).toStdString() << " in " << list->header()->sectionSize(2);
     EXPECT_EQ(QString::number(1.5), QStringLiteral("1.5"));
     QCoreApplication::removeTranslator(translator);

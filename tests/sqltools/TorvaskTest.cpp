@@ -129,8 +129,8 @@ TEST_F(TorvaskTest, ValuesReadAsTheLookupsShowThem)
     console.CmdEjecutar_Click();
     QTableView* rows = console.GrdDatos;
     ASSERT_EQ(rows->model()->rowCount(), 1);
-    const QStringList expected{"Verdadero", "Falso",   "14/12/2026 10:30:05", "14/12/2026",
-                               "1234.5000", "12.50", "uno",                 ""};
+    const QStringList expected{
+        "Verdadero", "Falso", "14/12/2026 10:30:05", "14/12/2026", "1234.5000", "12.50", "uno", ""};
     QStringList shown;
     for (int c = 0; c < rows->model()->columnCount(); ++c)
         shown << cell(rows, 0, c);

@@ -188,8 +188,8 @@ TEST_F(RunTest, AbortStopsWhatIsStillToComeAndAFailureIsNeverCalledFinished)
 
     scriptEnds[QStringLiteral("vistas.sql")] = verify::StepEnd::Aborted;
     EXPECT_EQ(run(o), VerificationRun::Outcome::Aborted);
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("show"), QStringLiteral("script ") + folder() +
-                                                              QStringLiteral("vistas.sql||0|0"),
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("show"),
+                                  QStringLiteral("script ") + folder() + QStringLiteral("vistas.sql||0|0"),
                                   QStringLiteral("hide")}));
     EXPECT_TRUE(ts.op.prompts().isEmpty()) << ts.op.prompts().join('|').toStdString();
 
@@ -211,12 +211,14 @@ TEST_F(RunTest, AMissingScriptAnsweredWithAbortStopsTheRunBeforeTheIndexes)
     verify::VerificationSeams s;
     bool indexes = false;
     s.createIndexes = [&] { indexes = true; };
-    ts.op.expectMessage(QStringLiteral("(53) No se encontró el archivo ") + folder() + QStringLiteral("Stores.sql"),
+    ts.op.expectMessage(QStringLiteral("(53) No se encontró el archivo ") + folder() +
+                            QStringLiteral("Stores.sql"),
                         platform::Abort);
     EXPECT_EQ(VerificationRun(session, s).run(o, nullptr), VerificationRun::Outcome::Aborted);
     EXPECT_FALSE(indexes);
 
-    EXPECT_EQ(verify::judgeScriptRun(false, {{2714, QStringLiteral("exists"), QStringLiteral("CREATE VIEW V"), false}}),
+    EXPECT_EQ(verify::judgeScriptRun(
+                  false, {{2714, QStringLiteral("exists"), QStringLiteral("CREATE VIEW V"), false}}),
               verify::StepEnd::Ran);
     EXPECT_EQ(verify::judgeScriptRun(false, {{53, QStringLiteral("No se encontró"), QString(), false}}),
               verify::StepEnd::Failed);
