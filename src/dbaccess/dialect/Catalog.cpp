@@ -153,10 +153,17 @@ int catalogViewOf(const Token& t)
 // Whether T-SQL tokens may name a view: sysobjects, or the first part of INFORMATION_SCHEMA.X and sys.x.
 bool namesCatalogView(const std::vector<Token>& tokens)
 {
-    for (const Token& t : tokens)
-        if (t.isName() && (catalogViewOf(t) >= 0 || t.text.compare(QLatin1String("sys"), Qt::CaseInsensitive) == 0 ||
-                           t.text.compare(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive) == 0))
+    for (const Token& t : tokens) {
+        // Every statement the engine has not seen passes here: most names are let go at their first letter.
+        if (!t.isName() || t.text.size() < 3)
+            continue;
+        const char16_t first = t.text.front().toLower().unicode();
+        if (first != u's' && first != u'i')
+            continue;
+        if (catalogViewOf(t) >= 0 || t.text.compare(QLatin1String("sys"), Qt::CaseInsensitive) == 0 ||
+            t.text.compare(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive) == 0)
             return true;
+    }
     return false;
 }
 

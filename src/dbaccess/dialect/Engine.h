@@ -81,8 +81,13 @@ private:
     // The statement again with its values in their columns' stored forms; empty when none changes.
     // Fails with 241 on a text that is no date.
     bool typedValues(const ColumnTexts& texts, QString* sql);
-    // A column's declared type, empty when there is no such column.
-    QString declaredType(const QString& table, const QString& column);
+    // A column's declared type (empty when there is no such column) and what typedValues reads off it.
+    struct ColumnFacts {
+        QString declared;
+        bool date = false;
+        int scale = -1;
+    };
+    ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
     bool schemaMoved();
     // Drops the catalogue views made for a step once no statement reads them any more.
@@ -133,7 +138,7 @@ private:
     int savepointSeq_ = 0;
     std::unique_ptr<HeldCatalogue> heldCatalogue_;
     // The column facts typedValues reads, as asked (names as written), until the schema changes.
-    QHash<std::pair<QString, QString>, QString> declaredTypes_;
+    QHash<std::pair<QString, QString>, ColumnFacts> columnFacts_;
     QHash<QString, QStringList> columnOrders_;
     // A statement on both schemas, kept prepared: SQLite prepares it again whenever either schema changed, a
     // rollback that took a change back included, so its count of those tells that the facts are stale.

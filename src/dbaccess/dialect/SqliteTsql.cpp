@@ -345,29 +345,34 @@ bool Engine::schemaMoved()
     const bool moved = !ran || count != schemaProbeCount_ || !attached_.isEmpty();
     schemaProbeCount_ = ran ? count : -1;
     if (moved) {
-        declaredTypes_.clear();
+        columnFacts_.clear();
         columnOrders_.clear();
     }
     return moved;
 }
 
-QString Engine::declaredType(const QString& table, const QString& column)
+Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& column)
 {
     if (table.isEmpty() || column.isEmpty())
-        return QString();
+        return {};
     const std::pair<QString, QString> key(table, column);
-    const auto known = declaredTypes_.constFind(key);
-    if (known != declaredTypes_.constEnd())
+    const auto known = columnFacts_.constFind(key);
+    if (known != columnFacts_.constEnd())
         return known.value();
     const char* declared = nullptr;
     const int rc = sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(),
                                                  column.toUtf8().constData(), &declared, nullptr, nullptr,
                                                  nullptr, nullptr);
-    const QString type = rc == SQLITE_OK && declared ? QString::fromUtf8(declared) : QString();
+    ColumnFacts facts;
+    if (rc == SQLITE_OK && declared) {
+        facts.declared = QString::fromUtf8(declared);
+        facts.date = isDateType(facts.declared);
+        facts.scale = declaredScale(facts.declared);
+    }
     // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
     if (rc == SQLITE_OK || rc == SQLITE_ERROR)
-        declaredTypes_.insert(key, type);
-    return type;
+        columnFacts_.insert(key, facts);
+    return facts;
 }
 
 bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
@@ -380,15 +385,15 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
     std::vector<Edit> edits;
     schemaMoved();
     for (const ColumnTexts::Slot& slot : texts.places) {
-        QString declared;
+        ColumnFacts facts;
         if (slot.compared) {
             for (const ColumnTexts::Source& source : texts.sources) {
                 if (!slot.qualifier.isEmpty() &&
                     slot.qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
                                            Qt::CaseInsensitive) != 0)
                     continue;
-                declared = declaredType(source.name, slot.column);
-                if (!declared.isEmpty())
+                facts = columnFacts(source.name, slot.column);
+                if (!facts.declared.isEmpty())
                     break;
             }
         } else {
@@ -404,15 +409,16 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
                     column = order.value(slot.position);
                 }
             }
-            declared = declaredType(texts.table, column); // SQLite reports a missing table or column itself
+            facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
         }
+        const QString& declared = facts.declared;
         if (declared.isEmpty())
             continue;
         const Token& first = texts.tokens[slot.token];
         const size_t length = slot.end - slot.token;
         const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
                                   texts.tokens[slot.token + 1].kind == Token::Number;
-        if (isDateType(declared)) {
+        if (facts.date) {
             Token value = first;
             value.kind = Token::String;
             if (length == 1 && first.kind == Token::String) {
@@ -438,7 +444,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
             edits.push_back({slot.token, slot.end, {value}});
             continue;
         }
-        const int scale = slot.compared ? -1 : declaredScale(declared);
+        const int scale = slot.compared ? -1 : facts.scale;
         if (scale < 0 || (length == 1 && first.kind == Token::String))
             continue;
         const size_t number = signedNumber ? slot.token + 1 : slot.token;
