@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace dialect {
 
@@ -19,11 +20,6 @@ QString visible(const char* alias)
 }
 
 const QChar kPartSeparator(0x1e);
-
-QString viewSql(const char* name, const QString& body)
-{
-    return QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS \"%1\" AS %2").arg(QLatin1String(name), body);
-}
 
 QString typeCase(const char* alias)
 {
@@ -51,89 +47,232 @@ QString baseName(const QString& part)
     return dollar > 0 ? part.left(dollar) : part;
 }
 
+// SQL Server's catalogue views over SQLite's schema. SQLite parses TEMP views again at every reset of the
+// schema (every ALTER of a table), so they are not made by default: a statement that names them gets them
+// as common table expressions, and only a statement that cannot take those makes them as TEMP views.
+struct CatalogView {
+    QString name;
+    QString body;
+    int needs = -1; // the view the body reads, listed before it
+};
+
+const std::vector<CatalogView>& catalogViews()
+{
+    static const std::vector<CatalogView> views = [] {
+        const QString coll = QLatin1String(kCollation);
+        const QString visibleM = visible("m");
+        std::vector<CatalogView> v;
+        // main.sqlite_master, as the views may live in the temp schema
+        v.push_back(
+            {QStringLiteral("sysobjects"),
+             QStringLiteral(
+                 "SELECT m.name COLLATE %1 AS name, m.rowid AS id, %2 AS xtype, %2 AS type, 1 AS uid, "
+                 "(CASE WHEN m.type = 'trigger' THEN IFNULL((SELECT p.rowid FROM main.sqlite_master p "
+                 "WHERE p.type = 'table' AND p.name = m.tbl_name), 0) ELSE 0 END) AS parent_obj, "
+                 "NULL AS crdate, 0 AS status, 0 AS category FROM main.sqlite_master m "
+                 "WHERE m.type IN ('table','view','trigger') AND %3 "
+                 "UNION ALL SELECT d.name, d.id, d.xtype, d.xtype, 1, IFNULL((SELECT p.rowid FROM "
+                 "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
+                 "d.created, 0, 0 FROM main._tsql_modules d")
+                 .arg(coll, typeCase("m"), visibleM)});
+        v.push_back(
+            {QStringLiteral("syscolumns"),
+             QStringLiteral("SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "
+                            "tsql_type_id(c.type) AS xtype, tsql_type_id(c.type) AS xusertype, "
+                            "IFNULL(tsql_type_length(c.type), 8) AS length, 1 - c.\"notnull\" AS isnullable, "
+                            "tsql_type_name(c.type) AS typename FROM main.sqlite_master m "
+                            "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+                 .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("sysindexes"),
+             QStringLiteral("SELECT m.name COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
+                            "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
+                            "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
+                 .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.TABLES"),
+             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                            "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
+                            "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND %2")
+                 .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
+             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                            "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
+                            "c.dflt_value AS COLUMN_DEFAULT, (CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
+                            "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
+                            "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH FROM main.sqlite_master m "
+                            "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+                 .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
+             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                            "TABLE_NAME, m.sql AS VIEW_DEFINITION FROM main.sqlite_master m WHERE m.type = "
+                            "'view' AND %2")
+                 .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.ROUTINES"),
+             QStringLiteral("SELECT name COLLATE %1 AS SPECIFIC_NAME, DB_NAME() AS ROUTINE_CATALOG, 'dbo' AS "
+                            "ROUTINE_SCHEMA, name COLLATE %1 AS ROUTINE_NAME, (CASE xtype WHEN 'P' THEN "
+                            "'PROCEDURE' ELSE 'FUNCTION' END) COLLATE %1 AS ROUTINE_TYPE, definition AS "
+                            "ROUTINE_DEFINITION FROM main._tsql_modules WHERE xtype IN ('P','FN','IF','TF')")
+                 .arg(coll)});
+        v.push_back({QStringLiteral("sys.objects"),
+                     QStringLiteral("SELECT name, id AS object_id, xtype AS type, parent_obj AS "
+                                    "parent_object_id, 1 AS schema_id FROM sysobjects"),
+                     0});
+        v.push_back({QStringLiteral("sys.tables"),
+                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
+                                    "xtype = 'U'"),
+                     0});
+        v.push_back({QStringLiteral("sys.views"),
+                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
+                                    "xtype = 'V'"),
+                     0});
+        v.push_back({QStringLiteral("sys.procedures"),
+                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects "
+                                    "WHERE xtype = 'P'"),
+                     0});
+        return v;
+    }();
+    return views;
+}
+
+// The view a name token stands for, or -1.
+int catalogViewOf(const Token& t)
+{
+    if (!t.isName() || t.text.size() < 9)
+        return -1;
+    const std::vector<CatalogView>& views = catalogViews();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (t.text.compare(views[i].name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+// Whether T-SQL tokens may name a view: sysobjects, or the first part of INFORMATION_SCHEMA.X and sys.x.
+bool namesCatalogView(const std::vector<Token>& tokens)
+{
+    for (const Token& t : tokens) {
+        // Every statement the engine has not seen passes here: most names are let go at their first letter.
+        if (!t.isName() || t.text.size() < 3)
+            continue;
+        const char16_t first = t.text.front().toLower().unicode();
+        if (first != u's' && first != u'i')
+            continue;
+        if (catalogViewOf(t) >= 0 || t.text.compare(QLatin1String("sys"), Qt::CaseInsensitive) == 0 ||
+            t.text.compare(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A statement SQLite takes a WITH clause in front of.
+bool takesWith(const Token& first)
+{
+    for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"})
+        if (first.is(word))
+            return true;
+    return false;
+}
+
+// The views a SQLite text names, written in front of it; false when they cannot be.
+bool withCatalogViews(Step& s)
+{
+    if (!s.sql.contains(QLatin1String("sys"), Qt::CaseInsensitive) &&
+        !s.sql.contains(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive))
+        return true;
+    const LexResult lex = tokenize(s.sql);
+    const std::vector<CatalogView>& views = catalogViews();
+    std::vector<bool> named(views.size(), false);
+    bool any = false;
+    for (const Token& t : lex.tokens) {
+        const int v = catalogViewOf(t);
+        if (v >= 0) {
+            named[size_t(v)] = true;
+            if (views[size_t(v)].needs >= 0)
+                named[size_t(views[size_t(v)].needs)] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        return true;
+    if (lex.unterminated || lex.tokens.empty() || !takesWith(lex.tokens.front()))
+        return false;
+    QString with = QStringLiteral("WITH ");
+    bool first = true;
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (!named[i])
+            continue;
+        if (!first)
+            with += QLatin1String(", ");
+        with += quoteIdent(views[i].name) + QLatin1String(" AS (") + views[i].body + QLatin1Char(')');
+        first = false;
+    }
+    with += QLatin1Char(' ');
+    s.sql.prepend(with);
+    if (s.kind == Step::Sql)
+        s.utf8 = s.sql.toUtf8();
+    if (s.texts) {
+        // A statement written again with its values in their stored forms keeps the views in front.
+        auto texts = std::make_shared<ColumnTexts>(*s.texts);
+        texts->build = [with, build = s.texts->build](const std::vector<Token>& tokens) {
+            return with + build(tokens);
+        };
+        s.texts = std::move(texts);
+    }
+    return true;
+}
+
+void inlineSteps(Program& program)
+{
+    for (Step& s : program) {
+        if ((s.kind == Step::Sql || s.kind == Step::If) && !withCatalogViews(s))
+            s.catalogViews = true;
+        inlineSteps(s.thenSteps);
+        inlineSteps(s.elseSteps);
+    }
+}
+
 } // namespace
+
+void inlineCatalogViews(Program& program, const LexResult& lex)
+{
+    if (namesCatalogView(lex.tokens))
+        inlineSteps(program);
+}
+
+void markCatalogViewNatives(const std::vector<Token>& statement, Program& program, size_t from)
+{
+    if (from >= program.size() || !namesCatalogView(statement))
+        return;
+    for (size_t i = from; i < program.size(); ++i)
+        if (program[i].kind == Step::Native)
+            program[i].catalogViews = true;
+}
+
+bool installCatalogViews(Engine& e)
+{
+    for (const CatalogView& v : catalogViews())
+        if (!e.exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS %2").arg(quoteIdent(v.name), v.body)))
+            return false;
+    return true;
+}
+
+bool dropCatalogViews(Engine& e)
+{
+    bool ok = true;
+    for (const CatalogView& v : catalogViews())
+        ok = e.exec(QLatin1String("DROP VIEW IF EXISTS temp.") + quoteIdent(v.name)) && ok;
+    return ok;
+}
 
 bool installCatalog(Engine& e)
 {
-    const QString coll = QLatin1String(kCollation);
-    const QString visibleM = visible("m");
-    QStringList ddl;
-    ddl << QStringLiteral(
+    return e.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS main._tsql_modules (id INTEGER PRIMARY KEY, name TEXT NOT NULL "
         "COLLATE NOCASE UNIQUE, xtype TEXT NOT NULL, parent TEXT, definition TEXT, translated TEXT, "
-        "reason TEXT, created TEXT)");
-    // main.sqlite_master from a temporary view: the views live in the temp schema
-    ddl << viewSql(
-        "sysobjects",
-        QStringLiteral(
-            "SELECT m.name COLLATE %1 AS name, m.rowid AS id, %2 AS xtype, %2 AS type, 1 AS uid, "
-            "(CASE WHEN m.type = 'trigger' THEN IFNULL((SELECT p.rowid FROM main.sqlite_master p "
-            "WHERE p.type = 'table' AND p.name = m.tbl_name), 0) ELSE 0 END) AS parent_obj, "
-            "NULL AS crdate, 0 AS status, 0 AS category FROM main.sqlite_master m "
-            "WHERE m.type IN ('table','view','trigger') AND %3 "
-            "UNION ALL SELECT d.name, d.id, d.xtype, d.xtype, 1, IFNULL((SELECT p.rowid FROM "
-            "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
-            "d.created, 0, 0 FROM main._tsql_modules d")
-            .arg(coll, typeCase("m"), visibleM));
-    ddl << viewSql(
-        "syscolumns",
-        QStringLiteral("SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "
-                       "tsql_type_id(c.type) AS xtype, tsql_type_id(c.type) AS xusertype, "
-                       "IFNULL(tsql_type_length(c.type), 8) AS length, 1 - c.\"notnull\" AS isnullable, "
-                       "tsql_type_name(c.type) AS typename FROM main.sqlite_master m "
-                       "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
-            .arg(coll, visibleM));
-    ddl << viewSql(
-        "sysindexes",
-        QStringLiteral("SELECT m.name COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
-                       "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
-                       "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
-            .arg(coll, visibleM));
-    ddl << viewSql(
-        "INFORMATION_SCHEMA.TABLES",
-        QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
-                       "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
-                       "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND %2")
-            .arg(coll, visibleM));
-    ddl << viewSql(
-        "INFORMATION_SCHEMA.COLUMNS",
-        QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
-                       "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
-                       "c.dflt_value AS COLUMN_DEFAULT, (CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
-                       "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
-                       "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH FROM main.sqlite_master m "
-                       "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
-            .arg(coll, visibleM));
-    ddl << viewSql(
-        "INFORMATION_SCHEMA.VIEWS",
-        QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
-                       "TABLE_NAME, m.sql AS VIEW_DEFINITION FROM main.sqlite_master m WHERE m.type = "
-                       "'view' AND %2")
-            .arg(coll, visibleM));
-    ddl << viewSql(
-        "INFORMATION_SCHEMA.ROUTINES",
-        QStringLiteral("SELECT name COLLATE %1 AS SPECIFIC_NAME, DB_NAME() AS ROUTINE_CATALOG, 'dbo' AS "
-                       "ROUTINE_SCHEMA, name COLLATE %1 AS ROUTINE_NAME, (CASE xtype WHEN 'P' THEN "
-                       "'PROCEDURE' ELSE 'FUNCTION' END) COLLATE %1 AS ROUTINE_TYPE, definition AS "
-                       "ROUTINE_DEFINITION FROM main._tsql_modules WHERE xtype IN ('P','FN','IF','TF')")
-            .arg(coll));
-    ddl << viewSql(
-        "sys.objects",
-        QStringLiteral("SELECT name, id AS object_id, xtype AS type, parent_obj AS parent_object_id, 1 AS "
-                       "schema_id FROM sysobjects"));
-    ddl << viewSql("sys.tables",
-                   QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
-                                  "xtype = 'U'"));
-    ddl << viewSql("sys.views",
-                   QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
-                                  "xtype = 'V'"));
-    ddl << viewSql("sys.procedures",
-                   QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects "
-                                  "WHERE xtype = 'P'"));
-    for (const QString& sql : ddl)
-        if (!e.exec(sql))
-            return false;
-    return true;
+        "reason TEXT, created TEXT)"));
 }
 
 bool moduleExists(Engine& e, const QString& name, QString* xtype)
@@ -321,14 +460,26 @@ bool updateExistingRows(Engine& e, const QString& table, const QString& assignme
 
 bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns)
 {
-    std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT name, type, hidden FROM pragma_table_xinfo(?1, 'main') ORDER BY cid"),
-                 {table}, &rows))
-        return false;
+    // The pragma itself, not its table-valued form: that prepares it again inside a second statement.
+    const QByteArray sql = (QLatin1String("PRAGMA main.table_xinfo(") + quoteIdent(table) + QLatin1Char(')')).toUtf8();
+    sqlite3* h = e.handle();
+    sqlite3_stmt* raw = nullptr;
+    const auto sqliteError = [&] {
+        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+    };
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK)
+        return sqliteError();
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
     columns->clear();
-    for (const QVariantList& r : rows)
-        columns->push_back({r[0].toString(), r[1].toString(), r[2].toInt()});
-    return true;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        const auto text = [raw](int c) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, c)),
+                                     sqlite3_column_bytes(raw, c));
+        };
+        columns->push_back({text(1), text(2), sqlite3_column_int(raw, 6)});
+    }
+    return rc == SQLITE_DONE || sqliteError();
 }
 
 bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
@@ -370,17 +521,29 @@ bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
 
 namespace {
 
-QString looseType(const QString& type)
+// Declared types alike but for blanks and letter case.
+bool sameLooseType(QStringView a, QStringView b)
 {
-    QString out;
-    for (const QChar c : type)
-        if (!c.isSpace())
-            out += c.toUpper();
-    return out;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;;) {
+        while (i < a.size() && a[i].isSpace())
+            ++i;
+        while (j < b.size() && b[j].isSpace())
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (a[i].toUpper() != b[j].toUpper())
+            return false;
+        ++i;
+        ++j;
+    }
 }
 
 // Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
-// expected columns, and a statement on it prepares. Records 102 for the table otherwise.
+// expected columns. Records 102 for the table otherwise. The read itself makes SQLite load the schema anew
+// (its version moved), every stored text, checks, defaults and generated columns resolved, so one read per
+// table covers the whole schema and nothing else needs preparing.
 bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected)
 {
     std::vector<StoredColumn> now;
@@ -388,17 +551,7 @@ bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn
     for (size_t i = 0; same && i < expected.size(); ++i) {
         const StoredColumn& a = now[i];
         const StoredColumn& b = expected[i];
-        same = a.name == b.name && a.hidden == b.hidden && looseType(a.type) == looseType(b.type);
-    }
-    if (same) {
-        // Reading the schema resolved the checks, defaults and generated columns; an INSERT would also
-        // compile the table's triggers, which may name tables gone since and have nothing to do with the
-        // edit.
-        const QByteArray probe = (QStringLiteral("SELECT * FROM main.%1").arg(quoteIdent(table))).toUtf8();
-        sqlite3_stmt* st = nullptr;
-        same =
-            sqlite3_prepare_v2(e.handle(), probe.constData(), int(probe.size()), &st, nullptr) == SQLITE_OK;
-        sqlite3_finalize(st);
+        same = a.name == b.name && a.hidden == b.hidden && sameLooseType(a.type, b.type);
     }
     return same || e.fail(errors::tableDefinitionFixed(table));
 }

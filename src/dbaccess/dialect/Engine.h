@@ -11,6 +11,7 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace dialect {
 
@@ -93,8 +94,17 @@ private:
     // The statement again with its values in their columns' stored forms; empty when none changes.
     // Fails with 241 on a text that is no date.
     bool typedValues(const ColumnTexts& texts, QString* sql);
-    // A column's declared type, empty when there is no such column.
-    QString declaredType(const QString& table, const QString& column) const;
+    // A column's declared type (empty when there is no such column) and what typedValues reads off it.
+    struct ColumnFacts {
+        QString declared;
+        bool date = false;
+        int scale = -1;
+    };
+    ColumnFacts columnFacts(const QString& table, const QString& column);
+    // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
+    bool schemaMoved();
+    // Drops the catalogue views made for a step once no statement reads them any more.
+    void dropCatalogViewsWhenIdle();
     bool attach(const QStringList& names);
     SqlError lastSqliteError(int missingNative) const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
@@ -157,6 +167,14 @@ private:
     int savepointSeq_ = 0;
     int ownSavepoints_ = 0; // savepoints of natives open now
     std::unique_ptr<HeldCatalogue> heldCatalogue_;
+    // The column facts typedValues reads, as asked (names as written), until the schema changes.
+    QHash<std::pair<QString, QString>, ColumnFacts> columnFacts_;
+    QHash<QString, QStringList> columnOrders_;
+    // A statement on both schemas, kept prepared: SQLite prepares it again whenever either schema changed, a
+    // rollback that took a change back included, so its count of those tells that the facts are stale.
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
+    int schemaProbeCount_ = -1;
+    bool catalogViewsMade_ = false;
 };
 
 // A savepoint that rolls back when it goes out of scope before end().
@@ -187,7 +205,11 @@ private:
 bool registerTransactionFunctions(Engine& e);
 
 // Catalogue (Catalog.cpp) ---------------------------------------------------------------------
+// The layer's own table of modules.
 bool installCatalog(Engine& e);
+// Makes the catalogue views as TEMP views, unless they are there, and drops them.
+bool installCatalogViews(Engine& e);
+bool dropCatalogViews(Engine& e);
 // Records a procedure or function (or a view/trigger that cannot be translated).
 bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
                   const QString& definition, const QString& reason, bool replace);

@@ -65,6 +65,9 @@ struct Step {
     bool serverCatalogue = false;             // Native: works on the server catalogue (logins, users)
     // Native: an ADD of columns only that SQLite takes as written; a batch of nothing else joins them.
     std::shared_ptr<const detail::ColumnAddition> addition;
+    // Needs the catalogue views (sysobjects, INFORMATION_SCHEMA.TABLES, ...) made as TEMP views for it: it
+    // names them and cannot take them written in front of it (or is a native step of such a statement).
+    bool catalogViews = false;
 };
 
 using Program = std::vector<Step>;
@@ -74,6 +77,12 @@ using Program = std::vector<Step>;
 Program translate(const QString& tsql, const QString& currentDb);
 // The same, from the text's tokens.
 Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb);
+
+// Writes the catalogue views that the statements of a translated text name in front of them, as common table
+// expressions; marks the steps that cannot take them (Step::catalogViews). `lex` is the text's tokens.
+void inlineCatalogViews(Program& program, const LexResult& lex);
+// Marks the native steps from `from` on that one statement translated into, when its tokens name the views.
+void markCatalogViewNatives(const std::vector<Token>& statement, Program& program, size_t from);
 
 // Translates one expression or query written in T-SQL (token level only); used for trigger
 // bodies and tests.

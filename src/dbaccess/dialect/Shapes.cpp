@@ -235,7 +235,8 @@ void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult&
     const QString sentinels = withSentinels(tsql, literals);
     if (sentinels.isEmpty())
         return;
-    const Program learnt = translate(sentinels, currentDb);
+    Program learnt = translate(sentinels, currentDb);
+    inlineCatalogViews(learnt, lex);
     if (learnt.size() != 1 || learnt[0].kind != Step::Sql || learnt[0].rows != translated[0].rows ||
         learnt[0].missingNative != translated[0].missingNative || learnt[0].attach != translated[0].attach ||
         bool(learnt[0].texts) != bool(translated[0].texts))

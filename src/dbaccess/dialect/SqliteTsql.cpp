@@ -324,15 +324,69 @@ bool Engine::runSql(const Step& step)
     return true;
 }
 
-QString Engine::declaredType(const QString& table, const QString& column) const
+void Engine::dropCatalogViewsWhenIdle()
 {
+    if (!catalogViewsMade_)
+        return;
+    // Kept while a statement still reads rows (a result the caller reads later): they go at the next text.
+    for (sqlite3_stmt* s = sqlite3_next_stmt(h_, nullptr); s; s = sqlite3_next_stmt(h_, s))
+        if (sqlite3_stmt_busy(s))
+            return;
+    const SqlError keep = error_;
+    catalogViewsMade_ = !dropCatalogViews(*this);
+    error_ = keep;
+}
+
+bool Engine::schemaMoved()
+{
+    if (schemaProbe_ && sqlite3_db_handle(schemaProbe_.get()) != h_)
+        schemaProbe_.reset();
+    if (!schemaProbe_) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h_, "SELECT 1 FROM main.sqlite_master, temp.sqlite_master LIMIT 0", -1, &raw,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return true;
+        }
+        schemaProbe_ = {raw, &sqlite3_finalize};
+        schemaProbeCount_ = -1;
+    }
+    sqlite3_stmt* probe = schemaProbe_.get();
+    const bool ran = sqlite3_step(probe) == SQLITE_DONE;
+    sqlite3_reset(probe);
+    const int count = sqlite3_stmt_status(probe, SQLITE_STMTSTATUS_REPREPARE, 0);
+    // Tables of attached databases are found by their plain names too, and their changes do not show here.
+    const bool moved = !ran || count != schemaProbeCount_ || !attached_.isEmpty();
+    schemaProbeCount_ = ran ? count : -1;
+    if (moved) {
+        columnFacts_.clear();
+        columnOrders_.clear();
+    }
+    return moved;
+}
+
+Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& column)
+{
+    if (table.isEmpty() || column.isEmpty())
+        return {};
+    const std::pair<QString, QString> key(table, column);
+    const auto known = columnFacts_.constFind(key);
+    if (known != columnFacts_.constEnd())
+        return known.value();
     const char* declared = nullptr;
-    if (table.isEmpty() || column.isEmpty() ||
-        sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(), column.toUtf8().constData(),
-                                      &declared, nullptr, nullptr, nullptr, nullptr) != SQLITE_OK ||
-        !declared)
-        return QString();
-    return QString::fromUtf8(declared);
+    const int rc = sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(),
+                                                 column.toUtf8().constData(), &declared, nullptr, nullptr,
+                                                 nullptr, nullptr);
+    ColumnFacts facts;
+    if (rc == SQLITE_OK && declared) {
+        facts.declared = QString::fromUtf8(declared);
+        facts.date = isDateType(facts.declared);
+        facts.scale = declaredScale(facts.declared);
+    }
+    // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
+    if (rc == SQLITE_OK || rc == SQLITE_ERROR)
+        columnFacts_.insert(key, facts);
+    return facts;
 }
 
 bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
@@ -343,35 +397,42 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
         std::vector<Token> with;
     };
     std::vector<Edit> edits;
-    QStringList order;
+    schemaMoved();
     for (const ColumnTexts::Slot& slot : texts.places) {
-        QString declared;
+        ColumnFacts facts;
         if (slot.compared) {
             for (const ColumnTexts::Source& source : texts.sources) {
                 if (!slot.qualifier.isEmpty() &&
                     slot.qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
                                            Qt::CaseInsensitive) != 0)
                     continue;
-                declared = declaredType(source.name, slot.column);
-                if (!declared.isEmpty())
+                facts = columnFacts(source.name, slot.column);
+                if (!facts.declared.isEmpty())
                     break;
             }
         } else {
             QString column = slot.column;
             if (column.isEmpty()) {
-                if (order.isEmpty())
-                    order = tableColumns(*this, texts.table);
-                column = order.value(slot.position);
+                const auto known = columnOrders_.constFind(texts.table);
+                if (known != columnOrders_.constEnd()) {
+                    column = known.value().value(slot.position);
+                } else {
+                    const QStringList order = tableColumns(*this, texts.table);
+                    if (!order.isEmpty()) // an empty list may be a failed read
+                        columnOrders_.insert(texts.table, order);
+                    column = order.value(slot.position);
+                }
             }
-            declared = declaredType(texts.table, column); // SQLite reports a missing table or column itself
+            facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
         }
+        const QString& declared = facts.declared;
         if (declared.isEmpty())
             continue;
         const Token& first = texts.tokens[slot.token];
         const size_t length = slot.end - slot.token;
         const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
                                   texts.tokens[slot.token + 1].kind == Token::Number;
-        if (isDateType(declared)) {
+        if (facts.date) {
             Token value = first;
             value.kind = Token::String;
             if (length == 1 && first.kind == Token::String) {
@@ -407,7 +468,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
             edits.push_back({slot.token, slot.end, {value}});
             continue;
         }
-        const int scale = slot.compared || slot.plain ? -1 : declaredScale(declared);
+        const int scale = slot.compared || slot.plain ? -1 : facts.scale;
         if (scale < 0 || (length == 1 && first.kind == Token::String))
             continue;
         const size_t number = signedNumber ? slot.token + 1 : slot.token;
@@ -476,6 +537,12 @@ bool Engine::runStep(const Step& step)
 {
     if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true))
         return false;
+    // Made again each time: a rollback takes back views made inside its transaction.
+    if (step.catalogViews) {
+        catalogViewsMade_ = true;
+        if (!installCatalogViews(*this))
+            return false;
+    }
     bool ok = true;
     switch (step.kind) {
     case Step::NoOp:
@@ -533,7 +600,9 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     if (key)
         if (auto shared = shapes_.instantiate(*key, lex))
             return shared;
-    auto program = std::make_shared<const Program>(translate(lex, tsql, context_.databaseName));
+    Program translated = translate(lex, tsql, context_.databaseName);
+    inlineCatalogViews(translated, lex);
+    auto program = std::make_shared<const Program>(std::move(translated));
     if (key && !shapes_.knows(*key))
         shapes_.learn(*key, tsql, lex, *program, context_.databaseName);
     if (cache_.size() >= kCacheLimit)
@@ -560,6 +629,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     statementErrors_.clear();
     recordsAffected_ = -1;
     rows_.reset();
+    dropCatalogViewsWhenIdle();
     const std::vector<quint64> levelsAtStart = openLevels();
     // No statement text, however malformed, may end the program: what the layer throws fails the statement.
     try {
@@ -572,6 +642,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     }
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))
         result.ok = false;
+    dropCatalogViewsWhenIdle();
     if (!result.ok) {
         if (xactAbort_) {
             // XACT_ABORT: the error rolls back the transaction statements see (a step's own stays).

@@ -306,9 +306,11 @@ void Translator::simple(const Node& n, Program& out)
 
 void Translator::node(const Node& n, Program& out)
 {
+    const size_t from = out.size();
     switch (n.kind) {
     case Node::Simple:
         simple(n, out);
+        markCatalogViewNatives(n.toks, out, from);
         return;
     case Node::Block:
         for (const Node& k : n.kids)
@@ -316,6 +318,7 @@ void Translator::node(const Node& n, Program& out)
         return;
     case Node::Module:
         module(n, out);
+        markCatalogViewNatives(n.toks, out, from);
         return;
     case Node::If: {
         Ctx ctx;

@@ -6,7 +6,9 @@
 #include "dbaccess/Transaction.h"
 #include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/TextCodec.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/ReportaError.h"
 #include "runtime/Session.h"
@@ -88,9 +90,12 @@ void UpdateRun::runScriptFile(const QString& path, const ScriptRun& how, bool& p
     std::optional<QString> lost;
     if (!how.statistics)
         runner.goOn = [&](const QString& statement) {
-            lost = stepTransactionLost(QStringLiteral("el script ") + file + QStringLiteral(" (") +
-                                           shortText(statement) + QLatin1Char(')'),
-                                       false);
+            lost = stepTransactionLost(
+                [&] {
+                    return QStringLiteral("el script ") + file + QStringLiteral(" (") + shortText(statement) +
+                           QLatin1Char(')');
+                },
+                false);
             return !lost;
         };
     runner.Ejecutar(path, nullptr, how.filter, permiteDrop, how.byLine);
@@ -223,7 +228,7 @@ QString UpdateRun::readKey()
 void UpdateRun::GrabaFecha(const QString& next)
 {
     checkStepLink();
-    checkStepTransaction(QString(), /*keyWrite=*/true);
+    checkStepTransaction({}, /*keyWrite=*/true);
     if (!current_ || current_->keyWriteLogs)
         appendLine(kLinea + state_.passKey);
     // By CLAVE alone: where the key has rows in several groups, all of them move together.
@@ -282,7 +287,7 @@ void UpdateRun::verifyKey(const QString& expected, const QString& failure)
 
 void UpdateRun::writeFirstKey(const QString& key)
 {
-    checkStepTransaction(QString(), /*keyWrite=*/true);
+    checkStepTransaction({}, /*keyWrite=*/true);
     // A row that exists with an empty value is updated, so the key never has two rows.
     const std::optional<QStringList> keys = storedKeys();
     if (!keys)
@@ -345,34 +350,41 @@ std::optional<UpdateRun::TransactionMark> UpdateRun::openTransaction()
     return TransactionMark{rs.value(0).toInt(), 0};
 }
 
-std::optional<QString> UpdateRun::stepTransactionLost(const QString& what, bool keyWrite)
+std::optional<QString> UpdateRun::stepTransactionLost(const TextOf& whatOf, bool keyWrite)
 {
     if (!state_.stepTransaction)
         return std::nullopt;
-    const QString stop =
-        QStringLiteral(". La actualizacion se detiene en el paso ") + state_.passKey +
-        QStringLiteral(" sin pasar al paso siguiente; lo que quedaba abierto se deshace y el "
-                       "paso se repite completo en la proxima ejecucion.");
-    const QString where = what.isEmpty() ? QStringLiteral("antes de grabar la fecha") : what;
+    const auto what = [&] { return whatOf ? whatOf() : QString(); };
+    const auto stop = [&] {
+        return QStringLiteral(". La actualizacion se detiene en el paso ") + state_.passKey +
+               QStringLiteral(" sin pasar al paso siguiente; lo que quedaba abierto se deshace y el "
+                              "paso se repite completo en la proxima ejecucion.");
+    };
+    const auto where = [&] {
+        const QString named = what();
+        return named.isEmpty() ? QStringLiteral("antes de grabar la fecha") : named;
+    };
     const std::optional<TransactionMark> now = openTransaction();
     if (!now)
         return QStringLiteral("No se pudo leer la transaccion del paso ") + state_.passKey +
-               QStringLiteral(" despues de ") + where + stop;
+               QStringLiteral(" despues de ") + where() + stop();
     // On a server only the count tells; the embedded engine also tells a transaction begun anew apart.
     if (now->levels < state_.stepTransaction->levels || now->id != state_.stepTransaction->id)
         return QStringLiteral("La transaccion del paso ") + state_.passKey + QStringLiteral(" termino en ") +
-               where + stop;
-    if (now->levels == state_.stepTransaction->levels)
+               where() + stop();
+    if (now->levels == state_.stepTransaction->levels) {
         state_.levelLeftOpenBy.clear();
-    else if (state_.levelLeftOpenBy.isEmpty())
-        state_.levelLeftOpenBy = what.isEmpty() ? QStringLiteral("una accion del paso") : what;
+    } else if (state_.levelLeftOpenBy.isEmpty()) {
+        const QString named = what();
+        state_.levelLeftOpenBy = named.isEmpty() ? QStringLiteral("una accion del paso") : named;
+    }
     if (keyWrite && now->levels != state_.stepTransaction->levels)
         return QStringLiteral("Quedo abierta una transaccion que inicio ") + state_.levelLeftOpenBy +
-               QStringLiteral(" dentro de la del paso ") + state_.passKey + stop;
+               QStringLiteral(" dentro de la del paso ") + state_.passKey + stop();
     return std::nullopt;
 }
 
-void UpdateRun::checkStepTransaction(const QString& what, bool keyWrite)
+void UpdateRun::checkStepTransaction(const TextOf& what, bool keyWrite)
 {
     if (const std::optional<QString> lost = stepTransactionLost(what, keyWrite)) {
         state_.stepTransaction.reset();
@@ -395,7 +407,7 @@ void UpdateRun::commitStep(std::optional<dbaccess::Transaction>& tx)
     if (!tx)
         return;
     checkStepLink();
-    checkStepTransaction(QString(), /*keyWrite=*/true);
+    checkStepTransaction({}, /*keyWrite=*/true);
     state_.stepLink.reset();
     state_.stepTransaction.reset();
     const ado::Status st = tx->commit();
@@ -427,12 +439,26 @@ void UpdateRun::recordFailure(const QString& what, int number, const QString& de
 void UpdateRun::appendErrorLog(const QString& line)
 {
     QString problem;
-    const QString path = ModGlobal::ArchivoLogErrores(session_, &problem);
-    if ((path.isEmpty() || !dbaccess::appendErrorLogLine(path, line, &problem)) &&
-        !state_.errorLogProblemShown) {
+    if (!state_.errorLogOpened) {
+        state_.errorLogOpened = true;
+        state_.errorLogPath = ModGlobal::ArchivoLogErrores(session_, &problem);
+        if (!state_.errorLogPath.isEmpty()) {
+            auto file = std::make_shared<QFile>(state_.errorLogPath);
+            if (platform::openOwnerOnlyForAppend(*file, &problem))
+                state_.errorLog = std::move(file);
+        }
+    }
+    if (state_.errorLog) {
+        // Flushed at once: the other writers of the file append between the run's lines.
+        if (state_.errorLog->write(platform::toWindows1252(line + QStringLiteral("\r\n"))) >= 0 &&
+            state_.errorLog->flush())
+            return;
+        problem = state_.errorLog->errorString();
+    }
+    if (!state_.errorLogProblemShown) {
         state_.errorLogProblemShown = true;
-        appendLine(QStringLiteral("No se escribe el registro de errores ") + path + QStringLiteral(": ") +
-                   problem);
+        appendLine(QStringLiteral("No se escribe el registro de errores ") + state_.errorLogPath +
+                   QStringLiteral(": ") + problem);
     }
 }
 

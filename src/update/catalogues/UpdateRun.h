@@ -4,10 +4,12 @@
 #include "update/catalogues/RunTally.h"
 #include "update/catalogues/Step.h"
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -135,7 +137,8 @@ public:
     bool endedByQuestion() const { return state_.endedByQuestion; }
     const QString& stoppedAt() const { return state_.stoppedAt; }
 
-    // Appends a line to BQERR.LOG; the first one that cannot be written says why in the run's log.
+    // Appends a line to BQERR.LOG; the first one that cannot be written says why in the run's log. The file
+    // is found and opened by the run's first line, with every check, and kept open for the others.
     void appendErrorLog(const QString& line);
 
 public:
@@ -199,10 +202,13 @@ private:
     // When the step's transaction is no longer the one it began, the text of the stop that follows; `what`
     // names the script or statement that just ran. With `keyWrite`, a level begun in the step and left open
     // ends it too (its COMMIT would no longer commit the step).
-    std::optional<QString> stepTransactionLost(const QString& what, bool keyWrite);
-    void checkStepTransaction(const QString& what, bool keyWrite = false);
+    // The texts of failures are made only when something failed: most actions never need theirs. An empty
+    // one (or none) names no action.
+    using TextOf = std::function<QString()>;
+    std::optional<QString> stepTransactionLost(const TextOf& what, bool keyWrite);
+    void checkStepTransaction(const TextOf& what, bool keyWrite = false);
     // What an action is called in the stop's text, when it can end the step's transaction.
-    std::optional<QString> transactionActor(const Action& action) const;
+    std::optional<TextOf> transactionActor(const Action& action) const;
     // The script runner the run uses unless a test puts its own in.
     void runScriptFile(const QString& path, const ScriptRun& how, bool& permiteDrop);
     void addColumn(const AddColumn& a);
@@ -215,7 +221,7 @@ private:
     // action): the size of the batch addColumns takes.
     size_t columnBatchSize(const Actions& actions, size_t from);
     void addColumns(const Actions& actions, size_t from, size_t count);
-    void failedIfErrors(dbaccess::DB_Dll& target, const QString& what);
+    void failedIfErrors(dbaccess::DB_Dll& target, const TextOf& what);
     // The main connection's first error, to tell a new failure from one that was there before.
     struct ErrorMark {
         int count = 0;
@@ -223,7 +229,7 @@ private:
         QString description;
     };
     ErrorMark errorMark();
-    void failedIfNewErrors(const ErrorMark& before, const QString& what);
+    void failedIfNewErrors(const ErrorMark& before, const TextOf& what);
     void missingScript(const QString& file);
     // Records the failures a script run reported, then stops the run if one of them calls for it.
     void scriptFailed(const QString& file, const std::vector<sqltools::ScriptFailure>& failures);
@@ -256,6 +262,10 @@ private:
         bool restartDone = false;
         bool severalKeysReported = false;
         bool errorLogProblemShown = false;
+        // BQERR.LOG as the run's first line to it found it: resolved, checked and opened once.
+        bool errorLogOpened = false;
+        std::shared_ptr<QFile> errorLog;
+        QString errorLogPath;
         qint64 statements = 0;
         qint64 passes = 0;
         std::optional<int>

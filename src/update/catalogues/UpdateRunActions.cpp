@@ -189,12 +189,15 @@ void UpdateRun::addColumns(const Actions& actions, size_t from, size_t count)
     }
 }
 
-void UpdateRun::failedIfErrors(dbaccess::DB_Dll& target, const QString& what)
+void UpdateRun::failedIfErrors(dbaccess::DB_Dll& target, const TextOf& what)
 {
     // A batch that went on past statements that failed reports each of them.
+    if (target.gCnn.Errors().isEmpty())
+        return;
+    const QString text = what();
     const QList<ado::Error> errors(target.gCnn.Errors().begin(), target.gCnn.Errors().end());
     for (const ado::Error& e : errors)
-        recordFailure(what, e);
+        recordFailure(text, e);
 }
 
 UpdateRun::ErrorMark UpdateRun::errorMark()
@@ -203,19 +206,19 @@ UpdateRun::ErrorMark UpdateRun::errorMark()
     return {errors.Count(), errors.Item(0).NativeError, errors.Item(0).Description};
 }
 
-void UpdateRun::failedIfNewErrors(const ErrorMark& before, const QString& what)
+void UpdateRun::failedIfNewErrors(const ErrorMark& before, const TextOf& what)
 {
     const ErrorMark after = errorMark();
     if (after.count > 0 && (after.count != before.count || after.native != before.native ||
                             after.description != before.description))
-        recordFailure(what, db().gCnn.Errors().Item(0));
+        recordFailure(what(), db().gCnn.Errors().Item(0));
 }
 
 void UpdateRun::runActions(const Actions& actions)
 {
     for (size_t i = 0; i < actions.size();) {
         const size_t columns = columnBatchSize(actions, i);
-        std::optional<QString> actor;
+        std::optional<TextOf> actor;
         if (columns > 1) {
             addColumns(actions, i, columns);
         } else {
@@ -231,22 +234,27 @@ void UpdateRun::runActions(const Actions& actions)
     }
 }
 
-std::optional<QString> UpdateRun::transactionActor(const Action& action) const
+std::optional<UpdateRun::TextOf> UpdateRun::transactionActor(const Action& action) const
 {
     // Guards and questions are not among them: the actions inside are checked one by one.
-    if (const auto* a = std::get_if<Script>(&action.v))
-        return a->statistics ? std::nullopt : std::optional<QString>(QStringLiteral("el script ") + a->file);
+    if (const auto* a = std::get_if<Script>(&action.v)) {
+        if (a->statistics)
+            return std::nullopt;
+        return [a] { return QStringLiteral("el script ") + a->file; };
+    }
     if (const auto* a = std::get_if<RunScript>(&action.v))
-        return QStringLiteral("el script ") + a->file;
-    if (const auto* a = std::get_if<Statement>(&action.v))
-        return a->statistics ? std::nullopt
-                             : std::optional<QString>(QStringLiteral("la sentencia ") + shortText(a->sql));
+        return [a] { return QStringLiteral("el script ") + a->file; };
+    if (const auto* a = std::get_if<Statement>(&action.v)) {
+        if (a->statistics)
+            return std::nullopt;
+        return [a] { return QStringLiteral("la sentencia ") + shortText(a->sql); };
+    }
     if (const auto* a = std::get_if<DirectStatement>(&action.v))
-        return QStringLiteral("la sentencia ") + shortText(a->sql);
+        return [a] { return QStringLiteral("la sentencia ") + shortText(a->sql); };
     if (const auto* a = std::get_if<Task>(&action.v))
-        return QStringLiteral("la tarea ") + a->name;
+        return [a] { return QStringLiteral("la tarea ") + a->name; };
     if (const auto* a = std::get_if<Custom>(&action.v))
-        return a->name;
+        return [a] { return a->name; };
     return std::nullopt;
 }
 
@@ -287,7 +295,7 @@ void UpdateRun::perform(const Statement& a)
         return;
     dbaccess::DB_Dll& target = a.statistics ? session_.gBaseEstadisticas() : db();
     execute(target, a.sql);
-    failedIfErrors(target, QStringLiteral("sentencia ") + shortText(a.sql));
+    failedIfErrors(target, [&a] { return QStringLiteral("sentencia ") + shortText(a.sql); });
 }
 
 void UpdateRun::perform(const DirectStatement& a)
@@ -321,28 +329,28 @@ void UpdateRun::perform(const Setting& a)
 {
     db().gCnn.Errors().Clear();
     ModGlobal::GrabaCfg(session_, a.key, a.value, {.grupo = a.group});
-    failedIfErrors(db(), QStringLiteral("configuracion ") + a.key);
+    failedIfErrors(db(), [&a] { return QStringLiteral("configuracion ") + a.key; });
 }
 
 void UpdateRun::perform(const MenuRow& a)
 {
     db().gCnn.Errors().Clear();
     writeMenuRow(a);
-    failedIfErrors(db(), QStringLiteral("fila de menu ") + a.clave);
+    failedIfErrors(db(), [&a] { return QStringLiteral("fila de menu ") + a.clave; });
 }
 
 void UpdateRun::perform(const MenuUpdate& a)
 {
     const QString sql = a.head + dbaccess::sql::quoted(a.proceso.resolve(session_.settings())) + a.tail;
     execute(db(), sql);
-    failedIfErrors(db(), QStringLiteral("sentencia ") + shortText(sql));
+    failedIfErrors(db(), [&sql] { return QStringLiteral("sentencia ") + shortText(sql); });
 }
 
 void UpdateRun::perform(const Task& a)
 {
     const ErrorMark before = errorMark();
     runTask(a.name, a.args);
-    failedIfNewErrors(before, QStringLiteral("tarea ") + a.name);
+    failedIfNewErrors(before, [&a] { return QStringLiteral("tarea ") + a.name; });
 }
 
 void UpdateRun::perform(const Guard& a)
@@ -384,7 +392,7 @@ void UpdateRun::perform(const Custom& a)
     const ErrorMark before = errorMark();
     if (a.run)
         a.run(*this);
-    failedIfNewErrors(before, a.name);
+    failedIfNewErrors(before, [&a] { return a.name; });
 }
 
 void UpdateRun::replayColumns(const Catalogue& catalogue, const QDate& upTo)

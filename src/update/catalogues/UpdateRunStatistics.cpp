@@ -122,7 +122,7 @@ void UpdateRun::commitStatisticsWork()
     execute(bq, QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES (") +
                     dbaccess::sql::quoted(kRecordKey) + QStringLiteral(", 'ACTUALIZADOR', ") +
                     dbaccess::sql::quoted(statisticsRecord()) + QLatin1Char(')'));
-    failedIfErrors(bq, QStringLiteral("base de estadisticas: registro del paso"));
+    failedIfErrors(bq, [] { return QStringLiteral("base de estadisticas: registro del paso"); });
     const bool recorded = bq.gCnn.Errors().isEmpty();
     ++state_.statements;
     const ado::Status st = work.tx->commit();
