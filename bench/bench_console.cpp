@@ -149,8 +149,10 @@ void ConsoleQuery(benchmark::State& state)
 }
 BENCHMARK(ConsoleQuery)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// Ejecutar on SELECT * FROM BIGT until the window is painted with its rows.
-void ConsoleShow(benchmark::State& state)
+// Times `timed` on a fresh console (with the big result on screen first when `bigFirst`) and records the
+// resident memory after it under `counter`.
+template <typename Timed>
+void timeOnConsole(benchmark::State& state, bool bigFirst, const char* counter, Timed timed)
 {
     Fixture& f = fixture();
     if (!f.ready)
@@ -158,54 +160,38 @@ void ConsoleShow(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto console = openConsole(f);
+        if (bigFirst)
+            run(*console, kBigSelect);
         state.ResumeTiming();
-        run(*console, kBigSelect);
+        timed(*console);
         state.PauseTiming();
-        state.counters["rss_mb_shown"] = residentMegabytes();
+        state.counters[counter] = residentMegabytes();
         console.reset();
         state.ResumeTiming();
     }
+}
+
+// Ejecutar on SELECT * FROM BIGT until the window is painted with its rows.
+void ConsoleShow(benchmark::State& state)
+{
+    timeOnConsole(state, false, "rss_mb_shown", [](sqltools::Torvask& c) { run(c, kBigSelect); });
 }
 BENCHMARK(ConsoleShow)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // With the big result on screen, Ejecutar on SELECT 1 AS uno until the window is painted again.
 void ConsoleReplace(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    if (!f.ready)
-        return state.SkipWithError("no database");
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto console = openConsole(f);
-        run(*console, kBigSelect);
-        state.ResumeTiming();
-        run(*console, kSmallSelect);
-        state.PauseTiming();
-        state.counters["rss_mb_replaced"] = residentMegabytes();
-        console.reset();
-        state.ResumeTiming();
-    }
+    timeOnConsole(state, true, "rss_mb_replaced", [](sqltools::Torvask& c) { run(c, kSmallSelect); });
 }
 BENCHMARK(ConsoleReplace)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // With the big result on screen, Salir until the events it leaves are handled.
 void ConsoleSalir(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    if (!f.ready)
-        return state.SkipWithError("no database");
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto console = openConsole(f);
-        run(*console, kBigSelect);
-        state.ResumeTiming();
-        console->cmdCancelar_Click();
+    timeOnConsole(state, true, "rss_mb_after_salir", [](sqltools::Torvask& c) {
+        c.cmdCancelar_Click();
         QApplication::processEvents();
-        state.PauseTiming();
-        state.counters["rss_mb_after_salir"] = residentMegabytes();
-        console.reset();
-        state.ResumeTiming();
-    }
+    });
 }
 BENCHMARK(ConsoleSalir)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
