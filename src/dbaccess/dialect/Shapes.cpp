@@ -14,18 +14,95 @@ bool isLiteral(const Token& t)
     return t.kind == Token::String || t.kind == Token::NString || t.kind == Token::Number;
 }
 
-// Literals whose value the translator reads: date texts compared with something (`prev` and `next` are
-// the tokens around), the type text of a conversion, TOP 100 PERCENT, numbers other than plain integers. A
-// new rule of the translator that reads a literal's value must be named here.
-bool valueMatters(const Token& t, const Token* prev, const Token* next)
+bool isPlainInteger(const QString& n)
 {
+    return n.size() <= 18 && (n == QLatin1String("0") || n[0] != QLatin1Char('0')) &&
+           std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Digits with one point and no exponent, few enough that a double holds the value exactly.
+bool isDecimal(const QString& n)
+{
+    int digits = 0;
+    int points = 0;
+    for (const QChar c : n) {
+        if (c == u'.')
+            ++points;
+        else if (c >= u'0' && c <= u'9')
+            ++digits;
+        else
+            return false;
+    }
+    return points == 1 && digits >= 1 && digits <= 15;
+}
+
+// All a rule of the translator reads from a decimal's text: where its point is, how many digits stand on
+// either side, which are zeros. Decimals of one form share a shape; digits 1 to 9 are one class.
+QString formOf(const QString& n)
+{
+    QString form = n;
+    for (QChar& c : form)
+        if (c >= u'1' && c <= u'9')
+            c = u'1';
+    return form;
+}
+
+bool isAny(const Token& t, std::initializer_list<const char*> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char* w) { return t.is(w); });
+}
+
+// A column's default: CREATE TABLE and ALTER TABLE store a date column's default as a date and round a
+// decimal column's default to its scale.
+bool defaultValue(const std::vector<Token>& t, size_t k)
+{
+    while (k > 0 && (t[k - 1].isOp("(") || t[k - 1].isOp("-") || t[k - 1].isOp("+")))
+        --k;
+    return k > 0 && t[k - 1].is("DEFAULT");
+}
+
+// The precision or scale of a decimal type, which the arithmetic's result type is read from.
+bool decimalTypeArgument(const std::vector<Token>& t, size_t k)
+{
+    while (k > 0 && (t[k - 1].isOp(",") || t[k - 1].kind == Token::Number))
+        --k;
+    return k > 1 && t[k - 1].isOp("(") && isAny(t[k - 2], {"DECIMAL", "NUMERIC", "DEC"});
+}
+
+// The style of CONVERT: style 2 writes money with four places.
+bool conversionStyle(const std::vector<Token>& t, size_t k)
+{
+    if (k + 1 >= t.size() || !t[k + 1].isOp(")") || k == 0 || !t[k - 1].isOp(","))
+        return false;
+    int depth = 0;
+    int commas = 0;
+    for (size_t j = k; j-- > 0;) {
+        if (t[j].isOp(")")) {
+            ++depth;
+        } else if (t[j].isOp("(")) {
+            if (depth-- == 0)
+                return commas == 2 && j > 0 && t[j - 1].is("CONVERT");
+        } else if (depth == 0 && t[j].isOp(",")) {
+            ++commas;
+        }
+    }
+    return false;
+}
+
+// Literals whose value the translator reads: date texts compared with something, the type text of a
+// conversion, TOP 100 PERCENT, a column's default, a decimal type's precision and scale, CONVERT's style, a
+// procedure's decimal argument (read as a double and written back), numbers other than plain integers and
+// short decimals. A new rule of the translator that reads a literal's value must be named here.
+bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall)
+{
+    const Token& t = tokens[k];
     if (t.kind == Token::Number) {
-        // A procedure's argument is read as a number and written back: only plain integers come back
-        // as written.
         const QString& n = t.text;
-        const bool plain = n.size() <= 18 && (n == QLatin1String("0") || n[0] != QLatin1Char('0')) &&
-                           std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        return !plain || n == QLatin1String("100");
+        if (defaultValue(tokens, k) || decimalTypeArgument(tokens, k) || conversionStyle(tokens, k))
+            return true;
+        if (isDecimal(n))
+            return procedureCall;
+        return !isPlainInteger(n) || n == QLatin1String("100");
     }
     if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive))
         return true;
@@ -37,6 +114,8 @@ bool valueMatters(const Token& t, const Token* prev, const Token* next)
                 return true;
         return x->is("BETWEEN") || x->is("AND");
     };
+    const Token* prev = k ? &tokens[k - 1] : nullptr;
+    const Token* next = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
     return (compares(prev) || compares(next)) && looksLikeDate(t.text);
 }
 
@@ -44,7 +123,7 @@ bool valueMatters(const Token& t, const Token* prev, const Token* next)
 bool holdsMarker(QStringView piece)
 {
     return std::any_of(piece.begin(), piece.end(),
-                       [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 3; });
+                       [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 4; });
 }
 
 std::vector<const Token*> literalsOf(const LexResult& lex)
@@ -101,6 +180,7 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
 {
     if (lex.unterminated)
         return std::nullopt;
+    std::optional<bool> procedureCall; // looked for once a decimal comes
     QString key;
     key.reserve(tsql.size());
     int from = 0;
@@ -109,12 +189,19 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
         if (!isLiteral(t))
             continue;
         const QStringView piece = QStringView(tsql).mid(from, t.pos - from);
-        if (valueMatters(t, k ? &lex.tokens[k - 1] : nullptr,
-                         k + 1 < lex.tokens.size() ? &lex.tokens[k + 1] : nullptr) ||
-            holdsMarker(piece))
+        if (t.kind == Token::Number && !procedureCall && isDecimal(t.text))
+            procedureCall = std::any_of(lex.tokens.begin(), lex.tokens.end(),
+                                        [](const Token& x) { return x.is("EXEC") || x.is("EXECUTE"); });
+        if (valueMatters(lex.tokens, k, procedureCall.value_or(false)) || holdsMarker(piece))
             return std::nullopt;
         key += piece;
-        key += QChar(t.kind == Token::String ? 1 : t.kind == Token::NString ? 2 : 3);
+        if (t.kind == Token::Number && isDecimal(t.text)) {
+            key += QChar(4);
+            key += formOf(t.text);
+            key += QChar(4);
+        } else {
+            key += QChar(t.kind == Token::String ? 1 : t.kind == Token::NString ? 2 : 3);
+        }
         from = t.end;
     }
     if (from == 0 || holdsMarker(QStringView(tsql).mid(from)))
@@ -152,38 +239,97 @@ std::shared_ptr<const Program> ShapeCache::instantiate(const QString& key, const
 
 namespace {
 
-// The text again with every literal replaced by its stand-in; empty when a stand-in number is in it.
-QString withSentinels(const QString& tsql, const std::vector<const Token*>& literals)
+// A decimal of the literal's form for the i-th literal: its zeros and point kept, its other digits made
+// from a counter; found nowhere in the text (so unlike the literal) and unlike the other stand-ins.
+QString sentinelDecimal(const QString& literal, size_t i, const QString& tsql, const std::vector<QString>& taken)
+{
+    for (qint64 seed = qint64(i) * 131 + 7, last = seed + 64; seed < last; ++seed) {
+        QString stand = literal;
+        qint64 n = seed;
+        for (QChar& c : stand) {
+            if (c >= u'1' && c <= u'9') {
+                c = QChar(u'1' + int(n % 9));
+                n /= 9;
+            }
+        }
+        if (!tsql.contains(stand) && std::find(taken.begin(), taken.end(), stand) == taken.end())
+            return stand;
+    }
+    return QString();
+}
+
+// The stand-in of each literal, as its token reads (a text's without its quotes); empty when one is
+// already in the text or none fits.
+std::vector<QString> standIns(const QString& tsql, const std::vector<const Token*>& literals)
+{
+    std::vector<QString> out;
+    out.reserve(literals.size());
+    for (size_t i = 0; i < literals.size(); ++i) {
+        const Token& t = *literals[i];
+        QString stand = t.kind != Token::Number ? sentinelText(i)
+                        : isDecimal(t.text)     ? sentinelDecimal(t.text, i, tsql, out)
+                                                : sentinelNumber(i);
+        if (stand.isEmpty() || (t.kind == Token::Number && tsql.contains(stand)))
+            return {};
+        out.push_back(std::move(stand));
+    }
+    return out;
+}
+
+// The text again with every literal replaced by its stand-in.
+QString withSentinels(const QString& tsql, const std::vector<const Token*>& literals,
+                      const std::vector<QString>& stands)
 {
     QString out;
     int from = 0;
     for (size_t i = 0; i < literals.size(); ++i) {
         const Token& t = *literals[i];
         out += QStringView(tsql).mid(from, t.pos - from);
-        if (t.kind == Token::Number) {
-            if (tsql.contains(sentinelNumber(i)))
-                return QString();
-            out += sentinelNumber(i);
-        } else {
-            out += (t.kind == Token::NString ? QLatin1String("N'") : QLatin1String("'")) + sentinelText(i) +
+        if (t.kind == Token::Number)
+            out += stands[i];
+        else
+            out += (t.kind == Token::NString ? QLatin1String("N'") : QLatin1String("'")) + stands[i] +
                    QLatin1Char('\'');
-        }
         from = t.end;
     }
     return out.append(QStringView(tsql).mid(from));
 }
 
+// Whether a character may touch a number in SQL text without being part of it or of a name.
+bool endsNumber(const QString& sql, qsizetype at)
+{
+    if (at < 0 || at >= sql.size())
+        return true;
+    const QChar c = sql[at];
+    return !(c.isLetterOrNumber() || c == u'.' || c == u'_' || c == u'@' || c == u'#' || c == u'$');
+}
+
+// Where a stand-in is written in the SQLite text; -1 unless exactly once. A short decimal counts only
+// where it stands alone, not as part of another number or a name.
+qsizetype onlyPlace(const QString& sql, const QString& written, bool decimal)
+{
+    qsizetype found = -1;
+    for (qsizetype at = sql.indexOf(written); at >= 0; at = sql.indexOf(written, at + 1)) {
+        if (decimal && !(endsNumber(sql, at - 1) && endsNumber(sql, at + written.size())))
+            continue;
+        if (found >= 0)
+            return -1;
+        found = at;
+    }
+    return found;
+}
+
 // Cuts the stand-ins' SQLite text at its holes; false unless each stand-in is found there exactly once.
-bool cutHoles(const QString& sql, const std::vector<const Token*>& literals, std::vector<QString>* pieces,
-              std::vector<size_t>* holes)
+bool cutHoles(const QString& sql, const std::vector<const Token*>& literals, const std::vector<QString>& stands,
+              std::vector<QString>* pieces, std::vector<size_t>* holes)
 {
     std::vector<std::pair<qsizetype, size_t>> found; // position, literal
     std::vector<qsizetype> lengths(literals.size());
     for (size_t i = 0; i < literals.size(); ++i) {
-        const QString written =
-            literals[i]->kind == Token::Number ? sentinelNumber(i) : quoteLiteral(sentinelText(i));
-        const qsizetype at = sql.indexOf(written);
-        if (at < 0 || sql.indexOf(written, at + 1) >= 0)
+        const bool number = literals[i]->kind == Token::Number;
+        const QString written = number ? stands[i] : quoteLiteral(stands[i]);
+        const qsizetype at = onlyPlace(sql, written, number && isDecimal(literals[i]->text));
+        if (at < 0)
             return false;
         found.emplace_back(at, i);
         lengths[i] = written.size();
@@ -191,6 +337,8 @@ bool cutHoles(const QString& sql, const std::vector<const Token*>& literals, std
     std::sort(found.begin(), found.end());
     qsizetype from = 0;
     for (const auto& [at, i] : found) {
+        if (at < from) // two holes overlap
+            return false;
         pieces->push_back(sql.mid(from, at - from));
         holes->push_back(i);
         from = at + lengths[i];
@@ -201,15 +349,14 @@ bool cutHoles(const QString& sql, const std::vector<const Token*>& literals, std
 
 // Where each stand-in sits among the tokens of the date-column check; false unless once each.
 bool findTextTokens(const ColumnTexts& texts, const std::vector<const Token*>& literals,
-                    std::vector<size_t>* at)
+                    const std::vector<QString>& stands, std::vector<size_t>* at)
 {
     for (size_t i = 0; i < literals.size(); ++i) {
         const bool number = literals[i]->kind == Token::Number;
-        const QString stand = number ? sentinelNumber(i) : sentinelText(i);
         size_t hits = 0;
         for (size_t k = 0; k < texts.tokens.size(); ++k) {
             const Token& t = texts.tokens[k];
-            if ((t.kind == Token::Number) == number && t.text == stand) {
+            if ((t.kind == Token::Number) == number && t.text == stands[i]) {
                 ++hits;
                 at->push_back(k);
             }
@@ -232,20 +379,20 @@ void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult&
     const std::vector<const Token*> literals = literalsOf(lex);
     if (translated.size() != 1 || translated[0].kind != Step::Sql)
         return;
-    const QString sentinels = withSentinels(tsql, literals);
-    if (sentinels.isEmpty())
+    const std::vector<QString> stands = standIns(tsql, literals);
+    if (stands.size() != literals.size())
         return;
-    Program learnt = translate(sentinels, currentDb);
+    Program learnt = translate(withSentinels(tsql, literals, stands), currentDb);
     inlineCatalogViews(learnt, lex);
     if (learnt.size() != 1 || learnt[0].kind != Step::Sql || learnt[0].rows != translated[0].rows ||
         learnt[0].missingNative != translated[0].missingNative || learnt[0].attach != translated[0].attach ||
         bool(learnt[0].texts) != bool(translated[0].texts))
         return;
     shape->literalCount = literals.size();
-    if (!cutHoles(learnt[0].sql, literals, &shape->pieces, &shape->holes))
+    if (!cutHoles(learnt[0].sql, literals, stands, &shape->pieces, &shape->holes))
         return;
     if (learnt[0].texts && (!sameSlots(*learnt[0].texts, *translated[0].texts) ||
-                            !findTextTokens(*learnt[0].texts, literals, &shape->textTokens)))
+                            !findTextTokens(*learnt[0].texts, literals, stands, &shape->textTokens)))
         return;
     shape->step = learnt[0];
     shape->shared = true;

@@ -13,8 +13,9 @@ namespace dialect {
 // each literal taken out; the translation keeps a hole where each literal goes, and a statement of a
 // known shape gets its own literals put back in those holes exactly as written. Only shapes whose
 // translation is one plain SQLite statement are kept, and only texts whose literals the translator never
-// reads (no date text in a comparison, no "char" text, only plain integers other than
-// 100), so that the values cannot change the rewrite.
+// reads beyond their form (no date text in a comparison, no "char" text, no default, only plain integers
+// other than 100 and short decimals), so that the values cannot change the rewrite. A decimal's form (its
+// point, digit counts and zeros) is part of the key: the translator reads a decimal's type from it.
 class ShapeCache {
 public:
     // The key of a text, or nothing when its shape cannot be shared.

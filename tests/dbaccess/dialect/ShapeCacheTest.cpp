@@ -1,5 +1,7 @@
 #include "Fixture.h"
 
+#include "dbaccess/dialect/Shapes.h"
+
 // Statements that differ only in their literals share one cached translation; each must still write and
 // read its own values exactly as written, and a value the translator reads must not reuse the rewrite.
 TEST_F(DialectTest, StatementsOfOneShapeKeepTheirOwnLiterals)
@@ -61,4 +63,166 @@ TEST_F(DialectTest, ASettingsProcedureOfOneShapeReadsEachKeyAsWritten)
     EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 7")).toString(), QStringLiteral("valor 7"));
     // A number other than a plain integer is read as a number: 1.50 asks for "1.5", as without the cache.
     EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 1.50")).toString(), QStringLiteral("valor 1.5"));
+    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 7.50")).toString(), QString());
+    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 1.5")).toString(), QStringLiteral("valor 1.5"));
+    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg @campo = 1.50")).toString(), QStringLiteral("valor 1.5"));
+}
+
+namespace {
+
+// The program a text gets through a cache of shapes, as the engine asks it; `cached` when it came from a
+// shape learnt before.
+dialect::Program throughShapes(dialect::ShapeCache& shapes, const QString& text, bool* cached)
+{
+    const dialect::LexResult lex = dialect::tokenize(text);
+    const std::optional<QString> key = dialect::ShapeCache::keyOf(text, lex);
+    *cached = false;
+    if (key) {
+        if (const auto shared = shapes.instantiate(*key, lex)) {
+            *cached = true;
+            return *shared;
+        }
+    }
+    const dialect::Program own = dialect::translate(lex, text, QStringLiteral("EMPRESA"));
+    if (key && !shapes.knows(*key))
+        shapes.learn(*key, text, lex, own, QStringLiteral("EMPRESA"));
+    return own;
+}
+
+} // namespace
+
+// Decimals of one form (point, digit counts, zeros) share a shape; each statement's program is the one its
+// own translation gives, literal for literal, whatever came before it in the cache.
+TEST(ShapeCacheDecimals, EachStatementGetsWhatItsOwnTranslationGives)
+{
+    const struct {
+        const char* text;
+        bool cached; // served from a shape learnt from an earlier line
+    } cases[] = {
+        // in SET, with an integer next to it
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 123.4567 WHERE ID = 5", false},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 987.6543 WHERE ID = 6", true},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 120.4567 WHERE ID = 7", false}, // a zero: another form
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 340.9999 WHERE ID = 8", true},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 12.5, cantidad = 3 WHERE ID = 9", false},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 99.9, cantidad = 40 WHERE ID = 10", true},
+        // a negative sign, leading and trailing zeros
+        {"UPDATE V_MV_STOCK SET importe_s_iva = -1.25 WHERE ID = 1", false},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = -8.75 WHERE ID = 1", true},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 0.05 WHERE ID = 1", false},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 0.07 WHERE ID = 1", true},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 2.50 WHERE ID = 1", false},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 7.10 WHERE ID = 1", true},
+        // in comparisons
+        {"SELECT ID FROM V_MV_STOCK WHERE importe_s_iva > 12.5 AND ID < 90", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE importe_s_iva > 45.5 AND ID < 7", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE importe_s_iva BETWEEN 1.5 AND 2.5", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE importe_s_iva BETWEEN 3.5 AND 3.5", true},
+        // a date column written or compared
+        {"UPDATE V_MV_STOCK SET Fecha = 1.5 WHERE ID = 1", false},
+        {"UPDATE V_MV_STOCK SET Fecha = 6.5 WHERE ID = 2", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha > 38123.5", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha > 41234.5", true},
+        // arithmetic with columns and literals, whose result type the form decides
+        {"SELECT PrecioVenta * 1.21, PrecioVenta / 1.21 FROM V_MV_STOCK", false},
+        {"SELECT PrecioVenta * 1.25, PrecioVenta / 1.25 FROM V_MV_STOCK", true},
+        {"SELECT CONVERT(varchar(30), 1.5 * 2.25)", false},
+        {"SELECT CONVERT(varchar(30), 3.5 * 4.75)", true},
+        {"SELECT CONVERT(varchar(30), 1.55 * 2.25)", false},
+        {"SELECT CONVERT(varchar(30), 2.50 * 1.5)", false},
+        {"SELECT CONVERT(varchar(30), 2.5 * 1.5)", false},
+        {"SELECT CONVERT(varchar(30), 7.5 * 9.5)", true},
+        {"SELECT CONVERT(varchar(30), 1.12345 / 0.05)", false},
+        {"SELECT CONVERT(varchar(30), 1.12345 / 1.05)", false},
+        {"SELECT CONVERT(varchar(30), 9.12345 / 0.09)", true},
+        {"SELECT CAST(12.34 AS money) + CAST(5.5 AS decimal(10,2))", false},
+        {"SELECT CAST(56.78 AS money) + CAST(9.5 AS decimal(10,2))", false}, // the type is read
+        {"SELECT CAST(9.5 AS decimal(10,4))", false},
+        {"SELECT CONVERT(varchar(30), CAST(1.5 AS money), 2)", false},
+        {"SELECT CONVERT(varchar(30), CAST(2.5 AS money), 1)", false},
+        {"SELECT CONVERT(varchar(30), CAST(3.5 AS money), 2)", false},
+        {"SELECT .5 + 5. + 1.5", false},
+        {"SELECT .7 + 3. + 8.5", true},
+        // a stand-in short enough to be found inside other numbers
+        {"SELECT 10.55 + 0.5 + 2.25", false},
+        {"SELECT 20.75 + 0.7 + 3.25", true},
+        // more than 15 digits, no form shared
+        {"SELECT 1234567890.1234567", false},
+        {"SELECT 2234567890.1234567", false},
+        // procedure arguments are read as doubles
+        {"EXEC sp1_getCfg 1.50", false},
+        {"EXEC sp1_getCfg 2.50", false},
+        {"EXEC sp1_getCfg 1.5", false},
+        {"EXEC sp1_getCfg 2.5", false},
+        // the integers a decimal type and CONVERT's style are written with are read too
+        {"SELECT CONVERT(varchar(30), CAST(PrecioVenta AS decimal(10,0)) * 3)", false},
+        {"SELECT CONVERT(varchar(30), CAST(PrecioVenta AS decimal(10,2)) * 3)", false},
+        {"SELECT CONVERT(varchar(30), CAST(PrecioVenta AS money), 1)", false},
+        {"SELECT CONVERT(varchar(30), CAST(PrecioVenta AS money), 2)", false},
+        // a column's default is stored as the column stores it
+        {"CREATE TABLE DX (F datetime DEFAULT 2958465.5)", false},
+        {"CREATE TABLE DX (F datetime DEFAULT 1.5)", false},
+        {"CREATE TABLE DY (F datetime DEFAULT 3000000)", false},
+        {"CREATE TABLE DY (F datetime DEFAULT 5)", false},
+    };
+    dialect::ShapeCache shapes;
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        bool cached = false;
+        const dialect::Program got = throughShapes(shapes, text, &cached);
+        const dialect::Program own = dialect::translate(text, QStringLiteral("EMPRESA"));
+        EXPECT_EQ(cached, c.cached) << c.text;
+        ASSERT_EQ(got.size(), own.size()) << c.text;
+        for (size_t s = 0; s < own.size(); ++s) {
+            EXPECT_EQ(got[s].kind, own[s].kind) << c.text;
+            EXPECT_EQ(got[s].sql.toStdString(), own[s].sql.toStdString()) << c.text;
+            EXPECT_EQ(got[s].utf8.toStdString(), own[s].sql.toUtf8().toStdString()) << c.text;
+            ASSERT_EQ(bool(got[s].texts), bool(own[s].texts)) << c.text;
+            if (!own[s].texts)
+                continue;
+            ASSERT_EQ(got[s].texts->tokens.size(), own[s].texts->tokens.size()) << c.text;
+            for (size_t k = 0; k < own[s].texts->tokens.size(); ++k)
+                EXPECT_EQ(got[s].texts->tokens[k].text, own[s].texts->tokens[k].text) << c.text;
+        }
+    }
+}
+
+// Values written, computed and compared through one connection, where later statements of a form run the
+// cached rewrite with their own decimals.
+TEST_F(DialectTest, DecimalsOfOneFormKeepTheirOwnValues)
+{
+    ok(QStringLiteral("CREATE TABLE P (ID int, precio money, tasa decimal(5,2), F datetime)"));
+    for (int id = 1; id <= 3; ++id)
+        ok(QStringLiteral("INSERT INTO P (ID, precio, tasa) VALUES (%1, 100, 0)").arg(id));
+    // rounded to the column's scale, each its own value
+    ok(QStringLiteral("UPDATE P SET tasa = 1.234 WHERE ID = 1"));
+    ok(QStringLiteral("UPDATE P SET tasa = 2.346 WHERE ID = 2"));
+    ok(QStringLiteral("UPDATE P SET tasa = 7.891 WHERE ID = 3"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT tasa FROM P WHERE ID = 1")).toDouble(), 1.23);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT tasa FROM P WHERE ID = 2")).toDouble(), 2.35);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT tasa FROM P WHERE ID = 3")).toDouble(), 7.89);
+    // past the column's precision: 8115 each time
+    EXPECT_EQ(native(QStringLiteral("UPDATE P SET tasa = 12345.6 WHERE ID = 1")), 8115);
+    EXPECT_EQ(native(QStringLiteral("UPDATE P SET tasa = 99999.9 WHERE ID = 1")), 8115);
+    EXPECT_EQ(native(QStringLiteral("UPDATE P SET tasa = 999.99 WHERE ID = 3")), 0);
+    // arithmetic with a money column
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT precio * 1.21 FROM P WHERE ID = 1")).toDouble(), 121);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT precio * 2.37 FROM P WHERE ID = 1")).toDouble(), 237);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT precio * 1.05 FROM P WHERE ID = 1")).toDouble(), 105);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CONVERT(varchar(30), 1.5 * 2.25)")).toString(), QStringLiteral("3.375"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CONVERT(varchar(30), 2.5 * 4.25)")).toString(),
+              QStringLiteral("10.625"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CONVERT(varchar(30), 2.50 * 4.25)")).toString(),
+              QStringLiteral("10.6250"));
+    // compared
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM P WHERE tasa > 2.34")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM P WHERE tasa > 7.88")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM P WHERE tasa < 2.35")).toInt(), 1);
+    // a number written into a date column counts days from 1900-01-01
+    ok(QStringLiteral("UPDATE P SET F = 1.5 WHERE ID = 1"));
+    ok(QStringLiteral("UPDATE P SET F = 3.5 WHERE ID = 2"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM P WHERE ID = 1")).toString().left(16),
+              QStringLiteral("1900-01-02T12:00"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM P WHERE ID = 2")).toString().left(16),
+              QStringLiteral("1900-01-04T12:00"));
 }
