@@ -241,7 +241,8 @@ namespace {
 
 // A decimal of the literal's form for the i-th literal: its zeros and point kept, its other digits made
 // from a counter; found nowhere in the text (so unlike the literal) and unlike the other stand-ins.
-QString sentinelDecimal(const QString& literal, size_t i, const QString& tsql, const std::vector<QString>& taken)
+QString sentinelDecimal(const QString& literal, size_t i, const QString& tsql,
+                        const std::vector<QString>& taken)
 {
     for (qint64 seed = qint64(i) * 131 + 7, last = seed + 64; seed < last; ++seed) {
         QString stand = literal;
@@ -320,8 +321,8 @@ qsizetype onlyPlace(const QString& sql, const QString& written, bool decimal)
 }
 
 // Cuts the stand-ins' SQLite text at its holes; false unless each stand-in is found there exactly once.
-bool cutHoles(const QString& sql, const std::vector<const Token*>& literals, const std::vector<QString>& stands,
-              std::vector<QString>* pieces, std::vector<size_t>* holes)
+bool cutHoles(const QString& sql, const std::vector<const Token*>& literals,
+              const std::vector<QString>& stands, std::vector<QString>* pieces, std::vector<size_t>* holes)
 {
     std::vector<std::pair<qsizetype, size_t>> found; // position, literal
     std::vector<qsizetype> lengths(literals.size());

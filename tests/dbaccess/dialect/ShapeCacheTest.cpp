@@ -65,7 +65,8 @@ TEST_F(DialectTest, ASettingsProcedureOfOneShapeReadsEachKeyAsWritten)
     EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 1.50")).toString(), QStringLiteral("valor 1.5"));
     EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 7.50")).toString(), QString());
     EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg 1.5")).toString(), QStringLiteral("valor 1.5"));
-    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg @campo = 1.50")).toString(), QStringLiteral("valor 1.5"));
+    EXPECT_EQ(scalar(QStringLiteral("EXEC sp1_getCfg @campo = 1.50")).toString(),
+              QStringLiteral("valor 1.5"));
 }
 
 namespace {
@@ -209,7 +210,8 @@ TEST_F(DialectTest, DecimalsOfOneFormKeepTheirOwnValues)
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT precio * 1.21 FROM P WHERE ID = 1")).toDouble(), 121);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT precio * 2.37 FROM P WHERE ID = 1")).toDouble(), 237);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT precio * 1.05 FROM P WHERE ID = 1")).toDouble(), 105);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT CONVERT(varchar(30), 1.5 * 2.25)")).toString(), QStringLiteral("3.375"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CONVERT(varchar(30), 1.5 * 2.25)")).toString(),
+              QStringLiteral("3.375"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT CONVERT(varchar(30), 2.5 * 4.25)")).toString(),
               QStringLiteral("10.625"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT CONVERT(varchar(30), 2.50 * 4.25)")).toString(),
