@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -292,9 +293,8 @@ public:
     Outcome begin() override
     {
         catalogue_.clear();
-        return adoTransaction(*tsql_, [](dialect::SqliteTsql& t, dialect::SqlError* e) {
-            return t.beginAdoTransaction(e);
-        });
+        return adoTransaction(
+            *tsql_, [](dialect::SqliteTsql& t, dialect::SqlError* e) { return t.beginAdoTransaction(e); });
     }
     Outcome commit() override { return end(true); }
     Outcome rollback() override { return end(false); }
@@ -369,6 +369,7 @@ private:
     struct Remembered {
         qint64 version = 0;
         RowSet rows;
+        QString catalog; // as the rows name it
     };
     QHash<QString, Remembered> catalogue_;
 
@@ -393,13 +394,14 @@ private:
             Outcome out;
             out.rows = known->rows;
             // The catalog as this call names it.
-            for (QVariantList& row : out.rows->rows)
-                row[0] = catalogName(catalog);
+            if (known->catalog != catalogName(catalog))
+                for (QVariantList& row : out.rows->rows)
+                    row[0] = catalogName(catalog);
             return out;
         }
         Outcome out = read(*version);
         if (out.ok && out.rows && out.errors.isEmpty())
-            catalogue_.insert(key, Remembered{*version, *out.rows});
+            catalogue_.insert(key, Remembered{*version, *out.rows, catalogName(catalog)});
         return out;
     }
 
@@ -543,7 +545,11 @@ private:
 
     static QString text16(sqlite3_stmt* st, int column)
     {
-        // As the Qt driver reads a text.
+        // ASCII alone reads as it is; anything else as the Qt driver reads a text.
+        const auto* ascii = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        const int bytes = sqlite3_column_bytes(st, column);
+        if (ascii && std::all_of(ascii, ascii + bytes, [](char c) { return uchar(c) < 0x80; }))
+            return QString::fromLatin1(ascii, bytes);
         const void* text = sqlite3_column_text16(st, column);
         return text ? QString(static_cast<const QChar*>(text),
                               sqlite3_column_bytes16(st, column) / int(sizeof(QChar)))
