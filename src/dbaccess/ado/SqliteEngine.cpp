@@ -293,8 +293,9 @@ public:
     Outcome begin() override
     {
         catalogue_.clear();
-        return adoTransaction(
-            *tsql_, [](dialect::SqliteTsql& t, dialect::SqlError* e) { return t.beginAdoTransaction(e); });
+        return adoTransaction(*tsql_, [](dialect::SqliteTsql& t, dialect::SqlError* e) {
+            return t.beginAdoTransaction(e);
+        });
     }
     Outcome commit() override { return end(true); }
     Outcome rollback() override { return end(false); }
