@@ -29,10 +29,12 @@ ado::Status findName(ado::Recordset& rs, const QString& column, const QString& n
     if (rs.State() != ado::adStateOpen)
         return closedRowset();
     const QString wanted = name.trimmed();
+    const ado::Field* field = rs.Fields().Item(column);
     if (rs.RecordCount() > 0)
         rs.MoveFirst();
     while (!rs.Eof()) {
-        if (rs.value(column).toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0) {
+        if ((field ? field->Value() : QVariant()).toString().trimmed().compare(wanted, Qt::CaseInsensitive) ==
+            0) {
             *found = true;
             return {};
         }

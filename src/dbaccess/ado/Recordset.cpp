@@ -12,6 +12,21 @@ namespace {
 
 const QString kSource = QStringLiteral("ADODB.Recordset");
 
+// The key a column is found by: its name in lower case. Most names are ASCII, lowered here without the
+// Unicode tables.
+QString nameKey(const QString& name)
+{
+    QString key = name;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t u = key.at(i).unicode();
+        if (u >= 0x80)
+            return name.toLower();
+        if (u >= 'A' && u <= 'Z')
+            key[i] = QChar(u + ('a' - 'A'));
+    }
+    return key;
+}
+
 Status closedError()
 {
     return Status::fail(errnum::ObjectClosed,
@@ -155,9 +170,11 @@ struct Recordset::Impl {
     {
         reset();
         columns = cols;
-        for (int i = 0; i < int(columns.size()); ++i)
-            if (!byName.contains(columns[i].name.toLower()))
-                byName.insert(columns[i].name.toLower(), i);
+        for (int i = 0; i < int(columns.size()); ++i) {
+            const QString key = nameKey(columns[i].name);
+            if (!byName.contains(key))
+                byName.insert(key, i);
+        }
         rows = std::move(data);
         deleted.assign(rows.size(), false);
         live = qint64(rows.size());
@@ -235,7 +252,7 @@ int Fields::indexOf(const QString& name) const
 {
     if (!owner_)
         return -1;
-    return owner_->d->byName.value(name.trimmed().toLower(), -1);
+    return owner_->d->byName.value(nameKey(name.trimmed()), -1);
 }
 
 // Recordset
@@ -428,7 +445,7 @@ Fields& Recordset::Fields()
 
 QVariant Recordset::value(const QString& name) const
 {
-    return value(d->byName.value(name.trimmed().toLower(), -1));
+    return value(d->byName.value(nameKey(name.trimmed()), -1));
 }
 
 QVariant Recordset::value(int index) const
@@ -458,7 +475,7 @@ Status Recordset::setValue(const QString& name, const QVariant& value)
 {
     if (!d->open)
         return closedError();
-    const int index = d->byName.value(name.trimmed().toLower(), -1);
+    const int index = d->byName.value(nameKey(name.trimmed()), -1);
     if (index < 0)
         return Status::fail(
             errnum::ItemNotFound,
@@ -590,7 +607,7 @@ static Status resolveTarget(Recordset::Impl& d, detail::Core& core)
     }
     for (int i = 0; i < int(d.columns.size()); ++i) {
         // The first of equal names is the one that reaches the table.
-        if (d.byName.value(d.columns[i].name.toLower()) != i)
+        if (d.byName.value(nameKey(d.columns[i].name)) != i)
             continue;
         for (const detail::TableColumn& c : tableColumns) {
             if (c.name.compare(d.columns[i].name, Qt::CaseInsensitive) == 0) {

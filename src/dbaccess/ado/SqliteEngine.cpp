@@ -12,10 +12,13 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -88,6 +91,7 @@ public:
     ~SqliteEngine() override
     {
         deadline_.detach();
+        versionOfMain_.reset();
         tsql_.reset();
         db_.close();
         db_ = QSqlDatabase();
@@ -186,13 +190,20 @@ public:
 
     Outcome tables(const QString& catalog, const QString& name) override
     {
-        return remembered(QLatin1Char('T'), catalog, name, [&] { return readTables(catalog, name); });
+        return remembered(QLatin1Char('T'), catalog, !name.isEmpty(), name, [&](std::optional<qint64>) {
+            std::optional<Outcome> known = isMain(catalog) ? tableNamed(catalog, name) : std::nullopt;
+            return known ? std::move(*known) : readTables(catalog, name);
+        });
     }
 
     Outcome columns(const QString& catalog, const QString& table) override
     {
-        return remembered(QLatin1Char('C'), catalog, table.trimmed(),
-                          [&] { return readColumns(catalog, table); });
+        return remembered(
+            QLatin1Char('C'), catalog, !table.isEmpty(), table.trimmed(), [&](std::optional<qint64> version) {
+                std::optional<Outcome> known =
+                    isMain(catalog) ? columnsOfTable(catalog, table.trimmed(), version) : std::nullopt;
+                return known ? std::move(*known) : readColumns(catalog, table);
+            });
     }
 
     Outcome readTables(const QString& catalog, const QString& name)
@@ -338,36 +349,232 @@ private:
         return out;
     }
 
+    using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+    struct Reset {
+        explicit Reset(sqlite3_stmt* st) : st_(st) {}
+        ~Reset() { sqlite3_reset(st_); }
+        Reset(const Reset&) = delete;
+        Reset& operator=(const Reset&) = delete;
+        sqlite3_stmt* st_;
+    };
+
+    // A table or view of this database as sqlite_master names it; an empty name where there is none.
+    struct Stored {
+        QString name;
+    };
+
     // Catalogue reads are answered again from memory until the schema may have changed: the update run asks
     // for one table's columns once per column it may add. Any statement through this connection forgets
     // them, and so does a new schema version (another connection's change).
     struct Remembered {
         qint64 version = 0;
         RowSet rows;
+        QString catalog; // as the rows name it
     };
     QHash<QString, Remembered> catalogue_;
 
-    Outcome remembered(QChar kind, const QString& catalog, const QString& name,
-                       const std::function<Outcome()>& read)
+    // Names of one database match as SQLite matches them: ASCII letters in any case, others as they are.
+    static QString catalogueKey(QChar kind, const QString& schema, const QString& name)
+    {
+        return kind + schema + QChar(0) + asciiLower(name);
+    }
+
+    // read is given the schema version the answer will be remembered for.
+    Outcome remembered(QChar kind, const QString& catalog, bool restricted, const QString& name,
+                       const std::function<Outcome(std::optional<qint64> version)>& read)
     {
         const QString schema = schemaFor(catalog);
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (schema.isEmpty() || !q.exec(QStringLiteral("PRAGMA \"%1\".schema_version").arg(schema)) ||
-            !q.next())
-            return read();
-        const qint64 version = q.value(0).toLongLong();
-        const QString key = kind + schema + QLatin1Char('.') + name.toCaseFolded();
+        const std::optional<qint64> version = schema.isEmpty() ? std::nullopt : schemaVersion(schema);
+        if (!version)
+            return read(std::nullopt);
+        // A name of blanks alone is a restriction (to no table).
+        const QString key = restricted ? catalogueKey(kind, schema, name) : QString(kind) + schema;
         const auto known = catalogue_.constFind(key);
-        if (known != catalogue_.constEnd() && known->version == version) {
+        if (known != catalogue_.constEnd() && known->version == *version) {
             Outcome out;
             out.rows = known->rows;
+            // The catalog as this call names it.
+            if (known->catalog != catalogName(catalog))
+                for (QVariantList& row : out.rows->rows)
+                    row[0] = catalogName(catalog);
             return out;
         }
-        Outcome out = read();
+        Outcome out = read(*version);
         if (out.ok && out.rows && out.errors.isEmpty())
-            catalogue_.insert(key, Remembered{version, *out.rows});
+            catalogue_.insert(key, Remembered{*version, *out.rows, catalogName(catalog)});
         return out;
+    }
+
+    // The schema version of that schema (a quoted name), kept prepared for this database.
+    std::optional<qint64> schemaVersion(const QString& schema)
+    {
+        const bool main = schema == QLatin1String("main");
+        if (!main) {
+            Statement st(prepared(QStringLiteral("PRAGMA \"%1\".schema_version").arg(schema)));
+            if (st && sqlite3_step(st.get()) == SQLITE_ROW)
+                return sqlite3_column_int64(st.get(), 0);
+            return std::nullopt;
+        }
+        if (!versionOfMain_)
+            versionOfMain_ =
+                prepared(QStringLiteral("PRAGMA main.schema_version"), SQLITE_PREPARE_PERSISTENT);
+        if (!versionOfMain_)
+            return std::nullopt;
+        // Reset at once: a statement kept stepped would hold a read transaction open.
+        const Reset reset(versionOfMain_.get());
+        if (sqlite3_step(versionOfMain_.get()) != SQLITE_ROW)
+            return std::nullopt;
+        return sqlite3_column_int64(versionOfMain_.get(), 0);
+    }
+
+    // The rows readTables gives for one name of this database, found by name rather than by reading the
+    // whole catalogue; nothing where a case is left to readTables.
+    std::optional<Outcome> tableNamed(const QString& catalog, const QString& name)
+    {
+        const std::optional<Stored> stored = storedName(name);
+        if (!stored)
+            return std::nullopt;
+        Outcome out;
+        RowSet rs;
+        rs.fields = tablesRowsetFields();
+        if (!stored->name.isEmpty())
+            rs.rows.push_back({catalogName(catalog), QStringLiteral("dbo"), stored->name,
+                               stored->name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+                                   ? QStringLiteral("SYSTEM TABLE")
+                                   : QStringLiteral("TABLE")});
+        out.rows = std::move(rs);
+        return out;
+    }
+
+    // The rows readColumns gives for one table of this database (a trimmed name), from the table's own
+    // pragma; nothing where a case is left to readColumns.
+    std::optional<Outcome> columnsOfTable(const QString& catalog, const QString& table,
+                                          std::optional<qint64> version)
+    {
+        if (table.isEmpty())
+            return std::nullopt;
+        // The name as stored: from the table read just before at this schema version (the update run asks
+        // for the table, then for its columns), else found afresh.
+        std::optional<Stored> stored;
+        const auto known =
+            catalogue_.constFind(catalogueKey(QLatin1Char('T'), QStringLiteral("main"), table));
+        if (version && known != catalogue_.constEnd() && known->version == *version &&
+            known->rows.rows.size() <= 1)
+            stored = Stored{known->rows.rows.empty() ? QString() : known->rows.rows.front().at(2).toString()};
+        else
+            stored = storedName(table);
+        if (!stored)
+            return std::nullopt;
+        Outcome out;
+        RowSet rs;
+        rs.fields = columnsRowsetFields();
+        if (!stored->name.isEmpty()) {
+            Statement st(prepared(QLatin1String("PRAGMA main.table_info(") + quotedLiteral(stored->name) +
+                                  QLatin1Char(')')));
+            if (!st)
+                return std::nullopt;
+            int rc;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+                // cid, name, type, notnull, dflt_value, pk
+                const QString column = text16(st.get(), 1);
+                const FieldInfo f = fieldFromDeclaration(column, text16(st.get(), 2));
+                const bool text = f.type == adChar || f.type == adWChar || f.type == adVarChar ||
+                                  f.type == adVarWChar || f.type == adLongVarChar || f.type == adLongVarWChar;
+                rs.rows.push_back(
+                    {catalogName(catalog), QStringLiteral("dbo"), stored->name, column,
+                     sqlite3_column_int64(st.get(), 0) + 1, sqlite3_column_type(st.get(), 4) != SQLITE_NULL,
+                     sqlite3_column_int(st.get(), 3) == 0, f.type == adEmpty ? int(adVarWChar) : f.type,
+                     text ? QVariant(f.definedSize) : QVariant(),
+                     f.precision ? QVariant(f.precision) : QVariant(),
+                     f.type == adNumeric || f.type == adCurrency ? QVariant(f.scale) : QVariant()});
+            }
+            if (rc != SQLITE_DONE)
+                return std::nullopt;
+        }
+        out.rows = std::move(rs);
+        return out;
+    }
+
+    // The stored name of the table of that name, or an empty one where no table or view has it; nothing
+    // where the answer needs the catalogue read (a view, a table without rowid, a failure, a name SQLite
+    // would not take as given). Each answer comes from a statement that checks the schema is current.
+    std::optional<Stored> storedName(const QString& name)
+    {
+        if (name.isEmpty() || name.contains(QChar(0)) || !name.isValidUtf16())
+            return std::nullopt;
+        const QByteArray utf8 = name.toUtf8();
+        // From the schema as this connection last read it: it may be out of date, so it only chooses
+        // which statement tells.
+        if (sqlite3_table_column_metadata(handle_, "main", utf8.constData(), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr) != SQLITE_OK) {
+            // No table: no view either where the pragma has no column for it.
+            Statement st(
+                prepared(QLatin1String("PRAGMA main.table_info(") + quotedLiteral(name) + QLatin1Char(')')));
+            if (st && sqlite3_step(st.get()) == SQLITE_DONE)
+                return Stored{};
+            return std::nullopt;
+        }
+        Statement st(prepared(QLatin1String("SELECT rowid FROM main.\"") +
+                              QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                              QLatin1String("\" LIMIT 0")));
+        if (!st || sqlite3_step(st.get()) != SQLITE_DONE)
+            return std::nullopt;
+        const auto* table = static_cast<const QChar*>(sqlite3_column_table_name16(st.get(), 0));
+        if (!table)
+            return std::nullopt;
+        QString stored(table);
+        if (asciiLower(stored) != asciiLower(name))
+            return std::nullopt;
+        // sqlite_master does not list itself.
+        if (asciiLower(stored) == QLatin1String("sqlite_master"))
+            return Stored{};
+        return Stored{stored};
+    }
+
+    Statement prepared(const QString& sql, unsigned flags = 0) const
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (!handle_ || sqlite3_prepare_v3(handle_, utf8.constData(), int(utf8.size()), flags, &st,
+                                           nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            st = nullptr;
+        }
+        return Statement(st, &sqlite3_finalize);
+    }
+
+    static QString text16(sqlite3_stmt* st, int column)
+    {
+        // ASCII alone reads as it is; anything else as the Qt driver reads a text.
+        const auto* ascii = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+        const int bytes = sqlite3_column_bytes(st, column);
+        if (ascii && std::all_of(ascii, ascii + bytes, [](char c) { return uchar(c) < 0x80; }))
+            return QString::fromLatin1(ascii, bytes);
+        const void* text = sqlite3_column_text16(st, column);
+        return text ? QString(static_cast<const QChar*>(text),
+                              sqlite3_column_bytes16(st, column) / int(sizeof(QChar)))
+                    : QString();
+    }
+
+    static QString quotedLiteral(const QString& text)
+    {
+        return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+               QLatin1Char('\'');
+    }
+
+    static QString asciiLower(const QString& text)
+    {
+        QString lower = text;
+        for (QChar& c : lower)
+            if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+                c = QChar(c.unicode() + ('a' - 'A'));
+        return lower;
+    }
+
+    bool isMain(const QString& catalog) const
+    {
+        return catalog.isEmpty() || catalog.compare(databaseName_, Qt::CaseInsensitive) == 0;
     }
 
     QString catalogName(const QString& catalog) const { return catalog.isEmpty() ? databaseName_ : catalog; }
@@ -375,7 +582,7 @@ private:
     // "main" for this database, the attached schema of that name, or empty for a catalog not reachable.
     QString schemaFor(const QString& catalog) const
     {
-        if (catalog.isEmpty() || catalog.compare(databaseName_, Qt::CaseInsensitive) == 0)
+        if (isMain(catalog))
             return QStringLiteral("main");
         QSqlQuery q(db_);
         q.exec(QStringLiteral("SELECT name FROM pragma_database_list"));
@@ -422,6 +629,7 @@ private:
     QString databaseName_;
     QSqlDatabase db_;
     sqlite3* handle_ = nullptr;
+    Statement versionOfMain_{nullptr, &sqlite3_finalize};
     std::unique_ptr<dialect::SqliteTsql> tsql_;
     SqliteDeadline deadline_;
 };

@@ -1,5 +1,6 @@
 #include "dbaccess/ado/Engine.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <sql.h>
@@ -7,14 +8,15 @@
 
 namespace ado::detail {
 
-FieldInfo fieldFromDeclaration(const QString& name, const QString& decl)
+namespace {
+
+FieldInfo fieldOfDeclaration(const QString& decl)
 {
     static const QRegularExpression re(
         QStringLiteral(
             "^\\s*\\[?([A-Za-z_ ]+?)\\]?\\s*(?:\\(\\s*(max|\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     FieldInfo f;
-    f.name = name;
     const QRegularExpressionMatch m = re.match(decl);
     const QString base = m.hasMatch() ? m.captured(1).trimmed().toLower() : decl.trimmed().toLower();
     const QString arg = m.hasMatch() ? m.captured(2).toLower() : QString();
@@ -105,6 +107,26 @@ FieldInfo fieldFromDeclaration(const QString& name, const QString& decl)
         // Undeclared (expressions) or unknown: the value decides later.
         f.type = adEmpty;
     }
+    return f;
+}
+
+} // namespace
+
+FieldInfo fieldFromDeclaration(const QString& name, const QString& decl)
+{
+    // A database repeats a few declarations in every table and result: each is read once a thread.
+    constexpr qsizetype kDeclarationsKept = 512;
+    thread_local QHash<QString, FieldInfo> known;
+    FieldInfo f;
+    if (const auto found = known.constFind(decl); found != known.constEnd()) {
+        f = *found;
+    } else {
+        if (known.size() >= kDeclarationsKept)
+            known.clear();
+        f = fieldOfDeclaration(decl);
+        known.insert(decl, f);
+    }
+    f.name = name;
     return f;
 }
 
