@@ -1,5 +1,7 @@
 #include "dbaccess/RestrictedViews.h"
 
+#include "platform/Text.h"
+
 #include <QRegularExpression>
 
 namespace dbaccess {
@@ -8,6 +10,8 @@ namespace {
 
 QString removeMarker(QString text)
 {
+    if (!text.contains(QLatin1Char('@')))
+        return text;
     text.replace(QStringLiteral("@Admin_"), QString(), Qt::CaseInsensitive);
     return text;
 }
@@ -48,17 +52,31 @@ bool isDefinition(const QString& sql)
 {
     static const QRegularExpression ddl(QStringLiteral("\\b(CREATE|ALTER|DROP)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
-    QString outside;
+    QString outside = sql;
     bool inLiteral = false;
-    for (QChar c : sql) {
+    for (QChar& c : outside) {
         if (c == QLatin1Char('\'')) {
             inLiteral = !inLiteral;
-            outside += QLatin1Char(' ');
-        } else {
-            outside += inLiteral ? QLatin1Char(' ') : c;
+            c = QLatin1Char(' ');
+        } else if (inLiteral) {
+            c = QLatin1Char(' ');
         }
     }
     return ddl.match(outside).hasMatch();
+}
+
+// The names the rewrite looks for (each of the seven objects holds one of them).
+const QLatin1StringView kRestrictedNames[] = {
+    QLatin1StringView("MA_CUENTAS"),    QLatin1StringView("V_TA_DEPOSITO"), QLatin1StringView("MV_ASIENTOS"),
+    QLatin1StringView("V_TA_FAMILIAS"), QLatin1StringView("V_TA_CAJAS"),    QLatin1StringView("AC_CUENTASDIARIO"),
+};
+
+bool namesARestrictedObject(const QString& sql)
+{
+    for (const QLatin1StringView name : kRestrictedNames)
+        if (platform::text::containsCi(sql, name))
+            return true;
+    return false;
 }
 
 bool listed(const QStringList& list, const QString& exe)
@@ -83,7 +101,8 @@ QStringList defaultFamiliasExempt()
 
 QString restrictedViews(const QString& sql, const RestrictedViewRules& rules)
 {
-    if (rules.esAdmin)
+    // A statement naming none of the objects (most of them) has nothing to rewrite.
+    if (rules.esAdmin || !namesARestrictedObject(sql))
         return removeMarker(sql);
     if (sql.contains(QLatin1String("MV_ASIENTOS"), Qt::CaseInsensitive) && !rules.confidencialidad)
         return removeMarker(sql);

@@ -15,6 +15,34 @@ QString nullSafe(const QVariant& value)
     return value.toString();
 }
 
+bool containsCi(QStringView text, QLatin1StringView word)
+{
+    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+    const qsizetype n = text.size();
+    const qsizetype m = word.size();
+    if (m == 0)
+        return true;
+    const char16_t* t = text.utf16();
+    const char* w = word.data();
+    const char16_t first = lower(char16_t(uchar(w[0])));
+    bool other = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i];
+        if (c >= 0x80) {
+            other = true;
+            continue;
+        }
+        if (lower(c) != first || n - i < m)
+            continue;
+        qsizetype k = 1;
+        while (k < m && lower(t[i + k]) == lower(char16_t(uchar(w[k]))))
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return other && text.contains(word, Qt::CaseInsensitive);
+}
+
 QString currencyText(const QString& text)
 {
     const QString zero = QStringLiteral("0");

@@ -171,6 +171,10 @@ void FrmUpdate::queueLogLine(const QString& line)
         Text1->repaint();
         return;
     }
+    // A window nobody sees (the automatic run without a screen) gathers its lines until it is shown or the
+    // run ends: laying out and scrolling to each batch would be work for no one.
+    if (!isVisible())
+        return;
     // A line after a quiet spell shows at once; the lines of a busy spell wait for the timer, which runs
     // when the run lets events through (the event pump, or a question's dialog).
     const auto interval = qint64(platform::EventPump::kResponsiveInterval.count());
@@ -189,6 +193,12 @@ void FrmUpdate::showPendingLog()
     Text1->appendPlainText(pendingLog_.join(QLatin1Char('\n')));
     pendingLog_.clear();
     Text1_Change();
+}
+
+void FrmUpdate::showEvent(QShowEvent* event)
+{
+    showPendingLog();
+    QDialog::showEvent(event);
 }
 
 void FrmUpdate::Text1_Change()

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QShowEvent;
 
 namespace dialogs {
 class StyleService;
@@ -60,6 +61,10 @@ public:
     QPlainTextEdit* Text1 = nullptr;
     QLabel* LblMensaje = nullptr;
     QCheckBox* ChkSoloCamposNuevos = nullptr;
+
+protected:
+    // Lines gathered while the window was hidden are put in before it shows.
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Driver;

@@ -76,3 +76,37 @@ TEST(Text, MaskSecretsGoesThroughTheInstalledMasker)
     installSecretMasker(nullptr);
     EXPECT_EQ(maskSecrets("@Password=abc;"), "@Password=***");
 }
+
+// The cheap search answers as QString's own one, non-ASCII texts included (some of their characters fold
+// to an ASCII letter: the long s to "s", the Kelvin sign to "k").
+TEST(Text, ContainsCiAnswersAsQStringDoes)
+{
+    const struct {
+        const char16_t* text;
+        const char* word;
+    } cases[] = {
+        {u"SELECT * FROM ma_cuentas", "MA_CUENTAS"},
+        {u"SELECT * FROM MA_CUENTA", "MA_CUENTAS"},
+        {u"MA_CUENTAS", "MA_CUENTAS"},
+        {u"xMA_CUENTAs", "MA_CUENTAS"},
+        {u"MA_CUENTA", "MA_CUENTAS"},
+        {u"", "ORACLE"},
+        {u"Provider=OraOLEDB.Oracle.1;Data Source=x", "ORACLE"},
+        {u"Provider=SQLOLEDB;Server=s", "ORACLE"},
+        {u"ORACL", "ORACLE"},
+        {u"MA_CUENTA\u017F", "MA_CUENTAS"},   // long s
+        {u"MA_CUENTAS \u00D1", "MA_CUENTAS"}, // a match before a non-ASCII letter
+        {u"\u00D1 ma_cuenta", "MA_CUENTAS"},
+        {u"\u212Aey", "KEY"}, // Kelvin sign
+        {u"a@admin_b", "@ADMIN_"},
+        {u"[@", "@"},
+        {u"{", "["}, // "{" is "[" + 32: no letter, no fold
+        {u"x", ""},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QLatin1StringView word(c.word);
+        EXPECT_EQ(containsCi(text, word), text.contains(word, Qt::CaseInsensitive)) << c.word;
+    }
+    EXPECT_TRUE(containsCi(QString::fromUtf16(u"MA_CUENTA\u017F"), QLatin1StringView("MA_CUENTAS")));
+}
