@@ -65,17 +65,35 @@ bool isDefinition(const QString& sql)
     return ddl.match(outside).hasMatch();
 }
 
-// The names the rewrite looks for (each of the seven objects holds one of them).
-const QLatin1StringView kRestrictedNames[] = {
-    QLatin1StringView("MA_CUENTAS"),    QLatin1StringView("V_TA_DEPOSITO"), QLatin1StringView("MV_ASIENTOS"),
-    QLatin1StringView("V_TA_FAMILIAS"), QLatin1StringView("V_TA_CAJAS"),    QLatin1StringView("AC_CUENTASDIARIO"),
+// The names the rewrite looks for (each of the seven objects holds one of them), with where their first
+// "_" is.
+struct RestrictedName {
+    QLatin1StringView text;
+    qsizetype underscore;
+};
+const RestrictedName kRestrictedNames[] = {
+    {QLatin1StringView("MA_CUENTAS"), 2},  {QLatin1StringView("V_TA_DEPOSITO"), 1},
+    {QLatin1StringView("MV_ASIENTOS"), 2}, {QLatin1StringView("V_TA_FAMILIAS"), 1},
+    {QLatin1StringView("V_TA_CAJAS"), 1},  {QLatin1StringView("AC_CUENTASDIARIO"), 2},
 };
 
-bool namesARestrictedObject(const QString& sql)
+// Whether the search of the rewrite would find one of the names. Nothing but "_" matches "_" without
+// regard to case, so every place where it would is found from a "_" of the text.
+bool namesARestrictedObject(QStringView sql)
 {
-    for (const QLatin1StringView name : kRestrictedNames)
-        if (platform::text::containsCi(sql, name))
-            return true;
+    for (qsizetype at = sql.indexOf(u'_'); at >= 0; at = sql.indexOf(u'_', at + 1)) {
+        for (const RestrictedName& name : kRestrictedNames) {
+            const qsizetype from = at - name.underscore;
+            if (from < 0 || from + name.text.size() > sql.size())
+                continue;
+            // A first letter that cannot be the name's turns the place down at once.
+            const char16_t c = sql[from].unicode();
+            if (c < 0x80 && char16_t(c | 0x20) != char16_t(name.text[0].unicode() | 0x20))
+                continue;
+            if (platform::text::containsCi(sql.mid(from, name.text.size()), name.text))
+                return true;
+        }
+    }
     return false;
 }
 

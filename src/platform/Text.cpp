@@ -17,22 +17,21 @@ QString nullSafe(const QVariant& value)
 
 bool containsCi(QStringView text, QLatin1StringView word)
 {
-    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
-    const qsizetype n = text.size();
     const qsizetype m = word.size();
     if (m == 0)
         return true;
-    const char16_t* t = text.utf16();
+    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     const char* w = word.data();
     const char16_t first = lower(char16_t(uchar(w[0])));
-    bool other = false;
+    // With a letter first, (c | 0x20) finds it in either case at one comparison a character.
+    const char16_t fold = first >= u'a' && first <= u'z' ? 0x20 : 0;
+    const char16_t* t = text.utf16();
+    const qsizetype n = text.size();
+    char16_t seen = 0; // every character ORed: 0x80 or more when one is not ASCII
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = t[i];
-        if (c >= 0x80) {
-            other = true;
-            continue;
-        }
-        if (lower(c) != first || n - i < m)
+        seen |= c;
+        if (char16_t(c | fold) != first || n - i < m)
             continue;
         qsizetype k = 1;
         while (k < m && lower(t[i + k]) == lower(char16_t(uchar(w[k]))))
@@ -40,7 +39,7 @@ bool containsCi(QStringView text, QLatin1StringView word)
         if (k == m)
             return true;
     }
-    return other && text.contains(word, Qt::CaseInsensitive);
+    return seen >= 0x80 && text.contains(word, Qt::CaseInsensitive);
 }
 
 QString currencyText(const QString& text)

@@ -42,6 +42,11 @@ TEST(RestrictedViews, RewritesTheSevenObjectsForNonAdministrators)
         {"SELECT * FROM MA_CUENTAS,V_TA_CAJAS", "SELECT * FROM SS_MA_CUENTAS,SS_V_TA_CAJAS"},
         {"SELECT * FROM (SELECT * FROM MA_CUENTAS)", "SELECT * FROM (SELECT * FROM SS_MA_CUENTAS)"},
         {"SELECT *\r\nFROM\tMA_CUENTAS\n", "SELECT *\r\nFROM\tSS_MA_CUENTAS\n"},
+        // Names at either end of the text, among other "_".
+        {"MA_CUENTAS", "SS_MA_CUENTAS"},
+        {"x,ac_cuentasdiario", "x,SS_AC_CUENTASDIARIO"},
+        {"SELECT A_B, C_D FROM ma_cuentas_x, (V_TA_CAJAS)",
+         "SELECT A_B, C_D FROM ma_cuentas_x, (SS_V_TA_CAJAS)"},
         // Definitions are never rewritten: the restricted view is defined over the real table.
         {"DROP VIEW SS_MA_CUENTAS\r\nCREATE VIEW SS_MA_CUENTAS AS SELECT * FROM MA_CUENTAS WHERE X = 1",
          "DROP VIEW SS_MA_CUENTAS\r\nCREATE VIEW SS_MA_CUENTAS AS SELECT * FROM MA_CUENTAS WHERE X = 1"},
