@@ -196,3 +196,27 @@ TEST(SecretMasking, AnErrorTextKeepsTheServersWords)
             c.out)
             << c.statement;
 }
+
+// The first look for a word that may name a secret finds it in any case, anywhere in the text, and also
+// where a character other than ASCII stands for one of its letters (the long s for "s").
+TEST(SecretMasking, TheFirstLookFindsTheWordsInAnyCase)
+{
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {u"Server=x;PASSWORD=abc", u"Server=x;PASSWORD=***"},
+        {u"Server=x;pWd=abc", u"Server=x;pWd=***"},
+        {u"Server=x;Pa\u017Fsword=abc", u"Server=x;Pa\u017Fsword=***"},
+        {u"\u00D1 Server=x;Password=abc", u"\u00D1 Server=x;Password=***"},
+        {u"EXEC SP_ADDLOGIN 'u', 'abc'", u"EXEC SP_ADDLOGIN '***', '***'"},
+        {u"Server=x;Pas=abc", u"Server=x;Pas=abc"},
+        {u"Unclosed Quotation mark after the character string 'abc",
+         u"Unclosed Quotation mark after the character string '***"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        EXPECT_EQ(maskSecrets(in), QString::fromUtf16(c.out)) << in.toStdString();
+    }
+}
