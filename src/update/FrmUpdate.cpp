@@ -30,7 +30,7 @@ class FrmUpdate::Driver : public UpdateDriver {
 public:
     Driver(runtime::Session& session, FrmUpdate& form) : UpdateDriver(session), form_(form) {}
     bool soloCamposNuevos() const override { return form_.ChkSoloCamposNuevos->isChecked(); }
-    void showKey(const QString& key) override { form_.TxtFecha->setText(key); }
+    void showKey(const QString& key) override { form_.showRunKey(key); }
     void setLblMensaje(const QString& text, std::optional<quint32> backColour) override
     {
         UpdateDriver::setLblMensaje(text, backColour);
@@ -184,10 +184,25 @@ void FrmUpdate::queueLogLine(const QString& line)
         logTimer_.start(int(interval - sinceLogShown_.elapsed()));
 }
 
+void FrmUpdate::showRunKey(const QString& key)
+{
+    // As the log: a window nobody sees takes the key of each pass when it is shown or the run ends.
+    if (!isVisible()) {
+        pendingKey_ = key;
+        return;
+    }
+    pendingKey_.reset();
+    TxtFecha->setText(key);
+}
+
 void FrmUpdate::showPendingLog()
 {
     logTimer_.stop();
     sinceLogShown_.start();
+    if (pendingKey_) {
+        TxtFecha->setText(*pendingKey_);
+        pendingKey_.reset();
+    }
     if (pendingLog_.isEmpty())
         return;
     Text1->appendPlainText(pendingLog_.join(QLatin1Char('\n')));

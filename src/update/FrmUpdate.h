@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -72,7 +73,10 @@ private:
     void showKeyAndLog();
     void setRunning(bool running);
     void queueLogLine(const QString& line);
-    // Appends the gathered lines to the log box in one edit and brings its end into view.
+    // The key of the pass in "TxtFecha".
+    void showRunKey(const QString& key);
+    // Appends the gathered lines to the log box in one edit and brings its end into view; shows the key
+    // held back while the window was hidden.
     void showPendingLog();
     std::unique_ptr<Driver> driver_;
     dialogs::StyleService* style_;
@@ -80,6 +84,7 @@ private:
     bool unloaded_ = false;
     bool logEveryLine_ = false;
     QStringList pendingLog_;
+    std::optional<QString> pendingKey_;
     QElapsedTimer sinceLogShown_;
     QTimer logTimer_;
 };

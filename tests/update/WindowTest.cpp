@@ -147,23 +147,27 @@ TEST_F(WindowTest, TheWindowKeepsItsLogBetweenOpeningsUntilTerminar)
     EXPECT_TRUE(fresh);
 }
 
-// A window nobody sees keeps the run's lines until it is shown: shown in the middle of a run, it shows at
-// once every line logged so far.
+// A window nobody sees keeps the run's lines and key until it is shown: shown in the middle of a run, it
+// shows at once every line logged so far and the key of the pass.
 TEST_F(WindowTest, AHiddenWindowShowsTheLinesLoggedBeforeItWasShown)
 {
     QString shownLog;
+    QString shownKey;
     FrmUpdate* formPtr = nullptr;
     catalogues::Catalogue toy = stepsFrom2024();
-    toy.steps = {catalogues::Step{{QStringLiteral("05/11/2025")},
-                                  QStringLiteral("10/10/2026"),
-                                  {catalogues::Custom{QStringLiteral("look"),
-                                                      [&](catalogues::UpdateRun& run) {
-                                                          run.appendLine(QStringLiteral("antes de mostrar"));
-                                                          formPtr->show();
-                                                          shownLog = formPtr->Text1->toPlainText();
-                                                      }}},
-                                  false,
-                                  {}}};
+    toy.steps = {
+        catalogues::Step{{QStringLiteral("05/11/2025")}, QStringLiteral("06/11/2025"), {}, false, {}},
+        catalogues::Step{{QStringLiteral("06/11/2025")},
+                         QStringLiteral("10/10/2026"),
+                         {catalogues::Custom{QStringLiteral("look"),
+                                             [&](catalogues::UpdateRun& run) {
+                                                 run.appendLine(QStringLiteral("antes de mostrar"));
+                                                 formPtr->show();
+                                                 shownLog = formPtr->Text1->toPlainText();
+                                                 shownKey = formPtr->TxtFecha->text();
+                                             }}},
+                         false,
+                         {}}};
     setKey(QStringLiteral("05/11/2025"));
     session.gParametroAdicional = QStringLiteral("Automatica");
     FrmUpdate form(session);
@@ -172,6 +176,8 @@ TEST_F(WindowTest, AHiddenWindowShowsTheLinesLoggedBeforeItWasShown)
     ASSERT_FALSE(form.isVisible());
     EXPECT_EQ(form.CmdIniciar_Click(), 0);
     EXPECT_TRUE(shownLog.endsWith(QStringLiteral("antes de mostrar"))) << shownLog.toStdString();
+    EXPECT_EQ(shownKey, QStringLiteral("06/11/2025"));
+    EXPECT_EQ(form.TxtFecha->text(), QStringLiteral("10/10/2026"));
     EXPECT_TRUE(form.Text1->toPlainText().endsWith(QStringLiteral("ACTUALIZACION FINALIZADA..")));
     EXPECT_EQ(form.Text1->toPlainText().count(QStringLiteral("antes de mostrar")), 1);
 }

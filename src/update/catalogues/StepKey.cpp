@@ -6,7 +6,11 @@ namespace catalogues::StepKey {
 
 bool equals(const QString& a, const QString& b)
 {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    // Each pass looks for its key among all the steps' keys: compared in place, and by length first (case
+    // is told apart a character for a character, so keys of other lengths never match).
+    const QStringView x = QStringView(a).trimmed();
+    const QStringView y = QStringView(b).trimmed();
+    return x.size() == y.size() && x.compare(y, Qt::CaseInsensitive) == 0;
 }
 
 std::optional<QDate> parse(const QString& key)
