@@ -34,15 +34,7 @@ public:
     void setLblMensaje(const QString& text, std::optional<quint32> backColour) override
     {
         UpdateDriver::setLblMensaje(text, backColour);
-        form_.LblMensaje->setText(text);
-        if (backColour) {
-            // Colour values are red + 256 * green + 65536 * blue.
-            QPalette palette = form_.LblMensaje->palette();
-            palette.setColor(QPalette::Window, QColor(*backColour & 0xFF, (*backColour >> 8) & 0xFF,
-                                                      (*backColour >> 16) & 0xFF));
-            form_.LblMensaje->setAutoFillBackground(true);
-            form_.LblMensaje->setPalette(palette);
-        }
+        form_.showRunMessage(text, backColour);
     }
     void askLogo() override
     {
@@ -195,6 +187,31 @@ void FrmUpdate::showRunKey(const QString& key)
     TxtFecha->setText(key);
 }
 
+void FrmUpdate::showRunMessage(const QString& text, std::optional<quint32> backColour)
+{
+    // A row loop sets it at every row: a window nobody sees takes the last text and colour when shown.
+    if (!isVisible()) {
+        pendingMessage_ = text;
+        if (backColour)
+            pendingColour_ = backColour;
+        return;
+    }
+    paintRunMessage(text, backColour);
+}
+
+void FrmUpdate::paintRunMessage(const QString& text, std::optional<quint32> backColour)
+{
+    LblMensaje->setText(text);
+    if (backColour) {
+        // Colour values are red + 256 * green + 65536 * blue.
+        QPalette palette = LblMensaje->palette();
+        palette.setColor(QPalette::Window,
+                         QColor(*backColour & 0xFF, (*backColour >> 8) & 0xFF, (*backColour >> 16) & 0xFF));
+        LblMensaje->setAutoFillBackground(true);
+        LblMensaje->setPalette(palette);
+    }
+}
+
 void FrmUpdate::showPendingLog()
 {
     logTimer_.stop();
@@ -202,6 +219,10 @@ void FrmUpdate::showPendingLog()
     if (pendingKey_) {
         TxtFecha->setText(*pendingKey_);
         pendingKey_.reset();
+    }
+    if (pendingMessage_) {
+        const QString text = *std::exchange(pendingMessage_, std::nullopt);
+        paintRunMessage(text, std::exchange(pendingColour_, std::nullopt));
     }
     if (pendingLog_.isEmpty())
         return;

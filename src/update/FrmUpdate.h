@@ -75,6 +75,9 @@ private:
     void queueLogLine(const QString& line);
     // The key of the pass in "TxtFecha".
     void showRunKey(const QString& key);
+    // The run's message in "LblMensaje", on the colour given (none: the colour stays).
+    void showRunMessage(const QString& text, std::optional<quint32> backColour);
+    void paintRunMessage(const QString& text, std::optional<quint32> backColour);
     // Appends the gathered lines to the log box in one edit and brings its end into view; shows the key
     // held back while the window was hidden.
     void showPendingLog();
@@ -85,6 +88,8 @@ private:
     bool logEveryLine_ = false;
     QStringList pendingLog_;
     std::optional<QString> pendingKey_;
+    std::optional<QString> pendingMessage_;
+    std::optional<quint32> pendingColour_;
     QElapsedTimer sinceLogShown_;
     QTimer logTimer_;
 };

@@ -1,6 +1,12 @@
 #include "platform/Text.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 using namespace platform::text;
 
@@ -109,4 +115,25 @@ TEST(Text, ContainsCiAnswersAsQStringDoes)
         EXPECT_EQ(containsCi(text, word), text.contains(word, Qt::CaseInsensitive)) << c.word;
     }
     EXPECT_TRUE(containsCi(QString::fromUtf16(u"MA_CUENTA\u017F"), QLatin1StringView("MA_CUENTAS")));
+}
+
+// Amounts written as a double is written in full are read on a shorter path: they give what the general
+// reading gives them (an "e0" sends a text there).
+TEST(Text, PlainAmountsGiveWhatTheGeneralReadingGives)
+{
+    QStringList texts = {
+        QStringLiteral("0"),        QStringLiteral("-0"),        QStringLiteral("0.5"),
+        QStringLiteral("-0.00005"), QStringLiteral("-0.00004"),  QStringLiteral("9999.99995"),
+        QStringLiteral("007.5"),    QStringLiteral("123.45675"), QStringLiteral("99.99994"),
+        QStringLiteral("-9.99995"), QStringLiteral("100"),       QStringLiteral("0.00001")};
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> amount(-1e6, 1e6);
+    for (int i = 0; i < 2000; ++i)
+        texts << QString::number(amount(generator) / std::pow(10.0, int(generator() % 9)), 'f',
+                                 QLocale::FloatingPointShortest);
+    for (const QString& t : texts)
+        EXPECT_EQ(currencyText(t), currencyText(t + QStringLiteral("e0"))) << t.toStdString();
+    EXPECT_EQ(currencyText(QStringLiteral("9999.99995")), QStringLiteral("10000"));
+    EXPECT_EQ(currencyText(QStringLiteral("-0.00005")), QStringLiteral("-0.0001"));
+    EXPECT_EQ(currencyText(QStringLiteral("-0.00004")), QStringLiteral("0"));
 }

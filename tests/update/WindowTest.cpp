@@ -76,6 +76,7 @@ TEST_F(WindowTest, ButtonsAreDisabledWhileTheRunGoesOn)
     EXPECT_FALSE(form.CmdIniciar->isEnabled());
     EXPECT_TRUE(form.CmdAborat->isEnabled());
     EXPECT_TRUE(form.Text1->toPlainText().endsWith(QStringLiteral("ACTUALIZACION FINALIZADA..")));
+    EXPECT_EQ(form.TxtFecha->text(), QStringLiteral("10/10/2026"));
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -147,12 +148,14 @@ TEST_F(WindowTest, TheWindowKeepsItsLogBetweenOpeningsUntilTerminar)
     EXPECT_TRUE(fresh);
 }
 
-// A window nobody sees keeps the run's lines and key until it is shown: shown in the middle of a run, it
-// shows at once every line logged so far and the key of the pass.
+// A window nobody sees keeps the run's lines, key and message until it is shown: shown in the middle of a
+// run, it shows at once every line logged so far, the key of the pass and the last message on its colour.
 TEST_F(WindowTest, AHiddenWindowShowsTheLinesLoggedBeforeItWasShown)
 {
     QString shownLog;
     QString shownKey;
+    QString shownMessage;
+    QColor shownColour;
     FrmUpdate* formPtr = nullptr;
     catalogues::Catalogue toy = stepsFrom2024();
     toy.steps = {
@@ -162,7 +165,12 @@ TEST_F(WindowTest, AHiddenWindowShowsTheLinesLoggedBeforeItWasShown)
                          {catalogues::Custom{QStringLiteral("look"),
                                              [&](catalogues::UpdateRun& run) {
                                                  run.appendLine(QStringLiteral("antes de mostrar"));
+                                                 run.setLblMensaje(QStringLiteral("en rojo"), 0x0000FF);
+                                                 run.setLblMensaje(QStringLiteral("oculto"));
                                                  formPtr->show();
+                                                 shownMessage = formPtr->LblMensaje->text();
+                                                 shownColour =
+                                                     formPtr->LblMensaje->palette().color(QPalette::Window);
                                                  shownLog = formPtr->Text1->toPlainText();
                                                  shownKey = formPtr->TxtFecha->text();
                                              }}},
@@ -177,6 +185,8 @@ TEST_F(WindowTest, AHiddenWindowShowsTheLinesLoggedBeforeItWasShown)
     EXPECT_EQ(form.CmdIniciar_Click(), 0);
     EXPECT_TRUE(shownLog.endsWith(QStringLiteral("antes de mostrar"))) << shownLog.toStdString();
     EXPECT_EQ(shownKey, QStringLiteral("06/11/2025"));
+    EXPECT_EQ(shownMessage, QStringLiteral("oculto"));
+    EXPECT_EQ(shownColour, QColor(255, 0, 0));
     EXPECT_EQ(form.TxtFecha->text(), QStringLiteral("10/10/2026"));
     EXPECT_TRUE(form.Text1->toPlainText().endsWith(QStringLiteral("ACTUALIZACION FINALIZADA..")));
     EXPECT_EQ(form.Text1->toPlainText().count(QStringLiteral("antes de mostrar")), 1);
@@ -216,6 +226,7 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
         QStringList settings;
         QStringList pasos;
         QStringList columns;
+        QStringList shown; // the key and the message
     };
     enum class Shown { Never, Gathered, EveryLine };
     const auto runOnce = [&](Shown shown) {
@@ -234,6 +245,7 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
         EXPECT_EQ(status, kExitRunWithFailures); // the scripts are missing
         Outcome o;
         o.log = form.Text1->toPlainText();
+        o.shown = {form.TxtFecha->text(), form.LblMensaje->text()};
         o.settings = rows(db);
         ado::Recordset rs;
         EXPECT_TRUE(rs.Open(QStringLiteral("SELECT * FROM T_PASOS ORDER BY N"), db.gCnn).ok());
@@ -257,6 +269,8 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
     EXPECT_EQ(hidden.log, painted.log);
     EXPECT_EQ(hidden.settings, painted.settings);
     EXPECT_EQ(hidden.pasos, painted.pasos);
+    EXPECT_EQ(hidden.shown, painted.shown);
+    EXPECT_EQ(gathered.shown, painted.shown);
 }
 
 // A rerun after a run the operator stopped with No must report its own end, not the stopped one's.

@@ -100,6 +100,20 @@ struct Recordset::Impl {
 
     std::vector<Column> columns;
     QHash<QString, int> byName; // lower-case name to the first column of that name
+    // Names as callers write them, to their column: a loop asks by the same few names at every row, each
+    // spelling is trimmed and lowered once. Emptied with byName.
+    mutable QHash<QString, int> asked;
+
+    int column(const QString& name) const
+    {
+        if (const auto it = asked.constFind(name); it != asked.cend())
+            return *it;
+        const int index = byName.value(name.trimmed().toLower(), -1);
+        if (asked.size() >= 256)
+            asked.clear();
+        asked.insert(name, index);
+        return index;
+    }
     std::vector<QVariantList> rows;
     std::vector<bool> deleted;
     qint64 live = 0; // rows not deleted
@@ -112,8 +126,8 @@ struct Recordset::Impl {
     // Update target, resolved on the first write.
     QString table;
     bool keysResolved = false;
-    std::vector<int> updatable; // columns of the recordset that are columns of the table
-    std::vector<int> keys;      // primary key columns among them; empty: find rows by original values
+    std::vector<int> updatable;      // columns of the recordset that are columns of the table
+    std::vector<int> keys;           // primary key columns among them; empty: find rows by original values
     QHash<int, QString> boundValues; // the columns whose bound values the engine converts, with the SQL
 
     void reset()
@@ -121,6 +135,7 @@ struct Recordset::Impl {
         open = false;
         columns.clear();
         byName.clear();
+        asked.clear();
         rows.clear();
         deleted.clear();
         live = 0;
@@ -235,7 +250,7 @@ int Fields::indexOf(const QString& name) const
 {
     if (!owner_)
         return -1;
-    return owner_->d->byName.value(name.trimmed().toLower(), -1);
+    return owner_->d->column(name);
 }
 
 // Recordset
@@ -428,7 +443,7 @@ Fields& Recordset::Fields()
 
 QVariant Recordset::value(const QString& name) const
 {
-    return value(d->byName.value(name.trimmed().toLower(), -1));
+    return value(d->column(name));
 }
 
 QVariant Recordset::value(int index) const
@@ -458,7 +473,7 @@ Status Recordset::setValue(const QString& name, const QVariant& value)
 {
     if (!d->open)
         return closedError();
-    const int index = d->byName.value(name.trimmed().toLower(), -1);
+    const int index = d->column(name);
     if (index < 0)
         return Status::fail(
             errnum::ItemNotFound,

@@ -159,6 +159,24 @@ TEST_P(AdoTest, FirstOfDuplicateFieldNamesWins)
     EXPECT_EQ(rs.Fields().Item(1)->Value().toInt(), 2);
 }
 
+// A name is found again in each opening's own columns, however it was written before.
+TEST_P(AdoTest, NamesAreFoundInTheColumnsOfEachOpening)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT 1 AS a, 2 AS b", cnn_).ok());
+    EXPECT_EQ(rs.value(" B ").toInt(), 2);
+    EXPECT_EQ(rs.value("b").toInt(), 2);
+    EXPECT_EQ(rs.Fields().Item("A")->Value().toInt(), 1);
+    rs.Close();
+    ASSERT_TRUE(rs.Open("SELECT 3 AS b, 4 AS c", cnn_).ok());
+    EXPECT_EQ(rs.value(" B ").toInt(), 3);
+    EXPECT_EQ(rs.value("b").toInt(), 3);
+    EXPECT_FALSE(rs.value("a").isValid());
+    EXPECT_EQ(rs.Fields().Item("A"), nullptr);
+    rs.Close();
+    EXPECT_FALSE(rs.value("b").isValid());
+}
+
 TEST_P(AdoTest, AddNewUpdateDeleteAreSeenByASecondConnection)
 {
     ado::Recordset rs;
@@ -215,11 +233,13 @@ TEST_P(AdoTest, DatesWrittenThroughARecordsetTakeTheColumnsStoredForms)
     ASSERT_TRUE(rs.CancelUpdate().ok());
 
     ado::Recordset check;
-    ASSERT_TRUE(check.Open("SELECT id, dt, sd, CONVERT(varchar(10), d, 120) AS d FROM f ORDER BY id", cnn_).ok());
+    ASSERT_TRUE(
+        check.Open("SELECT id, dt, sd, CONVERT(varchar(10), d, 120) AS d FROM f ORDER BY id", cnn_).ok());
     QStringList rows;
     for (; !check.Eof(); check.MoveNext())
-        rows << QStringLiteral("%1|%2|%3|%4").arg(check.value("id").toString(), check.value("dt").toString(),
-                                                  check.value("sd").toString(), check.value("d").toString());
+        rows << QStringLiteral("%1|%2|%3|%4")
+                    .arg(check.value("id").toString(), check.value("dt").toString(),
+                         check.value("sd").toString(), check.value("d").toString());
     EXPECT_EQ(rows.join(QLatin1Char(';')).toStdString(),
               "1|2003-01-06T00:00:00.000|2003-01-05T10:21:00.000|2003-01-05;"
               "2|2003-01-05T12:00:00.000||2003-01-05");
