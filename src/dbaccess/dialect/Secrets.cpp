@@ -36,8 +36,8 @@ const char* const kHintWords[] = {"pass",       "pwd",        "login",
                                   "credential", "key_source", "identity_value",
                                   "cmdshell",   "jobstep",    "unclosed quotation"};
 
-// The words as one pattern, for texts with other than ASCII characters, some of which match a letter
-// without regard to case (the long s an "s", the Kelvin sign a "k").
+// The words as one pattern, for texts with a character other than ASCII that matches a letter without
+// regard to case.
 const QRegularExpression kSecretHint = [] {
     QStringList words;
     for (const char* word : kHintWords)
@@ -45,8 +45,13 @@ const QRegularExpression kSecretHint = [] {
     return QRegularExpression(words.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
 }();
 
+// The characters other than ASCII that kSecretHint takes for a letter: the long s and the Kelvin sign.
+constexpr char16_t kLongS = 0x017F;
+constexpr char16_t kKelvin = 0x212A;
+
 // Whether the text names one of the words, as kSecretHint would answer. Every line of the logs is asked:
-// an ASCII text is read once, each letter tried against the words it begins.
+// the text is read once, each letter tried against the words it begins; a text with one of the two other
+// characters goes to the pattern.
 bool namesAHint(const QString& text)
 {
     static const auto byFirst = [] {
@@ -58,12 +63,14 @@ bool namesAHint(const QString& text)
     const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     const char16_t* t = QStringView(text).utf16();
     const qsizetype n = text.size();
-    char16_t seen = 0; // every character ORed: 0x80 or more when one is not ASCII
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = lower(t[i]);
-        seen |= t[i];
-        if (c < u'a' || c > u'z')
+        if (c < u'a' || c > u'z') {
+            // Of the other characters only these two match a letter without regard to case.
+            if (c == kLongS || c == kKelvin)
+                return text.contains(kSecretHint);
             continue;
+        }
         for (const QLatin1StringView word : byFirst[c - u'a']) {
             if (n - i < word.size())
                 continue;
@@ -74,7 +81,7 @@ bool namesAHint(const QString& text)
                 return true;
         }
     }
-    return seen >= 0x80 && text.contains(kSecretHint);
+    return false;
 }
 
 // System procedures that take a password, a secret or a connection text.

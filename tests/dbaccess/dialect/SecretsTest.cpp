@@ -2,6 +2,8 @@
 #include "dbaccess/dialect/Lexer.h"
 #include "support/SecretForms.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -219,4 +221,18 @@ TEST(SecretMasking, TheFirstLookFindsTheWordsInAnyCase)
         const QString in = QString::fromUtf16(c.in);
         EXPECT_EQ(maskSecrets(in), QString::fromUtf16(c.out)) << in.toStdString();
     }
+}
+
+// The first look reads every character but two as itself: no other character matches an ASCII letter
+// without regard to case.
+TEST(SecretMasking, OnlyTheLongSAndTheKelvinSignMatchALetterWithoutRegardToCase)
+{
+    const QRegularExpression letter(QStringLiteral("^[a-z]$"), QRegularExpression::CaseInsensitiveOption);
+    QList<int> matching;
+    for (int c = 0x80; c <= 0xFFFF; ++c)
+        if (!QChar::isSurrogate(char32_t(c)) && letter.match(QString(QChar(c))).hasMatch())
+            matching << c;
+    EXPECT_EQ(matching, (QList<int>{0x017F, 0x212A}));
+    EXPECT_EQ(maskSecrets(QString::fromUtf16(u"Server=x;\u212Aey=1;Pwd=abc")),
+              QString::fromUtf16(u"Server=x;\u212Aey=1;Pwd=***"));
 }
