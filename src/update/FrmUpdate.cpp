@@ -21,6 +21,7 @@
 #include <QScrollBar>
 
 #include <cstdio>
+#include <utility>
 
 namespace update {
 

@@ -126,8 +126,8 @@ struct Recordset::Impl {
     // Update target, resolved on the first write.
     QString table;
     bool keysResolved = false;
-    std::vector<int> updatable;      // columns of the recordset that are columns of the table
-    std::vector<int> keys;           // primary key columns among them; empty: find rows by original values
+    std::vector<int> updatable; // columns of the recordset that are columns of the table
+    std::vector<int> keys;      // primary key columns among them; empty: find rows by original values
     QHash<int, QString> boundValues; // the columns whose bound values the engine converts, with the SQL
 
     void reset()

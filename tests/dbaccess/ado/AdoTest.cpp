@@ -233,13 +233,11 @@ TEST_P(AdoTest, DatesWrittenThroughARecordsetTakeTheColumnsStoredForms)
     ASSERT_TRUE(rs.CancelUpdate().ok());
 
     ado::Recordset check;
-    ASSERT_TRUE(
-        check.Open("SELECT id, dt, sd, CONVERT(varchar(10), d, 120) AS d FROM f ORDER BY id", cnn_).ok());
+    ASSERT_TRUE(check.Open("SELECT id, dt, sd, CONVERT(varchar(10), d, 120) AS d FROM f ORDER BY id", cnn_).ok());
     QStringList rows;
     for (; !check.Eof(); check.MoveNext())
-        rows << QStringLiteral("%1|%2|%3|%4")
-                    .arg(check.value("id").toString(), check.value("dt").toString(),
-                         check.value("sd").toString(), check.value("d").toString());
+        rows << QStringLiteral("%1|%2|%3|%4").arg(check.value("id").toString(), check.value("dt").toString(),
+                                                  check.value("sd").toString(), check.value("d").toString());
     EXPECT_EQ(rows.join(QLatin1Char(';')).toStdString(),
               "1|2003-01-06T00:00:00.000|2003-01-05T10:21:00.000|2003-01-05;"
               "2|2003-01-05T12:00:00.000||2003-01-05");
