@@ -296,6 +296,12 @@ private:
     // SS_TSinonimos' program name and exemption lists, read once and again only when the settings change.
     std::shared_ptr<const RestrictedViewRules> viewRules_;
     quint64 viewRulesRevision_ = 0;
+    // Where the connection text names ORACLE, asked for every statement: kept with the text it was found in,
+    // and found again whenever the connection holds another text.
+    qsizetype oracleAt();
+    QString oracleText_;
+    qsizetype oracleAt_ = -1;
+    bool oracleKnown_ = false;
 };
 
 } // namespace dbaccess

@@ -50,6 +50,9 @@ private:
 
 QString DB_Dll::removeAdminMarker(const QString& SentenciaSQL)
 {
+    // Most statements have no "@" at all, which is found far more cheaply than the marker.
+    if (!SentenciaSQL.contains(QLatin1Char('@')))
+        return SentenciaSQL;
     QString out = SentenciaSQL;
     out.replace(QStringLiteral("@Admin_"), QString(), Qt::CaseInsensitive);
     return out;

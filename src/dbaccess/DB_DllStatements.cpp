@@ -2,6 +2,7 @@
 #include "dbaccess/DB_DllShared.h"
 
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 #include <QRegularExpression>
 
@@ -11,7 +12,7 @@ namespace {
 
 bool has(const QString& text, QLatin1String what)
 {
-    return text.contains(what, Qt::CaseInsensitive);
+    return platform::text::containsCi(text, what);
 }
 
 // Transaction statements are never re-run after a reconnect: the transaction died with the link. Whole
@@ -23,15 +24,22 @@ bool isTransaction(const QString& sql)
     return re.match(sql).hasMatch();
 }
 
-bool isOracle(const ado::Connection& cnn)
-{
-    return has(cnn.ConnectionString(), QLatin1String("ORACLE"));
-}
-
 constexpr int kTruncation = 8152;
 constexpr int kNoConnection = -2147221503; // 0x80040001
 
 } // namespace
+
+qsizetype DB_Dll::oracleAt()
+{
+    const QString text = gCnn.ConnectionString();
+    // The kept copy holds the text's buffer: the same buffer and length are the same text.
+    if (!oracleKnown_ || text.constData() != oracleText_.constData() || text.size() != oracleText_.size()) {
+        oracleAt_ = text.indexOf(QLatin1String("ORACLE"), 0, Qt::CaseInsensitive);
+        oracleText_ = text;
+        oracleKnown_ = true;
+    }
+    return oracleAt_;
+}
 
 QString DB_Dll::prepareStatement(const QString& sentencia)
 {
@@ -74,7 +82,7 @@ void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected, 
     int counter = 0;
     for (;;) {
         ado::Status st;
-        if (isOracle(gCnn))
+        if (oracleAt() >= 0)
             EjecutaScriptOracle(SentenciaSQL, RecordsAffected);
         else
             st = link_->execute(gCnn, SentenciaSQL, RecordsAffected, LRCS);
@@ -116,7 +124,7 @@ void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, qint64* RecordsAffected,
     SentenciaSQL = prepareStatement(SentenciaSQL);
     ado::Errors& errors = mainInstance().gCnn.Errors();
     ado::Status st;
-    if (isOracle(gCnn)) {
+    if (oracleAt() >= 0) {
         EjecutaScriptOracle(SentenciaSQL, RecordsAffected);
     } else {
         if (!AsegurarConexion()) {
@@ -173,8 +181,7 @@ void DB_Dll::AbrirRecordset(QString& SentenciaSQL, ado::Recordset& LRCS, ado::Co
                                        QStringLiteral("DB_Dll"));
             }
         } else {
-            const bool oracle =
-                gCnn.ConnectionString().indexOf(QLatin1String("ORACLE"), 0, Qt::CaseInsensitive) > 0;
+            const bool oracle = oracleAt() > 0;
             const QString source = oracle && ConvOracle ? ORACLE_Dicc(SentenciaSQL) : SentenciaSQL;
             st = link_->openRecordset(LRCS, source, cnn, CursorType, LockType, Options);
         }

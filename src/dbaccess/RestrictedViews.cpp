@@ -1,5 +1,7 @@
 #include "dbaccess/RestrictedViews.h"
 
+#include "platform/Text.h"
+
 #include <QRegularExpression>
 
 namespace dbaccess {
@@ -8,6 +10,8 @@ namespace {
 
 QString removeMarker(QString text)
 {
+    if (!text.contains(QLatin1Char('@')))
+        return text;
     text.replace(QStringLiteral("@Admin_"), QString(), Qt::CaseInsensitive);
     return text;
 }
@@ -48,17 +52,49 @@ bool isDefinition(const QString& sql)
 {
     static const QRegularExpression ddl(QStringLiteral("\\b(CREATE|ALTER|DROP)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
-    QString outside;
+    QString outside = sql;
     bool inLiteral = false;
-    for (QChar c : sql) {
+    for (QChar& c : outside) {
         if (c == QLatin1Char('\'')) {
             inLiteral = !inLiteral;
-            outside += QLatin1Char(' ');
-        } else {
-            outside += inLiteral ? QLatin1Char(' ') : c;
+            c = QLatin1Char(' ');
+        } else if (inLiteral) {
+            c = QLatin1Char(' ');
         }
     }
     return ddl.match(outside).hasMatch();
+}
+
+// The names the rewrite looks for (each of the seven objects holds one of them), with where their first
+// "_" is.
+struct RestrictedName {
+    QLatin1StringView text;
+    qsizetype underscore;
+};
+const RestrictedName kRestrictedNames[] = {
+    {QLatin1StringView("MA_CUENTAS"), 2},  {QLatin1StringView("V_TA_DEPOSITO"), 1},
+    {QLatin1StringView("MV_ASIENTOS"), 2}, {QLatin1StringView("V_TA_FAMILIAS"), 1},
+    {QLatin1StringView("V_TA_CAJAS"), 1},  {QLatin1StringView("AC_CUENTASDIARIO"), 2},
+};
+
+// Whether the search of the rewrite would find one of the names. Nothing but "_" matches "_" without
+// regard to case, so every place where it would is found from a "_" of the text.
+bool namesARestrictedObject(QStringView sql)
+{
+    for (qsizetype at = sql.indexOf(u'_'); at >= 0; at = sql.indexOf(u'_', at + 1)) {
+        for (const RestrictedName& name : kRestrictedNames) {
+            const qsizetype from = at - name.underscore;
+            if (from < 0 || from + name.text.size() > sql.size())
+                continue;
+            // A first letter that cannot be the name's turns the place down at once.
+            const char16_t c = sql[from].unicode();
+            if (c < 0x80 && char16_t(c | 0x20) != char16_t(name.text[0].unicode() | 0x20))
+                continue;
+            if (platform::text::containsCi(sql.mid(from, name.text.size()), name.text))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool listed(const QStringList& list, const QString& exe)
@@ -83,7 +119,8 @@ QStringList defaultFamiliasExempt()
 
 QString restrictedViews(const QString& sql, const RestrictedViewRules& rules)
 {
-    if (rules.esAdmin)
+    // A statement naming none of the objects (most of them) has nothing to rewrite.
+    if (rules.esAdmin || !namesARestrictedObject(sql))
         return removeMarker(sql);
     if (sql.contains(QLatin1String("MV_ASIENTOS"), Qt::CaseInsensitive) && !rules.confidencialidad)
         return removeMarker(sql);

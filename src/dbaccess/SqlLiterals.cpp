@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace dbaccess::sql {
@@ -141,7 +143,11 @@ QString untypedOperand(const QString& text)
     static const QRegularExpression plain(
         QStringLiteral("^\\s*(?:[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?|NULL|N?'(?:[^']|'')*')\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
-    if (plain.match(text).hasMatch())
+    // Most operands are whole numbers (a row's key): digits alone are plain without the pattern.
+    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (digits || plain.match(text).hasMatch())
         return text;
     return quoted(text);
 }

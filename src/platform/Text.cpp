@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <atomic>
 
@@ -15,8 +16,104 @@ QString nullSafe(const QVariant& value)
     return value.toString();
 }
 
+bool containsCi(QStringView text, QLatin1StringView word)
+{
+    const qsizetype m = word.size();
+    if (m == 0)
+        return true;
+    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const char* w = word.data();
+    const char16_t first = lower(char16_t(uchar(w[0])));
+    // With a letter first, (c | 0x20) finds it in either case at one comparison a character.
+    const char16_t fold = first >= u'a' && first <= u'z' ? 0x20 : 0;
+    const char16_t* t = text.utf16();
+    const qsizetype n = text.size();
+    char16_t seen = 0; // every character ORed: 0x80 or more when one is not ASCII
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i];
+        seen |= c;
+        if (char16_t(c | fold) != first || n - i < m)
+            continue;
+        qsizetype k = 1;
+        while (k < m && lower(t[i + k]) == lower(char16_t(uchar(w[k]))))
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return seen >= 0x80 && text.contains(word, Qt::CaseInsensitive);
+}
+
+namespace {
+
+// currencyText for the usual shape, "-?digits[.digits]" (what a double written in full gives), worked on
+// in one buffer; nullopt for any other text.
+std::optional<QString> plainCurrencyText(QStringView t)
+{
+    constexpr qsizetype kDecimals = 4;
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && t[0] == QLatin1Char('-');
+    if (negative)
+        ++i;
+    const qsizetype wholeFrom = i;
+    while (i < n && digit(t[i]))
+        ++i;
+    const qsizetype wholeTo = i;
+    qsizetype fractionFrom = i;
+    if (wholeTo == wholeFrom)
+        return std::nullopt;
+    if (i < n) {
+        if (t[i] != QLatin1Char('.'))
+            return std::nullopt;
+        fractionFrom = ++i;
+        while (i < n && digit(t[i]))
+            ++i;
+        if (i < n || i == fractionFrom)
+            return std::nullopt;
+    }
+    const qsizetype fractionSize = n - fractionFrom;
+    // The whole digits and four decimals, with room for a carry in front.
+    QVarLengthArray<char16_t, 64> digits;
+    digits.append(u'0');
+    for (qsizetype k = wholeFrom; k < wholeTo; ++k)
+        digits.append(t[k].unicode());
+    for (qsizetype k = 0; k < kDecimals; ++k)
+        digits.append(k < fractionSize ? t[fractionFrom + k].unicode() : u'0');
+    if (fractionSize > kDecimals && t[fractionFrom + kDecimals] >= QLatin1Char('5')) {
+        qsizetype k = digits.size() - 1;
+        for (; digits[k] == u'9'; --k)
+            digits[k] = u'0';
+        ++digits[k];
+    }
+    const qsizetype point = digits.size() - kDecimals;
+    qsizetype intFrom = 0;
+    while (intFrom < point - 1 && digits[intFrom] == u'0')
+        ++intFrom;
+    qsizetype decTo = digits.size();
+    while (decTo > point && digits[decTo - 1] == u'0')
+        --decTo;
+    if (point - intFrom == 1 && digits[intFrom] == u'0' && decTo == point)
+        return QStringLiteral("0");
+    QString out;
+    out.reserve(1 + point - intFrom + 1 + kDecimals);
+    if (negative)
+        out += QLatin1Char('-');
+    out += QStringView(digits.constData() + intFrom, point - intFrom);
+    if (decTo > point) {
+        out += QLatin1Char('.');
+        out += QStringView(digits.constData() + point, decTo - point);
+    }
+    return out;
+}
+
+} // namespace
+
 QString currencyText(const QString& text)
 {
+    // Every amount of a row loop comes through here: the usual shape is read without the pattern.
+    if (std::optional<QString> plain = plainCurrencyText(text))
+        return *std::move(plain);
     const QString zero = QStringLiteral("0");
     QString t = text.trimmed();
     static const QRegularExpression shape(

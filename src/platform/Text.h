@@ -26,6 +26,11 @@ QString replaceAll(const QString& text, const QString& what, const QString& by,
 
 QString removeChar(const QString& text, QChar c);
 
+// text.contains(word, Qt::CaseInsensitive) for an ASCII word, at a fraction of the cost on an ASCII text
+// (the usual statement): its letters are compared on their ASCII case alone. A text with any other
+// character is also given to QString's own search, since some of those fold to an ASCII letter.
+bool containsCi(QStringView text, QLatin1StringView word);
+
 // The first n characters (all of them when shorter; empty for n <= 0).
 QString left(const QString& text, int n);
 

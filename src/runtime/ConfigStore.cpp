@@ -239,8 +239,9 @@ bool EsProgramaDeLista(const runtime::Session& session, const QString& clave, co
     const QString nombre = session.programName.trimmed();
     if (nombre.isEmpty())
         return false;
-    for (const QString& p : programas.split(QLatin1Char(',')))
-        if (nombre.compare(p.trimmed(), Qt::CaseInsensitive) == 0)
+    // Asked at every settings read: the list is read where it stands, without a copy of each name.
+    for (const QStringView p : QStringView(programas).tokenize(u','))
+        if (QStringView(nombre).compare(p.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

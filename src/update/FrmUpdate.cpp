@@ -21,6 +21,7 @@
 #include <QScrollBar>
 
 #include <cstdio>
+#include <utility>
 
 namespace update {
 
@@ -30,19 +31,11 @@ class FrmUpdate::Driver : public UpdateDriver {
 public:
     Driver(runtime::Session& session, FrmUpdate& form) : UpdateDriver(session), form_(form) {}
     bool soloCamposNuevos() const override { return form_.ChkSoloCamposNuevos->isChecked(); }
-    void showKey(const QString& key) override { form_.TxtFecha->setText(key); }
+    void showKey(const QString& key) override { form_.showRunKey(key); }
     void setLblMensaje(const QString& text, std::optional<quint32> backColour) override
     {
         UpdateDriver::setLblMensaje(text, backColour);
-        form_.LblMensaje->setText(text);
-        if (backColour) {
-            // Colour values are red + 256 * green + 65536 * blue.
-            QPalette palette = form_.LblMensaje->palette();
-            palette.setColor(QPalette::Window, QColor(*backColour & 0xFF, (*backColour >> 8) & 0xFF,
-                                                      (*backColour >> 16) & 0xFF));
-            form_.LblMensaje->setAutoFillBackground(true);
-            form_.LblMensaje->setPalette(palette);
-        }
+        form_.showRunMessage(text, backColour);
     }
     void askLogo() override
     {
@@ -171,6 +164,10 @@ void FrmUpdate::queueLogLine(const QString& line)
         Text1->repaint();
         return;
     }
+    // A window nobody sees (the automatic run without a screen) gathers its lines until it is shown or the
+    // run ends: laying out and scrolling to each batch would be work for no one.
+    if (!isVisible())
+        return;
     // A line after a quiet spell shows at once; the lines of a busy spell wait for the timer, which runs
     // when the run lets events through (the event pump, or a question's dialog).
     const auto interval = qint64(platform::EventPump::kResponsiveInterval.count());
@@ -180,15 +177,65 @@ void FrmUpdate::queueLogLine(const QString& line)
         logTimer_.start(int(interval - sinceLogShown_.elapsed()));
 }
 
+void FrmUpdate::showRunKey(const QString& key)
+{
+    // As the log: a window nobody sees takes the key of each pass when it is shown or the run ends.
+    if (!isVisible()) {
+        pendingKey_ = key;
+        return;
+    }
+    pendingKey_.reset();
+    TxtFecha->setText(key);
+}
+
+void FrmUpdate::showRunMessage(const QString& text, std::optional<quint32> backColour)
+{
+    // A row loop sets it at every row: a window nobody sees takes the last text and colour when shown.
+    if (!isVisible()) {
+        pendingMessage_ = text;
+        if (backColour)
+            pendingColour_ = backColour;
+        return;
+    }
+    paintRunMessage(text, backColour);
+}
+
+void FrmUpdate::paintRunMessage(const QString& text, std::optional<quint32> backColour)
+{
+    LblMensaje->setText(text);
+    if (backColour) {
+        // Colour values are red + 256 * green + 65536 * blue.
+        QPalette palette = LblMensaje->palette();
+        palette.setColor(QPalette::Window,
+                         QColor(*backColour & 0xFF, (*backColour >> 8) & 0xFF, (*backColour >> 16) & 0xFF));
+        LblMensaje->setAutoFillBackground(true);
+        LblMensaje->setPalette(palette);
+    }
+}
+
 void FrmUpdate::showPendingLog()
 {
     logTimer_.stop();
     sinceLogShown_.start();
+    if (pendingKey_) {
+        TxtFecha->setText(*pendingKey_);
+        pendingKey_.reset();
+    }
+    if (pendingMessage_) {
+        const QString text = *std::exchange(pendingMessage_, std::nullopt);
+        paintRunMessage(text, std::exchange(pendingColour_, std::nullopt));
+    }
     if (pendingLog_.isEmpty())
         return;
     Text1->appendPlainText(pendingLog_.join(QLatin1Char('\n')));
     pendingLog_.clear();
     Text1_Change();
+}
+
+void FrmUpdate::showEvent(QShowEvent* event)
+{
+    showPendingLog();
+    QDialog::showEvent(event);
 }
 
 void FrmUpdate::Text1_Change()

@@ -9,12 +9,14 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QShowEvent;
 
 namespace dialogs {
 class StyleService;
@@ -61,13 +63,23 @@ public:
     QLabel* LblMensaje = nullptr;
     QCheckBox* ChkSoloCamposNuevos = nullptr;
 
+protected:
+    // Lines gathered while the window was hidden are put in before it shows.
+    void showEvent(QShowEvent* event) override;
+
 private:
     class Driver;
     // The key read afresh and the log's opening text: Load's first two steps, also after "&Cambiar Fecha".
     void showKeyAndLog();
     void setRunning(bool running);
     void queueLogLine(const QString& line);
-    // Appends the gathered lines to the log box in one edit and brings its end into view.
+    // The key of the pass in "TxtFecha".
+    void showRunKey(const QString& key);
+    // The run's message in "LblMensaje", on the colour given (none: the colour stays).
+    void showRunMessage(const QString& text, std::optional<quint32> backColour);
+    void paintRunMessage(const QString& text, std::optional<quint32> backColour);
+    // Appends the gathered lines to the log box in one edit and brings its end into view; shows the key
+    // held back while the window was hidden.
     void showPendingLog();
     std::unique_ptr<Driver> driver_;
     dialogs::StyleService* style_;
@@ -75,6 +87,9 @@ private:
     bool unloaded_ = false;
     bool logEveryLine_ = false;
     QStringList pendingLog_;
+    std::optional<QString> pendingKey_;
+    std::optional<QString> pendingMessage_;
+    std::optional<quint32> pendingColour_;
     QElapsedTimer sinceLogShown_;
     QTimer logTimer_;
 };

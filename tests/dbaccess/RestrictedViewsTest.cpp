@@ -42,12 +42,38 @@ TEST(RestrictedViews, RewritesTheSevenObjectsForNonAdministrators)
         {"SELECT * FROM MA_CUENTAS,V_TA_CAJAS", "SELECT * FROM SS_MA_CUENTAS,SS_V_TA_CAJAS"},
         {"SELECT * FROM (SELECT * FROM MA_CUENTAS)", "SELECT * FROM (SELECT * FROM SS_MA_CUENTAS)"},
         {"SELECT *\r\nFROM\tMA_CUENTAS\n", "SELECT *\r\nFROM\tSS_MA_CUENTAS\n"},
+        // Names at either end of the text, among other "_".
+        {"MA_CUENTAS", "SS_MA_CUENTAS"},
+        {"x,ac_cuentasdiario", "x,SS_AC_CUENTASDIARIO"},
+        {"SELECT A_B, C_D FROM ma_cuentas_x, (V_TA_CAJAS)",
+         "SELECT A_B, C_D FROM ma_cuentas_x, (SS_V_TA_CAJAS)"},
         // Definitions are never rewritten: the restricted view is defined over the real table.
         {"DROP VIEW SS_MA_CUENTAS\r\nCREATE VIEW SS_MA_CUENTAS AS SELECT * FROM MA_CUENTAS WHERE X = 1",
          "DROP VIEW SS_MA_CUENTAS\r\nCREATE VIEW SS_MA_CUENTAS AS SELECT * FROM MA_CUENTAS WHERE X = 1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(restrictedViews(QString::fromLatin1(c.in), user()), QString::fromLatin1(c.out)) << c.in;
+}
+
+// Statements naming none of the objects are given back with only the marker gone; a name written with a
+// letter that folds to an ASCII one is still a name.
+TEST(RestrictedViews, StatementsWithoutTheObjectsOnlyLoseTheMarker)
+{
+    const RewriteCase cases[] = {
+        {"SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'",
+         "SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"},
+        {"SELECT * FROM @Admin_TA_CAJAS", "SELECT * FROM TA_CAJAS"},
+        {"SELECT * FROM MA_CUENTA", "SELECT * FROM MA_CUENTA"},
+        {"CREATE VIEW X AS SELECT 1 FROM @ADMIN_T", "CREATE VIEW X AS SELECT 1 FROM T"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(restrictedViews(QString::fromLatin1(c.in), user()), QString::fromLatin1(c.out)) << c.in;
+    const QString longS = QString::fromUtf16(u"SELECT * FROM V_TA_CAJA\u017F");
+    ASSERT_TRUE(longS.contains(QLatin1String("V_TA_CAJAS"), Qt::CaseInsensitive));
+    EXPECT_EQ(restrictedViews(longS, user()), QStringLiteral("SELECT * FROM SS_V_TA_CAJAS"));
+    const QString accented = QString::fromUtf16(u"SELECT \u00D1 FROM ma_cuentas");
+    EXPECT_EQ(restrictedViews(accented, user()), QString::fromUtf16(u"SELECT \u00D1 FROM SS_MA_CUENTAS"));
 }
 
 TEST(RestrictedViews, AdministratorsOnlyLoseTheMarker)

@@ -109,6 +109,10 @@ TEST(UntypedOperand, KeepsPlainLiteralsAndQuotesTheRest)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"12", "12"},
+        {"007", "007"},
+        {"", "''"},
+        {"12 ", "12 "},
+        {"1\u0663", "'1\u0663'"},
         {"-1.5", "-1.5"},
         {"'ABC'", "'ABC'"},
         {"'O''B'", "'O''B'"},
@@ -118,7 +122,7 @@ TEST(UntypedOperand, KeepsPlainLiteralsAndQuotesTheRest)
         {"'a' OR 'b'", "'''a'' OR ''b'''"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(sql::untypedOperand(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+        EXPECT_EQ(sql::untypedOperand(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "DbFixture.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 using dbtest::DbTest;
 
@@ -133,4 +135,45 @@ TEST_P(DbTest, CierraRecordsetCancelsAPendingEditWithoutABox)
     EXPECT_EQ(rs.State(), ado::adStateClosed);
     db->CierraRecordset(rs); // already closed: nothing
     EXPECT_TRUE(ts.op.prompts().isEmpty());
+}
+
+// Whether a statement takes the Oracle route is decided by the connection's text as it is at that statement.
+TEST_P(DbTest, TheOracleRouteFollowsTheConnectionText)
+{
+    open(*db);
+    exec(*db, QStringLiteral("CREATE TABLE T1 (a int)"));
+    const QString text = db->gCnn.ConnectionString();
+    const QString script = QStringLiteral("SET NOCOUNT ON\nINSERT INTO T1 (a) VALUES (1)");
+    const auto run = [&] {
+        QString sql = script;
+        db->EjecutaConsultaSQL(sql);
+        return link.executed.isEmpty() ? QString() : link.executed.last();
+    };
+    EXPECT_EQ(run(), script);
+    db->gCnn.setConnectionString(text + QStringLiteral(";Provider=OraOLEDB.Oracle.1"));
+    EXPECT_EQ(run(), QStringLiteral("INSERT INTO T1 (a) VALUES (1)"));
+    db->gCnn.setConnectionString(text);
+    EXPECT_EQ(run(), script);
+}
+
+// The restricted-view rules are read again after their settings change.
+TEST_P(DbTest, RestrictedViewsFollowTheirSettings)
+{
+    open(*db);
+    db->gEsAdmin = false;
+    exec(*db, QStringLiteral("CREATE TABLE V_TA_FAMILIAS (A int)"));
+    exec(*db, QStringLiteral("CREATE TABLE SS_V_TA_FAMILIAS (A int)"));
+    const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const auto opened = [&] {
+        QString sql = QStringLiteral("SELECT A FROM V_TA_FAMILIAS");
+        ado::Recordset rs;
+        db->AbrirRecordset(sql, rs);
+        return sql;
+    };
+    EXPECT_EQ(opened(), QStringLiteral("SELECT A FROM SS_V_TA_FAMILIAS"));
+    ts.settings.set(QStringLiteral("RestrictedViews"), QStringLiteral("FamiliasPrograms"), exe);
+    EXPECT_EQ(opened(), QStringLiteral("SELECT A FROM V_TA_FAMILIAS"));
+    ts.settings.set(QStringLiteral("RestrictedViews"), QStringLiteral("FamiliasPrograms"),
+                    QStringLiteral("OTRO"));
+    EXPECT_EQ(opened(), QStringLiteral("SELECT A FROM SS_V_TA_FAMILIAS"));
 }

@@ -1,6 +1,12 @@
 #include "platform/Text.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 using namespace platform::text;
 
@@ -75,4 +81,59 @@ TEST(Text, MaskSecretsGoesThroughTheInstalledMasker)
     EXPECT_EQ(maskSecrets("Password=x"), "<Password=x>");
     installSecretMasker(nullptr);
     EXPECT_EQ(maskSecrets("@Password=abc;"), "@Password=***");
+}
+
+// The cheap search answers as QString's own one, non-ASCII texts included (some of their characters fold
+// to an ASCII letter: the long s to "s", the Kelvin sign to "k").
+TEST(Text, ContainsCiAnswersAsQStringDoes)
+{
+    const struct {
+        const char16_t* text;
+        const char* word;
+    } cases[] = {
+        {u"SELECT * FROM ma_cuentas", "MA_CUENTAS"},
+        {u"SELECT * FROM MA_CUENTA", "MA_CUENTAS"},
+        {u"MA_CUENTAS", "MA_CUENTAS"},
+        {u"xMA_CUENTAs", "MA_CUENTAS"},
+        {u"MA_CUENTA", "MA_CUENTAS"},
+        {u"", "ORACLE"},
+        {u"Provider=OraOLEDB.Oracle.1;Data Source=x", "ORACLE"},
+        {u"Provider=SQLOLEDB;Server=s", "ORACLE"},
+        {u"ORACL", "ORACLE"},
+        {u"MA_CUENTA\u017F", "MA_CUENTAS"},   // long s
+        {u"MA_CUENTAS \u00D1", "MA_CUENTAS"}, // a match before a non-ASCII letter
+        {u"\u00D1 ma_cuenta", "MA_CUENTAS"},
+        {u"\u212Aey", "KEY"}, // Kelvin sign
+        {u"a@admin_b", "@ADMIN_"},
+        {u"[@", "@"},
+        {u"{", "["}, // "{" is "[" + 32: no letter, no fold
+        {u"x", ""},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const QLatin1StringView word(c.word);
+        EXPECT_EQ(containsCi(text, word), text.contains(word, Qt::CaseInsensitive)) << c.word;
+    }
+    EXPECT_TRUE(containsCi(QString::fromUtf16(u"MA_CUENTA\u017F"), QLatin1StringView("MA_CUENTAS")));
+}
+
+// Amounts written as a double is written in full are read on a shorter path: they give what the general
+// reading gives them (an "e0" sends a text there).
+TEST(Text, PlainAmountsGiveWhatTheGeneralReadingGives)
+{
+    QStringList texts = {
+        QStringLiteral("0"),        QStringLiteral("-0"),        QStringLiteral("0.5"),
+        QStringLiteral("-0.00005"), QStringLiteral("-0.00004"),  QStringLiteral("9999.99995"),
+        QStringLiteral("007.5"),    QStringLiteral("123.45675"), QStringLiteral("99.99994"),
+        QStringLiteral("-9.99995"), QStringLiteral("100"),       QStringLiteral("0.00001")};
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> amount(-1e6, 1e6);
+    for (int i = 0; i < 2000; ++i)
+        texts << QString::number(amount(generator) / std::pow(10.0, int(generator() % 9)), 'f',
+                                 QLocale::FloatingPointShortest);
+    for (const QString& t : texts)
+        EXPECT_EQ(currencyText(t), currencyText(t + QStringLiteral("e0"))) << t.toStdString();
+    EXPECT_EQ(currencyText(QStringLiteral("9999.99995")), QStringLiteral("10000"));
+    EXPECT_EQ(currencyText(QStringLiteral("-0.00005")), QStringLiteral("-0.0001"));
+    EXPECT_EQ(currencyText(QStringLiteral("-0.00004")), QStringLiteral("0"));
 }

@@ -109,6 +109,12 @@ TEST_F(DbRuntimeTest, SalesProgramsAreASetting)
         session.programName = QString::fromLatin1(name);
         EXPECT_EQ(EsProcesoVentas(session), sales) << name;
     }
+    // A list changed between two questions is read anew.
+    session.programName = QStringLiteral("TPV");
+    ts.settings.set(QStringLiteral("Programs"), QStringLiteral("SalesPrograms"), QStringLiteral("OTRO,,"));
+    EXPECT_FALSE(EsProcesoVentas(session));
+    ts.settings.set(QStringLiteral("Programs"), QStringLiteral("SalesPrograms"), QStringLiteral(",tpv"));
+    EXPECT_TRUE(EsProcesoVentas(session));
 }
 
 TEST_F(DbRuntimeTest, CacheInSalesProgramsAnswersWithoutTheDatabase)

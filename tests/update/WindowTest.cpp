@@ -76,6 +76,7 @@ TEST_F(WindowTest, ButtonsAreDisabledWhileTheRunGoesOn)
     EXPECT_FALSE(form.CmdIniciar->isEnabled());
     EXPECT_TRUE(form.CmdAborat->isEnabled());
     EXPECT_TRUE(form.Text1->toPlainText().endsWith(QStringLiteral("ACTUALIZACION FINALIZADA..")));
+    EXPECT_EQ(form.TxtFecha->text(), QStringLiteral("10/10/2026"));
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -147,8 +148,53 @@ TEST_F(WindowTest, TheWindowKeepsItsLogBetweenOpeningsUntilTerminar)
     EXPECT_TRUE(fresh);
 }
 
-// The window gathers log lines and shows them at most every 50 ms: a run so gathered must show the same
-// log and leave the same database as one that paints every line as it comes.
+// A window nobody sees keeps the run's lines, key and message until it is shown: shown in the middle of a
+// run, it shows at once every line logged so far, the key of the pass and the last message on its colour.
+TEST_F(WindowTest, AHiddenWindowShowsTheLinesLoggedBeforeItWasShown)
+{
+    QString shownLog;
+    QString shownKey;
+    QString shownMessage;
+    QColor shownColour;
+    FrmUpdate* formPtr = nullptr;
+    catalogues::Catalogue toy = stepsFrom2024();
+    toy.steps = {
+        catalogues::Step{{QStringLiteral("05/11/2025")}, QStringLiteral("06/11/2025"), {}, false, {}},
+        catalogues::Step{{QStringLiteral("06/11/2025")},
+                         QStringLiteral("10/10/2026"),
+                         {catalogues::Custom{QStringLiteral("look"),
+                                             [&](catalogues::UpdateRun& run) {
+                                                 run.appendLine(QStringLiteral("antes de mostrar"));
+                                                 run.setLblMensaje(QStringLiteral("en rojo"), 0x0000FF);
+                                                 run.setLblMensaje(QStringLiteral("oculto"));
+                                                 formPtr->show();
+                                                 shownMessage = formPtr->LblMensaje->text();
+                                                 shownColour =
+                                                     formPtr->LblMensaje->palette().color(QPalette::Window);
+                                                 shownLog = formPtr->Text1->toPlainText();
+                                                 shownKey = formPtr->TxtFecha->text();
+                                             }}},
+                         false,
+                         {}}};
+    setKey(QStringLiteral("05/11/2025"));
+    session.gParametroAdicional = QStringLiteral("Automatica");
+    FrmUpdate form(session);
+    formPtr = &form;
+    form.driver().driverSteps = &toy;
+    ASSERT_FALSE(form.isVisible());
+    EXPECT_EQ(form.CmdIniciar_Click(), 0);
+    EXPECT_TRUE(shownLog.endsWith(QStringLiteral("antes de mostrar"))) << shownLog.toStdString();
+    EXPECT_EQ(shownKey, QStringLiteral("06/11/2025"));
+    EXPECT_EQ(shownMessage, QStringLiteral("oculto"));
+    EXPECT_EQ(shownColour, QColor(255, 0, 0));
+    EXPECT_EQ(form.TxtFecha->text(), QStringLiteral("10/10/2026"));
+    EXPECT_TRUE(form.Text1->toPlainText().endsWith(QStringLiteral("ACTUALIZACION FINALIZADA..")));
+    EXPECT_EQ(form.Text1->toPlainText().count(QStringLiteral("antes de mostrar")), 1);
+}
+
+// The window gathers log lines and shows them at most every 50 ms, or all at the end of a run while it is
+// hidden: a run so gathered must show the same log and leave the same database as one that paints every
+// line as it comes.
 TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDatabase)
 {
     catalogues::Catalogue toy = stepsFrom2024();
@@ -180,8 +226,10 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
         QStringList settings;
         QStringList pasos;
         QStringList columns;
+        QStringList shown; // the key and the message
     };
-    const auto runOnce = [&](bool everyLine) {
+    enum class Shown { Never, Gathered, EveryLine };
+    const auto runOnce = [&](Shown shown) {
         exec(QStringLiteral("DROP TABLE IF EXISTS T_PASOS"));
         exec(QStringLiteral("CREATE TABLE T_PASOS (N int)"));
         exec(QStringLiteral("DELETE FROM TA_CONFIGURACION"));
@@ -190,12 +238,14 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
              key(0) + QStringLiteral("')"));
         FrmUpdate form(session);
         form.driver().driverSteps = &toy;
-        form.setLogEveryLine(everyLine);
-        form.show(); // offscreen has no display: shown here so that both runs really paint
+        form.setLogEveryLine(shown == Shown::EveryLine);
+        if (shown != Shown::Never)
+            form.show(); // offscreen has no display: shown here so that the runs really paint
         const int status = form.runAutomatic();
         EXPECT_EQ(status, kExitRunWithFailures); // the scripts are missing
         Outcome o;
         o.log = form.Text1->toPlainText();
+        o.shown = {form.TxtFecha->text(), form.LblMensaje->text()};
         o.settings = rows(db);
         ado::Recordset rs;
         EXPECT_TRUE(rs.Open(QStringLiteral("SELECT * FROM T_PASOS ORDER BY N"), db.gCnn).ok());
@@ -205,8 +255,9 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
             o.pasos << rs.Fields().Item(0)->Value().toString();
         return o;
     };
-    const Outcome gathered = runOnce(false);
-    const Outcome painted = runOnce(true);
+    const Outcome gathered = runOnce(Shown::Gathered);
+    const Outcome painted = runOnce(Shown::EveryLine);
+    const Outcome hidden = runOnce(Shown::Never);
     EXPECT_FALSE(gathered.settings.isEmpty());
     EXPECT_EQ(gathered.pasos.size(), kSteps);
     EXPECT_EQ(gathered.columns.size(), kSteps + 1);
@@ -215,6 +266,11 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
     EXPECT_EQ(gathered.settings, painted.settings);
     EXPECT_EQ(gathered.pasos, painted.pasos);
     EXPECT_EQ(gathered.columns, painted.columns);
+    EXPECT_EQ(hidden.log, painted.log);
+    EXPECT_EQ(hidden.settings, painted.settings);
+    EXPECT_EQ(hidden.pasos, painted.pasos);
+    EXPECT_EQ(hidden.shown, painted.shown);
+    EXPECT_EQ(gathered.shown, painted.shown);
 }
 
 // A rerun after a run the operator stopped with No must report its own end, not the stopped one's.

@@ -115,6 +115,20 @@ struct Recordset::Impl {
 
     std::vector<Column> columns;
     QHash<QString, int> byName; // lower-case name to the first column of that name
+    // Names as callers write them, to their column: a loop asks by the same few names at every row, each
+    // spelling is trimmed and lowered once. Emptied with byName.
+    mutable QHash<QString, int> asked;
+
+    int column(const QString& name) const
+    {
+        if (const auto it = asked.constFind(name); it != asked.cend())
+            return *it;
+        const int index = byName.value(nameKey(name.trimmed()), -1);
+        if (asked.size() >= 256)
+            asked.clear();
+        asked.insert(name, index);
+        return index;
+    }
     std::vector<QVariantList> rows;
     std::vector<bool> deleted;
     qint64 live = 0; // rows not deleted
@@ -136,6 +150,7 @@ struct Recordset::Impl {
         open = false;
         columns.clear();
         byName.clear();
+        asked.clear();
         rows.clear();
         deleted.clear();
         live = 0;
@@ -252,7 +267,7 @@ int Fields::indexOf(const QString& name) const
 {
     if (!owner_)
         return -1;
-    return owner_->d->byName.value(nameKey(name.trimmed()), -1);
+    return owner_->d->column(name);
 }
 
 // Recordset
@@ -445,7 +460,7 @@ Fields& Recordset::Fields()
 
 QVariant Recordset::value(const QString& name) const
 {
-    return value(d->byName.value(nameKey(name.trimmed()), -1));
+    return value(d->column(name));
 }
 
 QVariant Recordset::value(int index) const
@@ -475,7 +490,7 @@ Status Recordset::setValue(const QString& name, const QVariant& value)
 {
     if (!d->open)
         return closedError();
-    const int index = d->byName.value(nameKey(name.trimmed()), -1);
+    const int index = d->column(name);
     if (index < 0)
         return Status::fail(
             errnum::ItemNotFound,

@@ -10,7 +10,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <vector>
 
 // The one masker of the program. A text is looked at once for a word that may name a secret; only then is it
 // read on its tokens and cut into statements (at semicolons and at the words that begin one, outside
@@ -28,10 +30,59 @@ const QString kHidden = QStringLiteral("***");
 constexpr int kSecretNesting = 4;
 
 // A text that names none of these holds no secret: it is given back as it is.
-const QRegularExpression
-    kSecretHint(QStringLiteral("pass|pwd|login|secret|identified|approle|linked|openrowset|opendatasource|"
-                               "credential|key_source|identity_value|cmdshell|jobstep|unclosed quotation"),
-                QRegularExpression::CaseInsensitiveOption);
+const char* const kHintWords[] = {"pass",       "pwd",        "login",
+                                  "secret",     "identified", "approle",
+                                  "linked",     "openrowset", "opendatasource",
+                                  "credential", "key_source", "identity_value",
+                                  "cmdshell",   "jobstep",    "unclosed quotation"};
+
+// The words as one pattern, for texts with a character other than ASCII that matches a letter without
+// regard to case.
+const QRegularExpression kSecretHint = [] {
+    QStringList words;
+    for (const char* word : kHintWords)
+        words << QString::fromLatin1(word);
+    return QRegularExpression(words.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
+}();
+
+// The characters other than ASCII that kSecretHint takes for a letter: the long s and the Kelvin sign.
+constexpr char16_t kLongS = 0x017F;
+constexpr char16_t kKelvin = 0x212A;
+
+// Whether the text names one of the words, as kSecretHint would answer. Every line of the logs is asked:
+// the text is read once, each letter tried against the words it begins; a text with one of the two other
+// characters goes to the pattern.
+bool namesAHint(const QString& text)
+{
+    static const auto byFirst = [] {
+        std::array<std::vector<QLatin1StringView>, 26> table;
+        for (const char* word : kHintWords)
+            table[size_t(word[0] - 'a')].emplace_back(word);
+        return table;
+    }();
+    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const char16_t* t = QStringView(text).utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = lower(t[i]);
+        if (c < u'a' || c > u'z') {
+            // Of the other characters only these two match a letter without regard to case.
+            if (c == kLongS || c == kKelvin)
+                return text.contains(kSecretHint);
+            continue;
+        }
+        for (const QLatin1StringView word : byFirst[c - u'a']) {
+            if (n - i < word.size())
+                continue;
+            qsizetype k = 1;
+            while (k < word.size() && lower(t[i + k]) == char16_t(uchar(word.data()[k])))
+                ++k;
+            if (k == word.size())
+                return true;
+        }
+    }
+    return false;
+}
 
 // System procedures that take a password, a secret or a connection text.
 const QSet<QString> kSecretProcedures = {
@@ -159,7 +210,7 @@ private:
     {
         for (int i = 0; i < n_; ++i) {
             const Token& t = tokens_[i];
-            if (!isLiteral(t) || !t.text.contains(kSecretHint))
+            if (!isLiteral(t) || !namesAHint(t.text))
                 continue;
             if (nesting_ >= kSecretNesting) {
                 nested_.insert(i, {kHidden, {t.text}});
@@ -472,7 +523,7 @@ QString maskConnectionKeys(const QString& text)
 
 Masked maskText(const QString& text, int nesting)
 {
-    if (!text.contains(kSecretHint))
+    if (!namesAHint(text))
         return {text, {}, false};
     Masked out = SecretMasker(maskUnclosedQuote(text), nesting).run();
     out.text = maskConnectionKeys(maskParameterPasswords(out.text));

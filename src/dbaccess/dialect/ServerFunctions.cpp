@@ -109,6 +109,13 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
+    const QString wanted = argc > 1 && !isNull(v[1]) ? argText(v[1]).trimmed().toUpper() : QString();
+    // "WHERE id = OBJECT_ID(N'...')" over sysobjects calls this once per catalogue row, and each lookup
+    // scans the catalogue: the answer for a constant name is kept for the rest of the statement, during
+    // which the schema cannot change. It is kept only for a name of this database, so the rows after
+    // the first need not read the name again.
+    if (const auto* known = static_cast<const ObjectIdAnswer*>(sqlite3_get_auxdata(ctx, 0)))
+        return objectIdResult(ctx, *known, wanted);
     QString name = argText(v[0]).trimmed();
     // [db].[dbo].[name], dbo.name, tempdb..#name
     QStringList parts;
@@ -134,12 +141,6 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
             db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
             return sqlite3_result_null(ctx);
     }
-    const QString wanted = argc > 1 && !isNull(v[1]) ? argText(v[1]).trimmed().toUpper() : QString();
-    // "WHERE id = OBJECT_ID(N'...')" over sysobjects calls this once per catalogue row, and each lookup
-    // scans the catalogue: the answer for a constant name is kept for the rest of the statement, during
-    // which the schema cannot change.
-    if (const auto* known = static_cast<const ObjectIdAnswer*>(sqlite3_get_auxdata(ctx, 0)))
-        return objectIdResult(ctx, *known, wanted);
     sqlite3* h = sqlite3_context_db_handle(ctx);
     ObjectIdAnswer answer;
     const bool temp = name.startsWith(QLatin1Char('#'));

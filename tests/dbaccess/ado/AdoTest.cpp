@@ -159,6 +159,24 @@ TEST_P(AdoTest, FirstOfDuplicateFieldNamesWins)
     EXPECT_EQ(rs.Fields().Item(1)->Value().toInt(), 2);
 }
 
+// A name is found again in each opening's own columns, however it was written before.
+TEST_P(AdoTest, NamesAreFoundInTheColumnsOfEachOpening)
+{
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT 1 AS a, 2 AS b", cnn_).ok());
+    EXPECT_EQ(rs.value(" B ").toInt(), 2);
+    EXPECT_EQ(rs.value("b").toInt(), 2);
+    EXPECT_EQ(rs.Fields().Item("A")->Value().toInt(), 1);
+    rs.Close();
+    ASSERT_TRUE(rs.Open("SELECT 3 AS b, 4 AS c", cnn_).ok());
+    EXPECT_EQ(rs.value(" B ").toInt(), 3);
+    EXPECT_EQ(rs.value("b").toInt(), 3);
+    EXPECT_FALSE(rs.value("a").isValid());
+    EXPECT_EQ(rs.Fields().Item("A"), nullptr);
+    rs.Close();
+    EXPECT_FALSE(rs.value("b").isValid());
+}
+
 TEST_P(AdoTest, AddNewUpdateDeleteAreSeenByASecondConnection)
 {
     ado::Recordset rs;

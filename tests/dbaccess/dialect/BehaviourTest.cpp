@@ -105,6 +105,14 @@ TEST_F(DialectTest, CatalogueSeesTablesViewsTriggersAndRecordedProcedures)
     }
     EXPECT_TRUE(scalar("SELECT OBJECT_ID('MA_CUENTAS', 'V')").isNull());
     EXPECT_TRUE(scalar("SELECT OBJECT_ID('NADA')").isNull());
+    // The answer kept for a constant name still meets each row's own type; another database's name is none
+    // on every row.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM dbo.sysobjects WHERE OBJECT_ID('MA_CUENTAS', xtype) IS NOT NULL")
+                  .toInt(),
+              1);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM dbo.sysobjects WHERE OBJECT_ID('OTRA.dbo.MA_CUENTAS') IS NULL").toInt(),
+        scalar("SELECT COUNT(*) FROM dbo.sysobjects").toInt());
     // A name that changes from row to row is looked up for each row.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM dbo.sysobjects WHERE OBJECT_ID(name) = id").toInt(),
               scalar("SELECT COUNT(*) FROM dbo.sysobjects").toInt());

@@ -2,6 +2,8 @@
 #include "dbaccess/dialect/Lexer.h"
 #include "support/SecretForms.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -195,4 +197,42 @@ TEST(SecretMasking, AnErrorTextKeepsTheServersWords)
             maskSecretsOf(QString::fromUtf8(c.description), QString::fromUtf8(c.statement)).toStdString(),
             c.out)
             << c.statement;
+}
+
+// The first look for a word that may name a secret finds it in any case, anywhere in the text, and also
+// where a character other than ASCII stands for one of its letters (the long s for "s").
+TEST(SecretMasking, TheFirstLookFindsTheWordsInAnyCase)
+{
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {u"Server=x;PASSWORD=abc", u"Server=x;PASSWORD=***"},
+        {u"Server=x;pWd=abc", u"Server=x;pWd=***"},
+        {u"Server=x;Pa\u017Fsword=abc", u"Server=x;Pa\u017Fsword=***"},
+        {u"\u00D1 Server=x;Password=abc", u"\u00D1 Server=x;Password=***"},
+        {u"EXEC SP_ADDLOGIN 'u', 'abc'", u"EXEC SP_ADDLOGIN '***', '***'"},
+        {u"Server=x;Pas=abc", u"Server=x;Pas=abc"},
+        {u"Unclosed Quotation mark after the character string 'abc",
+         u"Unclosed Quotation mark after the character string '***"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf16(c.in);
+        EXPECT_EQ(maskSecrets(in), QString::fromUtf16(c.out)) << in.toStdString();
+    }
+}
+
+// The first look reads every character but two as itself: no other character matches an ASCII letter
+// without regard to case.
+TEST(SecretMasking, OnlyTheLongSAndTheKelvinSignMatchALetterWithoutRegardToCase)
+{
+    const QRegularExpression letter(QStringLiteral("^[a-z]$"), QRegularExpression::CaseInsensitiveOption);
+    QList<int> matching;
+    for (int c = 0x80; c <= 0xFFFF; ++c)
+        if (!QChar::isSurrogate(char32_t(c)) && letter.match(QString(QChar(c))).hasMatch())
+            matching << c;
+    EXPECT_EQ(matching, (QList<int>{0x017F, 0x212A}));
+    EXPECT_EQ(maskSecrets(QString::fromUtf16(u"Server=x;\u212Aey=1;Pwd=abc")),
+              QString::fromUtf16(u"Server=x;\u212Aey=1;Pwd=***"));
 }

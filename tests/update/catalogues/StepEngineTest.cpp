@@ -119,6 +119,11 @@ TEST(StepKeyTest, ComparesParsesAndFormats)
 {
     EXPECT_TRUE(StepKey::equals(QStringLiteral(" paso-x "), QStringLiteral("Paso-X")));
     EXPECT_FALSE(StepKey::equals(QStringLiteral("6/9/2004"), QStringLiteral("06/09/2004")));
+    EXPECT_FALSE(StepKey::equals(QStringLiteral("06/09/2004"), QStringLiteral("06/09/2005")));
+    EXPECT_FALSE(StepKey::equals(QStringLiteral("[a"), QStringLiteral("{a"))); // "[" is no capital "{"
+    // Other than ASCII: as Qt compares without regard to case.
+    EXPECT_TRUE(StepKey::equals(QString::fromUtf16(u"A\u00D1o"), QString::fromUtf16(u"a\u00F1O")));
+    EXPECT_FALSE(StepKey::equals(QString::fromUtf16(u"A\u00D1o"), QString::fromUtf16(u"A\u00D2o")));
     struct Case {
         const char* text;
         const char* parsed; // "" when no date
