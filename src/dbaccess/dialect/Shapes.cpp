@@ -90,25 +90,46 @@ bool conversionStyle(const std::vector<Token>& t, size_t k)
     return false;
 }
 
-// A text the translator may read as a date: compared with a column, a text of any date form is written
-// in the column's stored form when the statement runs; a day-first one ordered against a computed value
-// is written in the engine's form at once. Digits aside, texts of one form meet every such rule alike.
-bool digitFirst(const QString& text)
+// The digits a text starts with after its blanks, and the character after them. Every date form starts
+// with eight digits, or with one to four and a separator; a day-first one with one or two and a slash.
+struct Lead {
+    int digits = 0;
+    QChar next;
+};
+
+Lead leadOf(const QString& text)
 {
-    qsizetype first = 0;
-    while (first < text.size() && text[first].isSpace())
-        ++first;
-    return first < text.size() && text[first].isDigit();
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    Lead lead;
+    while (at < text.size() && text[at].isDigit() && lead.digits < 9) {
+        ++lead.digits;
+        ++at;
+    }
+    if (at < text.size())
+        lead.next = text[at];
+    return lead;
 }
 
 bool dayFirstDate(const QString& text)
 {
-    return digitFirst(text) && detail::dmyDate().match(text).hasMatch();
+    const Lead lead = leadOf(text);
+    return lead.digits >= 1 && lead.digits <= 2 && lead.next == u'/' &&
+           detail::dmyDate().match(text).hasMatch();
 }
 
+// A text the translator may read as a date: compared with a column, a text of any date form is written
+// in the column's stored form when the statement runs; a day-first one ordered against a computed value
+// is written in the engine's form at once. Digits aside, texts of one form meet every such rule alike.
 bool dateLike(const QString& text)
 {
-    return digitFirst(text) && (looksLikeDate(text) || detail::dmyDate().match(text).hasMatch());
+    const Lead lead = leadOf(text);
+    const bool separated =
+        lead.digits >= 1 && lead.digits <= 4 && (lead.next == u'-' || lead.next == u'/' || lead.next == u'.');
+    if (!separated && lead.digits != 8)
+        return false;
+    return looksLikeDate(text) || (lead.next == u'/' && detail::dmyDate().match(text).hasMatch());
 }
 
 // A date-like text's form: its ASCII digits all written 0, all else kept.
