@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/Shapes.h"
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Translation.h"
 
 #include <algorithm>
 
@@ -89,41 +90,109 @@ bool conversionStyle(const std::vector<Token>& t, size_t k)
     return false;
 }
 
-// Literals whose value the translator reads: date texts compared with something, the type text of a
-// conversion, TOP 100 PERCENT, a column's default, a decimal type's precision and scale, CONVERT's style, a
-// procedure's decimal argument (read as a double and written back), numbers other than plain integers and
-// short decimals. A new rule of the translator that reads a literal's value must be named here.
-bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall)
+// The digits a text starts with after its blanks, and the character after them. Every date form starts
+// with eight digits, or with one to four and a separator; a day-first one with one or two and a slash.
+struct Lead {
+    int digits = 0;
+    QChar next;
+};
+
+Lead leadOf(const QString& text)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace())
+        ++at;
+    Lead lead;
+    while (at < text.size() && text[at].isDigit() && lead.digits < 9) {
+        ++lead.digits;
+        ++at;
+    }
+    if (at < text.size())
+        lead.next = text[at];
+    return lead;
+}
+
+bool dayFirstDate(const QString& text)
+{
+    const Lead lead = leadOf(text);
+    return lead.digits >= 1 && lead.digits <= 2 && lead.next == u'/' &&
+           detail::dmyDate().match(text).hasMatch();
+}
+
+// A text the translator may read as a date: compared with a column, a text of any date form is written
+// in the column's stored form when the statement runs; a day-first one ordered against a computed value
+// is written in the engine's form at once. Digits aside, texts of one form meet every such rule alike.
+bool dateLike(const QString& text)
+{
+    const Lead lead = leadOf(text);
+    const bool separated =
+        lead.digits >= 1 && lead.digits <= 4 && (lead.next == u'-' || lead.next == u'/' || lead.next == u'.');
+    if (!separated && lead.digits != 8)
+        return false;
+    return looksLikeDate(text) || (lead.next == u'/' && detail::dmyDate().match(text).hasMatch());
+}
+
+// A date-like text's form: its ASCII digits all written 0, all else kept.
+QString dateFormOf(const QString& text)
+{
+    QString form = text;
+    for (QChar& c : form)
+        if (c >= u'0' && c <= u'9')
+            c = u'0';
+    return form;
+}
+
+// Whether the statement orders anything, where a day-first date text may be rewritten as it is read.
+bool orders(const std::vector<Token>& tokens)
+{
+    return std::any_of(tokens.begin(), tokens.end(), [](const Token& x) {
+        for (const char* op : {"<", ">", "<=", ">=", "!<", "!>"})
+            if (x.isOp(op))
+                return true;
+        return x.is("BETWEEN");
+    });
+}
+
+// The integer of TOP n PERCENT, which must be 100.
+bool topCount(const std::vector<Token>& t, size_t k)
+{
+    return (k > 0 && t[k - 1].is("TOP")) || (k > 1 && t[k - 1].isOp("(") && t[k - 2].is("TOP"));
+}
+
+// Literals whose value the translator reads: a column's default, the type text of a conversion, TOP 100
+// PERCENT's count, a decimal type's precision and scale, CONVERT's style, a procedure's decimal argument
+// (read as a double and written back), a day-first date text in a statement that orders, numbers other
+// than plain integers and short decimals. Date-like texts otherwise and short decimals are keyed by their
+// form. A new rule of the translator that reads a literal's value must be named here.
+bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall,
+                  std::optional<bool>& ordering)
 {
     const Token& t = tokens[k];
+    if (defaultValue(tokens, k))
+        return true;
     if (t.kind == Token::Number) {
         const QString& n = t.text;
-        if (defaultValue(tokens, k) || decimalTypeArgument(tokens, k) || conversionStyle(tokens, k))
+        if (decimalTypeArgument(tokens, k) || conversionStyle(tokens, k))
             return true;
         if (isDecimal(n))
             return procedureCall;
-        return !isPlainInteger(n) || n == QLatin1String("100");
+        return !isPlainInteger(n) || (n == QLatin1String("100") && topCount(tokens, k));
     }
-    if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive))
+    if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive) ||
+        (k > 1 && tokens[k - 1].isOp("(") && tokens[k - 2].is("TSQL_CONVERT")))
         return true;
-    const auto compares = [](const Token* x) {
-        if (!x)
-            return false;
-        for (const char* op : {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"})
-            if (x->isOp(op))
-                return true;
-        return x->is("BETWEEN") || x->is("AND");
-    };
-    const Token* prev = k ? &tokens[k - 1] : nullptr;
-    const Token* next = k + 1 < tokens.size() ? &tokens[k + 1] : nullptr;
-    return (compares(prev) || compares(next)) && looksLikeDate(t.text);
+    if (!dayFirstDate(t.text))
+        return false;
+    if (!ordering)
+        ordering = orders(tokens);
+    return *ordering;
 }
 
 // The characters that stand for the literals in a key; a text holding one of them has no key.
 bool holdsMarker(QStringView piece)
 {
     return std::any_of(piece.begin(), piece.end(),
-                       [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 4; });
+                       [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 5; });
 }
 
 std::vector<const Token*> literalsOf(const LexResult& lex)
@@ -181,6 +250,7 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
     if (lex.unterminated)
         return std::nullopt;
     std::optional<bool> procedureCall; // looked for once a decimal comes
+    std::optional<bool> ordering;      // looked for once a day-first date comes
     QString key;
     key.reserve(tsql.size());
     int from = 0;
@@ -192,7 +262,7 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
         if (t.kind == Token::Number && !procedureCall && isDecimal(t.text))
             procedureCall = std::any_of(lex.tokens.begin(), lex.tokens.end(),
                                         [](const Token& x) { return x.is("EXEC") || x.is("EXECUTE"); });
-        if (valueMatters(lex.tokens, k, procedureCall.value_or(false)) || holdsMarker(piece))
+        if (valueMatters(lex.tokens, k, procedureCall.value_or(false), ordering) || holdsMarker(piece))
             return std::nullopt;
         key += piece;
         if (t.kind == Token::Number && isDecimal(t.text)) {
@@ -201,6 +271,11 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
             key += QChar(4);
         } else {
             key += QChar(t.kind == Token::String ? 1 : t.kind == Token::NString ? 2 : 3);
+            if (t.kind != Token::Number && dateLike(t.text)) {
+                key += QChar(5);
+                key += dateFormOf(t.text);
+                key += QChar(5);
+            }
         }
         from = t.end;
     }
@@ -239,18 +314,21 @@ std::shared_ptr<const Program> ShapeCache::instantiate(const QString& key, const
 
 namespace {
 
-// A decimal of the literal's form for the i-th literal: its zeros and point kept, its other digits made
-// from a counter; found nowhere in the text (so unlike the literal) and unlike the other stand-ins.
-QString sentinelDecimal(const QString& literal, size_t i, const QString& tsql,
-                        const std::vector<QString>& taken)
+// A stand-in of the literal's form for the i-th literal: its digits (with `zeros`, its zeros too; without,
+// its zeros are kept) made from a counter, all else kept; found nowhere in the text (so unlike the
+// literal) and unlike the other stand-ins.
+QString sentinelOfForm(const QString& literal, bool zeros, size_t i, const QString& tsql,
+                       const std::vector<QString>& taken)
 {
+    const QChar low = zeros ? u'0' : u'1';
+    const int base = zeros ? 10 : 9;
     for (qint64 seed = qint64(i) * 131 + 7, last = seed + 64; seed < last; ++seed) {
         QString stand = literal;
         qint64 n = seed;
         for (QChar& c : stand) {
-            if (c >= u'1' && c <= u'9') {
-                c = QChar(u'1' + int(n % 9));
-                n /= 9;
+            if (c >= low && c <= u'9') {
+                c = QChar(low.unicode() + int(n % base));
+                n /= base;
             }
         }
         if (!tsql.contains(stand) && std::find(taken.begin(), taken.end(), stand) == taken.end())
@@ -267,9 +345,11 @@ std::vector<QString> standIns(const QString& tsql, const std::vector<const Token
     out.reserve(literals.size());
     for (size_t i = 0; i < literals.size(); ++i) {
         const Token& t = *literals[i];
-        QString stand = t.kind != Token::Number ? sentinelText(i)
-                        : isDecimal(t.text)     ? sentinelDecimal(t.text, i, tsql, out)
-                                                : sentinelNumber(i);
+        QString stand;
+        if (t.kind != Token::Number)
+            stand = dateLike(t.text) ? sentinelOfForm(t.text, true, i, tsql, out) : sentinelText(i);
+        else
+            stand = isDecimal(t.text) ? sentinelOfForm(t.text, false, i, tsql, out) : sentinelNumber(i);
         if (stand.isEmpty() || (t.kind == Token::Number && tsql.contains(stand)))
             return {};
         out.push_back(std::move(stand));

@@ -13,9 +13,11 @@ namespace dialect {
 // each literal taken out; the translation keeps a hole where each literal goes, and a statement of a
 // known shape gets its own literals put back in those holes exactly as written. Only shapes whose
 // translation is one plain SQLite statement are kept, and only texts whose literals the translator never
-// reads beyond their form (no date text in a comparison, no "char" text, no default, only plain integers
-// other than 100 and short decimals), so that the values cannot change the rewrite. A decimal's form (its
-// point, digit counts and zeros) is part of the key: the translator reads a decimal's type from it.
+// reads beyond their form (no "char" text, no default, no day-first date where the statement orders, no
+// TOP 100 PERCENT, only plain integers and short decimals), so that the values cannot change the rewrite.
+// A decimal's form (its point, digit counts and zeros) is part of the key: the translator reads a
+// decimal's type from it. So is a date-like text's form (all but its digits): whether a compared text is
+// a date, and of which form, is read as the statement is translated.
 class ShapeCache {
 public:
     // The key of a text, or nothing when its shape cannot be shared.

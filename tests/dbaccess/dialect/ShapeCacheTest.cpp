@@ -90,16 +90,62 @@ dialect::Program throughShapes(dialect::ShapeCache& shapes, const QString& text,
     return own;
 }
 
+struct Case {
+    const char* text;
+    bool cached; // served from a shape learnt from an earlier line
+};
+
+// Runs each text through one cache, in order, and compares its program with a fresh translation of it.
+void expectOwnTranslations(const std::vector<Case>& cases)
+{
+    dialect::ShapeCache shapes;
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        bool cached = false;
+        const dialect::Program got = throughShapes(shapes, text, &cached);
+        const dialect::Program own = dialect::translate(text, QStringLiteral("EMPRESA"));
+        EXPECT_EQ(cached, c.cached) << c.text;
+        ASSERT_EQ(got.size(), own.size()) << c.text;
+        for (size_t s = 0; s < own.size(); ++s) {
+            EXPECT_EQ(got[s].kind, own[s].kind) << c.text;
+            EXPECT_EQ(got[s].sql.toStdString(), own[s].sql.toStdString()) << c.text;
+            EXPECT_EQ(got[s].utf8.toStdString(), own[s].sql.toUtf8().toStdString()) << c.text;
+            ASSERT_EQ(bool(got[s].texts), bool(own[s].texts)) << c.text;
+            if (!own[s].texts)
+                continue;
+            const dialect::ColumnTexts& a = *got[s].texts;
+            const dialect::ColumnTexts& b = *own[s].texts;
+            EXPECT_EQ(a.table, b.table) << c.text;
+            ASSERT_EQ(a.tokens.size(), b.tokens.size()) << c.text;
+            for (size_t k = 0; k < b.tokens.size(); ++k)
+                EXPECT_EQ(a.tokens[k].text, b.tokens[k].text) << c.text;
+            // the values whose column's type is looked at when the statement runs
+            ASSERT_EQ(a.places.size(), b.places.size()) << c.text;
+            for (size_t k = 0; k < b.places.size(); ++k) {
+                EXPECT_EQ(a.places[k].token, b.places[k].token) << c.text;
+                EXPECT_EQ(a.places[k].end, b.places[k].end) << c.text;
+                EXPECT_EQ(a.places[k].column, b.places[k].column) << c.text;
+                EXPECT_EQ(a.places[k].position, b.places[k].position) << c.text;
+                EXPECT_EQ(a.places[k].compared, b.places[k].compared) << c.text;
+                EXPECT_EQ(a.places[k].plain, b.places[k].plain) << c.text;
+                EXPECT_EQ(a.places[k].qualifier, b.places[k].qualifier) << c.text;
+            }
+            ASSERT_EQ(a.sources.size(), b.sources.size()) << c.text;
+            for (size_t k = 0; k < b.sources.size(); ++k)
+                EXPECT_EQ(a.sources[k].name + u'.' + a.sources[k].alias,
+                          b.sources[k].name + u'.' + b.sources[k].alias)
+                    << c.text;
+        }
+    }
+}
+
 } // namespace
 
 // Decimals of one form (point, digit counts, zeros) share a shape; each statement's program is the one its
 // own translation gives, literal for literal, whatever came before it in the cache.
 TEST(ShapeCacheDecimals, EachStatementGetsWhatItsOwnTranslationGives)
 {
-    const struct {
-        const char* text;
-        bool cached; // served from a shape learnt from an earlier line
-    } cases[] = {
+    expectOwnTranslations({
         // in SET, with an integer next to it
         {"UPDATE V_MV_STOCK SET importe_s_iva = 123.4567 WHERE ID = 5", false},
         {"UPDATE V_MV_STOCK SET importe_s_iva = 987.6543 WHERE ID = 6", true},
@@ -165,27 +211,104 @@ TEST(ShapeCacheDecimals, EachStatementGetsWhatItsOwnTranslationGives)
         {"CREATE TABLE DX (F datetime DEFAULT 1.5)", false},
         {"CREATE TABLE DY (F datetime DEFAULT 3000000)", false},
         {"CREATE TABLE DY (F datetime DEFAULT 5)", false},
-    };
-    dialect::ShapeCache shapes;
-    for (const auto& c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        bool cached = false;
-        const dialect::Program got = throughShapes(shapes, text, &cached);
-        const dialect::Program own = dialect::translate(text, QStringLiteral("EMPRESA"));
-        EXPECT_EQ(cached, c.cached) << c.text;
-        ASSERT_EQ(got.size(), own.size()) << c.text;
-        for (size_t s = 0; s < own.size(); ++s) {
-            EXPECT_EQ(got[s].kind, own[s].kind) << c.text;
-            EXPECT_EQ(got[s].sql.toStdString(), own[s].sql.toStdString()) << c.text;
-            EXPECT_EQ(got[s].utf8.toStdString(), own[s].sql.toUtf8().toStdString()) << c.text;
-            ASSERT_EQ(bool(got[s].texts), bool(own[s].texts)) << c.text;
-            if (!own[s].texts)
-                continue;
-            ASSERT_EQ(got[s].texts->tokens.size(), own[s].texts->tokens.size()) << c.text;
-            for (size_t k = 0; k < own[s].texts->tokens.size(); ++k)
-                EXPECT_EQ(got[s].texts->tokens[k].text, own[s].texts->tokens[k].text) << c.text;
-        }
-    }
+    });
+}
+
+// Date-like texts of one form (all but their digits) share a shape: whether a compared text is a date is
+// read as the statement is translated. A day-first date where the statement orders is rewritten then, and
+// a column's default is stored as a date: those keep their own translation.
+TEST(ShapeCacheDates, EachStatementGetsWhatItsOwnTranslationGives)
+{
+    expectOwnTranslations({
+        // the update run's key, assigned to a text column and compared by the date-column check
+        {"UPDATE TA_CONFIGURACION SET VALOR = '07/09/2004' WHERE CLAVE = 'FECHAUPDATE'", false},
+        {"UPDATE TA_CONFIGURACION SET VALOR = '08/09/2004' WHERE CLAVE = 'FECHAUPDATE'", true},
+        {"UPDATE TA_CONFIGURACION SET VALOR = '31/12/2004' WHERE CLAVE = 'FECHAUPDATE'", true},
+        {"UPDATE TA_CONFIGURACION SET VALOR = '8/9/2004' WHERE CLAVE = 'FECHAUPDATE'", false},
+        {"UPDATE TA_CONFIGURACION SET VALOR = 'abc' WHERE CLAVE = 'FECHAUPDATE'", false},
+        {"UPDATE TA_CONFIGURACION SET VALOR = '2004-09-07' WHERE CLAVE = 'FECHAUPDATE'", false},
+        {"UPDATE TA_CONFIGURACION SET VALOR = '9/1/2004' WHERE CLAVE = 'FECHAUPDATE'", true},
+        {"UPDATE TA_CONFIGURACION SET VALOR = 'xyz' WHERE CLAVE = 'OTRA'", true},
+        // a text first, then a date in its place: the date is compared, the text is not
+        {"UPDATE V_MV_STOCK SET Fecha = 'x' WHERE ID = 1", false},
+        {"UPDATE V_MV_STOCK SET Fecha = '2004-09-07' WHERE ID = 1", false},
+        {"UPDATE V_MV_STOCK SET Fecha = '2004-09-08' WHERE ID = 2", true},
+        {"UPDATE V_MV_STOCK SET Fecha = 'y' WHERE ID = 3", true},
+        // eight digits are a compact date, seven or nine are not
+        {"update v_mv_stock set dtoitem = 5 where idarticulo = 'A1' and tc = 'FC' and idcomprobante = "
+         "'00000000'",
+         false},
+        {"update v_mv_stock set dtoitem = 7 where idarticulo = 'B2' and tc = 'NC' and idcomprobante = "
+         "'12345678'",
+         true},
+        {"update v_mv_stock set dtoitem = 7 where idarticulo = 'B2' and tc = 'NC' and idcomprobante = "
+         "'0000012'",
+         false},
+        {"update v_mv_stock set dtoitem = 8 where idarticulo = 'B3' and tc = 'NC' and idcomprobante = "
+         "'000000124'",
+         true},
+        {"update v_mv_stock set dtoitem = 9 where idarticulo = 'B3' and tc = 'NC' and idcomprobante = "
+         "'20040907'",
+         true},
+        {"update v_mv_stock set dtoitem = 2.5 where idarticulo = 'B3' and tc = 'NC' and idcomprobante = "
+         "'20040907'",
+         false},
+        // compared with a column, either side, in a list
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = '07/09/2004'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = '08/09/2004'", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = 'abc'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE '2004-09-07' = s.Fecha", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE '2004-09-08' = s.Fecha", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = ' 20040907 '", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = ' 20040908 '", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = '2004.9.7 10:30:15.5'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = '2005.1.8 11:45:59.1'", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha IN ('abc', 'x')", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha IN ('2004-09-07', 'x')", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha IN ('2004-09-08', 'y')", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha NOT IN ('z', '20040908')", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha NOT IN ('w', '20040909')", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha BETWEEN '2004-01-01' AND '2004-12-31'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha BETWEEN '2005-01-01' AND '2005-12-31'", true},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha >= '2004-09-07 10:30'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha >= '2004-09-08 11:45'", true},
+        // day-first dates where the statement orders: written in the engine's form when not by a column
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha >= '07/09/2004'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha >= '08/09/2004'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha + 1 >= '07/09/2004'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha + 1 >= '31/02/2004'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha + 1 >= '08/09/2004'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha + 1 BETWEEN '1/9/2004' AND '30/9/2004'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha + 1 BETWEEN '1/8/2004' AND '31/8/2004'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha + 1 BETWEEN '1/8/2004' AND '2004-08-31'", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = '07/09/2004' AND ID > 5", false},
+        {"SELECT ID FROM V_MV_STOCK WHERE Fecha = '08/09/2004' AND ID > 6", false},
+        // a column's default is stored as a date: an impossible date first, then a real one
+        {"CREATE TABLE DZ (F datetime DEFAULT '20040230')", false},
+        {"CREATE TABLE DZ (F datetime DEFAULT '20040228')", false},
+        {"CREATE TABLE DZ (F datetime DEFAULT 'abc')", false},
+        {"CREATE TABLE DZ (F datetime DEFAULT ('1/3/2004'))", false},
+        // the type text of a conversion written as the engine's function
+        {"SELECT TSQL_CONVERT('int', ID) + 'a' FROM V_MV_STOCK", false},
+        {"SELECT TSQL_CONVERT('text', ID) + 'a' FROM V_MV_STOCK", false},
+        // 100 is read only as TOP's count
+        {"SELECT TOP 100 PERCENT ID FROM V_MV_STOCK WHERE importe_s_iva = 100", false},
+        {"SELECT TOP 100 PERCENT ID FROM V_MV_STOCK WHERE importe_s_iva = 200", false},
+        {"SELECT TOP (100) PERCENT ID FROM V_MV_STOCK WHERE importe_s_iva = 200", false},
+        {"SELECT TOP 50 PERCENT ID FROM V_MV_STOCK WHERE importe_s_iva = 200", false},
+        {"SELECT TOP 60 PERCENT ID FROM V_MV_STOCK WHERE importe_s_iva = 300", false},
+        {"SELECT TOP 100 PERCENT ID FROM V_MV_STOCK WHERE importe_s_iva = 300", false},
+        {"SELECT TOP 5 ID FROM V_MV_STOCK WHERE importe_s_iva = 100", false},
+        {"SELECT TOP 7 ID FROM V_MV_STOCK WHERE importe_s_iva = 250", true},
+        {"SELECT TOP 100 ID FROM V_MV_STOCK WHERE importe_s_iva = 250", false},
+        {"SELECT TOP (8) ID FROM V_MV_STOCK WHERE importe_s_iva = 100", false},
+        {"SELECT TOP (100) ID FROM V_MV_STOCK WHERE importe_s_iva = 100", false},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 100 WHERE ID = 5", false},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 250 WHERE ID = 100", true},
+        {"UPDATE V_MV_STOCK SET importe_s_iva = 100 WHERE ID = 100", true},
+        {"SELECT CAST(ID AS varchar(100)) FROM V_MV_STOCK WHERE ID = 100", false},
+        {"SELECT CAST(ID AS varchar(20)) FROM V_MV_STOCK WHERE ID = 7", true},
+    });
 }
 
 // Values written, computed and compared through one connection, where later statements of a form run the
@@ -227,4 +350,75 @@ TEST_F(DialectTest, DecimalsOfOneFormKeepTheirOwnValues)
               QStringLiteral("1900-01-02T12:00"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM P WHERE ID = 2")).toString().left(16),
               QStringLiteral("1900-01-04T12:00"));
+}
+
+// Date-like texts of one form through one connection: each is written, compared and kept as its own value,
+// in date columns and in text columns alike, whatever text of its shape came before it.
+TEST_F(DialectTest, DateTextsOfOneFormKeepTheirOwnValues)
+{
+    ok(QStringLiteral("CREATE TABLE TA_CONFIGURACION (GRUPO nvarchar(50), CLAVE nvarchar(100), "
+                      "VALOR nvarchar(400))"));
+    ok(QStringLiteral("INSERT INTO TA_CONFIGURACION (GRUPO, CLAVE, VALOR) VALUES ('DATOS', 'FECHAUPDATE', "
+                      "'06/09/2004')"));
+    // the key goes into a text column as written
+    for (const char* key : {"07/09/2004", "08/09/2004", "31/12/2004"}) {
+        ok(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '%1' WHERE CLAVE = 'FECHAUPDATE'")
+               .arg(QLatin1String(key)));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"))
+                      .toString(),
+                  QLatin1String(key));
+    }
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE VALOR = '31/12/2004'")).toInt(),
+        1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE VALOR = '30/12/2004'")).toInt(),
+        0);
+
+    ok(QStringLiteral("CREATE TABLE S (ID int, idcomprobante nvarchar(8), dtoitem float, F datetime)"));
+    ok(QStringLiteral("INSERT INTO S (ID, idcomprobante, dtoitem) VALUES (1, '00000000', 0)"));
+    ok(QStringLiteral("INSERT INTO S (ID, idcomprobante, dtoitem) VALUES (2, '00000123', 0)"));
+    ok(QStringLiteral("INSERT INTO S (ID, idcomprobante, dtoitem) VALUES (3, '20040907', 0)"));
+    // a text column holding eight digits is compared as text
+    ok(QStringLiteral("update S set dtoitem = 5 where idcomprobante = '00000000'"));
+    ok(QStringLiteral("update S set dtoitem = 7 where idcomprobante = '00000123'"));
+    ok(QStringLiteral("update S set dtoitem = 9 where idcomprobante = '20040907'"));
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT dtoitem FROM S WHERE ID = 1")).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT dtoitem FROM S WHERE ID = 2")).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT dtoitem FROM S WHERE ID = 3")).toDouble(), 9);
+    // dates written into a date column, day-first and compact, each its own
+    EXPECT_EQ(native(QStringLiteral("UPDATE S SET F = 'sin fecha' WHERE ID = 0")), 241);
+    ok(QStringLiteral("UPDATE S SET F = '07/09/2004' WHERE ID = 1"));
+    ok(QStringLiteral("UPDATE S SET F = '08/10/2005' WHERE ID = 2"));
+    ok(QStringLiteral("UPDATE S SET F = '20060311' WHERE ID = 3"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM S WHERE ID = 1")).toString().left(10),
+              QStringLiteral("2004-09-07"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM S WHERE ID = 2")).toString().left(10),
+              QStringLiteral("2005-10-08"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM S WHERE ID = 3")).toString().left(10),
+              QStringLiteral("2006-03-11"));
+    // and compared with it, after a text that is no date
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = 'abc'")), QVariant());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = '20060311'")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = '20041008'")), QVariant());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = '08/10/2005'")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = '07/09/2004'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', 'y')")), QVariant());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', '20051008')")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', '20040907')")).toInt(), 1);
+    // a date that is none fails each time
+    EXPECT_NE(native(QStringLiteral("UPDATE S SET F = '31/02/2004' WHERE ID = 1")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM S WHERE ID = 1")).toString().left(10),
+              QStringLiteral("2004-09-07"));
+
+    // 100 as a value is its own; TOP 100 PERCENT still reads it
+    ok(QStringLiteral("UPDATE S SET dtoitem = 100 WHERE ID = 1"));
+    ok(QStringLiteral("UPDATE S SET dtoitem = 250 WHERE ID = 2"));
+    ok(QStringLiteral("UPDATE S SET dtoitem = 100 WHERE ID = 3"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(dtoitem) FROM S")).toDouble(), 450);
+    EXPECT_EQ(scalar(QStringLiteral(
+                         "SELECT COUNT(*) FROM (SELECT TOP 100 PERCENT ID FROM S WHERE dtoitem = 100) x"))
+                  .toInt(),
+              2);
+    EXPECT_NE(native(QStringLiteral("SELECT TOP 50 PERCENT ID FROM S WHERE dtoitem = 100")), 0);
 }
