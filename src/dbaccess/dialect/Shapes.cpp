@@ -37,15 +37,20 @@ bool isDecimal(const QString& n)
     return points == 1 && digits >= 1 && digits <= 15;
 }
 
+// The text with every digit from `lowest` to 9 written as `as`.
+QString digitsAs(QString text, char16_t lowest, char16_t as)
+{
+    for (QChar& c : text)
+        if (c >= lowest && c <= u'9')
+            c = as;
+    return text;
+}
+
 // All a rule of the translator reads from a decimal's text: where its point is, how many digits stand on
 // either side, which are zeros. Decimals of one form share a shape; digits 1 to 9 are one class.
 QString formOf(const QString& n)
 {
-    QString form = n;
-    for (QChar& c : form)
-        if (c >= u'1' && c <= u'9')
-            c = u'1';
-    return form;
+    return digitsAs(n, u'1', u'1');
 }
 
 bool isAny(const Token& t, std::initializer_list<const char*> words)
@@ -135,11 +140,7 @@ bool dateLike(const QString& text)
 // A date-like text's form: its ASCII digits all written 0, all else kept.
 QString dateFormOf(const QString& text)
 {
-    QString form = text;
-    for (QChar& c : form)
-        if (c >= u'0' && c <= u'9')
-            c = u'0';
-    return form;
+    return digitsAs(text, u'0', u'0');
 }
 
 // Whether the statement orders anything, where a day-first date text may be rewritten as it is read.
