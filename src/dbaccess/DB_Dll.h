@@ -204,6 +204,10 @@ private:
     QString buildConnectionText() const;
     bool runAccessDialog();
     QString connectionErrorText() const;
+    // What the operator is told to do after the connection's error: the login checks, or, for a database file
+    // that could not be brought up to date (946), what frees it.
+    static QString loginAdvice(const DB_Dll& main);
+    static QString notUpgradedAdvice();
     QString prepareStatement(const QString& sentencia);
     void executeStatement(QString& SentenciaSQL, qint64* RecordsAffected, ado::Recordset* LRCS);
     void endProgram();

@@ -145,10 +145,20 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
     }
     const auto items = splitCommas(t, k + 1, close);
     bool tablePk = false;
-    for (const auto& it : items)
+    QStringList keyColumns;
+    for (const auto& it : items) {
         if (t[it.first].is("PRIMARY") ||
-            (t[it.first].is("CONSTRAINT") && it.first + 2 < it.second && t[it.first + 2].is("PRIMARY")))
+            (t[it.first].is("CONSTRAINT") && it.first + 2 < it.second && t[it.first + 2].is("PRIMARY"))) {
             tablePk = true;
+            size_t open = it.first;
+            while (open < it.second && !t[open].isOp("("))
+                ++open;
+            const size_t shut = open < it.second ? matchParen(t, open) : npos;
+            if (shut != npos)
+                for (const auto& key : splitCommas(t, open + 1, shut))
+                    keyColumns << t[key.first].text;
+        }
+    }
     QStringList defs;
     for (const auto& it : items) {
         const Token& f = t[it.first];
@@ -183,6 +193,10 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
                         QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
             tablePk = true;
         }
+        // A key column holds no NULL, whether its declaration says so or not.
+        if (column.nullable && !column.identity &&
+            (column.inlinePk || keyColumns.contains(column.name, Qt::CaseInsensitive)))
+            def += QLatin1String(" NOT NULL");
         defs << def;
     }
     out.push_back(sqlStep(QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql +

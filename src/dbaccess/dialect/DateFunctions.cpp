@@ -587,16 +587,20 @@ void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, stored);
 }
 
-void fnEarlierDate(sqlite3_context* ctx, int, sqlite3_value** v)
+void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);
     const QString declared = argText(v[1]);
     QString stored;
-    const bool converted = type == SQLITE_INTEGER || type == SQLITE_FLOAT
-                               ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)
-                               : type == SQLITE_TEXT && earlierStoredDate(argText(v[0]), declared, &stored);
-    if (!converted)
-        return sqlite3_result_value(ctx, v[0]);
+    // An 8-digit integer is what SQLite's affinity made of a yyyymmdd text; as days it would be no date.
+    const qint64 n = type == SQLITE_INTEGER ? sqlite3_value_int64(v[0]) : 0;
+    const bool yyyymmdd = n >= 10000101 && n <= 99991231 && storedDate(QString::number(n), declared, &stored);
+    const bool converted =
+        yyyymmdd || (type == SQLITE_INTEGER || type == SQLITE_FLOAT
+                         ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)
+                         : type == SQLITE_TEXT && earlierStoredDate(argText(v[0]), declared, &stored));
+    if (!converted) // tsql_earlier_date(value, type, 1): NULL for a value that names no date
+        return argc > 2 ? sqlite3_result_null(ctx) : sqlite3_result_value(ctx, v[0]);
     resultText(ctx, stored);
 }
 

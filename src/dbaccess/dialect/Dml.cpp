@@ -440,7 +440,6 @@ Toks collateSelectedLiterals(const Toks& t)
 
 QString Translator::select(const Toks& selected, Ctx& ctx)
 {
-    (void)ctx;
     const Toks t = collateSelectedLiterals(selected);
     const size_t into = findTop(t, 1, t.size(), "INTO");
     if (into == npos || into + 1 >= t.size()) // INTO without a table: SQLite reports the syntax
@@ -449,8 +448,8 @@ QString Translator::select(const Toks& selected, Ctx& ctx)
     QString targetSql;
     readObject(t, k, &targetSql);
     const bool temp = t[into + 1].kind == Token::TempName;
-    return QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + targetSql + QLatin1String(" AS ") +
-           sqlText(t, 0, into) + QLatin1Char(' ') + sqlText(t, k);
+    ctx.selectInto = QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + targetSql;
+    return ctx.selectInto + QLatin1String(" AS ") + sqlText(t, 0, into) + QLatin1Char(' ') + sqlText(t, k);
 }
 
 void Translator::truncate(const Toks& t, Ctx& ctx, Program& out)

@@ -15,6 +15,32 @@ struct sqlite3_stmt;
 
 namespace dialect {
 
+// Values into columns (ColumnValues.cpp) ------------------------------------------------------
+// What a column's declared type asks of a value written into it.
+struct ColumnForm {
+    enum Kind { Free, Date, Exact, Integer, Approximate };
+    Kind kind = Free;
+    QString declared;
+    QString typeName; // as the server's errors name it: "numeric", "money", "int", ...
+    int scale = 0;    // Exact: places kept
+    // Exact: the values allowed, in units of the last place kept; Integer: the range.
+    __int128 maxUnits = 0;
+    __int128 minUnits = 0;
+};
+ColumnForm columnForm(const QString& declared);
+// A value on its way into a column. `Number` is a statement's number literal, its text as written.
+struct WrittenValue {
+    enum Kind { Null, Integer, Real, Number, Text };
+    Kind kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+};
+// The value as the column stores it: a date in its one text form, a money or decimal value at its scale
+// and inside its precision and its type's limits, a number where a number column is; otherwise false with
+// the server's error. A literal the column keeps as written comes back as it came.
+bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error);
+
 // Runs translated programs on one connection; the natives of the steps work through it.
 class Engine {
 public:
@@ -24,6 +50,10 @@ public:
 
     bool install(SqlError* error);
     SqliteTsql::Result execute(const QString& tsql);
+
+    // What the upgrade of a database of an earlier build (upgradeStoredForms) left as it was, one line each:
+    // database, table, column, key or rowid, value and why.
+    QStringList& upgradeLeftovers() { return upgradeLeftovers_; }
 
     // For natives ---------------------------------------------------------------------------
     sqlite3* handle() const { return h_; }
@@ -86,19 +116,20 @@ public:
 
     // Runs translated steps (a native standing for several statements falls back to them).
     bool run(const Program& program);
+    // The statement again with its values in their columns' stored forms (storedValue); empty when none
+    // changes. A literal the column cannot hold fails here, or when `errorsWhenRun`, where it is run.
+    bool typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun = false);
 
 private:
     bool runSql(const Step& step);
+    // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
+    bool selectInto(const QString& create, const QString& select);
     // Runs SQLite text through db's driver, one statement per call.
     bool execThroughDriver(const QByteArray& utf8);
-    // The statement again with its values in their columns' stored forms; empty when none changes.
-    // Fails with 241 on a text that is no date.
-    bool typedValues(const ColumnTexts& texts, QString* sql);
     // A column's declared type (empty when there is no such column) and what typedValues reads off it.
     struct ColumnFacts {
         QString declared;
-        bool date = false;
-        int scale = -1;
+        ColumnForm form;
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
@@ -175,6 +206,7 @@ private:
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
     int schemaProbeCount_ = -1;
     bool catalogViewsMade_ = false;
+    QStringList upgradeLeftovers_;
 };
 
 // A savepoint that rolls back when it goes out of scope before end().

@@ -196,6 +196,35 @@ SqlError numericNotConverted()
     return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));
 }
 
+SqlError nullableKeyColumn(const QString& table)
+{
+    return error(
+        native::NullableKeyColumn,
+        QStringLiteral("Cannot define PRIMARY KEY constraint on nullable column in table '%1'.").arg(table));
+}
+
+SqlError varcharNotConverted(const QString& type)
+{
+    return error(native::NumericConversion,
+                 QStringLiteral("Error converting data type varchar to %1.").arg(type));
+}
+
+SqlError moneyNotConverted()
+{
+    return error(
+        native::MoneyConversion,
+        QStringLiteral("Cannot convert a char value to money. The char value has incorrect syntax."));
+}
+
+SqlError dateNotImplicit(const QString& type)
+{
+    return error(
+        native::ImplicitConversion,
+        QStringLiteral("Implicit conversion from data type datetime to %1 is not allowed. Use the CONVERT "
+                       "function to run this query.")
+            .arg(type));
+}
+
 SqlError numericOverflow(const QString& type)
 {
     return error(native::ArithmeticOverflow,

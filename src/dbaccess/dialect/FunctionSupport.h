@@ -92,6 +92,10 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_convert(type, value [, style [, scale]]): `scale` is a decimal value's, for its text.
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
+// tsql_store(value, declared type): a value written into a column of the type, as it stores it
+// (ColumnValues.cpp); the column's error when it cannot hold it.
+void fnStore(sqlite3_context* ctx, int, sqlite3_value** v);
+
 // Dates (DateFunctions.cpp).
 enum class Part {
     Year,
@@ -121,7 +125,7 @@ void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_earlier_date(value, declared type): what an earlier build stored, as the column stores it now; a
 // value that names no date is left as it is.
-void fnEarlierDate(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // The server and the catalogue (ServerFunctions.cpp).
 void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v);

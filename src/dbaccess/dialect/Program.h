@@ -62,6 +62,8 @@ struct Step {
     std::function<bool(Engine&)> native;
     SqlError error;
     std::shared_ptr<const ColumnTexts> texts; // Sql: values to put in their columns' stored forms
+    // Sql of a SELECT INTO: "CREATE [TEMP] TABLE target", which `sql` follows with " AS " and the select.
+    QString selectInto;
     bool serverCatalogue = false;             // Native: works on the server catalogue (logins, users)
     // Native: an ADD of columns only that SQLite takes as written; a batch of nothing else joins them.
     std::shared_ptr<const detail::ColumnAddition> addition;

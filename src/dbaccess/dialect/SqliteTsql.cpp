@@ -296,6 +296,12 @@ bool Engine::runSql(const Step& step)
     QString typed;
     if (step.texts && !typedValues(*step.texts, &typed))
         return false;
+    if (!step.selectInto.isEmpty()) {
+        const QString& sql = typed.isEmpty() ? step.sql : typed;
+        const QString as = step.selectInto + QLatin1String(" AS ");
+        if (sql.startsWith(as))
+            return selectInto(step.selectInto, sql.mid(as.size()));
+    }
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
         query->setForwardOnly(true);
@@ -380,8 +386,7 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     ColumnFacts facts;
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);
-        facts.date = isDateType(facts.declared);
-        facts.scale = declaredScale(facts.declared);
+        facts.form = columnForm(facts.declared);
     }
     // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
     if (rc == SQLITE_OK || rc == SQLITE_ERROR)
@@ -389,7 +394,7 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     return facts;
 }
 
-bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
+bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun)
 {
     struct Edit {
         size_t from;
@@ -425,80 +430,67 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
             }
             facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
         }
-        const QString& declared = facts.declared;
-        if (declared.isEmpty())
+        const ColumnForm& form = facts.form;
+        if (form.kind == ColumnForm::Free)
             continue;
         const Token& first = texts.tokens[slot.token];
         const size_t length = slot.end - slot.token;
+        const bool text = length == 1 && first.kind == Token::String;
         const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
                                   texts.tokens[slot.token + 1].kind == Token::Number;
-        if (facts.date) {
-            Token value = first;
-            value.kind = Token::String;
-            if (length == 1 && first.kind == Token::String) {
-                if (!storedDate(first.text, declared, &value.text))
-                    return fail(errors::dateTextNotStored(first.text, declared));
-            } else if (!slot.compared && ((length == 1 && first.kind == Token::Number) || signedNumber)) {
-                // A number is the days since 1900-01-01.
-                bool ok = false;
-                const double days =
-                    detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
-                                                       texts.tokens.begin() + qsizetype(slot.end)))
-                        .remove(QLatin1Char(' '))
-                        .toDouble(&ok);
-                // (a number past a double's range reads as no number)
-                if (!ok || !numberAsDate(days, declared, &value.text))
-                    return fail(errors::arithmeticOverflow(dateTypeName(declared)));
-            } else if (!slot.compared) {
-                // Whatever else is written into a date column takes its stored form as it is written.
-                std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_date"), first.spaceBefore),
-                                           detail::op("(")};
-                wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                               texts.tokens.begin() + qsizetype(slot.end));
-                wrapped.push_back(detail::op(","));
-                wrapped.push_back(detail::str(declared));
-                wrapped.push_back(detail::op(")"));
-                edits.push_back({slot.token, slot.end, std::move(wrapped)});
+        const bool number = (length == 1 && first.kind == Token::Number) || signedNumber;
+        if (slot.compared) {
+            // A date text searched for is read as the column reads what is written into it.
+            if (form.kind != ColumnForm::Date || !text)
                 continue;
-            } else {
+            Token value = first;
+            if (!storedDate(first.text, form.declared, &value.text))
+                return fail(errors::dateTextNotStored(first.text, form.declared));
+            if (value.text != first.text)
+                edits.push_back({slot.token, slot.end, {value}});
+            continue;
+        }
+        if (text || number) {
+            WrittenValue in;
+            in.kind = text ? WrittenValue::Text : WrittenValue::Number;
+            in.text = text ? first.text
+                           : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                                texts.tokens.begin() + qsizetype(slot.end)));
+            WrittenValue out;
+            SqlError error;
+            if (storedValue(form, in, &out, &error)) {
+                if (out.kind == WrittenValue::Number ||
+                    (out.kind == WrittenValue::Text && text && out.text == in.text))
+                    continue;
+                Token value = first;
+                if (out.kind == WrittenValue::Text) {
+                    value.kind = Token::String;
+                    value.text = out.text;
+                } else {
+                    value = detail::raw(out.kind == WrittenValue::Integer
+                                            ? QString::number(out.integer)
+                                            : QString::number(out.real, 'g', QLocale::FloatingPointShortest),
+                                        first.spaceBefore);
+                }
+                edits.push_back({slot.token, slot.end, {value}});
                 continue;
             }
-            if (length == 1 && value.text == first.text && first.kind == Token::String)
-                continue;
-            edits.push_back({slot.token, slot.end, {value}});
-            continue;
+            // A trigger's body is made once and fails only when it runs, as the server's does.
+            if (!errorsWhenRun)
+                return fail(error);
         }
-        const int scale = slot.compared || slot.plain ? -1 : facts.scale;
-        if (scale < 0 || (length == 1 && first.kind == Token::String))
-            continue;
-        const size_t number = signedNumber ? slot.token + 1 : slot.token;
-        const double limit = declaredLimit(declared); // the column's precision
-        if ((length == 1 && first.kind == Token::Number) || signedNumber) {
-            const Token& n = texts.tokens[number];
-            bool ok = false;
-            const double d = n.text.toDouble(&ok);
-            if (!ok)
-                continue;
-            const double r = functions::roundToScale(d, scale);
-            if (limit > 0 && std::fabs(r) >= limit)
-                return fail(errors::numericOverflow(overflowType(declared)));
-            if (r == d)
-                continue;
-            Token rounded = n;
-            rounded.text = QString::number(r, 'g', QLocale::FloatingPointShortest);
-            edits.push_back({number, number + 1, {rounded}});
-            continue;
-        }
-        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_round"), first.spaceBefore),
+        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_store"), first.spaceBefore),
                                    detail::op("(")};
-        wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                       texts.tokens.begin() + qsizetype(slot.end));
+        if (number && form.kind == ColumnForm::Exact) // as its text, which keeps the digits a double loses
+            wrapped.push_back(
+                detail::str(detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                               texts.tokens.begin() + qsizetype(slot.end)))
+                                .remove(QLatin1Char(' '))));
+        else
+            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                           texts.tokens.begin() + qsizetype(slot.end));
         wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::raw(QString::number(scale)));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::raw(QString::number(limit, 'g', 17)));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::str(overflowType(declared)));
+        wrapped.push_back(detail::str(form.declared));
         wrapped.push_back(detail::op(")"));
         edits.push_back({slot.token, slot.end, std::move(wrapped)});
     }
@@ -519,6 +511,52 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
     }
     changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
     *sql = texts.build(changed);
+    return true;
+}
+
+bool Engine::selectInto(const QString& create, const QString& select)
+{
+    // The new table declares each column as its source does (type, collation, nullability), so that it
+    // compares, orders and stores as the source; a computed column has no type and the database's collation.
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray utf8 = select.toUtf8();
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
+        sqlite3_finalize(raw);
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+        QString column = quoteIdent(QString::fromUtf8(sqlite3_column_name(raw, i)));
+        const char* table = sqlite3_column_table_name(raw, i);
+        const char* origin = sqlite3_column_origin_name(raw, i);
+        const char* declared = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0;
+        if (table && origin &&
+            sqlite3_table_column_metadata(h_, sqlite3_column_database_name(raw, i), table, origin, &declared,
+                                          &collation, &notNull, nullptr, nullptr) == SQLITE_OK &&
+            declared && *declared) {
+            column += QLatin1Char(' ') + QString::fromUtf8(declared);
+            if (collation && qstricmp(collation, "BINARY") != 0)
+                column += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
+            if (notNull)
+                column += QLatin1String(" NOT NULL");
+        } else {
+            column += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
+        }
+        columns << column;
+    }
+    const QString target = create.mid(create.lastIndexOf(QLatin1String("TABLE ")) + 6);
+    Savepoint sp(*this);
+    const bool ok =
+        exec(create + QLatin1String(" (") + columns.join(QLatin1String(", ")) + QLatin1Char(')')) &&
+        exec(QLatin1String("INSERT INTO ") + target + QLatin1Char(' ') + select);
+    const qint64 rows = changes();
+    if (!sp.end(ok))
+        return false;
+    recordsAffected_ = rows;
     return true;
 }
 
@@ -697,6 +735,11 @@ SqliteTsql::~SqliteTsql() = default;
 bool SqliteTsql::install(SqlError* error)
 {
     return engine_->install(error);
+}
+
+QStringList SqliteTsql::upgradeLeftovers() const
+{
+    return engine_->upgradeLeftovers();
 }
 
 SqliteTsql::Result SqliteTsql::execute(const QString& tsql)

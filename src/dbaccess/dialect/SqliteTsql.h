@@ -66,6 +66,9 @@ public:
 
     const ServerContext& context() const { return context_; }
     QSqlDatabase database() const { return db_; }
+    // What bringing a database of an earlier build up to date left as it was, for the operator to mend (one
+    // line each: database, table, column, key or rowid, value and why); empty when nothing was left.
+    QStringList upgradeLeftovers() const;
 
     // The transaction open on the connection as the layer keeps it: its BEGIN TRANSACTION levels
     // (@@TRANCOUNT) and the identity of the outermost one, new each time one begins (0 when none is open).
@@ -90,6 +93,9 @@ private:
 
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
+// The place of a bound value written into a column of the declared type: "?" wrapped so that the column
+// stores it as it stores what a statement writes, checked the same way ("?" alone where nothing changes).
+QString boundValueSql(const QString& declared);
 
 // The native number of an open that found a database of an earlier build and could not bring it to this
 // build's stored forms (busy past the wait, read-only, a failure inside): nothing was written.

@@ -221,6 +221,7 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     const QString sql = select ? tr.select(t, ctx) : sqlText(t);
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
+    s.selectInto = ctx.selectInto;
     if (select) {
         if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
             texts->tokens = t;
