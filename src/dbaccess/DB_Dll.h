@@ -192,6 +192,10 @@ public:
     ConnectionLink& link() const { return *link_; }
     // The BQERR.LOG that TratamientoErrores writes to.
     QString errorLogPath() const;
+    // What bringing the embedded database of an earlier build up to date left as it was, written to the error
+    // log (one line each: table, column, key or rowid, value) so that the operator can mend it in the
+    // console.
+    QStringList reportUpgradeLeftovers();
 
 private:
     friend struct DbDllProbe;
