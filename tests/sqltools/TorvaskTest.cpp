@@ -145,7 +145,7 @@ TEST_F(TorvaskTest, ComputedValuesReadAsTheirTypesShowThem)
     Torvask console(ts.services(), db());
     console.TxtSql->setPlainText(
         "SELECT CAST('20240305 14:30:00' AS datetime) AS A, CONVERT(datetime, '14/12/2026') AS B, "
-        "CAST(1234567.5 AS decimal(12,2)) C, CAST(1 AS bit), D = CAST(0 AS bit), CAST(12.5 AS money), "
+        "CAST(1234567.5 AS decimal(12,2)) C, CAST(1 AS bit), CAST(0 AS bit) AS D, CAST(12.5 AS money), "
         "CAST(1e10 AS float), 2.50, GETDATE(), 'texto'");
     ts.op.expectMessage("Consulta Ejecutada", platform::OK);
     console.CmdEjecutar_Click();

@@ -155,11 +155,12 @@ TEST_F(RunTest, CommandTimeoutIsLiftedForTheRunAndRestoredHoweverItEnds)
     EXPECT_EQ(inside, 0);
     EXPECT_EQ(db().gCnn.CommandTimeout(), 700);
 
-    // A failing table step asked about: Abort ends the run without its end notice.
+    // A failing table step asked about: Abort ends the run without its end notice, saying where it stopped.
     tableResult = ado::Status::fail(2714, QStringLiteral("There is already an object named V_TA_Percepcion"),
                                     QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
     inside = -1;
     ts.op.expectError(QStringLiteral("There is already an object"), platform::Abort);
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Tablas."), platform::OK);
     EXPECT_EQ(VerificationRun(session, s).run(o, nullptr), VerificationRun::Outcome::Aborted);
     EXPECT_EQ(inside, 0);
     EXPECT_EQ(db().gCnn.CommandTimeout(), 700);
@@ -231,6 +232,7 @@ TEST_F(RunTest, AMissingScriptAnsweredWithAbortStopsTheRunBeforeTheIndexes)
     ts.op.expectMessage(QStringLiteral("(53) No se encontró el archivo ") + folder() +
                             QStringLiteral("Stores.sql"),
                         platform::Abort);
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Procesos Almacenados."), platform::OK);
     EXPECT_EQ(VerificationRun(session, s).run(o, nullptr), VerificationRun::Outcome::Aborted);
     EXPECT_FALSE(indexes);
 
