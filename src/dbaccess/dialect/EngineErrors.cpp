@@ -126,7 +126,8 @@ std::optional<SqlError> byCode(int extendedCode, const QString& message)
     case SQLITE_LOCKED:
         return withState(error(1222, QStringLiteral("Lock request time out period exceeded.")), "HYT00");
     case SQLITE_INTERRUPT:
-        return withState(error(0, QStringLiteral("Operation canceled")), "HY008");
+        // SQL Server's attention: the client cancelled the statement.
+        return withState(error(3617, QStringLiteral("Operation canceled")), "HY008");
     default:
         return std::nullopt;
     }
@@ -145,7 +146,7 @@ struct MessageRule {
 const std::vector<MessageRule>& messageRules()
 {
     static const std::vector<MessageRule> rules = {
-        {"^no such (?:table|view): (\\S+)$",
+        {"^no such (?:table|view): (.+)$",
          [](const auto& m, const auto&) { return errors::invalidObject(bareName(m.captured(1))); }},
         {"^no such column: (.+)$",
          [](const auto& m, const auto&) {
@@ -154,31 +155,31 @@ const std::vector<MessageRule>& messageRules()
                           QStringLiteral("Invalid column name '%1'.")
                               .arg(m.captured(1).remove(QLatin1Char('"')).section(QLatin1Char('.'), -1)));
          }},
-        {"^table \\S+ has no column named (\\S+)$",
+        {"^table .+ has no column named (.+)$",
          [](const auto& m, const auto&) {
              return error(207, QStringLiteral("Invalid column name '%1'.").arg(m.captured(1)));
          }},
-        {"^duplicate column name: (\\S+)$",
+        {"^duplicate column name: (.+)$",
          [](const auto& m, const auto&) {
              return error(2705,
                           QStringLiteral("Column names in each table must be unique. Column name '%1' is "
                                          "specified more than once.")
                               .arg(m.captured(1)));
          }},
-        {"^index (\\S+) already exists$",
+        {"^index (.+) already exists$",
          [](const auto& m, const auto&) {
              return error(1913,
                           QStringLiteral("The operation failed because an index or statistics with name "
                                          "'%1' already exists.")
                               .arg(bareName(m.captured(1))));
          }},
-        {"^(?:table|view|trigger) (\\S+) already exists$",
+        {"^(?:table|view|trigger) (.+) already exists$",
          [](const auto& m, const auto&) { return errors::objectAlreadyExists(bareName(m.captured(1))); }},
-        {"^there is already another table or index with this name: (\\S+)$",
+        {"^there is already another table or index with this name: (.+)$",
          [](const auto& m, const auto&) { return errors::objectAlreadyExists(m.captured(1)); }},
-        {"^cannot modify (\\S+) because it is a view$",
+        {"^cannot modify (.+) because it is a view$",
          [](const auto& m, const auto&) { return errors::viewNotUpdatable(m.captured(1)); }},
-        {"^no such function: (\\S+)$",
+        {"^no such function: (.+)$",
          [](const auto& m, const auto&) {
              return error(
                  195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(m.captured(1)));
@@ -194,7 +195,7 @@ const std::vector<MessageRule>& messageRules()
          [](const auto& m, const auto&) { return errors::syntaxNear(m.captured(1)); }},
         {"^(?:incomplete input|syntax error)$",
          [](const auto&, const QString& statement) { return errors::syntaxNear(lastToken(statement)); }},
-        {"^table \\S+ has (\\d+) columns but (\\d+) values were supplied$",
+        {"^table .+ has (\\d+) columns but (\\d+) values were supplied$",
          [](const auto&, const auto&) {
              return error(
                  213,
@@ -218,14 +219,14 @@ const std::vector<MessageRule>& messageRules()
                           QStringLiteral("The number of columns for each row in a table value constructor "
                                          "must be the same."));
          }},
-        {"^table (\\S+) has more than one primary key$",
+        {"^table (.+) has more than one primary key$",
          [](const auto& m, const auto&) {
              return error(1779, QStringLiteral("Table '%1' already has a primary key defined on it.")
                                     .arg(bareName(m.captured(1))));
          }},
-        {"^unknown database (\\S+)$",
+        {"^unknown database (.+)$",
          [](const auto& m, const auto&) { return errors::databaseMissing(bareName(m.captured(1))); }},
-        {"^ambiguous column name: (\\S+)$",
+        {"^ambiguous column name: (.+)$",
          [](const auto& m, const auto&) {
              return error(209, QStringLiteral("Ambiguous column name '%1'.")
                                    .arg(m.captured(1).section(QLatin1Char('.'), -1)));
@@ -305,11 +306,11 @@ const std::vector<MessageRule>& messageRules()
          }},
         {"^Cannot add a NOT NULL column with default value NULL$",
          [](const auto&, const auto&) { return errors::addedColumnNeedsNullOrDefault(); }},
-        {"^no such collation sequence: (\\S+)$",
+        {"^no such collation sequence: (.+)$",
          [](const auto& m, const auto&) {
              return error(448, QStringLiteral("Invalid collation '%1'.").arg(m.captured(1)));
          }},
-        {"^view (\\S+) is circularly defined$",
+        {"^view (.+) is circularly defined$",
          [](const auto& m, const auto&) {
              return error(4429,
                           QStringLiteral("View or function '%1' contains a self-reference. Views or "
@@ -320,11 +321,11 @@ const std::vector<MessageRule>& messageRules()
          [](const auto&, const auto&) {
              return error(263, QStringLiteral("Must specify table to select from."));
          }},
-        {"^no such index: (\\S+)$",
+        {"^no such index: (.+)$",
          [](const auto& m, const auto&) {
              return errors::cannotDrop(QStringLiteral("index"), m.captured(1));
          }},
-        {"^no such trigger: (\\S+)$",
+        {"^no such trigger: (.+)$",
          [](const auto& m, const auto&) {
              return errors::cannotDrop(QStringLiteral("trigger"), m.captured(1));
          }},
@@ -394,7 +395,7 @@ SqlError mapSqliteError(int extendedCode, const QString& message, const QString&
         if (const QRegularExpressionMatch match = re.match(m); match.hasMatch())
             return rule->make(match, statement);
     return errors::error(errors::native::NotOnEmbeddedEngine,
-                         QStringLiteral("The embedded engine could not run the statement."));
+                         QStringLiteral("The statement cannot be run on the embedded engine."));
 }
 
 } // namespace dialect

@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
             "An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a "
             "HAVING clause or a select list, and the column being aggregated is an outer reference."},
         MappedCase{"unknown_table", SQLITE_ERROR, "no such table: main.T9", 208, "Invalid object name 'T9'."},
+        MappedCase{"unknown_table_of_a_quoted_name", SQLITE_ERROR, "no such table: main.c_m CAST(v", 208,
+                   "Invalid object name 'c_m CAST(v'."},
         MappedCase{"unknown_column", SQLITE_ERROR, "no such column: \"X\"", 207, "Invalid column name 'X'."},
         MappedCase{"index_exists", SQLITE_ERROR, "index ix_a already exists", 1913,
                    "The operation failed because an index or statistics with name 'ix_a' already exists."},
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "hex literal too big: 0x0102030405060708090A", 50000,
                    "A binary literal longer than 8 bytes is not supported on the embedded engine"},
         MappedCase{"anything_else_without_sqlites_words", SQLITE_ERROR, "some new failure of a later release",
-                   50000, "The embedded engine could not run the statement."}),
+                   50000, "The statement cannot be run on the embedded engine."}),
     [](const ::testing::TestParamInfo<MappedCase>& info) { return std::string(info.param.name); });
 
 TEST(EngineErrors, AnUnfinishedStatementNamesItsLastToken)
