@@ -1,10 +1,11 @@
 // A value written into a column takes the column's stored form here, whoever writes it: a statement's
-// literal is turned at translation, anything else goes through tsql_store() as it is written (statements,
-// trigger bodies, INSERT ... SELECT, bound parameters of recordsets and commands). Numbers are read as
-// decimals, never compared as doubles, so that a type's own limits are accepted and one unit past them is
-// not.
+// literal is turned as the statement runs (typedValues), anything else goes through tsql_store() as
+// it is written (statements, trigger bodies, INSERT ... SELECT, bound parameters of recordsets and commands),
+// and the table SELECT INTO makes declares its columns as their sources. Numbers are read as decimals, never
+// compared as doubles, so that a type's own limits are accepted and one unit past them is not.
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/Translation.h"
 
 #include <QLocale>
 
@@ -365,6 +366,172 @@ QString boundValueSql(const QString& declared)
     if (columnForm(declared).kind == ColumnForm::Free)
         return QStringLiteral("?");
     return QStringLiteral("tsql_store(?, %1)").arg(quoteLiteral(declared));
+}
+
+bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun)
+{
+    struct Edit {
+        size_t from;
+        size_t end;
+        std::vector<Token> with;
+    };
+    std::vector<Edit> edits;
+    schemaMoved();
+    for (const ColumnTexts::Slot& slot : texts.places) {
+        ColumnFacts facts;
+        if (slot.compared) {
+            for (const ColumnTexts::Source& source : texts.sources) {
+                if (!slot.qualifier.isEmpty() &&
+                    slot.qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
+                                           Qt::CaseInsensitive) != 0)
+                    continue;
+                facts = columnFacts(source.name, slot.column);
+                if (!facts.declared.isEmpty())
+                    break;
+            }
+        } else {
+            QString column = slot.column;
+            if (column.isEmpty()) {
+                const auto known = columnOrders_.constFind(texts.table);
+                if (known != columnOrders_.constEnd()) {
+                    column = known.value().value(slot.position);
+                } else {
+                    const QStringList order = tableColumns(*this, texts.table);
+                    if (!order.isEmpty()) // an empty list may be a failed read
+                        columnOrders_.insert(texts.table, order);
+                    column = order.value(slot.position);
+                }
+            }
+            facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
+        }
+        const ColumnForm& form = facts.form;
+        if (form.kind == ColumnForm::Free)
+            continue;
+        const Token& first = texts.tokens[slot.token];
+        const size_t length = slot.end - slot.token;
+        const bool text = length == 1 && first.kind == Token::String;
+        const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
+                                  texts.tokens[slot.token + 1].kind == Token::Number;
+        const bool number = (length == 1 && first.kind == Token::Number) || signedNumber;
+        if (slot.compared) {
+            // A date text searched for is read as the column reads what is written into it.
+            if (form.kind != ColumnForm::Date || !text)
+                continue;
+            Token value = first;
+            if (!storedDate(first.text, form.declared, &value.text))
+                return fail(errors::dateTextNotStored(first.text, form.declared));
+            if (value.text != first.text)
+                edits.push_back({slot.token, slot.end, {value}});
+            continue;
+        }
+        if (text || number) {
+            WrittenValue in;
+            in.kind = text ? WrittenValue::Text : WrittenValue::Number;
+            in.text = text ? first.text
+                           : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                                texts.tokens.begin() + qsizetype(slot.end)));
+            WrittenValue out;
+            SqlError error;
+            if (storedValue(form, in, &out, &error)) {
+                if (out.kind == WrittenValue::Number ||
+                    (out.kind == WrittenValue::Text && text && out.text == in.text))
+                    continue;
+                Token value = first;
+                if (out.kind == WrittenValue::Text) {
+                    value.kind = Token::String;
+                    value.text = out.text;
+                } else {
+                    value = detail::raw(out.kind == WrittenValue::Integer
+                                            ? QString::number(out.integer)
+                                            : QString::number(out.real, 'g', QLocale::FloatingPointShortest),
+                                        first.spaceBefore);
+                }
+                edits.push_back({slot.token, slot.end, {value}});
+                continue;
+            }
+            // A trigger's body is made once and fails only when it runs, as the server's does.
+            if (!errorsWhenRun)
+                return fail(error);
+        }
+        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_store"), first.spaceBefore),
+                                   detail::op("(")};
+        if (number && form.kind == ColumnForm::Exact) // as its text, which keeps the digits a double loses
+            wrapped.push_back(
+                detail::str(detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                               texts.tokens.begin() + qsizetype(slot.end)))
+                                .remove(QLatin1Char(' '))));
+        else
+            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                           texts.tokens.begin() + qsizetype(slot.end));
+        wrapped.push_back(detail::op(","));
+        wrapped.push_back(detail::str(form.declared));
+        wrapped.push_back(detail::op(")"));
+        edits.push_back({slot.token, slot.end, std::move(wrapped)});
+    }
+    if (edits.empty())
+        return true;
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
+    std::vector<Token> changed;
+    changed.reserve(texts.tokens.size() + 6 * edits.size());
+    size_t at = 0;
+    for (Edit& e : edits) {
+        if (e.from < at)
+            continue; // inside a value already changed
+        changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at),
+                       texts.tokens.begin() + qsizetype(e.from));
+        changed.insert(changed.end(), std::make_move_iterator(e.with.begin()),
+                       std::make_move_iterator(e.with.end()));
+        at = e.end;
+    }
+    changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
+    *sql = texts.build(changed);
+    return true;
+}
+
+bool Engine::selectInto(const QString& create, const QString& select)
+{
+    // The new table declares each column as its source does (type, collation, nullability), so that it
+    // compares, orders and stores as the source; a computed column has no type and the database's collation.
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray utf8 = select.toUtf8();
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
+        sqlite3_finalize(raw);
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+        QString column = quoteIdent(QString::fromUtf8(sqlite3_column_name(raw, i)));
+        const char* table = sqlite3_column_table_name(raw, i);
+        const char* origin = sqlite3_column_origin_name(raw, i);
+        const char* declared = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0;
+        if (table && origin &&
+            sqlite3_table_column_metadata(h_, sqlite3_column_database_name(raw, i), table, origin, &declared,
+                                          &collation, &notNull, nullptr, nullptr) == SQLITE_OK &&
+            declared && *declared) {
+            column += QLatin1Char(' ') + QString::fromUtf8(declared);
+            if (collation && qstricmp(collation, "BINARY") != 0)
+                column += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
+            if (notNull)
+                column += QLatin1String(" NOT NULL");
+        } else {
+            column += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
+        }
+        columns << column;
+    }
+    const QString target = create.mid(create.lastIndexOf(QLatin1String("TABLE ")) + 6);
+    Savepoint sp(*this);
+    const bool ok =
+        exec(create + QLatin1String(" (") + columns.join(QLatin1String(", ")) + QLatin1Char(')')) &&
+        exec(QLatin1String("INSERT INTO ") + target + QLatin1Char(' ') + select);
+    const qint64 rows = changes();
+    if (!sp.end(ok))
+        return false;
+    recordsAffected_ = rows;
+    return true;
 }
 
 namespace functions {
