@@ -621,15 +621,14 @@ private:
     {
         for (int i = from; i < to; ++i) {
             const Token& t = tokens_[i];
-            if (t.isName() && (kSecretKeys.contains(t.kind == Token::Word ? t.upper : t.text.toUpper()) ||
-                               namesASecret(t.text))) {
-                if (opAt(i + 1, "=") && i + 2 < to && tokens_[i + 2].kind == Token::Variable)
+            const bool throughVariable = t.kind == Token::Variable && calledThrough(i);
+            if ((!throughVariable && !isSecretProcedure(t)) || opAt(i + 1, ".")) {
+                if (t.isName() && opAt(i + 1, "=") && i + 2 < to && tokens_[i + 2].kind == Token::Variable &&
+                    (kSecretKeys.contains(t.kind == Token::Word ? t.upper : t.text.toUpper()) ||
+                     namesASecret(t.text)))
                     passwordVariables_.insert(tokens_[i + 2].text.toUpper());
                 continue;
             }
-            const bool throughVariable = t.kind == Token::Variable && calledThrough(i);
-            if ((!throughVariable && !isSecretProcedure(t)) || opAt(i + 1, "."))
-                continue;
             const SecretProcedure* known =
                 throughVariable
                     ? nullptr
