@@ -150,11 +150,13 @@ inline const std::vector<SecretForm>& secretForms()
          "EXEC sp_addpullsubscription_agent 'PUB', 'db', 'p', 'SUB', 'sdb', 0, 'sa', 'Zq70Kpw'", "Zq70Kpw"},
         {"subscription_property_value",
          "EXEC sp_changesubscription 'p', 'all', 'SUB', 'db', 'subscriber_password', 'Zq71Kpw'", "Zq71Kpw"},
-        {"distribution_publisher_positional", "EXEC sp_adddistpublisher 'PUB72', 'distribution', 0, 'sa', "
-                                              "'Zq72Kpw'",
+        {"distribution_publisher_positional",
+         "EXEC sp_adddistpublisher 'PUB72', 'distribution', 0, 'sa', "
+         "'Zq72Kpw'",
          "Zq72Kpw"},
         {"mail_account_password_in_a_variable",
-         "DECLARE @s sysname\r\nSET @s = 'Zq73Kpw'\r\nEXEC msdb.dbo.sysmail_add_account_sp 'c', 'a@b', NULL, NULL, "
+         "DECLARE @s sysname\r\nSET @s = 'Zq73Kpw'\r\nEXEC msdb.dbo.sysmail_add_account_sp 'c', 'a@b', NULL, "
+         "NULL, "
          "NULL, 'smtp', 'SMTP', 25, 'u', @s",
          "Zq73Kpw"},
         {"approle_password_positional", "EXEC sp_approlepassword 'rol74', 'Zq74Kpw'", "Zq74Kpw"},
@@ -164,18 +166,20 @@ inline const std::vector<SecretForm>& secretForms()
         {"net_use_password_before_user", "EXEC xp_cmdshell 'net use \\\\srv\\share Zq76Kpw /user:dom\\u'",
          "Zq76Kpw"},
         {"single_dash_password_option", "EXEC xp_cmdshell 'tool.exe -user sa -PASSWORD Zq77Kpw'", "Zq77Kpw"},
-        {"option_after_a_no_break_space", "EXEC xp_cmdshell 'sqlcmd -S srv -U sa\u00A0-P Zq78Kpw'", "Zq78Kpw"},
-        {"option_after_an_ideographic_space", "EXEC xp_cmdshell 'schtasks /create /tn t /U ana\u3000/p Zq79Kpw'",
-         "Zq79Kpw"},
+        {"option_after_a_no_break_space", "EXEC xp_cmdshell 'sqlcmd -S srv -U sa\u00A0-P Zq78Kpw'",
+         "Zq78Kpw"},
+        {"option_after_a_no_break_space_upper_case",
+         "EXEC xp_cmdshell 'schtasks /create /tn t /U ana\u00A0/P Zq79Kpw'", "Zq79Kpw"},
         {"runas_saved_credentials", "EXEC xp_cmdshell 'runas /savecred /user:dom\\adm \"cmd /c x Zq80Kpw\"'",
          "Zq80Kpw"},
         {"command_in_a_variable",
          "DECLARE @cmd varchar(200) = 'NET USE \\\\srv\\s Zq81Kpw /USER:u'\r\nEXEC master..xp_cmdshell @cmd",
          "Zq81Kpw"},
         // The schema's password columns with Spanish names.
-        {"web_key_column_set", "UPDATE MA_CONTACTOS SET claveweb = 'Zq82Kpw' WHERE Nombre = 'ANA'", "Zq82Kpw"},
-        {"web_key_column_in_an_insert", "INSERT INTO MA_CONTACTOS (Nombre, claveweb) VALUES ('ANA', 'Zq83Kpw')",
-         "Zq83Kpw"},
+        {"web_key_column_set", "UPDATE MA_CONTACTOS SET claveweb = 'Zq82Kpw' WHERE Nombre = 'ANA'",
+         "Zq82Kpw"},
+        {"web_key_column_in_an_insert",
+         "INSERT INTO MA_CONTACTOS (Nombre, claveweb) VALUES ('ANA', 'Zq83Kpw')", "Zq83Kpw"},
         {"spanish_password_column_set", "UPDATE TA_USUARIOS SET Contraseña = N'Zq84Kpw'", "Zq84Kpw"},
         {"spanish_password_column_unaccented",
          "INSERT TA_USUARIOS ([Nombre], [Contrasena]) VALUES ('ANA', 'Zq85Kpw')", "Zq85Kpw"},
@@ -188,7 +192,8 @@ inline const std::vector<SecretForm>& secretForms()
          "SELECT @p = v FROM @t\r\nEXEC sp_addlogin 'u88', @p",
          "Zq88Kpw"},
         {"refused_batch_cursor",
-         "DECLARE c CURSOR FOR SELECT 'Zq89Kpw'\r\nDECLARE @p sysname\r\nOPEN c\r\nFETCH NEXT FROM c INTO @p\r\n"
+         "DECLARE c CURSOR FOR SELECT 'Zq89Kpw'\r\nDECLARE @p sysname\r\nOPEN c\r\nFETCH NEXT FROM c INTO "
+         "@p\r\n"
          "EXEC sp_password NULL, @p, 'sa'",
          "Zq89Kpw"},
         {"refused_batch_temporary_table",
@@ -196,7 +201,8 @@ inline const std::vector<SecretForm>& secretForms()
          "DECLARE @p varchar(20) = (SELECT TOP 1 v FROM #k)\r\nEXEC master.dbo.sp_addlogin 'u90', @p",
          "Zq90Kpw"},
         {"refused_batch_positional_distributor",
-         "WHILE 1 = 0 BREAK\r\nDECLARE @x int = 1\r\nEXEC sp_adddistributor 'dist91', 10, 'Zq91Kpw'", "Zq91Kpw"},
+         "WHILE 1 = 0 BREAK\r\nDECLARE @x int = 1\r\nEXEC sp_adddistributor 'dist91', 10, 'Zq91Kpw'",
+         "Zq91Kpw"},
         // Comments inside the forms.
         {"password_key_in_a_comment",
          "OPEN SYMMETRIC KEY k92 DECRYPTION BY PASSWORD /* Password= */ = 'Zq92Kpw'", "Zq92Kpw"},

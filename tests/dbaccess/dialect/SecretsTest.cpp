@@ -242,9 +242,15 @@ TEST(SecretMasking, OnlyTheLongSAndTheKelvinSignMatchALetterWithoutRegardToCase)
 TEST(SecretMasking, MaskingTwiceEqualsOnceWithCommentsAroundEveryPart)
 {
     const QString comments[] = {
-        QStringLiteral("/* c */"),           QStringLiteral("/* Password= */"), QStringLiteral("/*pwd=x*/"),
-        QStringLiteral("-- Password=\r\n"), QStringLiteral("/* it's */"),      QStringLiteral("/* @Password=x; */"),
-        QStringLiteral("/* Secretaria */"), QStringLiteral("/* /* pwd= */ */"), QStringLiteral("-- sp_addlogin 'a'\n"),
+        QStringLiteral("/* c */"),
+        QStringLiteral("/* Password= */"),
+        QStringLiteral("/*pwd=x*/"),
+        QStringLiteral("-- Password=\r\n"),
+        QStringLiteral("/* it's */"),
+        QStringLiteral("/* @Password=x; */"),
+        QStringLiteral("/* Secretaria */"),
+        QStringLiteral("/* /* pwd= */ */"),
+        QStringLiteral("-- sp_addlogin 'a'\n"),
     };
     for (const SecretForm& form : testsupport::secretForms()) {
         const QString sql = QString::fromUtf8(form.sql);
@@ -300,6 +306,8 @@ TEST(SecretMasking, PasswordsByPositionAndCommentsKeepTheStatementsShape)
     };
     const Case cases[] = {
         {"EXEC sp_adddistributor 'dist', 'pw'", "EXEC sp_adddistributor '***', '***'"},
+        // Any blank before an option: here the ideographic space, which no Windows code page holds.
+        {"EXEC xp_cmdshell 'tool /U ana\u3000/p pw'", "EXEC xp_cmdshell '***'"},
         {"EXEC msdb.dbo.sysmail_update_account_sp 1, 'a', NULL, 'pw'",
          "EXEC msdb.dbo.sysmail_update_account_sp ***, '***', NULL, '***'"},
         {"OPEN SYMMETRIC KEY k DECRYPTION BY PASSWORD /* Password= */ = 'x'",
