@@ -392,6 +392,14 @@ SqlError databaseFileNotCreated(const QString& name)
                  QStringLiteral("CREATE DATABASE failed. The file for '%1' could not be created.").arg(name));
 }
 
+SqlError databaseNameRefused(const QString& name, const QString& why)
+{
+    return error(
+        native::DatabaseNotCreated,
+        QStringLiteral("CREATE DATABASE failed. '%1' is not a database name of the embedded engine. %2")
+            .arg(name, why));
+}
+
 SqlError databaseFileRefused(const QString& name, const QString& why)
 {
     return error(native::CannotOpenDatabase,

@@ -143,6 +143,7 @@ SqlError renameNotSupported();                           // 50000
 SqlError executeSqlParametersNotSupported();             // 50000
 SqlError databaseAlreadyExists(const QString& name);
 SqlError databaseFileNotCreated(const QString& name);
+SqlError databaseNameRefused(const QString& name, const QString& why); // nothing created
 // A database file refused where others may write (a link, another user's file): `why` names it.
 SqlError databaseFileRefused(const QString& name, const QString& why);
 SqlError unknownLogin(const QString& login);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -450,11 +451,24 @@ bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bo
     return false;
 }
 
+QString databaseNameFault(const QString& name)
+{
+    static const QRegularExpression fileName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_ .-]*$"));
+    if (name.isEmpty())
+        return QStringLiteral("The database has no name.");
+    if (!fileName.match(name).hasMatch())
+        return QStringLiteral(
+            "A database name of the embedded engine begins with a letter, a digit or '_' and "
+            "holds only letters, digits, '_', blanks, '.' and '-'.");
+    if (name.contains(QLatin1String("..")))
+        return QStringLiteral("A database name of the embedded engine does not hold \"..\".");
+    return {};
+}
+
 bool createDatabase(Engine& e, const QString& name)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QLatin1String("..")))
-        return e.fail(errors::syntaxNear(name));
+    if (const QString fault = databaseNameFault(name); !fault.isEmpty())
+        return e.fail(errors::databaseNameRefused(name, fault));
     if (databaseExists(e, name))
         return e.fail(errors::databaseAlreadyExists(name));
     const QString path = QDir(e.context().dataFolder.isEmpty() ? QStringLiteral(".") : e.context().dataFolder)

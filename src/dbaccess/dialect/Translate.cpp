@@ -107,8 +107,36 @@ void execute(Translator& tr, const Toks& in, Program& out)
     tr.exec(in, ctx, out);
 }
 
-void createDatabaseForm(Translator&, const Toks& in, Program& out)
+// Credentials keep a secret for the server to use elsewhere: the embedded engine has nowhere to keep one and
+// refuses them as it refuses CREATE LOGIN, rather than take "SCOPED" for a database's name.
+bool namesACredential(const Toks& in)
 {
+    const size_t at = in.size() > 3 && in[1].is("DATABASE") && in[2].is("SCOPED") ? 3 : 1;
+    return in.size() > at && in[at].is("CREDENTIAL");
+}
+
+void credential(Translator&, const Toks& in, Program& out)
+{
+    QStringList words;
+    for (const Token& t : in) {
+        words << t.upper;
+        if (t.is("CREDENTIAL"))
+            break;
+    }
+    out.push_back(failStep(errors::notOnEmbeddedEngine(words.join(QLatin1Char(' ')))));
+}
+
+void alterDatabaseForm(Translator& tr, const Toks& in, Program& out)
+{
+    if (namesACredential(in))
+        return credential(tr, in, out);
+    accepted(tr, in, out);
+}
+
+void createDatabaseForm(Translator& tr, const Toks& in, Program& out)
+{
+    if (namesACredential(in))
+        return credential(tr, in, out);
     const QString db = in.size() > 2 ? in[2].text : QString();
     out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
 }
@@ -142,7 +170,9 @@ const RawEntry kRawForms[] = {
     {"DENY", nullptr, accepted},
     {"DBCC", nullptr, accepted},
     {"CHECKPOINT", nullptr, accepted},
-    {"ALTER", "DATABASE", accepted},
+    {"ALTER", "DATABASE", alterDatabaseForm},
+    {"ALTER", "CREDENTIAL", credential},
+    {"CREATE", "CREDENTIAL", credential},
     {"ALTER", "INDEX", accepted},
     {"ALTER", "AUTHORIZATION", accepted},
     {"BEGIN", nullptr, transaction},
