@@ -213,7 +213,7 @@ TEST_F(SecretsInFailures, AFailedLineKeepsTheErrorNumberTheServersWordsAndTheSta
 // not in the current folder either, and the run says so and goes on.
 TEST_F(SecretsInFailures, NoFileOfARunIsWrittenThroughALinkPlantedInASharedTemporaryFolder)
 {
-    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 02770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 03770), 0);
     const QString victim = ts.dir().path() + QStringLiteral("/victima");
     QFile v(victim);
     ASSERT_TRUE(v.open(QIODevice::WriteOnly));

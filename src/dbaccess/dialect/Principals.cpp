@@ -50,7 +50,7 @@ public:
     {
         // Every login's hash is in it: made with the owner's mode before SQLite makes it.
         const QByteArray path = QFile::encodeName(serverCatalogPath(c));
-        if (!platform::createDataFile(serverCatalogPath(c), c.filesSharedWithGroup) ||
+        if (!platform::createDataFile(serverCatalogPath(c), c.filesSharedWithGroup, &refused_) ||
             sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
                 SQLITE_OK) {
             sqlite3_close(h_);
@@ -91,6 +91,8 @@ public:
     bool ok() const { return ok_; }
     QString error() const
     {
+        if (!refused_.isEmpty())
+            return refused_;
         return h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("cannot open");
     }
 
@@ -131,6 +133,7 @@ private:
     sqlite3* h_ = nullptr;
     bool ok_ = false;
     bool writing_ = false;
+    QString refused_; // why the file was refused, as the main database's refusal says it
 };
 
 // The catalogue a writing operation works on: the one the engine holds, else a new one it then holds.

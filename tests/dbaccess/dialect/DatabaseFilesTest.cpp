@@ -1,6 +1,9 @@
 #include "Fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,4 +87,25 @@ TEST_F(DialectTest, CredentialsAreRefusedAsLoginsAre)
         EXPECT_TRUE(r.error.description.contains(QLatin1String("CREDENTIAL"))) << sql;
     }
     EXPECT_EQ(filesOf(dir_.path()), before);
+}
+
+// The server catalogue refused in a folder others write into says why, as a database's refusal does.
+TEST_F(DialectTest, ARefusedServerCatalogueGivesItsReason)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 01777), 0);
+    const QString elsewhere = dir_.file(QStringLiteral("otro.sqlite"));
+    QFile other(elsewhere);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    const QString master = dir_.file(QStringLiteral("master.sqlite"));
+    QFile::remove(master);
+    for (const QString& planted : {master, master + QStringLiteral("-journal")}) {
+        ASSERT_TRUE(QFile::link(elsewhere, planted));
+        const auto r = tsql_->execute(QStringLiteral("EXEC sp_addlogin 'ana', 'x'"));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.description.contains(QFileInfo(planted).fileName() +
+                                                 QStringLiteral(" es un enlace simbolico")))
+            << r.error.description.toStdString();
+        ASSERT_TRUE(QFile::remove(planted));
+    }
 }
