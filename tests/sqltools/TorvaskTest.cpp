@@ -195,6 +195,7 @@ TEST_F(TorvaskTest, OutcomeColumnShowsBatchesAsSqlServerRunsThem)
     Torvask console(ts.services(), db());
     console.TxtSql->setPlainText("CREATE TABLE C3 (a int)\nSELEC 1\nGO\nDROP VIEW v_que_no_existe\n"
                                  "CREATE TABLE C4 (a int)\n");
+    console.ChKDrop->setChecked(true);
     ts.op.expectMessage("La consulta terminó con errores:\r\nExec. 0: ", platform::OK);
     console.CmdEjecutar_Click();
     const auto& rows = console.model().rows();

@@ -239,7 +239,7 @@ TEST_F(RunTest, TheOperatorsFileWithAMissingTableEndsWithErrors)
     VerificationOptions o = defaults();
     o.archivoOn = true;
     o.archivo = file.fileName();
-    ts.op.expectMessage(QStringLiteral("NOEXISTE"), platform::OK);
+    ts.op.expectMessage(QStringLiteral("NOEXISTE"), platform::No);
     ts.op.expectMessage(QStringLiteral("El proceso terminó con errores en: Archivo SQL."), platform::OK);
     EXPECT_EQ(VerificationRun(session, {}).run(o, nullptr), VerificationRun::Outcome::Failed);
     for (const QString& p : ts.op.prompts())
