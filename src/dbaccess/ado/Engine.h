@@ -117,8 +117,10 @@ Outcome adoTransaction(dialect::SqliteTsql& tsql,
                        const std::function<bool(dialect::SqliteTsql&, dialect::SqlError*)>& verb);
 
 class SqliteDeadline;
-// Runs T-SQL through the layer under the command timeout; readRows reads a result set off its query.
-using TsqlRowReader = std::function<bool(QSqlQuery& query, RowSet* rows, QList<Error>* errors)>;
+// Runs T-SQL through the layer under the command timeout; readRows reads a result set off its query, with the
+// SQL Server types the layer read for its computed columns (SqliteTsql::Result::rowTypes).
+using TsqlRowReader = std::function<bool(QSqlQuery& query, const std::vector<QString>& computedTypes,
+                                         RowSet* rows, QList<Error>* errors)>;
 Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,
                     int timeoutSeconds, const TsqlRowReader& readRows);
 

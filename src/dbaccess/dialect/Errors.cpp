@@ -335,25 +335,6 @@ bool endsTheBatch(int number, bool raisedByRaiserror)
     return !endsOnlyItsStatement(number);
 }
 
-bool compileError(const QString& message, const QString& statement, SqlError* e)
-{
-    static const QLatin1String near("near \""), syntax("\": syntax error"), token("unrecognized token: \"");
-    if (message.startsWith(near) && message.endsWith(syntax)) {
-        *e = syntaxNear(message.mid(near.size(), message.size() - near.size() - syntax.size()));
-        return true;
-    }
-    if (message.startsWith(token) && message.endsWith(QLatin1Char('"'))) {
-        *e = syntaxNear(message.mid(token.size(), message.size() - token.size() - 1));
-        return true;
-    }
-    if (message == QLatin1String("incomplete input") && !statement.trimmed().isEmpty()) {
-        const LexResult lex = tokenize(statement);
-        *e = syntaxNear(lex.tokens.empty() ? statement.trimmed() : lex.tokens.back().text);
-        return true;
-    }
-    return false;
-}
-
 SqlError raised(const QString& message)
 {
     return error(native::NotOnEmbeddedEngine, message);

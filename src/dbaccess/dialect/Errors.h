@@ -131,10 +131,6 @@ bool endsOnlyItsStatement(int number);
 // layer's own refusal of a form it cannot run (50000 not raised by RAISERROR), after which the batch cannot
 // go on as written.
 bool endsTheBatch(int number, bool raisedByRaiserror);
-// 102 for a text SQLite could not compile ("near \"X\": syntax error", "unrecognized token", "incomplete
-// input"), as SQL Server words it; `statement` is the SQLite text, whose last token an incomplete one names.
-// False when the message is no syntax error.
-bool compileError(const QString& message, const QString& statement, SqlError* e);
 
 // 50000: RAISERROR's own message.
 SqlError raised(const QString& message);

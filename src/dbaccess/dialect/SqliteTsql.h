@@ -51,6 +51,9 @@ public:
         qint64 recordsAffected = -1;
         // The last result set of the batch, positioned before its first row; null when none.
         std::unique_ptr<QSqlQuery> rows;
+        // The SQL Server type of each column of `rows` SQLite declares none for, where the query's written
+        // form tells it (a conversion, a date function); empty when none does.
+        std::vector<QString> rowTypes;
         SqlError error; // the first of `errors`
         // Every error of the batch in order: those that ended only their statement (the batch went on), then
         // the one that ended the batch, if one did.
@@ -95,8 +98,9 @@ bool isDateType(const QString& declared);
 // build's stored forms (busy past the wait, read-only, a failure inside): nothing was written.
 constexpr int kDatabaseNotUpgradedNative = 946;
 
-// SQL Server's native number for an SQLite failure (extended result code and message).
-SqlError mapSqliteError(int extendedCode, const QString& message);
+// An SQLite failure (extended result code and message) in SQL Server's native number and words; `statement`,
+// the text SQLite was given, names the place of an unfinished one.
+SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement = QString());
 
 // The sqlite3 handle behind an open QSQLITE connection, or nullptr.
 ::sqlite3* sqliteHandle(const QSqlDatabase& db);
