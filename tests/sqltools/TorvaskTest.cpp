@@ -158,6 +158,11 @@ TEST_F(TorvaskTest, ComputedValuesReadAsTheirTypesShowThem)
     const QString now = shown.takeAt(8);
     EXPECT_EQ(shown, (QStringList{"05/03/2024 14:30:00", "14/12/2026", "1234567.50", "Verdadero", "Falso",
                                   "12.5000", "10000000000", "2.50", "texto"}));
+    // An expression without an alias has no name, as the server gives it; never the engine's own text.
+    QStringList captions;
+    for (int c = 0; c < rows->model()->columnCount(); ++c)
+        captions << caption(rows, c);
+    EXPECT_EQ(captions, (QStringList{"A", "B", "C", "", "D", "", "", "", "", ""}));
     EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$").match(now).hasMatch())
         << now.toStdString();
 }

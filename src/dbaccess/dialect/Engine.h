@@ -152,7 +152,7 @@ private:
     SqlError error_;
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
-    std::vector<QString> rowTypes_;
+    std::vector<ResultColumn> rowColumns_;
     // An open BEGIN TRANSACTION level: its identity (new for every BEGIN on this connection), the SQLite
     // savepoint it made (empty for the outermost, which is SQLite's own transaction, unless it began inside
     // one begun otherwise on the connection) and its name.

@@ -293,7 +293,7 @@ bool Engine::runSql(const Step& step)
             return false;
         }
         rows_ = std::move(query);
-        rowTypes_ = step.resultTypes;
+        rowColumns_ = step.resultColumns;
         return true;
     }
     bool kept = false;
@@ -725,7 +725,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     statementErrors_.clear();
     recordsAffected_ = -1;
     rows_.reset();
-    rowTypes_.clear();
+    rowColumns_.clear();
     dropCatalogViewsWhenIdle();
     const std::vector<quint64> levelsAtStart = openLevels();
     failedRunning_ = false;
@@ -760,8 +760,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     }
     result.recordsAffected = recordsAffected_;
     result.rows = std::move(rows_);
-    result.rowTypes = std::move(rowTypes_);
-    rowTypes_.clear();
+    result.rowColumns = std::move(rowColumns_);
+    rowColumns_.clear();
     if (!result.ok)
         result.errors = std::move(statementErrors_);
     else if (!statementErrors_.empty())

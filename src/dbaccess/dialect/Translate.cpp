@@ -301,7 +301,7 @@ void Translator::simple(const Node& n, Program& out)
         if (in[0].is(first)) {
             form(*this, t, ctx, out);
             if (in[0].is("SELECT") && !out.empty() && out.back().rows)
-                out.back().resultTypes = resultColumnTypes(in);
+                out.back().resultColumns = resultColumns(in);
             return;
         }
     }
