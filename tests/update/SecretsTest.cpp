@@ -138,10 +138,12 @@ TEST_F(SecretsInFailures, EveryFormOfAPasswordIsMaskedInTheRunLogTheErrorLogAndT
     driver.logSink = [&out](const QString& line) { out << line; };
     EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
 
-    // Every batch failed and was reported: once as a script batch and once as a statement.
+    // Every batch failed and was reported, as a script batch and as a statement: the form's own error, the
+    // missing table after it, or both when the form's error ends only its statement.
     const int n = int(forms.size());
     const QStringList failures = out.filter(QStringLiteral("Error en el paso"));
-    EXPECT_EQ(failures.size(), 2 * n) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(failures.size(), 2 * n) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LE(failures.size(), 4 * n) << failures.join(QLatin1Char('\n')).toStdString();
     for (const QString& line : out)
         EXPECT_FALSE(holdsASecret(line)) << line.toStdString();
     EXPECT_FALSE(holdsASecret(driver.Text1()));

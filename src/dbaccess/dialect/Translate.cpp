@@ -80,12 +80,14 @@ void raiserror(Translator&, const Toks& in, Program& out)
     const int severity = in[args[1].first].kind == Token::Number ? in[args[1].first].text.toInt() : 16;
     if (severity <= 10)
         return out.push_back(Step{});
-    if (message.kind == Token::String || message.kind == Token::NString)
-        return out.push_back(failStep(errors::raised(message.text)));
-    if (message.kind == Token::Number)
-        return out.push_back(failStep(errors::messageNotFound(message.text, severity,
-                                                              in[args[2].first].text)));
-    out.push_back(failStep(errors::variablesNotSupported()));
+    if (message.kind != Token::String && message.kind != Token::NString && message.kind != Token::Number)
+        return out.push_back(failStep(errors::variablesNotSupported()));
+    Step raised = failStep(message.kind == Token::Number
+                               ? errors::messageNotFound(message.text, severity, in[args[2].first].text)
+                               : errors::raised(message.text));
+    // Below severity 20 the batch goes on after it.
+    raised.raised = severity < 20;
+    out.push_back(std::move(raised));
 }
 
 void refused(Translator&, const Toks& in, Program& out)
@@ -381,14 +383,17 @@ using namespace detail;
 
 namespace {
 
-const Step* syntaxErrorIn(const Program& p)
+// What the batch cannot be run with, found while reading it: a syntax error or one of the layer's refusals.
+const Step* refusalIn(const Program& p)
 {
     for (const Step& s : p) {
-        if (s.kind == Step::Fail && s.error.native == errors::native::SyntaxError)
+        if (s.kind == Step::Fail && !s.raised &&
+            (errors::reachOf(s.error.native) == errors::Reach::Compile ||
+             s.error.native == errors::native::NotOnEmbeddedEngine))
             return &s;
-        if (const Step* inner = syntaxErrorIn(s.thenSteps))
+        if (const Step* inner = refusalIn(s.thenSteps))
             return inner;
-        if (const Step* inner = syntaxErrorIn(s.elseSteps))
+        if (const Step* inner = refusalIn(s.elseSteps))
             return inner;
     }
     return nullptr;
@@ -427,8 +432,9 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
         program.push_back(failStep(*tr.syntaxError));
         return program;
     }
-    // SQL Server compiles the batch whole first: a syntax error anywhere in it runs none of it.
-    if (const Step* bad = syntaxErrorIn(program)) {
+    // SQL Server compiles the batch whole first: a syntax error anywhere in it runs none of it, and neither
+    // does a form the layer cannot run.
+    if (const Step* bad = refusalIn(program)) {
         Program refused{*bad};
         return refused;
     }
