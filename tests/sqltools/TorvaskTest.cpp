@@ -158,6 +158,11 @@ TEST_F(TorvaskTest, ComputedValuesReadAsTheirTypesShowThem)
     const QString now = shown.takeAt(8);
     EXPECT_EQ(shown, (QStringList{"05/03/2024 14:30:00", "14/12/2026", "1234567.50", "Verdadero", "Falso",
                                   "12.5000", "10000000000", "2.50", "texto"}));
+    // An expression without an alias has no name, as the server gives it; never the engine's own text.
+    QStringList captions;
+    for (int c = 0; c < rows->model()->columnCount(); ++c)
+        captions << caption(rows, c);
+    EXPECT_EQ(captions, (QStringList{"A", "B", "C", "", "D", "", "", "", "", ""}));
     EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$").match(now).hasMatch())
         << now.toStdString();
 }
@@ -232,6 +237,25 @@ TEST_F(TorvaskTest, AFailedBatchEndsWithItsErrorInsteadOfTheSuccessText)
     EXPECT_TRUE(shown.contains("La consulta terminó con errores:")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Exec. 0: " + console.model().rows()[2].outcome)) << shown.toStdString();
     EXPECT_TRUE(shown.contains("NO_EXISTE", Qt::CaseInsensitive)) << shown.toStdString();
+}
+
+// A batch that does not compile shows its error and made nothing; one whose first statement fails on a
+// missing view ran the rest, and its row says it failed all the same.
+TEST_F(TorvaskTest, OutcomeColumnShowsBatchesAsSqlServerRunsThem)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText("CREATE TABLE C3 (a int)\nSELEC 1\nGO\nDROP VIEW v_que_no_existe\n"
+                                 "CREATE TABLE C4 (a int)\n");
+    console.ChKDrop->setChecked(true);
+    ts.op.expectMessage("La consulta terminó con errores:\r\nExec. 0: ", platform::OK);
+    console.CmdEjecutar_Click();
+    const auto& rows = console.model().rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[2].outcome.contains("Incorrect syntax near 'SELEC'.")) << rows[2].outcome.toStdString();
+    EXPECT_NE(rows[3].outcome, "Ejecutado...");
+    EXPECT_TRUE(rows[3].outcome.contains("v_que_no_existe")) << rows[3].outcome.toStdString();
+    EXPECT_FALSE(db().ExisteTablaDB("C3"));
+    EXPECT_TRUE(db().ExisteTablaDB("C4"));
 }
 
 TEST_F(TorvaskTest, ChosenFileRunsFromMemoryAndIsNeverWritten)

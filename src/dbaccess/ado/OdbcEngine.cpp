@@ -131,7 +131,7 @@ public:
             return executeDirect(sql, timeoutSeconds);
         return executeTsql(
             *tsql_, deadline_, sql, timeoutSeconds,
-            [this](QSqlQuery& q, const std::vector<QString>&, RowSet* rows, QList<Error>* errors) {
+            [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>&, RowSet* rows, QList<Error>* errors) {
                 return fetchDeclared(kind_, handleOf(q.result()->handle()), rows, errors);
             });
     }

@@ -146,9 +146,9 @@ public:
     {
         catalogue_.clear();
         return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
-                           [this](QSqlQuery& q, const std::vector<QString>& computedTypes, RowSet* rows,
+                           [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>& columns, RowSet* rows,
                                   QList<Error>* errors) {
-                               *rows = readRows(q, computedTypes);
+                               *rows = readRows(q, columns);
                                if (!q.lastError().isValid())
                                    return true;
                                // a row past the first failed
@@ -593,8 +593,8 @@ private:
         return {};
     }
 
-    // `computedTypes`: the SQL Server types of the columns SQLite declares none for, where known.
-    RowSet readRows(QSqlQuery& q, const std::vector<QString>& computedTypes = {})
+    // `columns`: the columns as the layer read them from the query, where they differ from SQLite's.
+    RowSet readRows(QSqlQuery& q, const std::vector<dialect::ResultColumn>& columns = {})
     {
         RowSet rs;
         const QSqlRecord rec = q.record();
@@ -606,10 +606,11 @@ private:
         rs.fields.reserve(n);
         for (int i = 0; i < n; ++i) {
             const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
-            const QString computed =
-                !decl && size_t(i) < computedTypes.size() ? computedTypes[size_t(i)] : QString();
-            rs.fields.push_back(
-                fieldFromDeclaration(rec.fieldName(i), decl ? QString::fromUtf8(decl) : computed));
+            const dialect::ResultColumn* read = size_t(i) < columns.size() ? &columns[size_t(i)] : nullptr;
+            const QString computed = !decl && read ? read->type : QString();
+            // SQLite names an expression by its own text; SQL Server leaves it without a name.
+            rs.fields.push_back(fieldFromDeclaration(read && read->unnamed ? QString() : rec.fieldName(i),
+                                                     decl ? QString::fromUtf8(decl) : computed));
         }
         std::vector<int> types(n);
         for (int i = 0; i < n; ++i)
@@ -735,7 +736,7 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
     bool read = true;
     if (r.rows) {
         RowSet rows;
-        read = readRows(*r.rows, r.rowTypes, &rows, &out.errors);
+        read = readRows(*r.rows, r.rowColumns, &rows, &out.errors);
         out.rows = std::move(rows);
     }
     deadline.disarm();

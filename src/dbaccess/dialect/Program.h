@@ -55,14 +55,16 @@ struct Step {
     QString sql;
     QByteArray utf8;       // `sql` encoded once, for running it
     bool rows = false;     // returns a result set
-    // Sql with rows: the SQL Server type of each column SQLite declares none for (see resultColumnTypes).
-    std::vector<QString> resultTypes;
+    // Sql with rows: its columns as SQL Server reads them (see resultColumns).
+    std::vector<ResultColumn> resultColumns;
     int missingNative = 0; // native number for "no such object" instead of 208 (DROP: 3701)
     QStringList attach;    // other databases the statement names
     std::vector<Step> thenSteps;
     std::vector<Step> elseSteps;
     std::function<bool(Engine&)> native;
     SqlError error;
+    bool raised = false;    // Fail: RAISERROR's own error, which ends only its statement
+    QByteArray syntaxCheck; // Native: SQLite text compiled with the batch, so a syntax error in it runs none
     std::shared_ptr<const ColumnTexts> texts; // Sql: values to put in their columns' stored forms
     // Sql of a SELECT INTO: "CREATE [TEMP] TABLE target", which `sql` follows with " AS " and the select.
     QString selectInto;

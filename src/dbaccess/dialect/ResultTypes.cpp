@@ -83,9 +83,29 @@ QString shownByType(const QString& type)
     return {};
 }
 
+// `expression alias`: a name after something that ends an operand (not after an operator or a point).
+bool hasTrailingAlias(const Toks& t, size_t from, size_t to)
+{
+    if (to - from < 2 || !t[to - 1].isName() || t[to - 1].is("END"))
+        return false;
+    const Token& before = t[to - 2];
+    return before.kind != Token::Op || before.isOp(")");
+}
+
+// A column as it is, alone or qualified: SQL Server names it after the column.
+bool isColumnName(const Toks& t, size_t from, size_t to)
+{
+    if (from >= to || (to - from) % 2 == 0)
+        return false;
+    for (size_t j = from; j < to; ++j)
+        if ((j - from) % 2 == 0 ? !t[j].isName() : !t[j].isOp("."))
+            return false;
+    return !(to == from + 1 && (t[from].is("NULL") || t[from].is("CURRENT_TIMESTAMP")));
+}
+
 } // namespace
 
-std::vector<QString> resultColumnTypes(const Toks& t)
+std::vector<ResultColumn> resultColumns(const Toks& t)
 {
     if (t.empty() || !t[0].is("SELECT"))
         return {};
@@ -105,23 +125,27 @@ std::vector<QString> resultColumnTypes(const Toks& t)
     size_t end = t.size();
     for (const char* w : kListEnds)
         end = std::min(end, findTop(t, k, end, w));
-    std::vector<QString> types;
-    bool known = false;
+    std::vector<ResultColumn> columns;
+    bool differs = false;
     for (auto [from, to] : splitCommas(t, k, end)) {
         // `*` stands for columns of its own: the places of those after it are not known.
         for (size_t j = from; j < to; ++j)
             if (t[j].isOp("*") && (j + 1 == to || j == from || t[j - 1].isOp(".")))
                 return {};
+        bool named = true;
         if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("="))
             from += 2; // alias = expression
         else if (to - from >= 3 && t[to - 2].is("AS"))
             to -= 2;
-        else if (to - from >= 2 && t[to - 1].isName() && !t[to - 2].isOp("."))
-            to -= 1; // expression alias
-        types.push_back(shownByType(expressionType(t, from, to)));
-        known = known || !types.back().isEmpty();
+        else if (hasTrailingAlias(t, from, to))
+            to -= 1;
+        else
+            named = isColumnName(t, from, to);
+        ResultColumn c{shownByType(expressionType(t, from, to)), !named};
+        differs = differs || c.unnamed || !c.type.isEmpty();
+        columns.push_back(std::move(c));
     }
-    return known ? types : std::vector<QString>{};
+    return differs ? columns : std::vector<ResultColumn>{};
 }
 
 } // namespace dialect::detail

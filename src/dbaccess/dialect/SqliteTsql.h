@@ -31,6 +31,12 @@ class Engine;
 
 // The T-SQL layer bound to one open SQLite connection: every statement the system sends to the
 // embedded engine goes through execute().
+// What SQL Server says of a query's column and SQLite does not.
+struct ResultColumn {
+    QString type;         // its type, where the written form tells it (a conversion, a date function)
+    bool unnamed = false; // an expression without an alias: SQL Server gives it no name
+};
+
 class SqliteTsql {
 public:
     // Over QSQLITE: the layer runs everything on the driver's own handle.
@@ -51,9 +57,9 @@ public:
         qint64 recordsAffected = -1;
         // The last result set of the batch, positioned before its first row; null when none.
         std::unique_ptr<QSqlQuery> rows;
-        // The SQL Server type of each column of `rows` SQLite declares none for, where the query's written
-        // form tells it (a conversion, a date function); empty when none does.
-        std::vector<QString> rowTypes;
+        // Each column of `rows` as SQL Server reads it from the query's written form; empty when no column's
+        // type or name differs from what SQLite reports.
+        std::vector<ResultColumn> rowColumns;
         SqlError error; // the first of `errors`
         // Every error of the batch in order: those that ended only their statement (the batch went on), then
         // the one that ended the batch, if one did.
@@ -121,5 +127,11 @@ bool verifyLogin(const ServerContext& context, const QString& login, const QStri
 // master, model, msdb or tempdb, in any case: never a database of the installation (the server catalogue
 // is master.sqlite).
 bool isSystemDatabase(const QString& name);
+
+// Why a name cannot be a database of the embedded engine, or an empty text when it can. The name is the
+// file's, so it takes letters, digits and '_' first, then also blanks, '.' and '-', never "..": no hidden
+// file, no option-like or path-like name, no separator of a connection text. The parameter string's
+// @DbName and CREATE DATABASE both ask here.
+QString databaseNameFault(const QString& name);
 
 } // namespace dialect
