@@ -17,6 +17,8 @@ constexpr int DateOutOfRange = 242;
 constexpr int DateAddOverflow = 517;
 constexpr int ValueConversion = 245;
 constexpr int ColumnSetTwice = 264;
+constexpr int ArgumentCount = 189;
+constexpr int InvalidLength = 536;
 constexpr int InvalidEscape = 506;
 constexpr int MessageNotFound = 18054;
 constexpr int NullNotAllowed = 515;
@@ -99,6 +101,9 @@ SqlError valueNotConverted(const QString& value, const QString& type); // 245: "
 SqlError numericNotConverted();                                        // 8114
 SqlError numericOverflow(const QString& type); // 8115: "numeric", "money"
 SqlError invalidEscape(const QString& escape);
+SqlError invalidLength(const QString& function);                      // 536: "substring"
+SqlError argumentCount(const QString& function, int least, int most); // 189
+SqlError invalidDateFirst(const QString& value);                      // SET DATEFIRST outside 1..7
 SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".

@@ -155,7 +155,7 @@ bool isTextFunction(const QString& upperName)
     static const char* const names[] = {"LTRIM",       "RTRIM",      "UPPER",   "LOWER",     "TSQL_LEFT",
                                         "TSQL_RIGHT",  "SUBSTRING",  "REPLACE", "REPLICATE", "SPACE",
                                         "STR",         "CHAR",       "NCHAR",   "TRIM",      "DB_NAME",
-                                        "SYSTEM_USER", "SUSER_SNAME"};
+                                        "SYSTEM_USER", "SUSER_SNAME", "STUFF",     "CONCAT"};
     for (const char* n : names)
         if (upperName == QLatin1String(n))
             return true;
