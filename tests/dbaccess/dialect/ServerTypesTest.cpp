@@ -77,6 +77,21 @@ TEST_F(ServerTypes, DecimalScaleTravelsIntoText)
     });
 }
 
+// A constant's digits decide the scale of a quotient: statements that differ only in them share no
+// translation that writes another scale.
+TEST_F(ServerTypes, QuotientsOfOneFormKeepTheirOwnScale)
+{
+    check({
+        {"SELECT CAST(1.0 / 1234567890 AS varchar(30))", "0.000000000810"},
+        {"SELECT CAST(1.0 / 3 AS varchar(30))", "0.333333"},
+        {"SELECT CAST(1.0 / 7 AS varchar(30))", "0.142857"},
+        {"SELECT CAST(1.0 / 30000 AS varchar(30))", "0.0000333"},
+        {"SELECT CAST(1.0 / 10000 AS varchar(30))", "0.0001000"},
+        {"SELECT CAST(12 / 5 AS varchar(30))", "2"},
+        {"SELECT CAST(1 / 3 AS varchar(30))", "0"},
+    });
+}
+
 TEST_F(ServerTypes, RoundAndShortTextsFailAsTheServerFails)
 {
     check({
