@@ -289,6 +289,31 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
 
 } // namespace
 
+namespace {
+
+// The places a column's value shows after `what` was done to it: its decimal scale (at least six for an
+// average, none past CEILING and FLOOR), kMoneyValue for money, -1 for other types.
+int columnScale(sqlite3_context* ctx, sqlite3_value** v)
+{
+    if (const auto* known = static_cast<const int*>(sqlite3_get_auxdata(ctx, 5)))
+        return *known;
+    const QString declared = columnType(sqlite3_context_db_handle(ctx), argText(v[4]), argText(v[5]));
+    const QString what = argText(v[6]);
+    const int declaredPlaces = declaredScale(declared);
+    int scale = declaredPlaces;
+    if (declaredPlaces >= 0 && overflowType(declared).endsWith(QLatin1String("money")))
+        scale = kMoneyValue;
+    else if (declaredPlaces >= 0 && what == QLatin1String("avg"))
+        scale = std::max(declaredPlaces, 6);
+    else if (declaredPlaces >= 0 && (what == QLatin1String("ceiling") || what == QLatin1String("floor")))
+        scale = 0;
+    // SQLite keeps it while the column name stays the same constant (it may free it at once)
+    sqlite3_set_auxdata(ctx, 5, new int(scale), [](void* p) { delete static_cast<int*>(p); });
+    return scale;
+}
+
+} // namespace
+
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     int length = 0;
@@ -299,7 +324,8 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (isNull(x))
         return sqlite3_result_null(ctx);
     if (isCharType(type))
-        return toText(ctx, x, type, length, style, argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3]) : -1);
+        return toText(ctx, x, type, length, style,
+                      argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3]) : argc == 7 ? columnScale(ctx, v) : -1);
     if (isIntegerType(type))
         return toInteger(ctx, x, type);
     if (isDecimalType(type))

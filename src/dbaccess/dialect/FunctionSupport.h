@@ -78,6 +78,8 @@ bool decimalOf(double d, Decimal* out);
 double doubleOf(const Decimal& d);
 // Both at the larger scale; false when that does not fit.
 bool aligned(Decimal* a, Decimal* b);
+// A column's declared type in the first of the tables (comma-separated) that has it; empty when none does.
+QString columnType(sqlite3* h, const QString& tables, const QString& column);
 // SUM as the server sums: integers exactly (8115 beyond bigint), decimals exactly at their scale.
 void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -97,7 +99,9 @@ void fnRoundToScale(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // `digits` is how many integer digits the value's decimal type holds (8115 beyond them).
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_convert(type, value [, style [, scale]]): `scale` is a decimal value's, for its text, or kMoneyValue
-// for money, which shows two places (style 0), two with thousands commas (1) or four (2).
+// for money, which shows two places (style 0), two with thousands commas (1) or four (2). With seven
+// arguments (type, value, style, NULL, tables, column, what) the scale is that of a column's declared type,
+// read once per statement, after `what` was done to it ("sum", "avg", "ceiling", ...).
 constexpr int kMoneyValue = -4;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 

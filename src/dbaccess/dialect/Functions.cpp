@@ -416,6 +416,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context, std::shared_ptr
         {"tsql_convert", 2, guarded<fnConvert>, true},
         {"tsql_convert", 3, guarded<fnConvert>, true},
         {"tsql_convert", 4, guarded<fnConvert>, true},
+        {"tsql_convert", 7, guarded<fnConvert>, true},
         {"tsql_round", 2, guarded<fnRoundToScale>, true},
         {"tsql_round", 4, guarded<fnRoundToScale>, true},
         {"ROUND", 2, guarded<fnRound>, true},

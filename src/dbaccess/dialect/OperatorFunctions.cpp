@@ -112,6 +112,19 @@ bool aligned(Decimal* a, Decimal* b)
     return a->scale < b->scale ? rescale(a, b->scale) : rescale(b, a->scale);
 }
 
+// The column's declared type, in the first of the tables that has it.
+QString columnType(sqlite3* h, const QString& tables, const QString& column)
+{
+    const QByteArray col = column.toUtf8();
+    for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const char* declared = nullptr;
+        if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), col.constData(), &declared,
+                                          nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
+            return declared ? QString::fromUtf8(declared) : QString();
+    }
+    return QString();
+}
+
 namespace {
 
 // a + b, a - b or a * b of two decimals, exactly; false when the result does not fit.
@@ -590,18 +603,6 @@ bool averagesAsInteger(const QString& declared)
     return false;
 }
 
-// The column's declared type, in the first of the tables that has it.
-QString columnType(sqlite3* h, const QString& tables, const QString& column)
-{
-    const QByteArray col = column.toUtf8();
-    for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const char* declared = nullptr;
-        if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), col.constData(), &declared,
-                                          nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
-            return declared ? QString::fromUtf8(declared) : QString();
-    }
-    return QString();
-}
 
 void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
 {

@@ -390,9 +390,82 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
     o->toks = std::move(wrapped);
 }
 
+QStringList sourceTables(const Toks& t, std::vector<Source>* sources);
+
+// The tables a statement reads, looked for once a conversion needs them.
+struct StatementTables {
+    explicit StatementTables(const Toks& statement) : t(statement) {}
+
+    const Toks& t;
+    bool read = false;
+    QStringList tables;
+    std::vector<Source> sources;
+
+    // The tables a column of this qualifier (empty: none) may be in, comma-separated.
+    QString candidates(const QString& qualifier)
+    {
+        if (!read) {
+            tables = sourceTables(t, &sources);
+            read = true;
+        }
+        if (!qualifier.isEmpty())
+            for (const Source& s : sources)
+                if (sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier))
+                    return s.name;
+        return tables.join(QLatin1Char(','));
+    }
+};
+
+// A column, or an aggregate or rounding of one, as the value of a conversion to text: its declared type,
+// read when the statement runs, tells the value's scale. `what` is what was done to it.
+struct ColumnValue {
+    QString qualifier;
+    QString column;
+    QString what;
+    QString tables; // already known (the averages carry them)
+};
+
+std::optional<ColumnValue> columnValue(const Toks& t, size_t from, size_t to)
+{
+    ColumnValue c;
+    const auto name = [&](size_t k, size_t end) {
+        if (end == k + 1 && t[k].isName() && !isKeyword(t[k], EndsOperand)) {
+            c.column = t[k].text;
+            return true;
+        }
+        if (end == k + 3 && t[k].isName() && t[k + 1].isOp(".") && t[k + 2].isName()) {
+            c.qualifier = t[k].text;
+            c.column = t[k + 2].text;
+            return true;
+        }
+        return false;
+    };
+    if (name(from, to))
+        return c;
+    if (to < from + 4 || t[from].kind != Token::Word || !t[from + 1].isOp("(") || matchParen(t, from + 1) != to - 1)
+        return std::nullopt;
+    const auto args = splitCommas(t, from + 2, to - 1);
+    if (args.empty() || !name(args[0].first, args[0].second))
+        return std::nullopt;
+    for (const char* f : {"SUM", "MIN", "MAX", "CEILING", "FLOOR", "ROUND", "ABS"})
+        if (t[from].is(f) && (args.size() == 1 || t[from].is("ROUND"))) {
+            c.what = t[from].upper.toLower();
+            return c;
+        }
+    if (t[from].is("TSQL_AVGCOLUMN") && args.size() == 3 && t[args[1].first].kind == Token::String) {
+        c.what = QStringLiteral("avg");
+        c.tables = t[args[1].first].text;
+        return c;
+    }
+    return std::nullopt;
+}
+
 class Level {
 public:
-    Level(const Toks& in, size_t from, size_t to, Toks& out) : in_(in), k_(from), to_(to), out_(out) {}
+    Level(const Toks& in, size_t from, size_t to, Toks& out, StatementTables* tables = nullptr)
+        : in_(in), k_(from), to_(to), out_(out), tables_(tables)
+    {
+    }
 
     // Rewrites the level; the kind of its value when it is one expression.
     Kind run()
@@ -461,7 +534,7 @@ private:
             if (close == npos || close >= to_)
                 return false;
             o->toks.push_back(t);
-            Level inner(in_, k_ + 1, close, o->toks);
+            Level inner(in_, k_ + 1, close, o->toks, tables_);
             o->kind = inner.run();
             o->type = inner.type();
             o->toks.push_back(in_[close]);
@@ -473,7 +546,7 @@ private:
             if (end == npos)
                 return false;
             o->toks.push_back(t);
-            Level(in_, k_ + 1, end, o->toks).run();
+            Level(in_, k_ + 1, end, o->toks, tables_).run();
             o->toks.push_back(in_[end]);
             k_ = end + 1;
             o->kind = Kind::Unknown;
@@ -504,7 +577,7 @@ private:
             if (close == npos || close >= to_)
                 return true;
             o->toks.push_back(in_[k_]);
-            Level(in_, k_ + 1, close, o->toks).run();
+            Level(in_, k_ + 1, close, o->toks, tables_).run();
             const auto args = splitCommas(in_, k_ + 1, close);
             if (t.is("TSQL_CONVERT")) {
                 if (const auto places = textScale(in_, k_, close)) {
@@ -514,6 +587,22 @@ private:
                     }
                     o->toks.push_back(op(","));
                     o->toks.push_back(raw(QString::number(*places)));
+                } else if (tables_ && (args.size() == 2 || args.size() == 3) &&
+                           conversionKind(in_[args[0].first].text) == Kind::Text) {
+                    // a column's scale, known when the statement runs
+                    if (const auto c = columnValue(in_, args[1].first, args[1].second)) {
+                        if (args.size() == 2) {
+                            o->toks.push_back(op(","));
+                            o->toks.push_back(raw(QStringLiteral("NULL")));
+                        }
+                        o->toks.push_back(op(","));
+                        o->toks.push_back(raw(QStringLiteral("NULL")));
+                        for (const QString& a : {c->tables.isEmpty() ? tables_->candidates(c->qualifier) : c->tables,
+                                                 c->column, c->what}) {
+                            o->toks.push_back(op(","));
+                            o->toks.push_back(str(a));
+                        }
+                    }
                 }
             }
             const bool plain = start + 1 == k_; // no dotted name
@@ -595,6 +684,7 @@ private:
     size_t k_;
     size_t to_;
     Toks& out_;
+    StatementTables* tables_;
     std::vector<Operand> operands_;
     std::vector<Token> signs_;
     Toks unary_;
@@ -745,7 +835,8 @@ Toks rewriteArithmetic(const Toks& t)
         return t;
     Toks out;
     out.reserve(t.size() + 8);
-    Level(t, 0, t.size(), out).run();
+    StatementTables tables(t);
+    Level(t, 0, t.size(), out, &tables).run();
     return out;
 }
 

@@ -77,6 +77,45 @@ TEST_F(ServerTypes, DecimalScaleTravelsIntoText)
     });
 }
 
+TEST_F(ServerTypes, ColumnsShowTheScaleOfTheirDeclaredType)
+{
+    check({
+        {"SELECT CAST(importe AS varchar(20)) FROM A WHERE id = 1", "0.10"},
+        {"SELECT CAST(a.importe AS varchar) FROM A a WHERE a.id = 2", "1.50"},
+        {"SELECT CAST(precio AS varchar(20)) FROM A WHERE id = 1", "1.23"},
+        {"SELECT CONVERT(varchar(20), precio, 2) FROM A WHERE id = 1", "1.2346"},
+        {"SELECT CAST(SUM(importe) AS varchar(20)) FROM A", "1.60"},
+        {"SELECT CAST(AVG(importe) AS varchar(20)) FROM A", "0.800000"},
+        {"SELECT CAST(MAX(importe) AS varchar(20)) FROM A", "1.50"},
+        {"SELECT CAST(CEILING(precio) AS varchar(20)) FROM A WHERE id = 2", "3.00"},
+        {"SELECT CAST(CEILING(importe) AS varchar(20)) FROM A WHERE id = 2", "2"},
+        {"SELECT CAST(importe AS varchar(20)) FROM A WHERE id = 3", null},
+        {"SELECT 'Importe: ' + CAST(importe AS varchar(20)) FROM A WHERE id = 1", "Importe: 0.10"},
+        {"SELECT CAST(id AS varchar(20)) FROM A WHERE id = 1", "1"},
+    });
+}
+
+// A voucher's lines priced in money, their totals written by UPDATE and read back as the server shows them.
+TEST_F(ServerTypes, VoucherTotalsThroughUpdateAndSelect)
+{
+    ok("CREATE TABLE Lineas (comprobante int, cantidad decimal(10,2), precio money, total money)");
+    ok("CREATE TABLE Comprobantes (numero int, neto money, iva money)");
+    ok("INSERT INTO Lineas VALUES (1, 3, 1.1111, NULL)");
+    ok("INSERT INTO Lineas VALUES (1, 2.5, 0.3333, NULL)");
+    ok("INSERT INTO Comprobantes VALUES (1, NULL, NULL)");
+    ok("UPDATE Lineas SET total = cantidad * precio");
+    ok("UPDATE Comprobantes SET neto = (SELECT SUM(total) FROM Lineas WHERE comprobante = numero)");
+    ok("UPDATE Comprobantes SET iva = neto * 0.21");
+    check({
+        {"SELECT CONVERT(varchar(20), SUM(total), 2) FROM Lineas", "4.1666"},
+        {"SELECT CAST(SUM(total) AS varchar(20)) FROM Lineas", "4.17"},
+        {"SELECT CAST(neto AS varchar(20)) FROM Comprobantes", "4.17"},
+        {"SELECT CONVERT(varchar(20), iva, 2) FROM Comprobantes", "0.8750"},
+        {"SELECT CONVERT(varchar(20), CAST(4.1666 AS money) * 0.21, 2)", "0.8750"},
+        {"SELECT CONVERT(varchar(20), CAST(1234567.5 AS money) + CAST(0.25 AS money), 1)", "1,234,567.75"},
+    });
+}
+
 // A constant's digits decide the scale of a quotient: statements that differ only in them share no
 // translation that writes another scale.
 TEST_F(ServerTypes, QuotientsOfOneFormKeepTheirOwnScale)
