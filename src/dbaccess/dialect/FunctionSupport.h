@@ -58,6 +58,7 @@ void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
 // `left -> 'op'` and its `->> right`; 'op' is + - * / % with "int" before it when both operands are int.
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageFinal(sqlite3_context* ctx);

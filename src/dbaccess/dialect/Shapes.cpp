@@ -246,7 +246,8 @@ bool sameSlots(const ColumnTexts& a, const ColumnTexts& b)
     for (size_t k = 0; k < a.places.size(); ++k)
         if (a.places[k].token != b.places[k].token || a.places[k].end != b.places[k].end ||
             a.places[k].column != b.places[k].column || a.places[k].position != b.places[k].position ||
-            a.places[k].compared != b.places[k].compared || a.places[k].qualifier != b.places[k].qualifier)
+            a.places[k].compared != b.places[k].compared || a.places[k].qualifier != b.places[k].qualifier ||
+            a.places[k].comparedNumber != b.places[k].comparedNumber)
             return false;
     return true;
 }
@@ -259,6 +260,8 @@ struct ShapeCache::Shape {
     std::vector<QString> pieces;    // SQLite text around the holes
     std::vector<size_t> holes;      // per hole, in text order: the literal that fills it
     std::vector<size_t> textTokens; // per literal: its token in step.texts->tokens (with texts only)
+    // per literal: its stand-in when it is written inside that token (a conversion's length in its type text)
+    std::vector<QString> insideTexts;
     size_t literalCount = 0;
 };
 
@@ -323,8 +326,13 @@ std::shared_ptr<const Program> ShapeCache::instantiate(const QString& key, const
     step.utf8 = step.sql.toUtf8();
     if (shape.step.texts) {
         auto texts = std::make_shared<ColumnTexts>(*shape.step.texts);
-        for (size_t i = 0; i < literals.size(); ++i)
-            texts->tokens[shape.textTokens[i]].text = literals[i]->text;
+        for (size_t i = 0; i < literals.size(); ++i) {
+            QString& token = texts->tokens[shape.textTokens[i]].text;
+            if (shape.insideTexts[i].isEmpty())
+                token = literals[i]->text;
+            else
+                token.replace(shape.insideTexts[i], literals[i]->text);
+        }
         step.texts = std::move(texts);
     }
     auto program = std::make_shared<Program>();
@@ -450,9 +458,10 @@ bool cutHoles(const QString& sql, const std::vector<const Token*>& literals,
     return true;
 }
 
-// Where each stand-in sits among the tokens of the date-column check; false unless once each.
+// Where each stand-in sits among the tokens of the column checks; false unless once each. A number not
+// found as a token of its own may be written inside one text (a conversion's type, 'varchar(n)').
 bool findTextTokens(const ColumnTexts& texts, const std::vector<const Token*>& literals,
-                    const std::vector<QString>& stands, std::vector<size_t>* at)
+                    const std::vector<QString>& stands, std::vector<size_t>* at, std::vector<QString>* inside)
 {
     for (size_t i = 0; i < literals.size(); ++i) {
         const bool number = literals[i]->kind == Token::Number;
@@ -462,6 +471,15 @@ bool findTextTokens(const ColumnTexts& texts, const std::vector<const Token*>& l
             if ((t.kind == Token::Number) == number && t.text == stands[i]) {
                 ++hits;
                 at->push_back(k);
+            }
+        }
+        inside->emplace_back();
+        for (size_t k = 0; number && hits == 0 && k < texts.tokens.size(); ++k) {
+            const Token& t = texts.tokens[k];
+            if (t.kind == Token::String && t.text.count(stands[i]) == 1) {
+                ++hits;
+                at->push_back(k);
+                inside->back() = stands[i];
             }
         }
         if (hits != 1)
@@ -496,7 +514,8 @@ void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult&
     if (!cutHoles(learnt[0].sql, literals, stands, integerForms, &shape->pieces, &shape->holes))
         return;
     if (learnt[0].texts && (!sameSlots(*learnt[0].texts, *translated[0].texts) ||
-                            !findTextTokens(*learnt[0].texts, literals, stands, &shape->textTokens)))
+                            !findTextTokens(*learnt[0].texts, literals, stands, &shape->textTokens,
+                                            &shape->insideTexts)))
         return;
     shape->step = learnt[0];
     shape->shared = true;

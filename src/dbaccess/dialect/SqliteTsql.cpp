@@ -429,6 +429,23 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
         if (declared.isEmpty())
             continue;
         const Token& first = texts.tokens[slot.token];
+        if (!slot.comparedNumber.isEmpty()) {
+            // a text column beside a number is read as a number, or the statement fails on a value that is none
+            int length = 0;
+            int places = -1;
+            if (!functions::isCharType(functions::baseType(declared, &length, &places)))
+                continue;
+            std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
+                                       detail::op("(")};
+            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                           texts.tokens.begin() + qsizetype(slot.end));
+            wrapped[2].spaceBefore = false;
+            wrapped.push_back(detail::op(","));
+            wrapped.push_back(detail::str(slot.comparedNumber));
+            wrapped.push_back(detail::op(")"));
+            edits.push_back({slot.token, slot.end, std::move(wrapped)});
+            continue;
+        }
         const size_t length = slot.end - slot.token;
         const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
                                   texts.tokens[slot.token + 1].kind == Token::Number;

@@ -95,6 +95,46 @@ TEST_F(ServerTypes, ColumnsShowTheScaleOfTheirDeclaredType)
     });
 }
 
+TEST_F(ServerTypes, ATextColumnComparedWithANumberIsReadAsNumbers)
+{
+    check({
+        {"SELECT COUNT(*) FROM A WHERE codigo = 10", 2},
+        {"SELECT COUNT(*) FROM A WHERE 10 = codigo", 2},
+        {"SELECT COUNT(*) FROM A a WHERE a.codigo = 10", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo IN (2, 10)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo NOT IN (2, 10)", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo BETWEEN 9 AND 10", 3},
+        {"SELECT COUNT(*) FROM A WHERE codigo > 9", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo <> 10", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 9.0", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo = '10'", 1}, // a text beside a text stays a text
+        {"SELECT COUNT(*) FROM A WHERE id = 2", 1},
+    });
+    ok("UPDATE A SET nombre = N'diez' WHERE codigo = 10");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM A WHERE nombre = N'diez'").toInt(), 2);
+    ok("INSERT INTO A (id, codigo) VALUES (4, 'x')");
+    check({
+        {"SELECT COUNT(*) FROM A WHERE codigo = 10", fails, 245},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 10.5", fails, 8114},
+        {"DELETE FROM A WHERE codigo = 10", fails, 245},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 'x'", 1},
+    });
+}
+
+TEST_F(ServerTypes, LikeCountsTrailingBlanksWithAUnicodeOperand)
+{
+    check({
+        {"SELECT CASE WHEN N'abc  ' LIKE N'abc' THEN 1 ELSE 0 END", 0},
+        {"SELECT CASE WHEN N'abc  ' LIKE 'abc' THEN 1 ELSE 0 END", 0},
+        {"SELECT CASE WHEN 'abc  ' LIKE N'abc' THEN 1 ELSE 0 END", 0},
+        {"SELECT CASE WHEN 'abc  ' LIKE 'abc' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN N'abc  ' LIKE N'abc%' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN N'ABC' LIKE N'abc' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN N'abc' NOT LIKE N'abc ' THEN 1 ELSE 0 END", 1},
+        {"SELECT COUNT(*) FROM A WHERE nombre LIKE N'ab%'", 1},
+    });
+}
+
 // A voucher's lines priced in money, their totals written by UPDATE and read back as the server shows them.
 TEST_F(ServerTypes, VoucherTotalsThroughUpdateAndSelect)
 {
