@@ -188,7 +188,7 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
             return resultText(ctx, QStringLiteral("*"));
         if (number)
             return resultError(ctx, xt == SQLITE_INTEGER && scale == -1 ? errors::arithmeticOverflow(type)
-                                                                       : errors::numericOverflow(type));
+                                                                        : errors::numericOverflow(type));
         s = s.left(length);
     }
     resultText(ctx, s);
@@ -325,7 +325,9 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     if (isCharType(type))
         return toText(ctx, x, type, length, style,
-                      argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3]) : argc == 7 ? columnScale(ctx, v) : -1);
+                      argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3])
+                      : argc == 7               ? columnScale(ctx, v)
+                                                : -1);
     if (isIntegerType(type))
         return toInteger(ctx, x, type);
     if (isDecimalType(type))

@@ -252,7 +252,8 @@ bool itemMatches(const LikeItem& item, char32_t c)
 
 // The value's trailing blanks are ignored, the pattern's count: 'abc  ' LIKE 'abc', not 'abc' LIKE 'abc '.
 // With a Unicode operand (`blanksCount`) the value's count too.
-bool likeMatches(const std::vector<LikeItem>& items, const std::vector<char32_t>& value, bool blanksCount = false)
+bool likeMatches(const std::vector<LikeItem>& items, const std::vector<char32_t>& value,
+                 bool blanksCount = false)
 {
     size_t p = 0;
     size_t v = 0;
@@ -378,7 +379,8 @@ template <Final F> void guardedFinal(sqlite3_context* ctx)
 
 } // namespace
 
-bool registerFunctions(sqlite3* h, const ServerContext* context, std::shared_ptr<const SessionOptions> options)
+bool registerFunctions(sqlite3* h, const ServerContext* context,
+                       std::shared_ptr<const SessionOptions> options)
 {
     if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK)
         return false;

@@ -180,7 +180,8 @@ public:
                 c.kind = Token::String;
                 // LIKE with a Unicode operand counts trailing blanks: its pattern says so to like()
                 const bool pattern = !out.empty() && out.back().is("LIKE");
-                if (pattern || (next && (next->is("LIKE") || (next->is("NOT") && k + 2 < to && in[k + 2].is("LIKE")))))
+                if (pattern ||
+                    (next && (next->is("LIKE") || (next->is("NOT") && k + 2 < to && in[k + 2].is("LIKE")))))
                     unicodeLike_ = true;
                 if (pattern)
                     unicodePattern(c);

@@ -354,19 +354,22 @@ void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bo
     }
     if (l.isText() != r.isText() && addDays(ctx, (l.isText() ? l : r).string(), l.isText() ? r : l, 1))
         return;
-    arithmetic(ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; }, money);
+    arithmetic(
+        ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; }, money);
 }
 
 void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool money = false)
 {
     if (l.isText() && !r.isNull() && !r.isText() && addDays(ctx, l.string(), r, -1))
         return;
-    arithmetic(ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; }, money);
+    arithmetic(
+        ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; }, money);
 }
 
 void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool money = false)
 {
-    arithmetic(ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; }, money);
+    arithmetic(
+        ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; }, money);
 }
 
 // A NULL on either side gives NULL before the divisor is looked at: NULL / 0 is NULL on the server.
@@ -411,8 +414,11 @@ void decimalQuotient(sqlite3_context* ctx, const Value& l, const Value& r, int s
         const int shift = scale + b.scale - a.scale;
         __int128 numerator = a.units;
         __int128 denominator = b.units;
-        const bool fits = shift >= 0 ? shift <= kMaxScale && !__builtin_mul_overflow(numerator, powerOfTen(shift), &numerator)
-                                     : -shift <= kMaxScale && !__builtin_mul_overflow(denominator, powerOfTen(-shift), &denominator);
+        const bool fits =
+            shift >= 0
+                ? shift <= kMaxScale && !__builtin_mul_overflow(numerator, powerOfTen(shift), &numerator)
+                : -shift <= kMaxScale &&
+                      !__builtin_mul_overflow(denominator, powerOfTen(-shift), &denominator);
         if (fits)
             return sqlite3_result_double(ctx, doubleOf(Decimal{numerator / denominator, scale}));
     }
@@ -624,7 +630,6 @@ bool averagesAsInteger(const QString& declared)
             return true;
     return false;
 }
-
 
 void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
 {

@@ -52,7 +52,8 @@ std::optional<DecimalType> combined(const std::optional<DecimalType>& l, QChar s
         return kMoney;
     if (sign == u'+' || sign == u'-') {
         const int scale = std::max(l->scale, r->scale);
-        return bounded({std::max(l->precision - l->scale, r->precision - r->scale) + scale + 1, scale, false, false});
+        return bounded(
+            {std::max(l->precision - l->scale, r->precision - r->scale) + scale + 1, scale, false, false});
     }
     if (sign == u'*')
         return bounded({l->precision + r->precision + 1, l->scale + r->scale, false, false});
@@ -64,7 +65,8 @@ std::optional<DecimalType> combined(const std::optional<DecimalType>& l, QChar s
 // hexadecimal and exponent forms.
 std::optional<DecimalType> literalType(const QString& text)
 {
-    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive) || text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
+        text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         return std::nullopt;
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     const qsizetype whole = dot < 0 ? text.size() : dot;
@@ -87,8 +89,8 @@ std::optional<DecimalType> conversionType(const QString& typeText)
         return kMoney;
     if (base == QLatin1String("decimal") || base == QLatin1String("numeric") || base == QLatin1String("dec"))
         return DecimalType{precision > 0 ? precision : 18, std::max(scale, 0), false, false};
-    if (base == QLatin1String("int") || base == QLatin1String("smallint") || base == QLatin1String("tinyint") ||
-        base == QLatin1String("bigint"))
+    if (base == QLatin1String("int") || base == QLatin1String("smallint") ||
+        base == QLatin1String("tinyint") || base == QLatin1String("bigint"))
         return DecimalType{base == QLatin1String("bigint") ? 19 : 10, 0, true, false};
     return std::nullopt;
 }
@@ -157,7 +159,6 @@ Kind functionKind(const QString& upper, const Toks& call)
             return Kind::Int;
     return Kind::Unknown;
 }
-
 
 class DecimalTypeOf {
 public:
@@ -347,7 +348,11 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
     else if (type && !type->integer && sign.isOp("/"))
         rule = QString::number(type->scale);
     if (sign.isOp("/") || sign.isOp("%")) {
-        Operand out = checked(l, sign, r, ints, integers ? integer : numbers ? Kind::Number : Kind::Unknown, rule);
+        Operand out = checked(l, sign, r, ints,
+                              integers  ? integer
+                              : numbers ? Kind::Number
+                                        : Kind::Unknown,
+                              rule);
         out.type = type;
         return out;
     }
@@ -360,7 +365,11 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
         return out;
     }
     // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
-    Operand out = checked(l, sign, r, ints, integers ? integer : numbers ? Kind::Number : Kind::Unknown, rule);
+    Operand out = checked(l, sign, r, ints,
+                          integers  ? integer
+                          : numbers ? Kind::Number
+                                    : Kind::Unknown,
+                          rule);
     out.type = type;
     return out;
 }
@@ -368,8 +377,9 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
 // ISNULL(a, b) is of a's type: a replacement longer than a conversion to a text of some length is cut to it.
 void typedByFirst(const Toks& in, const Range& first, Operand* o)
 {
-    if (first.second <= first.first + 3 || !in[first.first].is("TSQL_CONVERT") || !in[first.first + 1].isOp("(") ||
-        matchParen(in, first.first + 1) + 1 != first.second || in[first.first + 2].kind != Token::String)
+    if (first.second <= first.first + 3 || !in[first.first].is("TSQL_CONVERT") ||
+        !in[first.first + 1].isOp("(") || matchParen(in, first.first + 1) + 1 != first.second ||
+        in[first.first + 2].kind != Token::String)
         return;
     const QString type = in[first.first + 2].text;
     int length = 0;
@@ -442,7 +452,8 @@ std::optional<ColumnValue> columnValue(const Toks& t, size_t from, size_t to)
     };
     if (name(from, to))
         return c;
-    if (to < from + 4 || t[from].kind != Token::Word || !t[from + 1].isOp("(") || matchParen(t, from + 1) != to - 1)
+    if (to < from + 4 || t[from].kind != Token::Word || !t[from + 1].isOp("(") ||
+        matchParen(t, from + 1) != to - 1)
         return std::nullopt;
     const auto args = splitCommas(t, from + 2, to - 1);
     if (args.empty() || !name(args[0].first, args[0].second))
@@ -597,8 +608,9 @@ private:
                         }
                         o->toks.push_back(op(","));
                         o->toks.push_back(raw(QStringLiteral("NULL")));
-                        for (const QString& a : {c->tables.isEmpty() ? tables_->candidates(c->qualifier) : c->tables,
-                                                 c->column, c->what}) {
+                        for (const QString& a :
+                             {c->tables.isEmpty() ? tables_->candidates(c->qualifier) : c->tables, c->column,
+                              c->what}) {
                             o->toks.push_back(op(","));
                             o->toks.push_back(str(a));
                         }
@@ -607,7 +619,7 @@ private:
             }
             const bool plain = start + 1 == k_; // no dotted name
             const bool typed = plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") ||
-                                                   t.is("CEILING") || t.is("FLOOR"));
+                                         t.is("CEILING") || t.is("FLOOR"));
             if (typed)
                 o->type = DecimalTypeOf(in_, start, close + 1).read();
             // ROUND keeps its argument's type: a result the type cannot hold is 8115

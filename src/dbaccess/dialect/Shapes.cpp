@@ -367,7 +367,8 @@ QString sentinelOfForm(const QString& literal, bool zeros, size_t i, const QStri
 
 // The stand-in of each literal, as its token reads (a text's without its quotes); empty when one is
 // already in the text or none fits.
-std::vector<QString> standIns(const QString& tsql, const std::vector<const Token*>& literals, bool integerForms)
+std::vector<QString> standIns(const QString& tsql, const std::vector<const Token*>& literals,
+                              bool integerForms)
 {
     std::vector<QString> out;
     out.reserve(literals.size());
@@ -439,7 +440,8 @@ bool cutHoles(const QString& sql, const std::vector<const Token*>& literals,
     for (size_t i = 0; i < literals.size(); ++i) {
         const bool number = literals[i]->kind == Token::Number;
         const QString written = number ? stands[i] : quoteLiteral(stands[i]);
-        const qsizetype at = onlyPlace(sql, written, number && (integerForms || isDecimal(literals[i]->text)));
+        const qsizetype at =
+            onlyPlace(sql, written, number && (integerForms || isDecimal(literals[i]->text)));
         if (at < 0)
             return false;
         found.emplace_back(at, i);
@@ -513,9 +515,9 @@ void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult&
     shape->literalCount = literals.size();
     if (!cutHoles(learnt[0].sql, literals, stands, integerForms, &shape->pieces, &shape->holes))
         return;
-    if (learnt[0].texts && (!sameSlots(*learnt[0].texts, *translated[0].texts) ||
-                            !findTextTokens(*learnt[0].texts, literals, stands, &shape->textTokens,
-                                            &shape->insideTexts)))
+    if (learnt[0].texts &&
+        (!sameSlots(*learnt[0].texts, *translated[0].texts) ||
+         !findTextTokens(*learnt[0].texts, literals, stands, &shape->textTokens, &shape->insideTexts)))
         return;
     shape->step = learnt[0];
     shape->shared = true;

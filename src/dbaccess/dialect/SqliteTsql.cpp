@@ -65,8 +65,8 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    if (!registerFunctions(h_, &context_, options_) || !registerTransactionFunctions(*this) || !installCatalog(*this) ||
-        !upgradeStoredForms(*this, context_.databaseName)) {
+    if (!registerFunctions(h_, &context_, options_) || !registerTransactionFunctions(*this) ||
+        !installCatalog(*this) || !upgradeStoredForms(*this, context_.databaseName)) {
         if (error)
             *error = error_;
         return false;
@@ -430,7 +430,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
             continue;
         const Token& first = texts.tokens[slot.token];
         if (!slot.comparedNumber.isEmpty()) {
-            // a text column beside a number is read as a number, or the statement fails on a value that is none
+            // a text column beside a number is read as a number, or the statement fails on a value that is
+            // none
             int length = 0;
             int places = -1;
             if (!functions::isCharType(functions::baseType(declared, &length, &places)))

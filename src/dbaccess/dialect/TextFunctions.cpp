@@ -149,9 +149,10 @@ void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v)
     const QString text = argText(v[0]);
     const qint64 size = text.size();
     const qint64 from = std::clamp<qint64>(start, 1, size + 1);
-    const qint64 end = std::clamp<qint64>(
-        start > std::numeric_limits<qint64>::max() - length ? std::numeric_limits<qint64>::max() : start + length,
-        from, size + 1);
+    const qint64 end = std::clamp<qint64>(start > std::numeric_limits<qint64>::max() - length
+                                              ? std::numeric_limits<qint64>::max()
+                                              : start + length,
+                                          from, size + 1);
     resultText(ctx, text.mid(qsizetype(from - 1), qsizetype(end - from)));
 }
 

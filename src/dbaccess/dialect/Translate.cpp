@@ -29,7 +29,8 @@ void setOption(Translator&, const Toks& in, Program& out)
         out.push_back(failStep(errors::variablesNotSupported()));
     } else if (in.size() >= 3 && in[1].is("DATEFIRST")) {
         // SET DATEFIRST n, n from 1 to 7; a sign or anything after it is no such number
-        const bool number = in.size() == 3 && in[2].kind == Token::Number && !in[2].text.contains(QLatin1Char('.'));
+        const bool number =
+            in.size() == 3 && in[2].kind == Token::Number && !in[2].text.contains(QLatin1Char('.'));
         const int first = number ? in[2].text.toInt() : 0;
         if (!number)
             out.push_back(failStep(errors::syntaxNear(in[2].text)));

@@ -8,7 +8,8 @@ protected:
     void SetUp() override
     {
         DialectTest::SetUp();
-        ok("CREATE TABLE A (id int, importe decimal(12,2), precio money, codigo varchar(10), nombre nvarchar(10))");
+        ok("CREATE TABLE A (id int, importe decimal(12,2), precio money, codigo varchar(10), nombre "
+           "nvarchar(10))");
         ok("INSERT INTO A VALUES (1, 0.10, 1.2346, '010', N'abc')");
         ok("INSERT INTO A VALUES (2, 1.50, 3.00, '10 ', N'x')");
         ok("INSERT INTO A VALUES (3, NULL, NULL, '9', NULL)");
@@ -29,7 +30,8 @@ protected:
                 EXPECT_EQ(r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();
                 continue;
             }
-            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
+            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " "
+                              << r.error.description.toStdString();
             ASSERT_TRUE(r.rows && r.rows->next()) << c.tsql;
             const QVariant v = r.rows->value(0);
             EXPECT_EQ(v.isNull(), c.answer.isNull()) << c.tsql << " gives " << v.toString().toStdString();
