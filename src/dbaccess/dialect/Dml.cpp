@@ -164,14 +164,17 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         return false;
     };
     // An UPDATE's SET list assigns with its `=`: no comparison there.
-    const size_t set = !t.empty() && t[0].is("UPDATE") ? findTop(t, 1, t.size(), "SET") : npos;
+    const bool numbers =
+        std::any_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Token::Number; });
+    const size_t set = numbers && !t.empty() && t[0].is("UPDATE") ? findTop(t, 1, t.size(), "SET") : npos;
     const size_t setEnd =
         set == npos ? npos
                     : std::min(findTop(t, set + 1, t.size(), "FROM"), findTop(t, set + 1, t.size(), "WHERE"));
     for (size_t k = 1; k < t.size(); ++k) {
         ColumnTexts::Slot where;
         const bool assigning = set != npos && k > set && k < setEnd;
-        if (!assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) && numberComparison(k))
+        if (numbers && !assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) &&
+            numberComparison(k))
             continue;
         if (t[k].is("BETWEEN") && dateAt(k + 1) && k + 3 < t.size() && t[k + 2].is("AND") && dateAt(k + 3) &&
             columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {

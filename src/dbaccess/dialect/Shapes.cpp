@@ -286,9 +286,10 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
         if (valueMatters(lex.tokens, k, procedureCall.value_or(false), ordering) || holdsMarker(piece))
             return std::nullopt;
         key += piece;
-        if (t.kind == Token::Number && !isDecimal(t.text) && !digits)
+        const bool decimal = t.kind == Token::Number && isDecimal(t.text);
+        if (t.kind == Token::Number && !decimal && !digits)
             digits = digitsDecideTypes(lex.tokens);
-        if (t.kind == Token::Number && (isDecimal(t.text) || digits.value_or(false))) {
+        if (decimal || (t.kind == Token::Number && *digits)) {
             key += QChar(4);
             key += formOf(t.text);
             key += QChar(4);
