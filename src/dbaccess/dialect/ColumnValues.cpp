@@ -405,9 +405,29 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
         }
         const ColumnForm& form = facts.form;
-        if (form.kind == ColumnForm::Free)
+        if (facts.declared.isEmpty())
             continue;
         const Token& first = texts.tokens[slot.token];
+        if (!slot.comparedNumber.isEmpty()) {
+            // a text column beside a number is read as a number, or the statement fails on a value that is
+            // none
+            int length = 0;
+            int places = -1;
+            if (!functions::isCharType(functions::baseType(facts.declared, &length, &places)))
+                continue;
+            std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
+                                       detail::op("(")};
+            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                           texts.tokens.begin() + qsizetype(slot.end));
+            wrapped[2].spaceBefore = false;
+            wrapped.push_back(detail::op(","));
+            wrapped.push_back(detail::str(slot.comparedNumber));
+            wrapped.push_back(detail::op(")"));
+            edits.push_back({slot.token, slot.end, std::move(wrapped)});
+            continue;
+        }
+        if (form.kind == ColumnForm::Free)
+            continue;
         const size_t length = slot.end - slot.token;
         const bool text = length == 1 && first.kind == Token::String;
         const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&

@@ -42,6 +42,12 @@ struct WrittenValue {
 // the server's error. A literal the column keeps as written comes back as it came.
 bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error);
 
+// The SET options of one connection that change what the layer's functions answer, kept in one place: the
+// statements that set them write here and the functions read here.
+struct SessionOptions {
+    int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
+};
+
 // Runs translated programs on one connection; the natives of the steps work through it.
 class Engine {
 public:
@@ -59,6 +65,7 @@ public:
     // For natives ---------------------------------------------------------------------------
     sqlite3* handle() const { return h_; }
     const ServerContext& context() const { return context_; }
+    SessionOptions& options() { return *options_; }
     // Runs SQLite text (one or more statements); on failure records the mapped error.
     bool exec(const QString& sql);
     bool exec(const QByteArray& utf8);
@@ -175,6 +182,7 @@ private:
 
     QSqlDatabase db_;
     ServerContext context_;
+    std::shared_ptr<SessionOptions> options_ = std::make_shared<SessionOptions>();
     sqlite3* h_ = nullptr;
     bool throughDriver_ = false;
     QHash<QString, std::shared_ptr<const Program>> cache_;
@@ -328,7 +336,9 @@ bool upgradeStoredForms(Engine& e, const QString& database);
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
 // Functions and collation (Functions.cpp) -----------------------------------------------------
-bool registerFunctions(sqlite3* h, const ServerContext* context);
+// The functions read the connection's SET options from `options` (the defaults when none is given).
+bool registerFunctions(sqlite3* h, const ServerContext* context,
+                       std::shared_ptr<const SessionOptions> options = nullptr);
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
 // A text written into, compared with or defaulted in a date column of the declared type, as the column

@@ -238,6 +238,27 @@ SqlError invalidEscape(const QString& escape)
                      .arg(escape));
 }
 
+SqlError invalidLength(const QString& function)
+{
+    return error(native::InvalidLength,
+                 QStringLiteral("Invalid length parameter passed to the %1 function.").arg(function));
+}
+
+SqlError argumentCount(const QString& function, int least, int most)
+{
+    return error(
+        native::ArgumentCount,
+        QStringLiteral("The %1 function requires %2 to %3 arguments.").arg(function).arg(least).arg(most));
+}
+
+SqlError invalidDateFirst(const QString& value)
+{
+    return error(
+        native::NotOnEmbeddedEngine,
+        QStringLiteral("The value %1 is out of range for the DATEFIRST option; it must be from 1 to 7.")
+            .arg(value));
+}
+
 SqlError columnSetTwice(const QString& column)
 {
     return error(

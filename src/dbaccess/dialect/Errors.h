@@ -19,6 +19,8 @@ constexpr int ValueConversion = 245;
 constexpr int MoneyConversion = 235;
 constexpr int ImplicitConversion = 257;
 constexpr int ColumnSetTwice = 264;
+constexpr int ArgumentCount = 189;
+constexpr int InvalidLength = 536;
 constexpr int InvalidEscape = 506;
 constexpr int MessageNotFound = 18054;
 constexpr int NullNotAllowed = 515;
@@ -108,6 +110,9 @@ SqlError moneyNotConverted();                                          // 235
 SqlError dateNotImplicit(const QString& type);
 SqlError numericOverflow(const QString& type); // 8115: "numeric", "money"
 SqlError invalidEscape(const QString& escape);
+SqlError invalidLength(const QString& function);                      // 536: "substring"
+SqlError argumentCount(const QString& function, int least, int most); // 189
+SqlError invalidDateFirst(const QString& value);                      // SET DATEFIRST outside 1..7
 SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
