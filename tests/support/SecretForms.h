@@ -3,6 +3,7 @@
 // T-SQL forms that carry a password or a secret, each with a secret of its own that no other text holds,
 // for the masking tests of the T-SQL layer and of the update run's log and error files.
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <vector>
@@ -213,11 +214,16 @@ inline const std::vector<SecretForm>& secretForms()
     return forms;
 }
 
-// Whatever survives of a secret of the forms: they all begin "Zq", or are the two number forms.
+// Whatever survives of a secret of the forms: they all begin "Zq", or are the two number forms. The
+// folders the tests write in are named "<program>-" and six random letters and digits, which can hold "zq"
+// or "3141" by chance: those names are left out of the search.
 inline bool holdsASecret(const QString& text)
 {
-    return text.contains(QLatin1String("zq"), Qt::CaseInsensitive) || text.contains(QLatin1String("3141")) ||
-           text.contains(QLatin1String("0x0200"), Qt::CaseInsensitive);
+    static const QRegularExpression temporaryFolder(QStringLiteral("(?<=/)[^/\\s]+-[A-Za-z0-9]{6}(?=/|$|\\s)"));
+    QString rest = text;
+    rest.remove(temporaryFolder);
+    return rest.contains(QLatin1String("zq"), Qt::CaseInsensitive) || rest.contains(QLatin1String("3141")) ||
+           rest.contains(QLatin1String("0x0200"), Qt::CaseInsensitive);
 }
 
 } // namespace testsupport
