@@ -263,7 +263,7 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
                 const double days = (minus ? -1 : 1) * literal->text.toDouble(&number);
                 if (literal->kind == Token::Number ? number && numberAsDate(days, c.type, &stored)
                                                    : literal->kind == Token::String &&
-                                                         storedDate(literal->text, c.type, &stored))
+                                                         storedDate(literal->text, c.type, e.session().dateOrder, &stored))
                     clause = constraint + QLatin1String("DEFAULT (") + quoteLiteral(stored) + QLatin1Char(')');
             }
         }

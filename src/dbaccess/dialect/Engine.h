@@ -67,6 +67,11 @@ public:
     bool endAdoTransaction(bool commit);
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
     void setXactAbort(bool on) { xactAbort_ = on; }
+    // SET LANGUAGE, SET DATEFORMAT and SET DATEFIRST of this connection: every date reader reads them here.
+    const SessionOptions& session() const { return session_; }
+    SessionOptions& session() { return session_; }
+    // The identity column of a table (empty when it has none or there is no such table), as the schema is now.
+    QString identityColumn(const QString& table);
     // @@ERROR: the native number of the last statement's error, 0 after a statement that succeeded.
     int lastStatementError() const { return lastStatementError_; }
     // The data folder file of a database of this "server", matched without regard to case;
@@ -98,11 +103,16 @@ private:
     struct ColumnFacts {
         QString declared;
         bool date = false;
+        bool binary = false;
         int scale = -1;
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
     bool schemaMoved();
+    // SQL Server's identity rules for an INSERT into a table whose identity column is `identity`: a value
+    // for it only under SET IDENTITY_INSERT ON (544), and then only in a column list (8101, 545); a
+    // statement naming no columns writes the others. `sql` is the statement, given a column list when needed.
+    bool identityRules(const InsertTarget& target, const QString& identity, QString* sql);
     // Drops the catalogue views made for a step once no statement reads them any more.
     void dropCatalogViewsWhenIdle();
     bool attach(const QStringList& names);
@@ -161,6 +171,7 @@ private:
     quint64 frameTop_ = 0; // the frame's innermost level (0: no frame)
     quint64 adoLevel_ = 0; // the level ADO's BeginTrans began (0: none)
     bool xactAbort_ = false;
+    SessionOptions session_;
     int lastStatementError_ = 0;
     // The errors of the batch's statements that ended only their statement, in order.
     std::vector<SqlError> statementErrors_;
@@ -170,6 +181,7 @@ private:
     // The column facts typedValues reads, as asked (names as written), until the schema changes.
     QHash<std::pair<QString, QString>, ColumnFacts> columnFacts_;
     QHash<QString, QStringList> columnOrders_;
+    QHash<QString, QString> identities_; // by lower-case table name
     // A statement on both schemas, kept prepared: SQLite prepares it again whenever either schema changed, a
     // rollback that took a change back included, so its count of those tells that the facts are stale.
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
@@ -277,13 +289,16 @@ bool upgradeStoredForms(Engine& e, const QString& database);
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
 // Functions and collation (Functions.cpp) -----------------------------------------------------
-bool registerFunctions(sqlite3* h, const ServerContext* context);
+// The functions read the session's options through `session`, which must outlive the handle's use.
+bool registerFunctions(sqlite3* h, const ServerContext* context, const SessionOptions* session);
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
+// Whether a declared column type holds bytes (binary, varbinary, image).
+bool isBinaryType(const QString& declared);
 // A text written into, compared with or defaulted in a date column of the declared type, as the column
-// stores it (the engine's ISO text, read as the server reads the text under a day-first date format; ''
+// stores it (the engine's ISO text, read as the server reads the text under the session's date order; ''
 // is 1900-01-01). False when it is no date.
-bool storedDate(const QString& text, const QString& declared, QString* stored);
+bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored);
 // A number of days since 1900-01-01 as a date column of the declared type stores it; false when it falls
 // outside the type's range.
 bool numberAsDate(double days, const QString& declared, QString* stored);
@@ -292,7 +307,7 @@ bool numberAsDate(double days, const QString& declared, QString* stored);
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored);
 // CAST and CONVERT of a text to a date type: read as the column reads it (with a style, in the style's
 // order) and rounded as the column stores it; false when it names no date in the type's range.
-bool convertedDate(const QString& text, const QString& type, int style, QString* stored);
+bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored);
 // "datetime", "smalldatetime", "date" or "datetime2" of a declared date type.
 QString dateTypeName(const QString& declared);
 // Whether a text has the shape of a date (digits with date separators, or yyyymmdd), so that it may be

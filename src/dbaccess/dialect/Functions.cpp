@@ -40,6 +40,13 @@ const ServerContext& contextOf(sqlite3_context* ctx)
     return static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->context;
 }
 
+const SessionOptions& sessionOf(sqlite3_context* ctx)
+{
+    static const SessionOptions login;
+    const SessionOptions* s = static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->session;
+    return s ? *s : login;
+}
+
 QString trimRight(const QString& s)
 {
     int n = int(s.size());
@@ -330,13 +337,14 @@ template <Final F> void guardedFinal(sqlite3_context* ctx)
 
 } // namespace
 
-bool registerFunctions(sqlite3* h, const ServerContext* context)
+bool registerFunctions(sqlite3* h, const ServerContext* context, const SessionOptions* session)
 {
     if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK)
         return false;
     auto data = std::make_shared<FunctionData>();
     if (context)
         data->context = *context;
+    data->session = session;
     struct Def {
         const char* name;
         int args;
@@ -384,6 +392,10 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"SYSTEM_USER", 0, guarded<fnSystemUser>, false},
         {"SUSER_SNAME", 0, guarded<fnSystemUser>, false},
         {"USER_NAME", 0, guarded<fnUserName>, false},
+        {"tsql_language", 0, guarded<fnLanguage>, false},
+        {"tsql_datefirst", 0, guarded<fnDateFirst>, false},
+        {"tsql_identity", 0, guarded<fnIdentity>, false},
+        {"SCOPE_IDENTITY", 0, guarded<fnIdentity>, false},
         {"DB_NAME", 0, guarded<fnDbName>, false},
         {"DB_NAME", 1, guarded<fnDbName>, false},
         {"HOST_NAME", 0, guarded<fnHostName>, false},

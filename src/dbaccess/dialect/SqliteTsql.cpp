@@ -65,7 +65,7 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    if (!registerFunctions(h_, &context_) || !registerTransactionFunctions(*this) || !installCatalog(*this) ||
+    if (!registerFunctions(h_, &context_, &session_) || !registerTransactionFunctions(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName)) {
         if (error)
             *error = error_;
@@ -296,6 +296,16 @@ bool Engine::runSql(const Step& step)
     QString typed;
     if (step.texts && !typedValues(*step.texts, &typed))
         return false;
+    QString identity;
+    if (step.insert) {
+        identity = identityColumn(step.insert->table);
+        if (!identity.isEmpty() || !session_.identityInsert.isEmpty()) {
+            if (typed.isEmpty())
+                typed = step.sql;
+            if (!identityRules(*step.insert, identity, &typed))
+                return false;
+        }
+    }
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
         query->setForwardOnly(true);
@@ -321,6 +331,61 @@ bool Engine::runSql(const Step& step)
         return false;
     if (step.missingNative < 0)
         recordsAffected_ = changes();
+    if (step.insert)
+        session_.lastIdentity = !identity.isEmpty() && changes() > 0
+                                    ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
+                                    : QVariant();
+    return true;
+}
+
+QString Engine::identityColumn(const QString& table)
+{
+    schemaMoved();
+    const QString key = table.toLower();
+    const auto known = identities_.constFind(key);
+    if (known != identities_.constEnd())
+        return known.value();
+    // A table made through the layer keeps its identity as its row number: the one INTEGER PRIMARY KEY
+    // AUTOINCREMENT column.
+    const SqlError keep = error_;
+    QString column;
+    std::vector<QVariantList> rows;
+    if (query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+              {table}, &rows) &&
+        !rows.empty() && rows.front().front().toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
+        query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0"), {table}, &rows) &&
+        rows.size() == 1)
+        column = rows.front().front().toString();
+    error_ = keep;
+    identities_.insert(key, column);
+    return column;
+}
+
+bool Engine::identityRules(const InsertTarget& target, const QString& identity, QString* sql)
+{
+    const bool on = !identity.isEmpty() && detail::sameName(session_.identityInsert, target.table);
+    if (!target.columns.isEmpty()) {
+        const bool named = !identity.isEmpty() && std::any_of(target.columns.begin(), target.columns.end(),
+                                                               [&](const QString& c) { return detail::sameName(c, identity); });
+        if (named && !on)
+            return fail(errors::identityInsertOff(target.table));
+        if (!named && on)
+            return fail(errors::identityValueMissing(target.table));
+        return true;
+    }
+    if (identity.isEmpty())
+        return true;
+    if (on)
+        return fail(errors::identityNeedsColumnList(target.table));
+    if (target.listAt < 0)
+        return true;
+    QStringList columns;
+    for (const QString& c : tableColumns(*this, target.table))
+        if (!detail::sameName(c, identity))
+            columns << quoteIdent(c);
+    if (columns.isEmpty())
+        return true;
+    sql->insert(target.listAt, QLatin1String(" (") + columns.join(QLatin1String(", ")) + QLatin1Char(')'));
     return true;
 }
 
@@ -361,6 +426,7 @@ bool Engine::schemaMoved()
     if (moved) {
         columnFacts_.clear();
         columnOrders_.clear();
+        identities_.clear();
     }
     return moved;
 }
@@ -381,6 +447,7 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);
         facts.date = isDateType(facts.declared);
+        facts.binary = isBinaryType(facts.declared);
         facts.scale = declaredScale(facts.declared);
     }
     // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
@@ -417,7 +484,10 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
                 if (known != columnOrders_.constEnd()) {
                     column = known.value().value(slot.position);
                 } else {
-                    const QStringList order = tableColumns(*this, texts.table);
+                    // A statement naming no columns writes all but the identity.
+                    QStringList order = tableColumns(*this, texts.table);
+                    const QString identity = identityColumn(texts.table);
+                    order.removeIf([&](const QString& c) { return detail::sameName(c, identity); });
                     if (!order.isEmpty()) // an empty list may be a failed read
                         columnOrders_.insert(texts.table, order);
                     column = order.value(slot.position);
@@ -430,13 +500,19 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
             continue;
         const Token& first = texts.tokens[slot.token];
         const size_t length = slot.end - slot.token;
+        if (facts.binary && length == 1 && first.kind == Token::Number &&
+            first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+            // A binary column takes a binary literal as its bytes, however short.
+            edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
+            continue;
+        }
         const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
                                   texts.tokens[slot.token + 1].kind == Token::Number;
         if (facts.date) {
             Token value = first;
             value.kind = Token::String;
             if (length == 1 && first.kind == Token::String) {
-                if (!storedDate(first.text, declared, &value.text))
+                if (!storedDate(first.text, declared, session_.dateOrder, &value.text))
                     return fail(errors::dateTextNotStored(first.text, declared));
             } else if (!slot.compared && ((length == 1 && first.kind == Token::Number) || signedNumber)) {
                 // A number is the days since 1900-01-01.
@@ -590,24 +666,30 @@ bool Engine::run(const Program& program)
 
 std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
 {
-    auto it = cache_.constFind(tsql);
+    // The translator reads some date texts itself: a text met under another date order is another entry.
+    const DateOrder order = session_.dateOrder;
+    const QString tag = order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)));
+    const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
+    auto it = cache_.constFind(cacheKey);
     if (it != cache_.constEnd())
         return it.value();
     // A text not seen before: one of a known shape takes that shape's translation with its own literals.
     // Such texts seldom come twice (they carry new values), so they stay out of the text cache.
     const LexResult lex = tokenize(tsql);
-    const std::optional<QString> key = ShapeCache::keyOf(tsql, lex);
+    std::optional<QString> key = ShapeCache::keyOf(tsql, lex);
+    if (key && !tag.isEmpty())
+        key->prepend(tag);
     if (key)
         if (auto shared = shapes_.instantiate(*key, lex))
             return shared;
-    Program translated = translate(lex, tsql, context_.databaseName);
+    Program translated = translate(lex, tsql, context_.databaseName, order);
     inlineCatalogViews(translated, lex);
     auto program = std::make_shared<const Program>(std::move(translated));
     if (key && !shapes_.knows(*key))
-        shapes_.learn(*key, tsql, lex, *program, context_.databaseName);
+        shapes_.learn(*key, tsql, lex, *program, context_.databaseName, order);
     if (cache_.size() >= kCacheLimit)
         cache_.clear();
-    cache_.insert(tsql, program);
+    cache_.insert(cacheKey, program);
     return program;
 }
 
