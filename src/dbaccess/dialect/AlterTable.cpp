@@ -120,9 +120,9 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
         ++k;
         const QString cname = k < t.size() ? t[k].text : QString();
         out.push_back(nativeStep([table, cname](Engine& e) {
-            QString type;
-            if (objectExists(e, cname, &type) && type == QLatin1String("index"))
-                return e.exec(QLatin1String("DROP INDEX ") + quoteIdent(cname));
+            const QString index = findIndex(e, realTableName(e, table), cname);
+            if (!index.isEmpty())
+                return e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index));
             QString sql;
             if (!storedTableSql(e, table, &sql))
                 return false;

@@ -309,6 +309,9 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         }
         defs << def;
     }
+    // An index holding the name in SQLite's namespace moves to its table-scoped name first.
+    if (!temp && ctx.attach.isEmpty())
+        out.push_back(nativeStep([table](Engine& e) { return makeWayForObject(e, table); }));
     out.push_back(sqlStep(QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql +
                               QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'),
                           ctx.attach));
@@ -328,7 +331,9 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
 void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
 {
     // CREATE [UNIQUE] INDEX name ON table (cols) [INCLUDE (...)] [WITH ...] [WHERE ...]
-    QString sql;
+    const size_t nameAt = t.size() > 1 && t[1].is("UNIQUE") ? 3 : 2;
+    QString before;
+    QString after;
     for (size_t k = 0; k < t.size(); ++k) {
         if ((t[k].is("INCLUDE") || t[k].is("WITH")) && k + 1 < t.size() && t[k + 1].isOp("(")) {
             const size_t close = matchParen(t, k + 1);
@@ -341,11 +346,39 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
             k += 3;
             continue;
         }
+        if (k == nameAt)
+            continue;
+        QString& part = k < nameAt ? before : after;
         if (k > 0 && t[k].spaceBefore)
-            sql += QLatin1Char(' ');
-        sql += tokenSql(t[k]);
+            part += QLatin1Char(' ');
+        part += tokenSql(t[k]);
     }
-    out.push_back(sqlStep(sql, ctx.attach));
+    size_t on = nameAt + 1;
+    QString tableSql;
+    const QString table = on < t.size() && t[on].is("ON") ? readObject(t, ++on, &tableSql) : QString();
+    if (nameAt >= t.size() || !t[nameAt].isName() || table.isEmpty()) {
+        out.push_back(sqlStep(before + after, ctx.attach));
+        return;
+    }
+    const QString name = t[nameAt].text;
+    // A database of another file keeps SQLite's own rules (its table is not in this catalogue).
+    if (!ctx.attach.isEmpty() || t[on - 1].kind == Token::TempName) {
+        out.push_back(sqlStep(before + QLatin1Char(' ') + tokenSql(t[nameAt]) + after, ctx.attach));
+        return;
+    }
+    Step step = nativeStep([name, table, before, after](Engine& e) {
+        const QString real = realTableName(e, table);
+        if (!findIndex(e, real, name).isEmpty())
+            return e.fail(errors::indexExists(name, real));
+        QVariant taken;
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"), {name},
+                     &taken))
+            return false;
+        const QString stored = taken.isValid() ? storedIndexName(real, name) : name;
+        return e.exec(before + QLatin1Char(' ') + quoteIdent(stored) + after);
+    });
+    step.sql = before + QLatin1Char(' ') + tokenSql(t[nameAt]) + after; // the statement as it is mostly run
+    out.push_back(std::move(step));
 }
 
 } // namespace dialect::detail

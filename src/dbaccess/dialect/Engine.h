@@ -227,8 +227,19 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
                   const QString& definition, const QString& reason, bool replace);
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord);
 bool moduleExists(Engine& e, const QString& name, QString* xtype);
-// Whether any object (table, view, trigger, index or recorded module) has this name.
+// Whether any object (table, view, trigger or recorded module) has this name. Indexes are no objects: their
+// names belong to their tables.
 bool objectExists(Engine& e, const QString& name, QString* type);
+// Index names are scoped to their table, as on SQL Server; SQLite's are not, and share one namespace with
+// tables, views and triggers. An index keeps its own name while no other object holds it, and otherwise is
+// stored as "<table>.<name>"; the catalogue views show the name it was given.
+QString storedIndexName(const QString& table, const QString& name);
+// The stored name of the index `name` of `table` (any table when `table` is empty and one index has the
+// name); empty when there is none.
+QString findIndex(Engine& e, const QString& table, const QString& name);
+// Moves an index that holds `name` in SQLite's namespace to its table-scoped name, so that a table, view or
+// trigger of that name can be made.
+bool makeWayForObject(Engine& e, const QString& name);
 // Saves and drops the triggers of a table (all when `names` is empty); restore re-creates them.
 struct SavedTrigger {
     QString name;

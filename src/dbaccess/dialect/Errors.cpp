@@ -503,6 +503,13 @@ SqlError identityInsertElsewhere(const QString& onTable, const QString& table)
                            .arg(onTable, table));
 }
 
+SqlError indexExists(const QString& index, const QString& table)
+{
+    return error(1913, QStringLiteral("The operation failed because an index or statistics with name '%1' already "
+                                      "exists on table '%2'.")
+                           .arg(index, table));
+}
+
 SqlError unknownLanguage(const QString& name)
 {
     return error(2732, QStringLiteral("SET LANGUAGE failed because '%1' is not an official language name or a "

@@ -164,6 +164,7 @@ SqlError identityValueMissing(const QString& table);      // 545
 SqlError identityNeedsColumnList(const QString& table);   // 8101
 SqlError noIdentityColumn(const QString& table);          // 8106
 SqlError identityInsertElsewhere(const QString& onTable, const QString& table); // 8107
+SqlError indexExists(const QString& index, const QString& table); // 1913
 SqlError unknownLanguage(const QString& name);            // 2732
 SqlError invalidDateOrder(const QString& name);           // 2741
 SqlError invalidDateFirst(const QString& value);          // 2740

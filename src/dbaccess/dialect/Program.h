@@ -61,7 +61,7 @@ struct Step {
         NoOp,   // accepted and ignored (SET options, ALTER DATABASE ...)
     };
     Kind kind = NoOp;
-    QString sql;
+    QString sql;           // Native: what it mostly runs, for tools (may be empty)
     QByteArray utf8;       // `sql` encoded once, for running it
     bool rows = false;     // returns a result set
     int missingNative = 0; // native number for "no such object" instead of 208 (DROP: 3701)

@@ -821,7 +821,7 @@ QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)
         return QString();
     }
     for (const Step& s : p)
-        if (s.kind == Step::Sql || s.kind == Step::If)
+        if (s.kind == Step::Sql || s.kind == Step::If || (s.kind == Step::Native && !s.sql.isEmpty()))
             return s.sql;
     return QString();
 }
