@@ -215,6 +215,11 @@ bool withCatalogViews(Step& s)
     s.sql.prepend(with);
     if (s.kind == Step::Sql)
         s.utf8 = s.sql.toUtf8();
+    if (s.insert && s.insert->listAt >= 0) {
+        auto target = std::make_shared<InsertTarget>(*s.insert);
+        target->listAt += with.size();
+        s.insert = std::move(target);
+    }
     if (s.texts) {
         // A statement written again with its values in their stored forms keeps the views in front.
         auto texts = std::make_shared<ColumnTexts>(*s.texts);
