@@ -92,7 +92,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     const QStringList batches = splitConsoleBatches(text);
     db_.EjecutaConsultaSQL(QStringLiteral("SET NOCOUNT ON"));
     const std::optional<QString> sessionDates =
-        mayChangeSessionDates(text) ? sessionDatesNow(db_.gCnn) : std::nullopt;
+        mayChangeSessionDates(text) ? sessionDatesNow(db_) : std::nullopt;
 
     ado::Errors& errors = db_.gCnn.Errors();
     QStringList failures;
@@ -127,7 +127,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         services_.pump.keepResponsive();
     }
     if (sessionDates)
-        db_.gCnn.Execute(*sessionDates);
+        db_.link().execute(db_.gCnn, *sessionDates, nullptr, nullptr);
     // A batch that failed or was refused must not end under the success text: what did not run, whole, is
     // what the operator reads.
     if (failures.isEmpty() && refused.isEmpty()) {

@@ -402,10 +402,11 @@ bool mayChangeSessionDates(const QString& text)
            text.contains(QLatin1String("DATEFIRST"), Qt::CaseInsensitive);
 }
 
-std::optional<QString> sessionDatesNow(ado::Connection& connection)
+std::optional<QString> sessionDatesNow(dbaccess::DB_Dll& db)
 {
     ado::Recordset rs;
-    if (!connection.Execute(QStringLiteral("SELECT @@LANGUAGE, @@DATEFIRST"), nullptr, &rs) || rs.Eof())
+    if (!db.link().execute(db.gCnn, QStringLiteral("SELECT @@LANGUAGE, @@DATEFIRST"), nullptr, &rs) ||
+        rs.State() != ado::adStateOpen || rs.Eof())
         return std::nullopt;
     const QString language = rs.value(0).toString();
     const int dateFirst = rs.value(1).toInt();
@@ -444,15 +445,15 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
     }
     // A script's SET LANGUAGE or SET DATEFORMAT lasts until it ends: on SQL Server it would outlive it on the
     // connection, and the program's own date texts after it are written day first.
-    const bool mayChange =
-        std::any_of(lines.begin(), lines.end(), [](const QString& line) { return mayChangeSessionDates(line); });
-    const std::optional<QString> loginDates = mayChange ? sessionDatesNow(db_.gCnn) : std::nullopt;
+    const bool mayChange = std::any_of(lines.begin(), lines.end(),
+                                       [](const QString& line) { return mayChangeSessionDates(line); });
+    const std::optional<QString> loginDates = mayChange ? sessionDatesNow(db_) : std::nullopt;
     if (PorLinea)
         runByLine(run, lines, PermiteDrop);
     else
         runBatches(run, lines, Filtro, PermiteDrop);
     if (loginDates)
-        db_.gCnn.Execute(*loginDates);
+        db_.link().execute(db_.gCnn, *loginDates, nullptr, nullptr);
     finish(run);
 }
 

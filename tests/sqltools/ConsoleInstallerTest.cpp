@@ -26,7 +26,8 @@ TEST_F(ConsoleInstaller, EveryRowIsAsSqlServerLeavesItAndTheDateOrderEndsWithThe
     ts.op.expectMessage("Consulta Ejecutada", platform::OK);
     console.Ejecutar(QString(), path, /*permiteDrop=*/true, {});
     for (const sqltools::ConsoleRow& row : console.rows())
-        EXPECT_TRUE(row.exec.isEmpty() || row.outcome == QStringLiteral("Ejecutado...")) << row.outcome.toStdString();
+        EXPECT_TRUE(row.exec.isEmpty() || row.outcome == QStringLiteral("Ejecutado..."))
+            << row.outcome.toStdString();
     testsupport::expectInstalledRows([this](const QString& sql) { return query(sql); });
     EXPECT_EQ(query("SELECT CONVERT(varchar(10), CAST('02/03/2000' AS datetime), 120)"),
               (QStringList{"2000-03-02"}));

@@ -30,19 +30,22 @@ inline QByteArray installerScript()
 // `rows` runs a query and gives its first column, one text a row.
 inline void expectInstalledRows(const std::function<QStringList(const QString&)>& rows)
 {
-    EXPECT_EQ(rows("SELECT CAST(ClienteID AS varchar) + '|' + Nombre + '|' + ISNULL(Region, '-') FROM Clientes "
-                   "ORDER BY ClienteID"),
-              (QStringList{"1|Ana|Norte", "2|Luis|Sur", "7|Eva|-"}));
-    EXPECT_EQ(rows("SELECT CAST(RegionID AS varchar) + '|' + RTRIM(Descripcion) FROM Region ORDER BY RegionID"),
-              (QStringList{"1|Norte", "2|Sur"}));
+    EXPECT_EQ(
+        rows("SELECT CAST(ClienteID AS varchar) + '|' + Nombre + '|' + ISNULL(Region, '-') FROM Clientes "
+             "ORDER BY ClienteID"),
+        (QStringList{"1|Ana|Norte", "2|Luis|Sur", "7|Eva|-"}));
+    EXPECT_EQ(
+        rows("SELECT CAST(RegionID AS varchar) + '|' + RTRIM(Descripcion) FROM Region ORDER BY RegionID"),
+        (QStringList{"1|Norte", "2|Sur"}));
     EXPECT_EQ(rows("SELECT CAST(PedidoID AS varchar) + '|' + CAST(ClienteID AS varchar) + '|' + "
                    "CONVERT(varchar(19), Fecha, 120) + '|' + CAST(CAST(Flete * 100 AS int) AS varchar) "
                    "FROM Pedidos ORDER BY PedidoID"),
               (QStringList{"10248|1|1996-07-16 00:00:00|3238", "10249|2|1994-05-01 00:00:00|800000",
                            "10250|7|1999-12-31 23:59:00|0"}));
-    EXPECT_EQ(rows("SELECT CAST(Id AS varchar) + '|' + Codigo + '|' + ISNULL(CAST(DATALENGTH(Logo) AS varchar), "
-                   "'-') FROM Logos ORDER BY Id"),
-              (QStringList{"1|A|1500", "2|B|-"}));
+    EXPECT_EQ(
+        rows("SELECT CAST(Id AS varchar) + '|' + Codigo + '|' + ISNULL(CAST(DATALENGTH(Logo) AS varchar), "
+             "'-') FROM Logos ORDER BY Id"),
+        (QStringList{"1|A|1500", "2|B|-"}));
     // The image byte for byte, as the script wrote it.
     static const QRegularExpression logo(QStringLiteral("0x[0-9A-F]{100,}"));
     const QString hex = logo.match(QString::fromLatin1(installerScript())).captured(0);

@@ -1,5 +1,5 @@
-#include "runtime/DbFixture.h"
 #include "support/InstallerScript.h"
+#include "runtime/DbFixture.h"
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Forms.h"
@@ -16,8 +16,9 @@ protected:
     void SetUp() override
     {
         DbRuntimeTest::SetUp();
-        exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
-                            "'05/11/2025')"));
+        exec(QStringLiteral(
+            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
+            "'05/11/2025')"));
         session.gParametroAdicional = QStringLiteral("Automatica");
         ts.op.setStrict(false);
     }
@@ -44,10 +45,11 @@ TEST_F(InstallerScriptStep, EveryRowIsAsSqlServerLeavesItAndTheDateOrderEndsWith
     file.close();
     const QString end = QStringLiteral("10/10/2026");
     Catalogue c = update::stepsFrom2024();
-    c.steps = {step("05/11/2025", "07/11/2025",
-                    {scriptDrops("pedidos.sql"),
-                     sql("INSERT INTO Pedidos (ClienteID, Fecha) VALUES (2, '02/03/2000')")}),
-               step("07/11/2025", end, {sql("INSERT INTO Pedidos (ClienteID, Fecha) VALUES (1, '04/05/2001')")})};
+    c.steps = {
+        step("05/11/2025", "07/11/2025",
+             {scriptDrops("pedidos.sql"),
+              sql("INSERT INTO Pedidos (ClienteID, Fecha) VALUES (2, '02/03/2000')")}),
+        step("07/11/2025", end, {sql("INSERT INTO Pedidos (ClienteID, Fecha) VALUES (1, '04/05/2001')")})};
     update::UpdateDriver driver(session);
     driver.driverSteps = &c;
     driver.VerificaCampos();

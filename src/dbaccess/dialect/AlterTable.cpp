@@ -261,9 +261,10 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
                 QString stored;
                 bool number = false;
                 const double days = (minus ? -1 : 1) * literal->text.toDouble(&number);
-                if (literal->kind == Token::Number ? number && numberAsDate(days, c.type, &stored)
-                                                   : literal->kind == Token::String &&
-                                                         storedDate(literal->text, c.type, e.session().dateOrder, &stored))
+                if (literal->kind == Token::Number
+                        ? number && numberAsDate(days, c.type, &stored)
+                        : literal->kind == Token::String &&
+                              storedDate(literal->text, c.type, e.session().dateOrder, &stored))
                     clause = constraint + QLatin1String("DEFAULT (") + quoteLiteral(stored) + QLatin1Char(')');
             }
         }

@@ -231,8 +231,9 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
 {
     const int xt = sqlite3_value_type(x);
     if (type == QLatin1String("time")) {
-        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT ? dayNumber(sqlite3_value_double(x))
-                                                                         : parseDate(argText(x), style, sessionOf(ctx).dateOrder);
+        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT
+                                 ? dayNumber(sqlite3_value_double(x))
+                                 : parseDate(argText(x), style, sessionOf(ctx).dateOrder);
         if (!dt.isValid())
             return resultError(ctx, errors::dateConversion());
         return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));

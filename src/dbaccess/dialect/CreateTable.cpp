@@ -277,7 +277,8 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         if (columns[i] || items[i].first >= items[i].second)
             continue;
         const std::optional<TableKey> key = tableKey(t, items[i]);
-        if (key && identity >= 0 && key->columns.size() == 1 && sameName(key->columns.front(), columns[identity]->name))
+        if (key && identity >= 0 && key->columns.size() == 1 &&
+            sameName(key->columns.front(), columns[identity]->name))
             identityKeyItem = i;
     }
     QStringList defs;
@@ -318,13 +319,15 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
     const qint64 seed = identity >= 0 ? identitySeed(t, items[identity]) : 1;
     if (seed != 1) {
         // AUTOINCREMENT gives one more than the sequence's value; a table that was there keeps its own.
-        const QString schema = temp                             ? QStringLiteral("temp.")
-                               : nameSql.contains(QLatin1Char('.')) ? nameSql.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.')
-                                                                    : QString();
-        out.push_back(sqlStep(QStringLiteral("INSERT INTO %1sqlite_sequence (name, seq) SELECT %2, %3 WHERE NOT "
-                                             "EXISTS (SELECT 1 FROM %1sqlite_sequence WHERE name = %2)")
-                                  .arg(schema, quoteLiteral(table), QString::number(seed - 1)),
-                              ctx.attach));
+        const QString schema = temp ? QStringLiteral("temp.")
+                               : nameSql.contains(QLatin1Char('.'))
+                                   ? nameSql.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.')
+                                   : QString();
+        out.push_back(
+            sqlStep(QStringLiteral("INSERT INTO %1sqlite_sequence (name, seq) SELECT %2, %3 WHERE NOT "
+                                   "EXISTS (SELECT 1 FROM %1sqlite_sequence WHERE name = %2)")
+                        .arg(schema, quoteLiteral(table), QString::number(seed - 1)),
+                    ctx.attach));
     }
 }
 
@@ -371,8 +374,8 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
         if (!findIndex(e, real, name).isEmpty())
             return e.fail(errors::indexExists(name, real));
         QVariant taken;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"), {name},
-                     &taken))
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"),
+                     {name}, &taken))
             return false;
         const QString stored = taken.isValid() ? storedIndexName(real, name) : name;
         return e.exec(before + QLatin1Char(' ') + quoteIdent(stored) + after);

@@ -88,8 +88,9 @@ QDateTime parseDate(const QString& text, int style, DateOrder order)
         return {};
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
-    static const QRegularExpression separated(
-        QStringLiteral("^(\\d{1,4})([/.-])(\\d{1,4})\\2(\\d{1,4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+    static const QRegularExpression separated(QStringLiteral(
+        "^(\\d{1,4})([/"
+        ".-])(\\d{1,4})\\2(\\d{1,4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
     static const QRegularExpression compact(
         QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
     int y = 0, mo = 0, d = 0;
@@ -402,7 +403,8 @@ void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
 
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    sqlite3_result_int(ctx, !isNull(v[0]) && parseDate(argText(v[0]), 0, sessionOf(ctx).dateOrder).isValid() ? 1 : 0);
+    sqlite3_result_int(
+        ctx, !isNull(v[0]) && parseDate(argText(v[0]), 0, sessionOf(ctx).dateOrder).isValid() ? 1 : 0);
 }
 
 } // namespace functions
@@ -563,9 +565,10 @@ bool earlierStoredDate(const QString& text, const QString& declared, QString* st
         "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ]+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?\\s*$"));
     const DateKind kind = dateKind(declared);
     const QRegularExpressionMatch m = iso.match(text);
-    const QDateTime dt = m.hasMatch() ? functions::matchedDateTime(m, 4, m.captured(1).toInt(),
-                                                                   m.captured(2).toInt(), m.captured(3).toInt())
-                                      : literalDate(text, kind, DateOrder::Dmy);
+    const QDateTime dt = m.hasMatch()
+                             ? functions::matchedDateTime(m, 4, m.captured(1).toInt(), m.captured(2).toInt(),
+                                                          m.captured(3).toInt())
+                             : literalDate(text, kind, DateOrder::Dmy);
     return storedForm(dt, kind, stored);
 }
 

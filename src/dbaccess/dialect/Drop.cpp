@@ -60,7 +60,8 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
             }
             const QString idx = names.isEmpty() ? obj : names.last();
             out.push_back(nativeStep([idx, table, ifExists](Engine& e) {
-                const QString stored = findIndex(e, table.isEmpty() ? QString() : realTableName(e, table), idx);
+                const QString stored =
+                    findIndex(e, table.isEmpty() ? QString() : realTableName(e, table), idx);
                 if (stored.isEmpty()) {
                     if (ifExists)
                         return true;

@@ -70,7 +70,8 @@ public:
     // SET LANGUAGE, SET DATEFORMAT and SET DATEFIRST of this connection: every date reader reads them here.
     const SessionOptions& session() const { return session_; }
     SessionOptions& session() { return session_; }
-    // The identity column of a table (empty when it has none or there is no such table), as the schema is now.
+    // The identity column of a table (empty when it has none or there is no such table), as the schema is
+    // now.
     QString identityColumn(const QString& table);
     // @@ERROR: the native number of the last statement's error, 0 after a statement that succeeded.
     int lastStatementError() const { return lastStatementError_; }

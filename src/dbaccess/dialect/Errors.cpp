@@ -476,10 +476,11 @@ SqlError identityInsertOff(const QString& table)
 
 SqlError identityValueMissing(const QString& table)
 {
-    return error(545, QStringLiteral("Explicit value must be specified for identity column in table '%1' either "
-                                     "when IDENTITY_INSERT is set to ON or when a replication user is inserting "
-                                     "into a NOT FOR REPLICATION identity column.")
-                          .arg(table));
+    return error(545,
+                 QStringLiteral("Explicit value must be specified for identity column in table '%1' either "
+                                "when IDENTITY_INSERT is set to ON or when a replication user is inserting "
+                                "into a NOT FOR REPLICATION identity column.")
+                     .arg(table));
 }
 
 SqlError identityNeedsColumnList(const QString& table)
@@ -505,16 +506,18 @@ SqlError identityInsertElsewhere(const QString& onTable, const QString& table)
 
 SqlError indexExists(const QString& index, const QString& table)
 {
-    return error(1913, QStringLiteral("The operation failed because an index or statistics with name '%1' already "
-                                      "exists on table '%2'.")
-                           .arg(index, table));
+    return error(1913,
+                 QStringLiteral("The operation failed because an index or statistics with name '%1' already "
+                                "exists on table '%2'.")
+                     .arg(index, table));
 }
 
 SqlError unknownLanguage(const QString& name)
 {
-    return error(2732, QStringLiteral("SET LANGUAGE failed because '%1' is not an official language name or a "
-                                      "language alias on this SQL Server.")
-                           .arg(name));
+    return error(2732,
+                 QStringLiteral("SET LANGUAGE failed because '%1' is not an official language name or a "
+                                "language alias on this SQL Server.")
+                     .arg(name));
 }
 
 SqlError invalidDateOrder(const QString& name)

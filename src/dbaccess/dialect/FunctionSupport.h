@@ -26,8 +26,8 @@ const ServerContext& contextOf(sqlite3_context* ctx);
 const SessionOptions& sessionOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 
-// Date and time values are ISO texts, as QSQLITE writes QDateTime values; other texts of three numbers are read
-// in the style's order, or without one in the session's.
+// Date and time values are ISO texts, as QSQLITE writes QDateTime values; other texts of three numbers are
+// read in the style's order, or without one in the session's.
 QDateTime parseDate(const QString& text, int style, DateOrder order);
 // Which of three numbers of a date text are its year, month and day (0, 1, 2), under a date order; the year
 // is the one of four digits when one is.

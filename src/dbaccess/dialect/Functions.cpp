@@ -43,7 +43,8 @@ const ServerContext& contextOf(sqlite3_context* ctx)
 const SessionOptions& sessionOf(sqlite3_context* ctx)
 {
     static const SessionOptions login;
-    const SessionOptions* s = static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->session;
+    const SessionOptions* s =
+        static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->session;
     return s ? *s : login;
 }
 

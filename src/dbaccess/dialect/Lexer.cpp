@@ -218,8 +218,8 @@ private:
                ((at(k) == QLatin1Char('-') || at(k) == QLatin1Char('+')) && startsNumber(k + 1));
     }
 
-    // A money literal is its number, written with at least the two decimals money shows, so that it reads as a
-    // decimal and not as an integer (money divides as decimals do).
+    // A money literal is its number, written with at least the two decimals money shows, so that it reads as
+    // a decimal and not as an integer (money divides as decimals do).
     void money()
     {
         ++i_; // the symbol

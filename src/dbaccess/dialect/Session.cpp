@@ -11,14 +11,10 @@ namespace {
 
 // The languages of the server's catalogue scripts name most: the installation's own and English.
 const Language kLanguages[] = {
-    {"us_english", "English", DateOrder::Mdy, 7},
-    {"Español", "Spanish", DateOrder::Dmy, 1},
-    {"British", "British English", DateOrder::Dmy, 1},
-    {"Deutsch", "German", DateOrder::Dmy, 1},
-    {"Français", "French", DateOrder::Dmy, 1},
-    {"Italiano", "Italian", DateOrder::Dmy, 1},
-    {"Português", "Portuguese", DateOrder::Dmy, 7},
-    {"Brasileiro", "Brazilian", DateOrder::Dmy, 7},
+    {"us_english", "English", DateOrder::Mdy, 7},      {"Español", "Spanish", DateOrder::Dmy, 1},
+    {"British", "British English", DateOrder::Dmy, 1}, {"Deutsch", "German", DateOrder::Dmy, 1},
+    {"Français", "French", DateOrder::Dmy, 1},         {"Italiano", "Italian", DateOrder::Dmy, 1},
+    {"Português", "Portuguese", DateOrder::Dmy, 7},    {"Brasileiro", "Brazilian", DateOrder::Dmy, 7},
 };
 
 const std::pair<const char*, DateOrder> kDateOrders[] = {

@@ -65,8 +65,8 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    if (!registerFunctions(h_, &context_, &session_) || !registerTransactionFunctions(*this) || !installCatalog(*this) ||
-        !upgradeStoredForms(*this, context_.databaseName)) {
+    if (!registerFunctions(h_, &context_, &session_) || !registerTransactionFunctions(*this) ||
+        !installCatalog(*this) || !upgradeStoredForms(*this, context_.databaseName)) {
         if (error)
             *error = error_;
         return false;
@@ -350,9 +350,11 @@ QString Engine::identityColumn(const QString& table)
     const SqlError keep = error_;
     QString column;
     std::vector<QVariantList> rows;
-    if (query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-              {table}, &rows) &&
-        !rows.empty() && rows.front().front().toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
+    if (query(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+            {table}, &rows) &&
+        !rows.empty() &&
+        rows.front().front().toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
         query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0"), {table}, &rows) &&
         rows.size() == 1)
         column = rows.front().front().toString();
@@ -365,8 +367,9 @@ bool Engine::identityRules(const InsertTarget& target, const QString& identity, 
 {
     const bool on = !identity.isEmpty() && detail::sameName(session_.identityInsert, target.table);
     if (!target.columns.isEmpty()) {
-        const bool named = !identity.isEmpty() && std::any_of(target.columns.begin(), target.columns.end(),
-                                                               [&](const QString& c) { return detail::sameName(c, identity); });
+        const bool named = !identity.isEmpty() &&
+                           std::any_of(target.columns.begin(), target.columns.end(),
+                                       [&](const QString& c) { return detail::sameName(c, identity); });
         if (named && !on)
             return fail(errors::identityInsertOff(target.table));
         if (!named && on)
@@ -503,7 +506,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
         if (facts.binary && length == 1 && first.kind == Token::Number &&
             first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
             // A binary column takes a binary literal as its bytes, however short.
-            edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
+            edits.push_back(
+                {slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
             continue;
         }
         const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&

@@ -41,7 +41,8 @@ struct SessionOptions {
     DateOrder dateOrder = DateOrder::Dmy;
     int dateFirst = 1;
     // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
-    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
+    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote
+    // none).
     QString identityInsert;
     QVariant lastIdentity;
 };
