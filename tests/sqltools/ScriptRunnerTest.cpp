@@ -268,8 +268,9 @@ public:
                         ado::Recordset* result) override
     {
         if (result && sql.contains(QLatin1String("@@LANGUAGE")))
-            result->openDetached({{QStringLiteral("language")}, {QStringLiteral("datefirst"), ado::adInteger}},
-                                 {{QStringLiteral("us_english"), 7}});
+            result->openDetached(
+                {{QStringLiteral("language")}, {QStringLiteral("datefirst"), ado::adInteger}},
+                {{QStringLiteral("us_english"), 7}});
         return RecordingServer::execute(cnn, sql, recordsAffected, result);
     }
 };
@@ -291,5 +292,6 @@ TEST_F(ScriptRunnerTest, AScriptsDateOrderEndsWithItOnTheServer)
     ASSERT_GE(withOrder.size(), 3);
     EXPECT_EQ(withOrder.first(), "SELECT @@LANGUAGE, @@DATEFIRST");
     EXPECT_EQ(withOrder.last(), "SET LANGUAGE N'us_english'; SET DATEFIRST 7");
-    EXPECT_FALSE(server.statements.join('\n').contains("LANGUAGE")) << server.statements.join('\n').toStdString();
+    EXPECT_FALSE(server.statements.join('\n').contains("LANGUAGE"))
+        << server.statements.join('\n').toStdString();
 }
