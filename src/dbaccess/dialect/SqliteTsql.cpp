@@ -351,11 +351,11 @@ QString Engine::identityColumn(const QString& table)
     QString column;
     std::vector<QVariantList> rows;
     if (query(
-            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+            QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
             {table}, &rows) &&
         !rows.empty() &&
         rows.front().front().toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
-        query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0"), {table}, &rows) &&
+        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0"), {table}, &rows) &&
         rows.size() == 1)
         column = rows.front().front().toString();
     error_ = keep;
@@ -424,13 +424,15 @@ bool Engine::schemaMoved()
     sqlite3_reset(probe);
     const int count = sqlite3_stmt_status(probe, SQLITE_STMTSTATUS_REPREPARE, 0);
     // Tables of attached databases are found by their plain names too, and their changes do not show here.
-    const bool moved = !ran || count != schemaProbeCount_ || !attached_.isEmpty();
+    const bool mainMoved = !ran || count != schemaProbeCount_;
+    const bool moved = mainMoved || !attached_.isEmpty();
     schemaProbeCount_ = ran ? count : -1;
     if (moved) {
         columnFacts_.clear();
         columnOrders_.clear();
-        identities_.clear();
     }
+    if (mainMoved) // identities are read off the main schema only
+        identities_.clear();
     return moved;
 }
 
