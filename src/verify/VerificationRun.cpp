@@ -139,9 +139,17 @@ VerificationRun::Outcome VerificationRun::run(const VerificationOptions& o, QWid
             if (!step.ticked)
                 continue;
             const StepEnd end = step.run();
-            // The operator was told at the failure itself; nothing more is claimed.
-            if (end == StepEnd::Aborted)
+            if (end == StepEnd::Aborted) {
+                // Without a word the window would look as if nothing had been asked of it.
+                QString text = QStringLiteral("El proceso fue abortado en: ") + step.name + QLatin1Char('.');
+                if (!failed.isEmpty())
+                    text += QStringLiteral(" Antes hubo errores en: ") + failed.join(QStringLiteral(", ")) +
+                            QLatin1Char('.');
+                status.reset();
+                session_.op().message(text, platform::style::Exclamation | platform::style::OkOnly,
+                                      QStringLiteral("AVISO AL OPERADOR"), platform::OK);
                 return Outcome::Aborted;
+            }
             if (end == StepEnd::Failed)
                 failed << step.name;
         }

@@ -155,11 +155,12 @@ TEST_F(RunTest, CommandTimeoutIsLiftedForTheRunAndRestoredHoweverItEnds)
     EXPECT_EQ(inside, 0);
     EXPECT_EQ(db().gCnn.CommandTimeout(), 700);
 
-    // A failing table step asked about: Abort ends the run without its end notice.
+    // A failing table step asked about: Abort ends the run without its end notice, saying where it stopped.
     tableResult = ado::Status::fail(2714, QStringLiteral("There is already an object named V_TA_Percepcion"),
                                     QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
     inside = -1;
     ts.op.expectError(QStringLiteral("There is already an object"), platform::Abort);
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Tablas."), platform::OK);
     EXPECT_EQ(VerificationRun(session, s).run(o, nullptr), VerificationRun::Outcome::Aborted);
     EXPECT_EQ(inside, 0);
     EXPECT_EQ(db().gCnn.CommandTimeout(), 700);
@@ -187,17 +188,34 @@ TEST_F(RunTest, AbortStopsWhatIsStillToComeAndAFailureIsNeverCalledFinished)
     o.vistasOn = o.indices = o.completoOn = true;
 
     scriptEnds[QStringLiteral("vistas.sql")] = verify::StepEnd::Aborted;
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Vistas."), platform::OK);
     EXPECT_EQ(run(o), VerificationRun::Outcome::Aborted);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("show"),
                                   QStringLiteral("script ") + folder() + QStringLiteral("vistas.sql||0|0"),
                                   QStringLiteral("hide")}));
-    EXPECT_TRUE(ts.op.prompts().isEmpty()) << ts.op.prompts().join('|').toStdString();
+    EXPECT_EQ(ts.op.prompts().size(), 1) << ts.op.prompts().join('|').toStdString();
 
     calls.clear();
     scriptEnds[QStringLiteral("vistas.sql")] = verify::StepEnd::Failed;
     ts.op.expectMessage(QStringLiteral("El proceso terminó con errores en: Vistas."), platform::OK);
     EXPECT_EQ(run(o), VerificationRun::Outcome::Failed);
     EXPECT_EQ(calls.size(), 5) << calls.join('|').toStdString(); // show, vistas, indexes, complete, hide
+    for (const QString& p : ts.op.prompts())
+        EXPECT_FALSE(p.contains(QStringLiteral("FINALIZADO"))) << p.toStdString();
+}
+
+// The message after Abortar names where the run stopped and the steps that had failed before it.
+TEST_F(RunTest, AnAbortedRunSaysWhereItStopped)
+{
+    VerificationOptions o = defaults();
+    o.tablas = o.procesos = o.menuOn = o.indices = true;
+    tableResult = ado::Status::fail(208, QStringLiteral("Invalid object name 'X'."), QStringLiteral("x"));
+    scriptEnds[QStringLiteral("Menujr.sql")] = verify::StepEnd::Aborted;
+    ts.op.expectError(QStringLiteral("Invalid object name"), platform::Ignore);
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Menú. Antes hubo errores en: Tablas."),
+                        platform::OK);
+    EXPECT_EQ(run(o), VerificationRun::Outcome::Aborted);
+    EXPECT_FALSE(calls.contains(QStringLiteral("indexes")));
     for (const QString& p : ts.op.prompts())
         EXPECT_FALSE(p.contains(QStringLiteral("FINALIZADO"))) << p.toStdString();
 }
@@ -214,6 +232,7 @@ TEST_F(RunTest, AMissingScriptAnsweredWithAbortStopsTheRunBeforeTheIndexes)
     ts.op.expectMessage(QStringLiteral("(53) No se encontró el archivo ") + folder() +
                             QStringLiteral("Stores.sql"),
                         platform::Abort);
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Procesos Almacenados."), platform::OK);
     EXPECT_EQ(VerificationRun(session, s).run(o, nullptr), VerificationRun::Outcome::Aborted);
     EXPECT_FALSE(indexes);
 

@@ -131,10 +131,11 @@ public:
     {
         if (!tsql_)
             return executeDirect(sql, timeoutSeconds);
-        return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
-                           [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
-                               return fetchDeclared(kind_, handleOf(q.result()->handle()), rows, errors);
-                           });
+        return executeTsql(
+            *tsql_, deadline_, sql, timeoutSeconds,
+            [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>&, RowSet* rows, QList<Error>* errors) {
+                return fetchDeclared(kind_, handleOf(q.result()->handle()), rows, errors);
+            });
     }
 
     Outcome executeDirect(const QString& sql, int timeoutSeconds)

@@ -117,7 +117,8 @@ private:
     // Drops the catalogue views made for a step once no statement reads them any more.
     void dropCatalogViewsWhenIdle();
     bool attach(const QStringList& names);
-    SqlError lastSqliteError(int missingNative) const;
+    // `statement`: the text SQLite was given, when a failure to read it should name its end.
+    SqlError lastSqliteError(int missingNative, const QString& statement = QString()) const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
@@ -151,6 +152,7 @@ private:
     SqlError error_;
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
+    std::vector<ResultColumn> rowColumns_;
     // An open BEGIN TRANSACTION level: its identity (new for every BEGIN on this connection), the SQLite
     // savepoint it made (empty for the outermost, which is SQLite's own transaction, unless it began inside
     // one begun otherwise on the connection) and its name.

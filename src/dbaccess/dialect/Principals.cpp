@@ -90,7 +90,9 @@ public:
     bool ok() const { return ok_; }
     QString error() const
     {
-        return h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("cannot open");
+        return h_ ? mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)))
+                        .description
+                  : QStringLiteral("cannot open");
     }
 
     bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }

@@ -64,6 +64,8 @@ struct Step {
     QString sql;           // Native: what it mostly runs, for tools (may be empty)
     QByteArray utf8;       // `sql` encoded once, for running it
     bool rows = false;     // returns a result set
+    // Sql with rows: its columns as SQL Server reads them (see resultColumns).
+    std::vector<ResultColumn> resultColumns;
     int missingNative = 0; // native number for "no such object" instead of 208 (DROP: 3701)
     QStringList attach;    // other databases the statement names
     std::vector<Step> thenSteps;

@@ -28,20 +28,6 @@ constexpr int kCacheLimit = 4096;
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-QString quotedName(const QString& message, const char* after)
-{
-    const int at = int(message.indexOf(QLatin1String(after)));
-    if (at < 0)
-        return QString();
-    QString rest = message.mid(at + int(qstrlen(after))).trimmed();
-    const int space = int(rest.indexOf(QLatin1Char(' ')));
-    if (space > 0)
-        rest = rest.left(space);
-    if (rest.startsWith(QLatin1String("main.")))
-        rest = rest.mid(5);
-    return rest;
-}
-
 } // namespace
 
 // Engine ---------------------------------------------------------------------------------------
@@ -96,12 +82,12 @@ bool Engine::fail(const SqlError& e)
     return false;
 }
 
-SqlError Engine::lastSqliteError(int missingNative) const
+SqlError Engine::lastSqliteError(int missingNative, const QString& statement) const
 {
-    const int code = h_ ? sqlite3_extended_errcode(h_) : SQLITE_ERROR;
-    const QString msg =
-        h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("The connection is not open.");
-    SqlError e = mapSqliteError(code, msg);
+    if (!h_)
+        return errors::connectionNotOpen(QStringLiteral("08003"));
+    SqlError e =
+        mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)), statement);
     if (missingNative > 0 && e.native == 208)
         e.native = missingNative;
     return e;
@@ -118,10 +104,11 @@ bool Engine::exec(const QByteArray& utf8)
     const char* end = tail + utf8.size();
     while (tail && tail < end) {
         sqlite3_stmt* raw = nullptr;
+        const char* start = tail;
         const int prepared = sqlite3_prepare_v2(h_, tail, int(end - tail), &raw, &tail);
         const Statement st(raw, &sqlite3_finalize);
         if (prepared != SQLITE_OK) {
-            error_ = lastSqliteError(0);
+            error_ = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
             return false;
         }
         if (!st)
@@ -146,7 +133,7 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
     const Statement owner(raw, &sqlite3_finalize);
     sqlite3_stmt* st = owner.get();
     if (prepared != SQLITE_OK) {
-        error_ = lastSqliteError(0);
+        error_ = lastSqliteError(0, sql);
         return false;
     }
     std::vector<QByteArray> keep;
@@ -271,18 +258,19 @@ bool Engine::execThroughDriver(const QByteArray& utf8)
         const bool empty = raw == nullptr;
         sqlite3_finalize(raw);
         if (prepared != SQLITE_OK) {
-            error_ = lastSqliteError(0);
+            error_ = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
             return false;
         }
         if (empty)
             break;
         QSqlQuery query(db_);
         query.setForwardOnly(true);
-        if (!query.exec(QString::fromUtf8(start, int(tail - start)))) {
+        const QString statement = QString::fromUtf8(start, int(tail - start));
+        if (!query.exec(statement)) {
             // The driver leaves SQLite's own code on the connection; a refusal of the driver's has none.
             error_ = sqlite3_errcode(h_) != SQLITE_OK
-                         ? lastSqliteError(0)
-                         : mapSqliteError(SQLITE_ERROR, query.lastError().databaseText());
+                         ? lastSqliteError(0, statement)
+                         : mapSqliteError(SQLITE_ERROR, query.lastError().databaseText(), statement);
             return false;
         }
     }
@@ -309,13 +297,13 @@ bool Engine::runSql(const Step& step)
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
         query->setForwardOnly(true);
-        if (!query->exec(typed.isEmpty() ? step.sql : typed)) {
-            error_ = lastSqliteError(step.missingNative);
-            if (error_.description.isEmpty())
-                error_.description = query->lastError().databaseText();
+        const QString& statement = typed.isEmpty() ? step.sql : typed;
+        if (!query->exec(statement)) {
+            error_ = lastSqliteError(step.missingNative, statement);
             return false;
         }
         rows_ = std::move(query);
+        rowColumns_ = step.resultColumns;
         return true;
     }
     const QByteArray text = !typed.isEmpty()      ? typed.toUtf8()
@@ -717,6 +705,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     statementErrors_.clear();
     recordsAffected_ = -1;
     rows_.reset();
+    rowColumns_.clear();
     dropCatalogViewsWhenIdle();
     const std::vector<quint64> levelsAtStart = openLevels();
     // No statement text, however malformed, may end the program: what the layer throws fails the statement.
@@ -747,6 +736,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     }
     result.recordsAffected = recordsAffected_;
     result.rows = std::move(rows_);
+    result.rowColumns = std::move(rowColumns_);
+    rowColumns_.clear();
     if (!result.ok)
         result.errors = std::move(statementErrors_);
     else if (!statementErrors_.empty())
@@ -835,124 +826,6 @@ QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)
 const char* textCollation()
 {
     return kCollation;
-}
-
-SqlError mapSqliteError(int extendedCode, const QString& message)
-{
-    SqlError e;
-    if (errors::fromFunctionMessage(message, &e))
-        return e;
-    e.description = message;
-    e.sqlState = QStringLiteral("42000");
-    const QString m = message.toLower();
-    switch (extendedCode) {
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-    case SQLITE_CONSTRAINT_UNIQUE:
-        e.native = 2627;
-        e.sqlState = QStringLiteral("23000");
-        e.description =
-            QStringLiteral("Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate "
-                           "key (%1).")
-                .arg(message);
-        return e;
-    case SQLITE_CONSTRAINT_NOTNULL:
-        e.native = 515;
-        e.sqlState = QStringLiteral("23000");
-        e.description =
-            QStringLiteral("Cannot insert the value NULL into column '%1'; column does not allow nulls.")
-                .arg(quotedName(message, "failed:"));
-        return e;
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-    case SQLITE_CONSTRAINT_CHECK:
-        e.native = 547;
-        e.sqlState = QStringLiteral("23000");
-        e.description = QStringLiteral("The statement conflicted with a constraint (%1).").arg(message);
-        return e;
-    default:
-        break;
-    }
-    // Failures after which the database cannot be written any more, as SQL Server numbers them.
-    switch (extendedCode & 0xff) {
-    case SQLITE_FULL:
-        e.native = 1105;
-        e.sqlState = QStringLiteral("42000");
-        e.description =
-            QStringLiteral("Could not allocate space in the database because the disk is full (%1).")
-                .arg(message);
-        return e;
-    case SQLITE_READONLY:
-        e.native = 3906;
-        e.description =
-            QStringLiteral("Failed to update database because the database is read-only (%1).").arg(message);
-        return e;
-    case SQLITE_IOERR:
-        e.native = 823;
-        e.description = QStringLiteral("The operating system returned an I/O error (%1).").arg(message);
-        return e;
-    default:
-        break;
-    }
-    if ((extendedCode & 0xff) == SQLITE_BUSY || (extendedCode & 0xff) == SQLITE_LOCKED) {
-        e.native = 1222;
-        e.sqlState = QStringLiteral("HYT00");
-        e.description = QStringLiteral("Lock request time out period exceeded (%1).").arg(message);
-        return e;
-    }
-    if (m.contains(QLatin1String("no such table")) || m.contains(QLatin1String("no such view"))) {
-        e.native = 208;
-        const QString name = quotedName(message, ":");
-        e.description = QStringLiteral("Invalid object name '%1'.").arg(name);
-    } else if (m.contains(QLatin1String("no such column"))) {
-        e.native = 207;
-        // SQLite names a quoted column as written ("USUARIO") and a qualified one with its table
-        const QString name = quotedName(message, ":").remove(QLatin1Char('"'));
-        e.description = QStringLiteral("Invalid column name '%1'.").arg(name.section(QLatin1Char('.'), -1));
-    } else if (m.startsWith(QLatin1String("table")) && m.contains(QLatin1String("has no column named"))) {
-        // An INSERT naming a column the table lacks.
-        e.native = 207;
-        e.description = QStringLiteral("Invalid column name '%1'.").arg(quotedName(message, "column named"));
-    } else if (m.contains(QLatin1String("duplicate column name"))) {
-        e.native = 2705;
-        e.description =
-            QStringLiteral("Column names in each table must be unique. Column name '%1' is specified "
-                           "more than once.")
-                .arg(quotedName(message, ":"));
-    } else if (m.startsWith(QLatin1String("index")) && m.contains(QLatin1String("already exists"))) {
-        e.native = 1913;
-        e.description =
-            QStringLiteral("The operation failed because an index or statistics with name '%1' already "
-                           "exists.")
-                .arg(quotedName(message, "index"));
-    } else if (m.contains(QLatin1String("already exists")) || m.contains(QLatin1String("there is already"))) {
-        e.native = 2714;
-        QString name = quotedName(message, "table");
-        if (name.isEmpty())
-            name = quotedName(message, "view");
-        if (name.isEmpty())
-            name = quotedName(message, "trigger");
-        e.description = QStringLiteral("There is already an object named '%1' in the database.").arg(name);
-    } else if (m.startsWith(QLatin1String("cannot modify")) &&
-               m.endsWith(QLatin1String("because it is a view"))) {
-        return errors::viewNotUpdatable(quotedName(message, "modify"));
-    } else if (m.contains(QLatin1String("no such function"))) {
-        e.native = 195;
-        e.description =
-            QStringLiteral("'%1' is not a recognized built-in function name.").arg(quotedName(message, ":"));
-    } else if (m.startsWith(QLatin1String("near \"")) && m.endsWith(QLatin1String("\": syntax error"))) {
-        // near "LIMIT": syntax error
-        return errors::syntaxNear(message.mid(6, message.size() - 6 - 15));
-    } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")) ||
-               m.contains(QLatin1String("unrecognized token"))) {
-        e.native = 102;
-        e.description = QStringLiteral("Incorrect syntax (%1).").arg(message);
-    } else if (m == QLatin1String("integer overflow")) {
-        return errors::arithmeticOverflow(QStringLiteral("bigint"));
-    } else if (m.contains(QLatin1String("datatype mismatch"))) {
-        e.native = 245;
-    } else {
-        e.native = 50000;
-    }
-    return e;
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)

@@ -61,6 +61,12 @@ std::optional<DateOrder> dateOrderNamed(const QString& name);
 
 // The T-SQL layer bound to one open SQLite connection: every statement the system sends to the
 // embedded engine goes through execute().
+// What SQL Server says of a query's column and SQLite does not.
+struct ResultColumn {
+    QString type;         // its type, where the written form tells it (a conversion, a date function)
+    bool unnamed = false; // an expression without an alias: SQL Server gives it no name
+};
+
 class SqliteTsql {
 public:
     // Over QSQLITE: the layer runs everything on the driver's own handle.
@@ -81,6 +87,9 @@ public:
         qint64 recordsAffected = -1;
         // The last result set of the batch, positioned before its first row; null when none.
         std::unique_ptr<QSqlQuery> rows;
+        // Each column of `rows` as SQL Server reads it from the query's written form; empty when no column's
+        // type or name differs from what SQLite reports.
+        std::vector<ResultColumn> rowColumns;
         SqlError error; // the first of `errors`
         // Every error of the batch in order: those that ended only their statement (the batch went on), then
         // the one that ended the batch, if one did.
@@ -125,8 +134,9 @@ bool isDateType(const QString& declared);
 // build's stored forms (busy past the wait, read-only, a failure inside): nothing was written.
 constexpr int kDatabaseNotUpgradedNative = 946;
 
-// SQL Server's native number for an SQLite failure (extended result code and message).
-SqlError mapSqliteError(int extendedCode, const QString& message);
+// An SQLite failure (extended result code and message) in SQL Server's native number and words; `statement`,
+// the text SQLite was given, names the place of an unfinished one.
+SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement = QString());
 
 // The sqlite3 handle behind an open QSQLITE connection, or nullptr.
 ::sqlite3* sqliteHandle(const QSqlDatabase& db);

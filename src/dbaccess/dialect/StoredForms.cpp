@@ -151,7 +151,9 @@ bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database
     const QByteArray path = QFile::encodeName(file);
     const auto close = [&h] { sqlite3_close(h); };
     if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const QString why = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("cannot open");
+        const QString why =
+            h ? mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))).description
+              : QStringLiteral("cannot open");
         close();
         return e.fail(errors::databaseNotUpgraded(database, why));
     }

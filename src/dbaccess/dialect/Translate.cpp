@@ -306,6 +306,8 @@ void Translator::simple(const Node& n, Program& out)
     for (const auto& [first, form] : kTokenForms) {
         if (in[0].is(first)) {
             form(*this, t, ctx, out);
+            if (in[0].is("SELECT") && !out.empty() && out.back().rows)
+                out.back().resultColumns = resultColumns(in);
             return;
         }
     }

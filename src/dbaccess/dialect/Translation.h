@@ -73,6 +73,10 @@ Toks rewriteAverages(const Toks& t);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
+// The columns of a SELECT (T-SQL tokens) as SQL Server reads them: the type where the written form tells it
+// (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing when
+// every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
+std::vector<ResultColumn> resultColumns(const Toks& t);
 
 // Statement tree (Parser.cpp) -------------------------------------------------------------------
 struct Node {
