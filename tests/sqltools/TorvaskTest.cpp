@@ -239,6 +239,25 @@ TEST_F(TorvaskTest, AFailedBatchEndsWithItsErrorInsteadOfTheSuccessText)
     EXPECT_TRUE(shown.contains("NO_EXISTE", Qt::CaseInsensitive)) << shown.toStdString();
 }
 
+// A batch that does not compile shows its error and made nothing; one whose first statement fails on a
+// missing view ran the rest, and its row says it failed all the same.
+TEST_F(TorvaskTest, OutcomeColumnShowsBatchesAsSqlServerRunsThem)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText("CREATE TABLE C3 (a int)\nSELEC 1\nGO\nDROP VIEW v_que_no_existe\n"
+                                 "CREATE TABLE C4 (a int)\n");
+    console.ChKDrop->setChecked(true);
+    ts.op.expectMessage("La consulta terminó con errores:\r\nExec. 0: ", platform::OK);
+    console.CmdEjecutar_Click();
+    const auto& rows = console.model().rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[2].outcome.contains("Incorrect syntax near 'SELEC'.")) << rows[2].outcome.toStdString();
+    EXPECT_NE(rows[3].outcome, "Ejecutado...");
+    EXPECT_TRUE(rows[3].outcome.contains("v_que_no_existe")) << rows[3].outcome.toStdString();
+    EXPECT_FALSE(db().ExisteTablaDB("C3"));
+    EXPECT_TRUE(db().ExisteTablaDB("C4"));
+}
+
 TEST_F(TorvaskTest, ChosenFileRunsFromMemoryAndIsNeverWritten)
 {
     const QByteArray original = "CREATE TABLE F1 (a int)\r\n";

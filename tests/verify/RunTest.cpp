@@ -3,6 +3,7 @@
 #include "sqltools/ScriptRunner.h"
 #include "verify/VerificationRun.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -237,9 +238,29 @@ TEST_F(RunTest, AMissingScriptAnsweredWithAbortStopsTheRunBeforeTheIndexes)
     EXPECT_FALSE(indexes);
 
     EXPECT_EQ(verify::judgeScriptRun(
-                  false, {{2714, QStringLiteral("exists"), QStringLiteral("CREATE VIEW V"), false}}),
+                  false, {{2714, QStringLiteral("exists"), QStringLiteral("CREATE VIEW V"), false}},
+                  /*lineMode=*/false),
               verify::StepEnd::Ran);
-    EXPECT_EQ(verify::judgeScriptRun(false, {{53, QStringLiteral("No se encontró"), QString(), false}}),
+    EXPECT_EQ(verify::judgeScriptRun(false, {{53, QStringLiteral("No se encontró"), QString(), false}},
+                                     /*lineMode=*/false),
               verify::StepEnd::Failed);
-    EXPECT_EQ(verify::judgeScriptRun(true, {}), verify::StepEnd::Aborted);
+    EXPECT_EQ(verify::judgeScriptRun(true, {}, /*lineMode=*/false), verify::StepEnd::Aborted);
+}
+
+// The operator's own file runs one statement per line with no later pass: a statement lost to a missing table
+// is a failure of the step, and the run does not end as finished.
+TEST_F(RunTest, TheOperatorsFileWithAMissingTableEndsWithErrors)
+{
+    QFile file(folder() + QStringLiteral("propio.sql"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("INSERT INTO NOEXISTE VALUES (1)\r\n");
+    file.close();
+    VerificationOptions o = defaults();
+    o.archivoOn = true;
+    o.archivo = file.fileName();
+    ts.op.expectMessage(QStringLiteral("NOEXISTE"), platform::No);
+    ts.op.expectMessage(QStringLiteral("El proceso terminó con errores en: Archivo SQL."), platform::OK);
+    EXPECT_EQ(VerificationRun(session, {}).run(o, nullptr), VerificationRun::Outcome::Failed);
+    for (const QString& p : ts.op.prompts())
+        EXPECT_FALSE(p.contains(QStringLiteral("FINALIZADO"))) << p.toStdString();
 }

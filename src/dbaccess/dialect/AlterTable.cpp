@@ -216,6 +216,10 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
         out.push_back(failStep(errors::syntaxNear(cname)));
         return;
     }
+    if (const size_t extra = afterStorageClauses(t, close + 1, item.second); extra < item.second) {
+        out.push_back(failStep(errors::syntaxNear(t[extra].text)));
+        return;
+    }
     const QString idx = cname.isEmpty() ? QStringLiteral("UQ_%1_%2").arg(table).arg(open) : cname;
     const QString sql = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(idx) + QLatin1String(" ON ") +
                         tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1);

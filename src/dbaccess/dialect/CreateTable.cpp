@@ -128,6 +128,34 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     return c;
 }
 
+size_t afterStorageClauses(const Toks& t, size_t k, size_t to)
+{
+    while (k < to) {
+        const Token& w = t[k];
+        if (w.is("WITH") && k + 1 < to && t[k + 1].isOp("(")) {
+            const size_t close = matchParen(t, k + 1);
+            if (close == npos || close >= to)
+                return k;
+            k = close + 1;
+        } else if (w.is("WITH") && k + 3 < to && t[k + 1].is("FILLFACTOR") && t[k + 2].isOp("=") &&
+                   t[k + 3].kind == Token::Number) {
+            k += 4;
+        } else if ((w.is("ON") || w.is("TEXTIMAGE_ON") || w.is("FILESTREAM_ON")) && k + 1 < to &&
+                   t[k + 1].isName()) {
+            k += 2;
+            if (k < to && t[k].isOp("(")) { // a partition scheme's column
+                const size_t close = matchParen(t, k);
+                if (close == npos || close >= to)
+                    return k;
+                k = close + 1;
+            }
+        } else {
+            return k;
+        }
+    }
+    return k;
+}
+
 namespace {
 
 // Where a column item goes on into a table constraint written without a comma before it
@@ -253,6 +281,10 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         out.push_back(failStep(errors::syntaxNear(QStringLiteral("("))));
         return;
     }
+    if (const size_t extra = afterStorageClauses(t, close + 1, t.size()); extra < t.size()) {
+        out.push_back(failStep(errors::syntaxNear(t[extra].text)));
+        return;
+    }
     std::vector<Range> items;
     for (const Range& it : splitCommas(t, k + 1, close)) {
         const size_t inside = it.first < it.second && !startsTableConstraint(t[it.first])
@@ -333,54 +365,60 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
 
 void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
 {
-    // CREATE [UNIQUE] INDEX name ON table (cols) [INCLUDE (...)] [WITH ...] [WHERE ...]
-    const size_t nameAt = t.size() > 1 && t[1].is("UNIQUE") ? 3 : 2;
-    QString before;
-    QString after;
-    for (size_t k = 0; k < t.size(); ++k) {
-        if ((t[k].is("INCLUDE") || t[k].is("WITH")) && k + 1 < t.size() && t[k + 1].isOp("(")) {
-            const size_t close = matchParen(t, k + 1);
-            if (close != npos) {
-                k = close;
-                continue;
-            }
-        }
-        if (t[k].is("WITH") && k + 1 < t.size() && t[k + 1].is("FILLFACTOR")) {
-            k += 3;
-            continue;
-        }
-        if (k == nameAt)
-            continue;
-        QString& part = k < nameAt ? before : after;
-        if (k > 0 && t[k].spaceBefore)
-            part += QLatin1Char(' ');
-        part += tokenSql(t[k]);
+    // CREATE [UNIQUE] INDEX name ON table (cols) [INCLUDE (...)] [WHERE ...] [WITH ...] [ON filegroup]
+    const size_t on = findTop(t, 0, t.size(), "ON");
+    size_t open = on;
+    while (open < t.size() && !t[open].isOp("("))
+        ++open;
+    const size_t close = open < t.size() ? matchParen(t, open) : npos;
+    if (close == npos) { // SQLite says what is wrong with it
+        out.push_back(sqlStep(sqlText(t), ctx.attach));
+        return;
     }
-    size_t on = nameAt + 1;
+    size_t k = close + 1;
+    if (k + 1 < t.size() && t[k].is("INCLUDE") && t[k + 1].isOp("(")) {
+        const size_t included = matchParen(t, k + 1);
+        k = included == npos ? t.size() : included + 1;
+    }
+    const size_t where = k < t.size() && t[k].is("WHERE") ? k : npos;
+    if (where != npos)
+        k = std::min(findTop(t, where + 1, t.size(), "WITH"), findTop(t, where + 1, t.size(), "ON"));
+    if (k == npos)
+        k = t.size();
+    if (const size_t extra = afterStorageClauses(t, k, t.size()); extra < t.size()) {
+        out.push_back(failStep(errors::syntaxNear(t[extra].text)));
+        return;
+    }
+    QString sql = sqlText(t, 0, close + 1);
+    if (where != npos)
+        sql += QLatin1Char(' ') + sqlText(t, where, k);
+    const size_t nameAt = t.size() > 1 && t[1].is("UNIQUE") ? 3 : 2;
+    size_t tableAt = on + 1;
     QString tableSql;
-    const QString table = on < t.size() && t[on].is("ON") ? readObject(t, ++on, &tableSql) : QString();
-    if (nameAt >= t.size() || !t[nameAt].isName() || table.isEmpty()) {
-        out.push_back(sqlStep(before + after, ctx.attach));
+    const QString table = on == nameAt + 1 ? readObject(t, tableAt, &tableSql) : QString();
+    // A database of another file keeps SQLite's own rules (its table is not in this catalogue).
+    if (!t[nameAt].isName() || table.isEmpty() || !ctx.attach.isEmpty() ||
+        t[tableAt - 1].kind == Token::TempName) {
+        out.push_back(sqlStep(sql, ctx.attach));
         return;
     }
     const QString name = t[nameAt].text;
-    // A database of another file keeps SQLite's own rules (its table is not in this catalogue).
-    if (!ctx.attach.isEmpty() || t[on - 1].kind == Token::TempName) {
-        out.push_back(sqlStep(before + QLatin1Char(' ') + tokenSql(t[nameAt]) + after, ctx.attach));
-        return;
-    }
+    const QString before = sqlText(t, 0, nameAt);
+    QString after = QLatin1Char(' ') + sqlText(t, nameAt + 1, close + 1);
+    if (where != npos)
+        after += QLatin1Char(' ') + sqlText(t, where, k);
     Step step = nativeStep([name, table, before, after](Engine& e) {
         const QString real = realTableName(e, table);
         if (!findIndex(e, real, name).isEmpty())
             return e.fail(errors::indexExists(name, real));
         QVariant taken;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"),
-                     {name}, &taken))
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"), {name},
+                     &taken))
             return false;
         const QString stored = taken.isValid() ? storedIndexName(real, name) : name;
         return e.exec(before + QLatin1Char(' ') + quoteIdent(stored) + after);
     });
-    step.sql = before + QLatin1Char(' ') + tokenSql(t[nameAt]) + after; // the statement as it is mostly run
+    step.sql = sql; // the statement as it is mostly run
     out.push_back(std::move(step));
 }
 

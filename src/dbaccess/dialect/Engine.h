@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -141,6 +142,16 @@ private:
     // One statement of a batch; false when the batch ends there. An error that ends only its statement is
     // kept and the batch goes on.
     bool runStep(const Step& step);
+    // Compiles a batch of more than one statement before any of it runs, as SQL Server does: every SQLite
+    // statement is prepared and kept for its turn; a syntax error fails the batch (false, nothing ran), and a
+    // statement that names what the batch has not made yet is prepared again at its turn.
+    bool compileBatch(const Program& program);
+    bool compileSteps(const Program& program);
+    // Prepares SQLite text for compileBatch; `keep` holds its statement when it is one and `keep` is given.
+    bool compileText(const Step& step, const QByteArray& utf8, bool keep);
+    // Runs a statement compileBatch kept for the step (finalized after); false without one or on failure,
+    // `found` telling the two apart.
+    bool runKept(const Step& step, bool* found, QVariant* firstValue = nullptr);
 
     QSqlDatabase db_;
     ServerContext context_;
@@ -190,6 +201,12 @@ private:
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
     int schemaProbeCount_ = -1;
     bool catalogViewsMade_ = false;
+    // The statements of the running batch compiled before it began, by step; each is finalized once run.
+    using KeptStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    std::unordered_map<const Step*, KeptStatement> kept_;
+    // The error that ended the batch came up while it ran, not from its compilation or one of the layer's
+    // refusals: only such an error makes XACT_ABORT roll the transaction back.
+    bool failedRunning_ = false;
 };
 
 // A savepoint that rolls back when it goes out of scope before end().

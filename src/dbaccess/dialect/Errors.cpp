@@ -271,20 +271,68 @@ SqlError transactionOpenedBehindTheLayer()
                                 "engine; it was rolled back."));
 }
 
+namespace {
+
+struct ReachRow {
+    int number;
+    Reach reach;
+};
+
+// Every error not listed here ends only its statement.
+constexpr ReachRow kReaches[] = {
+    // Compilation: the batch never starts.
+    {native::SyntaxError, Reach::Compile},
+    {native::UnclosedQuote, Reach::Compile},
+    {native::NestedAggregate, Reach::Compile},
+    {156, Reach::Compile}, // incorrect syntax near a keyword
+    {170, Reach::Compile},
+    {195, Reach::Compile}, // not a recognized built-in function
+    // Conversions of values.
+    {native::DateConversion, Reach::Batch},
+    {native::DateOutOfRange, Reach::Batch},
+    {native::ValueConversion, Reach::Batch},
+    {native::NumericConversion, Reach::Batch},
+    // Arithmetic under ARITHABORT, which an ADO session has on.
+    {native::ArithmeticOverflow, Reach::Batch},
+    {native::DivideByZero, Reach::Batch},
+    {native::DateAddOverflow, Reach::Batch},
+    {220, Reach::Batch},
+    {232, Reach::Batch},
+    // A name missing when its statement runs (deferred name resolution).
+    {native::InvalidObject, Reach::Batch},
+    {207, Reach::Batch},
+    {native::MultiPartNotBound, Reach::Batch},
+    // Another session, or a database that can no longer be written or reached.
+    {1205, Reach::Batch}, // deadlock victim: the transaction is rolled back too
+    {1222, Reach::Batch},
+    {823, Reach::Batch},
+    {1105, Reach::Batch},
+    {3906, Reach::Batch},
+    {native::DatabaseNotUpgraded, Reach::Batch},
+    {native::CannotOpenDatabase, Reach::Batch},
+    {native::DatabaseMissing, Reach::Batch},
+};
+
+} // namespace
+
+Reach reachOf(int number)
+{
+    for (const ReachRow& row : kReaches)
+        if (row.number == number)
+            return row.reach;
+    return Reach::Statement;
+}
+
 bool endsOnlyItsStatement(int number)
 {
-    switch (number) {
-    case 2627: // duplicate key (constraint)
-    case 2601: // duplicate key (unique index)
-    case native::ConstraintConflict:
-    case native::NullNotAllowed:
-    case 8152: // string or binary data would be truncated
-    case native::CommitWithoutBegin:
-    case native::RollbackWithoutBegin:
-        return true;
-    default:
-        return false;
-    }
+    return reachOf(number) == Reach::Statement;
+}
+
+bool endsTheBatch(int number, bool raisedByRaiserror)
+{
+    if (number == native::NotOnEmbeddedEngine)
+        return !raisedByRaiserror;
+    return !endsOnlyItsStatement(number);
 }
 
 SqlError raised(const QString& message)
@@ -390,6 +438,14 @@ SqlError databaseFileNotCreated(const QString& name)
 {
     return error(native::DatabaseNotCreated,
                  QStringLiteral("CREATE DATABASE failed. The file for '%1' could not be created.").arg(name));
+}
+
+SqlError databaseNameRefused(const QString& name, const QString& why)
+{
+    return error(
+        native::DatabaseNotCreated,
+        QStringLiteral("CREATE DATABASE failed. '%1' is not a database name of the embedded engine. %2")
+            .arg(name, why));
 }
 
 SqlError databaseFileRefused(const QString& name, const QString& why)

@@ -116,10 +116,21 @@ SqlError foreignTransactionStatement(const QString& first);
 // 50000: a statement left SQLite in a transaction no BEGIN TRANSACTION began; it was rolled back.
 SqlError transactionOpenedBehindTheLayer();
 
-// Whether an error ends only the statement that raised it, as SQL Server's duplicate key, constraint, NULL
-// and truncation errors and a COMMIT or ROLLBACK with no transaction do: the batch goes on. Every other error
-// ends the batch.
+// How far an error reaches in a batch, as SQL Server (XACT_ABORT OFF, ARITHABORT ON) decides it.
+enum class Reach {
+    Statement, // the statement is undone and the batch goes on (@@ERROR holds the number)
+    Batch,     // the batch ends there; what ran before it stays
+    Compile,   // found when the batch is compiled: none of it runs
+};
+// The reach of a native number. Most errors end only their statement; the few that end the batch or stop its
+// compilation are listed in one table. A user error (50000, RAISERROR's) ends only its statement.
+Reach reachOf(int number);
+// Whether an error ends only the statement that raised it and lets the batch go on.
 bool endsOnlyItsStatement(int number);
+// Whether an error met while a batch runs on the embedded engine ends it: its reach says so, or it is the
+// layer's own refusal of a form it cannot run (50000 not raised by RAISERROR), after which the batch cannot
+// go on as written.
+bool endsTheBatch(int number, bool raisedByRaiserror);
 
 // 50000: RAISERROR's own message.
 SqlError raised(const QString& message);
@@ -143,6 +154,7 @@ SqlError renameNotSupported();                           // 50000
 SqlError executeSqlParametersNotSupported();             // 50000
 SqlError databaseAlreadyExists(const QString& name);
 SqlError databaseFileNotCreated(const QString& name);
+SqlError databaseNameRefused(const QString& name, const QString& why); // nothing created
 // A database file refused where others may write (a link, another user's file): `why` names it.
 SqlError databaseFileRefused(const QString& name, const QString& why);
 SqlError unknownLogin(const QString& login);

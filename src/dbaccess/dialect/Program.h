@@ -72,6 +72,8 @@ struct Step {
     std::vector<Step> elseSteps;
     std::function<bool(Engine&)> native;
     SqlError error;
+    bool raised = false;    // Fail: RAISERROR's own error, which ends only its statement
+    QByteArray syntaxCheck; // Native: SQLite text compiled with the batch, so a syntax error in it runs none
     std::shared_ptr<const ColumnTexts> texts; // Sql: values to put in their columns' stored forms
     bool serverCatalogue = false;             // Native: works on the server catalogue (logins, users)
     // Native: an ADD of columns only that SQLite takes as written; a batch of nothing else joins them.

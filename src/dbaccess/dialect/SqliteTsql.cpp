@@ -306,10 +306,13 @@ bool Engine::runSql(const Step& step)
         rowColumns_ = step.resultColumns;
         return true;
     }
-    const QByteArray text = !typed.isEmpty()      ? typed.toUtf8()
+    bool kept = false;
+    const bool keptRan = typed.isEmpty() && runKept(step, &kept);
+    const QByteArray text = kept                  ? QByteArray()
+                            : !typed.isEmpty()    ? typed.toUtf8()
                             : step.utf8.isEmpty() ? step.sql.toUtf8()
                                                   : step.utf8;
-    if (!(throughDriver_ ? execThroughDriver(text) : exec(text))) {
+    if (kept ? !keptRan : !(throughDriver_ ? execThroughDriver(text) : exec(text))) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         levelsAgree();
@@ -603,15 +606,114 @@ bool Engine::endHeldCatalogue(bool report)
     return false;
 }
 
+bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
+{
+    const auto at = kept_.find(&step);
+    *found = at != kept_.end();
+    if (!*found)
+        return false;
+    const KeptStatement statement = std::move(at->second);
+    kept_.erase(at);
+    sqlite3_stmt* st = statement.get();
+    int rc = sqlite3_step(st);
+    if (firstValue && rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        *firstValue = qlonglong(sqlite3_column_int64(st, 0));
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    return true;
+}
+
+bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
+{
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    std::vector<KeptStatement> made;
+    while (tail && tail < end) {
+        const char* start = tail;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, start, int(end - start), &raw, &tail);
+        KeptStatement statement(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
+            const SqlError e = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
+            if (errors::reachOf(e.native) == errors::Reach::Compile)
+                return fail(e);
+            // A name the batch makes before this statement's turn, or a failure the turn reports itself.
+            return true;
+        }
+        if (!statement)
+            break;
+        made.push_back(std::move(statement));
+    }
+    if (keep && made.size() == 1)
+        kept_.emplace(&step, std::move(made.front()));
+    return true;
+}
+
+bool Engine::compileSteps(const Program& program)
+{
+    for (const Step& step : program) {
+        switch (step.kind) {
+        case Step::Sql:
+            // A result set goes to the caller through the driver, which prepares it itself.
+            if (!compileText(step, step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8,
+                             !step.rows && !throughDriver_))
+                return false;
+            break;
+        case Step::If:
+            if (!compileText(step, step.sql.toUtf8(), true) || !compileSteps(step.thenSteps) ||
+                !compileSteps(step.elseSteps))
+                return false;
+            break;
+        case Step::Native:
+            if (!step.syntaxCheck.isEmpty() && !compileText(step, step.syntaxCheck, false))
+                return false;
+            break;
+        case Step::Fail:
+        case Step::NoOp:
+            break;
+        }
+    }
+    return true;
+}
+
+bool Engine::compileBatch(const Program& program)
+{
+    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no data.
+    const Step* lone = nullptr;
+    for (const Step& step : program) {
+        if (step.kind == Step::NoOp)
+            continue;
+        if (lone) {
+            lone = nullptr;
+            break;
+        }
+        lone = &step;
+    }
+    if (lone && lone->kind == Step::Sql)
+        return true;
+    if (compileSteps(program))
+        return true;
+    kept_.clear();
+    return false;
+}
+
 bool Engine::runStep(const Step& step)
 {
-    if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true))
+    if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true)) {
+        failedRunning_ = true;
         return false;
+    }
     // Made again each time: a rollback takes back views made inside its transaction.
     if (step.catalogViews) {
         catalogViewsMade_ = true;
-        if (!installCatalogViews(*this))
+        if (!installCatalogViews(*this)) {
+            failedRunning_ = true;
             return false;
+        }
     }
     bool ok = true;
     switch (step.kind) {
@@ -625,11 +727,12 @@ bool Engine::runStep(const Step& step)
         ok = runSql(step);
         break;
     case Step::If: {
-        if (!step.attach.isEmpty() && !attach(step.attach))
-            return false;
         QVariant v;
-        if (!value(step.sql, {}, &v))
-            return false;
+        bool kept = false;
+        ok = (step.attach.isEmpty() || attach(step.attach)) &&
+             (runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v)));
+        if (!ok)
+            break;
         lastStatementError_ = 0; // the IF is a statement of its own
         return run(v.toInt() != 0 ? step.thenSteps : step.elseSteps);
     }
@@ -642,12 +745,17 @@ bool Engine::runStep(const Step& step)
         return true;
     }
     lastStatementError_ = error_.native;
-    // SQLite undid the statement (or the native its savepoint); under XACT_ABORT every error ends the batch.
-    if (xactAbort_ || !errors::endsOnlyItsStatement(error_.native))
-        return false;
-    statementErrors_.push_back(error_);
-    error_ = SqlError{};
-    return true;
+    // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT every error ends the batch,
+    // but RAISERROR's, which never does.
+    const bool raised = step.kind == Step::Fail && step.raised;
+    if (raised || (!xactAbort_ && !errors::endsTheBatch(error_.native, false))) {
+        statementErrors_.push_back(error_);
+        error_ = SqlError{};
+        return true;
+    }
+    failedRunning_ = errors::reachOf(error_.native) != errors::Reach::Compile &&
+                     error_.native != errors::native::NotOnEmbeddedEngine;
+    return false;
 }
 
 bool Engine::run(const Program& program)
@@ -708,20 +816,24 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     rowColumns_.clear();
     dropCatalogViewsWhenIdle();
     const std::vector<quint64> levelsAtStart = openLevels();
+    failedRunning_ = false;
+    bool began = false;
     // No statement text, however malformed, may end the program: what the layer throws fails the statement.
     try {
         const auto program = compiled(tsql);
-        result.ok = run(*program);
+        began = compileBatch(*program);
+        result.ok = began && run(*program);
     } catch (const std::exception& x) {
         result.ok = fail(errors::layerFailure(x.what()));
     } catch (...) {
         result.ok = fail(errors::layerFailure("unknown"));
     }
+    kept_.clear();
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))
         result.ok = false;
     dropCatalogViewsWhenIdle();
-    if (!result.ok) {
-        if (xactAbort_) {
+    if (!result.ok && began) {
+        if (xactAbort_ && failedRunning_) {
             // XACT_ABORT: the error rolls back the transaction statements see (a step's own stays).
             if (visibleLevels() > 0) {
                 const SqlError keep = error_;

@@ -152,4 +152,10 @@ bool verifyLogin(const ServerContext& context, const QString& login, const QStri
 // is master.sqlite).
 bool isSystemDatabase(const QString& name);
 
+// Why a name cannot be a database of the embedded engine, or an empty text when it can. The name is the
+// file's, so it takes letters, digits and '_' first, then also blanks, '.' and '-', never "..": no hidden
+// file, no option-like or path-like name, no separator of a connection text. The parameter string's
+// @DbName and CREATE DATABASE both ask here.
+QString databaseNameFault(const QString& name);
+
 } // namespace dialect

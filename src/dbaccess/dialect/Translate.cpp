@@ -84,12 +84,14 @@ void raiserror(Translator&, const Toks& in, Program& out)
     const int severity = in[args[1].first].kind == Token::Number ? in[args[1].first].text.toInt() : 16;
     if (severity <= 10)
         return out.push_back(Step{});
-    if (message.kind == Token::String || message.kind == Token::NString)
-        return out.push_back(failStep(errors::raised(message.text)));
-    if (message.kind == Token::Number)
-        return out.push_back(failStep(errors::messageNotFound(message.text, severity,
-                                                              in[args[2].first].text)));
-    out.push_back(failStep(errors::variablesNotSupported()));
+    if (message.kind != Token::String && message.kind != Token::NString && message.kind != Token::Number)
+        return out.push_back(failStep(errors::variablesNotSupported()));
+    Step raised = failStep(message.kind == Token::Number
+                               ? errors::messageNotFound(message.text, severity, in[args[2].first].text)
+                               : errors::raised(message.text));
+    // Below severity 20 the batch goes on after it.
+    raised.raised = severity < 20;
+    out.push_back(std::move(raised));
 }
 
 void refused(Translator&, const Toks& in, Program& out)
@@ -112,8 +114,36 @@ void execute(Translator& tr, const Toks& in, Program& out)
     tr.exec(in, ctx, out);
 }
 
-void createDatabaseForm(Translator&, const Toks& in, Program& out)
+// Credentials keep a secret for the server to use elsewhere: the embedded engine has nowhere to keep one and
+// refuses them as it refuses CREATE LOGIN, rather than take "SCOPED" for a database's name.
+bool namesACredential(const Toks& in)
 {
+    const size_t at = in.size() > 3 && in[1].is("DATABASE") && in[2].is("SCOPED") ? 3 : 1;
+    return in.size() > at && in[at].is("CREDENTIAL");
+}
+
+void credential(Translator&, const Toks& in, Program& out)
+{
+    QStringList words;
+    for (const Token& t : in) {
+        words << t.upper;
+        if (t.is("CREDENTIAL"))
+            break;
+    }
+    out.push_back(failStep(errors::notOnEmbeddedEngine(words.join(QLatin1Char(' ')))));
+}
+
+void alterDatabaseForm(Translator& tr, const Toks& in, Program& out)
+{
+    if (namesACredential(in))
+        return credential(tr, in, out);
+    accepted(tr, in, out);
+}
+
+void createDatabaseForm(Translator& tr, const Toks& in, Program& out)
+{
+    if (namesACredential(in))
+        return credential(tr, in, out);
     const QString db = in.size() > 2 ? in[2].text : QString();
     out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
 }
@@ -147,7 +177,9 @@ const RawEntry kRawForms[] = {
     {"DENY", nullptr, accepted},
     {"DBCC", nullptr, accepted},
     {"CHECKPOINT", nullptr, accepted},
-    {"ALTER", "DATABASE", accepted},
+    {"ALTER", "DATABASE", alterDatabaseForm},
+    {"ALTER", "CREDENTIAL", credential},
+    {"CREATE", "CREDENTIAL", credential},
     {"ALTER", "INDEX", accepted},
     {"ALTER", "AUTHORIZATION", accepted},
     {"BEGIN", nullptr, transaction},
@@ -360,14 +392,17 @@ using namespace detail;
 
 namespace {
 
-const Step* syntaxErrorIn(const Program& p)
+// What the batch cannot be run with, found while reading it: a syntax error or one of the layer's refusals.
+const Step* refusalIn(const Program& p)
 {
     for (const Step& s : p) {
-        if (s.kind == Step::Fail && s.error.native == errors::native::SyntaxError)
+        if (s.kind == Step::Fail && !s.raised &&
+            (errors::reachOf(s.error.native) == errors::Reach::Compile ||
+             s.error.native == errors::native::NotOnEmbeddedEngine))
             return &s;
-        if (const Step* inner = syntaxErrorIn(s.thenSteps))
+        if (const Step* inner = refusalIn(s.thenSteps))
             return inner;
-        if (const Step* inner = syntaxErrorIn(s.elseSteps))
+        if (const Step* inner = refusalIn(s.elseSteps))
             return inner;
     }
     return nullptr;
@@ -407,8 +442,9 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
         program.push_back(failStep(*tr.syntaxError));
         return program;
     }
-    // SQL Server compiles the batch whole first: a syntax error anywhere in it runs none of it.
-    if (const Step* bad = syntaxErrorIn(program)) {
+    // SQL Server compiles the batch whole first: a syntax error anywhere in it runs none of it, and neither
+    // does a form the layer cannot run.
+    if (const Step* bad = refusalIn(program)) {
         Program refused{*bad};
         return refused;
     }

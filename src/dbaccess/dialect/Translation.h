@@ -100,6 +100,10 @@ struct ColumnDef {
     bool inlinePk = false;
 };
 
+// The first token in [k, to) that is none of the clauses SQL Server takes after a table's, index's or key's
+// column list and the engine has no use for: WITH (...), WITH FILLFACTOR = n, ON filegroup (ON [PRIMARY] is
+// gone from normalized tokens), TEXTIMAGE_ON, FILESTREAM_ON (CreateTable.cpp).
+size_t afterStorageClauses(const Toks& t, size_t k, size_t to);
 // Whether an item of a table's column list starts a table constraint rather than a column (CreateTable.cpp).
 bool startsTableConstraint(const Token& first);
 
