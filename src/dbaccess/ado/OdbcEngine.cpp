@@ -104,10 +104,8 @@ public:
     dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
     QString boundValue(const QString& declared) const override
     {
-        // Over SQLite a date column stores what is bound as the layer stores what it writes.
-        if (!tsql_ || !dialect::isDateType(declared))
-            return QStringLiteral("?");
-        return QStringLiteral("tsql_date(?, '%1')").arg(QString(declared).remove(QLatin1Char('\'')));
+        // Over SQLite a column stores what is bound as the layer stores what it writes, checked the same way.
+        return tsql_ ? dialect::boundValueSql(declared) : QStringLiteral("?");
     }
     QString updateOneRow(const QString& table, const QString& sets, const QString& where) const override
     {

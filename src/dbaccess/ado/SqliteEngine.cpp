@@ -128,10 +128,8 @@ public:
     Flavour flavour() const override { return Flavour::Sqlite; }
     QString boundValue(const QString& declared) const override
     {
-        // A date column stores what is bound as it stores what a statement writes, range checked.
-        if (!dialect::isDateType(declared))
-            return QStringLiteral("?");
-        return QStringLiteral("tsql_date(?, '%1')").arg(QString(declared).remove(QLatin1Char('\'')));
+        // A column stores what is bound as it stores what a statement writes, checked the same way.
+        return dialect::boundValueSql(declared);
     }
     QSqlDatabase database() const override { return db_; }
     dialect::SqliteTsql* tsql() const override { return tsql_.get(); }

@@ -223,10 +223,24 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
     const QString idx = cname.isEmpty() ? QStringLiteral("UQ_%1_%2").arg(table).arg(open) : cname;
     const QString sql = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(idx) + QLatin1String(" ON ") +
                         tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1);
-    out.push_back(nativeStep([sql, idx](Engine& e) {
+    QStringList keyColumns;
+    if (t[j].is("PRIMARY"))
+        for (const auto& key : splitCommas(t, open + 1, close))
+            keyColumns << t[key.first].text;
+    out.push_back(nativeStep([sql, idx, table, keyColumns](Engine& e) {
         QString type;
         if (objectExists(e, idx, &type))
             return e.fail(errors::objectAlreadyExists(idx));
+        // A primary key is made on columns that hold no NULL; a nullable one is refused, as the server does.
+        for (const QString& key : keyColumns) {
+            QVariant notNull;
+            if (!e.value(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2 "
+                                        "COLLATE NOCASE"),
+                         {table, key}, &notNull))
+                return false;
+            if (notNull.isValid() && notNull.toInt() == 0)
+                return e.fail(errors::nullableKeyColumn(table));
+        }
         if (e.exec(sql))
             return true;
         return false;
@@ -268,7 +282,7 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
                 if (literal->kind == Token::Number
                         ? number && numberAsDate(days, c.type, &stored)
                         : literal->kind == Token::String &&
-                              storedDate(literal->text, c.type, e.session().dateOrder, &stored))
+                              storedDate(literal->text, c.type, e.options().dateOrder, &stored))
                     clause = constraint + QLatin1String("DEFAULT (") + quoteLiteral(stored) + QLatin1Char(')');
             }
         }

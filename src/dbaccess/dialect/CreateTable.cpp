@@ -305,10 +305,13 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
     }
     // The key the identity column becomes, when a table constraint names it alone.
     std::optional<size_t> identityKeyItem;
+    QStringList keyColumns;
     for (size_t i = 0; i < items.size(); ++i) {
         if (columns[i] || items[i].first >= items[i].second)
             continue;
         const std::optional<TableKey> key = tableKey(t, items[i]);
+        if (key)
+            keyColumns << key->columns;
         if (key && identity >= 0 && key->columns.size() == 1 &&
             sameName(key->columns.front(), columns[identity]->name))
             identityKeyItem = i;
@@ -340,6 +343,10 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         } else if (identity >= 0 && int(i) != identity && columns[i]->inlinePk) {
             def = keyAsUnique(def, true);
         }
+        // A key column holds no NULL, whether its declaration says so or not.
+        if (columns[i]->nullable && !columns[i]->identity &&
+            (columns[i]->inlinePk || keyColumns.contains(columns[i]->name, Qt::CaseInsensitive)))
+            def += QLatin1String(" NOT NULL");
         defs << def;
     }
     // An index holding the name in SQLite's namespace moves to its table-scoped name first.

@@ -16,6 +16,47 @@ struct sqlite3_stmt;
 
 namespace dialect {
 
+// Values into columns (ColumnValues.cpp) ------------------------------------------------------
+// What a column's declared type asks of a value written into it.
+struct ColumnForm {
+    enum Kind { Free, Date, Exact, Integer, Approximate };
+    Kind kind = Free;
+    QString declared;
+    QString typeName; // as the server's errors name it: "numeric", "money", "int", ...
+    int scale = 0;    // Exact: places kept
+    // Exact: the values allowed, in units of the last place kept; Integer: the range.
+    __int128 maxUnits = 0;
+    __int128 minUnits = 0;
+};
+ColumnForm columnForm(const QString& declared);
+// A value on its way into a column. `Number` is a statement's number literal, its text as written.
+struct WrittenValue {
+    enum Kind { Null, Integer, Real, Number, Text };
+    Kind kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+};
+// The value as the column stores it: a date in its one text form, a money or decimal value at its scale
+// and inside its precision and its type's limits, a number where a number column is; otherwise false with
+// the server's error. A literal the column keeps as written comes back as it came.
+// Date texts are read in `order`, the connection's.
+bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
+                 DateOrder order);
+
+// The SET options of one connection that change what the layer's functions answer, kept in one place: the
+// statements that set them write here and the functions read here.
+struct SessionOptions {
+    int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
+    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it here.
+    QString language = QStringLiteral("Español");
+    DateOrder dateOrder = DateOrder::Dmy;
+    // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
+    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
+    QString identityInsert;
+    QVariant lastIdentity;
+};
+
 // Runs translated programs on one connection; the natives of the steps work through it.
 class Engine {
 public:
@@ -26,9 +67,14 @@ public:
     bool install(SqlError* error);
     SqliteTsql::Result execute(const QString& tsql);
 
+    // What the upgrade of a database of an earlier build (upgradeStoredForms) left as it was, one line each:
+    // database, table, column, key or rowid, value and why.
+    QStringList& upgradeLeftovers() { return upgradeLeftovers_; }
+
     // For natives ---------------------------------------------------------------------------
     sqlite3* handle() const { return h_; }
     const ServerContext& context() const { return context_; }
+    SessionOptions& options() { return *options_; }
     // Runs SQLite text (one or more statements); on failure records the mapped error.
     bool exec(const QString& sql);
     bool exec(const QByteArray& utf8);
@@ -68,9 +114,6 @@ public:
     bool endAdoTransaction(bool commit);
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
     void setXactAbort(bool on) { xactAbort_ = on; }
-    // SET LANGUAGE, SET DATEFORMAT and SET DATEFIRST of this connection: every date reader reads them here.
-    const SessionOptions& session() const { return session_; }
-    SessionOptions& session() { return session_; }
     // The identity column of a table (empty when it has none or there is no such table), as the schema is
     // now.
     QString identityColumn(const QString& table);
@@ -93,20 +136,20 @@ public:
 
     // Runs translated steps (a native standing for several statements falls back to them).
     bool run(const Program& program);
+    // The statement again with its values in their columns' stored forms (storedValue); empty when none
+    // changes. A literal the column cannot hold fails here, or when `errorsWhenRun`, where it is run.
+    bool typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun = false);
 
 private:
     bool runSql(const Step& step);
+    // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
+    bool selectInto(const QString& create, const QString& select);
     // Runs SQLite text through db's driver, one statement per call.
     bool execThroughDriver(const QByteArray& utf8);
-    // The statement again with its values in their columns' stored forms; empty when none changes.
-    // Fails with 241 on a text that is no date.
-    bool typedValues(const ColumnTexts& texts, QString* sql);
     // A column's declared type (empty when there is no such column) and what typedValues reads off it.
     struct ColumnFacts {
         QString declared;
-        bool date = false;
-        bool binary = false;
-        int scale = -1;
+        ColumnForm form;
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
@@ -155,6 +198,7 @@ private:
 
     QSqlDatabase db_;
     ServerContext context_;
+    std::shared_ptr<SessionOptions> options_ = std::make_shared<SessionOptions>();
     sqlite3* h_ = nullptr;
     bool throughDriver_ = false;
     QHash<QString, std::shared_ptr<const Program>> cache_;
@@ -185,7 +229,6 @@ private:
     quint64 frameTop_ = 0; // the frame's innermost level (0: no frame)
     quint64 adoLevel_ = 0; // the level ADO's BeginTrans began (0: none)
     bool xactAbort_ = false;
-    SessionOptions session_;
     int lastStatementError_ = 0;
     // The errors of the batch's statements that ended only their statement, in order.
     std::vector<SqlError> statementErrors_;
@@ -201,6 +244,7 @@ private:
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
     int schemaProbeCount_ = -1;
     bool catalogViewsMade_ = false;
+    QStringList upgradeLeftovers_;
     // The statements of the running batch compiled before it began, by step; each is finalized once run.
     using KeptStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
     std::unordered_map<const Step*, KeptStatement> kept_;
@@ -320,8 +364,9 @@ bool upgradeStoredForms(Engine& e, const QString& database);
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
 // Functions and collation (Functions.cpp) -----------------------------------------------------
-// The functions read the session's options through `session`, which must outlive the handle's use.
-bool registerFunctions(sqlite3* h, const ServerContext* context, const SessionOptions* session);
+// The functions read the connection's SET options from `options` (the defaults when none is given).
+bool registerFunctions(sqlite3* h, const ServerContext* context,
+                       std::shared_ptr<const SessionOptions> options = nullptr);
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
 // Whether a declared column type holds bytes (binary, varbinary, image).

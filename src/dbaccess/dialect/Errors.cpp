@@ -196,6 +196,35 @@ SqlError numericNotConverted()
     return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));
 }
 
+SqlError nullableKeyColumn(const QString& table)
+{
+    return error(
+        native::NullableKeyColumn,
+        QStringLiteral("Cannot define PRIMARY KEY constraint on nullable column in table '%1'.").arg(table));
+}
+
+SqlError varcharNotConverted(const QString& type)
+{
+    return error(native::NumericConversion,
+                 QStringLiteral("Error converting data type varchar to %1.").arg(type));
+}
+
+SqlError moneyNotConverted()
+{
+    return error(
+        native::MoneyConversion,
+        QStringLiteral("Cannot convert a char value to money. The char value has incorrect syntax."));
+}
+
+SqlError dateNotImplicit(const QString& type)
+{
+    return error(
+        native::ImplicitConversion,
+        QStringLiteral("Implicit conversion from data type datetime to %1 is not allowed. Use the CONVERT "
+                       "function to run this query.")
+            .arg(type));
+}
+
 SqlError numericOverflow(const QString& type)
 {
     return error(native::ArithmeticOverflow,
@@ -207,6 +236,27 @@ SqlError invalidEscape(const QString& escape)
     return error(native::InvalidEscape,
                  QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.")
                      .arg(escape));
+}
+
+SqlError invalidLength(const QString& function)
+{
+    return error(native::InvalidLength,
+                 QStringLiteral("Invalid length parameter passed to the %1 function.").arg(function));
+}
+
+SqlError argumentCount(const QString& function, int least, int most)
+{
+    return error(
+        native::ArgumentCount,
+        QStringLiteral("The %1 function requires %2 to %3 arguments.").arg(function).arg(least).arg(most));
+}
+
+SqlError invalidDateFirst(const QString& value)
+{
+    return error(
+        native::NotOnEmbeddedEngine,
+        QStringLiteral("The value %1 is out of range for the DATEFIRST option; it must be from 1 to 7.")
+            .arg(value));
 }
 
 SqlError columnSetTwice(const QString& column)
@@ -579,11 +629,6 @@ SqlError unknownLanguage(const QString& name)
 SqlError invalidDateOrder(const QString& name)
 {
     return error(2741, QStringLiteral("SET DATEFORMAT date order '%1' is invalid.").arg(name));
-}
-
-SqlError invalidDateFirst(const QString& value)
-{
-    return error(2740, QStringLiteral("SET DATEFIRST %1 is out of range.").arg(value));
 }
 
 QByteArray functionMessage(const SqlError& e)

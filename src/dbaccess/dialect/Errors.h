@@ -16,7 +16,11 @@ constexpr int DateConversion = 241;
 constexpr int DateOutOfRange = 242;
 constexpr int DateAddOverflow = 517;
 constexpr int ValueConversion = 245;
+constexpr int MoneyConversion = 235;
+constexpr int ImplicitConversion = 257;
 constexpr int ColumnSetTwice = 264;
+constexpr int ArgumentCount = 189;
+constexpr int InvalidLength = 536;
 constexpr int InvalidEscape = 506;
 constexpr int MessageNotFound = 18054;
 constexpr int NullNotAllowed = 515;
@@ -40,6 +44,7 @@ constexpr int NoSuchSavepoint = 6401;
 constexpr int TableNotFound = 4902;
 constexpr int AlteredColumnMissing = 4924;
 constexpr int InvalidTriggerTable = 8197;
+constexpr int NullableKeyColumn = 8111;
 constexpr int ViewNotUpdatable = 4405;
 constexpr int NumericConversion = 8114;
 constexpr int ArithmeticOverflow = 8115;
@@ -92,13 +97,22 @@ SqlError multiPartNotBound(const QString& name);
 SqlError addedColumnNeedsNullOrDefault();
 SqlError alteredColumnMissing(const QString& column, const QString& table);
 SqlError invalidTriggerTable(const QString& table);
+// 8111: ALTER TABLE ... ADD PRIMARY KEY on a column that allows NULL.
+SqlError nullableKeyColumn(const QString& table);
 // Arithmetic and conversions of values.
 SqlError divideByZero();
 SqlError arithmeticOverflow(const QString& type);                      // "int", "bigint"
 SqlError valueNotConverted(const QString& value, const QString& type); // 245: "int"
 SqlError numericNotConverted();                                        // 8114
+SqlError varcharNotConverted(const QString& type);                     // 8114: "float"
+SqlError moneyNotConverted();                                          // 235
+// 257: a date value into a number column, which the server converts only when told to.
+SqlError dateNotImplicit(const QString& type);
 SqlError numericOverflow(const QString& type); // 8115: "numeric", "money"
 SqlError invalidEscape(const QString& escape);
+SqlError invalidLength(const QString& function);                      // 536: "substring"
+SqlError argumentCount(const QString& function, int least, int most); // 189
+SqlError invalidDateFirst(const QString& value);                      // SET DATEFIRST outside 1..7
 SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
@@ -179,7 +193,6 @@ SqlError identityInsertElsewhere(const QString& onTable, const QString& table); 
 SqlError indexExists(const QString& index, const QString& table);               // 1913
 SqlError unknownLanguage(const QString& name);                                  // 2732
 SqlError invalidDateOrder(const QString& name);                                 // 2741
-SqlError invalidDateFirst(const QString& value);                                // 2740
 
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it
 // with its native number and read it back.

@@ -373,8 +373,13 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                 QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN ")
                     .arg(quoteIdent(i == 0 ? h.name : h.name + QLatin1Char('$') + QString::number(i + 1)),
                          timing, events[i], quoteIdent(realTable));
-            for (const Step& s : steps)
-                sql += s.sql + QLatin1String("; ");
+            // The values its statements write take their columns' stored forms as the tables are now.
+            for (const Step& s : steps) {
+                QString typed;
+                if (s.texts && !e.typedValues(*s.texts, &typed, /*errorsWhenRun=*/true))
+                    return false;
+                sql += (typed.isEmpty() ? s.sql : typed) + QLatin1String("; ");
+            }
             sql += QLatin1String("END");
             Savepoint inner(e);
             if (!e.exec(sql))

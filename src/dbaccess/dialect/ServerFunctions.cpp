@@ -32,17 +32,12 @@ void fnSystemUser(sqlite3_context* ctx, int, sqlite3_value**)
 
 void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    resultText(ctx, sessionOf(ctx).language);
-}
-
-void fnDateFirst(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    sqlite3_result_int(ctx, sessionOf(ctx).dateFirst);
+    resultText(ctx, optionsOf(ctx).language);
 }
 
 void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    const QVariant& v = sessionOf(ctx).lastIdentity;
+    const QVariant& v = optionsOf(ctx).lastIdentity;
     if (v.isNull())
         return sqlite3_result_null(ctx);
     sqlite3_result_int64(ctx, v.toLongLong());

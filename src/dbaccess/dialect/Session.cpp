@@ -53,7 +53,7 @@ std::optional<Step> identityInsert(const Toks& in)
     const QString table = in[in.size() - 2].text;
     const bool on = last.is("ON");
     return nativeStep([table, on](Engine& e) {
-        SessionOptions& s = e.session();
+        SessionOptions& s = e.options();
         if (e.identityColumn(table).isEmpty()) {
             if (tableColumns(e, table).isEmpty())
                 return e.fail(errors::invalidObject(table));
@@ -84,7 +84,7 @@ std::optional<Step> sessionOption(const Toks& in)
         if (!order)
             return failStep(errors::invalidDateOrder(value));
         return nativeStep([order = *order](Engine& e) {
-            e.session().dateOrder = order;
+            e.options().dateOrder = order;
             return true;
         });
     }
@@ -93,19 +93,10 @@ std::optional<Step> sessionOption(const Toks& in)
         if (!language)
             return failStep(errors::unknownLanguage(value));
         return nativeStep([language](Engine& e) {
-            SessionOptions& s = e.session();
+            SessionOptions& s = e.options();
             s.language = QString::fromUtf8(language->name);
             s.dateOrder = language->dateOrder;
             s.dateFirst = language->dateFirst;
-            return true;
-        });
-    }
-    if (in.size() == 3 && in[1].is("DATEFIRST") && in[2].kind == Token::Number) {
-        const int day = value.toInt();
-        if (day < 1 || day > 7)
-            return failStep(errors::invalidDateFirst(value));
-        return nativeStep([day](Engine& e) {
-            e.session().dateFirst = day;
             return true;
         });
     }

@@ -51,7 +51,7 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    if (!registerFunctions(h_, &context_, &session_) || !registerTransactionFunctions(*this) ||
+    if (!registerFunctions(h_, &context_, options_) || !registerTransactionFunctions(*this) ||
         !installCatalog(*this) || !upgradeStoredForms(*this, context_.databaseName)) {
         if (error)
             *error = error_;
@@ -287,12 +287,18 @@ bool Engine::runSql(const Step& step)
     QString identity;
     if (step.insert) {
         identity = identityColumn(step.insert->table);
-        if (!identity.isEmpty() || !session_.identityInsert.isEmpty()) {
+        if (!identity.isEmpty() || !options_->identityInsert.isEmpty()) {
             if (typed.isEmpty())
                 typed = step.sql;
             if (!identityRules(*step.insert, identity, &typed))
                 return false;
         }
+    }
+    if (!step.selectInto.isEmpty()) {
+        const QString& sql = typed.isEmpty() ? step.sql : typed;
+        const QString as = step.selectInto + QLatin1String(" AS ");
+        if (sql.startsWith(as))
+            return selectInto(step.selectInto, sql.mid(as.size()));
     }
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
@@ -323,7 +329,7 @@ bool Engine::runSql(const Step& step)
     if (step.missingNative < 0)
         recordsAffected_ = changes();
     if (step.insert)
-        session_.lastIdentity = !identity.isEmpty() && changes() > 0
+        options_->lastIdentity = !identity.isEmpty() && changes() > 0
                                     ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
                                     : QVariant();
     return true;
@@ -356,7 +362,7 @@ QString Engine::identityColumn(const QString& table)
 
 bool Engine::identityRules(const InsertTarget& target, const QString& identity, QString* sql)
 {
-    const bool on = !identity.isEmpty() && detail::sameName(session_.identityInsert, target.table);
+    const bool on = !identity.isEmpty() && detail::sameName(options_->identityInsert, target.table);
     if (!target.columns.isEmpty()) {
         const bool named = !identity.isEmpty() &&
                            std::any_of(target.columns.begin(), target.columns.end(),
@@ -442,157 +448,12 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     ColumnFacts facts;
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);
-        facts.date = isDateType(facts.declared);
-        facts.binary = isBinaryType(facts.declared);
-        facts.scale = declaredScale(facts.declared);
+        facts.form = columnForm(facts.declared);
     }
     // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
     if (rc == SQLITE_OK || rc == SQLITE_ERROR)
         columnFacts_.insert(key, facts);
     return facts;
-}
-
-bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
-{
-    struct Edit {
-        size_t from;
-        size_t end;
-        std::vector<Token> with;
-    };
-    std::vector<Edit> edits;
-    schemaMoved();
-    for (const ColumnTexts::Slot& slot : texts.places) {
-        ColumnFacts facts;
-        if (slot.compared) {
-            for (const ColumnTexts::Source& source : texts.sources) {
-                if (!slot.qualifier.isEmpty() &&
-                    slot.qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
-                                           Qt::CaseInsensitive) != 0)
-                    continue;
-                facts = columnFacts(source.name, slot.column);
-                if (!facts.declared.isEmpty())
-                    break;
-            }
-        } else {
-            QString column = slot.column;
-            if (column.isEmpty()) {
-                const auto known = columnOrders_.constFind(texts.table);
-                if (known != columnOrders_.constEnd()) {
-                    column = known.value().value(slot.position);
-                } else {
-                    // A statement naming no columns writes all but the identity.
-                    QStringList order = tableColumns(*this, texts.table);
-                    const QString identity = identityColumn(texts.table);
-                    order.removeIf([&](const QString& c) { return detail::sameName(c, identity); });
-                    if (!order.isEmpty()) // an empty list may be a failed read
-                        columnOrders_.insert(texts.table, order);
-                    column = order.value(slot.position);
-                }
-            }
-            facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
-        }
-        const QString& declared = facts.declared;
-        if (declared.isEmpty())
-            continue;
-        const Token& first = texts.tokens[slot.token];
-        const size_t length = slot.end - slot.token;
-        if (facts.binary && length == 1 && first.kind == Token::Number &&
-            first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-            // A binary column takes a binary literal as its bytes, however short.
-            edits.push_back(
-                {slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
-            continue;
-        }
-        const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
-                                  texts.tokens[slot.token + 1].kind == Token::Number;
-        if (facts.date) {
-            Token value = first;
-            value.kind = Token::String;
-            if (length == 1 && first.kind == Token::String) {
-                if (!storedDate(first.text, declared, session_.dateOrder, &value.text))
-                    return fail(errors::dateTextNotStored(first.text, declared));
-            } else if (!slot.compared && ((length == 1 && first.kind == Token::Number) || signedNumber)) {
-                // A number is the days since 1900-01-01.
-                bool ok = false;
-                const double days =
-                    detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
-                                                       texts.tokens.begin() + qsizetype(slot.end)))
-                        .remove(QLatin1Char(' '))
-                        .toDouble(&ok);
-                // (a number past a double's range reads as no number)
-                if (!ok || !numberAsDate(days, declared, &value.text))
-                    return fail(errors::arithmeticOverflow(dateTypeName(declared)));
-            } else if (!slot.compared) {
-                // Whatever else is written into a date column takes its stored form as it is written.
-                std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_date"), first.spaceBefore),
-                                           detail::op("(")};
-                wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                               texts.tokens.begin() + qsizetype(slot.end));
-                wrapped.push_back(detail::op(","));
-                wrapped.push_back(detail::str(declared));
-                wrapped.push_back(detail::op(")"));
-                edits.push_back({slot.token, slot.end, std::move(wrapped)});
-                continue;
-            } else {
-                continue;
-            }
-            if (length == 1 && value.text == first.text && first.kind == Token::String)
-                continue;
-            edits.push_back({slot.token, slot.end, {value}});
-            continue;
-        }
-        const int scale = slot.compared || slot.plain ? -1 : facts.scale;
-        if (scale < 0 || (length == 1 && first.kind == Token::String))
-            continue;
-        const size_t number = signedNumber ? slot.token + 1 : slot.token;
-        const double limit = declaredLimit(declared); // the column's precision
-        if ((length == 1 && first.kind == Token::Number) || signedNumber) {
-            const Token& n = texts.tokens[number];
-            bool ok = false;
-            const double d = n.text.toDouble(&ok);
-            if (!ok)
-                continue;
-            const double r = functions::roundToScale(d, scale);
-            if (limit > 0 && std::fabs(r) >= limit)
-                return fail(errors::numericOverflow(overflowType(declared)));
-            if (r == d)
-                continue;
-            Token rounded = n;
-            rounded.text = QString::number(r, 'g', QLocale::FloatingPointShortest);
-            edits.push_back({number, number + 1, {rounded}});
-            continue;
-        }
-        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_round"), first.spaceBefore),
-                                   detail::op("(")};
-        wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                       texts.tokens.begin() + qsizetype(slot.end));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::raw(QString::number(scale)));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::raw(QString::number(limit, 'g', 17)));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::str(overflowType(declared)));
-        wrapped.push_back(detail::op(")"));
-        edits.push_back({slot.token, slot.end, std::move(wrapped)});
-    }
-    if (edits.empty())
-        return true;
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
-    std::vector<Token> changed;
-    changed.reserve(texts.tokens.size() + 6 * edits.size());
-    size_t at = 0;
-    for (Edit& e : edits) {
-        if (e.from < at)
-            continue; // inside a value already changed
-        changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at),
-                       texts.tokens.begin() + qsizetype(e.from));
-        changed.insert(changed.end(), std::make_move_iterator(e.with.begin()),
-                       std::make_move_iterator(e.with.end()));
-        at = e.end;
-    }
-    changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
-    *sql = texts.build(changed);
-    return true;
 }
 
 bool Engine::endHeldCatalogue(bool report)
@@ -769,7 +630,7 @@ bool Engine::run(const Program& program)
 std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
 {
     // The translator reads some date texts itself: a text met under another date order is another entry.
-    const DateOrder order = session_.dateOrder;
+    const DateOrder order = options_->dateOrder;
     const QString tag = order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)));
     const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
     auto it = cache_.constFind(cacheKey);
@@ -888,6 +749,11 @@ SqliteTsql::~SqliteTsql() = default;
 bool SqliteTsql::install(SqlError* error)
 {
     return engine_->install(error);
+}
+
+QStringList SqliteTsql::upgradeLeftovers() const
+{
+    return engine_->upgradeLeftovers();
 }
 
 SqliteTsql::Result SqliteTsql::execute(const QString& tsql)

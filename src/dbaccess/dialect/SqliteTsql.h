@@ -34,19 +34,6 @@ class Engine;
 // The order SET DATEFORMAT gives the parts of a date text (day, month, year).
 enum class DateOrder { Mdy, Dmy, Ymd, Ydm, Myd, Dym };
 
-// What SET LANGUAGE, SET DATEFORMAT and SET DATEFIRST leave on a connection. A connection starts with its
-// login's (the installation's Spanish: day first, weeks from Monday) and keeps them until it is closed.
-struct SessionOptions {
-    QString language = QStringLiteral("Español");
-    DateOrder dateOrder = DateOrder::Dmy;
-    int dateFirst = 1;
-    // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
-    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote
-    // none).
-    QString identityInsert;
-    QVariant lastIdentity;
-};
-
 // A language SET LANGUAGE knows: its name (@@LANGUAGE), the alias it may be given by, its date order and
 // first day of the week. Null for a name the server does not know (any case).
 struct Language {
@@ -105,6 +92,9 @@ public:
 
     const ServerContext& context() const { return context_; }
     QSqlDatabase database() const { return db_; }
+    // What bringing a database of an earlier build up to date left as it was, for the operator to mend (one
+    // line each: database, table, column, key or rowid, value and why); empty when nothing was left.
+    QStringList upgradeLeftovers() const;
 
     // The transaction open on the connection as the layer keeps it: its BEGIN TRANSACTION levels
     // (@@TRANCOUNT) and the identity of the outermost one, new each time one begins (0 when none is open).
@@ -129,6 +119,9 @@ private:
 
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
+// The place of a bound value written into a column of the declared type: "?" wrapped so that the column
+// stores it as it stores what a statement writes, checked the same way ("?" alone where nothing changes).
+QString boundValueSql(const QString& declared);
 
 // The native number of an open that found a database of an earlier build and could not bring it to this
 // build's stored forms (busy past the wait, read-only, a failure inside): nothing was written.

@@ -31,6 +31,20 @@ void setOption(Translator& tr, const Toks& in, Program& out)
         out.push_back(std::move(*session));
     } else if (in.size() > 1 && in[1].kind == Token::Variable) {
         out.push_back(failStep(errors::variablesNotSupported()));
+    } else if (in.size() >= 3 && in[1].is("DATEFIRST")) {
+        // SET DATEFIRST n, n from 1 to 7; a sign or anything after it is no such number
+        const bool number =
+            in.size() == 3 && in[2].kind == Token::Number && !in[2].text.contains(QLatin1Char('.'));
+        const int first = number ? in[2].text.toInt() : 0;
+        if (!number)
+            out.push_back(failStep(errors::syntaxNear(in[2].text)));
+        else if (first < 1 || first > 7)
+            out.push_back(failStep(errors::invalidDateFirst(in[2].text)));
+        else
+            out.push_back(nativeStep([first](Engine& e) {
+                e.options().dateFirst = first;
+                return true;
+            }));
     } else if (in.size() == 3 && in[1].is("XACT_ABORT") && (in[2].is("ON") || in[2].is("OFF"))) {
         const bool on = in[2].is("ON");
         out.push_back(nativeStep([on](Engine& e) {
@@ -260,6 +274,7 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     const QString sql = select ? tr.select(t, ctx) : sqlText(t);
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
+    s.selectInto = ctx.selectInto;
     if (select) {
         if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
             texts->tokens = t;

@@ -65,6 +65,7 @@ struct Ctx {
     bool variables = false;
     SqlError error; // set when a form cannot be translated
     bool failed = false;
+    QString selectInto; // SELECT INTO: "CREATE [TEMP] TABLE target" of the statement's text
 };
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
 // SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp).

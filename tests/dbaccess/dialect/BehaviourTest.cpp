@@ -606,11 +606,13 @@ TEST_F(DialectTest, DroppingAKeyDeclaredInCreateTableRebuildsTheTable)
          {Case{"CREATE TABLE dbo.Mv_Agenda (ID int NOT NULL, A int NOT NULL, B nvarchar(4) NOT NULL, "
                "CONSTRAINT PK_Mv_Agenda PRIMARY KEY CLUSTERED (ID) ON [PRIMARY])",
                "PK_Mv_Agenda"},
-          Case{"CREATE TABLE Mv_Agenda (ID nvarchar(4) NOT NULL CONSTRAINT PK_Mv_Agenda PRIMARY KEY, A int, "
-               "B nvarchar(4))",
+          Case{"CREATE TABLE Mv_Agenda (ID nvarchar(4) NOT NULL CONSTRAINT PK_Mv_Agenda PRIMARY KEY, A int "
+               "NOT NULL, "
+               "B nvarchar(4) NOT NULL)",
                "PK_Mv_Agenda"},
-          Case{"CREATE TABLE Mv_Agenda (ID int, A int, B nvarchar(4), CONSTRAINT UQ_Mv_Agenda UNIQUE (ID), "
-               "CONSTRAINT CK_Mv_Agenda CHECK (A >= 0))",
+          Case{"CREATE TABLE Mv_Agenda (ID int, A int NOT NULL, B nvarchar(4) NOT NULL, CONSTRAINT "
+               "UQ_Mv_Agenda "
+               "UNIQUE (ID), CONSTRAINT CK_Mv_Agenda CHECK (A >= 0))",
                "UQ_Mv_Agenda"}}) {
         SCOPED_TRACE(c.create);
         ok(c.create);
