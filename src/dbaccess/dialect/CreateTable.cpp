@@ -1,3 +1,4 @@
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
 
@@ -56,6 +57,36 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     return TypedDefault{k, value + 1, QString::number(rounded, 'g', QLocale::FloatingPointShortest)};
 }
 
+// The default of a written column when it is no constant (a call, an expression), which SQLite's ADD COLUMN
+// does not take; empty for a literal, a signed number, NULL or none.
+QString computedDefault(const QString& columnSql)
+{
+    const LexResult lr = tokenize(columnSql);
+    const Toks& t = lr.tokens;
+    const size_t at = findTop(t, 0, t.size(), "DEFAULT");
+    if (at == npos || at + 1 >= t.size())
+        return QString();
+    size_t end = at + 2;
+    if (t[at + 1].isOp("(")) {
+        const size_t close = matchParen(t, at + 1);
+        if (close == npos)
+            return QString();
+        end = close + 1;
+    }
+    size_t k = at + 1;
+    size_t last = end;
+    while (k < last && t[k].isOp("(") && t[last - 1].isOp(")")) {
+        ++k;
+        --last;
+    }
+    if (k < last && (t[k].isOp("-") || t[k].isOp("+")))
+        ++k;
+    if (k + 1 == last && (t[k].kind == Token::Number || t[k].kind == Token::String ||
+                          t[k].kind == Token::NString || t[k].is("NULL")))
+        return QString();
+    return sqlText(t, at + 1, end);
+}
+
 } // namespace
 
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
@@ -98,8 +129,31 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
         }
         if (t[k].is("NOT") && k + 1 < to && t[k + 1].is("NULL"))
             c.nullable = false;
-        if (t[k].is("DEFAULT"))
+        if (t[k].is("DEFAULT")) {
             c.hasDefault = true;
+            // DEFAULT getdate(): SQLite takes a call only in parentheses
+            if (k + 1 < to && t[k + 1].kind == Token::Word &&
+                ((k + 2 < to && t[k + 2].isOp("(")) || t[k + 1].text.contains(QLatin1Char('(')))) {
+                size_t end = k + 2;
+                if (end < to && t[end].isOp("(")) {
+                    const size_t close = matchParen(t, end);
+                    end = close == npos || close >= to ? to : close + 1;
+                }
+                rest += QLatin1String(" DEFAULT (") + sqlText(t, k + 1, end) + QLatin1Char(')');
+                k = end - 1;
+                continue;
+            }
+        }
+        // a column's CONSTRAINT x FOREIGN KEY REFERENCES t (id): SQLite's column form has REFERENCES alone
+        if (t[k].is("FOREIGN") && k + 2 < to && t[k + 1].is("KEY") && t[k + 2].is("REFERENCES")) {
+            ++k;
+            continue;
+        }
+        if (t[k].is("WITH") && k + 1 < to && t[k + 1].is("VALUES")) {
+            c.withValues = true;
+            ++k;
+            continue;
+        }
         if (t[k].is("COLLATE"))
             collate = true;
         if (t[k].is("PRIMARY"))
@@ -125,6 +179,7 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     if (ti.text && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
     c.sql = out + rest;
+    c.computedDefault = computedDefault(c.sql);
     return c;
 }
 
@@ -155,6 +210,10 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         if (startsTableConstraint(f)) {
             QString c;
             for (size_t j = it.first; j < it.second; ++j) {
+                if (t[j].is("NOT") && j + 2 < it.second && t[j + 1].is("FOR") && t[j + 2].is("REPLICATION")) {
+                    j += 2;
+                    continue;
+                }
                 if (t[j].is("WITH") && j + 1 < it.second) {
                     if (t[j + 1].isOp("(")) {
                         const size_t cl = matchParen(t, j + 1);
@@ -180,7 +239,7 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
             // an identity column is the table's row number
             const TypeInfo ti = readType(t, it.first + 1, it.second);
             def.replace(def.indexOf(ti.sql), ti.sql.size(),
-                        QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
+                        QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark));
             tablePk = true;
         }
         defs << def;

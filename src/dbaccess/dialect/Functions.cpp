@@ -40,6 +40,11 @@ const ServerContext& contextOf(sqlite3_context* ctx)
     return static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->context;
 }
 
+ConstraintCatalogue& constraintsOf(sqlite3_context* ctx)
+{
+    return *static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->constraints;
+}
+
 QString trimRight(const QString& s)
 {
     int n = int(s.size());
@@ -337,6 +342,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
     auto data = std::make_shared<FunctionData>();
     if (context)
         data->context = *context;
+    if (!registerConstraintList(h, data->constraints))
+        return false;
     struct Def {
         const char* name;
         int args;
@@ -390,6 +397,11 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"OBJECT_ID", 1, guarded<fnObjectId>, false},
         {"OBJECT_ID", 2, guarded<fnObjectId>, false},
         {"OBJECTPROPERTY", 2, guarded<fnObjectProperty>, false},
+        {"COL_LENGTH", 2, guarded<fnColLength>, false},
+        {"COLUMNPROPERTY", 3, guarded<fnColumnProperty>, false},
+        {"TYPE_ID", 1, guarded<fnTypeIdOfName>, true},
+        {"tsql_default_id", 2, guarded<fnDefaultId>, false},
+        {"tsql_type_bytes", 1, guarded<fnTypeBytes>, true},
         {"tsql_type_name", 1, guarded<fnTypeName>, true},
         {"tsql_type_length", 1, guarded<fnTypeLength>, true},
         {"tsql_type_id", 1, guarded<fnTypeId>, true},

@@ -93,6 +93,8 @@ struct ColumnDef {
     bool hasDefault = false;
     bool identity = false;
     bool inlinePk = false;
+    bool withValues = false; // DEFAULT ... WITH VALUES: an added nullable column's rows get the default
+    QString computedDefault; // a default SQLite's ADD COLUMN does not take (a call, an expression)
 };
 
 // Whether an item of a table's column list starts a table constraint rather than a column (CreateTable.cpp).

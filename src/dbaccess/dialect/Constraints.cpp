@@ -1,0 +1,538 @@
+// Constraints as SQL Server's objects. SQLite keeps no catalogue of them: a table's keys, defaults, checks
+// and references live in its stored CREATE TABLE text, and a key added later is a unique index whose text
+// ends in a mark of its kind. The list here is read off those texts, so it follows every ADD, DROP and rename
+// of them and needs no writing of its own; databases of an earlier build answer from the texts they have.
+//
+// Each connection keeps the list read once until its schema changes (a kept statement that SQLite prepares
+// again whenever the schema moved, a rollback included), and each table's part of it until its text changes.
+
+#include "dbaccess/dialect/Constraints.h"
+#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/Translation.h"
+
+namespace dialect {
+
+namespace {
+
+using detail::Range;
+using detail::Toks;
+
+// A deterministic stand-in for the random part of the names SQL Server gives unnamed constraints.
+QString nameHash(const QString& text, int digits)
+{
+    quint64 h = 1469598103934665603ULL;
+    for (QChar c : text) {
+        h ^= c.toUpper().unicode();
+        h *= 1099511628211ULL;
+    }
+    return QStringLiteral("%1").arg(h, 16, 16, QLatin1Char('0')).right(digits).toUpper();
+}
+
+QString generatedName(const QString& xtype, const QString& table, const QString& column, int ordinal)
+{
+    const QString seed =
+        table + QLatin1Char('.') + column + QLatin1Char('.') + xtype + QString::number(ordinal);
+    if (xtype == QLatin1String("D") || xtype == QLatin1String("C") || xtype == QLatin1String("F"))
+        return QStringLiteral("%1__%2__%3__%4")
+            .arg(xtype == QLatin1String("D")   ? QStringLiteral("DF")
+                 : xtype == QLatin1String("C") ? QStringLiteral("CK")
+                                               : QStringLiteral("FK"),
+                 table.left(9), column.left(5), nameHash(seed, 8));
+    return QStringLiteral("%1__%2__%3").arg(xtype, table.left(8), nameHash(seed, 16));
+}
+
+// A default's or check's expression as SQL Server shows it: in parentheses, a number in two.
+QString shownDefinition(QString expr)
+{
+    expr = expr.trimmed();
+    while (expr.startsWith(QLatin1Char('(')) && expr.endsWith(QLatin1Char(')'))) {
+        const LexResult lr = tokenize(expr);
+        if (lr.tokens.empty() || detail::matchParen(lr.tokens, 0) != lr.tokens.size() - 1)
+            break;
+        expr = expr.mid(1, expr.size() - 2).trimmed();
+    }
+    const LexResult lr = tokenize(expr);
+    const bool number =
+        (lr.tokens.size() == 1 && lr.tokens[0].kind == Token::Number) ||
+        (lr.tokens.size() == 2 && lr.tokens[0].isOp("-") && lr.tokens[1].kind == Token::Number);
+    return number ? QStringLiteral("((%1))").arg(expr) : QStringLiteral("(%1)").arg(expr);
+}
+
+// The end of the term a column's DEFAULT takes: a literal, a signed number, a word or a parenthesis.
+size_t defaultEnd(const Toks& t, size_t k, size_t to)
+{
+    if (k >= to)
+        return to;
+    if (t[k].isOp("(")) {
+        const size_t close = detail::matchParen(t, k);
+        return close == detail::npos ? to : close + 1;
+    }
+    if ((t[k].isOp("-") || t[k].isOp("+")) && k + 1 < to)
+        return k + 2;
+    if (t[k].kind == Token::Word && k + 1 < to && t[k + 1].isOp("(")) {
+        const size_t close = detail::matchParen(t, k + 1);
+        return close == detail::npos ? to : close + 1;
+    }
+    return k + 1;
+}
+
+bool constraintWord(const Token& w)
+{
+    for (const char* word : {"CONSTRAINT", "PRIMARY", "UNIQUE", "DEFAULT", "CHECK", "REFERENCES", "NOT",
+                             "NULL", "COLLATE", "GENERATED", "AS", "FOREIGN"})
+        if (w.is(word))
+            return true;
+    return false;
+}
+
+// Where a constraint's clause ends inside its item: at the next clause at depth 0.
+size_t clauseEnd(const Toks& t, size_t k, size_t to)
+{
+    for (; k < to; ++k) {
+        if (t[k].isOp("(")) {
+            const size_t close = detail::matchParen(t, k);
+            if (close == detail::npos)
+                return to;
+            k = close;
+            continue;
+        }
+        if (constraintWord(t[k]))
+            return k;
+    }
+    return to;
+}
+
+} // namespace
+
+std::vector<StoredConstraint> tableConstraints(const QString& table, const QString& sql)
+{
+    std::vector<StoredConstraint> out;
+    const LexResult lr = tokenize(sql);
+    const Toks& t = lr.tokens;
+    const auto items = detail::columnDefinitions(t);
+    if (!items)
+        return out;
+    int columnId = 0;
+    int ordinal = 0;
+    const auto add = [&](QString name, const char* xtype, const QString& column, int colId, size_t from,
+                         size_t to, QString definition, QString referenced) {
+        StoredConstraint c;
+        c.systemNamed = name.isEmpty();
+        c.xtype = QLatin1String(xtype);
+        c.name = c.systemNamed ? generatedName(c.xtype, table, column, ordinal) : name;
+        c.column = column;
+        c.columnId = colId;
+        c.definition = std::move(definition);
+        c.referenced = std::move(referenced);
+        c.from = t[from].pos;
+        c.to = t[to - 1].end;
+        c.ordinal = ordinal++;
+        out.push_back(std::move(c));
+    };
+    for (const Range& item : *items) {
+        if (item.first >= item.second)
+            continue;
+        const bool tableLevel = detail::startsTableConstraint(t[item.first]);
+        QString column;
+        if (!tableLevel) {
+            ++columnId;
+            column = t[item.first].text;
+        }
+        QString pending;
+        size_t clauseStart = item.first;
+        for (size_t k = tableLevel ? item.first : item.first + 1; k < item.second; ++k) {
+            const Token& w = t[k];
+            if (w.isOp("(")) {
+                const size_t close = detail::matchParen(t, k);
+                if (close == detail::npos)
+                    break;
+                k = close;
+                continue;
+            }
+            if (w.is("CONSTRAINT") && k + 1 < item.second) {
+                pending = t[k + 1].text;
+                clauseStart = k;
+                ++k;
+                continue;
+            }
+            const size_t from = pending.isEmpty() ? k : clauseStart;
+            if (w.is("PRIMARY") || w.is("UNIQUE")) {
+                const size_t end = clauseEnd(t, k + (w.is("PRIMARY") ? 2 : 1), item.second);
+                const int textEnd = end < t.size() ? t[end].pos : int(sql.size());
+                if (w.is("PRIMARY") && pending.isEmpty() &&
+                    sql.mid(w.pos, textEnd - w.pos).contains(QLatin1String(kRowNumberMark))) {
+                    k = end - 1;
+                    continue;
+                }
+                add(pending, w.is("PRIMARY") ? "PK" : "UQ", QString(), 0, from, end, QString(), QString());
+                k = end - 1;
+            } else if (w.is("DEFAULT") && !tableLevel) {
+                const size_t end = defaultEnd(t, k + 1, item.second);
+                add(pending, "D", column, columnId, from, end,
+                    shownDefinition(detail::sqlText(t, k + 1, end)), QString());
+                k = end - 1;
+            } else if (w.is("CHECK") && k + 1 < item.second && t[k + 1].isOp("(")) {
+                const size_t close = detail::matchParen(t, k + 1);
+                const size_t end = close == detail::npos ? item.second : close + 1;
+                add(pending, "C", tableLevel ? QString() : column, tableLevel ? 0 : columnId, from, end,
+                    shownDefinition(detail::sqlText(t, k + 1, end)), QString());
+                k = end - 1;
+            } else if (w.is("FOREIGN") || w.is("REFERENCES")) {
+                size_t r = k;
+                while (r < item.second && !t[r].is("REFERENCES"))
+                    ++r;
+                const QString referenced = r + 1 < item.second ? t[r + 1].text : QString();
+                const size_t end = clauseEnd(t, r + 2, item.second);
+                add(pending, "F", tableLevel ? QString() : column, tableLevel ? 0 : columnId, from, end,
+                    QString(), referenced);
+                k = end - 1;
+            } else {
+                continue;
+            }
+            pending.clear();
+        }
+    }
+    return out;
+}
+
+QString indexConstraintType(const QString& indexName, const QString& indexSql)
+{
+    if (indexSql.endsWith(QLatin1String(kPrimaryKeyMark)))
+        return QStringLiteral("PK");
+    if (indexSql.endsWith(QLatin1String(kUniqueKeyMark)))
+        return QStringLiteral("UQ");
+    // An earlier build made both kinds without a mark: its primary keys are known by their usual names.
+    if (indexSql.startsWith(QLatin1String("CREATE UNIQUE INDEX"), Qt::CaseInsensitive) &&
+        indexName.startsWith(QLatin1String("PK"), Qt::CaseInsensitive) &&
+        !indexSql.contains(QLatin1String("/*")))
+        return QStringLiteral("PK");
+    return QString();
+}
+
+namespace {
+
+struct TablePart {
+    QByteArray sql;
+    QString name;
+    std::vector<StoredConstraint> constraints;
+};
+
+} // namespace
+
+struct ConstraintCatalogue::Parts {
+    QHash<qint64, TablePart> tables;
+};
+
+ConstraintCatalogue::ConstraintCatalogue() : parts_(std::make_unique<Parts>()) {}
+
+ConstraintCatalogue::~ConstraintCatalogue()
+{
+    if (probe_)
+        sqlite3_finalize(probe_);
+}
+
+bool ConstraintCatalogue::fresh(sqlite3* h)
+{
+    if (probe_ && sqlite3_db_handle(probe_) != h) {
+        sqlite3_finalize(probe_);
+        probe_ = nullptr;
+    }
+    if (!probe_ && sqlite3_prepare_v2(h, "SELECT 1 FROM main.sqlite_master LIMIT 0", -1, &probe_, nullptr) !=
+                       SQLITE_OK) {
+        sqlite3_finalize(probe_);
+        probe_ = nullptr;
+        return false;
+    }
+    const bool ran = sqlite3_step(probe_) == SQLITE_DONE;
+    sqlite3_reset(probe_);
+    const int count = sqlite3_stmt_status(probe_, SQLITE_STMTSTATUS_REPREPARE, 0);
+    const bool same = ran && count == reprepares_ && read_;
+    reprepares_ = ran ? count : -1;
+    return same;
+}
+
+bool ConstraintCatalogue::refresh(sqlite3* h)
+{
+    if (fresh(h))
+        return true;
+    read_ = false;
+    all_.clear();
+    byName_.clear();
+    byId_.clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(
+            h,
+            "SELECT m.rowid, m.type, m.name, m.sql, IFNULL((SELECT p.rowid FROM main.sqlite_master "
+            "p WHERE p.type = 'table' AND p.name = m.tbl_name), 0), m.tbl_name "
+            "FROM main.sqlite_master m WHERE m.type IN ('table','index') AND m.sql IS NOT NULL "
+            "AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' "
+            "AND instr(m.name, '$') = 0",
+            -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    QHash<qint64, TablePart> kept;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const qint64 rowid = sqlite3_column_int64(st, 0);
+        const bool index = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "index") == 0;
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        const QByteArray sql(text, sqlite3_column_bytes(st, 3));
+        const qint64 parentId = index ? sqlite3_column_int64(st, 4) : rowid;
+        const QString parent = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)));
+        if (index) {
+            const QString type = indexConstraintType(name, QString::fromUtf8(sql));
+            if (type.isEmpty())
+                continue;
+            Constraint c;
+            c.name = name;
+            c.xtype = type;
+            c.id = rowid;
+            c.parentId = parentId;
+            c.parent = parent;
+            c.index = true;
+            all_.push_back(std::move(c));
+            continue;
+        }
+        auto it = parts_->tables.find(rowid);
+        TablePart part;
+        if (it != parts_->tables.end() && it->sql == sql && it->name == name)
+            part = *it;
+        else
+            part = {sql, name, tableConstraints(name, QString::fromUtf8(sql))};
+        for (const StoredConstraint& s : part.constraints) {
+            Constraint c;
+            static_cast<StoredConstraint&>(c) = s;
+            c.id = kFirstConstraintId + rowid * kConstraintsPerTable + s.ordinal;
+            c.parentId = rowid;
+            c.parent = name;
+            all_.push_back(std::move(c));
+        }
+        kept.insert(rowid, std::move(part));
+    }
+    sqlite3_finalize(st);
+    parts_->tables = std::move(kept);
+    for (size_t i = 0; i < all_.size(); ++i) {
+        byName_.insert(all_[i].name.toLower(), i);
+        byId_.insert(all_[i].id, i);
+    }
+    read_ = true;
+    return true;
+}
+
+const ConstraintCatalogue::Constraint* ConstraintCatalogue::byName(sqlite3* h, const QString& name)
+{
+    if (!refresh(h))
+        return nullptr;
+    const auto it = byName_.constFind(name.toLower());
+    return it == byName_.constEnd() ? nullptr : &all_[*it];
+}
+
+const ConstraintCatalogue::Constraint* ConstraintCatalogue::byId(sqlite3* h, qint64 id)
+{
+    if (!refresh(h))
+        return nullptr;
+    const auto it = byId_.constFind(id);
+    return it == byId_.constEnd() ? nullptr : &all_[*it];
+}
+
+const std::vector<ConstraintCatalogue::Constraint>* ConstraintCatalogue::all(sqlite3* h)
+{
+    return refresh(h) ? &all_ : nullptr;
+}
+
+} // namespace dialect
+
+// The list as an eponymous virtual table, so that the catalogue views read it as rows and "WHERE id = ..."
+// finds one constraint without reading the rest.
+namespace dialect {
+
+namespace {
+
+enum ListColumn {
+    LName,
+    LId,
+    LXtype,
+    LParentObj,
+    LColumnId,
+    LDefinition,
+    LReferenced,
+    LSystemNamed,
+    LColumnName,
+    LParentName
+};
+
+struct ListTable {
+    sqlite3_vtab base{};
+    std::shared_ptr<ConstraintCatalogue> catalogue;
+    sqlite3* h = nullptr;
+};
+
+struct ListCursor {
+    sqlite3_vtab_cursor base{};
+    std::vector<const ConstraintCatalogue::Constraint*> rows;
+    size_t at = 0;
+};
+
+int listConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
+{
+    const int rc =
+        sqlite3_declare_vtab(h, "CREATE TABLE x(name TEXT, id INTEGER, xtype TEXT, parent_obj INTEGER, "
+                                "column_id INTEGER, definition TEXT, referenced TEXT, system_named "
+                                "INTEGER, column_name TEXT, parent_name TEXT)");
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* t = new ListTable;
+    t->catalogue = *static_cast<std::shared_ptr<ConstraintCatalogue>*>(aux);
+    t->h = h;
+    *out = &t->base;
+    return SQLITE_OK;
+}
+
+int listDisconnect(sqlite3_vtab* v)
+{
+    delete reinterpret_cast<ListTable*>(v);
+    return SQLITE_OK;
+}
+
+int listBestIndex(sqlite3_vtab*, sqlite3_index_info* info)
+{
+    info->estimatedCost = 1000;
+    int byParent = -1;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+            continue;
+        if (c.iColumn == LId) {
+            info->idxNum = 1;
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->estimatedCost = 1;
+            return SQLITE_OK;
+        }
+        if (c.iColumn == LParentObj)
+            byParent = i;
+    }
+    if (byParent >= 0) {
+        info->idxNum = 2;
+        info->aConstraintUsage[byParent].argvIndex = 1;
+        info->estimatedCost = 10;
+    }
+    return SQLITE_OK;
+}
+
+int listOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    *out = &(new ListCursor)->base;
+    return SQLITE_OK;
+}
+
+int listClose(sqlite3_vtab_cursor* c)
+{
+    delete reinterpret_cast<ListCursor*>(c);
+    return SQLITE_OK;
+}
+
+int listFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv)
+{
+    auto* c = reinterpret_cast<ListCursor*>(cur);
+    auto* t = reinterpret_cast<ListTable*>(cur->pVtab);
+    c->rows.clear();
+    c->at = 0;
+    const auto* all = t->catalogue->all(t->h);
+    if (!all)
+        return SQLITE_OK;
+    const bool keyed = idxNum != 0 && argc > 0;
+    if (keyed && sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return SQLITE_OK;
+    const qint64 key = keyed ? sqlite3_value_int64(argv[0]) : 0;
+    for (const auto& k : *all)
+        if (!keyed || (idxNum == 1 ? k.id == key : k.parentId == key))
+            c->rows.push_back(&k);
+    return SQLITE_OK;
+}
+
+int listNext(sqlite3_vtab_cursor* cur)
+{
+    ++reinterpret_cast<ListCursor*>(cur)->at;
+    return SQLITE_OK;
+}
+
+int listEof(sqlite3_vtab_cursor* cur)
+{
+    auto* c = reinterpret_cast<ListCursor*>(cur);
+    return c->at >= c->rows.size();
+}
+
+void text(sqlite3_context* ctx, const QString& s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+int listColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
+{
+    const auto* c = reinterpret_cast<ListCursor*>(cur);
+    const ConstraintCatalogue::Constraint& k = *c->rows[c->at];
+    switch (i) {
+    case LName:
+        text(ctx, k.name);
+        break;
+    case LId:
+        sqlite3_result_int64(ctx, k.id);
+        break;
+    case LXtype:
+        text(ctx, k.xtype);
+        break;
+    case LParentObj:
+        sqlite3_result_int64(ctx, k.parentId);
+        break;
+    case LColumnId:
+        sqlite3_result_int(ctx, k.columnId);
+        break;
+    case LDefinition:
+        if (k.definition.isEmpty())
+            sqlite3_result_null(ctx);
+        else
+            text(ctx, k.definition);
+        break;
+    case LReferenced:
+        text(ctx, k.referenced);
+        break;
+    case LSystemNamed:
+        sqlite3_result_int(ctx, k.systemNamed ? 1 : 0);
+        break;
+    case LColumnName:
+        text(ctx, k.column);
+        break;
+    case LParentName:
+        text(ctx, k.parent);
+        break;
+    default:
+        sqlite3_result_null(ctx);
+    }
+    return SQLITE_OK;
+}
+
+int listRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
+{
+    const auto* c = reinterpret_cast<ListCursor*>(cur);
+    *rowid = c->rows[c->at]->id;
+    return SQLITE_OK;
+}
+
+const sqlite3_module kListModule = {
+    0,          nullptr,  listConnect, listBestIndex, listDisconnect, listDisconnect, listOpen, listClose,
+    listFilter, listNext, listEof,     listColumn,    listRowid,      nullptr,        nullptr,  nullptr,
+    nullptr,    nullptr,  nullptr,     nullptr,       nullptr,        nullptr,        nullptr,  nullptr};
+
+} // namespace
+
+bool registerConstraintList(sqlite3* h, const std::shared_ptr<ConstraintCatalogue>& catalogue)
+{
+    auto* holder = new std::shared_ptr<ConstraintCatalogue>(catalogue);
+    return sqlite3_create_module_v2(h, "tsql_constraint_list", &kListModule, holder, [](void* p) {
+               delete static_cast<std::shared_ptr<ConstraintCatalogue>*>(p);
+           }) == SQLITE_OK;
+}
+
+} // namespace dialect
