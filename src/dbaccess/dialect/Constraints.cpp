@@ -10,6 +10,8 @@
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
 
+#include <QSet>
+
 namespace dialect {
 
 namespace {
@@ -41,7 +43,8 @@ QString generatedName(const QString& xtype, const QString& table, const QString&
     return QStringLiteral("%1__%2__%3").arg(xtype, table.left(8), nameHash(seed, 16));
 }
 
-// A default's or check's expression as SQL Server shows it: in parentheses, a number in two.
+// A default's or check's expression as SQL Server shows it: in parentheses, names in brackets, each constant
+// in parentheses of its own, operators without spaces.
 QString shownDefinition(QString expr)
 {
     expr = expr.trimmed();
@@ -51,11 +54,47 @@ QString shownDefinition(QString expr)
             break;
         expr = expr.mid(1, expr.size() - 2).trimmed();
     }
+    static const QSet<QString> kWords = {
+        QStringLiteral("AND"),  QStringLiteral("OR"),    QStringLiteral("NOT"),  QStringLiteral("IS"),
+        QStringLiteral("NULL"), QStringLiteral("LIKE"),  QStringLiteral("IN"),   QStringLiteral("BETWEEN"),
+        QStringLiteral("CASE"), QStringLiteral("WHEN"),  QStringLiteral("THEN"), QStringLiteral("ELSE"),
+        QStringLiteral("END"),  QStringLiteral("ESCAPE")};
     const LexResult lr = tokenize(expr);
-    const bool number =
-        (lr.tokens.size() == 1 && lr.tokens[0].kind == Token::Number) ||
-        (lr.tokens.size() == 2 && lr.tokens[0].isOp("-") && lr.tokens[1].kind == Token::Number);
-    return number ? QStringLiteral("((%1))").arg(expr) : QStringLiteral("(%1)").arg(expr);
+    const Toks& t = lr.tokens;
+    QString out;
+    const auto word = [&](const QString& w) {
+        if (!out.isEmpty() && !out.endsWith(QLatin1Char(' ')) && !out.endsWith(QLatin1Char('(')))
+            out += QLatin1Char(' ');
+        out += w + QLatin1Char(' ');
+    };
+    for (size_t k = 0; k < t.size(); ++k) {
+        const Token& w = t[k];
+        const bool unaryMinus = w.isOp("-") && k + 1 < t.size() && t[k + 1].kind == Token::Number &&
+                                (k == 0 || t[k - 1].kind == Token::Op || t[k - 1].kind == Token::Word);
+        if (w.isOp("(") && k + 2 < t.size() && t[k + 1].kind == Token::Number && t[k + 2].isOp(")")) {
+            out += QLatin1Char('(') + t[k + 1].text + QLatin1Char(')');
+            k += 2;
+        } else if (unaryMinus) {
+            out += QLatin1String("(-") + t[k + 1].text + QLatin1Char(')');
+            ++k;
+        } else if (w.kind == Token::Number) {
+            out += QLatin1Char('(') + w.text + QLatin1Char(')');
+        } else if (w.kind == Token::String) {
+            out += quoteLiteral(w.text);
+        } else if (w.kind == Token::NString) {
+            out += QLatin1Char('N') + quoteLiteral(w.text);
+        } else if (w.kind == Token::Word && kWords.contains(w.upper)) {
+            word(w.upper);
+        } else if ((w.kind == Token::Word || w.kind == Token::Quoted) &&
+                   !(k + 1 < t.size() && t[k + 1].isOp("("))) {
+            out += QLatin1Char('[') + w.text + QLatin1Char(']');
+        } else {
+            if (w.isOp(")") && out.endsWith(QLatin1Char(' ')))
+                out.chop(1);
+            out += w.text;
+        }
+    }
+    return QLatin1Char('(') + out.trimmed() + QLatin1Char(')');
 }
 
 // The end of the term a column's DEFAULT takes: a literal, a signed number, a word or a parenthesis.
