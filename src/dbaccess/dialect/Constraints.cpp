@@ -54,6 +54,10 @@ QString shownDefinition(QString expr)
             break;
         expr = expr.mid(1, expr.size() - 2).trimmed();
     }
+    // the calls the layer wrote for the clock, as they were written
+    expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
+                 QLatin1String("getdate()"));
+    expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now')"), QLatin1String("getutcdate()"));
     static const QSet<QString> kWords = {
         QStringLiteral("AND"),  QStringLiteral("OR"),    QStringLiteral("NOT"),  QStringLiteral("IS"),
         QStringLiteral("NULL"), QStringLiteral("LIKE"),  QStringLiteral("IN"),   QStringLiteral("BETWEEN"),
