@@ -345,3 +345,47 @@ TEST_F(DialectTest, ColumnLengthGuardAddsTheColumnOnce)
 }
 
 } // namespace
+
+namespace {
+
+// DDL forms of vendor scripts that SQL Server takes.
+TEST_F(DialectTest, AnAddedColumnWithAComputedDefaultFillsTheRowsWhereSqlServerDoes)
+{
+    ok("CREATE TABLE t (id int NOT NULL)\nINSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)");
+    // NOT NULL: the rows there get the value; the default is written without parentheses
+    ok("ALTER TABLE t ADD creado DateTime NOT NULL Default getdate()");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE creado IS NOT NULL AND creado <= getdate()").toInt(), 2);
+    // nullable: the rows stay NULL, unless WITH VALUES
+    ok("ALTER TABLE t ADD visto datetime NULL DEFAULT (getutcdate())");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE visto IS NULL").toInt(), 2);
+    ok("ALTER TABLE t ADD tocado datetime NULL CONSTRAINT DF_t_tocado DEFAULT (getdate()) WITH VALUES");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM t WHERE tocado IS NOT NULL").toInt(), 2);
+    ok("ALTER TABLE t ADD n int NULL DEFAULT 5 WITH VALUES, m int NULL DEFAULT 6");
+    EXPECT_EQ(scalar("SELECT SUM(n) + COUNT(m) FROM t").toInt(), 10);
+    // new rows get every default
+    ok("INSERT INTO t (id) VALUES (3)");
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM t WHERE id = 3 AND creado IS NOT NULL AND visto IS NOT NULL AND tocado "
+               "IS NOT NULL AND n = 5 AND m = 6")
+            .toInt(),
+        1);
+    EXPECT_EQ(scalar("SELECT definition FROM sys.default_constraints WHERE name = 'DF_t_tocado'").toString(),
+              "(getdate())");
+}
+
+TEST_F(DialectTest, ForeignKeyFormsOfVendorScriptsMakeTheirKeys)
+{
+    ok("CREATE TABLE p (id int NOT NULL PRIMARY KEY)");
+    ok("CREATE TABLE a (id int NOT NULL, pid int NULL CONSTRAINT FK_a_p FOREIGN KEY REFERENCES p (id), "
+       "qid int NULL, CONSTRAINT FK_a_q FOREIGN KEY (qid) REFERENCES p (id) NOT FOR REPLICATION)");
+    ok("ALTER TABLE a ADD rid int NULL CONSTRAINT FK_a_r FOREIGN KEY REFERENCES p (id)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys.foreign_keys WHERE parent_object_id = OBJECT_ID('a') AND "
+                     "referenced_object_id = OBJECT_ID('p')")
+                  .toInt(),
+              3);
+    ok("CREATE STATISTICS st_a ON a (pid) WITH FULLSCAN\nUPDATE STATISTICS a\nALTER TABLE a SET "
+       "(LOCK_ESCALATION = "
+       "AUTO)");
+}
+
+} // namespace
