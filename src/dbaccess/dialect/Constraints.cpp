@@ -270,12 +270,23 @@ ConstraintCatalogue::ConstraintCatalogue() : parts_(std::make_unique<Parts>()) {
 
 ConstraintCatalogue::~ConstraintCatalogue()
 {
+    release();
+}
+
+void ConstraintCatalogue::release()
+{
     if (probe_)
         sqlite3_finalize(probe_);
+    probe_ = nullptr;
+    read_ = false;
+    released_ = true;
 }
 
 bool ConstraintCatalogue::fresh(sqlite3* h)
 {
+    // once the engine went, no statement is kept: every read reads again
+    if (released_)
+        return false;
     if (probe_ && sqlite3_db_handle(probe_) != h) {
         sqlite3_finalize(probe_);
         probe_ = nullptr;
@@ -302,6 +313,7 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
     all_.clear();
     byName_.clear();
     byId_.clear();
+    defaults_.clear();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(
             h,
@@ -358,6 +370,8 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
     for (size_t i = 0; i < all_.size(); ++i) {
         byName_.insert(all_[i].name.toLower(), i);
         byId_.insert(all_[i].id, i);
+        if (all_[i].xtype == QLatin1String("D"))
+            defaults_.insert({all_[i].parentId, all_[i].column.toLower()}, all_[i].id);
     }
     read_ = true;
     return true;
@@ -377,6 +391,11 @@ const ConstraintCatalogue::Constraint* ConstraintCatalogue::byId(sqlite3* h, qin
         return nullptr;
     const auto it = byId_.constFind(id);
     return it == byId_.constEnd() ? nullptr : &all_[*it];
+}
+
+qint64 ConstraintCatalogue::defaultOf(sqlite3* h, qint64 tableId, const QString& column)
+{
+    return refresh(h) ? defaults_.value({tableId, column.toLower()}, 0) : 0;
 }
 
 const std::vector<ConstraintCatalogue::Constraint>* ConstraintCatalogue::all(sqlite3* h)
@@ -481,11 +500,11 @@ int listFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqli
     auto* t = reinterpret_cast<ListTable*>(cur->pVtab);
     c->rows.clear();
     c->at = 0;
-    const auto* all = t->catalogue->all(t->h);
-    if (!all)
-        return SQLITE_OK;
     const bool keyed = idxNum != 0 && argc > 0;
     if (keyed && sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return SQLITE_OK;
+    const auto* all = t->catalogue->all(t->h);
+    if (!all)
         return SQLITE_OK;
     const qint64 key = keyed ? sqlite3_value_int64(argv[0]) : 0;
     for (const auto& k : *all)

@@ -60,8 +60,12 @@ public:
 
     const Constraint* byName(sqlite3* h, const QString& name);
     const Constraint* byId(sqlite3* h, qint64 id);
+    // The id of a column's default constraint, 0 when it has none.
+    qint64 defaultOf(sqlite3* h, qint64 tableId, const QString& column);
     // Null when the catalogue cannot be read.
     const std::vector<Constraint>* all(sqlite3* h);
+    // Gives back the statement kept on the connection, which must go before the connection closes.
+    void release();
 
 private:
     bool fresh(sqlite3* h);
@@ -72,9 +76,24 @@ private:
     sqlite3_stmt* probe_ = nullptr;
     int reprepares_ = -1;
     bool read_ = false;
+    bool released_ = false;
     std::vector<Constraint> all_;
     QHash<QString, size_t> byName_;
     QHash<qint64, size_t> byId_;
+    QHash<std::pair<qint64, QString>, qint64> defaults_;
+};
+
+// Releases a connection's catalogue when its owner (the engine of the connection) goes.
+struct ConstraintCatalogueHolder {
+    std::shared_ptr<ConstraintCatalogue> catalogue;
+    ConstraintCatalogueHolder() = default;
+    ConstraintCatalogueHolder(const ConstraintCatalogueHolder&) = delete;
+    ConstraintCatalogueHolder& operator=(const ConstraintCatalogueHolder&) = delete;
+    ~ConstraintCatalogueHolder()
+    {
+        if (catalogue)
+            catalogue->release();
+    }
 };
 
 // The eponymous table tsql_constraint_list(name, id, xtype, parent_obj, column_id, definition, referenced,

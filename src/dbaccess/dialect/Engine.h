@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Program.h"
 #include "dbaccess/dialect/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
@@ -175,6 +176,8 @@ private:
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
     int schemaProbeCount_ = -1;
     bool catalogViewsMade_ = false;
+    // The connection's constraint catalogue, whose kept statement goes with the engine.
+    ConstraintCatalogueHolder constraints_;
 };
 
 // A savepoint that rolls back when it goes out of scope before end().
@@ -277,7 +280,10 @@ bool upgradeStoredForms(Engine& e, const QString& database);
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
 // Functions and collation (Functions.cpp) -----------------------------------------------------
-bool registerFunctions(sqlite3* h, const ServerContext* context);
+// `constraints` gets the connection's constraint catalogue, whose kept statement its holder must release
+// before the connection closes.
+bool registerFunctions(sqlite3* h, const ServerContext* context,
+                       std::shared_ptr<ConstraintCatalogue>* constraints = nullptr);
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
 // A text written into, compared with or defaulted in a date column of the declared type, as the column

@@ -335,7 +335,8 @@ template <Final F> void guardedFinal(sqlite3_context* ctx)
 
 } // namespace
 
-bool registerFunctions(sqlite3* h, const ServerContext* context)
+bool registerFunctions(sqlite3* h, const ServerContext* context,
+                       std::shared_ptr<ConstraintCatalogue>* constraints)
 {
     if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK)
         return false;
@@ -344,6 +345,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         data->context = *context;
     if (!registerConstraintList(h, data->constraints))
         return false;
+    if (constraints)
+        *constraints = data->constraints;
     struct Def {
         const char* name;
         int args;
@@ -394,8 +397,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context)
         {"DB_NAME", 0, guarded<fnDbName>, false},
         {"DB_NAME", 1, guarded<fnDbName>, false},
         {"HOST_NAME", 0, guarded<fnHostName>, false},
-        {"OBJECT_ID", 1, guarded<fnObjectId>, false},
-        {"OBJECT_ID", 2, guarded<fnObjectId>, false},
+        {"OBJECT_ID", 1, guarded<fnObjectId>, true},
+        {"OBJECT_ID", 2, guarded<fnObjectId>, true},
         {"OBJECTPROPERTY", 2, guarded<fnObjectProperty>, false},
         {"COL_LENGTH", 2, guarded<fnColLength>, false},
         {"COLUMNPROPERTY", 3, guarded<fnColumnProperty>, false},

@@ -512,15 +512,8 @@ void fnTypeIdOfName(sqlite3_context* ctx, int, sqlite3_value** v)
 
 void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    const qint64 parent = sqlite3_value_int64(v[0]);
-    const QString column = argText(v[1]);
-    const auto* all = constraintsOf(ctx).all(sqlite3_context_db_handle(ctx));
-    if (all)
-        for (const auto& c : *all)
-            if (c.parentId == parent && c.xtype == QLatin1String("D") &&
-                c.column.compare(column, Qt::CaseInsensitive) == 0)
-                return sqlite3_result_int64(ctx, c.id);
-    sqlite3_result_int(ctx, 0);
+    sqlite3_result_int64(ctx, constraintsOf(ctx).defaultOf(sqlite3_context_db_handle(ctx),
+                                                           sqlite3_value_int64(v[0]), argText(v[1])));
 }
 
 void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v)
