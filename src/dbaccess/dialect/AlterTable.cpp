@@ -114,6 +114,14 @@ bool editColumn(Engine& e, const QString& table, const QString& column, bool* fo
         TableRows::RewrittenFirst, columns);
 }
 
+// Whether a new constraint's name is taken by an object or another constraint (2714 on SQL Server).
+bool constraintNameTaken(Engine& e, const QString& name)
+{
+    QString type;
+    return objectExists(e, name, &type) ||
+           (e.constraints() && e.constraints()->byName(e.handle(), name) != nullptr);
+}
+
 // Drops one constraint: an added key's index, or its clause in the table text (by its name, or by the name
 // an unnamed one is known by).
 bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool ifExists)
@@ -321,11 +329,7 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
             if (id.isValid())
                 return e.fail(errors::primaryKeyExists(table));
         }
-        QVariant taken;
-        if (!e.value(QStringLiteral("SELECT 1 FROM tsql_constraint_list WHERE name = ?1 COLLATE NOCASE"),
-                     {idx}, &taken))
-            return false;
-        if (taken.isValid())
+        if (constraintNameTaken(e, idx))
             return e.fail(errors::objectAlreadyExists(idx));
         return e.exec(sql);
     }));
@@ -358,7 +362,9 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     const bool minus = lit + 1 < forAt && t[lit].isOp("-") && t[lit + 1].kind == Token::Number;
     const std::optional<Token> literal =
         (minus ? lit + 1 : lit) < forAt ? std::optional<Token>(t[minus ? lit + 1 : lit]) : std::nullopt;
-    out.push_back(nativeStep([table, col, constraint, value, literal, minus](Engine& e) {
+    out.push_back(nativeStep([table, col, constraint, value, literal, minus, cname](Engine& e) {
+        if (!cname.isEmpty() && constraintNameTaken(e, cname))
+            return e.fail(errors::objectAlreadyExists(cname));
         QString clause = constraint + QLatin1String("DEFAULT ") + value;
         std::vector<StoredColumn> columns;
         if (literal && storedColumns(e, realTableName(e, table), &columns)) {
@@ -410,7 +416,9 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
         sqlText(kept);
     const bool isCheck = t[j].is("CHECK");
     const QString checkExpr = isCheck ? sqlText(kept, 1) : QString();
-    out.push_back(nativeStep([table, clause, check, isCheck, checkExpr](Engine& e) {
+    out.push_back(nativeStep([table, clause, check, isCheck, checkExpr, cname](Engine& e) {
+        if (!cname.isEmpty() && constraintNameTaken(e, cname))
+            return e.fail(errors::objectAlreadyExists(cname));
         if (isCheck && check) {
             QVariant bad;
             if (!e.value(

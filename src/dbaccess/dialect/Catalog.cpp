@@ -70,6 +70,8 @@ const std::vector<CatalogView>& catalogViews()
                                               "stats_schema_ver, 0 AS indexdel, NULL AS refdate, 0 AS "
                                               "version, 0 AS deltrig, 0 AS instrig, 0 AS "
                                               "updtrig, 0 AS seltrig, 0 AS cache");
+        // the arms after the first take their names from it
+        const QString compatValues = QStringLiteral("0, 0, 0, 0, 0, 0, 0, 0, NULL, 0, 0, 0, 0, 0, 0");
         v.push_back(
             {QStringLiteral("sysobjects"),
              QStringLiteral(
@@ -83,12 +85,12 @@ const std::vector<CatalogView>& catalogViews()
                  "UNION ALL SELECT d.name, d.id, d.xtype, d.xtype, 1, IFNULL((SELECT p.rowid FROM "
                  "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
                  "d.created, 0, 0, (CASE d.xtype WHEN 'P' THEN 4 WHEN 'V' THEN 2 WHEN 'TR' THEN 8 ELSE 0 "
-                 "END), %4 "
+                 "END), %5 "
                  "FROM main._tsql_modules d "
                  "UNION ALL SELECT k.name COLLATE %1, k.id, k.xtype COLLATE %1, k.xtype COLLATE %1, 1, "
                  "k.parent_obj, "
-                 "NULL, 0, 0, (CASE k.xtype WHEN 'D' THEN 6 ELSE 0 END), %4 FROM tsql_constraint_list k")
-                 .arg(coll, typeCase("m"), visibleM, compat)});
+                 "NULL, 0, 0, (CASE k.xtype WHEN 'D' THEN 6 ELSE 0 END), %5 FROM tsql_constraint_list k")
+                 .arg(coll, typeCase("m"), visibleM, compat, compatValues)});
         v.push_back(
             {QStringLiteral("syscolumns"),
              QStringLiteral("SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "

@@ -12,6 +12,8 @@
 
 #include <QSet>
 
+#include <cctype>
+
 namespace dialect {
 
 namespace {
@@ -170,6 +172,7 @@ std::vector<StoredConstraint> tableConstraints(const QString& table, const QStri
         c.from = t[from].pos;
         c.to = t[to - 1].end;
         c.ordinal = ordinal++;
+        c.key = c.name.toLower();
         out.push_back(std::move(c));
     };
     for (const Range& item : *items) {
@@ -254,16 +257,80 @@ QString indexConstraintType(const QString& indexName, const QString& indexSql)
 
 namespace {
 
+// The lower-case names that follow the word CONSTRAINT in a table text: a superset of its named constraints'
+// names, read without parsing the text, so that a name can be looked for in the texts that may hold it.
+QSet<QString> namesAfterConstraint(QByteArrayView sql)
+{
+    QSet<QString> names;
+    static const QByteArrayView word("constraint");
+    for (qsizetype at = 0; at < sql.size(); ++at) {
+        const char c = sql[at];
+        if ((c | 0x20) != 'c' || at + word.size() >= sql.size())
+            continue;
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(sql[at - 1])) || sql[at - 1] == '_'))
+            continue;
+        bool same = true;
+        for (qsizetype i = 1; i < word.size() && same; ++i)
+            same = (sql[at + i] | 0x20) == word[i];
+        if (!same)
+            continue;
+        qsizetype k = at + word.size();
+        if (k < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[k])) || sql[k] == '_'))
+            continue;
+        while (k < sql.size() && std::isspace(static_cast<unsigned char>(sql[k])))
+            ++k;
+        if (k >= sql.size())
+            break;
+        qsizetype from = k;
+        qsizetype to = k;
+        if (sql[k] == '[' || sql[k] == '"' || sql[k] == '`') {
+            const char close = sql[k] == '[' ? ']' : sql[k];
+            from = k + 1;
+            to = sql.indexOf(close, from);
+            if (to < 0)
+                break;
+        } else {
+            while (to < sql.size() && !std::isspace(static_cast<unsigned char>(sql[to])) && sql[to] != '(' &&
+                   sql[to] != ',' && sql[to] != ')')
+                ++to;
+        }
+        names.insert(QString::fromUtf8(sql.sliced(from, to - from)).toLower());
+        at = to;
+    }
+    return names;
+}
+
 struct TablePart {
     QByteArray sql;
     QString name;
-    std::vector<StoredConstraint> constraints;
+    qint64 rowid = 0;
+    bool parsed = false;
+    std::vector<ConstraintCatalogue::Constraint> constraints; // once parsed
+    QSet<QString> named;
 };
 
 } // namespace
 
 struct ConstraintCatalogue::Parts {
     QHash<qint64, TablePart> tables;
+    std::vector<Constraint> indexes; // the added keys' unique indexes
+    QHash<QString, qint64> namedIn;  // a name after CONSTRAINT, and a table text it is in
+    bool allBuilt = false;
+
+    void parse(TablePart& part)
+    {
+        if (part.parsed)
+            return;
+        part.parsed = true;
+        for (const StoredConstraint& stored : tableConstraints(part.name, QString::fromUtf8(part.sql))) {
+            Constraint c;
+            static_cast<StoredConstraint&>(c) = stored;
+            c.id = kFirstConstraintId + part.rowid * kConstraintsPerTable + stored.ordinal;
+            c.parentId = part.rowid;
+            c.parent = part.name;
+            part.constraints.push_back(std::move(c));
+        }
+    }
 };
 
 ConstraintCatalogue::ConstraintCatalogue() : parts_(std::make_unique<Parts>()) {}
@@ -305,75 +372,111 @@ bool ConstraintCatalogue::fresh(sqlite3* h)
     return same;
 }
 
+// Reads the texts again; a table whose text is as it was keeps its constraints, the others are parsed when a
+// look-up needs them.
 bool ConstraintCatalogue::refresh(sqlite3* h)
 {
     if (fresh(h))
         return true;
     read_ = false;
-    all_.clear();
-    byName_.clear();
-    byId_.clear();
-    defaults_.clear();
+    parts_->allBuilt = false;
+    parts_->indexes.clear();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(
             h,
-            "SELECT m.rowid, m.type, m.name, m.sql, IFNULL((SELECT p.rowid FROM main.sqlite_master "
-            "p WHERE p.type = 'table' AND p.name = m.tbl_name), 0), m.tbl_name "
-            "FROM main.sqlite_master m WHERE m.type IN ('table','index') AND m.sql IS NOT NULL "
-            "AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' "
-            "AND instr(m.name, '$') = 0",
+            "SELECT m.rowid, m.type, m.name, m.sql, m.tbl_name FROM main.sqlite_master m WHERE m.type "
+            "IN ('table','index') AND m.sql IS NOT NULL AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+            "AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND instr(m.name, '$') = 0",
             -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return false;
     }
     QHash<qint64, TablePart> kept;
+    QHash<QString, qint64> tableIds; // for the indexes' parents, read in the same pass in any order
+    std::vector<QString> indexTables;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const qint64 rowid = sqlite3_column_int64(st, 0);
         const bool index = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "index") == 0;
         const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-        const QByteArray sql(text, sqlite3_column_bytes(st, 3));
-        const qint64 parentId = index ? sqlite3_column_int64(st, 4) : rowid;
-        const QString parent = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)));
+        const QByteArrayView sql(text, sqlite3_column_bytes(st, 3));
         if (index) {
             const QString type = indexConstraintType(name, QString::fromUtf8(sql));
             if (type.isEmpty())
                 continue;
             Constraint c;
             c.name = name;
+            c.key = name.toLower();
             c.xtype = type;
             c.id = rowid;
-            c.parentId = parentId;
-            c.parent = parent;
+            c.parent = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
             c.index = true;
-            all_.push_back(std::move(c));
+            indexTables.push_back(c.parent);
+            parts_->indexes.push_back(std::move(c));
             continue;
         }
-        auto it = parts_->tables.find(rowid);
-        TablePart part;
-        if (it != parts_->tables.end() && it->sql == sql && it->name == name)
-            part = *it;
-        else
-            part = {sql, name, tableConstraints(name, QString::fromUtf8(sql))};
-        for (const StoredConstraint& s : part.constraints) {
-            Constraint c;
-            static_cast<StoredConstraint&>(c) = s;
-            c.id = kFirstConstraintId + rowid * kConstraintsPerTable + s.ordinal;
-            c.parentId = rowid;
-            c.parent = name;
-            all_.push_back(std::move(c));
+        tableIds.insert(name, rowid);
+        const auto it = parts_->tables.find(rowid);
+        if (it != parts_->tables.end() && it->sql == sql && it->name == name) {
+            kept.insert(rowid, std::move(*it));
+            parts_->tables.erase(it);
+            continue;
         }
+        TablePart part;
+        part.sql = sql.toByteArray();
+        part.name = name;
+        part.rowid = rowid;
+        part.named = namesAfterConstraint(sql);
+        for (const QString& n : std::as_const(part.named))
+            parts_->namedIn.insert(n, rowid);
         kept.insert(rowid, std::move(part));
     }
     sqlite3_finalize(st);
+    // what is left are the texts that changed or went: their names go with them unless a kept text has them
+    for (const TablePart& gone : std::as_const(parts_->tables))
+        for (const QString& n : gone.named) {
+            const auto in = parts_->namedIn.constFind(n);
+            if (in == parts_->namedIn.constEnd() || *in != gone.rowid)
+                continue;
+            const auto now = kept.constFind(gone.rowid);
+            if (now == kept.constEnd() || !now->named.contains(n))
+                parts_->namedIn.remove(n);
+        }
+    for (size_t i = 0; i < parts_->indexes.size(); ++i) {
+        qint64 parent = tableIds.value(indexTables[i], 0);
+        for (auto t = tableIds.constBegin(); !parent && t != tableIds.constEnd(); ++t)
+            if (t.key().compare(indexTables[i], Qt::CaseInsensitive) == 0)
+                parent = *t;
+        parts_->indexes[i].parentId = parent;
+    }
     parts_->tables = std::move(kept);
+    read_ = true;
+    return true;
+}
+
+// Every constraint parsed and listed, with the look-ups over them.
+bool ConstraintCatalogue::buildAll(sqlite3* h)
+{
+    if (!refresh(h))
+        return false;
+    if (parts_->allBuilt)
+        return true;
+    all_.clear();
+    byName_.clear();
+    byId_.clear();
+    defaults_.clear();
+    for (TablePart& part : parts_->tables) {
+        parts_->parse(part);
+        all_.insert(all_.end(), part.constraints.begin(), part.constraints.end());
+    }
+    all_.insert(all_.end(), parts_->indexes.begin(), parts_->indexes.end());
     for (size_t i = 0; i < all_.size(); ++i) {
-        byName_.insert(all_[i].name.toLower(), i);
+        byName_.insert(all_[i].key, i);
         byId_.insert(all_[i].id, i);
         if (all_[i].xtype == QLatin1String("D"))
             defaults_.insert({all_[i].parentId, all_[i].column.toLower()}, all_[i].id);
     }
-    read_ = true;
+    parts_->allBuilt = true;
     return true;
 }
 
@@ -381,7 +484,26 @@ const ConstraintCatalogue::Constraint* ConstraintCatalogue::byName(sqlite3* h, c
 {
     if (!refresh(h))
         return nullptr;
-    const auto it = byName_.constFind(name.toLower());
+    const QString key = name.toLower();
+    for (const Constraint& c : parts_->indexes)
+        if (c.key == key)
+            return &c;
+    // a named one is in a text that names it after CONSTRAINT; only an unnamed one's name needs them all
+    if (!parts_->allBuilt) {
+        const auto in = parts_->namedIn.constFind(key);
+        if (in != parts_->namedIn.constEnd()) {
+            TablePart& part = parts_->tables[*in];
+            parts_->parse(part);
+            for (const Constraint& c : part.constraints)
+                if (c.key == key)
+                    return &c;
+        }
+        if (!key.contains(QLatin1String("__")))
+            return nullptr;
+        if (!buildAll(h))
+            return nullptr;
+    }
+    const auto it = byName_.constFind(key);
     return it == byName_.constEnd() ? nullptr : &all_[*it];
 }
 
@@ -389,18 +511,47 @@ const ConstraintCatalogue::Constraint* ConstraintCatalogue::byId(sqlite3* h, qin
 {
     if (!refresh(h))
         return nullptr;
-    const auto it = byId_.constFind(id);
-    return it == byId_.constEnd() ? nullptr : &all_[*it];
+    if (id < kFirstConstraintId) {
+        for (const Constraint& c : parts_->indexes)
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    }
+    const auto part = parts_->tables.find((id - kFirstConstraintId) / kConstraintsPerTable);
+    if (part == parts_->tables.end())
+        return nullptr;
+    parts_->parse(*part);
+    for (const Constraint& c : part->constraints)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+std::vector<const ConstraintCatalogue::Constraint*> ConstraintCatalogue::ofTable(sqlite3* h, qint64 tableId)
+{
+    std::vector<const Constraint*> out;
+    if (!refresh(h))
+        return out;
+    const auto part = parts_->tables.find(tableId);
+    if (part != parts_->tables.end()) {
+        parts_->parse(*part);
+        for (const Constraint& c : part->constraints)
+            out.push_back(&c);
+    }
+    for (const Constraint& c : parts_->indexes)
+        if (c.parentId == tableId)
+            out.push_back(&c);
+    return out;
 }
 
 qint64 ConstraintCatalogue::defaultOf(sqlite3* h, qint64 tableId, const QString& column)
 {
-    return refresh(h) ? defaults_.value({tableId, column.toLower()}, 0) : 0;
+    return buildAll(h) ? defaults_.value({tableId, column.toLower()}, 0) : 0;
 }
 
 const std::vector<ConstraintCatalogue::Constraint>* ConstraintCatalogue::all(sqlite3* h)
 {
-    return refresh(h) ? &all_ : nullptr;
+    return buildAll(h) ? &all_ : nullptr;
 }
 
 } // namespace dialect
@@ -503,10 +654,19 @@ int listFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqli
     const bool keyed = idxNum != 0 && argc > 0;
     if (keyed && sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return SQLITE_OK;
+    const qint64 key = keyed ? sqlite3_value_int64(argv[0]) : 0;
+    if (idxNum == 1) {
+        if (const auto* one = t->catalogue->byId(t->h, key))
+            c->rows.push_back(one);
+        return SQLITE_OK;
+    }
+    if (idxNum == 2) {
+        c->rows = t->catalogue->ofTable(t->h, key);
+        return SQLITE_OK;
+    }
     const auto* all = t->catalogue->all(t->h);
     if (!all)
         return SQLITE_OK;
-    const qint64 key = keyed ? sqlite3_value_int64(argv[0]) : 0;
     for (const auto& k : *all)
         if (!keyed || (idxNum == 1 ? k.id == key : k.parentId == key))
             c->rows.push_back(&k);

@@ -28,6 +28,7 @@ inline constexpr qint64 kConstraintsPerTable = 256;
 
 struct StoredConstraint {
     QString name;       // as written, or the name SQL Server would give an unnamed one
+    QString key;        // the name in lower case, as it is looked up
     QString xtype;      // PK, UQ, D, C or F
     QString column;     // a column constraint's column (empty for a table constraint)
     int columnId = 0;   // its place among the columns, from 1 (0: a table constraint)
@@ -60,6 +61,8 @@ public:
 
     const Constraint* byName(sqlite3* h, const QString& name);
     const Constraint* byId(sqlite3* h, qint64 id);
+    // The constraints of one table (its id), without reading the others.
+    std::vector<const Constraint*> ofTable(sqlite3* h, qint64 tableId);
     // The id of a column's default constraint, 0 when it has none.
     qint64 defaultOf(sqlite3* h, qint64 tableId, const QString& column);
     // Null when the catalogue cannot be read.
@@ -70,6 +73,7 @@ public:
 private:
     bool fresh(sqlite3* h);
     bool refresh(sqlite3* h);
+    bool buildAll(sqlite3* h);
 
     struct Parts;
     std::unique_ptr<Parts> parts_;

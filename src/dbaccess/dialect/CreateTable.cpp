@@ -179,7 +179,8 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     if (ti.text && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
     c.sql = out + rest;
-    c.computedDefault = computedDefault(c.sql);
+    if (c.hasDefault)
+        c.computedDefault = computedDefault(c.sql);
     return c;
 }
 

@@ -28,6 +28,8 @@ public:
 
     // For natives ---------------------------------------------------------------------------
     sqlite3* handle() const { return h_; }
+    // The connection's constraints as objects (Constraints.cpp).
+    ConstraintCatalogue* constraints() const { return constraints_.catalogue.get(); }
     const ServerContext& context() const { return context_; }
     // Runs SQLite text (one or more statements); on failure records the mapped error.
     bool exec(const QString& sql);

@@ -179,6 +179,12 @@ TEST_F(DialectTest, AddingAConstraintThatExistsFailsAsOnSqlServer)
     ok("ALTER TABLE t ADD CONSTRAINT UQ_t_a UNIQUE (a)");
     EXPECT_EQ(native("ALTER TABLE t ADD CONSTRAINT UQ_t_a UNIQUE (a)"), 2714);
     EXPECT_EQ(native("ALTER TABLE t ADD CONSTRAINT PK_t UNIQUE (a)"), 2714);
+    ok("ALTER TABLE t ADD CONSTRAINT FK_t_t FOREIGN KEY (a) REFERENCES t (id)");
+    EXPECT_EQ(native("ALTER TABLE t ADD CONSTRAINT FK_t_t FOREIGN KEY (a) REFERENCES t (id)"), 2714);
+    EXPECT_EQ(native("ALTER TABLE t ADD CONSTRAINT FK_t_t CHECK (a > 0)"), 2714);
+    EXPECT_EQ(native("ALTER TABLE t ADD CONSTRAINT UQ_t_a DEFAULT 0 FOR a"), 2714);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys.foreign_keys WHERE parent_object_id = OBJECT_ID('t')").toInt(),
+              1);
     // the re-runnable form adds it once
     const char* guarded =
         "IF NOT EXISTS (SELECT * FROM sys.key_constraints WHERE name = 'UQ_t_b' AND "
