@@ -1,5 +1,6 @@
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/DB_DllShared.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 
 #include "dbaccess/frmReconectar.h"
 #include "platform/Services.h"
@@ -134,13 +135,30 @@ QString DB_Dll::connectionErrorText() const
            QString::number(e.Number) + kCr + QStringLiteral("Descripcion: ") + e.Description + kCr +
            QStringLiteral("Codigo Nativo: ") + QString::number(e.NativeError) + kCr + kCrLf +
            QStringLiteral("Nombre de Proceso: ") + process + kCr + kCrLf + kCrLf +
-           QStringLiteral("1. Verifique el Usuario, contrasena y base de datos") + kCrLf +
+           (e.NativeError == dialect::kDatabaseNotUpgradedNative ? notUpgradedAdvice() : loginAdvice(main)) +
+           QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+}
+
+QString DB_Dll::loginAdvice(const DB_Dll& main)
+{
+    return QStringLiteral("1. Verifique el Usuario, contrasena y base de datos") + kCrLf +
            QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la "
                           "instancia, por ejemplo : ") +
            main.gServidor + QStringLiteral("\\KESTRIX") + kCrLf +
            QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + main.gUsuario +
-           QStringLiteral(" existe") + kCrLf + kCrLf + kCrLf +
-           QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+           QStringLiteral(" existe") + kCrLf + kCrLf + kCrLf;
+}
+
+QString DB_Dll::notUpgradedAdvice()
+{
+    // The login was accepted: the file itself could not be brought up to date now.
+    return QStringLiteral("La base de datos no pudo ponerse al dia ahora: otro programa la tiene en uso o el "
+                          "archivo no admite escritura.") +
+           kCrLf +
+           QStringLiteral(
+               "Cierre los programas que usan la base de datos, o permita escribir en el archivo, y "
+               "vuelva a intentarlo.") +
+           kCrLf + kCrLf + kCrLf;
 }
 
 bool DB_Dll::isStatisticsDatabaseName(const QString& name) const

@@ -192,6 +192,10 @@ public:
     ConnectionLink& link() const { return *link_; }
     // The BQERR.LOG that TratamientoErrores writes to.
     QString errorLogPath() const;
+    // What bringing the embedded database of an earlier build up to date left as it was, written to the error
+    // log (one line each: table, column, key or rowid, value) so that the operator can mend it in the
+    // console.
+    QStringList reportUpgradeLeftovers();
 
 private:
     friend struct DbDllProbe;
@@ -204,6 +208,10 @@ private:
     QString buildConnectionText() const;
     bool runAccessDialog();
     QString connectionErrorText() const;
+    // What the operator is told to do after the connection's error: the login checks, or, for a database file
+    // that could not be brought up to date (946), what frees it.
+    static QString loginAdvice(const DB_Dll& main);
+    static QString notUpgradedAdvice();
     QString prepareStatement(const QString& sentencia);
     void executeStatement(QString& SentenciaSQL, qint64* RecordsAffected, ado::Recordset* LRCS);
     void endProgram();

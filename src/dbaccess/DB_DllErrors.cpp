@@ -1,6 +1,7 @@
 #include "dbaccess/DB_Dll.h"
 
 #include "dbaccess/ErrorLog.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
 
@@ -45,6 +46,16 @@ int DB_Dll::TratamientoErrores(const ado::Error& CodErr, std::optional<int> Boto
     appendErrorLogLine(
         path, errorLogLine(QDateTime::currentDateTime(), Rutina ? *Rutina : QString(), prompt, answer));
     return answer;
+}
+
+QStringList DB_Dll::reportUpgradeLeftovers()
+{
+    const dialect::SqliteTsql* tsql = gCnn.tsql();
+    const QStringList leftovers = tsql ? tsql->upgradeLeftovers() : QStringList();
+    for (const QString& l : leftovers)
+        appendErrorLogLine(errorLogPath(), errorLogLine(QDateTime::currentDateTime(),
+                                                        QStringLiteral("earlier build upgrade"), l, 0));
+    return leftovers;
 }
 
 void DB_Dll::logTruncation(const ado::Error& error)

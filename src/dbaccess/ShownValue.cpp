@@ -3,7 +3,10 @@
 #include "dbaccess/ado/Recordset.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace dbaccess {
 
@@ -71,6 +74,12 @@ QString shownValue(const QVariant& v, const ShownColumn& column)
         return v.toBool() ? QStringLiteral("Verdadero") : QStringLiteral("Falso");
     if (hasScale(column))
         return withScale(v, column.scale);
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        // Plain digits, as an amount is read back; only a number too long for them keeps its exponent.
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::fabs(d) < 1e15)
+            return QString::number(d, 'f', QLocale::FloatingPointShortest);
+    }
     return v.toString();
 }
 

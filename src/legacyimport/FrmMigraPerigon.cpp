@@ -35,7 +35,7 @@ FrmMigraPerigon::FrmMigraPerigon(runtime::Session& session, LegacyFiles& files, 
     Label1[0]->setText(QStringLiteral("Ingrese la Carpeta donde se encuentran los datos del Perigon"));
     TxtArchivo = make<QLineEdit>(this, QStringLiteral("TxtArchivo"), 240, 360, 5295, 315);
     CmdCargar = make<QPushButton>(this, QStringLiteral("CmdCargar"), 5640, 240, 1035, 435);
-    CmdCargar->setText(QStringLiteral("Ver Datos"));
+    CmdCargar->setText(QStringLiteral("&Ver Datos"));
     Frame1 = make<QGroupBox>(this, QStringLiteral("Frame1"), 120, 720, 6555, 3240);
     Frame1->setTitle(QStringLiteral("Archivos a Actualizar"));
     const char* const captions[] = {"&Rubros", "&Articulos", "&Movimiento de Stock", "&Recibos",
@@ -58,7 +58,7 @@ FrmMigraPerigon::FrmMigraPerigon(runtime::Session& session, LegacyFiles& files, 
     TxtTituloProveedor = make<QLineEdit>(this, QStringLiteral("TxtTituloProveedor"), 3960, 4200, 1215, 315);
     TxtTituloProveedor->setText(QStringLiteral("21101"));
     Command1 = make<QPushButton>(this, QStringLiteral("Command1"), 960, 4680, 2415, 375);
-    Command1->setText(QStringLiteral("Iniciar Migración"));
+    Command1->setText(QStringLiteral("&Iniciar Migración"));
     CmdCancelar = make<QPushButton>(this, QStringLiteral("CmdCancelar"), 3960, 4680, 2415, 375);
     CmdCancelar->setText(QStringLiteral("&Cancelar"));
     progressLine = make<QLabel>(this, QStringLiteral("progressLine"), 240, 3975, 6435, 210);

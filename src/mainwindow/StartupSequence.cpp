@@ -196,6 +196,8 @@ void StartupSequence::prepareEmbeddedDatabase()
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     if (!db.gCnn.isEmbedded())
         return;
+    for (const QString& l : db.reportUpgradeLeftovers())
+        log(QStringLiteral("start-up: value left for the operator to mend: ") + l);
     const std::tuple<const char*, QString, QString> objects[] = {
         {"table", QStringLiteral("TA_CONFIGURACION"), kConfigurationTable},
         {"table", QStringLiteral("V_TA_CAJAS"), kTillTable},

@@ -117,12 +117,15 @@ QString privateErrorFolder(const QString& folder, QString* problem)
     if (::stat(native.constData(), &st) != 0 || !(st.st_mode & (S_IWGRP | S_IWOTH)))
         return folder;
     // A folder other users write into: they could put a link or a file of theirs under our names. Without
-    // the sticky bit anyone may also rename or remove what is ours there, our own folder included.
-    if ((st.st_mode & S_IWOTH) && !(st.st_mode & S_ISVTX)) {
+    // the sticky bit any of them, a member of its group as much as anyone, may also rename or remove what is
+    // ours there, our own folder included, between our check and our open.
+    if (!(st.st_mode & S_ISVTX)) {
         if (problem)
-            *problem = QStringLiteral("la carpeta ") + folder +
-                       QStringLiteral(" la puede cambiar cualquier usuario (sin el bit sticky): no se usa "
-                                      "para archivos privados");
+            *problem =
+                QStringLiteral("la carpeta ") + folder +
+                ((st.st_mode & S_IWOTH) ? QStringLiteral(" la puede cambiar cualquier usuario")
+                                        : QStringLiteral(" la pueden cambiar los usuarios de su grupo")) +
+                QStringLiteral(" (sin el bit sticky): no se usa para archivos privados");
         return {};
     }
     const QString own = withTrailingSeparator(folder) + QStringLiteral("actualizador-") +

@@ -37,8 +37,9 @@ bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* p
 // The folder the program's private files (error files, lists, scripts and copies it writes) go to in
 // `folder`: the folder itself, unless other users may write into it (a shared temporary or data folder, group
 // or world); then "actualizador-<uid>" inside it, created 0700 and taken only when it is a folder, not a
-// link, of the running user that nobody else may enter. A world-writable folder without the sticky bit, where
-// anyone could rename that folder away, is not used. Empty and *problem otherwise: nothing is written.
+// link, of the running user that nobody else may enter. A folder others may write without the sticky bit
+// (world- or group-writable), where they could rename that folder away, is not used. Empty and *problem
+// otherwise: nothing is written.
 QString privateErrorFolder(const QString& folder, QString* problem = nullptr);
 
 // The mode of the files the program creates for its data (databases and their journals, the server

@@ -76,7 +76,7 @@ QString captionOf(int answer)
     case Ignore:
         return QStringLiteral("&Ignorar");
     case Yes:
-        return QStringLiteral("&Si");
+        return QStringLiteral("&Sí");
     case No:
         return QStringLiteral("&No");
     default:

@@ -380,18 +380,21 @@ double ValorNumerico(const QString& text)
 
 namespace {
 
-// The statistics database's TimeOut row at 0, written so that it is there once whatever runs at the same
-// time: runs on other databases of the same server open it too. The row is added by one statement that
-// looks for it under the write lock, never by a read followed by a separate insert.
+// The statistics database's TimeOut row at 0 (and not a business-policy row, as every build wrote it),
+// written so that it is there once whatever runs at the same time: runs on other databases of the same server
+// open it too. The row is added by one statement that looks for it under the write lock, never by a read
+// followed by a separate insert.
 void grabaTimeOutCero(DB_Dll& bq)
 {
     const QString& tabla = kTablaDefecto;
     bq.EjecutaConsultaSQL(
         QStringLiteral("UPDATE ") + tabla +
-        QStringLiteral(" SET GRUPO = 'BaseDeDatos', VALOR = '0' WHERE CLAVE = 'TIMEOUT'\r\n"
-                       "INSERT INTO ") +
+        QStringLiteral(
+            " SET GRUPO = 'BaseDeDatos', VALOR = '0', PoliticaNegocio = 0 WHERE CLAVE = 'TIMEOUT'\r\n"
+            "INSERT INTO ") +
         tabla +
-        QStringLiteral(" (GRUPO, CLAVE, VALOR) SELECT 'BaseDeDatos', 'TIMEOUT', '0' WHERE NOT EXISTS "
+        QStringLiteral(" (GRUPO, CLAVE, VALOR, PoliticaNegocio) SELECT 'BaseDeDatos', 'TIMEOUT', '0', 0 "
+                       "WHERE NOT EXISTS "
                        "(SELECT 1 FROM ") +
         tabla + QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) WHERE CLAVE = 'TIMEOUT')"));
 }

@@ -55,6 +55,13 @@ void StatusBox::display(const ProgressFace& face)
         pending_.start(int(kRepaintIntervalMs - since));
 }
 
+void StatusBox::clear()
+{
+    pending_.stop();
+    face_ = ProgressFace{0, 0, QString()};
+    update();
+}
+
 void StatusBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

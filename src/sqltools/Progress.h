@@ -27,6 +27,8 @@ public:
     explicit StatusBox(QWidget* parent = nullptr);
 
     void display(const ProgressFace& face);
+    // An empty box, at once: a run that starts must not show the last run's line.
+    void clear();
     const ProgressFace& face() const { return face_; }
     // Repaints done (faces given in between are only kept).
     int immediateRepaints() const { return immediate_; }

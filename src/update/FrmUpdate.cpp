@@ -100,6 +100,8 @@ FrmUpdate::FrmUpdate(runtime::Session& session, dialogs::StyleService* style, QW
     QFont bold = CmdIniciar->font();
     bold.setBold(true);
     CmdIniciar->setFont(bold);
+    // Drawn as the default: Enter in the date field starts the run.
+    CmdIniciar->setDefault(true);
     CmdAborat = new QPushButton(QStringLiteral("&Terminar"), this);
     CmdAborat->setGeometry(tw(4440), tw(1200), tw(1335), tw(300));
     CmdCambiarFecha->setStyleSheet(boton);

@@ -94,6 +94,9 @@ FrmVerifica::FrmVerifica(runtime::Session& session, dialogs::StyleService* style
     txtArchSQL = edit(Frame3, QStringLiteral("txtArchSQL"), 2400, 210, 3015, 375);
     ChkSentencia = check(Frame3, QStringLiteral("ChkSentencia"), QStringLiteral("Una sentencia por linea"),
                          2400, 600, 3855, 255);
+    // Kept as drawn, but nothing reads it: the operator must not rely on it.
+    ChkSentencia->setToolTip(QStringLiteral("Sin efecto: el archivo SQL personalizado se ejecuta siempre con "
+                                            "una sentencia por línea, esté o no marcada esta casilla."));
 
     // The pickers, one per path box, in the order of their index.
     const std::array<std::pair<QWidget*, QPoint>, 5> pickers = {
@@ -200,7 +203,9 @@ void FrmVerifica::setRunning(bool running)
     CmdCancelar->setEnabled(!running);
     for (QPushButton* b : CmdBuscar)
         b->setEnabled(!running);
-    if (!running)
+    if (running)
+        picStatus->clear();
+    else
         picStatus->hide();
 }
 

@@ -42,12 +42,13 @@ QString dropScriptPath(const QString& completo)
                                       QStringLiteral("COMPLETODROP.SQL"));
 }
 
-StepEnd judgeScriptRun(bool aborted, const std::vector<sqltools::ScriptFailure>& failures)
+StepEnd judgeScriptRun(bool aborted, const std::vector<sqltools::ScriptFailure>& failures, bool lineMode)
 {
+    constexpr int kNoSuchObject = 208;
     if (aborted)
         return StepEnd::Aborted;
     for (const sqltools::ScriptFailure& f : failures)
-        if (!sqltools::isQuietError(f.native))
+        if (!sqltools::isQuietError(f.native) || (lineMode && f.native == kNoSuchObject))
             return StepEnd::Failed;
     return StepEnd::Ran;
 }
@@ -61,7 +62,7 @@ VerificationRun::VerificationRun(runtime::Session& session, VerificationSeams se
                                bool lineMode) {
             sqltools::ScriptRunner runner(*s, s->gBaseDatos(), sqltools::RunnerOptions::mainDatabase());
             runner.Ejecutar(path, window, filter, drop, lineMode);
-            return judgeScriptRun(runner.aborted(), runner.failures());
+            return judgeScriptRun(runner.aborted(), runner.failures(), lineMode);
         };
     if (!seams_.createIndexes)
         seams_.createIndexes = [s] { LBM_Common::CreaIndices(*s); };
@@ -139,9 +140,17 @@ VerificationRun::Outcome VerificationRun::run(const VerificationOptions& o, QWid
             if (!step.ticked)
                 continue;
             const StepEnd end = step.run();
-            // The operator was told at the failure itself; nothing more is claimed.
-            if (end == StepEnd::Aborted)
+            if (end == StepEnd::Aborted) {
+                // Without a word the window would look as if nothing had been asked of it.
+                QString text = QStringLiteral("El proceso fue abortado en: ") + step.name + QLatin1Char('.');
+                if (!failed.isEmpty())
+                    text += QStringLiteral(" Antes hubo errores en: ") + failed.join(QStringLiteral(", ")) +
+                            QLatin1Char('.');
+                status.reset();
+                session_.op().message(text, platform::style::Exclamation | platform::style::OkOnly,
+                                      QStringLiteral("AVISO AL OPERADOR"), platform::OK);
                 return Outcome::Aborted;
+            }
             if (end == StepEnd::Failed)
                 failed << step.name;
         }

@@ -48,8 +48,10 @@ struct VerificationSeams {
 };
 
 // A script run as the verification judges it: Abortar answered in it stops the run; a failure other than
-// the ones a repeated run always meets (an object that already exists) is a failure of the step.
-StepEnd judgeScriptRun(bool aborted, const std::vector<sqltools::ScriptFailure>& failures);
+// the ones a repeated run always meets (an object that already exists) is a failure of the step. A missing
+// object (208) is passed over only in batches, which later passes run again; a file run one statement per
+// line (`lineMode`) has no later pass, so the statement is lost.
+StepEnd judgeScriptRun(bool aborted, const std::vector<sqltools::ScriptFailure>& failures, bool lineMode);
 
 // The drop script of a complete script: every "COMPLETO.SQL", in any case, becomes "COMPLETODROP.SQL".
 QString dropScriptPath(const QString& completo);

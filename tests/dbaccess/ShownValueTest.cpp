@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"integer_in_a_decimal_column", 7, kDecimal2, "7.00"},
         ShownCase{"decimal_of_scale_zero", 7.0, {ado::adNumeric, 0}, "7"},
         ShownCase{"float_as_its_text", 0.1, {ado::adDouble, 0}, "0.1"},
+        ShownCase{"large_float_in_plain_digits", 1e10, {ado::adDouble, 0}, "10000000000"},
+        ShownCase{"small_float_in_plain_digits", -2.5e-5, {ado::adDouble, 0}, "-0.000025"},
         ShownCase{"unknown_column_keeps_the_value", 1234.5, {}, "1234.5"},
         ShownCase{"text", QStringLiteral("uno"), {ado::adVarWChar, 0}, "uno"}),
     [](const ::testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });

@@ -6,12 +6,15 @@
 #include "mainwindow/StartupFixture.h"
 #include "support/ScreenFit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -52,9 +55,9 @@ TEST_F(ImportTest, WindowShowsItsControlsAndTheFilesOfTheFolder)
         EXPECT_EQ(c->text(), QString::fromUtf8(caption));
         EXPECT_FALSE(c->isChecked());
     }
-    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("CmdCargar"))->text(), QStringLiteral("Ver Datos"));
+    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("CmdCargar"))->text(), QStringLiteral("&Ver Datos"));
     EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("Command1"))->text(),
-              QStringLiteral("Iniciar Migración"));
+              QStringLiteral("&Iniciar Migración"));
     EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("CmdCancelar"))->text(), QStringLiteral("&Cancelar"));
     EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("TxtTituloCliente"))->text(), QStringLiteral("11201"));
     EXPECT_EQ(w.findChild<QLineEdit*>(QStringLiteral("TxtTituloProveedor"))->text(), QStringLiteral("21101"));
@@ -123,6 +126,18 @@ TEST_F(ImportTest, DuringARunTheWindowIsOutOfReach)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.progressLine->text().startsWith(QStringLiteral("Actualizando 14 de 14 Proveedores...")));
     EXPECT_EQ(count(QStringLiteral("MA_CUENTAS")), 4);
+}
+
+// The two commands are reached from the keyboard, each by a letter no other control of the window takes.
+TEST_F(ImportTest, TheCommandsHaveMnemonicsOfTheirOwn)
+{
+    FrmMigraPerigon w(session, files, nullptr);
+    QMap<QKeySequence, QStringList> owners;
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
+        if (const QKeySequence k = QKeySequence::mnemonic(b->text()); !k.isEmpty())
+            owners[k] << b->objectName();
+    EXPECT_EQ(owners.value(QKeySequence(Qt::ALT | Qt::Key_V)), QStringList{QStringLiteral("CmdCargar")});
+    EXPECT_EQ(owners.value(QKeySequence(Qt::ALT | Qt::Key_I)), QStringList{QStringLiteral("Command1")});
 }
 
 class ImportMenuTest : public StartupTest {};

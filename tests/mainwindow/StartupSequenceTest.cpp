@@ -99,6 +99,10 @@ TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAn
         EXPECT_TRUE(prompts.contains(QStringLiteral("Cannot open database 'demo'")) &&
                     prompts.contains(QStringLiteral("earlier build")))
             << prompts.toStdString();
+        // The login was accepted: the operator is told what frees the file, not to check the login.
+        EXPECT_FALSE(prompts.contains(QStringLiteral("Verifique el Usuario"))) << prompts.toStdString();
+        EXPECT_TRUE(prompts.contains(QStringLiteral("Cierre los programas que usan la base de datos")))
+            << prompts.toStdString();
     }
     EXPECT_EQ(contents(file), before); // nothing written: no table made, no key changed, no date converted
 
@@ -114,9 +118,19 @@ TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAn
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM @Admin_V_TA_CAJAS")), 1);
     EXPECT_EQ(ModGlobal::Cfg(session, QStringLiteral("FECHAUPDATE")).trimmed(), QStringLiteral("01/01/2004"));
     EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM MV_STOCK WHERE Fecha = '05/01/2003'")), 6);
+    // What could not be converted is left for the operator, listed in the run log and in BQERR.LOG.
+    const QString runLog = log.join(QLatin1Char('\n'));
+    QFile errorLog(db.errorLogPath());
+    ASSERT_TRUE(errorLog.open(QIODevice::ReadOnly)) << errorLog.fileName().toStdString();
+    const QString logged = QString::fromLatin1(errorLog.readAll());
+    for (const char* leftover :
+         {"MV_FECHAS.Fecha (ID=1): '05/01/2003'", "MV_FECHAS.Num (ID=3): '2958465.9999999'"}) {
+        EXPECT_TRUE(runLog.contains(QLatin1String(leftover))) << runLog.toStdString();
+        EXPECT_TRUE(logged.contains(QLatin1String(leftover))) << logged.toStdString();
+    }
     db.gCnn.Close();
     db.gOpenFlag = false;
-    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 2);
+    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 3);
 }
 
 TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)

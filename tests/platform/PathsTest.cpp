@@ -196,10 +196,11 @@ TEST_F(SharedFolder, AFolderOthersMayWriteIntoHoldsPrivateFilesOnlyInTheUsersOwn
         bool usable; // a private folder can be had in it
     };
     const Case cases[] = {
-        {02770, true}, // a group's temporary folder
-        {0775, true},  // group-writable, no set-group bit
-        {01777, true}, // /tmp
-        {0777, false}, // anyone may rename our folder away
+        {03770, true},                 // a group's temporary folder
+        {01775, true},                 // group-writable, sticky, no set-group bit
+        {01777, true},                 // /tmp
+        {02770, false},                // a member of the group may rename our folder away
+        {0770, false},  {0777, false}, // anyone may
         {0757, false},
     };
     for (const Case& c : cases) {

@@ -188,7 +188,7 @@ TEST(QtOperator, BoxesSpeakTheFamilysWordsAndShowTheirWholeTitle)
         {style::OkOnly, {QMessageBox::Ok}, {"&Aceptar"}},
         {style::YesNoCancel,
          {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
-         {"&Si", "&No", "&Cancelar"}},
+         {"&Sí", "&No", "&Cancelar"}},
         {style::AbortRetryIgnore,
          {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore},
          {"A&bortar", "&Reintentar", "&Ignorar"}},

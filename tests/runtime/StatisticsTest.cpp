@@ -45,6 +45,17 @@ TEST_F(DbRuntimeTest, StatisticsTimeOutTable)
         EXPECT_EQ(session.gTimeOut, c.timeOut) << label.toStdString();
         EXPECT_EQ(rows(session.gBaseEstadisticas()), QStringList{QString::fromLatin1(c.after)})
             << label.toStdString();
+        // The row written here is no business-policy row, as every earlier build wrote it.
+        ado::Recordset policy;
+        ASSERT_TRUE(policy
+                        .Open(QStringLiteral("SELECT PoliticaNegocio FROM TA_CONFIGURACION WHERE GRUPO = "
+                                             "'BaseDeDatos'"),
+                              session.gBaseEstadisticas().gCnn)
+                        .ok());
+        if (!policy.Eof()) {
+            EXPECT_FALSE(policy.value(0).isNull()) << label.toStdString();
+            EXPECT_EQ(policy.value(0).toInt(), 0) << label.toStdString();
+        }
     }
 }
 

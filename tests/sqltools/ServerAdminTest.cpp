@@ -241,7 +241,7 @@ TEST_F(CreateDatabaseTest, InASharedTemporaryFolderTheScriptIsWrittenOnlyInTheUs
     writeFullScript();
     const QString temp = env.value(QStringLiteral("TEMP"));
     ASSERT_TRUE(QDir().mkpath(temp));
-    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 02770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 03770), 0);
     const QString victim = ts.dir().file(QStringLiteral("victima"));
     QFile v(victim);
     ASSERT_TRUE(v.open(QIODevice::WriteOnly));

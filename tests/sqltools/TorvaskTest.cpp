@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -137,6 +138,56 @@ TEST_F(TorvaskTest, ValuesReadAsTheLookupsShowThem)
     EXPECT_EQ(shown, expected);
 }
 
+// Computed columns follow the same rule as table columns: the layer hands over the type each one is written
+// as.
+TEST_F(TorvaskTest, ComputedValuesReadAsTheirTypesShowThem)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText(
+        "SELECT CAST('20240305 14:30:00' AS datetime) AS A, CONVERT(datetime, '14/12/2026') AS B, "
+        "CAST(1234567.5 AS decimal(12,2)) C, CAST(1 AS bit), CAST(0 AS bit) AS D, CAST(12.5 AS money), "
+        "CAST(1e10 AS float), 2.50, GETDATE(), 'texto'");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    QTableView* rows = console.GrdDatos;
+    ASSERT_EQ(rows->model()->rowCount(), 1);
+    QStringList shown;
+    for (int c = 0; c < rows->model()->columnCount(); ++c)
+        shown << cell(rows, 0, c);
+    ASSERT_EQ(shown.size(), 10);
+    const QString now = shown.takeAt(8);
+    EXPECT_EQ(shown, (QStringList{"05/03/2024 14:30:00", "14/12/2026", "1234567.50", "Verdadero", "Falso",
+                                  "12.5000", "10000000000", "2.50", "texto"}));
+    // An expression without an alias has no name, as the server gives it; never the engine's own text.
+    QStringList captions;
+    for (int c = 0; c < rows->model()->columnCount(); ++c)
+        captions << caption(rows, c);
+    EXPECT_EQ(captions, (QStringList{"A", "B", "C", "", "D", "", "", "", "", ""}));
+    EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$").match(now).hasMatch())
+        << now.toStdString();
+}
+
+// What reaches the operator is SQL Server's number and words, never the embedded engine's own.
+TEST_F(TorvaskTest, EngineFailuresReachTheWindowInTheServersWords)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"INSERT INTO E1 (a) VALUES (1, 2, 3)",
+         "There are fewer columns in the INSERT statement than values specified in the VALUES clause."},
+        {"1SELEC 2", "Incorrect syntax near '1SELEC'."},
+        {"INSERT INTO E1 VALUES (1, 2)",
+         "Column name or number of supplied values does not match table definition."},
+    };
+    ASSERT_TRUE(db().gCnn.Execute(QStringLiteral("CREATE TABLE E1 (a int)")).ok());
+    for (const auto& [sql, words] : cases) {
+        Torvask console(ts.services(), db());
+        console.TxtSql->setPlainText(QString::fromUtf8(sql));
+        ts.op.expectMessage(QStringLiteral("La consulta terminó con errores:"), platform::OK);
+        console.CmdEjecutar_Click();
+        const QString outcome = console.model().rows().value(2).outcome;
+        EXPECT_TRUE(outcome.startsWith(QString::fromUtf8(words))) << sql << ": " << outcome.toStdString();
+    }
+}
+
 // Enter presses the focused button as Space does; Tab leaves the editor for the next control.
 TEST_F(TorvaskTest, EnterPressesTheFocusedButtonAndTabLeavesTheEditor)
 {
@@ -186,6 +237,25 @@ TEST_F(TorvaskTest, AFailedBatchEndsWithItsErrorInsteadOfTheSuccessText)
     EXPECT_TRUE(shown.contains("La consulta terminó con errores:")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Exec. 0: " + console.model().rows()[2].outcome)) << shown.toStdString();
     EXPECT_TRUE(shown.contains("NO_EXISTE", Qt::CaseInsensitive)) << shown.toStdString();
+}
+
+// A batch that does not compile shows its error and made nothing; one whose first statement fails on a
+// missing view ran the rest, and its row says it failed all the same.
+TEST_F(TorvaskTest, OutcomeColumnShowsBatchesAsSqlServerRunsThem)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText("CREATE TABLE C3 (a int)\nSELEC 1\nGO\nDROP VIEW v_que_no_existe\n"
+                                 "CREATE TABLE C4 (a int)\n");
+    console.ChKDrop->setChecked(true);
+    ts.op.expectMessage("La consulta terminó con errores:\r\nExec. 0: ", platform::OK);
+    console.CmdEjecutar_Click();
+    const auto& rows = console.model().rows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[2].outcome.contains("Incorrect syntax near 'SELEC'.")) << rows[2].outcome.toStdString();
+    EXPECT_NE(rows[3].outcome, "Ejecutado...");
+    EXPECT_TRUE(rows[3].outcome.contains("v_que_no_existe")) << rows[3].outcome.toStdString();
+    EXPECT_FALSE(db().ExisteTablaDB("C3"));
+    EXPECT_TRUE(db().ExisteTablaDB("C4"));
 }
 
 TEST_F(TorvaskTest, ChosenFileRunsFromMemoryAndIsNeverWritten)

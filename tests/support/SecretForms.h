@@ -123,6 +123,92 @@ inline const std::vector<SecretForm>& secretForms()
          "Zq59Kpw"},
         {"bracketed_password_column_in_an_insert",
          "INSERT INTO [TA_USUARIOS] ([Nombre], [Password]) VALUES ('ANA60', N'Zq60Kpw')", "Zq60Kpw"},
+        // Procedures that take a password by position, by name, with a database and schema before them.
+        {"cmdshell_proxy_account_positional", "EXEC sp_xp_cmdshell_proxy_account 'DOM\\u61', 'Zq61Kpw'",
+         "Zq61Kpw"},
+        {"distributor_second_argument", "EXEC sp_adddistributor 'dist62', 'Zq62Kpw'", "Zq62Kpw"},
+        {"distributor_third_argument", "EXEC sp_adddistributor 'dist63', 10, 'Zq63Kpw'", "Zq63Kpw"},
+        {"link_publication_positional", "EXEC sp_link_publication 'pub', 'db', 'p', 0, 'sa', 'Zq64Kpw'",
+         "Zq64Kpw"},
+        {"mail_account_update_prefixed",
+         "EXEC msdb.dbo.sysmail_update_account_sp 1, 'a', NULL, 'a@b', NULL, NULL, NULL, 'smtp', 'SMTP', 25, "
+         "'u', 'Zq65Kpw'",
+         "Zq65Kpw"},
+        {"mail_account_named",
+         "EXECUTE msdb.dbo.sysmail_add_account_sp @account_name = 'c66', @email_address = 'a@b', "
+         "@mailserver_name = 'smtp', @username = 'u', @password = 'Zq66Kpw'",
+         "Zq66Kpw"},
+        {"subscriber_bracketed_prefix", "EXEC [master].[sys].[sp_addsubscriber] 'SUB67', 0, 'sa', 'Zq67Kpw'",
+         "Zq67Kpw"},
+        {"distributor_password_master_dot_dot", "EXEC master..sp_changedistributor_password N'Zq68Kpw'",
+         "Zq68Kpw"},
+        {"push_agent_named",
+         "EXEC sp_addpushsubscription_agent @publication = N'p', @subscriber = N's', @subscriber_db = N'd', "
+         "@subscriber_security_mode = 0, @subscriber_login = N'sa', @subscriber_password = N'Zq69Kpw'",
+         "Zq69Kpw"},
+        {"pull_agent_positional",
+         "EXEC sp_addpullsubscription_agent 'PUB', 'db', 'p', 'SUB', 'sdb', 0, 'sa', 'Zq70Kpw'", "Zq70Kpw"},
+        {"subscription_property_value",
+         "EXEC sp_changesubscription 'p', 'all', 'SUB', 'db', 'subscriber_password', 'Zq71Kpw'", "Zq71Kpw"},
+        {"distribution_publisher_positional",
+         "EXEC sp_adddistpublisher 'PUB72', 'distribution', 0, 'sa', "
+         "'Zq72Kpw'",
+         "Zq72Kpw"},
+        {"mail_account_password_in_a_variable",
+         "DECLARE @s sysname\r\nSET @s = 'Zq73Kpw'\r\nEXEC msdb.dbo.sysmail_add_account_sp 'c', 'a@b', NULL, "
+         "NULL, "
+         "NULL, 'smtp', 'SMTP', 25, 'u', @s",
+         "Zq73Kpw"},
+        {"approle_password_positional", "EXEC sp_approlepassword 'rol74', 'Zq74Kpw'", "Zq74Kpw"},
+        // Command lines inside a quoted command text.
+        {"double_dash_password_option",
+         "EXEC xp_cmdshell 'sqlcmd -S srv -U sa --password Zq75Kpw -Q \"SELECT 1\"'", "Zq75Kpw"},
+        {"net_use_password_before_user", "EXEC xp_cmdshell 'net use \\\\srv\\share Zq76Kpw /user:dom\\u'",
+         "Zq76Kpw"},
+        {"single_dash_password_option", "EXEC xp_cmdshell 'tool.exe -user sa -PASSWORD Zq77Kpw'", "Zq77Kpw"},
+        {"option_after_a_no_break_space", "EXEC xp_cmdshell 'sqlcmd -S srv -U sa\u00A0-P Zq78Kpw'",
+         "Zq78Kpw"},
+        {"option_after_a_no_break_space_upper_case",
+         "EXEC xp_cmdshell 'schtasks /create /tn t /U ana\u00A0/P Zq79Kpw'", "Zq79Kpw"},
+        {"runas_saved_credentials", "EXEC xp_cmdshell 'runas /savecred /user:dom\\adm \"cmd /c x Zq80Kpw\"'",
+         "Zq80Kpw"},
+        {"command_in_a_variable",
+         "DECLARE @cmd varchar(200) = 'NET USE \\\\srv\\s Zq81Kpw /USER:u'\r\nEXEC master..xp_cmdshell @cmd",
+         "Zq81Kpw"},
+        // The schema's password columns with Spanish names.
+        {"web_key_column_set", "UPDATE MA_CONTACTOS SET claveweb = 'Zq82Kpw' WHERE Nombre = 'ANA'",
+         "Zq82Kpw"},
+        {"web_key_column_in_an_insert",
+         "INSERT INTO MA_CONTACTOS (Nombre, claveweb) VALUES ('ANA', 'Zq83Kpw')", "Zq83Kpw"},
+        {"spanish_password_column_set", "UPDATE TA_USUARIOS SET Contraseña = N'Zq84Kpw'", "Zq84Kpw"},
+        {"spanish_password_column_unaccented",
+         "INSERT TA_USUARIOS ([Nombre], [Contrasena]) VALUES ('ANA', 'Zq85Kpw')", "Zq85Kpw"},
+        {"access_key_column", "UPDATE TA_USUARIOS SET ClaveAcceso = 'Zq86Kpw'", "Zq86Kpw"},
+        {"mail_key_column_in_an_insert", "INSERT INTO T (email, email_clave) VALUES ('a@b', 'Zq87Kpw')",
+         "Zq87Kpw"},
+        // Passwords reaching a procedure through what the batch does not show as a literal of its own.
+        {"refused_batch_table_variable",
+         "DECLARE @t TABLE (v varchar(20))\r\nINSERT @t VALUES ('Zq88Kpw')\r\nDECLARE @p varchar(20)\r\n"
+         "SELECT @p = v FROM @t\r\nEXEC sp_addlogin 'u88', @p",
+         "Zq88Kpw"},
+        {"refused_batch_cursor",
+         "DECLARE c CURSOR FOR SELECT 'Zq89Kpw'\r\nDECLARE @p sysname\r\nOPEN c\r\nFETCH NEXT FROM c INTO "
+         "@p\r\n"
+         "EXEC sp_password NULL, @p, 'sa'",
+         "Zq89Kpw"},
+        {"refused_batch_temporary_table",
+         "CREATE TABLE #k (v varchar(20))\r\nINSERT #k VALUES ('Zq90Kpw')\r\n"
+         "DECLARE @p varchar(20) = (SELECT TOP 1 v FROM #k)\r\nEXEC master.dbo.sp_addlogin 'u90', @p",
+         "Zq90Kpw"},
+        {"refused_batch_positional_distributor",
+         "WHILE 1 = 0 BREAK\r\nDECLARE @x int = 1\r\nEXEC sp_adddistributor 'dist91', 10, 'Zq91Kpw'",
+         "Zq91Kpw"},
+        // Comments inside the forms.
+        {"password_key_in_a_comment",
+         "OPEN SYMMETRIC KEY k92 DECRYPTION BY PASSWORD /* Password= */ = 'Zq92Kpw'", "Zq92Kpw"},
+        {"database_scoped_credential",
+         "CREATE DATABASE SCOPED CREDENTIAL c93 WITH IDENTITY = 'u93', SECRET = 'Zq93Kpw'", "Zq93Kpw"},
+        {"alter_credential", "ALTER CREDENTIAL c94 WITH IDENTITY = 'u94', SECRET = 'Zq94Kpw'", "Zq94Kpw"},
     };
     return forms;
 }

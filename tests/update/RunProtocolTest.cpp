@@ -760,3 +760,28 @@ TEST_F(StepTransaction, TheScriptOfStep05092026ThatGuardsWithTranCountAfterAFail
     EXPECT_TRUE(table("AUDIT_T2"));
     EXPECT_TRUE(rowsOfT().isEmpty());
 }
+
+// The real step 05/09/2026 with a vendor's script whose batches meet the errors SQL Server lets a batch go on
+// after, one that ends its batch and two that do not compile: the run goes to the end key, the statements
+// after an error that ends only itself ran once (their batches are never run again), and the batches with a
+// syntax error left nothing in any of the passes the missing table brings.
+TEST_F(StepTransaction, TheScriptOfStep05092026RunsItsBatchesAsSqlServerDoes)
+{
+    exec(QStringLiteral("UPDATE TA_CONFIGURACION SET VALOR = '05/09/2026' WHERE CLAVE = 'FECHAUPDATE'"));
+    writeScript("DROP VIEW v_que_no_existe\r\nCREATE TABLE AUDIT_T1 (a int)\r\nINSERT INTO T (a) VALUES "
+                "(10)\r\nGO\r\n"
+                "RAISERROR('aviso', 16, 1)\r\nINSERT INTO T (a) VALUES (11)\r\nGO\r\n"
+                "CREATE TABLE T (a int)\r\nSAVE TRANSACTION s\r\nINSERT INTO T (a) VALUES (12)\r\nGO\r\n"
+                "INSERT INTO T (a) VALUES (60)\r\nSELEC 1\r\nGO\r\n"
+                "INSERT INTO T (a) VALUES (61); SELECT (1\r\nGO\r\n"
+                "INSERT INTO NADA VALUES (1)\r\nGO\r\n"
+                "CREATE TABLE AUDIT_T2 (a int) ON [PRIMARY]\r\nINSERT INTO AUDIT_T2 VALUES (1)\r\n"
+                "INSERT INTO T (a) SELECT a + 12 FROM AUDIT_T2\r\nGO\r\n");
+    const Catalogue real = update::stepsFrom2024();
+    EXPECT_EQ(runDriver(real), update::kExitRunWithFailures) << driver->Text1().toStdString();
+    EXPECT_NE(key(), QStringLiteral("05/09/2026"));
+    EXPECT_GE(driver->tally().statementsFailed, 1);
+    EXPECT_TRUE(table("AUDIT_T1"));
+    EXPECT_TRUE(table("AUDIT_T2"));
+    EXPECT_EQ(rowsOfT(), (QStringList{"10", "11", "12", "13"})) << driver->Text1().toStdString();
+}

@@ -138,10 +138,12 @@ TEST_F(SecretsInFailures, EveryFormOfAPasswordIsMaskedInTheRunLogTheErrorLogAndT
     driver.logSink = [&out](const QString& line) { out << line; };
     EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
 
-    // Every batch failed and was reported: once as a script batch and once as a statement.
+    // Every batch failed and was reported, as a script batch and as a statement: the form's own error, the
+    // missing table after it, or both when the form's error ends only its statement.
     const int n = int(forms.size());
     const QStringList failures = out.filter(QStringLiteral("Error en el paso"));
-    EXPECT_EQ(failures.size(), 2 * n) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(failures.size(), 2 * n) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LE(failures.size(), 4 * n) << failures.join(QLatin1Char('\n')).toStdString();
     for (const QString& line : out)
         EXPECT_FALSE(holdsASecret(line)) << line.toStdString();
     EXPECT_FALSE(holdsASecret(driver.Text1()));
@@ -213,7 +215,7 @@ TEST_F(SecretsInFailures, AFailedLineKeepsTheErrorNumberTheServersWordsAndTheSta
 // not in the current folder either, and the run says so and goes on.
 TEST_F(SecretsInFailures, NoFileOfARunIsWrittenThroughALinkPlantedInASharedTemporaryFolder)
 {
-    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 02770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 03770), 0);
     const QString victim = ts.dir().path() + QStringLiteral("/victima");
     QFile v(victim);
     ASSERT_TRUE(v.open(QIODevice::WriteOnly));

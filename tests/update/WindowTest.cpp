@@ -311,6 +311,22 @@ TEST_F(WindowTest, ARerunAfterANoReportsItsOwnEnd)
 }
 
 // During a run the window stays whatever the operator presses: its log is the run's only record on screen.
+// "&Iniciar" is the window's default button: Enter in the date field starts the run.
+TEST_F(WindowTest, EnterInTheDateFieldStartsTheRun)
+{
+    const catalogues::Catalogue toy = oneStep();
+    setKey(QStringLiteral("05/11/2025"));
+    ts.op.setStrict(false);
+    FrmUpdate form(session);
+    form.driver().driverSteps = &toy;
+    form.show();
+    QApplication::processEvents();
+    form.TxtFecha->setFocus();
+    EXPECT_TRUE(form.CmdIniciar->isDefault());
+    QTest::keyClick(form.TxtFecha, Qt::Key_Return);
+    EXPECT_TRUE(form.Text1->toPlainText().endsWith(QStringLiteral("ACTUALIZACION FINALIZADA..")));
+}
+
 TEST_F(WindowTest, EscapeAndTheCloseBoxCloseTheWindowOnlyOutsideARun)
 {
     bool shownAfterEscape = false;

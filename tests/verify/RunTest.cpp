@@ -3,6 +3,7 @@
 #include "sqltools/ScriptRunner.h"
 #include "verify/VerificationRun.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -155,11 +156,12 @@ TEST_F(RunTest, CommandTimeoutIsLiftedForTheRunAndRestoredHoweverItEnds)
     EXPECT_EQ(inside, 0);
     EXPECT_EQ(db().gCnn.CommandTimeout(), 700);
 
-    // A failing table step asked about: Abort ends the run without its end notice.
+    // A failing table step asked about: Abort ends the run without its end notice, saying where it stopped.
     tableResult = ado::Status::fail(2714, QStringLiteral("There is already an object named V_TA_Percepcion"),
                                     QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
     inside = -1;
     ts.op.expectError(QStringLiteral("There is already an object"), platform::Abort);
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Tablas."), platform::OK);
     EXPECT_EQ(VerificationRun(session, s).run(o, nullptr), VerificationRun::Outcome::Aborted);
     EXPECT_EQ(inside, 0);
     EXPECT_EQ(db().gCnn.CommandTimeout(), 700);
@@ -187,17 +189,34 @@ TEST_F(RunTest, AbortStopsWhatIsStillToComeAndAFailureIsNeverCalledFinished)
     o.vistasOn = o.indices = o.completoOn = true;
 
     scriptEnds[QStringLiteral("vistas.sql")] = verify::StepEnd::Aborted;
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Vistas."), platform::OK);
     EXPECT_EQ(run(o), VerificationRun::Outcome::Aborted);
     EXPECT_EQ(calls, (QStringList{QStringLiteral("show"),
                                   QStringLiteral("script ") + folder() + QStringLiteral("vistas.sql||0|0"),
                                   QStringLiteral("hide")}));
-    EXPECT_TRUE(ts.op.prompts().isEmpty()) << ts.op.prompts().join('|').toStdString();
+    EXPECT_EQ(ts.op.prompts().size(), 1) << ts.op.prompts().join('|').toStdString();
 
     calls.clear();
     scriptEnds[QStringLiteral("vistas.sql")] = verify::StepEnd::Failed;
     ts.op.expectMessage(QStringLiteral("El proceso terminó con errores en: Vistas."), platform::OK);
     EXPECT_EQ(run(o), VerificationRun::Outcome::Failed);
     EXPECT_EQ(calls.size(), 5) << calls.join('|').toStdString(); // show, vistas, indexes, complete, hide
+    for (const QString& p : ts.op.prompts())
+        EXPECT_FALSE(p.contains(QStringLiteral("FINALIZADO"))) << p.toStdString();
+}
+
+// The message after Abortar names where the run stopped and the steps that had failed before it.
+TEST_F(RunTest, AnAbortedRunSaysWhereItStopped)
+{
+    VerificationOptions o = defaults();
+    o.tablas = o.procesos = o.menuOn = o.indices = true;
+    tableResult = ado::Status::fail(208, QStringLiteral("Invalid object name 'X'."), QStringLiteral("x"));
+    scriptEnds[QStringLiteral("Menujr.sql")] = verify::StepEnd::Aborted;
+    ts.op.expectError(QStringLiteral("Invalid object name"), platform::Ignore);
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Menú. Antes hubo errores en: Tablas."),
+                        platform::OK);
+    EXPECT_EQ(run(o), VerificationRun::Outcome::Aborted);
+    EXPECT_FALSE(calls.contains(QStringLiteral("indexes")));
     for (const QString& p : ts.op.prompts())
         EXPECT_FALSE(p.contains(QStringLiteral("FINALIZADO"))) << p.toStdString();
 }
@@ -214,13 +233,34 @@ TEST_F(RunTest, AMissingScriptAnsweredWithAbortStopsTheRunBeforeTheIndexes)
     ts.op.expectMessage(QStringLiteral("(53) No se encontró el archivo ") + folder() +
                             QStringLiteral("Stores.sql"),
                         platform::Abort);
+    ts.op.expectMessage(QStringLiteral("El proceso fue abortado en: Procesos Almacenados."), platform::OK);
     EXPECT_EQ(VerificationRun(session, s).run(o, nullptr), VerificationRun::Outcome::Aborted);
     EXPECT_FALSE(indexes);
 
     EXPECT_EQ(verify::judgeScriptRun(
-                  false, {{2714, QStringLiteral("exists"), QStringLiteral("CREATE VIEW V"), false}}),
+                  false, {{2714, QStringLiteral("exists"), QStringLiteral("CREATE VIEW V"), false}},
+                  /*lineMode=*/false),
               verify::StepEnd::Ran);
-    EXPECT_EQ(verify::judgeScriptRun(false, {{53, QStringLiteral("No se encontró"), QString(), false}}),
+    EXPECT_EQ(verify::judgeScriptRun(false, {{53, QStringLiteral("No se encontró"), QString(), false}},
+                                     /*lineMode=*/false),
               verify::StepEnd::Failed);
-    EXPECT_EQ(verify::judgeScriptRun(true, {}), verify::StepEnd::Aborted);
+    EXPECT_EQ(verify::judgeScriptRun(true, {}, /*lineMode=*/false), verify::StepEnd::Aborted);
+}
+
+// The operator's own file runs one statement per line with no later pass: a statement lost to a missing table
+// is a failure of the step, and the run does not end as finished.
+TEST_F(RunTest, TheOperatorsFileWithAMissingTableEndsWithErrors)
+{
+    QFile file(folder() + QStringLiteral("propio.sql"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("INSERT INTO NOEXISTE VALUES (1)\r\n");
+    file.close();
+    VerificationOptions o = defaults();
+    o.archivoOn = true;
+    o.archivo = file.fileName();
+    ts.op.expectMessage(QStringLiteral("NOEXISTE"), platform::No);
+    ts.op.expectMessage(QStringLiteral("El proceso terminó con errores en: Archivo SQL."), platform::OK);
+    EXPECT_EQ(VerificationRun(session, {}).run(o, nullptr), VerificationRun::Outcome::Failed);
+    for (const QString& p : ts.op.prompts())
+        EXPECT_FALSE(p.contains(QStringLiteral("FINALIZADO"))) << p.toStdString();
 }

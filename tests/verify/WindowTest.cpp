@@ -86,6 +86,8 @@ TEST_F(VerifyWindowTest, ControlsBearTheirNamesAndCaptions)
     EXPECT_EQ(w.findChild<QGroupBox*>(QStringLiteral("Frame3"))->title(),
               QStringLiteral(" Archivo Sql Personalizado "));
     EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Archivo SQL:"));
+    EXPECT_TRUE(w.ChkSentencia->toolTip().startsWith(QStringLiteral("Sin efecto")))
+        << w.ChkSentencia->toolTip().toStdString();
     auto* box = w.findChild<sqltools::StatusBox*>(QStringLiteral("picStatus"));
     ASSERT_EQ(box, w.picStatus);
     EXPECT_TRUE(box->isHidden());
@@ -177,6 +179,24 @@ TEST_F(VerifyWindowTest, DuringARunTheWindowIsOutOfReachAndTheBarShows)
     EXPECT_TRUE(w.CmdEjecutar->isEnabled());
     EXPECT_TRUE(w.CmdCancelar->isEnabled());
     EXPECT_EQ(ts.op.prompts().filter(QStringLiteral("PROCESO FINALIZADO")).size(), 1);
+}
+
+// A second run's box starts empty: the last run's line must not stand beside this run's first message.
+TEST_F(VerifyWindowTest, ARunStartsWithAnEmptyStatusLine)
+{
+    FrmVerifica w(session, nullptr, quiet());
+    w.show();
+    w.Chk[2]->setChecked(true);
+    QStringList captions;
+    onScript = [&](QWidget* window) {
+        captions << w.picStatus->face().caption;
+        Sorvalt::MuestraAvance(QStringLiteral("Ejecutando... SELEC 2"), Sorvalt::CajaDe(window));
+    };
+    ts.op.expectMessage(QStringLiteral("PROCESO FINALIZADO"), platform::OK);
+    ts.op.expectMessage(QStringLiteral("PROCESO FINALIZADO"), platform::OK);
+    w.CmdEjecutar->click();
+    w.CmdEjecutar->click();
+    EXPECT_EQ(captions, (QStringList{QString(), QString()}));
 }
 
 TEST_F(VerifyWindowTest, ToolsMenuOpensTheVerificationWindow)

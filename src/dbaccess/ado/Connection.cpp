@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 
 namespace ado {
 
@@ -40,6 +41,22 @@ Status providerFailure(detail::Core& core, QList<Error> errors, const QString& s
     return Status(errors.first());
 }
 
+// SQLite makes a database's -wal and -shm files with the database's mode: made while the file was read-only
+// (an open that was then refused), they stay so after the owner makes the file writable again, and the next
+// open would be refused for them. Files of the same owner follow the database's mode again.
+void journalFilesFollowTheDatabase(const QString& file)
+{
+    const QFileInfo db(file);
+    if (!db.exists() || db.isSymLink() || !(db.permissions() & QFileDevice::WriteOwner))
+        return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QFileInfo journal(file + QLatin1String(suffix));
+        if (journal.exists() && !journal.isSymLink() && journal.ownerId() == db.ownerId() &&
+            !(journal.permissions() & QFileDevice::WriteOwner))
+            QFile::setPermissions(journal.filePath(), db.permissions());
+    }
+}
+
 // An embedded database is created here, before SQLite creates it with the umask's mode: it holds the
 // users' passwords, and SQLite gives its journal, WAL and shm files the database's mode.
 // *created says whether it was made here, so a connection that then fails to open can take it back.
@@ -50,8 +67,10 @@ bool createEmbeddedFile(const DriverTarget& target, const Environment& env, QLis
     if (target.kind != DriverTarget::Embedded && target.kind != DriverTarget::EmbeddedOdbc)
         return true;
     QString problem;
-    if (platform::createDataFile(target.file, env.filesSharedWithGroup, &problem, created))
+    if (platform::createDataFile(target.file, env.filesSharedWithGroup, &problem, created)) {
+        journalFilesFollowTheDatabase(target.file);
         return true;
+    }
     Error e;
     e.Number = errnum::Unspecified;
     e.NativeError = 4060; // cannot open database

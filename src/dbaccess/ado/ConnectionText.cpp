@@ -121,10 +121,9 @@ Status resolveConnectionText(const QString& text, const Environment& env, Driver
             if (t.catalog.trimmed().isEmpty())
                 return Status::fail(errnum::Unspecified,
                                     QStringLiteral("No database named for the embedded engine."), provider);
-            static const QRegularExpression safeName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_ .-]*$"));
-            if (!safeName.match(t.catalog.trimmed()).hasMatch() || t.catalog.contains(QLatin1String("..")))
+            if (const QString fault = dialect::databaseNameFault(t.catalog.trimmed()); !fault.isEmpty())
                 return Status::fail(errnum::Unspecified,
-                                    QStringLiteral("Invalid database name for the embedded engine."),
+                                    QStringLiteral("Invalid database name for the embedded engine. ") + fault,
                                     provider);
             // The server catalogue is master.sqlite: a run there would write its tables among the logins.
             if (dialect::isSystemDatabase(t.catalog))

@@ -23,6 +23,7 @@ struct sqlite3;
 namespace dialect {
 class SqliteTsql;
 struct SqlError;
+struct ResultColumn;
 } // namespace dialect
 
 namespace ado::detail {
@@ -117,8 +118,10 @@ Outcome adoTransaction(dialect::SqliteTsql& tsql,
                        const std::function<bool(dialect::SqliteTsql&, dialect::SqlError*)>& verb);
 
 class SqliteDeadline;
-// Runs T-SQL through the layer under the command timeout; readRows reads a result set off its query.
-using TsqlRowReader = std::function<bool(QSqlQuery& query, RowSet* rows, QList<Error>* errors)>;
+// Runs T-SQL through the layer under the command timeout; readRows reads a result set off its query, with its
+// columns as the layer read them from the query (SqliteTsql::Result::rowColumns).
+using TsqlRowReader = std::function<bool(QSqlQuery& query, const std::vector<dialect::ResultColumn>& columns,
+                                         RowSet* rows, QList<Error>* errors)>;
 Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const QString& sql,
                     int timeoutSeconds, const TsqlRowReader& readRows);
 

@@ -104,10 +104,8 @@ public:
     dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
     QString boundValue(const QString& declared) const override
     {
-        // Over SQLite a date column stores what is bound as the layer stores what it writes.
-        if (!tsql_ || !dialect::isDateType(declared))
-            return QStringLiteral("?");
-        return QStringLiteral("tsql_date(?, '%1')").arg(QString(declared).remove(QLatin1Char('\'')));
+        // Over SQLite a column stores what is bound as the layer stores what it writes, checked the same way.
+        return tsql_ ? dialect::boundValueSql(declared) : QStringLiteral("?");
     }
     QString updateOneRow(const QString& table, const QString& sets, const QString& where) const override
     {
@@ -131,10 +129,11 @@ public:
     {
         if (!tsql_)
             return executeDirect(sql, timeoutSeconds);
-        return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
-                           [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
-                               return fetchDeclared(kind_, handleOf(q.result()->handle()), rows, errors);
-                           });
+        return executeTsql(
+            *tsql_, deadline_, sql, timeoutSeconds,
+            [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>&, RowSet* rows, QList<Error>* errors) {
+                return fetchDeclared(kind_, handleOf(q.result()->handle()), rows, errors);
+            });
     }
 
     Outcome executeDirect(const QString& sql, int timeoutSeconds)

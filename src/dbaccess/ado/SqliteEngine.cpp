@@ -107,8 +107,9 @@ public:
             e.Number = errnum::Unspecified;
             e.NativeError = 4060; // cannot open database
             e.SQLState = QStringLiteral("42000");
-            e.Description = QStringLiteral("Cannot open database \"%1\". %2")
-                                .arg(databaseName_, db_.lastError().databaseText());
+            e.Description =
+                QStringLiteral("Cannot open database \"%1\" requested by the login. The login failed.")
+                    .arg(databaseName_);
             errors->append(e);
             return false;
         }
@@ -127,10 +128,8 @@ public:
     Flavour flavour() const override { return Flavour::Sqlite; }
     QString boundValue(const QString& declared) const override
     {
-        // A date column stores what is bound as it stores what a statement writes, range checked.
-        if (!dialect::isDateType(declared))
-            return QStringLiteral("?");
-        return QStringLiteral("tsql_date(?, '%1')").arg(QString(declared).remove(QLatin1Char('\'')));
+        // A column stores what is bound as it stores what a statement writes, checked the same way.
+        return dialect::boundValueSql(declared);
     }
     QSqlDatabase database() const override { return db_; }
     dialect::SqliteTsql* tsql() const override { return tsql_.get(); }
@@ -147,8 +146,9 @@ public:
     {
         catalogue_.clear();
         return executeTsql(*tsql_, deadline_, sql, timeoutSeconds,
-                           [this](QSqlQuery& q, RowSet* rows, QList<Error>* errors) {
-                               *rows = readRows(q);
+                           [this](QSqlQuery& q, const std::vector<dialect::ResultColumn>& columns, RowSet* rows,
+                                  QList<Error>* errors) {
+                               *rows = readRows(q, columns);
                                if (!q.lastError().isValid())
                                    return true;
                                // a row past the first failed
@@ -593,7 +593,8 @@ private:
         return {};
     }
 
-    RowSet readRows(QSqlQuery& q)
+    // `columns`: the columns as the layer read them from the query, where they differ from SQLite's.
+    RowSet readRows(QSqlQuery& q, const std::vector<dialect::ResultColumn>& columns = {})
     {
         RowSet rs;
         const QSqlRecord rec = q.record();
@@ -605,8 +606,11 @@ private:
         rs.fields.reserve(n);
         for (int i = 0; i < n; ++i) {
             const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
-            rs.fields.push_back(
-                fieldFromDeclaration(rec.fieldName(i), decl ? QString::fromUtf8(decl) : QString()));
+            const dialect::ResultColumn* read = size_t(i) < columns.size() ? &columns[size_t(i)] : nullptr;
+            const QString computed = !decl && read ? read->type : QString();
+            // SQLite names an expression by its own text; SQL Server leaves it without a name.
+            rs.fields.push_back(fieldFromDeclaration(read && read->unnamed ? QString() : rec.fieldName(i),
+                                                     decl ? QString::fromUtf8(decl) : computed));
         }
         std::vector<int> types(n);
         for (int i = 0; i < n; ++i)
@@ -732,7 +736,7 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
     bool read = true;
     if (r.rows) {
         RowSet rows;
-        read = readRows(*r.rows, &rows, &out.errors);
+        read = readRows(*r.rows, r.rowColumns, &rows, &out.errors);
         out.rows = std::move(rows);
     }
     deadline.disarm();

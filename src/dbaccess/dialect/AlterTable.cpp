@@ -285,25 +285,8 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
         out.push_back(failStep(errors::syntaxNear(cname)));
         return;
     }
-    // after the columns only the options SQL Server takes there: WITH (...) or WITH FILLFACTOR = n, ON
-    // filegroup
-    for (size_t r = close + 1; r < item.second; ++r) {
-        if (t[r].is("WITH") && r + 1 < item.second && t[r + 1].isOp("(")) {
-            const size_t end = matchParen(t, r + 1);
-            if (end != npos && end < item.second) {
-                r = end;
-                continue;
-            }
-        }
-        if (t[r].is("WITH") && r + 3 < item.second && t[r + 1].is("FILLFACTOR")) {
-            r += 3;
-            continue;
-        }
-        if (t[r].is("ON") && r + 1 < item.second) {
-            ++r;
-            continue;
-        }
-        out.push_back(failStep(errors::syntaxNear(t[r].text)));
+    if (const size_t extra = afterStorageClauses(t, close + 1, item.second); extra < item.second) {
+        out.push_back(failStep(errors::syntaxNear(t[extra].text)));
         return;
     }
     const bool primary = t[j].is("PRIMARY");
@@ -314,7 +297,11 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
     const QString sql = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(idx) + QLatin1String(" ON ") +
                         tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1) + QLatin1Char(' ') +
                         QLatin1String(primary ? kPrimaryKeyMark : kUniqueKeyMark);
-    out.push_back(nativeStep([sql, idx, table, primary](Engine& e) {
+    QStringList keyColumns;
+    if (primary)
+        for (const auto& key : splitCommas(t, open + 1, close))
+            keyColumns << t[key.first].text;
+    out.push_back(nativeStep([sql, idx, table, primary, keyColumns](Engine& e) {
         QString type;
         if (objectExists(e, idx, &type))
             return e.fail(errors::objectAlreadyExists(idx));
@@ -331,6 +318,16 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
         }
         if (constraintNameTaken(e, idx))
             return e.fail(errors::objectAlreadyExists(idx));
+        // A primary key is made on columns that hold no NULL; a nullable one is refused, as the server does.
+        for (const QString& key : keyColumns) {
+            QVariant notNull;
+            if (!e.value(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2 "
+                                        "COLLATE NOCASE"),
+                         {table, key}, &notNull))
+                return false;
+            if (notNull.isValid() && notNull.toInt() == 0)
+                return e.fail(errors::nullableKeyColumn(table));
+        }
         return e.exec(sql);
     }));
 }

@@ -92,6 +92,14 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v)
             r.units *= 10;
         r.scale = 0;
     }
+    if (argc > 3 && !isNull(v[3])) {
+        const int digits = std::clamp(sqlite3_value_int(v[3]), 0, 38);
+        __int128 limit = 1;
+        for (int k = 0; k < digits + r.scale; ++k)
+            limit *= 10;
+        if ((r.units < 0 ? -r.units : r.units) >= limit)
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("numeric")));
+    }
     if (integer) {
         if (r.units > std::numeric_limits<qint64>::max() || r.units < std::numeric_limits<qint64>::min())
             return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
@@ -127,17 +135,36 @@ void conversionError(sqlite3_context* ctx, const QString& value, const QString& 
     resultError(ctx, errors::valueNotConverted(value, type));
 }
 
-// `scale` is that of a decimal or money value, when its written form tells it; -1 otherwise.
-void toText(sqlite3_context* ctx, sqlite3_value* x, int length, int style, int scale)
+// Thousands commas in the integer part of a number's text.
+QString withCommas(const QString& s)
+{
+    const qsizetype start = s.startsWith(QLatin1Char('-')) ? 1 : 0;
+    qsizetype end = s.indexOf(QLatin1Char('.'));
+    if (end < 0)
+        end = s.size();
+    QString out = s;
+    for (qsizetype at = end - 3; at > start; at -= 3)
+        out.insert(at, QLatin1Char(','));
+    return out;
+}
+
+// `scale` is that of a decimal value, or kMoneyValue, when the value's type is known; -1 otherwise. A number
+// too long for the text's length is '*' when it is an integer going into char or varchar, 8115 otherwise.
+void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int length, int style, int scale)
 {
     const int xt = sqlite3_value_type(x);
+    const bool money = scale == kMoneyValue;
+    const int places = money ? (style == 2 ? 4 : 2) : scale;
     QString s;
-    if (scale >= 0 && xt == SQLITE_INTEGER) {
+    if (places >= 0 && xt == SQLITE_INTEGER) {
         s = QString::number(sqlite3_value_int64(x));
-        if (scale > 0)
-            s += QLatin1Char('.') + QString(scale, QLatin1Char('0'));
-    } else if (scale >= 0 && xt == SQLITE_FLOAT) {
-        s = QString::number(roundToScale(sqlite3_value_double(x), scale), 'f', scale);
+        if (places > 0)
+            s += QLatin1Char('.') + QString(places, QLatin1Char('0'));
+    } else if (places >= 0 && xt == SQLITE_FLOAT) {
+        s = QString::number(roundToScale(sqlite3_value_double(x), places), 'f', places);
+        if (s.startsWith(QLatin1Char('-')) &&
+            std::all_of(s.begin() + 1, s.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
+            s.remove(0, 1); // no negative zero
     } else if (xt == SQLITE_INTEGER) {
         s = QString::number(sqlite3_value_int64(x));
     } else if (xt == SQLITE_FLOAT) {
@@ -153,8 +180,17 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, int length, int style, int s
                 s = formatStyle(dt, style);
         }
     }
-    if (length > 0 && s.size() > length)
+    const bool number = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT;
+    if (money && number && style == 1)
+        s = withCommas(s);
+    if (length > 0 && s.size() > length) {
+        if (number && xt == SQLITE_INTEGER && scale == -1 && !type.startsWith(QLatin1Char('n')))
+            return resultText(ctx, QStringLiteral("*"));
+        if (number)
+            return resultError(ctx, xt == SQLITE_INTEGER && scale == -1 ? errors::arithmeticOverflow(type)
+                                                                        : errors::numericOverflow(type));
         s = s.left(length);
+    }
     resultText(ctx, s);
 }
 
@@ -253,6 +289,31 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
 
 } // namespace
 
+namespace {
+
+// The places a column's value shows after `what` was done to it: its decimal scale (at least six for an
+// average, none past CEILING and FLOOR), kMoneyValue for money, -1 for other types.
+int columnScale(sqlite3_context* ctx, sqlite3_value** v)
+{
+    if (const auto* known = static_cast<const int*>(sqlite3_get_auxdata(ctx, 5)))
+        return *known;
+    const QString declared = columnType(sqlite3_context_db_handle(ctx), argText(v[4]), argText(v[5]));
+    const QString what = argText(v[6]);
+    const int declaredPlaces = declaredScale(declared);
+    int scale = declaredPlaces;
+    if (declaredPlaces >= 0 && overflowType(declared).endsWith(QLatin1String("money")))
+        scale = kMoneyValue;
+    else if (declaredPlaces >= 0 && what == QLatin1String("avg"))
+        scale = std::max(declaredPlaces, 6);
+    else if (declaredPlaces >= 0 && (what == QLatin1String("ceiling") || what == QLatin1String("floor")))
+        scale = 0;
+    // SQLite keeps it while the column name stays the same constant (it may free it at once)
+    sqlite3_set_auxdata(ctx, 5, new int(scale), [](void* p) { delete static_cast<int*>(p); });
+    return scale;
+}
+
+} // namespace
+
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     int length = 0;
@@ -263,7 +324,10 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (isNull(x))
         return sqlite3_result_null(ctx);
     if (isCharType(type))
-        return toText(ctx, x, length, style, argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3]) : -1);
+        return toText(ctx, x, type, length, style,
+                      argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3])
+                      : argc == 7               ? columnScale(ctx, v)
+                                                : -1);
     if (isIntegerType(type))
         return toInteger(ctx, x, type);
     if (isDecimalType(type))

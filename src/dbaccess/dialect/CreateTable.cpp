@@ -184,6 +184,34 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     return c;
 }
 
+size_t afterStorageClauses(const Toks& t, size_t k, size_t to)
+{
+    while (k < to) {
+        const Token& w = t[k];
+        if (w.is("WITH") && k + 1 < to && t[k + 1].isOp("(")) {
+            const size_t close = matchParen(t, k + 1);
+            if (close == npos || close >= to)
+                return k;
+            k = close + 1;
+        } else if (w.is("WITH") && k + 3 < to && t[k + 1].is("FILLFACTOR") && t[k + 2].isOp("=") &&
+                   t[k + 3].kind == Token::Number) {
+            k += 4;
+        } else if ((w.is("ON") || w.is("TEXTIMAGE_ON") || w.is("FILESTREAM_ON")) && k + 1 < to &&
+                   t[k + 1].isName()) {
+            k += 2;
+            if (k < to && t[k].isOp("(")) { // a partition scheme's column
+                const size_t close = matchParen(t, k);
+                if (close == npos || close >= to)
+                    return k;
+                k = close + 1;
+            }
+        } else {
+            return k;
+        }
+    }
+    return k;
+}
+
 void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
 {
     size_t k = 2;
@@ -199,12 +227,26 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         out.push_back(failStep(errors::syntaxNear(QStringLiteral("("))));
         return;
     }
+    if (const size_t extra = afterStorageClauses(t, close + 1, t.size()); extra < t.size()) {
+        out.push_back(failStep(errors::syntaxNear(t[extra].text)));
+        return;
+    }
     const auto items = splitCommas(t, k + 1, close);
     bool tablePk = false;
-    for (const auto& it : items)
+    QStringList keyColumns;
+    for (const auto& it : items) {
         if (t[it.first].is("PRIMARY") ||
-            (t[it.first].is("CONSTRAINT") && it.first + 2 < it.second && t[it.first + 2].is("PRIMARY")))
+            (t[it.first].is("CONSTRAINT") && it.first + 2 < it.second && t[it.first + 2].is("PRIMARY"))) {
             tablePk = true;
+            size_t open = it.first;
+            while (open < it.second && !t[open].isOp("("))
+                ++open;
+            const size_t shut = open < it.second ? matchParen(t, open) : npos;
+            if (shut != npos)
+                for (const auto& key : splitCommas(t, open + 1, shut))
+                    keyColumns << t[key.first].text;
+        }
+    }
     QStringList defs;
     for (const auto& it : items) {
         const Token& f = t[it.first];
@@ -243,6 +285,10 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
                         QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark));
             tablePk = true;
         }
+        // A key column holds no NULL, whether its declaration says so or not.
+        if (column.nullable && !column.identity &&
+            (column.inlinePk || keyColumns.contains(column.name, Qt::CaseInsensitive)))
+            def += QLatin1String(" NOT NULL");
         defs << def;
     }
     out.push_back(sqlStep(QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql +
@@ -252,24 +298,33 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
 
 void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
 {
-    // CREATE [UNIQUE] INDEX name ON table (cols) [INCLUDE (...)] [WITH ...] [WHERE ...]
-    QString sql;
-    for (size_t k = 0; k < t.size(); ++k) {
-        if ((t[k].is("INCLUDE") || t[k].is("WITH")) && k + 1 < t.size() && t[k + 1].isOp("(")) {
-            const size_t close = matchParen(t, k + 1);
-            if (close != npos) {
-                k = close;
-                continue;
-            }
-        }
-        if (t[k].is("WITH") && k + 1 < t.size() && t[k + 1].is("FILLFACTOR")) {
-            k += 3;
-            continue;
-        }
-        if (k > 0 && t[k].spaceBefore)
-            sql += QLatin1Char(' ');
-        sql += tokenSql(t[k]);
+    // CREATE [UNIQUE] INDEX name ON table (cols) [INCLUDE (...)] [WHERE ...] [WITH ...] [ON filegroup]
+    const size_t on = findTop(t, 0, t.size(), "ON");
+    size_t open = on;
+    while (open < t.size() && !t[open].isOp("("))
+        ++open;
+    const size_t close = open < t.size() ? matchParen(t, open) : npos;
+    if (close == npos) { // SQLite says what is wrong with it
+        out.push_back(sqlStep(sqlText(t), ctx.attach));
+        return;
     }
+    size_t k = close + 1;
+    if (k + 1 < t.size() && t[k].is("INCLUDE") && t[k + 1].isOp("(")) {
+        const size_t included = matchParen(t, k + 1);
+        k = included == npos ? t.size() : included + 1;
+    }
+    const size_t where = k < t.size() && t[k].is("WHERE") ? k : npos;
+    if (where != npos)
+        k = std::min(findTop(t, where + 1, t.size(), "WITH"), findTop(t, where + 1, t.size(), "ON"));
+    if (k == npos)
+        k = t.size();
+    if (const size_t extra = afterStorageClauses(t, k, t.size()); extra < t.size()) {
+        out.push_back(failStep(errors::syntaxNear(t[extra].text)));
+        return;
+    }
+    QString sql = sqlText(t, 0, close + 1);
+    if (where != npos)
+        sql += QLatin1Char(' ') + sqlText(t, where, k);
     out.push_back(sqlStep(sql, ctx.attach));
 }
 

@@ -182,7 +182,13 @@ QDateTime argDate(sqlite3_value* v)
     return parseDate(argText(v));
 }
 
-qint64 partOf(Part p, const QDateTime& d)
+// The day of the week counted from the session's first day (DATEFIRST: 1 Monday ... 7 Sunday).
+int weekday(const QDate& d, int dateFirst)
+{
+    return (d.dayOfWeek() - dateFirst + 7) % 7 + 1;
+}
+
+qint64 partOf(Part p, const QDateTime& d, int dateFirst = 1)
 {
     switch (p) {
     case Part::Year:
@@ -195,10 +201,13 @@ qint64 partOf(Part p, const QDateTime& d)
         return d.date().dayOfYear();
     case Part::Day:
         return d.date().day();
-    case Part::Week:
-        return d.date().weekNumber();
+    case Part::Week: {
+        // week 1 holds 1 January; each week begins on the session's first day
+        const QDate first(d.date().year(), 1, 1);
+        return (d.date().dayOfYear() - 1 + weekday(first, dateFirst) - 1) / 7 + 1;
+    }
     case Part::Weekday:
-        return d.date().dayOfWeek(); // Monday 1, as with the Spanish language setting
+        return weekday(d.date(), dateFirst);
     case Part::Hour:
         return d.time().hour();
     case Part::Minute:
@@ -335,7 +344,7 @@ void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** v)
     const QDateTime d = argDate(v[1]);
     if (p == Part::Bad || !d.isValid())
         return sqlite3_result_error(ctx, "Invalid parameter specified for datepart.", -1);
-    sqlite3_result_int64(ctx, partOf(p, d));
+    sqlite3_result_int64(ctx, partOf(p, d, optionsOf(ctx).dateFirst));
 }
 
 template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v)
@@ -351,6 +360,28 @@ template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v)
 template void fnPart<Part::Year>(sqlite3_context*, int, sqlite3_value**);
 template void fnPart<Part::Month>(sqlite3_context*, int, sqlite3_value**);
 template void fnPart<Part::Day>(sqlite3_context*, int, sqlite3_value**);
+
+// EOMONTH(date [, months]): the last day of the date's month, that many months on, as a date.
+void fnEndOfMonth(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || (argc > 1 && isNull(v[1])))
+        return sqlite3_result_null(ctx);
+    const QDateTime d = argDate(v[0]);
+    if (!d.isValid())
+        return resultError(ctx, errors::dateConversion());
+    const qint64 months = argc > 1 ? sqlite3_value_int64(v[1]) : 0;
+    const qint64 index = qint64(d.date().year()) * 12 + d.date().month() - 1 + months;
+    if (months > 120000 || months < -120000 || index < 1 * 12 || index > 9999 * 12 + 11)
+        return resultError(ctx, errors::dateAddOverflow());
+    const QDate first(int(index / 12), int(index % 12) + 1, 1);
+    resultText(ctx, first.addDays(first.daysInMonth() - 1).toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// @@DATEFIRST
+void fnDateFirst(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_int(ctx, optionsOf(ctx).dateFirst);
+}
 
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -587,16 +618,20 @@ void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, stored);
 }
 
-void fnEarlierDate(sqlite3_context* ctx, int, sqlite3_value** v)
+void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);
     const QString declared = argText(v[1]);
     QString stored;
-    const bool converted = type == SQLITE_INTEGER || type == SQLITE_FLOAT
-                               ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)
-                               : type == SQLITE_TEXT && earlierStoredDate(argText(v[0]), declared, &stored);
-    if (!converted)
-        return sqlite3_result_value(ctx, v[0]);
+    // An 8-digit integer is what SQLite's affinity made of a yyyymmdd text; as days it would be no date.
+    const qint64 n = type == SQLITE_INTEGER ? sqlite3_value_int64(v[0]) : 0;
+    const bool yyyymmdd = n >= 10000101 && n <= 99991231 && storedDate(QString::number(n), declared, &stored);
+    const bool converted =
+        yyyymmdd || (type == SQLITE_INTEGER || type == SQLITE_FLOAT
+                         ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)
+                         : type == SQLITE_TEXT && earlierStoredDate(argText(v[0]), declared, &stored));
+    if (!converted) // tsql_earlier_date(value, type, 1): NULL for a value that names no date
+        return argc > 2 ? sqlite3_result_null(ctx) : sqlite3_result_value(ctx, v[0]);
     resultText(ctx, stored);
 }
 

@@ -82,8 +82,100 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         slot.compared = true;
         texts.places.push_back(slot);
     };
+    // A number literal, signed or not, standing alone from `k`: its end, or npos.
+    const auto numberAt = [&](size_t k) -> size_t {
+        if (k >= t.size() || (k > 0 && bindsTighter(t[k - 1]) && !t[k - 1].isOp("-") && !t[k - 1].isOp("+")))
+            return npos;
+        size_t n = k;
+        if ((t[n].isOp("-") || t[n].isOp("+")) && n + 1 < t.size())
+            ++n;
+        if (t[n].kind != Token::Number || t[n].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            return npos;
+        if (n + 1 < t.size() && (bindsTighter(t[n + 1]) || t[n + 1].isOp("(")))
+            return npos;
+        return n + 1;
+    };
+    const auto numberType = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (t[i].kind == Token::Number &&
+                !std::all_of(t[i].text.begin(), t[i].text.end(), [](QChar c) { return c.isDigit(); }))
+                return QStringLiteral("numeric");
+        return QStringLiteral("int");
+    };
+    // The column ending at `last` (or starting at `first`) compared with numbers in [from, to).
+    const auto addColumn = [&](size_t first, size_t last, size_t from, size_t to) {
+        ColumnTexts::Slot slot;
+        slot.token = first;
+        slot.end = last + 1;
+        slot.column = t[last].text;
+        if (last == first + 2)
+            slot.qualifier = t[first].text;
+        slot.compared = true;
+        slot.comparedNumber = numberType(from, to);
+        texts.places.push_back(slot);
+    };
+    const auto columnStart = [&](size_t last) {
+        return last >= 2 && t[last - 1].isOp(".") ? last - 2 : last;
+    };
+    // A plain column compared with numbers at k: col op n, n op col, col [NOT] BETWEEN n AND m, col [NOT] IN
+    // (n, ...).
+    const auto numberComparison = [&](size_t k) {
+        ColumnTexts::Slot where;
+        const size_t before =
+            t[k].is("BETWEEN") || t[k].is("IN") ? (t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1) : k - 1;
+        if (isComparison(t[k])) {
+            const size_t end = numberAt(k + 1);
+            if (end != npos && columnBefore(before, &where)) {
+                addColumn(columnStart(before), before, k + 1, end);
+                return true;
+            }
+            ColumnTexts::Slot after;
+            if (t[k - 1].kind == Token::Number) {
+                size_t from = k - 1;
+                if (from > 0 && (t[from - 1].isOp("-") || t[from - 1].isOp("+")))
+                    --from;
+                if (numberAt(from) == k && columnAfter(k + 1, &after)) {
+                    const size_t last = after.qualifier.isEmpty() ? k + 1 : k + 3;
+                    addColumn(k + 1, last, from, k);
+                    return true;
+                }
+            }
+        }
+        if (t[k].is("BETWEEN") && columnBefore(before, &where)) {
+            const size_t low = numberAt(k + 1);
+            if (low != npos && low < t.size() && t[low].is("AND") && numberAt(low + 1) != npos) {
+                addColumn(columnStart(before), before, k + 1, numberAt(low + 1));
+                return true;
+            }
+        }
+        if (t[k].is("IN") && k + 1 < t.size() && t[k + 1].isOp("(") && columnBefore(before, &where)) {
+            const size_t close = matchParen(t, k + 1);
+            bool numbers = close != npos && close > k + 2;
+            for (size_t i = k + 2; numbers && i < close;) {
+                const size_t end = numberAt(i);
+                numbers = end != npos && (end == close || t[end].isOp(","));
+                i = end + 1;
+            }
+            if (numbers) {
+                addColumn(columnStart(before), before, k + 2, close);
+                return true;
+            }
+        }
+        return false;
+    };
+    // An UPDATE's SET list assigns with its `=`: no comparison there.
+    const bool numbers =
+        std::any_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Token::Number; });
+    const size_t set = numbers && !t.empty() && t[0].is("UPDATE") ? findTop(t, 1, t.size(), "SET") : npos;
+    const size_t setEnd =
+        set == npos ? npos
+                    : std::min(findTop(t, set + 1, t.size(), "FROM"), findTop(t, set + 1, t.size(), "WHERE"));
     for (size_t k = 1; k < t.size(); ++k) {
         ColumnTexts::Slot where;
+        const bool assigning = set != npos && k > set && k < setEnd;
+        if (numbers && !assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) &&
+            numberComparison(k))
+            continue;
         if (t[k].is("BETWEEN") && dateAt(k + 1) && k + 3 < t.size() && t[k + 2].is("AND") && dateAt(k + 3) &&
             columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
             add(k + 1, where);
@@ -440,7 +532,6 @@ Toks collateSelectedLiterals(const Toks& t)
 
 QString Translator::select(const Toks& selected, Ctx& ctx)
 {
-    (void)ctx;
     const Toks t = collateSelectedLiterals(selected);
     const size_t into = findTop(t, 1, t.size(), "INTO");
     if (into == npos || into + 1 >= t.size()) // INTO without a table: SQLite reports the syntax
@@ -449,8 +540,8 @@ QString Translator::select(const Toks& selected, Ctx& ctx)
     QString targetSql;
     readObject(t, k, &targetSql);
     const bool temp = t[into + 1].kind == Token::TempName;
-    return QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + targetSql + QLatin1String(" AS ") +
-           sqlText(t, 0, into) + QLatin1Char(' ') + sqlText(t, k);
+    ctx.selectInto = QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + targetSql;
+    return ctx.selectInto + QLatin1String(" AS ") + sqlText(t, 0, into) + QLatin1Char(' ') + sqlText(t, k);
 }
 
 void Translator::truncate(const Toks& t, Ctx& ctx, Program& out)

@@ -10,11 +10,44 @@
 #include <QVariant>
 
 #include <memory>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace dialect {
+
+// Values into columns (ColumnValues.cpp) ------------------------------------------------------
+// What a column's declared type asks of a value written into it.
+struct ColumnForm {
+    enum Kind { Free, Date, Exact, Integer, Approximate };
+    Kind kind = Free;
+    QString declared;
+    QString typeName; // as the server's errors name it: "numeric", "money", "int", ...
+    int scale = 0;    // Exact: places kept
+    // Exact: the values allowed, in units of the last place kept; Integer: the range.
+    __int128 maxUnits = 0;
+    __int128 minUnits = 0;
+};
+ColumnForm columnForm(const QString& declared);
+// A value on its way into a column. `Number` is a statement's number literal, its text as written.
+struct WrittenValue {
+    enum Kind { Null, Integer, Real, Number, Text };
+    Kind kind = Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+};
+// The value as the column stores it: a date in its one text form, a money or decimal value at its scale
+// and inside its precision and its type's limits, a number where a number column is; otherwise false with
+// the server's error. A literal the column keeps as written comes back as it came.
+bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error);
+
+// The SET options of one connection that change what the layer's functions answer, kept in one place: the
+// statements that set them write here and the functions read here.
+struct SessionOptions {
+    int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
+};
 
 // Runs translated programs on one connection; the natives of the steps work through it.
 class Engine {
@@ -26,11 +59,16 @@ public:
     bool install(SqlError* error);
     SqliteTsql::Result execute(const QString& tsql);
 
+    // What the upgrade of a database of an earlier build (upgradeStoredForms) left as it was, one line each:
+    // database, table, column, key or rowid, value and why.
+    QStringList& upgradeLeftovers() { return upgradeLeftovers_; }
+
     // For natives ---------------------------------------------------------------------------
     sqlite3* handle() const { return h_; }
     // The connection's constraints as objects (Constraints.cpp).
     ConstraintCatalogue* constraints() const { return constraints_.catalogue.get(); }
     const ServerContext& context() const { return context_; }
+    SessionOptions& options() { return *options_; }
     // Runs SQLite text (one or more statements); on failure records the mapped error.
     bool exec(const QString& sql);
     bool exec(const QByteArray& utf8);
@@ -89,19 +127,20 @@ public:
 
     // Runs translated steps (a native standing for several statements falls back to them).
     bool run(const Program& program);
+    // The statement again with its values in their columns' stored forms (storedValue); empty when none
+    // changes. A literal the column cannot hold fails here, or when `errorsWhenRun`, where it is run.
+    bool typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun = false);
 
 private:
     bool runSql(const Step& step);
+    // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
+    bool selectInto(const QString& create, const QString& select);
     // Runs SQLite text through db's driver, one statement per call.
     bool execThroughDriver(const QByteArray& utf8);
-    // The statement again with its values in their columns' stored forms; empty when none changes.
-    // Fails with 241 on a text that is no date.
-    bool typedValues(const ColumnTexts& texts, QString* sql);
     // A column's declared type (empty when there is no such column) and what typedValues reads off it.
     struct ColumnFacts {
         QString declared;
-        bool date = false;
-        int scale = -1;
+        ColumnForm form;
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
@@ -109,7 +148,8 @@ private:
     // Drops the catalogue views made for a step once no statement reads them any more.
     void dropCatalogViewsWhenIdle();
     bool attach(const QStringList& names);
-    SqlError lastSqliteError(int missingNative) const;
+    // `statement`: the text SQLite was given, when a failure to read it should name its end.
+    SqlError lastSqliteError(int missingNative, const QString& statement = QString()) const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
@@ -132,9 +172,20 @@ private:
     // One statement of a batch; false when the batch ends there. An error that ends only its statement is
     // kept and the batch goes on.
     bool runStep(const Step& step);
+    // Compiles a batch of more than one statement before any of it runs, as SQL Server does: every SQLite
+    // statement is prepared and kept for its turn; a syntax error fails the batch (false, nothing ran), and a
+    // statement that names what the batch has not made yet is prepared again at its turn.
+    bool compileBatch(const Program& program);
+    bool compileSteps(const Program& program);
+    // Prepares SQLite text for compileBatch; `keep` holds its statement when it is one and `keep` is given.
+    bool compileText(const Step& step, const QByteArray& utf8, bool keep);
+    // Runs a statement compileBatch kept for the step (finalized after); false without one or on failure,
+    // `found` telling the two apart.
+    bool runKept(const Step& step, bool* found, QVariant* firstValue = nullptr);
 
     QSqlDatabase db_;
     ServerContext context_;
+    std::shared_ptr<SessionOptions> options_ = std::make_shared<SessionOptions>();
     sqlite3* h_ = nullptr;
     bool throughDriver_ = false;
     QHash<QString, std::shared_ptr<const Program>> cache_;
@@ -143,6 +194,7 @@ private:
     SqlError error_;
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
+    std::vector<ResultColumn> rowColumns_;
     // An open BEGIN TRANSACTION level: its identity (new for every BEGIN on this connection), the SQLite
     // savepoint it made (empty for the outermost, which is SQLite's own transaction, unless it began inside
     // one begun otherwise on the connection) and its name.
@@ -178,6 +230,13 @@ private:
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
     int schemaProbeCount_ = -1;
     bool catalogViewsMade_ = false;
+    QStringList upgradeLeftovers_;
+    // The statements of the running batch compiled before it began, by step; each is finalized once run.
+    using KeptStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    std::unordered_map<const Step*, KeptStatement> kept_;
+    // The error that ended the batch came up while it ran, not from its compilation or one of the layer's
+    // refusals: only such an error makes XACT_ABORT roll the transaction back.
+    bool failedRunning_ = false;
     // The connection's constraint catalogue, whose kept statement goes with the engine.
     ConstraintCatalogueHolder constraints_;
 };
@@ -282,9 +341,11 @@ bool upgradeStoredForms(Engine& e, const QString& database);
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
 // Functions and collation (Functions.cpp) -----------------------------------------------------
+// The functions read the connection's SET options from `options` (the defaults when none is given);
 // `constraints` gets the connection's constraint catalogue, whose kept statement its holder must release
 // before the connection closes.
 bool registerFunctions(sqlite3* h, const ServerContext* context,
+                       std::shared_ptr<const SessionOptions> options = nullptr,
                        std::shared_ptr<ConstraintCatalogue>* constraints = nullptr);
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);

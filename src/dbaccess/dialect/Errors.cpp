@@ -201,6 +201,35 @@ SqlError numericNotConverted()
     return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));
 }
 
+SqlError nullableKeyColumn(const QString& table)
+{
+    return error(
+        native::NullableKeyColumn,
+        QStringLiteral("Cannot define PRIMARY KEY constraint on nullable column in table '%1'.").arg(table));
+}
+
+SqlError varcharNotConverted(const QString& type)
+{
+    return error(native::NumericConversion,
+                 QStringLiteral("Error converting data type varchar to %1.").arg(type));
+}
+
+SqlError moneyNotConverted()
+{
+    return error(
+        native::MoneyConversion,
+        QStringLiteral("Cannot convert a char value to money. The char value has incorrect syntax."));
+}
+
+SqlError dateNotImplicit(const QString& type)
+{
+    return error(
+        native::ImplicitConversion,
+        QStringLiteral("Implicit conversion from data type datetime to %1 is not allowed. Use the CONVERT "
+                       "function to run this query.")
+            .arg(type));
+}
+
 SqlError numericOverflow(const QString& type)
 {
     return error(native::ArithmeticOverflow,
@@ -212,6 +241,27 @@ SqlError invalidEscape(const QString& escape)
     return error(native::InvalidEscape,
                  QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.")
                      .arg(escape));
+}
+
+SqlError invalidLength(const QString& function)
+{
+    return error(native::InvalidLength,
+                 QStringLiteral("Invalid length parameter passed to the %1 function.").arg(function));
+}
+
+SqlError argumentCount(const QString& function, int least, int most)
+{
+    return error(
+        native::ArgumentCount,
+        QStringLiteral("The %1 function requires %2 to %3 arguments.").arg(function).arg(least).arg(most));
+}
+
+SqlError invalidDateFirst(const QString& value)
+{
+    return error(
+        native::NotOnEmbeddedEngine,
+        QStringLiteral("The value %1 is out of range for the DATEFIRST option; it must be from 1 to 7.")
+            .arg(value));
 }
 
 SqlError columnSetTwice(const QString& column)
@@ -276,20 +326,68 @@ SqlError transactionOpenedBehindTheLayer()
                                 "engine; it was rolled back."));
 }
 
+namespace {
+
+struct ReachRow {
+    int number;
+    Reach reach;
+};
+
+// Every error not listed here ends only its statement.
+constexpr ReachRow kReaches[] = {
+    // Compilation: the batch never starts.
+    {native::SyntaxError, Reach::Compile},
+    {native::UnclosedQuote, Reach::Compile},
+    {native::NestedAggregate, Reach::Compile},
+    {156, Reach::Compile}, // incorrect syntax near a keyword
+    {170, Reach::Compile},
+    {195, Reach::Compile}, // not a recognized built-in function
+    // Conversions of values.
+    {native::DateConversion, Reach::Batch},
+    {native::DateOutOfRange, Reach::Batch},
+    {native::ValueConversion, Reach::Batch},
+    {native::NumericConversion, Reach::Batch},
+    // Arithmetic under ARITHABORT, which an ADO session has on.
+    {native::ArithmeticOverflow, Reach::Batch},
+    {native::DivideByZero, Reach::Batch},
+    {native::DateAddOverflow, Reach::Batch},
+    {220, Reach::Batch},
+    {232, Reach::Batch},
+    // A name missing when its statement runs (deferred name resolution).
+    {native::InvalidObject, Reach::Batch},
+    {207, Reach::Batch},
+    {native::MultiPartNotBound, Reach::Batch},
+    // Another session, or a database that can no longer be written or reached.
+    {1205, Reach::Batch}, // deadlock victim: the transaction is rolled back too
+    {1222, Reach::Batch},
+    {823, Reach::Batch},
+    {1105, Reach::Batch},
+    {3906, Reach::Batch},
+    {native::DatabaseNotUpgraded, Reach::Batch},
+    {native::CannotOpenDatabase, Reach::Batch},
+    {native::DatabaseMissing, Reach::Batch},
+};
+
+} // namespace
+
+Reach reachOf(int number)
+{
+    for (const ReachRow& row : kReaches)
+        if (row.number == number)
+            return row.reach;
+    return Reach::Statement;
+}
+
 bool endsOnlyItsStatement(int number)
 {
-    switch (number) {
-    case 2627: // duplicate key (constraint)
-    case 2601: // duplicate key (unique index)
-    case native::ConstraintConflict:
-    case native::NullNotAllowed:
-    case 8152: // string or binary data would be truncated
-    case native::CommitWithoutBegin:
-    case native::RollbackWithoutBegin:
-        return true;
-    default:
-        return false;
-    }
+    return reachOf(number) == Reach::Statement;
+}
+
+bool endsTheBatch(int number, bool raisedByRaiserror)
+{
+    if (number == native::NotOnEmbeddedEngine)
+        return !raisedByRaiserror;
+    return !endsOnlyItsStatement(number);
 }
 
 SqlError raised(const QString& message)
@@ -395,6 +493,14 @@ SqlError databaseFileNotCreated(const QString& name)
 {
     return error(native::DatabaseNotCreated,
                  QStringLiteral("CREATE DATABASE failed. The file for '%1' could not be created.").arg(name));
+}
+
+SqlError databaseNameRefused(const QString& name, const QString& why)
+{
+    return error(
+        native::DatabaseNotCreated,
+        QStringLiteral("CREATE DATABASE failed. '%1' is not a database name of the embedded engine. %2")
+            .arg(name, why));
 }
 
 SqlError databaseFileRefused(const QString& name, const QString& why)

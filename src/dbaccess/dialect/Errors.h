@@ -16,7 +16,11 @@ constexpr int DateConversion = 241;
 constexpr int DateOutOfRange = 242;
 constexpr int DateAddOverflow = 517;
 constexpr int ValueConversion = 245;
+constexpr int MoneyConversion = 235;
+constexpr int ImplicitConversion = 257;
 constexpr int ColumnSetTwice = 264;
+constexpr int ArgumentCount = 189;
+constexpr int InvalidLength = 536;
 constexpr int InvalidEscape = 506;
 constexpr int MessageNotFound = 18054;
 constexpr int NullNotAllowed = 515;
@@ -40,6 +44,7 @@ constexpr int NoSuchSavepoint = 6401;
 constexpr int TableNotFound = 4902;
 constexpr int AlteredColumnMissing = 4924;
 constexpr int InvalidTriggerTable = 8197;
+constexpr int NullableKeyColumn = 8111;
 constexpr int ViewNotUpdatable = 4405;
 constexpr int NumericConversion = 8114;
 constexpr int ArithmeticOverflow = 8115;
@@ -94,13 +99,22 @@ SqlError multiPartNotBound(const QString& name);
 SqlError addedColumnNeedsNullOrDefault();
 SqlError alteredColumnMissing(const QString& column, const QString& table);
 SqlError invalidTriggerTable(const QString& table);
+// 8111: ALTER TABLE ... ADD PRIMARY KEY on a column that allows NULL.
+SqlError nullableKeyColumn(const QString& table);
 // Arithmetic and conversions of values.
 SqlError divideByZero();
 SqlError arithmeticOverflow(const QString& type);                      // "int", "bigint"
 SqlError valueNotConverted(const QString& value, const QString& type); // 245: "int"
 SqlError numericNotConverted();                                        // 8114
+SqlError varcharNotConverted(const QString& type);                     // 8114: "float"
+SqlError moneyNotConverted();                                          // 235
+// 257: a date value into a number column, which the server converts only when told to.
+SqlError dateNotImplicit(const QString& type);
 SqlError numericOverflow(const QString& type); // 8115: "numeric", "money"
 SqlError invalidEscape(const QString& escape);
+SqlError invalidLength(const QString& function);                      // 536: "substring"
+SqlError argumentCount(const QString& function, int least, int most); // 189
+SqlError invalidDateFirst(const QString& value);                      // SET DATEFIRST outside 1..7
 SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
@@ -118,10 +132,21 @@ SqlError foreignTransactionStatement(const QString& first);
 // 50000: a statement left SQLite in a transaction no BEGIN TRANSACTION began; it was rolled back.
 SqlError transactionOpenedBehindTheLayer();
 
-// Whether an error ends only the statement that raised it, as SQL Server's duplicate key, constraint, NULL
-// and truncation errors and a COMMIT or ROLLBACK with no transaction do: the batch goes on. Every other error
-// ends the batch.
+// How far an error reaches in a batch, as SQL Server (XACT_ABORT OFF, ARITHABORT ON) decides it.
+enum class Reach {
+    Statement, // the statement is undone and the batch goes on (@@ERROR holds the number)
+    Batch,     // the batch ends there; what ran before it stays
+    Compile,   // found when the batch is compiled: none of it runs
+};
+// The reach of a native number. Most errors end only their statement; the few that end the batch or stop its
+// compilation are listed in one table. A user error (50000, RAISERROR's) ends only its statement.
+Reach reachOf(int number);
+// Whether an error ends only the statement that raised it and lets the batch go on.
 bool endsOnlyItsStatement(int number);
+// Whether an error met while a batch runs on the embedded engine ends it: its reach says so, or it is the
+// layer's own refusal of a form it cannot run (50000 not raised by RAISERROR), after which the batch cannot
+// go on as written.
+bool endsTheBatch(int number, bool raisedByRaiserror);
 
 // 50000: RAISERROR's own message.
 SqlError raised(const QString& message);
@@ -145,6 +170,7 @@ SqlError renameNotSupported();                           // 50000
 SqlError executeSqlParametersNotSupported();             // 50000
 SqlError databaseAlreadyExists(const QString& name);
 SqlError databaseFileNotCreated(const QString& name);
+SqlError databaseNameRefused(const QString& name, const QString& why); // nothing created
 // A database file refused where others may write (a link, another user's file): `why` names it.
 SqlError databaseFileRefused(const QString& name, const QString& why);
 SqlError unknownLogin(const QString& login);

@@ -14,6 +14,7 @@ namespace dialect::functions {
 
 struct FunctionData {
     ServerContext context;
+    std::shared_ptr<const SessionOptions> options;
     std::shared_ptr<ConstraintCatalogue> constraints = std::make_shared<ConstraintCatalogue>();
 };
 
@@ -23,6 +24,7 @@ void resultText(sqlite3_context* ctx, const QString& s);
 // Raises a server error of the layer's table from inside a function; the engine reports its number.
 void resultError(sqlite3_context* ctx, const SqlError& e);
 const ServerContext& contextOf(sqlite3_context* ctx);
+const SessionOptions& optionsOf(sqlite3_context* ctx);
 ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 
@@ -45,6 +47,10 @@ void fnRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -55,6 +61,7 @@ void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
 // `left -> 'op'` and its `->> right`; 'op' is + - * / % with "int" before it when both operands are int.
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageFinal(sqlite3_context* ctx);
@@ -75,6 +82,8 @@ bool decimalOf(double d, Decimal* out);
 double doubleOf(const Decimal& d);
 // Both at the larger scale; false when that does not fit.
 bool aligned(Decimal* a, Decimal* b);
+// A column's declared type in the first of the tables (comma-separated) that has it; empty when none does.
+QString columnType(sqlite3* h, const QString& tables, const QString& column);
 // SUM as the server sums: integers exactly (8115 beyond bigint), decimals exactly at their scale.
 void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -90,10 +99,19 @@ double roundToScale(double d, int places);
 // tsql_round(value, places [, limit, type]): what a money or decimal column stores of a written value;
 // 8115 when it reaches the limit of the column's precision.
 void fnRoundToScale(sqlite3_context* ctx, int argc, sqlite3_value** v);
-// ROUND(value, places [, truncate]): half away from zero, places before the point when negative.
+// ROUND(value, places [, truncate [, digits]]): half away from zero, places before the point when negative;
+// `digits` is how many integer digits the value's decimal type holds (8115 beyond them).
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v);
-// tsql_convert(type, value [, style [, scale]]): `scale` is a decimal value's, for its text.
+// tsql_convert(type, value [, style [, scale]]): `scale` is a decimal value's, for its text, or kMoneyValue
+// for money, which shows two places (style 0), two with thousands commas (1) or four (2). With seven
+// arguments (type, value, style, NULL, tables, column, what) the scale is that of a column's declared type,
+// read once per statement, after `what` was done to it ("sum", "avg", "ceiling", ...).
+constexpr int kMoneyValue = -4;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
+
+// tsql_store(value, declared type): a value written into a column of the type, as it stores it
+// (ColumnValues.cpp); the column's error when it cannot hold it.
+void fnStore(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // Dates (DateFunctions.cpp).
 enum class Part {
@@ -116,6 +134,8 @@ void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** v);
 // YEAR, MONTH and DAY.
 template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**);
+void fnEndOfMonth(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnDateFirst(sqlite3_context* ctx, int, sqlite3_value**);
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_number_date(value, declared type): a number stored in a date column as the date it stands for.
 void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -124,7 +144,7 @@ void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_earlier_date(value, declared type): what an earlier build stored, as the column stores it now; a
 // value that names no date is left as it is.
-void fnEarlierDate(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // The server and the catalogue (ServerFunctions.cpp).
 void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -40,6 +40,11 @@ const ServerContext& contextOf(sqlite3_context* ctx)
     return static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->context;
 }
 
+const SessionOptions& optionsOf(sqlite3_context* ctx)
+{
+    return *static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->options;
+}
+
 ConstraintCatalogue& constraintsOf(sqlite3_context* ctx)
 {
     return *static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->constraints;
@@ -251,7 +256,9 @@ bool itemMatches(const LikeItem& item, char32_t c)
 }
 
 // The value's trailing blanks are ignored, the pattern's count: 'abc  ' LIKE 'abc', not 'abc' LIKE 'abc '.
-bool likeMatches(const std::vector<LikeItem>& items, const std::vector<char32_t>& value)
+// With a Unicode operand (`blanksCount`) the value's count too.
+bool likeMatches(const std::vector<LikeItem>& items, const std::vector<char32_t>& value,
+                 bool blanksCount = false)
 {
     size_t p = 0;
     size_t v = 0;
@@ -268,14 +275,28 @@ bool likeMatches(const std::vector<LikeItem>& items, const std::vector<char32_t>
             ++v;
             continue;
         }
-        if (p == items.size() &&
-            std::all_of(value.begin() + qsizetype(v), value.end(), [](char32_t c) { return c == ' '; }))
+        if (p == items.size() && (blanksCount ? v == value.size()
+                                              : std::all_of(value.begin() + qsizetype(v), value.end(),
+                                                            [](char32_t c) { return c == ' '; })))
             return true;
         if (star == std::string::npos || resume >= value.size())
             return false;
         p = star;
         v = ++resume;
     }
+}
+
+// A LIKE pattern beside a Unicode operand comes marked with this byte (tsql_unicode_pattern), which no text
+// of the engine holds.
+constexpr unsigned char kUnicodePattern = 0x01;
+
+void fnUnicodePattern(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    QByteArray marked(1, char(kUnicodePattern));
+    marked.append(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]));
+    sqlite3_result_text(ctx, marked.constData(), int(marked.size()), SQLITE_TRANSIENT);
 }
 
 // like(pattern, value [, escape]): SQLite's LIKE operator, as the database's collation matches.
@@ -294,18 +315,46 @@ void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** v)
             return resultError(ctx, errors::invalidEscape(argText(v[2])));
     }
     const auto* p = sqlite3_value_text(v[0]);
-    const int pn = sqlite3_value_bytes(v[0]);
+    int pn = sqlite3_value_bytes(v[0]);
+    const bool unicode = pn > 0 && p[0] == kUnicodePattern;
+    if (unicode) {
+        ++p;
+        --pn;
+    }
     thread_local std::vector<char32_t> value;
     decode(sqlite3_value_text(v[1]), sqlite3_value_bytes(v[1]), &value);
     auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
     if (pattern && pattern->escape == escape && pattern->hasEscape == (argc > 2) &&
         pattern->source == QByteArrayView(reinterpret_cast<const char*>(p), pn))
-        return sqlite3_result_int(ctx, likeMatches(pattern->items, value) ? 1 : 0);
+        return sqlite3_result_int(ctx, likeMatches(pattern->items, value, unicode) ? 1 : 0);
     // SQLite keeps the compiled pattern for the next row only when the pattern is a constant; it may free it
     // at once, so it is used before it is handed over.
     pattern = compileLike(p, pn, argc > 2, escape);
-    sqlite3_result_int(ctx, likeMatches(pattern->items, value) ? 1 : 0);
+    sqlite3_result_int(ctx, likeMatches(pattern->items, value, unicode) ? 1 : 0);
     sqlite3_set_auxdata(ctx, 0, pattern, [](void* x) { delete static_cast<LikePattern*>(x); });
+}
+
+// PATINDEX('%pattern%', text): where the first match of a LIKE pattern begins, 0 when none does. A pattern
+// that does not begin with % only matches from the first character.
+void fnPatIndex(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const std::unique_ptr<LikePattern> pattern(
+        compileLike(sqlite3_value_text(v[0]), sqlite3_value_bytes(v[0]), false, 0));
+    std::vector<char32_t> value;
+    decode(sqlite3_value_text(v[1]), sqlite3_value_bytes(v[1]), &value);
+    const auto& items = pattern->items;
+    if (items.empty() || items.front().kind != LikeItem::Any)
+        return sqlite3_result_int(ctx, likeMatches(items, value) ? 1 : 0);
+    const std::vector<LikeItem> rest(items.begin() + 1, items.end());
+    std::vector<char32_t> tail;
+    for (size_t at = 0; at < value.size(); ++at) {
+        tail.assign(value.begin() + qsizetype(at), value.end());
+        if (likeMatches(rest, tail))
+            return sqlite3_result_int64(ctx, qint64(at) + 1);
+    }
+    sqlite3_result_int(ctx, 0);
 }
 
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
@@ -336,6 +385,7 @@ template <Final F> void guardedFinal(sqlite3_context* ctx)
 } // namespace
 
 bool registerFunctions(sqlite3* h, const ServerContext* context,
+                       std::shared_ptr<const SessionOptions> options,
                        std::shared_ptr<ConstraintCatalogue>* constraints)
 {
     if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK)
@@ -343,6 +393,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
     auto data = std::make_shared<FunctionData>();
     if (context)
         data->context = *context;
+    data->options = options ? std::move(options) : std::make_shared<const SessionOptions>();
     if (!registerConstraintList(h, data->constraints))
         return false;
     if (constraints)
@@ -366,13 +417,23 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"STR", 1, guarded<fnStr>, true},
         {"STR", 2, guarded<fnStr>, true},
         {"STR", 3, guarded<fnStr>, true},
+        {"SUBSTRING", 3, guarded<fnSubstring>, true},
+        {"STUFF", 4, guarded<fnStuff>, true},
+        {"ASCII", 1, guarded<fnAscii>, true},
+        {"CONCAT", -1, guarded<fnConcat>, true},
+        {"PATINDEX", 2, guarded<fnPatIndex>, true},
+        {"EOMONTH", 1, guarded<fnEndOfMonth>, true},
+        {"EOMONTH", 2, guarded<fnEndOfMonth>, true},
+        {"tsql_datefirst", 0, guarded<fnDateFirst>, false},
         {"tsql_convert", 2, guarded<fnConvert>, true},
         {"tsql_convert", 3, guarded<fnConvert>, true},
         {"tsql_convert", 4, guarded<fnConvert>, true},
+        {"tsql_convert", 7, guarded<fnConvert>, true},
         {"tsql_round", 2, guarded<fnRoundToScale>, true},
         {"tsql_round", 4, guarded<fnRoundToScale>, true},
         {"ROUND", 2, guarded<fnRound>, true},
         {"ROUND", 3, guarded<fnRound>, true},
+        {"ROUND", 4, guarded<fnRound>, true},
         {"tsql_dateadd", 3, guarded<fnDateAdd>, true},
         {"tsql_datediff", 3, guarded<fnDateDiff>, true},
         {"tsql_datepart", 2, guarded<fnDatePart>, true},
@@ -383,7 +444,9 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"ISDATE", 1, guarded<fnIsDate>, true},
         {"tsql_number_date", 2, guarded<fnNumberDate>, true},
         {"tsql_date", 2, guarded<fnToDate>, true},
+        {"tsql_store", 2, guarded<fnStore>, true},
         {"tsql_earlier_date", 2, guarded<fnEarlierDate>, true},
+        {"tsql_earlier_date", 3, guarded<fnEarlierDate>, true},
         {"ISNUMERIC", 1, guarded<fnIsNumeric>, true},
         {"CEILING", 1, guarded<fnCeiling>, true},
         {"FLOOR", 1, guarded<fnFloor>, true},
@@ -409,8 +472,10 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"tsql_type_length", 1, guarded<fnTypeLength>, true},
         {"tsql_type_id", 1, guarded<fnTypeId>, true},
         {"like", 2, guarded<fnLike>, true},
+        {"tsql_unicode_pattern", 1, guarded<fnUnicodePattern>, true},
         {"like", 3, guarded<fnLike>, true},
         {"->", 2, guarded<fnOperationLeft>, true},
+        {"tsql_text_number", 2, guarded<fnTextNumber>, true},
         {"->>", 2, guarded<fnOperationRight>, true},
         // stored view and trigger texts of an earlier build call these
         {"tsql_add", 2, guarded<fnEarlierArithmetic<'+'>>, true},

@@ -5,6 +5,9 @@
 #include "dbaccess/dialect/Keywords.h"
 
 #include <QHash>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace dialect::detail {
 
@@ -23,17 +26,23 @@ const KeywordRow kKeywords[] = {
     {"AND", EndsOperand | EndsName | EndsTableName},
     {"AS", EndsOperand | EndsName | EndsTableName},
     {"ASC", EndsOperand},
+    {"AUTOCLAVE", OrdinaryWord},
     {"BACKUP", BeginsStatement},
     {"BEGIN", EndsOperand | EndsCondition | StartsStatement},
     {"BETWEEN", EndsOperand | EndsName},
     {"BY", EndsOperand | EndsName},
     {"CASE", EndsOperand | EndsName},
     {"CHECK", EndsOperand},
+    {"CLAVE", JoinedSecretWord},
+    {"CLAVEL", OrdinaryWord},
     {"CLOSE", BeginsStatement},
     {"COLLATE", EndsOperand},
     {"COLUMN", EndsOperand},
     {"COMMIT", EndsCondition | StartsStatement},
+    {"CONCLAVE", OrdinaryWord},
     {"CONSTRAINT", EndsOperand},
+    {"CONTRASENA", SecretWord},
+    {"CONTRASEÑA", SecretWord},
     {"CREATE", EndsOperand | EndsCondition},
     {"CROSS", EndsOperand | EndsTableName},
     {"DBCC", StartsStatement},
@@ -49,6 +58,7 @@ const KeywordRow kKeywords[] = {
     {"EACH", EndsOperand},
     {"ELSE", EndsOperand | EndsName | EndsTableName | BeginsStatement},
     {"ENABLE", EndsCondition},
+    {"ENCLAVE", OrdinaryWord},
     {"END", EndsOperand | EndsTableName | BeginsStatement},
     {"ESCAPE", EndsOperand},
     {"EXCEPT", EndsOperand | EndsTableName},
@@ -89,9 +99,12 @@ const KeywordRow kKeywords[] = {
     {"OUTER", EndsOperand | EndsTableName},
     {"OVER", EndsOperand},
     {"PARTITION", EndsOperand},
+    {"PASSWD", SecretWord},
+    {"PASSWORD", SecretWord},
     {"PERCENT", EndsOperand},
     {"PRIMARY", EndsOperand},
     {"PRINT", EndsCondition | StartsStatement},
+    {"PWD", SecretWord},
     {"RAISERROR", EndsCondition | StartsStatement},
     {"REFERENCES", EndsOperand},
     {"RESTORE", BeginsStatement},
@@ -101,6 +114,8 @@ const KeywordRow kKeywords[] = {
     {"ROLLBACK", EndsCondition | StartsStatement},
     {"ROW", EndsOperand},
     {"SAVE", EndsCondition | StartsStatement},
+    {"SECRET", SecretWord},
+    {"SECRETAR", OrdinaryWord}, // secretaria, secretario, secretary
     {"SELECT", EndsOperand | EndsName | EndsTableName | EndsCondition},
     {"SET", EndsOperand | EndsName | EndsTableName | EndsCondition},
     {"TABLE", EndsOperand},
@@ -131,10 +146,56 @@ bool isKeyword(const Token& t, Keyword role)
     static const QHash<QString, unsigned> roles = [] {
         QHash<QString, unsigned> h;
         for (const KeywordRow& row : kKeywords)
-            h.insert(QLatin1String(row.word), row.roles);
+            h.insert(QString::fromUtf8(row.word), row.roles);
         return h;
     }();
     return t.kind == Token::Word && (roles.value(t.upper) & role) != 0;
+}
+
+bool namesASecret(QStringView name)
+{
+    struct Words {
+        QStringList secret;
+        QStringList joined;
+        QStringList ordinary;
+    };
+    static const Words words = [] {
+        Words w;
+        for (const KeywordRow& row : kKeywords) {
+            const QString word = QString::fromUtf8(row.word);
+            if (row.roles & SecretWord)
+                w.secret << word;
+            if (row.roles & JoinedSecretWord)
+                w.joined << word;
+            if (row.roles & OrdinaryWord)
+                w.ordinary << word;
+        }
+        return w;
+    }();
+    const QString upper = name.trimmed().toString().toUpper();
+    // The ordinary word that begins at `at`, or covers it, takes the secret word with it.
+    const auto ordinaryAt = [&](qsizetype at, const QString& word) {
+        for (const QString& ordinary : words.ordinary)
+            for (qsizetype k = ordinary.indexOf(word); k >= 0; k = ordinary.indexOf(word, k + 1))
+                if (at >= k && QStringView(upper).mid(at - k).startsWith(ordinary))
+                    return true;
+        return false;
+    };
+    const auto holds = [&](const QString& word, bool joined) {
+        for (qsizetype at = upper.indexOf(word); at >= 0; at = upper.indexOf(word, at + 1)) {
+            // Alone, or as its plural, a joined word is a name of its own (TA_CONFIGURACION's CLAVE).
+            const qsizetype rest = upper.size() - word.size();
+            if (joined && (rest == 0 || (rest == 1 && upper.endsWith(QLatin1Char('S')))))
+                continue;
+            if (!ordinaryAt(at, word))
+                return true;
+        }
+        return false;
+    };
+    return std::any_of(words.secret.cbegin(), words.secret.cend(),
+                       [&](const QString& w) { return holds(w, false); }) ||
+           std::any_of(words.joined.cbegin(), words.joined.cend(),
+                       [&](const QString& w) { return holds(w, true); });
 }
 
 } // namespace dialect::detail

@@ -276,7 +276,12 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
     if (as == npos) {
         reason = QStringLiteral("no AS clause");
     } else {
-        const Toks b = normalize(t, as + 1, t.size(), ctx);
+        size_t bodyEnd = t.size();
+        // WITH CHECK OPTION guards writes through the view, which the engine refuses anyway.
+        if (bodyEnd >= as + 4 && t[bodyEnd - 3].is("WITH") && t[bodyEnd - 2].is("CHECK") &&
+            t[bodyEnd - 1].is("OPTION"))
+            bodyEnd -= 3;
+        const Toks b = normalize(t, as + 1, bodyEnd, ctx);
         if (ctx.failed)
             reason = ctx.error.description;
         else if (ctx.variables)
@@ -287,7 +292,7 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
         else
             body = sqlText(b);
     }
-    out.push_back(nativeStep([h, columns, body, reason](Engine& e) {
+    Step step = nativeStep([h, columns, body, reason](Engine& e) {
         QString type;
         bool exists = false;
         if (!mayDefine(e, h, &type, &exists))
@@ -313,7 +318,10 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
         if (ok && !why.isEmpty())
             ok = recordModule(e, h.name, QStringLiteral("V"), QString(), h.source, why, true);
         return sp.end(ok);
-    }));
+    });
+    // Text after the query that no query takes is the batch's syntax error, not a view kept for its name.
+    step.syntaxCheck = body.toUtf8();
+    out.push_back(std::move(step));
 }
 
 void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
@@ -365,8 +373,13 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                 QStringLiteral("CREATE TRIGGER %1 %2 %3 ON %4 FOR EACH ROW BEGIN ")
                     .arg(quoteIdent(i == 0 ? h.name : h.name + QLatin1Char('$') + QString::number(i + 1)),
                          timing, events[i], quoteIdent(realTable));
-            for (const Step& s : steps)
-                sql += s.sql + QLatin1String("; ");
+            // The values its statements write take their columns' stored forms as the tables are now.
+            for (const Step& s : steps) {
+                QString typed;
+                if (s.texts && !e.typedValues(*s.texts, &typed, /*errorsWhenRun=*/true))
+                    return false;
+                sql += (typed.isEmpty() ? s.sql : typed) + QLatin1String("; ");
+            }
             sql += QLatin1String("END");
             Savepoint inner(e);
             if (!e.exec(sql))

@@ -14,6 +14,7 @@ QString systemVariable(const QString& name)
         {"@@SERVERNAME", "SERVERPROPERTY('MachineName')"},
         {"@@SPID", "1"},
         {"@@TRANCOUNT", "tsql_trancount()"},
+        {"@@DATEFIRST", "tsql_datefirst()"},
     };
     for (const auto& [variable, expression] : table)
         if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0)
@@ -177,7 +178,22 @@ public:
             if (t.kind == Token::NString) {
                 Token c = t;
                 c.kind = Token::String;
-                out.push_back(c);
+                // LIKE with a Unicode operand counts trailing blanks: its pattern says so to like()
+                const bool pattern = !out.empty() && out.back().is("LIKE");
+                if (pattern ||
+                    (next && (next->is("LIKE") || (next->is("NOT") && k + 2 < to && in[k + 2].is("LIKE")))))
+                    unicodeLike_ = true;
+                if (pattern)
+                    unicodePattern(c);
+                else
+                    out.push_back(c);
+                unicodeLike_ = unicodeLike_ && !pattern;
+                ++k;
+                continue;
+            }
+            if (unicodeLike_ && t.kind == Token::String && !out.empty() && out.back().is("LIKE")) {
+                unicodeLike_ = false;
+                unicodePattern(t);
                 ++k;
                 continue;
             }
@@ -286,6 +302,17 @@ private:
         return false;
     }
 
+    void unicodePattern(Token pattern)
+    {
+        Token f = raw(QStringLiteral("tsql_unicode_pattern"), pattern.spaceBefore);
+        f.upper = f.text.toUpper();
+        out.push_back(f);
+        out.push_back(op("("));
+        pattern.spaceBefore = false;
+        out.push_back(pattern);
+        out.push_back(op(")"));
+    }
+
     // TOP n [PERCENT] [WITH TIES] becomes LIMIT n at the end of its level.
     bool top()
     {
@@ -330,8 +357,16 @@ private:
     {
 
         if (t.is("ISNULL")) {
-            out.push_back(raw(QStringLiteral("IFNULL"), t.spaceBefore));
+            Token f = raw(QStringLiteral("IFNULL"), t.spaceBefore);
+            f.upper = f.text;
+            out.push_back(f);
             ++k;
+            return true;
+        }
+        // the last identity the connection gave, NULL before any
+        if (t.is("SCOPE_IDENTITY") && k + 2 < to && in[k + 1].isOp("(") && in[k + 2].isOp(")")) {
+            out.push_back(raw(QStringLiteral("NULLIF(last_insert_rowid(), 0)"), t.spaceBefore));
+            k += 3;
             return true;
         }
         if (t.is("LEFT") || t.is("RIGHT")) {
@@ -438,6 +473,7 @@ private:
     int depth = 0;
     bool pendingBetween = false;
     bool stop_ = false;
+    bool unicodeLike_ = false; // a Unicode text stands before the LIKE to come
 };
 
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace dialect::functions {
 
@@ -109,6 +110,19 @@ double doubleOf(const Decimal& d)
 bool aligned(Decimal* a, Decimal* b)
 {
     return a->scale < b->scale ? rescale(a, b->scale) : rescale(b, a->scale);
+}
+
+// The column's declared type, in the first of the tables that has it.
+QString columnType(sqlite3* h, const QString& tables, const QString& column)
+{
+    const QByteArray col = column.toUtf8();
+    for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const char* declared = nullptr;
+        if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), col.constData(), &declared,
+                                          nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
+            return declared ? QString::fromUtf8(declared) : QString();
+    }
+    return QString();
 }
 
 namespace {
@@ -312,19 +326,25 @@ bool numbers(sqlite3_context* ctx, const Value& l, const Value& r, Operands* n)
     return true;
 }
 
+// A money result keeps four places, rounded half away from zero.
+double asMoney(double d, bool money)
+{
+    return money ? roundToScale(d, 4) : d;
+}
+
 template <typename Checked>
 void arithmetic(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, Checked checked,
-                char sign, double (*real)(double, double))
+                char sign, double (*real)(double, double), bool money)
 {
     Operands n;
     if (!numbers(ctx, l, r, &n))
         return;
     if (n.integer)
         return integerResult(ctx, n.i[0], n.i[1], intRange, checked);
-    sqlite3_result_double(ctx, decimalResult(sign, n.d[0], n.d[1], real));
+    sqlite3_result_double(ctx, asMoney(decimalResult(sign, n.d[0], n.d[1], real), money));
 }
 
-void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
+void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool money = false)
 {
     if (l.isNull() || r.isNull())
         return sqlite3_result_null(ctx);
@@ -334,23 +354,27 @@ void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
     }
     if (l.isText() != r.isText() && addDays(ctx, (l.isText() ? l : r).string(), l.isText() ? r : l, 1))
         return;
-    arithmetic(ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; });
+    arithmetic(
+        ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; }, money);
 }
 
-void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
+void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool money = false)
 {
     if (l.isText() && !r.isNull() && !r.isText() && addDays(ctx, l.string(), r, -1))
         return;
-    arithmetic(ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; });
+    arithmetic(
+        ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; }, money);
 }
 
-void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
+void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool money = false)
 {
-    arithmetic(ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; });
+    arithmetic(
+        ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; }, money);
 }
 
 // A NULL on either side gives NULL before the divisor is looked at: NULL / 0 is NULL on the server.
-void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool remainder)
+void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool remainder,
+            bool money = false)
 {
     Operands n;
     if (!numbers(ctx, l, r, &n))
@@ -362,7 +386,7 @@ void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r,
     if (n.integer)
         return integerResult(ctx, n.i[0], n.i[1], intRange, divideOverflows);
     if (!remainder)
-        return sqlite3_result_double(ctx, n.d[0] / n.d[1]);
+        return sqlite3_result_double(ctx, asMoney(n.d[0] / n.d[1], money));
     // `%` of decimals on their integer parts, as SQLite's own operator computes it.
     const qint64 a = toInteger(n.d[0]);
     const qint64 b = toInteger(n.d[1]);
@@ -371,16 +395,69 @@ void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r,
     sqlite3_result_double(ctx, double(b == -1 ? 0 : a % b));
 }
 
-// The value `->` hands to `->>`: operation, int range, SQLite type, then the value's bytes.
-constexpr int kHeader = 3;
-
-bool readOperation(const char* op, int bytes, char* sign, bool* intRange)
+// A decimal quotient as the server gives it: cut (not rounded) to the scale of its type.
+void decimalQuotient(sqlite3_context* ctx, const Value& l, const Value& r, int scale)
 {
-    *intRange = bytes == 4 && std::memcmp(op, "int", 3) == 0;
-    if (!(bytes == 1 || *intRange))
+    Operands n;
+    if (!numbers(ctx, l, r, &n))
+        return;
+    if (n.integer) {
+        n.d[0] = double(n.i[0]);
+        n.d[1] = double(n.i[1]);
+    }
+    if (n.d[1] == 0.0)
+        return resultError(ctx, errors::divideByZero());
+    Decimal a;
+    Decimal b;
+    if (decimalOf(n.d[0], &a) && decimalOf(n.d[1], &b)) {
+        // a / b at `scale`: a.units * 10^(scale + b.scale - a.scale) / b.units, toward zero
+        const int shift = scale + b.scale - a.scale;
+        __int128 numerator = a.units;
+        __int128 denominator = b.units;
+        const bool fits =
+            shift >= 0
+                ? shift <= kMaxScale && !__builtin_mul_overflow(numerator, powerOfTen(shift), &numerator)
+                : -shift <= kMaxScale &&
+                      !__builtin_mul_overflow(denominator, powerOfTen(-shift), &denominator);
+        if (fits)
+            return sqlite3_result_double(ctx, doubleOf(Decimal{numerator / denominator, scale}));
+    }
+    const double q = n.d[0] / n.d[1];
+    const double unit = std::pow(10.0, scale);
+    sqlite3_result_double(ctx, std::isfinite(q * unit) ? std::trunc(q * unit) / unit : q);
+}
+
+// The value `->` hands to `->>`: operation, int range, result rule, SQLite type, then the value's bytes.
+constexpr int kHeader = 4;
+constexpr char kMoneyRule = 'm'; // else 0, or a quotient's scale plus one
+
+// "[int]sign[rule]": rule "$" rounds a money result to four places, digits cut a quotient to that scale.
+bool readOperation(const char* op, int bytes, char* sign, bool* intRange, char* rule)
+{
+    *intRange = bytes >= 4 && std::memcmp(op, "int", 3) == 0;
+    const int at = *intRange ? 3 : 0;
+    if (bytes <= at)
         return false;
-    *sign = op[bytes - 1];
-    return std::strchr("+-*/%", *sign) != nullptr && *sign != 0;
+    *sign = op[at];
+    if (std::strchr("+-*/%", *sign) == nullptr || *sign == 0)
+        return false;
+    *rule = 0;
+    if (bytes == at + 1)
+        return true;
+    if (bytes == at + 2 && op[at + 1] == '$') {
+        *rule = kMoneyRule;
+        return true;
+    }
+    int scale = 0;
+    for (int k = at + 1; k < bytes; ++k) {
+        if (op[k] < '0' || op[k] > '9' || k > at + 2)
+            return false;
+        scale = scale * 10 + (op[k] - '0');
+    }
+    if (*sign != '/' || scale > kMaxScale)
+        return false;
+    *rule = char(scale + 1);
+    return true;
 }
 
 SqlError notAnOperation()
@@ -395,13 +472,15 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
     const Value op = valueOf(v[1]);
     char sign = 0;
     bool intRange = false;
-    if (op.type != SQLITE_TEXT || !readOperation(op.text, op.bytes, &sign, &intRange))
+    char rule = 0;
+    if (op.type != SQLITE_TEXT || !readOperation(op.text, op.bytes, &sign, &intRange, &rule))
         return resultError(ctx, notAnOperation());
     const Value left = valueOf(v[0]);
     QByteArray packed;
     packed.reserve(kHeader + 8);
     packed += sign;
     packed += char(intRange ? 1 : 0);
+    packed += rule;
     packed += char(left.type);
     if (left.type == SQLITE_INTEGER)
         packed.append(reinterpret_cast<const char*>(&left.i), sizeof left.i);
@@ -419,7 +498,7 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     if (bytes < kHeader || !p || !std::strchr("+-*/%", p[0]) || p[0] == 0)
         return resultError(ctx, notAnOperation());
     Value l;
-    l.type = p[2];
+    l.type = p[3];
     const int size = bytes - kHeader;
     switch (l.type) {
     case SQLITE_INTEGER:
@@ -444,17 +523,45 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
         return resultError(ctx, notAnOperation());
     }
     const bool intRange = p[1] != 0;
+    const char rule = p[2];
+    if (rule < 0 || (rule > kMaxScale + 1 && rule != kMoneyRule))
+        return resultError(ctx, notAnOperation());
     const Value r = valueOf(v[1]);
+    const bool money = rule == kMoneyRule;
     switch (p[0]) {
     case '+':
-        return add(ctx, intRange, l, r);
+        return add(ctx, intRange, l, r, money);
     case '-':
-        return subtract(ctx, intRange, l, r);
+        return subtract(ctx, intRange, l, r, money);
     case '*':
-        return multiply(ctx, intRange, l, r);
+        return multiply(ctx, intRange, l, r, money);
     default:
-        return divide(ctx, intRange, l, r, p[0] == '%');
+        if (rule != 0 && !money && p[0] == '/')
+            return decimalQuotient(ctx, l, r, rule - 1);
+        return divide(ctx, intRange, l, r, p[0] == '%', money);
     }
+}
+
+// tsql_text_number(value, 'int' | 'numeric'): a text column's value compared with a number, converted as the
+// server converts it (blanks around it allowed, '' is 0 as an int); 245 or 8114 when it is no such number.
+void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const Value x = valueOf(v[0]);
+    if (!x.isText())
+        return sqlite3_result_value(ctx, v[0]);
+    const QString s = x.string();
+    const bool integer = argText(v[1]) == QLatin1String("int");
+    qint64 i = 0;
+    double d = 0;
+    if (integer && s.trimmed().isEmpty())
+        return sqlite3_result_int(ctx, 0);
+    if (integer && textInteger(s, &i) && inIntRange(i))
+        return sqlite3_result_int64(ctx, i);
+    if (integer)
+        return resultError(ctx, errors::valueNotConverted(s, QStringLiteral("int")));
+    if (textNumber(s, &d))
+        return sqlite3_result_double(ctx, d);
+    resultError(ctx, errors::numericNotConverted());
 }
 
 // AVG -------------------------------------------------------------------------------------------
@@ -462,22 +569,45 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
 namespace {
 
 // A sum of decimals kept exact while its values have decimal texts; plain doubles beside it for the rest.
+// It lives in SQLite's aggregate memory, which is only 8-byte aligned: the 128-bit units are kept as two
+// 64-bit halves and copied in and out.
 struct ExactSum {
     bool inexact;
-    Decimal exact;
+    int scale;
+    quint64 low;
+    qint64 high;
     double approx;
 
+    Decimal exact() const
+    {
+        const auto u = (static_cast<unsigned __int128>(static_cast<quint64>(high)) << 64) | low;
+        return Decimal{static_cast<__int128>(u), scale};
+    }
+    void store(const Decimal& d)
+    {
+        const auto u = static_cast<unsigned __int128>(d.units);
+        low = static_cast<quint64>(u);
+        high = static_cast<qint64>(static_cast<quint64>(u >> 64));
+        scale = d.scale;
+    }
     void add(double d, int sign)
     {
         approx += sign * d;
+        if (inexact)
+            return;
+        Decimal sum = exact();
         Decimal x;
-        if (inexact || !decimalOf(d, &x) || !aligned(&exact, &x) ||
-            (sign > 0 ? __builtin_add_overflow(exact.units, x.units, &exact.units)
-                      : __builtin_sub_overflow(exact.units, x.units, &exact.units)))
+        if (!decimalOf(d, &x) || !aligned(&sum, &x) ||
+            (sign > 0 ? __builtin_add_overflow(sum.units, x.units, &sum.units)
+                      : __builtin_sub_overflow(sum.units, x.units, &sum.units))) {
             inexact = true;
+            return;
+        }
+        store(sum);
     }
-    double value() const { return inexact ? approx : doubleOf(exact); }
+    double value() const { return inexact ? approx : doubleOf(exact()); }
 };
+static_assert(std::is_trivially_copyable_v<ExactSum> && alignof(ExactSum) <= 8);
 
 struct Average {
     bool decided;
@@ -499,19 +629,6 @@ bool averagesAsInteger(const QString& declared)
         if (base == QLatin1String(n))
             return true;
     return false;
-}
-
-// The column's declared type, in the first of the tables that has it.
-QString columnType(sqlite3* h, const QString& tables, const QString& column)
-{
-    const QByteArray col = column.toUtf8();
-    for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const char* declared = nullptr;
-        if (sqlite3_table_column_metadata(h, nullptr, table.toUtf8().constData(), col.constData(), &declared,
-                                          nullptr, nullptr, nullptr, nullptr) == SQLITE_OK)
-            return declared ? QString::fromUtf8(declared) : QString();
-    }
-    return QString();
 }
 
 void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
@@ -537,6 +654,8 @@ struct Sum {
     bool real;
     ExactSum realSum;
 };
+
+static_assert(alignof(Sum) <= 8 && alignof(Average) <= 8, "SQLite's aggregate memory is 8-byte aligned");
 
 void addToSum(sqlite3_context* ctx, sqlite3_value* x, int sign)
 {

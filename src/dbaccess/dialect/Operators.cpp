@@ -16,10 +16,90 @@ namespace {
 // What an operand's written form says about its SQL Server type.
 enum class Kind { Unknown, Int, BigInt, Number, Text };
 
+// The exact numeric type SQL Server gives an expression of literals, conversions and ROUND: a constant is
+// typed by its own digits (3 is numeric(1,0) beside a decimal, 1.50 numeric(3,2)), an int is numeric(10,0),
+// money stands above decimal and decimal above int.
+struct DecimalType {
+    int precision = 0;
+    int scale = 0;
+    bool integer = false;
+    bool money = false;
+};
+
+// Beyond 38 digits the server keeps the integer part and gives up decimals, down to six.
+DecimalType bounded(DecimalType d)
+{
+    if (d.precision > 38) {
+        const int integral = d.precision - d.scale;
+        d.scale = integral <= 32 ? std::min(d.scale, 38 - integral) : std::min(d.scale, 6);
+        d.precision = 38;
+    }
+    return d;
+}
+
+constexpr DecimalType kInt{10, 0, true, false};
+constexpr DecimalType kMoney{19, 4, false, true};
+
+// The type of `l sign r` for + - * /; nothing when either is not known or for %.
+std::optional<DecimalType> combined(const std::optional<DecimalType>& l, QChar sign,
+                                    const std::optional<DecimalType>& r)
+{
+    if (!l || !r || sign == u'%')
+        return std::nullopt;
+    if (l->integer && r->integer)
+        return kInt;
+    if (l->money || r->money)
+        return kMoney;
+    if (sign == u'+' || sign == u'-') {
+        const int scale = std::max(l->scale, r->scale);
+        return bounded(
+            {std::max(l->precision - l->scale, r->precision - r->scale) + scale + 1, scale, false, false});
+    }
+    if (sign == u'*')
+        return bounded({l->precision + r->precision + 1, l->scale + r->scale, false, false});
+    const int scale = std::max(6, l->scale + r->precision + 1);
+    return bounded({l->precision - l->scale + r->scale + scale, scale, false, false});
+}
+
+// A number literal's type: an integer of its digits, a decimal of its digits and places; nothing for
+// hexadecimal and exponent forms.
+std::optional<DecimalType> literalType(const QString& text)
+{
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
+        text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const qsizetype whole = dot < 0 ? text.size() : dot;
+    int digits = int(whole); // leading zeros not counted
+    for (qsizetype z = 0; z < whole && text[z] == u'0'; ++z)
+        --digits;
+    if (dot < 0) // past bigint SQL Server reads a decimal of its digits
+        return DecimalType{std::max(digits, 1), 0, digits <= 18, false};
+    const int scale = int(text.size() - dot - 1);
+    return DecimalType{std::max(digits + scale, 1), scale, false, false};
+}
+
+// The type a conversion gives: money, decimal(p, s) or an integer type; nothing for others.
+std::optional<DecimalType> conversionType(const QString& typeText)
+{
+    int precision = 0;
+    int scale = -1;
+    const QString base = functions::baseType(typeText, &precision, &scale);
+    if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
+        return kMoney;
+    if (base == QLatin1String("decimal") || base == QLatin1String("numeric") || base == QLatin1String("dec"))
+        return DecimalType{precision > 0 ? precision : 18, std::max(scale, 0), false, false};
+    if (base == QLatin1String("int") || base == QLatin1String("smallint") ||
+        base == QLatin1String("tinyint") || base == QLatin1String("bigint"))
+        return DecimalType{base == QLatin1String("bigint") ? 19 : 10, 0, true, false};
+    return std::nullopt;
+}
+
 struct Operand {
     Toks toks;
     Kind kind = Kind::Unknown;
     bool chained = false; // a chain of -> ->> or || that SQLite reads from the left as one operand
+    std::optional<DecimalType> type;
 };
 
 bool isInteger(Kind k)
@@ -74,20 +154,11 @@ Kind functionKind(const QString& upper, const Toks& call)
     if (isTextFunction(upper))
         return Kind::Text;
     for (const char* n : {"LEN", "DATALENGTH", "CHARINDEX", "TSQL_DATEDIFF", "TSQL_DATEPART", "YEAR", "MONTH",
-                          "DAY", "COUNT", "ISNUMERIC", "ISDATE"})
+                          "DAY", "COUNT", "ISNUMERIC", "ISDATE", "PATINDEX", "ASCII", "TSQL_DATEFIRST"})
         if (upper == QLatin1String(n))
             return Kind::Int;
     return Kind::Unknown;
 }
-
-// The decimal type SQL Server gives an expression of literals, conversions and ROUND, by its rules for
-// + - * /; read only to write such a value's scale when it becomes text.
-struct DecimalType {
-    int precision = 0;
-    int scale = 0;
-    bool integer = false;
-    bool money = false;
-};
 
 class DecimalTypeOf {
 public:
@@ -104,16 +175,9 @@ private:
     {
         auto l = term();
         while (l && k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-"))) {
+            const QChar sign = t_[k_].text[0];
             ++k_;
-            const auto r = term();
-            if (!r)
-                return std::nullopt;
-            if (l->integer && r->integer)
-                continue;
-            const bool money = l->money && r->money;
-            const int scale = std::max(l->scale, r->scale);
-            l = bounded({std::max(l->precision - l->scale, r->precision - r->scale) + scale + 1, scale, false,
-                         money});
+            l = combined(l, sign, term());
         }
         return l;
     }
@@ -122,19 +186,9 @@ private:
     {
         auto l = factor();
         while (l && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/"))) {
-            const bool times = t_[k_].isOp("*");
+            const QChar sign = t_[k_].text[0];
             ++k_;
-            const auto r = factor();
-            if (!r)
-                return std::nullopt;
-            if (l->integer && r->integer)
-                continue;
-            if (times) {
-                l = bounded({l->precision + r->precision + 1, l->scale + r->scale, false, l->money && r->money});
-            } else {
-                const int scale = std::max(6, l->scale + r->precision + 1);
-                l = bounded({l->precision - l->scale + r->scale + scale, scale, false, false});
-            }
+            l = combined(l, sign, factor());
         }
         return l;
     }
@@ -148,17 +202,7 @@ private:
         const Token& x = t_[k_];
         if (x.kind == Token::Number) {
             ++k_;
-            if (x.text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
-                x.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-                return std::nullopt;
-            const qsizetype dot = x.text.indexOf(QLatin1Char('.'));
-            if (dot < 0)
-                return DecimalType{10, 0, true, false};
-            const int scale = int(x.text.size() - dot - 1);
-            int whole = int(dot); // digits before the point, leading zeros not counted
-            for (qsizetype z = 0; z < dot && x.text[z] == u'0'; ++z)
-                --whole;
-            return DecimalType{std::max(whole + scale, 1), scale, false, false};
+            return literalType(x.text);
         }
         if (x.isOp("(")) {
             const size_t close = matchParen(t_, k_);
@@ -178,30 +222,15 @@ private:
         if ((x.is("ROUND") || x.is("ABS")) && !args.empty()) {
             type = DecimalTypeOf(t_, args[0].first, args[0].second).read();
         } else if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String) {
-            int precision = 0;
-            int scale = -1;
-            const QString base = functions::baseType(t_[args[0].first].text, &precision, &scale);
-            if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
-                type = DecimalType{19, 4, false, true};
-            else if (base == QLatin1String("decimal") || base == QLatin1String("numeric"))
-                type = DecimalType{precision > 0 ? precision : 18, std::max(scale, 0), false, false};
-            else if (base == QLatin1String("int") || base == QLatin1String("smallint") ||
-                     base == QLatin1String("tinyint"))
-                type = DecimalType{10, 0, true, false};
+            type = conversionType(t_[args[0].first].text);
+        } else if ((x.is("CEILING") || x.is("FLOOR")) && args.size() == 1) {
+            // the argument's type with no places; money stays money
+            type = DecimalTypeOf(t_, args[0].first, args[0].second).read();
+            if (type && !type->money && !type->integer)
+                type = DecimalType{std::max(type->precision - type->scale + 1, 1), 0, false, false};
         }
         k_ = close + 1;
         return type;
-    }
-
-    // Beyond 38 digits the server keeps the integer part and gives up decimals, down to six.
-    static DecimalType bounded(DecimalType d)
-    {
-        if (d.precision > 38) {
-            const int integral = d.precision - d.scale;
-            d.scale = integral <= 32 ? std::min(d.scale, 38 - integral) : std::min(d.scale, 6);
-            d.precision = 38;
-        }
-        return d;
     }
 
     const Toks& t_;
@@ -209,22 +238,19 @@ private:
     size_t to_;
 };
 
-// The places a decimal or money value written by a conversion to text shows: its scale; money shows two
-// (four with style 2). -1 when its form does not tell.
-int textScale(const Toks& t, size_t open, size_t close)
+// What a conversion to text is told of its value's type (tsql_convert's fourth argument): a decimal's scale,
+// or functions::kMoneyValue for money, whose places and commas the style decides. Nothing when the
+// value's written form does not tell.
+std::optional<int> textScale(const Toks& t, size_t open, size_t close)
 {
     const auto args = splitCommas(t, open + 1, close);
     if (args.size() < 2 || args.size() > 3 || t[args[0].first].kind != Token::String ||
         conversionKind(t[args[0].first].text) != Kind::Text)
-        return -1;
+        return std::nullopt;
     const auto type = DecimalTypeOf(t, args[1].first, args[1].second).read();
     if (!type || type->integer)
-        return -1;
-    if (type->money)
-        return args.size() == 3 && args[2].second == args[2].first + 1 && t[args[2].first].text == QLatin1String("2")
-                   ? 4
-                   : 2;
-    return type->scale;
+        return std::nullopt;
+    return type->money ? functions::kMoneyValue : type->scale;
 }
 
 // Whether SQLite reads the tokens as one operand before any binary operator: a literal, a name, a call or a
@@ -280,14 +306,17 @@ void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
 
 // A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
 // other and from the left, so a left operand that is itself such a chain needs no parentheses.
-Operand checked(const Operand& l, const Token& sign, const Operand& r, bool intRange, Kind kind)
+// `rule` follows the sign: "$" rounds a money result to four places, a number cuts a decimal quotient to
+// that scale.
+Operand checked(const Operand& l, const Token& sign, const Operand& r, bool intRange, Kind kind,
+                const QString& rule = QString())
 {
     Operand out;
     out.toks.reserve(l.toks.size() + r.toks.size() + 7);
     const bool space = !l.toks.empty() && l.toks.front().spaceBefore;
     appendOperand(out.toks, l, l.chained || isUnit(l.toks), space);
     out.toks.push_back(op("->", true));
-    out.toks.push_back(str(intRange ? QLatin1String("int") + sign.text : sign.text));
+    out.toks.push_back(str((intRange ? QLatin1String("int") + sign.text : sign.text) + rule));
     out.toks.push_back(op("->>", true));
     appendOperand(out.toks, r, isUnit(r.toks), true);
     out.kind = kind;
@@ -312,8 +341,21 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
     const bool ints = l.kind == Kind::Int && r.kind == Kind::Int;
     const Kind integer = ints ? Kind::Int : Kind::BigInt;
     const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
-    if (sign.isOp("/") || sign.isOp("%"))
-        return checked(l, sign, r, ints, integers ? integer : numbers ? Kind::Number : Kind::Unknown);
+    const std::optional<DecimalType> type = combined(l.type, sign.text[0], r.type);
+    QString rule;
+    if (type && type->money)
+        rule = QStringLiteral("$");
+    else if (type && !type->integer && sign.isOp("/"))
+        rule = QString::number(type->scale);
+    if (sign.isOp("/") || sign.isOp("%")) {
+        Operand out = checked(l, sign, r, ints,
+                              integers  ? integer
+                              : numbers ? Kind::Number
+                                        : Kind::Unknown,
+                              rule);
+        out.type = type;
+        return out;
+    }
     if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
         Token join = sign;
         join.text = QStringLiteral("||");
@@ -323,12 +365,118 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
         return out;
     }
     // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
-    return checked(l, sign, r, ints, integers ? integer : numbers ? Kind::Number : Kind::Unknown);
+    Operand out = checked(l, sign, r, ints,
+                          integers  ? integer
+                          : numbers ? Kind::Number
+                                    : Kind::Unknown,
+                          rule);
+    out.type = type;
+    return out;
+}
+
+// ISNULL(a, b) is of a's type: a replacement longer than a conversion to a text of some length is cut to it.
+void typedByFirst(const Toks& in, const Range& first, Operand* o)
+{
+    if (first.second <= first.first + 3 || !in[first.first].is("TSQL_CONVERT") ||
+        !in[first.first + 1].isOp("(") || matchParen(in, first.first + 1) + 1 != first.second ||
+        in[first.first + 2].kind != Token::String)
+        return;
+    const QString type = in[first.first + 2].text;
+    int length = 0;
+    int scale = -1;
+    if (conversionKind(type) != Kind::Text || (functions::baseType(type, &length, &scale), length <= 0))
+        return;
+    Toks wrapped;
+    wrapped.reserve(o->toks.size() + 5);
+    Token f = raw(QStringLiteral("tsql_convert"), o->toks.front().spaceBefore);
+    f.upper = QStringLiteral("TSQL_CONVERT");
+    wrapped.push_back(f);
+    wrapped.push_back(op("("));
+    wrapped.push_back(str(type));
+    wrapped.push_back(op(","));
+    wrapped.insert(wrapped.end(), o->toks.begin(), o->toks.end());
+    wrapped[4].spaceBefore = true;
+    wrapped.push_back(op(")"));
+    o->toks = std::move(wrapped);
+}
+
+QStringList sourceTables(const Toks& t, std::vector<Source>* sources);
+
+// The tables a statement reads, looked for once a conversion needs them.
+struct StatementTables {
+    explicit StatementTables(const Toks& statement) : t(statement) {}
+
+    const Toks& t;
+    bool read = false;
+    QStringList tables;
+    std::vector<Source> sources;
+
+    // The tables a column of this qualifier (empty: none) may be in, comma-separated.
+    QString candidates(const QString& qualifier)
+    {
+        if (!read) {
+            tables = sourceTables(t, &sources);
+            read = true;
+        }
+        if (!qualifier.isEmpty())
+            for (const Source& s : sources)
+                if (sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier))
+                    return s.name;
+        return tables.join(QLatin1Char(','));
+    }
+};
+
+// A column, or an aggregate or rounding of one, as the value of a conversion to text: its declared type,
+// read when the statement runs, tells the value's scale. `what` is what was done to it.
+struct ColumnValue {
+    QString qualifier;
+    QString column;
+    QString what;
+    QString tables; // already known (the averages carry them)
+};
+
+std::optional<ColumnValue> columnValue(const Toks& t, size_t from, size_t to)
+{
+    ColumnValue c;
+    const auto name = [&](size_t k, size_t end) {
+        if (end == k + 1 && t[k].isName() && !isKeyword(t[k], EndsOperand)) {
+            c.column = t[k].text;
+            return true;
+        }
+        if (end == k + 3 && t[k].isName() && t[k + 1].isOp(".") && t[k + 2].isName()) {
+            c.qualifier = t[k].text;
+            c.column = t[k + 2].text;
+            return true;
+        }
+        return false;
+    };
+    if (name(from, to))
+        return c;
+    if (to < from + 4 || t[from].kind != Token::Word || !t[from + 1].isOp("(") ||
+        matchParen(t, from + 1) != to - 1)
+        return std::nullopt;
+    const auto args = splitCommas(t, from + 2, to - 1);
+    if (args.empty() || !name(args[0].first, args[0].second))
+        return std::nullopt;
+    for (const char* f : {"SUM", "MIN", "MAX", "CEILING", "FLOOR", "ROUND", "ABS"})
+        if (t[from].is(f) && (args.size() == 1 || t[from].is("ROUND"))) {
+            c.what = t[from].upper.toLower();
+            return c;
+        }
+    if (t[from].is("TSQL_AVGCOLUMN") && args.size() == 3 && t[args[1].first].kind == Token::String) {
+        c.what = QStringLiteral("avg");
+        c.tables = t[args[1].first].text;
+        return c;
+    }
+    return std::nullopt;
 }
 
 class Level {
 public:
-    Level(const Toks& in, size_t from, size_t to, Toks& out) : in_(in), k_(from), to_(to), out_(out) {}
+    Level(const Toks& in, size_t from, size_t to, Toks& out, StatementTables* tables = nullptr)
+        : in_(in), k_(from), to_(to), out_(out), tables_(tables)
+    {
+    }
 
     // Rewrites the level; the kind of its value when it is one expression.
     Kind run()
@@ -377,10 +525,15 @@ public:
         out_.insert(out_.end(), unary_.begin(), unary_.end());
         if (pending_) {
             const Kind k = flush();
+            if (expressions == 0)
+                type_ = flushedType_;
             return expressions == 0 ? k : Kind::Unknown;
         }
         return Kind::Unknown;
     }
+
+    // The exact numeric type of the level's value when it is one expression whose type its form tells.
+    std::optional<DecimalType> type() const { return type_; }
 
 private:
     // An operand at k_: a literal, a name, a call, a parenthesis or a CASE; false when none starts there.
@@ -392,7 +545,9 @@ private:
             if (close == npos || close >= to_)
                 return false;
             o->toks.push_back(t);
-            o->kind = Level(in_, k_ + 1, close, o->toks).run();
+            Level inner(in_, k_ + 1, close, o->toks, tables_);
+            o->kind = inner.run();
+            o->type = inner.type();
             o->toks.push_back(in_[close]);
             k_ = close + 1;
             return true;
@@ -402,7 +557,7 @@ private:
             if (end == npos)
                 return false;
             o->toks.push_back(t);
-            Level(in_, k_ + 1, end, o->toks).run();
+            Level(in_, k_ + 1, end, o->toks, tables_).run();
             o->toks.push_back(in_[end]);
             k_ = end + 1;
             o->kind = Kind::Unknown;
@@ -411,6 +566,8 @@ private:
         if (t.kind == Token::String || t.kind == Token::Number || t.kind == Token::Variable || t.isOp("?")) {
             o->toks.push_back(t);
             o->kind = literalKind(t);
+            if (t.kind == Token::Number)
+                o->type = literalType(t.text);
             ++k_;
             return true;
         }
@@ -418,6 +575,7 @@ private:
               (t.kind == Token::Word && !isKeyword(t, EndsOperand))))
             return false;
         o->toks.push_back(t);
+        const size_t start = k_;
         ++k_;
         while (k_ + 1 < to_ && in_[k_].isOp(".") &&
                (in_[k_ + 1].isName() || in_[k_ + 1].isOp("*") || in_[k_ + 1].kind == Token::TempName)) {
@@ -430,21 +588,57 @@ private:
             if (close == npos || close >= to_)
                 return true;
             o->toks.push_back(in_[k_]);
-            Level(in_, k_ + 1, close, o->toks).run();
+            Level(in_, k_ + 1, close, o->toks, tables_).run();
+            const auto args = splitCommas(in_, k_ + 1, close);
             if (t.is("TSQL_CONVERT")) {
-                const int places = textScale(in_, k_, close);
-                if (places >= 0) {
-                    if (splitCommas(in_, k_ + 1, close).size() == 2) {
+                if (const auto places = textScale(in_, k_, close)) {
+                    if (args.size() == 2) {
                         o->toks.push_back(op(","));
                         o->toks.push_back(raw(QStringLiteral("NULL")));
                     }
                     o->toks.push_back(op(","));
-                    o->toks.push_back(raw(QString::number(places)));
+                    o->toks.push_back(raw(QString::number(*places)));
+                } else if (tables_ && (args.size() == 2 || args.size() == 3) &&
+                           conversionKind(in_[args[0].first].text) == Kind::Text) {
+                    // a column's scale, known when the statement runs
+                    if (const auto c = columnValue(in_, args[1].first, args[1].second)) {
+                        if (args.size() == 2) {
+                            o->toks.push_back(op(","));
+                            o->toks.push_back(raw(QStringLiteral("NULL")));
+                        }
+                        o->toks.push_back(op(","));
+                        o->toks.push_back(raw(QStringLiteral("NULL")));
+                        for (const QString& a :
+                             {c->tables.isEmpty() ? tables_->candidates(c->qualifier) : c->tables, c->column,
+                              c->what}) {
+                            o->toks.push_back(op(","));
+                            o->toks.push_back(str(a));
+                        }
+                    }
+                }
+            }
+            const bool plain = start + 1 == k_; // no dotted name
+            const bool typed = plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") ||
+                                         t.is("CEILING") || t.is("FLOOR"));
+            if (typed)
+                o->type = DecimalTypeOf(in_, start, close + 1).read();
+            // ROUND keeps its argument's type: a result the type cannot hold is 8115
+            if (t.is("ROUND") && typed && (args.size() == 2 || args.size() == 3)) {
+                const auto value = DecimalTypeOf(in_, args[0].first, args[0].second).read();
+                if (value && !value->integer && !value->money) {
+                    if (args.size() == 2) {
+                        o->toks.push_back(op(","));
+                        o->toks.push_back(raw(QStringLiteral("0")));
+                    }
+                    o->toks.push_back(op(","));
+                    o->toks.push_back(raw(QString::number(value->precision - value->scale)));
                 }
             }
             o->toks.push_back(in_[close]);
             k_ = close + 1;
             o->kind = functionKind(t.kind == Token::Word ? t.upper : t.text.toUpper(), o->toks);
+            if (t.is("IFNULL") && plain && args.size() == 2)
+                typedByFirst(in_, args[0], o);
         }
         if (k_ + 1 < to_ && in_[k_].is("COLLATE")) {
             o->toks.push_back(in_[k_]);
@@ -490,6 +684,7 @@ private:
         for (size_t i = operands_.size() - 1; i < signs_.size(); ++i)
             sum.toks.push_back(signs_[i]);
         out_.insert(out_.end(), sum.toks.begin(), sum.toks.end());
+        flushedType_ = operands_.size() == signs_.size() + 1 ? sum.type : std::nullopt;
         operands_.clear();
         signs_.clear();
         pending_ = false;
@@ -501,11 +696,14 @@ private:
     size_t k_;
     size_t to_;
     Toks& out_;
+    StatementTables* tables_;
     std::vector<Operand> operands_;
     std::vector<Token> signs_;
     Toks unary_;
     bool pending_ = false;     // an expression is being read
     bool operandNext_ = false; // its last item is an operator
+    std::optional<DecimalType> flushedType_;
+    std::optional<DecimalType> type_;
 };
 
 // The tables the FROM clauses of a statement name, at any depth.
@@ -640,7 +838,8 @@ Toks rewriteArithmetic(const Toks& t)
 {
     bool any = false;
     for (const Token& x : t)
-        if (isArithmetic(x) || x.is("TSQL_CONVERT")) { // a conversion may write a decimal's scale
+        // a conversion may write a decimal's scale, ROUND its limit
+        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND")) {
             any = true;
             break;
         }
@@ -648,7 +847,8 @@ Toks rewriteArithmetic(const Toks& t)
         return t;
     Toks out;
     out.reserve(t.size() + 8);
-    Level(t, 0, t.size(), out).run();
+    StatementTables tables(t);
+    Level(t, 0, t.size(), out, &tables).run();
     return out;
 }
 

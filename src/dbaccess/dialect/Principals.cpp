@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <sodium.h>
 #include <sqlite3.h>
@@ -50,7 +51,7 @@ public:
     {
         // Every login's hash is in it: made with the owner's mode before SQLite makes it.
         const QByteArray path = QFile::encodeName(serverCatalogPath(c));
-        if (!platform::createDataFile(serverCatalogPath(c), c.filesSharedWithGroup) ||
+        if (!platform::createDataFile(serverCatalogPath(c), c.filesSharedWithGroup, &refused_) ||
             sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
                 SQLITE_OK) {
             sqlite3_close(h_);
@@ -91,7 +92,11 @@ public:
     bool ok() const { return ok_; }
     QString error() const
     {
-        return h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("cannot open");
+        if (!refused_.isEmpty())
+            return refused_;
+        return h_ ? mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)))
+                        .description
+                  : QStringLiteral("cannot open");
     }
 
     bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -131,6 +136,7 @@ private:
     sqlite3* h_ = nullptr;
     bool ok_ = false;
     bool writing_ = false;
+    QString refused_; // why the file was refused, as the main database's refusal says it
 };
 
 // The catalogue a writing operation works on: the one the engine holds, else a new one it then holds.
@@ -535,11 +541,24 @@ bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bo
     return false;
 }
 
+QString databaseNameFault(const QString& name)
+{
+    static const QRegularExpression fileName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_ .-]*$"));
+    if (name.isEmpty())
+        return QStringLiteral("The database has no name.");
+    if (!fileName.match(name).hasMatch())
+        return QStringLiteral(
+            "A database name of the embedded engine begins with a letter, a digit or '_' and "
+            "holds only letters, digits, '_', blanks, '.' and '-'.");
+    if (name.contains(QLatin1String("..")))
+        return QStringLiteral("A database name of the embedded engine does not hold \"..\".");
+    return {};
+}
+
 bool createDatabase(Engine& e, const QString& name)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QLatin1String("..")))
-        return e.fail(errors::syntaxNear(name));
+    if (const QString fault = databaseNameFault(name); !fault.isEmpty())
+        return e.fail(errors::databaseNameRefused(name, fault));
     if (databaseExists(e, name))
         return e.fail(errors::databaseAlreadyExists(name));
     const QString path = QDir(e.context().dataFolder.isEmpty() ? QStringLiteral(".") : e.context().dataFolder)

@@ -16,7 +16,8 @@ namespace detail {
 struct ColumnAddition;
 }
 
-// The values a statement writes into columns and the date texts it compares with columns. The column
+// The values a statement writes into columns, the date texts it compares with columns and the columns it
+// compares with numbers. The column
 // types are known only when the statement runs: then a text or number that lands in a date column, or a
 // date text compared with one, is put in the column's stored date form, a value written into a money or
 // decimal column is rounded to its scale, and `build` writes the statement again.
@@ -29,6 +30,9 @@ struct ColumnTexts {
         bool compared = false; // compared with `column` (of `qualifier`, or of any of `sources`)
         bool plain = false;    // a column as it is: only a date column changes it
         QString qualifier;
+        // [token, end) is the column itself, compared with numbers: a text column's values are read as
+        // numbers of this type ("int", "numeric"), as the server converts the text beside a number
+        QString comparedNumber;
     };
     struct Source {
         QString name;
@@ -55,13 +59,19 @@ struct Step {
     QString sql;
     QByteArray utf8;       // `sql` encoded once, for running it
     bool rows = false;     // returns a result set
+    // Sql with rows: its columns as SQL Server reads them (see resultColumns).
+    std::vector<ResultColumn> resultColumns;
     int missingNative = 0; // native number for "no such object" instead of 208 (DROP: 3701)
     QStringList attach;    // other databases the statement names
     std::vector<Step> thenSteps;
     std::vector<Step> elseSteps;
     std::function<bool(Engine&)> native;
     SqlError error;
+    bool raised = false;    // Fail: RAISERROR's own error, which ends only its statement
+    QByteArray syntaxCheck; // Native: SQLite text compiled with the batch, so a syntax error in it runs none
     std::shared_ptr<const ColumnTexts> texts; // Sql: values to put in their columns' stored forms
+    // Sql of a SELECT INTO: "CREATE [TEMP] TABLE target", which `sql` follows with " AS " and the select.
+    QString selectInto;
     bool serverCatalogue = false;             // Native: works on the server catalogue (logins, users)
     // Native: an ADD of columns only that SQLite takes as written; a batch of nothing else joins them.
     std::shared_ptr<const detail::ColumnAddition> addition;

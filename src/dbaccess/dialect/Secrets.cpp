@@ -29,19 +29,143 @@ const QString kHidden = QStringLiteral("***");
 // Past this depth a literal inside a literal is masked whole.
 constexpr int kSecretNesting = 4;
 
+// The server's procedures that take a password or a secret, with the position and the name of each such
+// parameter as their documented signatures give them (position 0: known by its name only, past parameters
+// whose order changed between versions). A call names them positionally or by name, with or without a
+// database and schema before the procedure's name.
+struct SecretParameter {
+    int position;
+    const char* name;
+};
+struct SecretProcedure {
+    const char* name;
+    std::vector<SecretParameter> parameters;
+};
+
+const std::vector<SecretProcedure> kSecretProcedures = {
+    {"sp_addlogin", {{2, "@passwd"}}},
+    {"sp_password", {{1, "@old"}, {2, "@new"}}},
+    {"sp_addlinkedsrvlogin", {{5, "@rmtpassword"}}},
+    {"sp_addlinkedserver", {{6, "@provstr"}}}, // a provider text may hold a password
+    {"sp_addapprole", {{2, "@password"}}},
+    {"sp_approlepassword", {{2, "@newpwd"}}},
+    {"sp_setapprole", {{2, "@password"}}},
+    {"sp_change_users_login", {{4, "@password"}}},
+    {"sp_addremotelogin", {}},
+    {"sp_control_dbmasterkey_password", {{2, "@password"}}},
+    {"sp_xp_cmdshell_proxy_account", {{2, nullptr}}},
+    {"sp_adddistributor", {{3, "@password"}}},
+    {"sp_changedistributor_password", {{1, "@password"}}},
+    {"sp_adddistributiondb", {{0, "@password"}}},
+    {"sp_adddistpublisher", {{5, "@password"}}},
+    {"sp_changedistpublisher", {{3, "@value"}}},
+    {"sp_addsubscriber", {{4, "@password"}}},
+    {"sp_changesubscriber", {{4, "@password"}}},
+    {"sp_link_publication", {{6, "@password"}}},
+    {"sp_addpushsubscription_agent",
+     {{6, "@subscriber_password"}, {8, "@job_password"}, {0, "@distributor_password"}}},
+    {"sp_addpullsubscription_agent",
+     {{8, "@subscriber_password"}, {13, "@distributor_password"}, {0, "@job_password"}}},
+    {"sp_addmergepushsubscription_agent",
+     {{0, "@subscriber_password"}, {0, "@publisher_password"}, {0, "@job_password"}}},
+    {"sp_addmergepullsubscription_agent",
+     {{0, "@publisher_password"},
+      {0, "@distributor_password"},
+      {0, "@internet_password"},
+      {0, "@job_password"}}},
+    {"sp_changesubscription", {{6, "@value"}}},
+    {"sp_changemergesubscription", {{5, "@value"}}},
+    {"sp_addlogreader_agent", {{2, "@job_password"}, {6, "@publisher_password"}}},
+    {"sp_changelogreader_agent", {{2, "@job_password"}, {5, "@publisher_password"}}},
+    {"sp_addqreader_agent", {{2, "@job_password"}}},
+    {"sp_changeqreader_agent", {{2, "@job_password"}}},
+    {"sp_addpublication_snapshot", {{0, "@job_password"}, {0, "@publisher_password"}}},
+    {"sp_changepublication_snapshot", {{0, "@job_password"}, {0, "@publisher_password"}}},
+    {"sp_changereplicationserverpasswords", {{3, "@password"}}},
+    {"sysmail_add_account_sp", {{10, "@password"}}},
+    {"sysmail_update_account_sp", {{11, "@password"}, {12, "@password"}}}, // 12 where it takes @timeout
+};
+
+// The procedures by their names in upper case.
+const QHash<QString, const SecretProcedure*>& secretProceduresByName()
+{
+    static const auto byName = [] {
+        QHash<QString, const SecretProcedure*> h;
+        for (const SecretProcedure& p : kSecretProcedures)
+            h.insert(QString::fromLatin1(p.name).toUpper(), &p);
+        return h;
+    }();
+    return byName;
+}
+
+// A password procedure of the table, or one whose own name says so (sp_..._password).
+bool isSecretProcedureName(const QString& upper)
+{
+    return secretProceduresByName().contains(upper) ||
+           (upper.startsWith(QLatin1String("SP_")) && upper.contains(QLatin1String("PASSWORD")));
+}
+
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// A hint word followed by a check of where it stands; the check sees the text and the word's bounds.
+using HintCheck = bool (*)(QStringView text, qsizetype from, qsizetype to);
+
+// CLAVE alone is TA_CONFIGURACION's key column: only a name that joins it to another word may be a secret.
+bool joinedToAWord(QStringView text, qsizetype from, qsizetype to)
+{
+    return (from > 0 && isNameCharacter(text[from - 1])) || (to < text.size() && isNameCharacter(text[to]));
+}
+
+// "sp_" and "sysmail_" begin many procedures: only the names of the table hint at a secret.
+bool beginsASecretProcedure(QStringView text, qsizetype from, qsizetype)
+{
+    if (from > 0 && isNameCharacter(text[from - 1]))
+        return false;
+    qsizetype to = from;
+    while (to < text.size() && isNameCharacter(text[to]))
+        ++to;
+    return isSecretProcedureName(text.mid(from, to - from).toString().toUpper());
+}
+
+struct HintWord {
+    const char* word; // lower case
+    HintCheck check = nullptr;
+};
+
 // A text that names none of these holds no secret: it is given back as it is.
-const char* const kHintWords[] = {"pass",       "pwd",        "login",
-                                  "secret",     "identified", "approle",
-                                  "linked",     "openrowset", "opendatasource",
-                                  "credential", "key_source", "identity_value",
-                                  "cmdshell",   "jobstep",    "unclosed quotation"};
+const HintWord kHintWords[] = {{"pass"},
+                               {"pwd"},
+                               {"login"},
+                               {"secret"},
+                               {"identified"},
+                               {"approle"},
+                               {"linked"},
+                               {"openrowset"},
+                               {"opendatasource"},
+                               {"credential"},
+                               {"key_source"},
+                               {"identity_value"},
+                               {"cmdshell"},
+                               {"jobstep"},
+                               {"unclosed quotation"},
+                               {"contrase"},
+                               {"clave", joinedToAWord},
+                               {"sp_", beginsASecretProcedure},
+                               {"sysmail_", beginsASecretProcedure},
+                               {"net use"},
+                               {"runas"},
+                               {"sqlcmd"},
+                               {"osql"}};
 
 // The words as one pattern, for texts with a character other than ASCII that matches a letter without
-// regard to case.
+// regard to case; it leaves the checks out, which only costs a closer look.
 const QRegularExpression kSecretHint = [] {
     QStringList words;
-    for (const char* word : kHintWords)
-        words << QString::fromLatin1(word);
+    for (const HintWord& hint : kHintWords)
+        words << QString::fromLatin1(hint.word);
     return QRegularExpression(words.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
 }();
 
@@ -55,9 +179,9 @@ constexpr char16_t kKelvin = 0x212A;
 bool namesAHint(const QString& text)
 {
     static const auto byFirst = [] {
-        std::array<std::vector<QLatin1StringView>, 26> table;
-        for (const char* word : kHintWords)
-            table[size_t(word[0] - 'a')].emplace_back(word);
+        std::array<std::vector<const HintWord*>, 26> table;
+        for (const HintWord& hint : kHintWords)
+            table[size_t(hint.word[0] - 'a')].push_back(&hint);
         return table;
     }();
     const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
@@ -71,27 +195,19 @@ bool namesAHint(const QString& text)
                 return text.contains(kSecretHint);
             continue;
         }
-        for (const QLatin1StringView word : byFirst[c - u'a']) {
+        for (const HintWord* hint : byFirst[c - u'a']) {
+            const QLatin1StringView word(hint->word);
             if (n - i < word.size())
                 continue;
             qsizetype k = 1;
             while (k < word.size() && lower(t[i + k]) == char16_t(uchar(word.data()[k])))
                 ++k;
-            if (k == word.size())
+            if (k == word.size() && (!hint->check || hint->check(text, i, i + k)))
                 return true;
         }
     }
     return false;
 }
-
-// System procedures that take a password, a secret or a connection text.
-const QSet<QString> kSecretProcedures = {
-    QStringLiteral("SP_ADDLOGIN"),          QStringLiteral("SP_PASSWORD"),
-    QStringLiteral("SP_ADDLINKEDSRVLOGIN"), QStringLiteral("SP_ADDLINKEDSERVER"),
-    QStringLiteral("SP_ADDAPPROLE"),        QStringLiteral("SP_APPROLEPASSWORD"),
-    QStringLiteral("SP_SETAPPROLE"),        QStringLiteral("SP_CHANGE_USERS_LOGIN"),
-    QStringLiteral("SP_ADDREMOTELOGIN"),    QStringLiteral("SP_CONTROL_DBMASTERKEY_PASSWORD"),
-};
 
 // Clause keys (and column names) whose value is a secret when an "=" follows them.
 const QSet<QString> kSecretKeys = {QStringLiteral("PASSWORD"),      QStringLiteral("OLD_PASSWORD"),
@@ -104,15 +220,19 @@ const QSet<QString> kSecretFunctions = {QStringLiteral("ENCRYPTBYPASSPHRASE"),
                                         QStringLiteral("DECRYPTBYPASSPHRASE"), QStringLiteral("PWDENCRYPT"),
                                         QStringLiteral("PWDCOMPARE")};
 
-// A password option of a command line (sqlcmd, osql and bcp -P, Windows tools' /P, -pSecret) with its value.
-const QRegularExpression kCommandPassword(QStringLiteral("(?:^|\\s)[-/][Pp](?:\\s+\\S|[^\\s])"));
+// A password option of a command line, in any case, after any blank: sqlcmd, osql and bcp -P, Windows
+// tools' /P, -pSecret, --password and -password, net use's password before /user:, runas and the other
+// /user: forms.
+const QRegularExpression kCommandPassword(
+    QStringLiteral(
+        "(?:^|[\\s\\p{Z}])(?:--?|/)p(?:[\\s\\p{Z}]+\\S|\\S)|\\bnet[\\s\\p{Z}]+use\\b|/user:|/savecred"),
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
-// A name that holds a secret: a password column, a configuration key such as SMTPPASSWORD.
+// A name that holds a secret: a password column, a configuration key such as SMTPPASSWORD, by the secret
+// words of the keyword table.
 bool namesASecret(const QString& name)
 {
-    const QString upper = name.trimmed().toUpper();
-    return upper.contains(QLatin1String("PASSWORD")) || upper.contains(QLatin1String("PASSWD")) ||
-           upper.contains(QLatin1String("PWD")) || upper.contains(QLatin1String("SECRET"));
+    return detail::namesASecret(name);
 }
 
 // A literal that is only such a name: the statement reads or writes a secret configuration key.
@@ -178,12 +298,18 @@ public:
         findSecretLiterals();
         findProcedureVariables();
         bool secret = false;
-        for (const auto& [from, to] : statements())
+        statements_ = statements();
+        for (const auto& [from, to] : statements_)
             if (bearsSecret(from, to)) {
                 secret = true;
                 maskStatement(from, to);
+                findPasswordArguments(from, to);
             }
         maskAssignments();
+        if (maskEveryLiteral_)
+            for (int i = 0; i < n_; ++i)
+                if (isLiteral(tokens_[i]) || tokens_[i].kind == Token::Number)
+                    hideValue(i);
         const bool names = std::any_of(tokens_.begin(), tokens_.end(), [](const Token& t) {
             return (t.isName() && namesASecret(t.text)) || (isLiteral(t) && isSecretKeyName(t.text));
         });
@@ -199,9 +325,7 @@ private:
     {
         if (!t.isName())
             return false;
-        const QString name = t.kind == Token::Word ? t.upper : t.text.toUpper();
-        return kSecretProcedures.contains(name) ||
-               (name.startsWith(QLatin1String("SP_")) && name.contains(QLatin1String("PASSWORD")));
+        return isSecretProcedureName(t.kind == Token::Word ? t.upper : t.text.toUpper());
     }
 
     // Literals that hold a statement or connection text with a secret: read as text of their own. They are
@@ -301,9 +425,9 @@ private:
             if (isSecretProcedure(t) || nested_.contains(i))
                 return true;
             if (t.kind == Token::Variable) {
-                const QString name = t.text.toUpper();
-                if (name.contains(QLatin1String("PASS")) || name.contains(QLatin1String("PWD")) ||
-                    name.contains(QLatin1String("SECRET")))
+                const QStringView name = QStringView(t.text).mid(t.text.lastIndexOf(QLatin1Char('@')) + 1);
+                if (name.contains(QLatin1String("PASS"), Qt::CaseInsensitive) ||
+                    namesASecret(name.toString()))
                     return true;
                 if (calledThrough(i))
                     return true;
@@ -417,7 +541,8 @@ private:
     }
 
     // Masks the values of the expression from `from` on; true when it names a variable not yet followed.
-    bool maskExpression(int from)
+    // `sources` gets the variables the value comes from; `query` tells that it comes from a query.
+    bool maskExpression(int from, QStringList* sources, bool* query)
     {
         bool grew = false;
         int depth = 0;
@@ -432,9 +557,14 @@ private:
                 break;
             } else if (isLiteral(t) || t.kind == Token::Number || t.kind == Token::Quoted) {
                 hideValue(j);
-            } else if (t.kind == Token::Variable && !passed_.contains(t.text.toUpper())) {
-                passed_.insert(t.text.toUpper());
-                grew = true;
+            } else if (t.is("SELECT") || t.is("FROM")) {
+                *query = true;
+            } else if (t.kind == Token::Variable) {
+                *sources << t.text.toUpper();
+                if (!passed_.contains(t.text.toUpper())) {
+                    passed_.insert(t.text.toUpper());
+                    grew = true;
+                }
             }
         }
         return grew;
@@ -442,6 +572,8 @@ private:
 
     // A variable a secret statement was given is masked where it is assigned, and so, in turn, is every
     // variable its value came from.
+    // A password whose value comes from where a text shows no literal of its own (a table, a cursor, a
+    // procedure's output) may be any literal of the text: then every literal is masked.
     void maskAssignments()
     {
         for (bool grew = !passed_.isEmpty(); grew;) {
@@ -450,10 +582,101 @@ private:
                 const Token& t = tokens_[i];
                 if (t.kind != Token::Variable || !passed_.contains(t.text.toUpper()))
                     continue;
+                const bool password = passwordVariables_.contains(t.text.toUpper());
+                if (password && readElsewhere(i))
+                    maskEveryLiteral_ = true;
                 const int eq = assignmentAt(i);
-                if (eq >= 0 && maskExpression(eq + 1))
+                if (eq < 0)
+                    continue;
+                QStringList sources;
+                bool query = false;
+                if (maskExpression(eq + 1, &sources, &query))
                     grew = true;
+                if (!password)
+                    continue;
+                maskEveryLiteral_ = maskEveryLiteral_ || query;
+                for (const QString& source : std::as_const(sources))
+                    if (!passwordVariables_.contains(source)) {
+                        passwordVariables_.insert(source);
+                        grew = true;
+                    }
             }
+        }
+    }
+
+    // The variable at i is given a value by a FETCH, an UPDATE or a procedure's output.
+    bool readElsewhere(int i) const
+    {
+        const auto in = std::upper_bound(statements_.begin(), statements_.end(), i,
+                                         [](int at, const auto& s) { return at < s.first; });
+        const int first = in == statements_.begin() ? 0 : std::prev(in)->first;
+        return wordAt(first, "FETCH") || wordAt(first, "UPDATE") || wordAt(first, "MERGE") ||
+               wordAt(i + 1, "OUTPUT") || wordAt(i + 1, "OUT");
+    }
+
+    // The variables given to a password parameter of a procedure (by its position or its name, or to any
+    // parameter of a procedure called through a variable or known by its name only), or to a password
+    // clause (PASSWORD = @p).
+    void findPasswordArguments(int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            const Token& t = tokens_[i];
+            const bool throughVariable = t.kind == Token::Variable && calledThrough(i);
+            if ((!throughVariable && !isSecretProcedure(t)) || opAt(i + 1, ".")) {
+                if (t.isName() && opAt(i + 1, "=") && i + 2 < to && tokens_[i + 2].kind == Token::Variable &&
+                    (kSecretKeys.contains(t.kind == Token::Word ? t.upper : t.text.toUpper()) ||
+                     namesASecret(t.text)))
+                    passwordVariables_.insert(tokens_[i + 2].text.toUpper());
+                continue;
+            }
+            const SecretProcedure* known =
+                throughVariable
+                    ? nullptr
+                    : secretProceduresByName().value(t.kind == Token::Word ? t.upper : t.text.toUpper());
+            passwordArguments(known, i + 1, to);
+            return;
+        }
+    }
+
+    void passwordArguments(const SecretProcedure* procedure, int from, int to)
+    {
+        const auto isPassword = [&](int position, const QString& name) {
+            if (!procedure)
+                return true;
+            for (const SecretParameter& p : procedure->parameters) {
+                if (name.isEmpty()
+                        ? (p.position == position || p.position == 0)
+                        : (p.name && name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0))
+                    return true;
+            }
+            return false;
+        };
+        int position = 1;
+        int depth = 0;
+        int start = from;
+        for (int i = from; i <= to; ++i) {
+            if (i < to && tokens_[i].isOp("(")) {
+                ++depth;
+                continue;
+            }
+            if (i < to && tokens_[i].isOp(")")) {
+                depth = std::max(0, depth - 1);
+                continue;
+            }
+            if (i < to && !(depth == 0 && tokens_[i].isOp(",")))
+                continue;
+            int value = start;
+            QString name;
+            if (start + 1 < i && tokens_[start].kind == Token::Variable && tokens_[start + 1].isOp("=")) {
+                name = tokens_[start].text;
+                value = start + 2;
+            }
+            if (isPassword(position, name))
+                for (int k = value; k < i; ++k)
+                    if (tokens_[k].kind == Token::Variable)
+                        passwordVariables_.insert(tokens_[k].text.toUpper());
+            ++position;
+            start = i + 1;
         }
     }
 
@@ -482,24 +705,106 @@ private:
     QHash<int, Masked> nested_;
     QSet<QString> passed_;             // variables given to a secret statement, upper case
     QSet<QString> procedureVariables_; // variables holding a password procedure's name, upper case
+    QSet<QString> passwordVariables_;  // variables that hold a password, upper case
+    std::vector<std::pair<int, int>> statements_;
+    bool maskEveryLiteral_ = false;
     QStringList hidden_;
 };
+
+// The contents of a text's comments as the lexer reads them (between "/*" and its "*/", nested, or after
+// "--" to the line's end): a key written in a comment has its value there, never past the comment's end.
+using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
+
+Spans commentContents(const QString& text)
+{
+    Spans out;
+    if (!text.contains(QLatin1String("--")) && !text.contains(QLatin1String("/*")))
+        return out;
+    const std::vector<Token> tokens = tokenize(text).tokens;
+    const auto starts = [&](qsizetype i, const char* two, qsizetype to) {
+        return i + 1 < to && text.at(i) == QLatin1Char(two[0]) && text.at(i + 1) == QLatin1Char(two[1]);
+    };
+    qsizetype gapFrom = 0;
+    for (size_t k = 0; k <= tokens.size(); ++k) {
+        const qsizetype gapTo = k < tokens.size() ? tokens[k].pos : text.size();
+        for (qsizetype i = gapFrom; i < gapTo;) {
+            if (starts(i, "--", gapTo)) {
+                qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+                if (end < 0 || end > gapTo)
+                    end = gapTo;
+                out.emplace_back(i + 2, end);
+                i = end;
+            } else if (starts(i, "/*", gapTo)) {
+                int depth = 0;
+                qsizetype j = i;
+                qsizetype close = gapTo;
+                while (j < gapTo) {
+                    if (starts(j, "/*", gapTo)) {
+                        ++depth;
+                        j += 2;
+                    } else if (starts(j, "*/", gapTo)) {
+                        j += 2;
+                        if (--depth == 0) {
+                            close = j - 2;
+                            break;
+                        }
+                    } else {
+                        ++j;
+                    }
+                }
+                out.emplace_back(i + 2, close);
+                i = j;
+            } else {
+                ++i;
+            }
+        }
+        if (k < tokens.size())
+            gapFrom = tokens[k].end;
+    }
+    return out;
+}
+
+// Where the contents of the comment holding `at` end, or -1 outside comments.
+qsizetype commentEnd(const Spans& comments, qsizetype at)
+{
+    for (const auto& [from, to] : comments)
+        if (at >= from && at < to)
+            return to;
+    return -1;
+}
+
+// A value cut at its comment's end loses the blanks before the end, so that "pwd=x */" masks to "pwd=*** */".
+qsizetype withoutTrailingBlanks(const QString& text, qsizetype from, qsizetype to)
+{
+    while (to > from && text.at(to - 1).isSpace())
+        --to;
+    return to;
+}
 
 // Parameter-string passwords, found as the string's readers find them.
 QString maskParameterPasswords(const QString& text)
 {
+    const Spans comments = commentContents(text);
     QString out;
     qsizetype copied = 0;
     for (auto item = platform::text::nextParameterItem(text); item;
          item = platform::text::nextParameterItem(text, item->at + 1)) {
-        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive) || item->valueTo <= copied)
+        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive))
+            continue;
+        qsizetype valueTo = item->valueTo;
+        if (const qsizetype end = commentEnd(comments, item->at); end >= 0 && valueTo > end) {
+            valueTo = withoutTrailingBlanks(text, item->valueFrom, end);
+            if (valueTo == item->valueFrom)
+                continue;
+        }
+        if (valueTo <= copied)
             continue;
         // A value inside one masked already only stretches the mask.
         if (item->valueFrom >= copied) {
             out += QStringView(text).mid(copied, item->valueFrom - copied);
             out += kHidden;
         }
-        copied = item->valueTo;
+        copied = valueTo;
     }
     if (copied == 0)
         return text;
@@ -516,8 +821,35 @@ QString maskConnectionKeys(const QString& text)
         QStringLiteral("\\b((?:password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
                        "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    out.replace(key, QStringLiteral("\\1***"));
+    const Spans comments = commentContents(text);
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype from = 0; from <= text.size();) {
+        const QRegularExpressionMatch m = key.match(text, from);
+        if (!m.hasMatch())
+            break;
+        const qsizetype at = m.capturedStart(0);
+        qsizetype valueFrom = m.capturedEnd(1);
+        qsizetype valueTo = m.capturedEnd(0);
+        if (const qsizetype end = commentEnd(comments, at); end >= 0 && valueTo > end) {
+            const QRegularExpressionMatch cut = key.match(text.left(end), at, QRegularExpression::NormalMatch,
+                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+            valueTo =
+                cut.hasMatch() ? withoutTrailingBlanks(text, cut.capturedEnd(1), cut.capturedEnd(0)) : 0;
+            if (!cut.hasMatch() || valueTo == cut.capturedEnd(1)) {
+                from = at + 1;
+                continue;
+            }
+            valueFrom = cut.capturedEnd(1);
+        }
+        out += QStringView(text).mid(copied, valueFrom - copied);
+        out += kHidden;
+        copied = valueTo;
+        from = std::max(valueTo, at + 1);
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
     return out;
 }
 

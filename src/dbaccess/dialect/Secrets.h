@@ -8,17 +8,22 @@ namespace dialect {
 // masker (start-up installs it for the code below this layer, platform::text::maskSecrets). A text naming
 // none of a few words ("pass", "pwd", "login", ...) is given back after that one look; otherwise it is read
 // with the T-SQL lexer, so comments, brackets, line breaks and missing commas change nothing:
-//  - in a statement that names a password-bearing procedure (sp_addlogin, sp_password, linked-server and
-//    application-role logins, ..., or a variable holding such a name) or clause (PASSWORD =, SECRET =,
+//  - in a statement that names a password-bearing procedure (the server's procedures that take a password,
+//    known with the position and name of each such parameter, with or without a database and schema before
+//    them, or a variable holding such a name) or clause (PASSWORD =, SECRET =,
 //    KEY_SOURCE =, IDENTITY_VALUE =, IDENTIFIED BY, CREATE/ALTER LOGIN, APPLICATION ROLE or CREDENTIAL,
 //    OPENROWSET/OPENDATASOURCE, the pass-phrase and password functions, a password column given a value or
-//    named in an INSERT, a secret-named configuration key, a command text with a -P, /P or -p option, a
-//    connection text with a password), every string literal, number and bare-word or bracketed argument is
-//    masked; an unterminated literal to the end of the text;
+//    named in an INSERT (by the keyword table's secret words, Spanish ones too: Contraseña, claveweb, but
+//    not CLAVE alone nor an ordinary word such as Secretaria), a secret-named configuration key, a command
+//    text with a password option (-P, /P, --password, net use, /user:) after any blank, a connection text
+//    with a password), every string literal, number and bare-word or bracketed argument is masked; an
+//    unterminated literal to the end of the text;
 //  - a literal that holds such a statement (sp_executesql, EXEC('...')) is masked whole;
-//  - a variable passed in such a statement is masked where the text assigns it (DECLARE, SET, SELECT);
+//  - a variable passed in such a statement is masked where the text assigns it (DECLARE, SET, SELECT); when
+//    a password's variable takes its value from a query, a cursor or an output, every literal of the text;
 //  - the "Unclosed quotation mark" message, which echoes the rest of a statement;
 //  - parameter-string passwords (as the string's readers find them) and connection-text password keys.
+// Comments are comments: a key written in one masks its value up to the comment's end, and nothing else.
 // Masking too much is acceptable here, too little is not. A masked text masks to itself.
 QString maskSecrets(const QString& text);
 

@@ -189,6 +189,22 @@ bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall
     return *ordering;
 }
 
+// Whether the statement's arithmetic has a decimal in it, where an integer constant is typed by its digits
+// (3 is numeric(1,0)) and so decides the scale of what it meets. Its integers are then keyed by their form.
+bool digitsDecideTypes(const std::vector<Token>& tokens)
+{
+    bool arithmetic = false;
+    bool decimal = false;
+    for (const Token& t : tokens) {
+        arithmetic = arithmetic || t.isOp("/") || t.isOp("*") || t.isOp("+") || t.isOp("-");
+        decimal = decimal || (t.kind == Token::Number && t.text.contains(QLatin1Char('.'))) ||
+                  isAny(t, {"DECIMAL", "NUMERIC", "DEC"});
+        if (arithmetic && decimal)
+            return true;
+    }
+    return false;
+}
+
 // The characters that stand for the literals in a key; a text holding one of them has no key.
 bool holdsMarker(QStringView piece)
 {
@@ -230,7 +246,8 @@ bool sameSlots(const ColumnTexts& a, const ColumnTexts& b)
     for (size_t k = 0; k < a.places.size(); ++k)
         if (a.places[k].token != b.places[k].token || a.places[k].end != b.places[k].end ||
             a.places[k].column != b.places[k].column || a.places[k].position != b.places[k].position ||
-            a.places[k].compared != b.places[k].compared || a.places[k].qualifier != b.places[k].qualifier)
+            a.places[k].compared != b.places[k].compared || a.places[k].qualifier != b.places[k].qualifier ||
+            a.places[k].comparedNumber != b.places[k].comparedNumber)
             return false;
     return true;
 }
@@ -243,6 +260,8 @@ struct ShapeCache::Shape {
     std::vector<QString> pieces;    // SQLite text around the holes
     std::vector<size_t> holes;      // per hole, in text order: the literal that fills it
     std::vector<size_t> textTokens; // per literal: its token in step.texts->tokens (with texts only)
+    // per literal: its stand-in when it is written inside that token (a conversion's length in its type text)
+    std::vector<QString> insideTexts;
     size_t literalCount = 0;
 };
 
@@ -252,6 +271,7 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
         return std::nullopt;
     std::optional<bool> procedureCall; // looked for once a decimal comes
     std::optional<bool> ordering;      // looked for once a day-first date comes
+    std::optional<bool> digits;        // looked for once an integer comes
     QString key;
     key.reserve(tsql.size());
     int from = 0;
@@ -266,7 +286,10 @@ std::optional<QString> ShapeCache::keyOf(const QString& tsql, const LexResult& l
         if (valueMatters(lex.tokens, k, procedureCall.value_or(false), ordering) || holdsMarker(piece))
             return std::nullopt;
         key += piece;
-        if (t.kind == Token::Number && isDecimal(t.text)) {
+        const bool decimal = t.kind == Token::Number && isDecimal(t.text);
+        if (t.kind == Token::Number && !decimal && !digits)
+            digits = digitsDecideTypes(lex.tokens);
+        if (decimal || (t.kind == Token::Number && *digits)) {
             key += QChar(4);
             key += formOf(t.text);
             key += QChar(4);
@@ -304,8 +327,13 @@ std::shared_ptr<const Program> ShapeCache::instantiate(const QString& key, const
     step.utf8 = step.sql.toUtf8();
     if (shape.step.texts) {
         auto texts = std::make_shared<ColumnTexts>(*shape.step.texts);
-        for (size_t i = 0; i < literals.size(); ++i)
-            texts->tokens[shape.textTokens[i]].text = literals[i]->text;
+        for (size_t i = 0; i < literals.size(); ++i) {
+            QString& token = texts->tokens[shape.textTokens[i]].text;
+            if (shape.insideTexts[i].isEmpty())
+                token = literals[i]->text;
+            else
+                token.replace(shape.insideTexts[i], literals[i]->text);
+        }
         step.texts = std::move(texts);
     }
     auto program = std::make_shared<Program>();
@@ -340,7 +368,8 @@ QString sentinelOfForm(const QString& literal, bool zeros, size_t i, const QStri
 
 // The stand-in of each literal, as its token reads (a text's without its quotes); empty when one is
 // already in the text or none fits.
-std::vector<QString> standIns(const QString& tsql, const std::vector<const Token*>& literals)
+std::vector<QString> standIns(const QString& tsql, const std::vector<const Token*>& literals,
+                              bool integerForms)
 {
     std::vector<QString> out;
     out.reserve(literals.size());
@@ -350,7 +379,8 @@ std::vector<QString> standIns(const QString& tsql, const std::vector<const Token
         if (t.kind != Token::Number)
             stand = dateLike(t.text) ? sentinelOfForm(t.text, true, i, tsql, out) : sentinelText(i);
         else
-            stand = isDecimal(t.text) ? sentinelOfForm(t.text, false, i, tsql, out) : sentinelNumber(i);
+            stand = isDecimal(t.text) || integerForms ? sentinelOfForm(t.text, false, i, tsql, out)
+                                                      : sentinelNumber(i);
         if (stand.isEmpty() || (t.kind == Token::Number && tsql.contains(stand)))
             return {};
         out.push_back(std::move(stand));
@@ -403,14 +433,16 @@ qsizetype onlyPlace(const QString& sql, const QString& written, bool decimal)
 
 // Cuts the stand-ins' SQLite text at its holes; false unless each stand-in is found there exactly once.
 bool cutHoles(const QString& sql, const std::vector<const Token*>& literals,
-              const std::vector<QString>& stands, std::vector<QString>* pieces, std::vector<size_t>* holes)
+              const std::vector<QString>& stands, bool integerForms, std::vector<QString>* pieces,
+              std::vector<size_t>* holes)
 {
     std::vector<std::pair<qsizetype, size_t>> found; // position, literal
     std::vector<qsizetype> lengths(literals.size());
     for (size_t i = 0; i < literals.size(); ++i) {
         const bool number = literals[i]->kind == Token::Number;
         const QString written = number ? stands[i] : quoteLiteral(stands[i]);
-        const qsizetype at = onlyPlace(sql, written, number && isDecimal(literals[i]->text));
+        const qsizetype at =
+            onlyPlace(sql, written, number && (integerForms || isDecimal(literals[i]->text)));
         if (at < 0)
             return false;
         found.emplace_back(at, i);
@@ -429,9 +461,10 @@ bool cutHoles(const QString& sql, const std::vector<const Token*>& literals,
     return true;
 }
 
-// Where each stand-in sits among the tokens of the date-column check; false unless once each.
+// Where each stand-in sits among the tokens of the column checks; false unless once each. A number not
+// found as a token of its own may be written inside one text (a conversion's type, 'varchar(n)').
 bool findTextTokens(const ColumnTexts& texts, const std::vector<const Token*>& literals,
-                    const std::vector<QString>& stands, std::vector<size_t>* at)
+                    const std::vector<QString>& stands, std::vector<size_t>* at, std::vector<QString>* inside)
 {
     for (size_t i = 0; i < literals.size(); ++i) {
         const bool number = literals[i]->kind == Token::Number;
@@ -441,6 +474,15 @@ bool findTextTokens(const ColumnTexts& texts, const std::vector<const Token*>& l
             if ((t.kind == Token::Number) == number && t.text == stands[i]) {
                 ++hits;
                 at->push_back(k);
+            }
+        }
+        inside->emplace_back();
+        for (size_t k = 0; number && hits == 0 && k < texts.tokens.size(); ++k) {
+            const Token& t = texts.tokens[k];
+            if (t.kind == Token::String && t.text.count(stands[i]) == 1) {
+                ++hits;
+                at->push_back(k);
+                inside->back() = stands[i];
             }
         }
         if (hits != 1)
@@ -461,7 +503,8 @@ void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult&
     const std::vector<const Token*> literals = literalsOf(lex);
     if (translated.size() != 1 || translated[0].kind != Step::Sql)
         return;
-    const std::vector<QString> stands = standIns(tsql, literals);
+    const bool integerForms = digitsDecideTypes(lex.tokens);
+    const std::vector<QString> stands = standIns(tsql, literals, integerForms);
     if (stands.size() != literals.size())
         return;
     Program learnt = translate(withSentinels(tsql, literals, stands), currentDb);
@@ -471,10 +514,11 @@ void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult&
         bool(learnt[0].texts) != bool(translated[0].texts))
         return;
     shape->literalCount = literals.size();
-    if (!cutHoles(learnt[0].sql, literals, stands, &shape->pieces, &shape->holes))
+    if (!cutHoles(learnt[0].sql, literals, stands, integerForms, &shape->pieces, &shape->holes))
         return;
-    if (learnt[0].texts && (!sameSlots(*learnt[0].texts, *translated[0].texts) ||
-                            !findTextTokens(*learnt[0].texts, literals, stands, &shape->textTokens)))
+    if (learnt[0].texts &&
+        (!sameSlots(*learnt[0].texts, *translated[0].texts) ||
+         !findTextTokens(*learnt[0].texts, literals, stands, &shape->textTokens, &shape->insideTexts)))
         return;
     shape->step = learnt[0];
     shape->shared = true;

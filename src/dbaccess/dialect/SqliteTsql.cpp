@@ -28,20 +28,6 @@ constexpr int kCacheLimit = 4096;
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-QString quotedName(const QString& message, const char* after)
-{
-    const int at = int(message.indexOf(QLatin1String(after)));
-    if (at < 0)
-        return QString();
-    QString rest = message.mid(at + int(qstrlen(after))).trimmed();
-    const int space = int(rest.indexOf(QLatin1Char(' ')));
-    if (space > 0)
-        rest = rest.left(space);
-    if (rest.startsWith(QLatin1String("main.")))
-        rest = rest.mid(5);
-    return rest;
-}
-
 } // namespace
 
 // Engine ---------------------------------------------------------------------------------------
@@ -65,7 +51,7 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    if (!registerFunctions(h_, &context_, &constraints_.catalogue) || !registerTransactionFunctions(*this) ||
+    if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) || !registerTransactionFunctions(*this) ||
         !installCatalog(*this) || !upgradeStoredForms(*this, context_.databaseName)) {
         if (error)
             *error = error_;
@@ -96,12 +82,12 @@ bool Engine::fail(const SqlError& e)
     return false;
 }
 
-SqlError Engine::lastSqliteError(int missingNative) const
+SqlError Engine::lastSqliteError(int missingNative, const QString& statement) const
 {
-    const int code = h_ ? sqlite3_extended_errcode(h_) : SQLITE_ERROR;
-    const QString msg =
-        h_ ? QString::fromUtf8(sqlite3_errmsg(h_)) : QStringLiteral("The connection is not open.");
-    SqlError e = mapSqliteError(code, msg);
+    if (!h_)
+        return errors::connectionNotOpen(QStringLiteral("08003"));
+    SqlError e =
+        mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)), statement);
     if (missingNative > 0 && e.native == 208)
         e.native = missingNative;
     return e;
@@ -118,10 +104,11 @@ bool Engine::exec(const QByteArray& utf8)
     const char* end = tail + utf8.size();
     while (tail && tail < end) {
         sqlite3_stmt* raw = nullptr;
+        const char* start = tail;
         const int prepared = sqlite3_prepare_v2(h_, tail, int(end - tail), &raw, &tail);
         const Statement st(raw, &sqlite3_finalize);
         if (prepared != SQLITE_OK) {
-            error_ = lastSqliteError(0);
+            error_ = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
             return false;
         }
         if (!st)
@@ -146,7 +133,7 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
     const Statement owner(raw, &sqlite3_finalize);
     sqlite3_stmt* st = owner.get();
     if (prepared != SQLITE_OK) {
-        error_ = lastSqliteError(0);
+        error_ = lastSqliteError(0, sql);
         return false;
     }
     std::vector<QByteArray> keep;
@@ -271,18 +258,19 @@ bool Engine::execThroughDriver(const QByteArray& utf8)
         const bool empty = raw == nullptr;
         sqlite3_finalize(raw);
         if (prepared != SQLITE_OK) {
-            error_ = lastSqliteError(0);
+            error_ = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
             return false;
         }
         if (empty)
             break;
         QSqlQuery query(db_);
         query.setForwardOnly(true);
-        if (!query.exec(QString::fromUtf8(start, int(tail - start)))) {
+        const QString statement = QString::fromUtf8(start, int(tail - start));
+        if (!query.exec(statement)) {
             // The driver leaves SQLite's own code on the connection; a refusal of the driver's has none.
             error_ = sqlite3_errcode(h_) != SQLITE_OK
-                         ? lastSqliteError(0)
-                         : mapSqliteError(SQLITE_ERROR, query.lastError().databaseText());
+                         ? lastSqliteError(0, statement)
+                         : mapSqliteError(SQLITE_ERROR, query.lastError().databaseText(), statement);
             return false;
         }
     }
@@ -296,22 +284,31 @@ bool Engine::runSql(const Step& step)
     QString typed;
     if (step.texts && !typedValues(*step.texts, &typed))
         return false;
+    if (!step.selectInto.isEmpty()) {
+        const QString& sql = typed.isEmpty() ? step.sql : typed;
+        const QString as = step.selectInto + QLatin1String(" AS ");
+        if (sql.startsWith(as))
+            return selectInto(step.selectInto, sql.mid(as.size()));
+    }
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
         query->setForwardOnly(true);
-        if (!query->exec(typed.isEmpty() ? step.sql : typed)) {
-            error_ = lastSqliteError(step.missingNative);
-            if (error_.description.isEmpty())
-                error_.description = query->lastError().databaseText();
+        const QString& statement = typed.isEmpty() ? step.sql : typed;
+        if (!query->exec(statement)) {
+            error_ = lastSqliteError(step.missingNative, statement);
             return false;
         }
         rows_ = std::move(query);
+        rowColumns_ = step.resultColumns;
         return true;
     }
-    const QByteArray text = !typed.isEmpty()      ? typed.toUtf8()
+    bool kept = false;
+    const bool keptRan = typed.isEmpty() && runKept(step, &kept);
+    const QByteArray text = kept                  ? QByteArray()
+                            : !typed.isEmpty()    ? typed.toUtf8()
                             : step.utf8.isEmpty() ? step.sql.toUtf8()
                                                   : step.utf8;
-    if (!(throughDriver_ ? execThroughDriver(text) : exec(text))) {
+    if (kept ? !keptRan : !(throughDriver_ ? execThroughDriver(text) : exec(text))) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         levelsAgree();
@@ -380,146 +377,12 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     ColumnFacts facts;
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);
-        facts.date = isDateType(facts.declared);
-        facts.scale = declaredScale(facts.declared);
+        facts.form = columnForm(facts.declared);
     }
     // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
     if (rc == SQLITE_OK || rc == SQLITE_ERROR)
         columnFacts_.insert(key, facts);
     return facts;
-}
-
-bool Engine::typedValues(const ColumnTexts& texts, QString* sql)
-{
-    struct Edit {
-        size_t from;
-        size_t end;
-        std::vector<Token> with;
-    };
-    std::vector<Edit> edits;
-    schemaMoved();
-    for (const ColumnTexts::Slot& slot : texts.places) {
-        ColumnFacts facts;
-        if (slot.compared) {
-            for (const ColumnTexts::Source& source : texts.sources) {
-                if (!slot.qualifier.isEmpty() &&
-                    slot.qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
-                                           Qt::CaseInsensitive) != 0)
-                    continue;
-                facts = columnFacts(source.name, slot.column);
-                if (!facts.declared.isEmpty())
-                    break;
-            }
-        } else {
-            QString column = slot.column;
-            if (column.isEmpty()) {
-                const auto known = columnOrders_.constFind(texts.table);
-                if (known != columnOrders_.constEnd()) {
-                    column = known.value().value(slot.position);
-                } else {
-                    const QStringList order = tableColumns(*this, texts.table);
-                    if (!order.isEmpty()) // an empty list may be a failed read
-                        columnOrders_.insert(texts.table, order);
-                    column = order.value(slot.position);
-                }
-            }
-            facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
-        }
-        const QString& declared = facts.declared;
-        if (declared.isEmpty())
-            continue;
-        const Token& first = texts.tokens[slot.token];
-        const size_t length = slot.end - slot.token;
-        const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
-                                  texts.tokens[slot.token + 1].kind == Token::Number;
-        if (facts.date) {
-            Token value = first;
-            value.kind = Token::String;
-            if (length == 1 && first.kind == Token::String) {
-                if (!storedDate(first.text, declared, &value.text))
-                    return fail(errors::dateTextNotStored(first.text, declared));
-            } else if (!slot.compared && ((length == 1 && first.kind == Token::Number) || signedNumber)) {
-                // A number is the days since 1900-01-01.
-                bool ok = false;
-                const double days =
-                    detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
-                                                       texts.tokens.begin() + qsizetype(slot.end)))
-                        .remove(QLatin1Char(' '))
-                        .toDouble(&ok);
-                // (a number past a double's range reads as no number)
-                if (!ok || !numberAsDate(days, declared, &value.text))
-                    return fail(errors::arithmeticOverflow(dateTypeName(declared)));
-            } else if (!slot.compared) {
-                // Whatever else is written into a date column takes its stored form as it is written.
-                std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_date"), first.spaceBefore),
-                                           detail::op("(")};
-                wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                               texts.tokens.begin() + qsizetype(slot.end));
-                wrapped.push_back(detail::op(","));
-                wrapped.push_back(detail::str(declared));
-                wrapped.push_back(detail::op(")"));
-                edits.push_back({slot.token, slot.end, std::move(wrapped)});
-                continue;
-            } else {
-                continue;
-            }
-            if (length == 1 && value.text == first.text && first.kind == Token::String)
-                continue;
-            edits.push_back({slot.token, slot.end, {value}});
-            continue;
-        }
-        const int scale = slot.compared || slot.plain ? -1 : facts.scale;
-        if (scale < 0 || (length == 1 && first.kind == Token::String))
-            continue;
-        const size_t number = signedNumber ? slot.token + 1 : slot.token;
-        const double limit = declaredLimit(declared); // the column's precision
-        if ((length == 1 && first.kind == Token::Number) || signedNumber) {
-            const Token& n = texts.tokens[number];
-            bool ok = false;
-            const double d = n.text.toDouble(&ok);
-            if (!ok)
-                continue;
-            const double r = functions::roundToScale(d, scale);
-            if (limit > 0 && std::fabs(r) >= limit)
-                return fail(errors::numericOverflow(overflowType(declared)));
-            if (r == d)
-                continue;
-            Token rounded = n;
-            rounded.text = QString::number(r, 'g', QLocale::FloatingPointShortest);
-            edits.push_back({number, number + 1, {rounded}});
-            continue;
-        }
-        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_round"), first.spaceBefore),
-                                   detail::op("(")};
-        wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                       texts.tokens.begin() + qsizetype(slot.end));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::raw(QString::number(scale)));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::raw(QString::number(limit, 'g', 17)));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::str(overflowType(declared)));
-        wrapped.push_back(detail::op(")"));
-        edits.push_back({slot.token, slot.end, std::move(wrapped)});
-    }
-    if (edits.empty())
-        return true;
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
-    std::vector<Token> changed;
-    changed.reserve(texts.tokens.size() + 6 * edits.size());
-    size_t at = 0;
-    for (Edit& e : edits) {
-        if (e.from < at)
-            continue; // inside a value already changed
-        changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at),
-                       texts.tokens.begin() + qsizetype(e.from));
-        changed.insert(changed.end(), std::make_move_iterator(e.with.begin()),
-                       std::make_move_iterator(e.with.end()));
-        at = e.end;
-    }
-    changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
-    *sql = texts.build(changed);
-    return true;
 }
 
 bool Engine::endHeldCatalogue(bool report)
@@ -533,15 +396,114 @@ bool Engine::endHeldCatalogue(bool report)
     return false;
 }
 
+bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
+{
+    const auto at = kept_.find(&step);
+    *found = at != kept_.end();
+    if (!*found)
+        return false;
+    const KeptStatement statement = std::move(at->second);
+    kept_.erase(at);
+    sqlite3_stmt* st = statement.get();
+    int rc = sqlite3_step(st);
+    if (firstValue && rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        *firstValue = qlonglong(sqlite3_column_int64(st, 0));
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    return true;
+}
+
+bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
+{
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    std::vector<KeptStatement> made;
+    while (tail && tail < end) {
+        const char* start = tail;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, start, int(end - start), &raw, &tail);
+        KeptStatement statement(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
+            const SqlError e = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
+            if (errors::reachOf(e.native) == errors::Reach::Compile)
+                return fail(e);
+            // A name the batch makes before this statement's turn, or a failure the turn reports itself.
+            return true;
+        }
+        if (!statement)
+            break;
+        made.push_back(std::move(statement));
+    }
+    if (keep && made.size() == 1)
+        kept_.emplace(&step, std::move(made.front()));
+    return true;
+}
+
+bool Engine::compileSteps(const Program& program)
+{
+    for (const Step& step : program) {
+        switch (step.kind) {
+        case Step::Sql:
+            // A result set goes to the caller through the driver, which prepares it itself.
+            if (!compileText(step, step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8,
+                             !step.rows && !throughDriver_))
+                return false;
+            break;
+        case Step::If:
+            if (!compileText(step, step.sql.toUtf8(), true) || !compileSteps(step.thenSteps) ||
+                !compileSteps(step.elseSteps))
+                return false;
+            break;
+        case Step::Native:
+            if (!step.syntaxCheck.isEmpty() && !compileText(step, step.syntaxCheck, false))
+                return false;
+            break;
+        case Step::Fail:
+        case Step::NoOp:
+            break;
+        }
+    }
+    return true;
+}
+
+bool Engine::compileBatch(const Program& program)
+{
+    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no data.
+    const Step* lone = nullptr;
+    for (const Step& step : program) {
+        if (step.kind == Step::NoOp)
+            continue;
+        if (lone) {
+            lone = nullptr;
+            break;
+        }
+        lone = &step;
+    }
+    if (lone && lone->kind == Step::Sql)
+        return true;
+    if (compileSteps(program))
+        return true;
+    kept_.clear();
+    return false;
+}
+
 bool Engine::runStep(const Step& step)
 {
-    if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true))
+    if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true)) {
+        failedRunning_ = true;
         return false;
+    }
     // Made again each time: a rollback takes back views made inside its transaction.
     if (step.catalogViews) {
         catalogViewsMade_ = true;
-        if (!installCatalogViews(*this))
+        if (!installCatalogViews(*this)) {
+            failedRunning_ = true;
             return false;
+        }
     }
     bool ok = true;
     switch (step.kind) {
@@ -555,11 +517,12 @@ bool Engine::runStep(const Step& step)
         ok = runSql(step);
         break;
     case Step::If: {
-        if (!step.attach.isEmpty() && !attach(step.attach))
-            return false;
         QVariant v;
-        if (!value(step.sql, {}, &v))
-            return false;
+        bool kept = false;
+        ok = (step.attach.isEmpty() || attach(step.attach)) &&
+             (runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v)));
+        if (!ok)
+            break;
         lastStatementError_ = 0; // the IF is a statement of its own
         return run(v.toInt() != 0 ? step.thenSteps : step.elseSteps);
     }
@@ -572,12 +535,17 @@ bool Engine::runStep(const Step& step)
         return true;
     }
     lastStatementError_ = error_.native;
-    // SQLite undid the statement (or the native its savepoint); under XACT_ABORT every error ends the batch.
-    if (xactAbort_ || !errors::endsOnlyItsStatement(error_.native))
-        return false;
-    statementErrors_.push_back(error_);
-    error_ = SqlError{};
-    return true;
+    // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT every error ends the batch,
+    // but RAISERROR's, which never does.
+    const bool raised = step.kind == Step::Fail && step.raised;
+    if (raised || (!xactAbort_ && !errors::endsTheBatch(error_.native, false))) {
+        statementErrors_.push_back(error_);
+        error_ = SqlError{};
+        return true;
+    }
+    failedRunning_ = errors::reachOf(error_.native) != errors::Reach::Compile &&
+                     error_.native != errors::native::NotOnEmbeddedEngine;
+    return false;
 }
 
 bool Engine::run(const Program& program)
@@ -629,22 +597,27 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     statementErrors_.clear();
     recordsAffected_ = -1;
     rows_.reset();
+    rowColumns_.clear();
     dropCatalogViewsWhenIdle();
     const std::vector<quint64> levelsAtStart = openLevels();
+    failedRunning_ = false;
+    bool began = false;
     // No statement text, however malformed, may end the program: what the layer throws fails the statement.
     try {
         const auto program = compiled(tsql);
-        result.ok = run(*program);
+        began = compileBatch(*program);
+        result.ok = began && run(*program);
     } catch (const std::exception& x) {
         result.ok = fail(errors::layerFailure(x.what()));
     } catch (...) {
         result.ok = fail(errors::layerFailure("unknown"));
     }
+    kept_.clear();
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))
         result.ok = false;
     dropCatalogViewsWhenIdle();
-    if (!result.ok) {
-        if (xactAbort_) {
+    if (!result.ok && began) {
+        if (xactAbort_ && failedRunning_) {
             // XACT_ABORT: the error rolls back the transaction statements see (a step's own stays).
             if (visibleLevels() > 0) {
                 const SqlError keep = error_;
@@ -659,6 +632,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
     }
     result.recordsAffected = recordsAffected_;
     result.rows = std::move(rows_);
+    result.rowColumns = std::move(rowColumns_);
+    rowColumns_.clear();
     if (!result.ok)
         result.errors = std::move(statementErrors_);
     else if (!statementErrors_.empty())
@@ -697,6 +672,11 @@ SqliteTsql::~SqliteTsql() = default;
 bool SqliteTsql::install(SqlError* error)
 {
     return engine_->install(error);
+}
+
+QStringList SqliteTsql::upgradeLeftovers() const
+{
+    return engine_->upgradeLeftovers();
 }
 
 SqliteTsql::Result SqliteTsql::execute(const QString& tsql)
@@ -747,124 +727,6 @@ QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)
 const char* textCollation()
 {
     return kCollation;
-}
-
-SqlError mapSqliteError(int extendedCode, const QString& message)
-{
-    SqlError e;
-    if (errors::fromFunctionMessage(message, &e))
-        return e;
-    e.description = message;
-    e.sqlState = QStringLiteral("42000");
-    const QString m = message.toLower();
-    switch (extendedCode) {
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-    case SQLITE_CONSTRAINT_UNIQUE:
-        e.native = 2627;
-        e.sqlState = QStringLiteral("23000");
-        e.description =
-            QStringLiteral("Violation of PRIMARY KEY or UNIQUE KEY constraint. Cannot insert duplicate "
-                           "key (%1).")
-                .arg(message);
-        return e;
-    case SQLITE_CONSTRAINT_NOTNULL:
-        e.native = 515;
-        e.sqlState = QStringLiteral("23000");
-        e.description =
-            QStringLiteral("Cannot insert the value NULL into column '%1'; column does not allow nulls.")
-                .arg(quotedName(message, "failed:"));
-        return e;
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-    case SQLITE_CONSTRAINT_CHECK:
-        e.native = 547;
-        e.sqlState = QStringLiteral("23000");
-        e.description = QStringLiteral("The statement conflicted with a constraint (%1).").arg(message);
-        return e;
-    default:
-        break;
-    }
-    // Failures after which the database cannot be written any more, as SQL Server numbers them.
-    switch (extendedCode & 0xff) {
-    case SQLITE_FULL:
-        e.native = 1105;
-        e.sqlState = QStringLiteral("42000");
-        e.description =
-            QStringLiteral("Could not allocate space in the database because the disk is full (%1).")
-                .arg(message);
-        return e;
-    case SQLITE_READONLY:
-        e.native = 3906;
-        e.description =
-            QStringLiteral("Failed to update database because the database is read-only (%1).").arg(message);
-        return e;
-    case SQLITE_IOERR:
-        e.native = 823;
-        e.description = QStringLiteral("The operating system returned an I/O error (%1).").arg(message);
-        return e;
-    default:
-        break;
-    }
-    if ((extendedCode & 0xff) == SQLITE_BUSY || (extendedCode & 0xff) == SQLITE_LOCKED) {
-        e.native = 1222;
-        e.sqlState = QStringLiteral("HYT00");
-        e.description = QStringLiteral("Lock request time out period exceeded (%1).").arg(message);
-        return e;
-    }
-    if (m.contains(QLatin1String("no such table")) || m.contains(QLatin1String("no such view"))) {
-        e.native = 208;
-        const QString name = quotedName(message, ":");
-        e.description = QStringLiteral("Invalid object name '%1'.").arg(name);
-    } else if (m.contains(QLatin1String("no such column"))) {
-        e.native = 207;
-        // SQLite names a quoted column as written ("USUARIO") and a qualified one with its table
-        const QString name = quotedName(message, ":").remove(QLatin1Char('"'));
-        e.description = QStringLiteral("Invalid column name '%1'.").arg(name.section(QLatin1Char('.'), -1));
-    } else if (m.startsWith(QLatin1String("table")) && m.contains(QLatin1String("has no column named"))) {
-        // An INSERT naming a column the table lacks.
-        e.native = 207;
-        e.description = QStringLiteral("Invalid column name '%1'.").arg(quotedName(message, "column named"));
-    } else if (m.contains(QLatin1String("duplicate column name"))) {
-        e.native = 2705;
-        e.description =
-            QStringLiteral("Column names in each table must be unique. Column name '%1' is specified "
-                           "more than once.")
-                .arg(quotedName(message, ":"));
-    } else if (m.startsWith(QLatin1String("index")) && m.contains(QLatin1String("already exists"))) {
-        e.native = 1913;
-        e.description =
-            QStringLiteral("The operation failed because an index or statistics with name '%1' already "
-                           "exists.")
-                .arg(quotedName(message, "index"));
-    } else if (m.contains(QLatin1String("already exists")) || m.contains(QLatin1String("there is already"))) {
-        e.native = 2714;
-        QString name = quotedName(message, "table");
-        if (name.isEmpty())
-            name = quotedName(message, "view");
-        if (name.isEmpty())
-            name = quotedName(message, "trigger");
-        e.description = QStringLiteral("There is already an object named '%1' in the database.").arg(name);
-    } else if (m.startsWith(QLatin1String("cannot modify")) &&
-               m.endsWith(QLatin1String("because it is a view"))) {
-        return errors::viewNotUpdatable(quotedName(message, "modify"));
-    } else if (m.contains(QLatin1String("no such function"))) {
-        e.native = 195;
-        e.description =
-            QStringLiteral("'%1' is not a recognized built-in function name.").arg(quotedName(message, ":"));
-    } else if (m.startsWith(QLatin1String("near \"")) && m.endsWith(QLatin1String("\": syntax error"))) {
-        // near "LIMIT": syntax error
-        return errors::syntaxNear(message.mid(6, message.size() - 6 - 15));
-    } else if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")) ||
-               m.contains(QLatin1String("unrecognized token"))) {
-        e.native = 102;
-        e.description = QStringLiteral("Incorrect syntax (%1).").arg(message);
-    } else if (m == QLatin1String("integer overflow")) {
-        return errors::arithmeticOverflow(QStringLiteral("bigint"));
-    } else if (m.contains(QLatin1String("datatype mismatch"))) {
-        e.native = 245;
-    } else {
-        e.native = 50000;
-    }
-    return e;
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)

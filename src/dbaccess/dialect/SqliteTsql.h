@@ -31,6 +31,12 @@ class Engine;
 
 // The T-SQL layer bound to one open SQLite connection: every statement the system sends to the
 // embedded engine goes through execute().
+// What SQL Server says of a query's column and SQLite does not.
+struct ResultColumn {
+    QString type;         // its type, where the written form tells it (a conversion, a date function)
+    bool unnamed = false; // an expression without an alias: SQL Server gives it no name
+};
+
 class SqliteTsql {
 public:
     // Over QSQLITE: the layer runs everything on the driver's own handle.
@@ -51,6 +57,9 @@ public:
         qint64 recordsAffected = -1;
         // The last result set of the batch, positioned before its first row; null when none.
         std::unique_ptr<QSqlQuery> rows;
+        // Each column of `rows` as SQL Server reads it from the query's written form; empty when no column's
+        // type or name differs from what SQLite reports.
+        std::vector<ResultColumn> rowColumns;
         SqlError error; // the first of `errors`
         // Every error of the batch in order: those that ended only their statement (the batch went on), then
         // the one that ended the batch, if one did.
@@ -66,6 +75,9 @@ public:
 
     const ServerContext& context() const { return context_; }
     QSqlDatabase database() const { return db_; }
+    // What bringing a database of an earlier build up to date left as it was, for the operator to mend (one
+    // line each: database, table, column, key or rowid, value and why); empty when nothing was left.
+    QStringList upgradeLeftovers() const;
 
     // The transaction open on the connection as the layer keeps it: its BEGIN TRANSACTION levels
     // (@@TRANCOUNT) and the identity of the outermost one, new each time one begins (0 when none is open).
@@ -90,13 +102,17 @@ private:
 
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
+// The place of a bound value written into a column of the declared type: "?" wrapped so that the column
+// stores it as it stores what a statement writes, checked the same way ("?" alone where nothing changes).
+QString boundValueSql(const QString& declared);
 
 // The native number of an open that found a database of an earlier build and could not bring it to this
 // build's stored forms (busy past the wait, read-only, a failure inside): nothing was written.
 constexpr int kDatabaseNotUpgradedNative = 946;
 
-// SQL Server's native number for an SQLite failure (extended result code and message).
-SqlError mapSqliteError(int extendedCode, const QString& message);
+// An SQLite failure (extended result code and message) in SQL Server's native number and words; `statement`,
+// the text SQLite was given, names the place of an unfinished one.
+SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement = QString());
 
 // The sqlite3 handle behind an open QSQLITE connection, or nullptr.
 ::sqlite3* sqliteHandle(const QSqlDatabase& db);
@@ -111,5 +127,11 @@ bool verifyLogin(const ServerContext& context, const QString& login, const QStri
 // master, model, msdb or tempdb, in any case: never a database of the installation (the server catalogue
 // is master.sqlite).
 bool isSystemDatabase(const QString& name);
+
+// Why a name cannot be a database of the embedded engine, or an empty text when it can. The name is the
+// file's, so it takes letters, digits and '_' first, then also blanks, '.' and '-', never "..": no hidden
+// file, no option-like or path-like name, no separator of a connection text. The parameter string's
+// @DbName and CREATE DATABASE both ask here.
+QString databaseNameFault(const QString& name);
 
 } // namespace dialect

@@ -18,7 +18,10 @@ namespace {
 // 2: date columns hold their type's one text form (the other forms earlier builds wrote are converted,
 //    read year-month-day as those builds read them) and date defaults are dates. Stored view and trigger
 //    texts of earlier builds keep their calls: the functions they name are registered still.
-constexpr int kStoredFormsLevel = 2;
+// 3: the same again for what level 2 left: 8-digit integers (yyyymmdd) and the texts trigger bodies wrote
+//    as given, whose statements now write their columns' stored forms. A value whose conversion would
+//    break a unique index, or that names no date, is left as it was and listed.
+constexpr int kStoredFormsLevel = 3;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -72,7 +75,10 @@ bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<DateCo
     return true;
 }
 
-bool upgradeDates(Engine& e)
+bool upgradeDateColumn(Engine& e, const QString& table, const DateColumn& column, QStringList* leftovers);
+bool upgradeTriggerBodies(Engine& e);
+
+bool upgradeDates(Engine& e, QStringList* leftovers)
 {
     std::vector<QVariantList> tables;
     if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE "
@@ -95,28 +101,147 @@ bool upgradeDates(Engine& e)
                 [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
                 TableRows::AsTheyAre))
             return false;
-        for (const DateColumn& column : columns) {
-            const QString value =
-                QStringLiteral("tsql_earlier_date(%1, %2)").arg(quoteIdent(column.name), quoteLiteral(column.declared));
-            const QString where = QStringLiteral(" WHERE %1 IS NOT NULL AND %2 IS NOT %1")
-                                      .arg(quoteIdent(column.name), value);
-            QVariant any;
-            if (!e.value(QLatin1String("SELECT 1 FROM main.") + quoteIdent(name) + where +
-                             QLatin1String(" LIMIT 1"),
-                         {}, &any))
+        for (const DateColumn& column : columns)
+            if (!upgradeDateColumn(e, name, column, leftovers))
                 return false;
-            if (!any.isValid())
-                continue;
-            // The rows are the same rows: the table's triggers must not see them written.
-            std::vector<SavedTrigger> saved;
-            if (!suspendTriggers(e, name, &saved) ||
-                !e.exec(QStringLiteral("UPDATE main.%1 SET %2 = %3")
-                            .arg(quoteIdent(name), quoteIdent(column.name), value) +
-                        where) ||
-                !restoreTriggers(e, saved))
-                return false;
-        }
     }
+    return true;
+}
+
+// A stored trigger's statements again with the values they write in their columns' stored forms, as a trigger
+// made now writes them; the text is left as it is when nothing changes or it cannot be read as SQLite reads
+// it.
+bool upgradeTriggerBodies(Engine& e)
+{
+    std::vector<QVariantList> triggers;
+    if (!e.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger'"), {},
+                 &triggers))
+        return false;
+    for (const QVariantList& trigger : triggers) {
+        QString sql = trigger[1].toString();
+        const LexResult lr = tokenize(sql);
+        const detail::Toks& t = lr.tokens;
+        if (!tokensAsSqlite(sql, lr))
+            continue;
+        size_t begin = 0;
+        while (begin < t.size() && !t[begin].is("BEGIN"))
+            ++begin;
+        if (begin + 1 >= t.size() || !t.back().is("END"))
+            continue;
+        // Statements from the back, so that the places of those before stay right.
+        std::vector<detail::Range> statements;
+        for (size_t from = begin + 1, k = from; k + 1 < t.size(); ++k) {
+            if (t[k].isOp(";")) {
+                if (k > from)
+                    statements.push_back({from, k});
+                from = k + 1;
+            }
+        }
+        bool changed = false;
+        for (auto it = statements.rbegin(); it != statements.rend(); ++it) {
+            const detail::Toks statement(t.begin() + qsizetype(it->first), t.begin() + qsizetype(it->second));
+            const std::shared_ptr<ColumnTexts> texts =
+                statement[0].is("INSERT")   ? detail::insertTexts(statement)
+                : statement[0].is("UPDATE") ? detail::updateTexts(statement)
+                                            : nullptr;
+            if (!texts || texts->places.empty())
+                continue;
+            texts->tokens = statement;
+            texts->build = [](const detail::Toks& written) { return detail::sqlText(written); };
+            QString typed;
+            if (!e.typedValues(*texts, &typed, /*errorsWhenRun=*/true))
+                return false;
+            if (typed.isEmpty())
+                continue;
+            sql.replace(t[it->first].pos, t[it->second - 1].end - t[it->first].pos, typed);
+            changed = true;
+        }
+        if (changed &&
+            !(e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(trigger[0].toString())) && e.exec(sql)))
+            return false;
+    }
+    return true;
+}
+
+// How the operator finds a row again in the console: its primary key, or its rowid.
+QString rowKey(Engine& e, const QString& table, const QVariant& rowid)
+{
+    std::vector<QVariantList> keys;
+    if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0 ORDER BY pk"),
+                 {table}, &keys) ||
+        keys.empty())
+        return QStringLiteral("rowid %1").arg(rowid.toString());
+    QStringList names;
+    for (const QVariantList& k : keys)
+        names << quoteIdent(k[0].toString());
+    std::vector<QVariantList> values;
+    if (!e.query(QStringLiteral("SELECT %1 FROM main.%2 WHERE rowid = ?1")
+                     .arg(names.join(QLatin1String(", ")), quoteIdent(table)),
+                 {rowid}, &values) ||
+        values.empty())
+        return QStringLiteral("rowid %1").arg(rowid.toString());
+    QStringList parts;
+    for (size_t i = 0; i < keys.size(); ++i)
+        parts << keys[i][0].toString() + QLatin1Char('=') + values[0].value(int(i)).toString();
+    return parts.join(QLatin1String(", "));
+}
+
+QString leftover(Engine& e, const QString& table, const QString& column, const QVariant& rowid,
+                 const QVariant& value, const char* why)
+{
+    return QStringLiteral("%1.%2 (%3): '%4' left as it was: %5")
+        .arg(table, column, rowKey(e, table, rowid), value.toString(), QLatin1String(why));
+}
+
+bool upgradeDateColumn(Engine& e, const QString& table, const DateColumn& column, QStringList* leftovers)
+{
+    const QString col = quoteIdent(column.name);
+    const QString from = QLatin1String(" FROM main.") + quoteIdent(table);
+    const QString value = QStringLiteral("tsql_earlier_date(%1, %2)").arg(col, quoteLiteral(column.declared));
+    const QString where = QStringLiteral(" WHERE %1 IS NOT NULL AND %2 IS NOT %1").arg(col, value);
+    QVariant any;
+    if (!e.value(QLatin1String("SELECT 1") + from + where + QLatin1String(" LIMIT 1"), {}, &any))
+        return false;
+    if (any.isValid()) {
+        // The rows are the same rows: the table's triggers must not see them written.
+        std::vector<SavedTrigger> saved;
+        if (!suspendTriggers(e, table, &saved))
+            return false;
+        const QString update =
+            QStringLiteral("UPDATE main.%1 SET %2 = %3").arg(quoteIdent(table), col, value);
+        Savepoint all(e);
+        if (!all.end(e.exec(update + where))) {
+            if (e.lastError().native != 2601 && e.lastError().native != 2627)
+                return false;
+            // Values that meet once converted under a unique index: each row alone, the ones that would
+            // break the index stay as they were, for the operator to mend.
+            std::vector<QVariantList> rows;
+            if (!e.query(QLatin1String("SELECT rowid, ") + col + from + where, {}, &rows))
+                return false;
+            for (const QVariantList& row : rows) {
+                Savepoint one(e);
+                if (one.end(e.exec(update + QStringLiteral(" WHERE rowid = %1").arg(row[0].toLongLong()))))
+                    continue;
+                if (e.lastError().native != 2601 && e.lastError().native != 2627)
+                    return false;
+                leftovers->append(leftover(e, table, column.name, row[0], row[1],
+                                           "another row holds the same date "
+                                           "under a unique index"));
+            }
+        }
+        if (!restoreTriggers(e, saved))
+            return false;
+    }
+    // What names no date in the column's range stays too.
+    std::vector<QVariantList> rows;
+    if (!e.query(
+            QStringLiteral("SELECT rowid, %1%2 WHERE %1 IS NOT NULL AND tsql_earlier_date(%1, %3, 1) IS NULL")
+                .arg(col, from, quoteLiteral(column.declared)),
+            {}, &rows))
+        return false;
+    for (const QVariantList& row : rows)
+        leftovers->append(
+            leftover(e, table, column.name, row[0], row[1], "it names no date of the column's type"));
     return true;
 }
 
@@ -134,14 +259,17 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     if (!e.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return e.fail(errors::databaseNotUpgraded(database, e.lastError().description));
     // Indexes built under the earlier order would no longer be found in order.
+    QStringList leftovers;
     const bool ok = (level.toInt() >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
-                    upgradeDates(e) &&
+                    upgradeDates(e, &leftovers) && upgradeTriggerBodies(e) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();
         e.exec(QStringLiteral("ROLLBACK"));
         return e.fail(errors::databaseNotUpgraded(database, keep.description));
     }
+    for (const QString& l : std::as_const(leftovers))
+        e.upgradeLeftovers().append(QStringLiteral("%1: %2").arg(database, l));
     return true;
 }
 
@@ -151,7 +279,9 @@ bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database
     const QByteArray path = QFile::encodeName(file);
     const auto close = [&h] { sqlite3_close(h); };
     if (sqlite3_open_v2(path.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const QString why = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QStringLiteral("cannot open");
+        const QString why =
+            h ? mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))).description
+              : QStringLiteral("cannot open");
         close();
         return e.fail(errors::databaseNotUpgraded(database, why));
     }
@@ -174,6 +304,7 @@ bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database
         context.databaseName = database;
         Engine own(QSqlDatabase(), context, h);
         ok = own.install(&error);
+        e.upgradeLeftovers().append(own.upgradeLeftovers());
     }
     close();
     return ok || e.fail(error.native == errors::native::DatabaseNotUpgraded

@@ -1,8 +1,11 @@
+#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dialect::functions {
 
@@ -76,31 +79,135 @@ void fnRight(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, argText(v[0]).right(n));
 }
 
+namespace {
+
+// A non-max character result of REPLICATE or SPACE stops at 8,000 bytes, as the server truncates it; the
+// count is cut before anything is allocated.
+constexpr qint64 kMaxCharacters = 8000;
+
+} // namespace
+
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
-    const int n = sqlite3_value_int(v[0]);
-    resultText(ctx, n > 0 ? QString(n, QLatin1Char(' ')) : QString());
+    const qint64 n = sqlite3_value_int64(v[0]);
+    if (n < 0)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, QString(qsizetype(std::min(n, kMaxCharacters)), QLatin1Char(' ')));
 }
 
 void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]) || isNull(v[1]))
         return sqlite3_result_null(ctx);
-    const int n = sqlite3_value_int(v[1]);
-    resultText(ctx, n > 0 ? argText(v[0]).repeated(n) : QString());
+    const qint64 n = sqlite3_value_int64(v[1]);
+    if (n < 0)
+        return sqlite3_result_null(ctx);
+    const QString unit = argText(v[0]);
+    if (unit.isEmpty() || n == 0)
+        return resultText(ctx, QString());
+    const qint64 times = std::min(n, (kMaxCharacters + unit.size() - 1) / unit.size());
+    resultText(ctx, unit.repeated(qsizetype(times)).left(qsizetype(kMaxCharacters)));
 }
 
+// STR(number [, length [, decimals]]): NULL for a length outside 1..8000 or negative decimals; more than 16
+// decimals are 16.
 void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || (argc > 1 && isNull(v[1])) || (argc > 2 && isNull(v[2])))
+        return sqlite3_result_null(ctx);
+    const qint64 length = argc > 1 ? sqlite3_value_int64(v[1]) : 10;
+    const qint64 decimals = argc > 2 ? sqlite3_value_int64(v[2]) : 0;
+    if (length < 1 || length > kMaxCharacters || decimals < 0)
+        return sqlite3_result_null(ctx);
+    const QString s = QString::number(sqlite3_value_double(v[0]), 'f', int(std::min<qint64>(decimals, 16)));
+    resultText(ctx, s.size() > length ? QString(qsizetype(length), QLatin1Char('*'))
+                                      : s.rightJustified(qsizetype(length), QLatin1Char(' ')));
+}
+
+// SUBSTRING(text, start, length): the characters from start (counted from 1; before the first ones count
+// without giving any) for length characters; a negative length is error 536.
+void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]) || isNull(v[2]))
+        return sqlite3_result_null(ctx);
+    const qint64 start = sqlite3_value_int64(v[1]);
+    const qint64 length = sqlite3_value_int64(v[2]);
+    if (length < 0)
+        return resultError(ctx, errors::invalidLength(QStringLiteral("substring")));
+    if (sqlite3_value_type(v[0]) == SQLITE_BLOB) {
+        const qint64 size = sqlite3_value_bytes(v[0]);
+        const qint64 from = std::clamp<qint64>(start, 1, size + 1);
+        const qint64 end = std::clamp<qint64>(start > std::numeric_limits<qint64>::max() - length
+                                                  ? std::numeric_limits<qint64>::max()
+                                                  : start + length,
+                                              from, size + 1);
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(v[0]));
+        return sqlite3_result_blob(ctx, p ? p + from - 1 : "", int(end - from), SQLITE_TRANSIENT);
+    }
+    const QString text = argText(v[0]);
+    const qint64 size = text.size();
+    const qint64 from = std::clamp<qint64>(start, 1, size + 1);
+    const qint64 end = std::clamp<qint64>(start > std::numeric_limits<qint64>::max() - length
+                                              ? std::numeric_limits<qint64>::max()
+                                              : start + length,
+                                          from, size + 1);
+    resultText(ctx, text.mid(qsizetype(from - 1), qsizetype(end - from)));
+}
+
+// STUFF(text, start, length, insert): NULL when start is outside the text or length is negative.
+void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]) || isNull(v[2]))
+        return sqlite3_result_null(ctx);
+    const QString text = argText(v[0]);
+    const qint64 start = sqlite3_value_int64(v[1]);
+    const qint64 length = sqlite3_value_int64(v[2]);
+    if (start < 1 || start > text.size() || length < 0)
+        return sqlite3_result_null(ctx);
+    const qsizetype cut = qsizetype(std::min<qint64>(length, text.size() - start + 1));
+    resultText(ctx, text.left(qsizetype(start - 1)) + (isNull(v[3]) ? QString() : argText(v[3])) +
+                        text.mid(qsizetype(start - 1) + cut));
+}
+
+// ASCII(text): the code of the first character in the server's code page; NULL for an empty text.
+void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
-    const int length = argc > 1 ? sqlite3_value_int(v[1]) : 10;
-    const int decimals = argc > 2 ? sqlite3_value_int(v[2]) : 0;
-    const QString s = QString::number(sqlite3_value_double(v[0]), 'f', decimals);
-    resultText(ctx, s.size() > length ? QString(length, QLatin1Char('*'))
-                                      : s.rightJustified(length, QLatin1Char(' ')));
+    const QString text = argText(v[0]);
+    if (text.isEmpty())
+        return sqlite3_result_null(ctx);
+    static const QString upper = QStringLiteral(
+        "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
+        "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178");
+    const char16_t c = text[0].unicode();
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100))
+        return sqlite3_result_int(ctx, c);
+    const qsizetype at = upper.indexOf(QChar(c));
+    sqlite3_result_int(ctx, at >= 0 ? int(0x80 + at) : int('?')); // a character the code page lacks is '?'
+}
+
+// CONCAT(value, value [, ...]): NULLs join as empty texts.
+void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (argc < 2 || argc > 254)
+        return resultError(ctx, errors::argumentCount(QStringLiteral("concat"), 2, 254));
+    QByteArray joined;
+    for (int k = 0; k < argc; ++k) {
+        switch (sqlite3_value_type(v[k])) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_FLOAT:
+            joined += QString::number(sqlite3_value_double(v[k]), 'g', 15).toUtf8();
+            break;
+        default:
+            joined.append(reinterpret_cast<const char*>(sqlite3_value_text(v[k])), sqlite3_value_bytes(v[k]));
+            break;
+        }
+    }
+    sqlite3_result_text(ctx, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
 }
 
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v)

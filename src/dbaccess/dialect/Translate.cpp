@@ -27,6 +27,20 @@ void setOption(Translator&, const Toks& in, Program& out)
 {
     if (in.size() > 1 && in[1].kind == Token::Variable) {
         out.push_back(failStep(errors::variablesNotSupported()));
+    } else if (in.size() >= 3 && in[1].is("DATEFIRST")) {
+        // SET DATEFIRST n, n from 1 to 7; a sign or anything after it is no such number
+        const bool number =
+            in.size() == 3 && in[2].kind == Token::Number && !in[2].text.contains(QLatin1Char('.'));
+        const int first = number ? in[2].text.toInt() : 0;
+        if (!number)
+            out.push_back(failStep(errors::syntaxNear(in[2].text)));
+        else if (first < 1 || first > 7)
+            out.push_back(failStep(errors::invalidDateFirst(in[2].text)));
+        else
+            out.push_back(nativeStep([first](Engine& e) {
+                e.options().dateFirst = first;
+                return true;
+            }));
     } else if (in.size() == 3 && in[1].is("XACT_ABORT") && (in[2].is("ON") || in[2].is("OFF"))) {
         const bool on = in[2].is("ON");
         out.push_back(nativeStep([on](Engine& e) {
@@ -80,12 +94,14 @@ void raiserror(Translator&, const Toks& in, Program& out)
     const int severity = in[args[1].first].kind == Token::Number ? in[args[1].first].text.toInt() : 16;
     if (severity <= 10)
         return out.push_back(Step{});
-    if (message.kind == Token::String || message.kind == Token::NString)
-        return out.push_back(failStep(errors::raised(message.text)));
-    if (message.kind == Token::Number)
-        return out.push_back(failStep(errors::messageNotFound(message.text, severity,
-                                                              in[args[2].first].text)));
-    out.push_back(failStep(errors::variablesNotSupported()));
+    if (message.kind != Token::String && message.kind != Token::NString && message.kind != Token::Number)
+        return out.push_back(failStep(errors::variablesNotSupported()));
+    Step raised = failStep(message.kind == Token::Number
+                               ? errors::messageNotFound(message.text, severity, in[args[2].first].text)
+                               : errors::raised(message.text));
+    // Below severity 20 the batch goes on after it.
+    raised.raised = severity < 20;
+    out.push_back(std::move(raised));
 }
 
 void refused(Translator&, const Toks& in, Program& out)
@@ -107,8 +123,36 @@ void execute(Translator& tr, const Toks& in, Program& out)
     tr.exec(in, ctx, out);
 }
 
-void createDatabaseForm(Translator&, const Toks& in, Program& out)
+// Credentials keep a secret for the server to use elsewhere: the embedded engine has nowhere to keep one and
+// refuses them as it refuses CREATE LOGIN, rather than take "SCOPED" for a database's name.
+bool namesACredential(const Toks& in)
 {
+    const size_t at = in.size() > 3 && in[1].is("DATABASE") && in[2].is("SCOPED") ? 3 : 1;
+    return in.size() > at && in[at].is("CREDENTIAL");
+}
+
+void credential(Translator&, const Toks& in, Program& out)
+{
+    QStringList words;
+    for (const Token& t : in) {
+        words << t.upper;
+        if (t.is("CREDENTIAL"))
+            break;
+    }
+    out.push_back(failStep(errors::notOnEmbeddedEngine(words.join(QLatin1Char(' ')))));
+}
+
+void alterDatabaseForm(Translator& tr, const Toks& in, Program& out)
+{
+    if (namesACredential(in))
+        return credential(tr, in, out);
+    accepted(tr, in, out);
+}
+
+void createDatabaseForm(Translator& tr, const Toks& in, Program& out)
+{
+    if (namesACredential(in))
+        return credential(tr, in, out);
     const QString db = in.size() > 2 ? in[2].text : QString();
     out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
 }
@@ -142,7 +186,9 @@ const RawEntry kRawForms[] = {
     {"DENY", nullptr, accepted},
     {"DBCC", nullptr, accepted},
     {"CHECKPOINT", nullptr, accepted},
-    {"ALTER", "DATABASE", accepted},
+    {"ALTER", "DATABASE", alterDatabaseForm},
+    {"ALTER", "CREDENTIAL", credential},
+    {"CREATE", "CREDENTIAL", credential},
     {"ALTER", "INDEX", accepted},
     {"ALTER", "AUTHORIZATION", accepted},
     {"CREATE", "STATISTICS", accepted},
@@ -224,6 +270,7 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     const QString sql = select ? tr.select(t, ctx) : sqlText(t);
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
+    s.selectInto = ctx.selectInto;
     if (select) {
         if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
             texts->tokens = t;
@@ -301,6 +348,8 @@ void Translator::simple(const Node& n, Program& out)
     for (const auto& [first, form] : kTokenForms) {
         if (in[0].is(first)) {
             form(*this, t, ctx, out);
+            if (in[0].is("SELECT") && !out.empty() && out.back().rows)
+                out.back().resultColumns = resultColumns(in);
             return;
         }
     }
@@ -352,14 +401,17 @@ using namespace detail;
 
 namespace {
 
-const Step* syntaxErrorIn(const Program& p)
+// What the batch cannot be run with, found while reading it: a syntax error or one of the layer's refusals.
+const Step* refusalIn(const Program& p)
 {
     for (const Step& s : p) {
-        if (s.kind == Step::Fail && s.error.native == errors::native::SyntaxError)
+        if (s.kind == Step::Fail && !s.raised &&
+            (errors::reachOf(s.error.native) == errors::Reach::Compile ||
+             s.error.native == errors::native::NotOnEmbeddedEngine))
             return &s;
-        if (const Step* inner = syntaxErrorIn(s.thenSteps))
+        if (const Step* inner = refusalIn(s.thenSteps))
             return inner;
-        if (const Step* inner = syntaxErrorIn(s.elseSteps))
+        if (const Step* inner = refusalIn(s.elseSteps))
             return inner;
     }
     return nullptr;
@@ -398,8 +450,9 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
         program.push_back(failStep(*tr.syntaxError));
         return program;
     }
-    // SQL Server compiles the batch whole first: a syntax error anywhere in it runs none of it.
-    if (const Step* bad = syntaxErrorIn(program)) {
+    // SQL Server compiles the batch whole first: a syntax error anywhere in it runs none of it, and neither
+    // does a form the layer cannot run.
+    if (const Step* bad = refusalIn(program)) {
         Program refused{*bad};
         return refused;
     }

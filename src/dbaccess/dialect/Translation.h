@@ -64,6 +64,7 @@ struct Ctx {
     bool variables = false;
     SqlError error; // set when a form cannot be translated
     bool failed = false;
+    QString selectInto; // SELECT INTO: "CREATE [TEMP] TABLE target" of the statement's text
 };
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
 // SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp).
@@ -72,6 +73,10 @@ Toks rewriteAverages(const Toks& t);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
+// The columns of a SELECT (T-SQL tokens) as SQL Server reads them: the type where the written form tells it
+// (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing when
+// every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
+std::vector<ResultColumn> resultColumns(const Toks& t);
 
 // Statement tree (Parser.cpp) -------------------------------------------------------------------
 struct Node {
@@ -97,6 +102,10 @@ struct ColumnDef {
     QString computedDefault; // a default SQLite's ADD COLUMN does not take (a call, an expression)
 };
 
+// The first token in [k, to) that is none of the clauses SQL Server takes after a table's, index's or key's
+// column list and the engine has no use for: WITH (...), WITH FILLFACTOR = n, ON filegroup (ON [PRIMARY] is
+// gone from normalized tokens), TEXTIMAGE_ON, FILESTREAM_ON (CreateTable.cpp).
+size_t afterStorageClauses(const Toks& t, size_t k, size_t to);
 // Whether an item of a table's column list starts a table constraint rather than a column (CreateTable.cpp).
 bool startsTableConstraint(const Token& first);
 

@@ -243,6 +243,47 @@ TEST_P(AdoTest, DatesWrittenThroughARecordsetTakeTheColumnsStoredForms)
               "2|2003-01-05T12:00:00.000||2003-01-05");
 }
 
+// Amounts a recordset writes are rounded and checked as a statement's are.
+TEST_P(AdoTest, AmountsWrittenThroughARecordsetAreRoundedAndCheckedAsStatementsAre)
+{
+    exec("CREATE TABLE a (id int PRIMARY KEY, m money, n decimal(5,2), sm smallmoney, k int)");
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM a", cnn_, ado::adOpenDynamic, ado::adLockOptimistic).ok());
+    ASSERT_TRUE(rs.AddNew().ok());
+    ASSERT_TRUE(rs.setValue("id", 1).ok());
+    ASSERT_TRUE(rs.setValue("m", 2.12345).ok());
+    ASSERT_TRUE(rs.setValue("n", QStringLiteral("2.125")).ok());
+    ASSERT_TRUE(rs.setValue("sm", QStringLiteral("-214748.3648")).ok());
+    ASSERT_TRUE(rs.setValue("k", QStringLiteral(" 42 ")).ok());
+    ASSERT_TRUE(rs.Update().ok());
+    const struct {
+        const char* column;
+        QVariant value;
+        int native;
+    } refused[] = {{"n", 99999, 8115},
+                   {"sm", QStringLiteral("214748.3649"), 8115},
+                   {"m", QStringLiteral("abc"), 235},
+                   {"n", QStringLiteral(""), 8114},
+                   {"k", QStringLiteral("abc"), 245}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.column);
+        ASSERT_TRUE(rs.setValue(QLatin1String(r.column), r.value).ok());
+        EXPECT_FALSE(rs.Update().ok());
+        if (!GetParam()) { // (the SQLite ODBC driver reports no native number)
+            EXPECT_EQ(cnn_.Errors().Item(0).NativeError, r.native);
+        }
+        ASSERT_TRUE(rs.CancelUpdate().ok());
+    }
+    ado::Recordset check;
+    ASSERT_TRUE(
+        check
+            .Open("SELECT COUNT(*) AS c FROM a WHERE m = 2.1235 AND n = 2.13 AND sm = -214748.3648 AND "
+                  "k = 42",
+                  cnn_)
+            .ok());
+    EXPECT_EQ(check.value("c").toInt(), 1);
+}
+
 TEST_P(AdoTest, EditingOneOfTwoEqualRowsChangesOnlyIt)
 {
     exec("CREATE TABLE nokey (code nvarchar(10), qty int)");

@@ -86,6 +86,22 @@ TEST_F(EmbeddedFileModes, AnInstallationMayShareThemWithTheGroupAndAFileThatExis
     EXPECT_FALSE(QFile::exists(file("vieja.sqlite")));
 }
 
+TEST_F(EmbeddedFileModes, JournalFilesLeftReadOnlyByARefusedOpenFollowTheDatabaseAgain)
+{
+    use("DIARIO", {QStringLiteral("CREATE TABLE T (a int)")});
+    // What a refused open leaves while the file was read-only, after its owner made the file writable again.
+    for (const char* name : {"DIARIO.sqlite-wal", "DIARIO.sqlite-shm"}) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(f.fileName()).constData(), 0400), 0);
+    }
+    ado::Connection c(env);
+    ASSERT_TRUE(c.Open(QStringLiteral("Provider=SQLOLEDB;Server=sqlite;Database=DIARIO;")).ok());
+    EXPECT_EQ(modeOf(file("DIARIO.sqlite-wal")), modeOf(file("DIARIO.sqlite")));
+    EXPECT_EQ(modeOf(file("DIARIO.sqlite-shm")), modeOf(file("DIARIO.sqlite")));
+}
+
 namespace {
 
 // What opening `database` and running `statement` on it answer: empty when both work.

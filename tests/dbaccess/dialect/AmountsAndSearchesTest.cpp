@@ -206,7 +206,7 @@ TEST_F(ServerForms, DecimalsAndMoneyAsTheServerAnswers)
              Case{"SELECT CASE WHEN 1.1 * 1.1 = 1.21 THEN 1 ELSE 0 END", "1"},
              Case{"SELECT CASE WHEN 0.3 - 0.1 = 0.2 THEN 1 ELSE 0 END", "1"},
              Case{"SELECT CAST(2.50 AS varchar)", "2.50"},
-             Case{"SELECT CAST(1.0/3 AS varchar)", "0.333333333333"},
+             Case{"SELECT CAST(1.0/3 AS varchar)", "0.333333"},
              Case{"SELECT CAST(ROUND(1.005, 2) AS varchar)", "1.010"},
              Case{"SELECT CONVERT(varchar(20), 0.5 * 3)", "1.5"},
              Case{"SELECT CONVERT(varchar(20), 0.50 * 3)", "1.50"},

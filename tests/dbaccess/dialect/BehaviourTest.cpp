@@ -344,20 +344,21 @@ TEST_F(DialectTest, ABatchOfColumnAdditionsToSeveralTablesChangesTheSchemaOnce)
     EXPECT_NE(native("INSERT INTO D (id, k) VALUES (2, 0)"), 0);
 }
 
-// When one statement of such a batch fails, the batch runs as written: what went in before it stays, and its
-// error is the batch's.
+// When one statement of such a batch fails, the batch runs as written: what went in before it stays, its
+// error is the batch's, and the statements after it run unless the error ends the batch.
 TEST_F(DialectTest, ABatchOfColumnAdditionsWithAFailingStatementRunsAsWritten)
 {
     struct Case {
         const char* name;
         const char* second;
         int native;
+        int columnsOfC;
     };
     const Case cases[] = {
-        {"a column that is there", "ALTER TABLE dbo.B ADD n int Null ", 2705},
-        {"NOT NULL without a default on rows", "ALTER TABLE dbo.B ADD x int Not Null ", 4901},
-        {"no such table", "ALTER TABLE dbo.NADA ADD x int Null ", 208},
-        {"the first table's column again", "ALTER TABLE dbo.A ADD a bit Null ", 2705},
+        {"a column that is there", "ALTER TABLE dbo.B ADD n int Null ", 2705, 3},
+        {"NOT NULL without a default on rows", "ALTER TABLE dbo.B ADD x int Not Null ", 4901, 3},
+        {"no such table", "ALTER TABLE dbo.NADA ADD x int Null ", 208, 2},
+        {"the first table's column again", "ALTER TABLE dbo.A ADD a bit Null ", 2705, 3},
     };
     for (const Case& c : cases) {
         for (const char* t : {"A", "B", "C"}) {
@@ -370,7 +371,7 @@ TEST_F(DialectTest, ABatchOfColumnAdditionsWithAFailingStatementRunsAsWritten)
             << c.name;
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('A')").toInt(), 3) << c.name;
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('B')").toInt(), 2) << c.name;
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('C')").toInt(), 2) << c.name;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('C')").toInt(), c.columnsOfC) << c.name;
         for (const char* t : {"A", "B", "C"})
             ok(QStringLiteral("DROP TABLE %1").arg(t));
     }
@@ -546,8 +547,9 @@ TEST_F(DialectTest, ExecArgumentsFollowSqlServer)
 
 TEST_F(DialectTest, CatalogueOperationsOfABatchStayWhenALaterOneFailsAndLeaveTheCatalogueFree)
 {
-    // The operations of a batch share one transaction on the server catalogue: what the batch did before
-    // its failure must still be there, and nothing may keep the catalogue locked afterwards.
+    // The operations of a batch share one transaction on the server catalogue: what the batch did around
+    // its failure (an unknown login ends only its statement) must still be there, and nothing may keep the
+    // catalogue locked afterwards.
     EXPECT_EQ(
         native("EXEC sp_addlogin N'rosa', 'clave', 'EMPRESA' EXEC sp_addsrvrolemember N'rosa', sysadmin "
                "EXEC sp_addsrvrolemember N'nadie', sysadmin EXEC sp_addsrvrolemember N'rosa', diskadmin"),
@@ -566,7 +568,7 @@ TEST_F(DialectTest, CatalogueOperationsOfABatchStayWhenALaterOneFailsAndLeaveThe
         return n;
     };
     EXPECT_EQ(count("SELECT COUNT(*) FROM logins WHERE name = 'rosa'"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM server_role_members WHERE login = 'rosa'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM server_role_members WHERE login = 'rosa'"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM db_users WHERE name = 'rosa'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM db_role_members WHERE member = 'rosa'"), 1);
     EXPECT_EQ(
@@ -604,11 +606,13 @@ TEST_F(DialectTest, DroppingAKeyDeclaredInCreateTableRebuildsTheTable)
          {Case{"CREATE TABLE dbo.Mv_Agenda (ID int NOT NULL, A int NOT NULL, B nvarchar(4) NOT NULL, "
                "CONSTRAINT PK_Mv_Agenda PRIMARY KEY CLUSTERED (ID) ON [PRIMARY])",
                "PK_Mv_Agenda"},
-          Case{"CREATE TABLE Mv_Agenda (ID nvarchar(4) NOT NULL CONSTRAINT PK_Mv_Agenda PRIMARY KEY, A int, "
-               "B nvarchar(4))",
+          Case{"CREATE TABLE Mv_Agenda (ID nvarchar(4) NOT NULL CONSTRAINT PK_Mv_Agenda PRIMARY KEY, A int "
+               "NOT NULL, "
+               "B nvarchar(4) NOT NULL)",
                "PK_Mv_Agenda"},
-          Case{"CREATE TABLE Mv_Agenda (ID int, A int, B nvarchar(4), CONSTRAINT UQ_Mv_Agenda UNIQUE (ID), "
-               "CONSTRAINT CK_Mv_Agenda CHECK (A >= 0))",
+          Case{"CREATE TABLE Mv_Agenda (ID int, A int NOT NULL, B nvarchar(4) NOT NULL, CONSTRAINT "
+               "UQ_Mv_Agenda "
+               "UNIQUE (ID), CONSTRAINT CK_Mv_Agenda CHECK (A >= 0))",
                "UQ_Mv_Agenda"}}) {
         SCOPED_TRACE(c.create);
         ok(c.create);

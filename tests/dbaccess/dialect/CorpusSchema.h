@@ -144,10 +144,21 @@ inline QStringList fixtureSchema(const std::vector<Entry>& entries, int* tableCo
     QMap<QString, QSet<QString>> tables; // upper name -> columns (upper)
     QMap<QString, QString> spelling;
     QSet<QString> created; // tables or columns the corpus creates itself
+    QSet<QString> keyColumns; // named in a PRIMARY KEY (...): they hold no NULL, as the server wants them
     for (const Entry& e : entries) {
         if (!e.skipReason.isEmpty())
             continue;
         const auto& t = dialect::tokenize(e.text).tokens;
+        for (size_t k = 0; k + 1 < t.size(); ++k) {
+            if (!t[k].is("PRIMARY") || !t[k + 1].is("KEY"))
+                continue;
+            size_t j = k + 2;
+            while (j < t.size() && !t[j].isOp("(") && !t[j].isOp(","))
+                ++j;
+            for (++j; j < t.size() && t[j].isOp("(") == false && !t[j].isOp(")"); ++j)
+                if (t[j].isName() && !t[j].is("ASC") && !t[j].is("DESC"))
+                    keyColumns.insert(t[j].text.toUpper());
+        }
         QStringList named;
         QSet<QString> columns;
         const bool alterAdd =
@@ -201,7 +212,8 @@ inline QStringList fixtureSchema(const std::vector<Entry>& entries, int* tableCo
         QStringList cols;
         for (const QString& c : it.value())
             if (!created.contains(it.key() + "." + c))
-                cols << QStringLiteral("[%1] nvarchar(100) NULL").arg(c);
+                cols << QStringLiteral("[%1] nvarchar(100) %2")
+                            .arg(c, keyColumns.contains(c) ? "NOT NULL" : "NULL");
         if (cols.isEmpty())
             cols << "[Fixture] int NULL";
         ddl << QStringLiteral("CREATE TABLE dbo.[%1] (%2)").arg(spelling.value(it.key()), cols.join(", "));

@@ -80,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"left_and_right", "SELECT LEFT(a, 2), RIGHT(a, 1) FROM T",
                     "SELECT tsql_left(a, 2), tsql_right(a, 1) FROM T"},
         RewriteCase{"convert_with_style", "SELECT CONVERT(varchar(10), f, 103) FROM T",
-                    "SELECT tsql_convert('varchar(10)', f, 103) FROM T"},
+                    // the column's declared type, read as the statement runs, may give the value's scale
+                    "SELECT tsql_convert('varchar(10)', f, 103, NULL, 'T', 'f', '') FROM T"},
         RewriteCase{"cast_to_max", "SELECT CAST(a AS nvarchar(max)) FROM T",
-                    "SELECT tsql_convert('nvarchar(-1)', a) FROM T"},
+                    "SELECT tsql_convert('nvarchar(-1)', a, NULL, NULL, 'T', 'a', '') FROM T"},
         RewriteCase{"dateadd_part_quoted", "SELECT DATEADD(day, 1, f) FROM T",
                     "SELECT tsql_dateadd('day', 1, f) FROM T"},
         // against a column the run converts them when it is a date column

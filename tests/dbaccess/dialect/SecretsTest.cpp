@@ -236,3 +236,92 @@ TEST(SecretMasking, OnlyTheLongSAndTheKelvinSignMatchALetterWithoutRegardToCase)
     EXPECT_EQ(maskSecrets(QString::fromUtf16(u"Server=x;\u212Aey=1;Pwd=abc")),
               QString::fromUtf16(u"Server=x;\u212Aey=1;Pwd=***"));
 }
+
+// Every form of the table with a comment wrapped around each of its tokens: the comments change nothing the
+// masker does outside them, and masking what is masked changes nothing, whatever the comments say.
+TEST(SecretMasking, MaskingTwiceEqualsOnceWithCommentsAroundEveryPart)
+{
+    const QString comments[] = {
+        QStringLiteral("/* c */"),
+        QStringLiteral("/* Password= */"),
+        QStringLiteral("/*pwd=x*/"),
+        QStringLiteral("-- Password=\r\n"),
+        QStringLiteral("/* it's */"),
+        QStringLiteral("/* @Password=x; */"),
+        QStringLiteral("/* Secretaria */"),
+        QStringLiteral("/* /* pwd= */ */"),
+        QStringLiteral("-- sp_addlogin 'a'\n"),
+    };
+    for (const SecretForm& form : testsupport::secretForms()) {
+        const QString sql = QString::fromUtf8(form.sql);
+        const auto lex = dialect::tokenize(sql);
+        for (const QString& comment : comments) {
+            QString wrapped = comment;
+            for (const dialect::Token& t : lex.tokens)
+                wrapped += sql.mid(t.pos, t.end - t.pos) + comment;
+            // An unterminated literal swallows what follows it: the comments stay before its end.
+            if (lex.unterminated)
+                wrapped.chop(comment.size());
+            const QString once = maskSecrets(wrapped);
+            EXPECT_FALSE(holdsASecret(once)) << form.name << ": " << once.toStdString();
+            EXPECT_EQ(maskSecrets(once).toStdString(), once.toStdString()) << form.name;
+        }
+    }
+}
+
+// Texts that name no secret, though some hold a word a secret's name is made of: they come out unchanged.
+TEST(SecretMasking, OrdinaryWordsMaskNothing)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"secretary_as_a_value", "INSERT INTO MA_CONTACTOS (Nombre, Cargo) VALUES ('Ana', 'Secretaria')"},
+        {"secretary_column", "UPDATE MA_CONTACTOS SET SecretariaId = 3 WHERE Nombre = 'Ana'"},
+        {"secretary_variable", "DECLARE @SecretarioId int = 4\r\nUPDATE T SET Jefe = @SecretarioId"},
+        {"configuration_key_column", "UPDATE TA_CONFIGURACION SET VALOR = 'x' WHERE CLAVE = 'EMPRESA'"},
+        {"configuration_key_in_an_insert",
+         "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, GRUPO) VALUES ('RUTA', 'c:\\datos', 'DATOS')"},
+        {"keys_column_plural", "UPDATE T SET CLAVES = 'a,b' WHERE Id = 1"},
+        {"carnation", "INSERT INTO MA_ARTICULOS (Nombre, Familia) VALUES ('Clavel', 'Flores')"},
+        {"key_word_in_a_comment", "-- la clave del mes\r\nUPDATE T SET Valor = 'x'"},
+        {"password_key_in_a_comment", "SELECT a /* Password= */ FROM t WHERE b = 'x'"},
+        {"password_column_read", "SELECT Contraseña, claveweb FROM MA_CONTACTOS WHERE Nombre = 'Ana'"},
+        {"procedure_without_password", "EXEC sp_rename 'T.a', 'b', 'COLUMN'"},
+        {"mail_procedure_without_password", "EXEC msdb.dbo.sysmail_help_account_sp 'c'"},
+        {"command_without_password", "EXEC xp_cmdshell 'dir c:\\datos'"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(maskSecrets(sql).toStdString(), c.sql) << c.name;
+    }
+}
+
+TEST(SecretMasking, PasswordsByPositionAndCommentsKeepTheStatementsShape)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"EXEC sp_adddistributor 'dist', 'pw'", "EXEC sp_adddistributor '***', '***'"},
+        // Any blank before an option: here the ideographic space, which no Windows code page holds.
+        {"EXEC xp_cmdshell 'tool /U ana\u3000/p pw'", "EXEC xp_cmdshell '***'"},
+        {"EXEC msdb.dbo.sysmail_update_account_sp 1, 'a', NULL, 'pw'",
+         "EXEC msdb.dbo.sysmail_update_account_sp ***, '***', NULL, '***'"},
+        {"OPEN SYMMETRIC KEY k DECRYPTION BY PASSWORD /* Password= */ = 'x'",
+         "OPEN SYMMETRIC KEY k DECRYPTION BY PASSWORD /* Password= */ = '***'"},
+        {"SELECT a /* pwd=x */ FROM t WHERE b = 'y'", "SELECT a /* pwd=*** */ FROM t WHERE b = 'y'"},
+        {"UPDATE MA_CONTACTOS SET claveweb = 'x' WHERE Nombre = 'Ana'",
+         "UPDATE MA_CONTACTOS SET claveweb = '***' WHERE Nombre = '***'"},
+        // A password read from a table may be any literal of the batch.
+        {"INSERT @t VALUES ('pw')\r\nSELECT @p = v FROM @t\r\nEXEC sp_addlogin 'u', @p\r\nSELECT 'y'",
+         "INSERT @t VALUES ('***')\r\nSELECT @p = v FROM @t\r\nEXEC sp_addlogin '***', @p\r\nSELECT '***'"},
+        // Only a password parameter's variable is followed there: a login name read from a table is not.
+        {"SELECT @u = v FROM @t\r\nEXEC sp_addlogin @u, 'pw'\r\nSELECT 'y'",
+         "SELECT @u = v FROM @t\r\nEXEC sp_addlogin @u, '***'\r\nSELECT 'y'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+}

@@ -248,7 +248,7 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     sqlite3_finalize(st);
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 3);
     sqlite3_finalize(st);
     close();
     open(QStringLiteral("EMPRESA"));
@@ -374,6 +374,48 @@ TEST_F(StoredForms, TheFileOfThePreviousReleaseAnswersAsTheSameDataWrittenNow)
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
+}
+
+TEST_F(StoredForms, WhatTheUpgradeCannotConvertIsLeftAsItWasAndListedAndTheFileOpens)
+{
+    close();
+    const QString file = dir_.file(QStringLiteral("EARLIER.sqlite"));
+    ASSERT_TRUE(QFile::copy(fixtureFile("EARLIER.sqlite"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    open(QStringLiteral("EARLIER"));
+    EXPECT_EQ(tsql_->upgradeLeftovers(),
+              (QStringList{
+                  "EARLIER: MV_FECHAS.Fecha (ID=1): '05/01/2003' left as it was: another row holds the same "
+                  "date under a unique index",
+                  "EARLIER: MV_FECHAS.Num (ID=3): '2958465.9999999' left as it was: it names no date of "
+                  "the column's type"}));
+    const auto dates = [&](const char* column) {
+        QStringList out;
+        auto r = tsql_->execute(QStringLiteral("SELECT ID, %1 FROM MV_FECHAS ORDER BY ID").arg(column));
+        while (r.ok && r.rows->next())
+            out << r.rows->value(0).toString() + QLatin1Char('|') + r.rows->value(1).toString();
+        return out;
+    };
+    EXPECT_EQ(dates("Fecha"),
+              (QStringList{"1|05/01/2003", "2|2003-01-05T00:00:00.000", "3|2003-01-06T00:00:00.000", "4|"}));
+    EXPECT_EQ(dates("Num"), (QStringList{"1|2003-01-05T00:00:00.000", "2|2003-01-06T00:00:00.000",
+                                         "3|2958465.9999999", "4|2003-01-05T00:00:00.000"}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MV_FECHAS WHERE Num >= '20030105' AND Num < '20030106'").toInt(),
+              2);
+    // The operator mends the row in the console, and the index takes it.
+    ok("UPDATE MV_FECHAS SET Fecha = '04/01/2003' WHERE ID = 1");
+    EXPECT_EQ(native("UPDATE MV_FECHAS SET Fecha = '05/01/2003' WHERE ID = 1"), 2627);
+    sqlite3* layer = dialect::sqliteHandle(QSqlDatabase::database(connection_));
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+    sqlite3_finalize(st);
+
+    // Listed once: the next open finds the file up to date.
+    close();
+    open(QStringLiteral("EARLIER"));
+    EXPECT_TRUE(tsql_->upgradeLeftovers().isEmpty());
 }
 
 TEST_F(StoredForms, ADatabaseNamedInThreePartsIsBroughtUpBeforeItIsReadOrTheStatementFails)

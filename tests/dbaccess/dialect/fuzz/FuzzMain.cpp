@@ -33,6 +33,20 @@ int main(int argc, char** argv)
     for (const corpus::Entry& e : corpus::readCorpus(QStringLiteral(ACT_FIXTURES_DIR "/tsql/corpus.sql")))
         seeds.push_back(e.text);
     seeds.push_back(QStringLiteral("SELECT AVG(LEN(AVG(LEN()))))"));
+    // Amounts through the aggregates and operators, whose state holds 128-bit integers: run as written
+    // first, so that the sanitizers see every one of them at least once.
+    const char* const amounts[] = {
+        "SELECT SUM(x) FROM (SELECT 1.5 AS x UNION ALL SELECT 2) t",
+        "SELECT AVG(x), SUM(x) OVER (ORDER BY x) FROM (SELECT 0.1 AS x UNION ALL SELECT 0.25) t",
+        "SELECT CAST(CAST(10 AS money) / 3 AS varchar(30)), ROUND(748.58, -3), 100.00 / 7",
+        "SELECT CAST(0.0001 AS money) * CAST(0.0001 AS money), 1.0 / 3, CEILING(CAST(2.5 AS money))",
+        "SELECT STUFF('abcdef', 2, 3, 'x'), PATINDEX('%[0-9]%', 'ab1'), STR(1.5, 10, 100000000)",
+        "SELECT REPLICATE('ab', 1000000000), SPACE(2000000000), EOMONTH('20240115', 1)",
+    };
+    for (const char* text : amounts) {
+        seeds.push_back(QString::fromUtf8(text));
+        runText(seeds.back());
+    }
     std::mt19937 rng(seed);
     for (long i = 0; i < iterations; ++i) {
         const QString& base = seeds[rng() % unsigned(seeds.size())];

@@ -1,0 +1,608 @@
+// A value written into a column takes the column's stored form here, whoever writes it: a statement's
+// literal is turned as the statement runs (typedValues), anything else goes through tsql_store() as
+// it is written (statements, trigger bodies, INSERT ... SELECT, bound parameters of recordsets and commands),
+// and the table SELECT INTO makes declares its columns as their sources. Numbers are read as decimals, never
+// compared as doubles, so that a type's own limits are accepted and one unit past them is not.
+#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/Translation.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace dialect {
+
+namespace {
+
+using Units = __int128;
+
+Units tenTo(int n)
+{
+    Units u = 1;
+    for (int k = 0; k < n; ++k)
+        u *= 10;
+    return u;
+}
+
+// A decimal text as the server reads one into a number: blanks around, a sign, digits and one point.
+bool parseDecimal(QStringView s, functions::Decimal* out)
+{
+    s = s.trimmed();
+    qsizetype k = 0;
+    const bool negative = k < s.size() && s[k] == QLatin1Char('-');
+    if (k < s.size() && (s[k] == QLatin1Char('-') || s[k] == QLatin1Char('+')))
+        ++k;
+    Units units = 0;
+    int scale = 0;
+    int digits = 0;
+    bool point = false;
+    bool anyDigit = false;
+    for (; k < s.size(); ++k) {
+        const QChar c = s[k];
+        if (c == QLatin1Char('.') && !point) {
+            point = true;
+            continue;
+        }
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+        anyDigit = true;
+        if (digits == 0 && c == QLatin1Char('0')) {
+            scale += point ? 1 : 0;
+            continue;
+        }
+        if (++digits > 38)
+            return false;
+        units = units * 10 + (c.unicode() - '0');
+        scale += point ? 1 : 0;
+    }
+    if (!anyDigit)
+        return false;
+    out->units = negative ? -units : units;
+    out->scale = scale;
+    return true;
+}
+
+// A literal number as written (an exponent makes it a float, read as the double it is).
+bool literalDecimal(const QString& text, functions::Decimal* out)
+{
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        return ok && functions::decimalOf(d, out);
+    }
+    return parseDecimal(text, out);
+}
+
+// Half away from zero at `scale` places; false when it does not fit.
+bool atScale(functions::Decimal* x, int scale)
+{
+    if (x->scale > scale) {
+        const int cut = x->scale - scale;
+        if (cut > 38) {
+            x->units = 0;
+        } else {
+            const Units unit = tenTo(cut);
+            Units kept = x->units / unit;
+            const Units rest = x->units % unit;
+            if ((rest < 0 ? -rest : rest) * 2 >= unit)
+                kept += x->units < 0 ? -1 : 1;
+            x->units = kept;
+        }
+        x->scale = scale;
+        return true;
+    }
+    const int grow = scale - x->scale;
+    const Units limit = tenTo(38 - grow);
+    if (x->units >= limit || x->units <= -limit)
+        return false;
+    x->units *= tenTo(grow);
+    x->scale = scale;
+    return true;
+}
+
+// The one text form a date column stores: what a date value is when it reaches a number column.
+bool isStoredDateText(const QString& s)
+{
+    const qsizetype n = s.size();
+    return (n == 10 || n == 19 || n >= 23) && n <= 27 && s[4] == QLatin1Char('-') &&
+           s[7] == QLatin1Char('-') && s[0].isDigit() && (n == 10 || s[10] == QLatin1Char('T'));
+}
+
+WrittenValue realValue(double d)
+{
+    WrittenValue v;
+    v.kind = WrittenValue::Real;
+    v.real = d;
+    return v;
+}
+
+WrittenValue integerValue(qint64 n)
+{
+    WrittenValue v;
+    v.kind = WrittenValue::Integer;
+    v.integer = n;
+    return v;
+}
+
+bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
+{
+    QString stored;
+    if (in.kind == WrittenValue::Text) {
+        if (!storedDate(in.text, c.declared, &stored)) {
+            *error = errors::dateTextNotStored(in.text, c.declared);
+            return false;
+        }
+    } else {
+        // A number is the days since 1900-01-01 (a number past a double's range reads as no number).
+        bool ok = true;
+        const double days = in.kind == WrittenValue::Integer ? double(in.integer)
+                            : in.kind == WrittenValue::Real
+                                ? in.real
+                                : QString(in.text).remove(QLatin1Char(' ')).toDouble(&ok);
+        if (!ok || !numberAsDate(days, c.declared, &stored)) {
+            *error = errors::arithmeticOverflow(dateTypeName(c.declared));
+            return false;
+        }
+    }
+    out->kind = WrittenValue::Text;
+    out->text = stored;
+    return true;
+}
+
+bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
+{
+    functions::Decimal x;
+    const bool money = c.typeName.endsWith(QLatin1String("money"));
+    switch (in.kind) {
+    case WrittenValue::Integer:
+        *out = in; // an integer is at any scale already; only the precision can refuse it
+        x = {in.integer, 0};
+        break;
+    case WrittenValue::Real:
+        if (!functions::decimalOf(in.real, &x)) {
+            *error = errors::numericOverflow(overflowType(c.declared));
+            return false;
+        }
+        break;
+    case WrittenValue::Number:
+        if (!literalDecimal(QString(in.text).remove(QLatin1Char(' ')), &x)) {
+            *error = errors::numericOverflow(overflowType(c.declared));
+            return false;
+        }
+        break;
+    case WrittenValue::Text:
+        if (isStoredDateText(in.text)) {
+            *error = errors::dateNotImplicit(c.typeName);
+            return false;
+        }
+        if (money && in.text.trimmed().isEmpty()) {
+            x = {0, 0};
+        } else if (!parseDecimal(in.text, &x)) {
+            *error = money ? errors::moneyNotConverted() : errors::numericNotConverted();
+            return false;
+        }
+        break;
+    case WrittenValue::Null:
+        *out = in;
+        return true;
+    }
+    const functions::Decimal written = x;
+    if (!atScale(&x, c.scale) || x.units > c.maxUnits || x.units < c.minUnits) {
+        // A double cannot hold money's own limits: the one nearest a limit stands for it.
+        const bool atLimit = in.kind == WrittenValue::Real &&
+                             in.real <= functions::doubleOf({c.maxUnits, c.scale}) &&
+                             in.real >= functions::doubleOf({c.minUnits, c.scale});
+        if (!atLimit) {
+            *error = errors::numericOverflow(overflowType(c.declared));
+            return false;
+        }
+        *out = in;
+        return true;
+    }
+    if (in.kind == WrittenValue::Integer)
+        return true;
+    if (in.kind == WrittenValue::Number && written.scale <= c.scale) {
+        *out = in; // the literal stands as written
+        return true;
+    }
+    *out = realValue(functions::doubleOf(x));
+    return true;
+}
+
+bool intoInteger(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
+{
+    const bool bit = c.typeName == QLatin1String("bit");
+    qint64 n = 0;
+    bool overflow = false;
+    // Decimals lose their fraction, toward zero, as the server converts them.
+    const auto truncated = [&](double d) {
+        d = std::trunc(d);
+        overflow = !(d >= -9223372036854775808.0 && d < 9223372036854775808.0);
+        return overflow ? 0 : qint64(d);
+    };
+    switch (in.kind) {
+    case WrittenValue::Null:
+        *out = in;
+        return true;
+    case WrittenValue::Integer:
+        n = in.integer;
+        break;
+    case WrittenValue::Real:
+        n = truncated(in.real);
+        break;
+    case WrittenValue::Number: {
+        const QString s = QString(in.text).remove(QLatin1Char(' '));
+        bool ok = false;
+        n = s.toLongLong(&ok);
+        if (!ok)
+            n = truncated(s.toDouble(&ok));
+        overflow = overflow || !ok;
+        break;
+    }
+    case WrittenValue::Text: {
+        const QString s = in.text.trimmed();
+        bool ok = false;
+        n = s.toLongLong(&ok);
+        if (!ok && bit &&
+            (s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+             s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)) {
+            n = s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+        } else if (!ok && s.isEmpty()) {
+            n = 0;
+        } else if (!ok) {
+            *error = isStoredDateText(in.text) ? errors::dateNotImplicit(c.typeName)
+                                               : errors::valueNotConverted(in.text, c.typeName);
+            return false;
+        }
+        break;
+    }
+    }
+    if (bit) {
+        n = n != 0 ? 1 : 0;
+    } else if (overflow || n < qint64(c.minUnits) || n > qint64(c.maxUnits)) {
+        *error = errors::arithmeticOverflow(c.typeName);
+        return false;
+    }
+    if (in.kind == WrittenValue::Number && !bit && !in.text.contains(QLatin1Char('.')) &&
+        !in.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        *out = in;
+        return true;
+    }
+    if (in.kind == WrittenValue::Integer && in.integer == n) {
+        *out = in;
+        return true;
+    }
+    *out = integerValue(n);
+    return true;
+}
+
+bool intoApproximate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
+{
+    if (in.kind != WrittenValue::Text) {
+        *out = in;
+        return true;
+    }
+    const QString s = in.text.trimmed();
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    if (!ok && !s.isEmpty()) {
+        *error = isStoredDateText(in.text) ? errors::dateNotImplicit(c.typeName)
+                                           : errors::varcharNotConverted(c.typeName);
+        return false;
+    }
+    *out = realValue(ok ? d : 0.0);
+    return true;
+}
+
+} // namespace
+
+ColumnForm columnForm(const QString& declared)
+{
+    ColumnForm c;
+    c.declared = declared;
+    int precision = 0;
+    int scale = -1;
+    c.typeName = functions::baseType(declared, &precision, &scale);
+    const QString& t = c.typeName;
+    if (isDateType(declared)) {
+        c.kind = ColumnForm::Date;
+    } else if (t == QLatin1String("money") || t == QLatin1String("smallmoney")) {
+        c.kind = ColumnForm::Exact;
+        c.scale = 4;
+        const bool small = t == QLatin1String("smallmoney");
+        c.maxUnits = small ? Units(2147483647) : Units(std::numeric_limits<qint64>::max());
+        c.minUnits = small ? Units(-2147483647) - 1 : Units(std::numeric_limits<qint64>::min());
+    } else if (t == QLatin1String("decimal") || t == QLatin1String("numeric") || t == QLatin1String("dec")) {
+        c.kind = ColumnForm::Exact;
+        c.scale = std::clamp(scale < 0 ? 0 : scale, 0, 38);
+        const int digits = std::clamp(precision > 0 ? precision : 18, 1, 38);
+        c.maxUnits = tenTo(std::max(digits, c.scale)) - 1;
+        c.minUnits = -c.maxUnits;
+        if (t == QLatin1String("dec"))
+            c.typeName = QStringLiteral("decimal");
+    } else if (t == QLatin1String("int") || t == QLatin1String("integer") || t == QLatin1String("bigint") ||
+               t == QLatin1String("smallint") || t == QLatin1String("tinyint") || t == QLatin1String("bit")) {
+        c.kind = ColumnForm::Integer;
+        const qint64 top = t == QLatin1String("bigint")     ? std::numeric_limits<qint64>::max()
+                           : t == QLatin1String("smallint") ? 32767
+                           : t == QLatin1String("tinyint")  ? 255
+                           : t == QLatin1String("bit")      ? 1
+                                                            : 2147483647;
+        c.maxUnits = top;
+        c.minUnits = t == QLatin1String("tinyint") || t == QLatin1String("bit") ? 0 : -Units(top) - 1;
+        if (t == QLatin1String("integer"))
+            c.typeName = QStringLiteral("int");
+    } else if (t == QLatin1String("float") || t == QLatin1String("real")) {
+        c.kind = ColumnForm::Approximate;
+    }
+    return c;
+}
+
+bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error)
+{
+    if (in.kind == WrittenValue::Null || column.kind == ColumnForm::Free) {
+        *out = in;
+        return true;
+    }
+    switch (column.kind) {
+    case ColumnForm::Date:
+        return intoDate(column, in, out, error);
+    case ColumnForm::Exact:
+        return intoExact(column, in, out, error);
+    case ColumnForm::Integer:
+        return intoInteger(column, in, out, error);
+    case ColumnForm::Approximate:
+        return intoApproximate(column, in, out, error);
+    case ColumnForm::Free:
+        break;
+    }
+    *out = in;
+    return true;
+}
+
+QString boundValueSql(const QString& declared)
+{
+    if (columnForm(declared).kind == ColumnForm::Free)
+        return QStringLiteral("?");
+    return QStringLiteral("tsql_store(?, %1)").arg(quoteLiteral(declared));
+}
+
+bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun)
+{
+    struct Edit {
+        size_t from;
+        size_t end;
+        std::vector<Token> with;
+    };
+    std::vector<Edit> edits;
+    schemaMoved();
+    for (const ColumnTexts::Slot& slot : texts.places) {
+        ColumnFacts facts;
+        if (slot.compared) {
+            for (const ColumnTexts::Source& source : texts.sources) {
+                if (!slot.qualifier.isEmpty() &&
+                    slot.qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
+                                           Qt::CaseInsensitive) != 0)
+                    continue;
+                facts = columnFacts(source.name, slot.column);
+                if (!facts.declared.isEmpty())
+                    break;
+            }
+        } else {
+            QString column = slot.column;
+            if (column.isEmpty()) {
+                const auto known = columnOrders_.constFind(texts.table);
+                if (known != columnOrders_.constEnd()) {
+                    column = known.value().value(slot.position);
+                } else {
+                    const QStringList order = tableColumns(*this, texts.table);
+                    if (!order.isEmpty()) // an empty list may be a failed read
+                        columnOrders_.insert(texts.table, order);
+                    column = order.value(slot.position);
+                }
+            }
+            facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
+        }
+        const ColumnForm& form = facts.form;
+        if (facts.declared.isEmpty())
+            continue;
+        const Token& first = texts.tokens[slot.token];
+        if (!slot.comparedNumber.isEmpty()) {
+            // a text column beside a number is read as a number, or the statement fails on a value that is
+            // none
+            int length = 0;
+            int places = -1;
+            if (!functions::isCharType(functions::baseType(facts.declared, &length, &places)))
+                continue;
+            std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
+                                       detail::op("(")};
+            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                           texts.tokens.begin() + qsizetype(slot.end));
+            wrapped[2].spaceBefore = false;
+            wrapped.push_back(detail::op(","));
+            wrapped.push_back(detail::str(slot.comparedNumber));
+            wrapped.push_back(detail::op(")"));
+            edits.push_back({slot.token, slot.end, std::move(wrapped)});
+            continue;
+        }
+        if (form.kind == ColumnForm::Free)
+            continue;
+        const size_t length = slot.end - slot.token;
+        const bool text = length == 1 && first.kind == Token::String;
+        const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
+                                  texts.tokens[slot.token + 1].kind == Token::Number;
+        const bool number = (length == 1 && first.kind == Token::Number) || signedNumber;
+        if (slot.compared) {
+            // A date text searched for is read as the column reads what is written into it.
+            if (form.kind != ColumnForm::Date || !text)
+                continue;
+            Token value = first;
+            if (!storedDate(first.text, form.declared, &value.text))
+                return fail(errors::dateTextNotStored(first.text, form.declared));
+            if (value.text != first.text)
+                edits.push_back({slot.token, slot.end, {value}});
+            continue;
+        }
+        if (text || number) {
+            WrittenValue in;
+            in.kind = text ? WrittenValue::Text : WrittenValue::Number;
+            in.text = text ? first.text
+                           : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                                texts.tokens.begin() + qsizetype(slot.end)));
+            WrittenValue out;
+            SqlError error;
+            if (storedValue(form, in, &out, &error)) {
+                if (out.kind == WrittenValue::Number ||
+                    (out.kind == WrittenValue::Text && text && out.text == in.text))
+                    continue;
+                Token value = first;
+                if (out.kind == WrittenValue::Text) {
+                    value.kind = Token::String;
+                    value.text = out.text;
+                } else {
+                    value = detail::raw(out.kind == WrittenValue::Integer
+                                            ? QString::number(out.integer)
+                                            : QString::number(out.real, 'g', QLocale::FloatingPointShortest),
+                                        first.spaceBefore);
+                }
+                edits.push_back({slot.token, slot.end, {value}});
+                continue;
+            }
+            // A trigger's body is made once and fails only when it runs, as the server's does.
+            if (!errorsWhenRun)
+                return fail(error);
+        }
+        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_store"), first.spaceBefore),
+                                   detail::op("(")};
+        if (number && form.kind == ColumnForm::Exact) // as its text, which keeps the digits a double loses
+            wrapped.push_back(
+                detail::str(detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                               texts.tokens.begin() + qsizetype(slot.end)))
+                                .remove(QLatin1Char(' '))));
+        else
+            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                           texts.tokens.begin() + qsizetype(slot.end));
+        wrapped.push_back(detail::op(","));
+        wrapped.push_back(detail::str(form.declared));
+        wrapped.push_back(detail::op(")"));
+        edits.push_back({slot.token, slot.end, std::move(wrapped)});
+    }
+    if (edits.empty())
+        return true;
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
+    std::vector<Token> changed;
+    changed.reserve(texts.tokens.size() + 6 * edits.size());
+    size_t at = 0;
+    for (Edit& e : edits) {
+        if (e.from < at)
+            continue; // inside a value already changed
+        changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at),
+                       texts.tokens.begin() + qsizetype(e.from));
+        changed.insert(changed.end(), std::make_move_iterator(e.with.begin()),
+                       std::make_move_iterator(e.with.end()));
+        at = e.end;
+    }
+    changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
+    *sql = texts.build(changed);
+    return true;
+}
+
+bool Engine::selectInto(const QString& create, const QString& select)
+{
+    // The new table declares each column as its source does (type, collation, nullability), so that it
+    // compares, orders and stores as the source; a computed column has no type and the database's collation.
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray utf8 = select.toUtf8();
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
+        sqlite3_finalize(raw);
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+        QString column = quoteIdent(QString::fromUtf8(sqlite3_column_name(raw, i)));
+        const char* table = sqlite3_column_table_name(raw, i);
+        const char* origin = sqlite3_column_origin_name(raw, i);
+        const char* declared = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0;
+        if (table && origin &&
+            sqlite3_table_column_metadata(h_, sqlite3_column_database_name(raw, i), table, origin, &declared,
+                                          &collation, &notNull, nullptr, nullptr) == SQLITE_OK &&
+            declared && *declared) {
+            column += QLatin1Char(' ') + QString::fromUtf8(declared);
+            if (collation && qstricmp(collation, "BINARY") != 0)
+                column += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
+            if (notNull)
+                column += QLatin1String(" NOT NULL");
+        } else {
+            column += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
+        }
+        columns << column;
+    }
+    const QString target = create.mid(create.lastIndexOf(QLatin1String("TABLE ")) + 6);
+    Savepoint sp(*this);
+    const bool ok =
+        exec(create + QLatin1String(" (") + columns.join(QLatin1String(", ")) + QLatin1Char(')')) &&
+        exec(QLatin1String("INSERT INTO ") + target + QLatin1Char(' ') + select);
+    const qint64 rows = changes();
+    if (!sp.end(ok))
+        return false;
+    recordsAffected_ = rows;
+    return true;
+}
+
+namespace functions {
+
+// tsql_store(value, declared type): what a column of the type stores of a value written into it.
+void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const int type = sqlite3_value_type(v[0]);
+    if (type == SQLITE_NULL || type == SQLITE_BLOB)
+        return sqlite3_result_value(ctx, v[0]);
+    // The declared type is a constant of the statement: its form is read once.
+    auto* form = static_cast<ColumnForm*>(sqlite3_get_auxdata(ctx, 1));
+    if (!form) {
+        form = new ColumnForm(columnForm(argText(v[1])));
+        sqlite3_set_auxdata(ctx, 1, form, [](void* p) { delete static_cast<ColumnForm*>(p); });
+        form = static_cast<ColumnForm*>(sqlite3_get_auxdata(ctx, 1));
+        if (!form) // SQLite could not keep it; it freed it already
+            return sqlite3_result_error_nomem(ctx);
+    }
+    if (form->kind == ColumnForm::Free)
+        return sqlite3_result_value(ctx, v[0]);
+    WrittenValue in;
+    if (type == SQLITE_INTEGER) {
+        in.kind = WrittenValue::Integer;
+        in.integer = sqlite3_value_int64(v[0]);
+    } else if (type == SQLITE_FLOAT) {
+        in.kind = WrittenValue::Real;
+        in.real = sqlite3_value_double(v[0]);
+    } else {
+        in.kind = WrittenValue::Text;
+        in.text = argText(v[0]);
+    }
+    WrittenValue out;
+    SqlError error;
+    if (!storedValue(*form, in, &out, &error))
+        return resultError(ctx, error);
+    switch (out.kind) {
+    case WrittenValue::Integer:
+        return sqlite3_result_int64(ctx, out.integer);
+    case WrittenValue::Real:
+        return sqlite3_result_double(ctx, out.real);
+    case WrittenValue::Text:
+        // Most values come in their stored form already: SQLite keeps the argument's own text.
+        if (type == SQLITE_TEXT && out.text == in.text)
+            return sqlite3_result_value(ctx, v[0]);
+        return resultText(ctx, out.text);
+    default:
+        return sqlite3_result_value(ctx, v[0]);
+    }
+}
+
+} // namespace functions
+
+} // namespace dialect

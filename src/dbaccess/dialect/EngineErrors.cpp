@@ -1,0 +1,401 @@
+// The embedded engine's failures as SQL Server reports them: every SQLite result code and message a statement
+// can meet is read here, once, into SQL Server's native number and words, so no caller (a window, a log, a
+// rule reading the number) ever sees SQLite's own. 50000 stays for what the layer itself refuses: a failure
+// this table does not know is reported as a statement the embedded engine could not run, without its text.
+
+#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/Lexer.h"
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+#include <optional>
+
+#include <sqlite3.h>
+
+namespace dialect {
+
+namespace {
+
+using errors::error;
+
+// A name as SQLite quotes it in a message, without its quotes and the main schema.
+QString bareName(QString name)
+{
+    for (const QChar q : {u'"', u'[', u']', u'`'})
+        name.remove(q);
+    return name.startsWith(QLatin1String("main.")) ? name.mid(5) : name;
+}
+
+// The last token of a statement, as SQL Server names the place an unfinished statement ends.
+QString lastToken(const QString& statement)
+{
+    const LexResult lex = tokenize(statement);
+    for (auto k = lex.tokens.rbegin(); k != lex.tokens.rend(); ++k)
+        if (!k->isOp(";"))
+            return k->kind == Token::String ? k->text : tokenSql(*k);
+    return QString();
+}
+
+SqlError withState(SqlError e, const char* state)
+{
+    e.sqlState = QLatin1String(state);
+    return e;
+}
+
+SqlError duplicateKey(int extendedCode, const QString& message)
+{
+    // "UNIQUE constraint failed: T.A, T.B"
+    const QString columns = message.section(QLatin1Char(':'), 1).trimmed();
+    const QString table = columns.section(QLatin1Char('.'), 0, 0);
+    QStringList names;
+    for (const QString& c : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        names << c.trimmed().section(QLatin1Char('.'), -1);
+    const QString kind = extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY ? QStringLiteral("PRIMARY KEY")
+                                                                      : QStringLiteral("UNIQUE KEY");
+    return withState(
+        error(2627, QStringLiteral("Violation of %1 constraint on (%2). Cannot insert duplicate key "
+                                   "in object 'dbo.%3'.")
+                        .arg(kind, names.join(QStringLiteral(", ")), table)),
+        "23000");
+}
+
+SqlError nullNotAllowed(const QString& message)
+{
+    // "NOT NULL constraint failed: T.A"
+    const QString column = message.section(QLatin1Char(':'), 1).trimmed();
+    return withState(
+        error(errors::native::NullNotAllowed,
+              QStringLiteral("Cannot insert the value NULL into column '%1', table 'dbo.%2'; column "
+                             "does not allow nulls.")
+                  .arg(column.section(QLatin1Char('.'), -1), column.section(QLatin1Char('.'), 0, 0))),
+        "23000");
+}
+
+SqlError constraintConflict(int extendedCode, const QString& message)
+{
+    // "CHECK constraint failed: CK_A" or "FOREIGN KEY constraint failed"
+    const bool foreign = extendedCode == SQLITE_CONSTRAINT_FOREIGNKEY;
+    const QString name = message.section(QLatin1Char(':'), 1).trimmed();
+    QString text = QStringLiteral("The statement conflicted with the %1 constraint")
+                       .arg(foreign ? QStringLiteral("FOREIGN KEY") : QStringLiteral("CHECK"));
+    if (!name.isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(name);
+    return withState(error(errors::native::ConstraintConflict, text + QLatin1Char('.')), "23000");
+}
+
+// Failures told by their result code alone.
+std::optional<SqlError> byCode(int extendedCode, const QString& message)
+{
+    switch (extendedCode) {
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_ROWID:
+        return duplicateKey(extendedCode, message);
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return nullNotAllowed(message);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+    case SQLITE_CONSTRAINT_CHECK:
+        return constraintConflict(extendedCode, message);
+    default:
+        break;
+    }
+    switch (extendedCode & 0xff) {
+    // Failures after which the database cannot be written any more.
+    case SQLITE_FULL:
+        return error(1105,
+                     QStringLiteral("Could not allocate space in the database because the disk is full."));
+    case SQLITE_READONLY:
+        return error(3906, QStringLiteral("Failed to update database because the database is read-only."));
+    case SQLITE_IOERR:
+        return error(823, QStringLiteral("The operating system returned an I/O error on the database file."));
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return error(824, QStringLiteral("A logical consistency-based I/O error was detected in the database "
+                                         "file."));
+    case SQLITE_CANTOPEN:
+        return error(errors::native::CannotOpenDatabase,
+                     QStringLiteral("Cannot open database requested by the login. The login failed."));
+    case SQLITE_NOMEM:
+        return error(701, QStringLiteral("There is insufficient system memory to run this query."));
+    case SQLITE_TOOBIG:
+        return error(7119, QStringLiteral("Attempting to grow LOB beyond maximum allowed size of 2147483647 "
+                                          "bytes."));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return withState(error(1222, QStringLiteral("Lock request time out period exceeded.")), "HYT00");
+    case SQLITE_INTERRUPT:
+        // SQL Server's attention: the client cancelled the statement.
+        return withState(error(3617, QStringLiteral("Operation canceled")), "HY008");
+    default:
+        return std::nullopt;
+    }
+}
+
+const QString kValueCounts = QStringLiteral(
+    " The number of values in the VALUES clause must match the number of columns specified in the INSERT "
+    "statement.");
+
+// A message of SQLite's, matched without regard to case; the captures name what SQL Server's text names.
+struct MessageRule {
+    const char* pattern;
+    std::function<SqlError(const QRegularExpressionMatch&, const QString& statement)> make;
+};
+
+const std::vector<MessageRule>& messageRules()
+{
+    static const std::vector<MessageRule> rules = {
+        {"^no such (?:table|view): (.+)$",
+         [](const auto& m, const auto&) { return errors::invalidObject(bareName(m.captured(1))); }},
+        {"^no such column: (.+)$",
+         [](const auto& m, const auto&) {
+             // SQLite names a quoted column as written ("USUARIO") and a qualified one with its table.
+             return error(207,
+                          QStringLiteral("Invalid column name '%1'.")
+                              .arg(m.captured(1).remove(QLatin1Char('"')).section(QLatin1Char('.'), -1)));
+         }},
+        {"^table .+ has no column named (.+)$",
+         [](const auto& m, const auto&) {
+             return error(207, QStringLiteral("Invalid column name '%1'.").arg(m.captured(1)));
+         }},
+        {"^duplicate column name: (.+)$",
+         [](const auto& m, const auto&) {
+             return error(2705,
+                          QStringLiteral("Column names in each table must be unique. Column name '%1' is "
+                                         "specified more than once.")
+                              .arg(m.captured(1)));
+         }},
+        {"^index (.+) already exists$",
+         [](const auto& m, const auto&) {
+             return error(1913,
+                          QStringLiteral("The operation failed because an index or statistics with name "
+                                         "'%1' already exists.")
+                              .arg(bareName(m.captured(1))));
+         }},
+        {"^(?:table|view|trigger) (.+) already exists$",
+         [](const auto& m, const auto&) { return errors::objectAlreadyExists(bareName(m.captured(1))); }},
+        {"^there is already another table or index with this name: (.+)$",
+         [](const auto& m, const auto&) { return errors::objectAlreadyExists(m.captured(1)); }},
+        {"^cannot modify (.+) because it is a view$",
+         [](const auto& m, const auto&) { return errors::viewNotUpdatable(m.captured(1)); }},
+        {"^no such function: (.+)$",
+         [](const auto& m, const auto&) {
+             return error(
+                 195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(m.captured(1)));
+         }},
+        {"^wrong number of arguments to function (\\w+)\\(\\)$",
+         [](const auto& m, const auto&) {
+             return error(174, QStringLiteral("The %1 function requires a different number of arguments.")
+                                   .arg(m.captured(1)));
+         }},
+        {"^near \"(.*)\": syntax error$",
+         [](const auto& m, const auto&) { return errors::syntaxNear(m.captured(1)); }},
+        {"^unrecognized token: \"(.*)\"$",
+         [](const auto& m, const auto&) { return errors::syntaxNear(m.captured(1)); }},
+        {"^(?:incomplete input|syntax error)$",
+         [](const auto&, const QString& statement) { return errors::syntaxNear(lastToken(statement)); }},
+        {"^table .+ has (\\d+) columns but (\\d+) values were supplied$",
+         [](const auto&, const auto&) {
+             return error(
+                 213,
+                 QStringLiteral("Column name or number of supplied values does not match table definition."));
+         }},
+        {"^(\\d+) values for (\\d+) columns$",
+         [](const auto& m, const auto&) {
+             return m.captured(1).toInt() > m.captured(2).toInt()
+                        ? error(110,
+                                QStringLiteral("There are fewer columns in the INSERT statement than values "
+                                               "specified in the VALUES clause.") +
+                                    kValueCounts)
+                        : error(109,
+                                QStringLiteral("There are more columns in the INSERT statement than values "
+                                               "specified in the VALUES clause.") +
+                                    kValueCounts);
+         }},
+        {"^all VALUES must have the same number of terms$",
+         [](const auto&, const auto&) {
+             return error(10709,
+                          QStringLiteral("The number of columns for each row in a table value constructor "
+                                         "must be the same."));
+         }},
+        {"^table (.+) has more than one primary key$",
+         [](const auto& m, const auto&) {
+             return error(1779, QStringLiteral("Table '%1' already has a primary key defined on it.")
+                                    .arg(bareName(m.captured(1))));
+         }},
+        {"^unknown database (.+)$",
+         [](const auto& m, const auto&) { return errors::databaseMissing(bareName(m.captured(1))); }},
+        {"^ambiguous column name: (.+)$",
+         [](const auto& m, const auto&) {
+             return error(209, QStringLiteral("Ambiguous column name '%1'.")
+                                   .arg(m.captured(1).section(QLatin1Char('.'), -1)));
+         }},
+        {"^misuse of aggregate(?: function)?:? (\\w+)\\(\\)$",
+         [](const auto&, const auto&) {
+             return error(147,
+                          QStringLiteral("An aggregate may not appear in the WHERE clause unless it is in a "
+                                         "subquery contained in a HAVING clause or a select list, and the "
+                                         "column being aggregated is an outer reference."));
+         }},
+        {"^aggregate functions are not allowed in the GROUP BY clause$",
+         [](const auto&, const auto&) {
+             return error(144,
+                          QStringLiteral("Cannot use an aggregate or a subquery in an expression used for "
+                                         "the group by list of a GROUP BY clause."));
+         }},
+        {"^misuse of window function",
+         [](const auto&, const auto&) {
+             return error(4108, QStringLiteral(
+                                    "Windowed functions can only appear in the SELECT or ORDER BY clauses."));
+         }},
+        {"^SELECTs to the left and right of .* do not have the same number of result columns$",
+         [](const auto&, const auto&) {
+             return error(205,
+                          QStringLiteral("All queries combined using a UNION, INTERSECT or EXCEPT operator "
+                                         "must have an equal number of expressions in their target lists."));
+         }},
+        {"^(\\d+)\\w* ORDER BY term out of range",
+         [](const auto& m, const auto&) {
+             return error(108,
+                          QStringLiteral("The ORDER BY position number %1 is out of range of the number of "
+                                         "items in the select list.")
+                              .arg(m.captured(1)));
+         }},
+        {"^\\d+\\w* GROUP BY term out of range",
+         [](const auto&, const auto&) {
+             return error(164,
+                          QStringLiteral("Each GROUP BY expression must contain at least one column that is "
+                                         "not an outer reference."));
+         }},
+        {"^too many SQL variables$",
+         [](const auto&, const auto&) {
+             return error(8003,
+                          QStringLiteral("The incoming request has too many parameters. The server supports "
+                                         "a maximum of 2100 parameters. Reduce the number of parameters and "
+                                         "resend the request."));
+         }},
+        {"^(?:Expression tree is too large|parser stack overflow)",
+         [](const auto&, const auto&) {
+             return error(191,
+                          QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the "
+                                         "query or break it up into smaller queries."));
+         }},
+        {"^too many levels of trigger recursion$",
+         [](const auto&, const auto&) {
+             return error(217,
+                          QStringLiteral("Maximum stored procedure, function, trigger, or view nesting level "
+                                         "exceeded (limit 32)."));
+         }},
+        {"^(?:sub-select returns \\d+ columns|row value misused)",
+         [](const auto&, const auto&) {
+             return error(116,
+                          QStringLiteral("Only one expression can be specified in the select list when the "
+                                         "subquery is not introduced with EXISTS."));
+         }},
+        {"^foreign key mismatch - \"[^\"]*\" referencing \"([^\"]*)\"$",
+         [](const auto& m, const auto&) {
+             return error(1776,
+                          QStringLiteral("There are no primary or candidate keys in the referenced table "
+                                         "'%1' that match the referencing column list in the foreign key.")
+                              .arg(m.captured(1)));
+         }},
+        {"^cannot drop (?:PRIMARY KEY |UNIQUE )?column:? \"?([^\":]+)\"?",
+         [](const auto& m, const auto&) {
+             return error(5074, QStringLiteral("The object is dependent on column '%1'.").arg(m.captured(1)));
+         }},
+        {"^Cannot add a NOT NULL column with default value NULL$",
+         [](const auto&, const auto&) { return errors::addedColumnNeedsNullOrDefault(); }},
+        {"^no such collation sequence: (.+)$",
+         [](const auto& m, const auto&) {
+             return error(448, QStringLiteral("Invalid collation '%1'.").arg(m.captured(1)));
+         }},
+        {"^view (.+) is circularly defined$",
+         [](const auto& m, const auto&) {
+             return error(4429,
+                          QStringLiteral("View or function '%1' contains a self-reference. Views or "
+                                         "functions cannot reference themselves directly or indirectly.")
+                              .arg(m.captured(1)));
+         }},
+        {"^no tables specified$",
+         [](const auto&, const auto&) {
+             return error(263, QStringLiteral("Must specify table to select from."));
+         }},
+        {"^no such index: (.+)$",
+         [](const auto& m, const auto&) {
+             return errors::cannotDrop(QStringLiteral("index"), m.captured(1));
+         }},
+        {"^no such trigger: (.+)$",
+         [](const auto& m, const auto&) {
+             return errors::cannotDrop(QStringLiteral("trigger"), m.captured(1));
+         }},
+        {"^index associated with UNIQUE or PRIMARY KEY constraint cannot be dropped$",
+         [](const auto&, const auto&) {
+             return error(3723, QStringLiteral("An explicit DROP INDEX is not allowed on an index used for "
+                                               "PRIMARY KEY or UNIQUE constraint enforcement."));
+         }},
+        {"^cannot commit - no transaction is active$",
+         [](const auto&, const auto&) { return errors::noTransactionToEnd(QStringLiteral("COMMIT")); }},
+        {"^cannot rollback - no transaction is active$",
+         [](const auto&, const auto&) { return errors::noTransactionToEnd(QStringLiteral("ROLLBACK")); }},
+        {"^integer overflow$",
+         [](const auto&, const auto&) { return errors::arithmeticOverflow(QStringLiteral("bigint")); }},
+        {"^datatype mismatch$",
+         [](const auto&, const auto&) {
+             return error(errors::native::ValueConversion,
+                          QStringLiteral("Conversion failed when converting the value to data type int."));
+         }},
+        // What SQL Server takes and the embedded engine cannot: the layer's own refusals.
+        {"^hex literal too big",
+         [](const auto&, const auto&) {
+             return errors::notOnEmbeddedEngine(QStringLiteral("A binary literal longer than 8 bytes"));
+         }},
+        {"^Cannot add a (?:PRIMARY KEY|UNIQUE) column$",
+         [](const auto&, const auto&) {
+             return errors::notOnEmbeddedEngine(
+                 QStringLiteral("ALTER TABLE ADD of a PRIMARY KEY or UNIQUE column"));
+         }},
+        {"^Cannot add a column with non-constant default$",
+         [](const auto&, const auto&) {
+             return errors::notOnEmbeddedEngine(
+                 QStringLiteral("ALTER TABLE ADD of a column whose default is not a "
+                                "constant"));
+         }},
+        {"^(?:object name reserved for internal use|table \\S+ may not be (?:dropped|altered|modified))",
+         [](const auto&, const auto&) {
+             return errors::notOnEmbeddedEngine(QStringLiteral("A name beginning with sqlite_"));
+         }},
+    };
+    return rules;
+}
+
+const std::vector<std::pair<QRegularExpression, const MessageRule*>>& compiledRules()
+{
+    static const std::vector<std::pair<QRegularExpression, const MessageRule*>> compiled = [] {
+        std::vector<std::pair<QRegularExpression, const MessageRule*>> out;
+        for (const MessageRule& r : messageRules())
+            out.emplace_back(
+                QRegularExpression(QLatin1String(r.pattern), QRegularExpression::CaseInsensitiveOption), &r);
+        return out;
+    }();
+    return compiled;
+}
+
+} // namespace
+
+SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement)
+{
+    SqlError e;
+    if (errors::fromFunctionMessage(message, &e))
+        return e;
+    if (auto coded = byCode(extendedCode, message))
+        return *coded;
+    const QString m = message.trimmed();
+    for (const auto& [re, rule] : compiledRules())
+        if (const QRegularExpressionMatch match = re.match(m); match.hasMatch())
+            return rule->make(match, statement);
+    return errors::error(errors::native::NotOnEmbeddedEngine,
+                         QStringLiteral("The statement cannot be run on the embedded engine."));
+}
+
+} // namespace dialect

@@ -1,0 +1,284 @@
+// Batches as SQL Server runs them (XACT_ABORT OFF, an ADO session): most errors end only their statement, a
+// few end the batch keeping what ran before, and a batch that does not compile runs none of its statements.
+
+#include "Fixture.h"
+
+namespace {
+
+// A batch and what SQL Server leaves: its first error (0 when none), t's and k's rows, and whether the object
+// `made` exists afterwards.
+struct BatchCase {
+    const char* name;
+    const char* batch;
+    int native;
+    QStringList t;
+    QStringList k = {};
+    const char* made = "b";
+    bool exists = false;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BatchRules : public DialectTest, public ::testing::WithParamInterface<BatchCase> {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok(QStringLiteral("CREATE TABLE t (a int)"));
+        ok(QStringLiteral("CREATE TABLE k (a int NOT NULL PRIMARY KEY CHECK (a > 0))"));
+        ok(QStringLiteral("CREATE INDEX ix_t ON t (a)"));
+    }
+
+    QStringList column(const char* table)
+    {
+        auto r = tsql_->execute(QStringLiteral("SELECT a FROM %1 ORDER BY a").arg(QLatin1String(table)));
+        QStringList out;
+        while (r.ok && r.rows && r.rows->next())
+            out << r.rows->value(0).toString();
+        return out;
+    }
+
+    bool exists(const char* name)
+    {
+        return scalar(QStringLiteral("SELECT CASE WHEN OBJECT_ID('%1') IS NULL THEN 0 ELSE 1 END")
+                          .arg(QLatin1String(name)))
+                   .toInt() == 1;
+    }
+};
+
+TEST_P(BatchRules, LeaveWhatSqlServerLeaves)
+{
+    const BatchCase& c = GetParam();
+    const auto r = tsql_->execute(QString::fromUtf8(c.batch));
+    EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
+    EXPECT_EQ(column("t"), c.t);
+    EXPECT_EQ(column("k"), c.k);
+    EXPECT_EQ(exists(c.made), c.exists) << c.made;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BatchRules,
+    ::testing::Values(
+        // Errors that end only their statement.
+        BatchCase{"drop_of_a_missing_view_goes_on",
+                  "DROP VIEW v_que_no_existe\nCREATE TABLE b (a int)\nINSERT INTO b VALUES (1)\n"
+                  "INSERT INTO t SELECT a FROM b",
+                  3701,
+                  {"1"},
+                  {},
+                  "b",
+                  true},
+        BatchCase{"raiserror_16_goes_on",
+                  "INSERT INTO t VALUES (1)\nRAISERROR('aviso', 16, 1)\nINSERT INTO t VALUES (2)",
+                  50000,
+                  {"1", "2"}},
+        BatchCase{"raiserror_of_a_missing_message_goes_on",
+                  "INSERT INTO t VALUES (1)\nRAISERROR(50001, 16, 1)\nINSERT INTO t VALUES (2)",
+                  18054,
+                  {"1", "2"}},
+        BatchCase{"raiserror_10_is_a_notice",
+                  "INSERT INTO t VALUES (1)\nRAISERROR('aviso', 10, 1)\nINSERT INTO t VALUES (2)",
+                  0,
+                  {"1", "2"}},
+        BatchCase{
+            "index_that_exists_goes_on", "CREATE INDEX ix_t ON t (a)\nINSERT INTO t VALUES (1)", 1913, {"1"}},
+        BatchCase{
+            "table_that_exists_goes_on", "CREATE TABLE k (a int)\nINSERT INTO t VALUES (1)", 2714, {"1"}},
+        BatchCase{
+            "save_without_a_transaction_goes_on", "SAVE TRANSACTION s\nINSERT INTO t VALUES (1)", 628, {"1"}},
+        BatchCase{"commit_without_a_transaction_goes_on", "COMMIT\nINSERT INTO t VALUES (1)", 3902, {"1"}},
+        BatchCase{"duplicate_key_goes_on",
+                  "INSERT INTO k VALUES (1)\nINSERT INTO k VALUES (1)\nINSERT INTO t VALUES (1)",
+                  2627,
+                  {"1"},
+                  {"1"}},
+        BatchCase{"null_goes_on", "INSERT INTO k VALUES (NULL)\nINSERT INTO t VALUES (1)", 515, {"1"}},
+        BatchCase{
+            "check_constraint_goes_on", "INSERT INTO k VALUES (-1)\nINSERT INTO t VALUES (1)", 547, {"1"}},
+        BatchCase{
+            "error_number_is_read_after_a_failed_statement",
+            "INSERT INTO k VALUES (1)\nINSERT INTO k VALUES (1)\nIF @@ERROR = 2627 INSERT INTO t VALUES (5)",
+            2627,
+            {"5"},
+            {"1"}},
+        // Errors that end the batch, keeping what ran before.
+        BatchCase{
+            "conversion_ends_the_batch",
+            "INSERT INTO t VALUES (1)\nINSERT INTO t VALUES (CONVERT(int, 'abc'))\nINSERT INTO t VALUES (2)",
+            245,
+            {"1"}},
+        BatchCase{"missing_table_ends_the_batch",
+                  "INSERT INTO t VALUES (1)\nINSERT INTO nada VALUES (1)\nINSERT INTO t VALUES (2)",
+                  208,
+                  {"1"}},
+        BatchCase{"missing_column_ends_the_batch",
+                  "INSERT INTO t VALUES (1)\nUPDATE t SET nada = 1\nINSERT INTO t VALUES (2)",
+                  207,
+                  {"1"}},
+        BatchCase{"divide_by_zero_ends_the_batch",
+                  "INSERT INTO t VALUES (1)\nINSERT INTO t VALUES (1 / 0)\nINSERT INTO t VALUES (2)",
+                  8134,
+                  {"1"}},
+        // Batches that do not compile run nothing.
+        BatchCase{"misspelt_select_after_an_insert", "INSERT INTO k VALUES (60); SELEC 1", 102, {}},
+        BatchCase{"misspelt_select_on_the_next_line", "INSERT INTO k VALUES (60)\nSELEC 1", 102, {}},
+        BatchCase{"open_parenthesis", "INSERT INTO k VALUES (60); SELECT (1", 102, {}},
+        BatchCase{"from_without_a_table", "INSERT INTO k VALUES (60); SELECT 1 FROM", 102, {}},
+        BatchCase{"doubled_equals", "INSERT INTO k VALUES (60); UPDATE t SET a = = 1", 102, {}},
+        BatchCase{"values_left_open", "INSERT INTO k VALUES (60); INSERT INTO t VALUES ((9)", 102, {}},
+        BatchCase{"where_without_a_condition", "INSERT INTO k VALUES (60)\nDELETE FROM t WHERE", 102, {}},
+        BatchCase{
+            "syntax_error_in_a_branch_not_taken", "INSERT INTO k VALUES (60)\nIF 1 = 0 SELECT (1", 102, {}},
+        BatchCase{"sqlite_transaction_statement", "INSERT INTO k VALUES (60)\nSAVEPOINT a", 102, {}},
+        BatchCase{
+            "declare_after_inserts_is_refused_whole",
+            "INSERT INTO t VALUES (1)\nINSERT INTO k VALUES (2)\nDECLARE @x int\nINSERT INTO t VALUES (3)",
+            50000,
+            {}},
+        // Trailing clauses of CREATE TABLE, CREATE INDEX, ALTER TABLE and CREATE VIEW.
+        BatchCase{"create_table_with_trailing_words", "CREATE TABLE b (a int) FOO BAR", 102, {}},
+        BatchCase{"create_table_then_misspelt_select", "CREATE TABLE b (a int)\nSELEC 1", 102, {}},
+        BatchCase{
+            "create_table_on_primary",
+            "CREATE TABLE b (a int) ON [PRIMARY]\nINSERT INTO b VALUES (1)\nINSERT INTO t SELECT a FROM b",
+            0,
+            {"1"},
+            {},
+            "b",
+            true},
+        BatchCase{
+            "create_table_with_storage_clauses",
+            "CREATE TABLE b (a int, n ntext) ON [PRIMARY] TEXTIMAGE_ON [PRIMARY] WITH (DATA_COMPRESSION = "
+            "NONE)",
+            0,
+            {},
+            {},
+            "b",
+            true},
+        BatchCase{"create_index_with_trailing_words",
+                  "INSERT INTO t VALUES (1)\nCREATE INDEX ix_b ON t (a) FOO",
+                  102,
+                  {},
+                  {},
+                  "ix_b"},
+        BatchCase{"create_index_with_options",
+                  "CREATE INDEX ix_b ON t (a) WITH (FILLFACTOR = 90) ON [PRIMARY]\nINSERT INTO t VALUES (1)",
+                  0,
+                  {"1"}},
+        BatchCase{"alter_table_key_with_trailing_words",
+                  "INSERT INTO t VALUES (1)\nALTER TABLE t ADD CONSTRAINT uq_t UNIQUE (a) FOO",
+                  102,
+                  {},
+                  {},
+                  "uq_t"},
+        BatchCase{"alter_table_key_with_options",
+                  "ALTER TABLE t ADD CONSTRAINT uq_t UNIQUE (a) WITH (FILLFACTOR = 80) ON [PRIMARY]\n"
+                  "INSERT INTO t VALUES (1)",
+                  0,
+                  {"1"}},
+        BatchCase{"create_view_with_trailing_words", "CREATE VIEW b AS SELECT a FROM t FOO BAR", 102, {}},
+        BatchCase{"create_view_with_check_option",
+                  "CREATE VIEW b AS SELECT a FROM t WITH CHECK OPTION",
+                  0,
+                  {},
+                  {},
+                  "b",
+                  true},
+        // Names the batch makes before their statement's turn.
+        BatchCase{"a_table_made_and_filled_in_one_batch",
+                  "CREATE TABLE b (a int)\nINSERT INTO b VALUES (7)\nINSERT INTO t SELECT a FROM b",
+                  0,
+                  {"7"},
+                  {},
+                  "b",
+                  true},
+        BatchCase{"a_column_added_and_written_in_one_batch",
+                  "ALTER TABLE t ADD c int\nINSERT INTO t (a, c) VALUES (1, 2)\nUPDATE t SET a = c",
+                  0,
+                  {"2"}},
+        BatchCase{"a_table_dropped_and_made_again",
+                  "CREATE TABLE b (a int)\nDROP TABLE b\nCREATE TABLE b (a int)\nINSERT INTO b VALUES (3)\n"
+                  "INSERT INTO t SELECT a FROM b",
+                  0,
+                  {"3"},
+                  {},
+                  "b",
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BatchTransactions : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok(QStringLiteral("CREATE TABLE t (a int)"));
+    }
+    int tranCount() { return scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(); }
+};
+
+// A compile error or one of the layer's refusals is not a run-time error: XACT_ABORT leaves the transaction.
+TEST_F(BatchTransactions, XactAbortRollsBackOnRunTimeErrorsOnly)
+{
+    ok(QStringLiteral("SET XACT_ABORT ON"));
+    ok(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (1)"));
+    for (const char* batch : {"SELECT (1", "SAVEPOINT a", "INSERT INTO t VALUES (2)\nSELEC 1",
+                              "INSERT INTO t VALUES (2)\nDECLARE @x int"}) {
+        const auto r = tsql_->execute(QString::fromUtf8(batch));
+        EXPECT_FALSE(r.ok) << batch;
+        EXPECT_EQ(tranCount(), 1) << batch;
+        EXPECT_FALSE(r.error.description.contains(QStringLiteral("3998"))) << batch;
+    }
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO t VALUES (CONVERT(int, 'x'))")), 245);
+    EXPECT_EQ(tranCount(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
+    ok(QStringLiteral("SET XACT_ABORT OFF"));
+}
+
+TEST_F(BatchTransactions, XactAbortLeavesAnAdoLevelOnACompileError)
+{
+    ok(QStringLiteral("SET XACT_ABORT ON"));
+    dialect::SqlError error;
+    ASSERT_TRUE(tsql_->beginAdoTransaction(&error));
+    ok(QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO t VALUES (2)\nSELECT 1 FROM")), 102);
+    EXPECT_EQ(tranCount(), 1);
+    ASSERT_TRUE(tsql_->endAdoTransaction(true, &error)) << error.description.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+}
+
+// Nothing was given back, so nothing says it was.
+TEST_F(BatchTransactions, ABatchThatDidNotCompileBeginsAndGivesBackNothing)
+{
+    ok(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (1)"));
+    const auto r = tsql_->execute(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (2)\nSELEC 1"));
+    EXPECT_EQ(r.error.native, 102);
+    EXPECT_EQ(r.error.description, QStringLiteral("Incorrect syntax near 'SELEC'."));
+    EXPECT_FALSE(r.error.description.contains(QStringLiteral("3998")));
+    EXPECT_EQ(tranCount(), 1);
+    ok(QStringLiteral("COMMIT"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1);
+    // A batch that began a level and failed at run time gives it back and says so.
+    const auto given =
+        tsql_->execute(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (2)\nINSERT INTO nada VALUES (1)"));
+    EXPECT_EQ(given.error.native, 208);
+    EXPECT_TRUE(given.error.description.contains(QStringLiteral("3998")));
+    EXPECT_EQ(tranCount(), 0);
+}
+
+// A syntax error reads as SQL Server words it, whatever SQLite said.
+TEST_F(BatchTransactions, CompileErrorsNameTheTokenAsSqlServerDoes)
+{
+    const auto open = tsql_->execute(QStringLiteral("INSERT INTO t VALUES (1); SELECT (1"));
+    EXPECT_EQ(open.error.description, QStringLiteral("Incorrect syntax near '1'."));
+    const auto from = tsql_->execute(QStringLiteral("INSERT INTO t VALUES (1); SELECT 1 FROM"));
+    EXPECT_EQ(from.error.native, 102);
+    EXPECT_FALSE(from.error.description.contains(QStringLiteral("incomplete")));
+    EXPECT_FALSE(from.error.description.contains(QStringLiteral("syntax error")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
+}
+
+} // namespace

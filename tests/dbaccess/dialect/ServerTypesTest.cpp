@@ -1,0 +1,280 @@
+#include "Fixture.h"
+
+// What SQL Server answers for money and decimal values taken to text and compared, for the string and date
+// functions vendor scripts call, and for the sizes it caps: each case with the server's answer (a text, a
+// number or a NULL) or the error number it raises.
+class ServerTypes : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok("CREATE TABLE A (id int, importe decimal(12,2), precio money, codigo varchar(10), nombre "
+           "nvarchar(10))");
+        ok("INSERT INTO A VALUES (1, 0.10, 1.2346, '010', N'abc')");
+        ok("INSERT INTO A VALUES (2, 1.50, 3.00, '10 ', N'x')");
+        ok("INSERT INTO A VALUES (3, NULL, NULL, '9', NULL)");
+    }
+
+    struct Case {
+        const char* tsql;
+        QVariant answer; // the first value; invalid when the statement fails
+        int native = 0;
+    };
+
+    void check(std::initializer_list<Case> cases)
+    {
+        for (const Case& c : cases) {
+            const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+            if (c.native) {
+                EXPECT_FALSE(r.ok) << c.tsql;
+                EXPECT_EQ(r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " "
+                              << r.error.description.toStdString();
+            ASSERT_TRUE(r.rows && r.rows->next()) << c.tsql;
+            const QVariant v = r.rows->value(0);
+            EXPECT_EQ(v.isNull(), c.answer.isNull()) << c.tsql << " gives " << v.toString().toStdString();
+            if (!c.answer.isNull()) {
+                EXPECT_EQ(v.toString().toStdString(), c.answer.toString().toStdString()) << c.tsql;
+            }
+        }
+    }
+
+    const QVariant fails;
+    const QVariant null = QVariant(QMetaType::fromType<QString>());
+};
+
+TEST_F(ServerTypes, MoneyStaysMoneyRoundedToFourPlaces)
+{
+    check({
+        {"SELECT CAST(CAST(10 AS money) / 3 AS varchar(30))", "3.33"},
+        {"SELECT CONVERT(varchar(30), CAST(10 AS money) / 3, 2)", "3.3333"},
+        {"SELECT CASE WHEN CAST(10 AS money) / 3 = 3.3333 THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN CAST(20 AS money) / 3 = 6.6667 THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN CAST(0.0001 AS money) * CAST(0.0001 AS money) = 0 THEN 1 ELSE 0 END", 1},
+        {"SELECT CONVERT(varchar(30), CAST(1.5 AS money) * 1.25, 2)", "1.8750"},
+        {"SELECT CONVERT(varchar(30), CAST(1234567.891 AS money), 1)", "1,234,567.89"},
+        {"SELECT CONVERT(varchar(30), CAST(-1234.5 AS money), 1)", "-1,234.50"},
+        {"SELECT CONVERT(varchar(30), CAST(999 AS money), 1)", "999.00"},
+        {"SELECT CONVERT(varchar(30), CAST(1234.5 AS money), 0)", "1234.50"},
+        {"SELECT CAST(CEILING(CAST(2.5 AS money)) AS varchar(10))", "3.00"},
+    });
+}
+
+TEST_F(ServerTypes, DecimalScaleTravelsIntoText)
+{
+    check({
+        {"SELECT CAST(1.0 / 3 AS varchar(20))", "0.333333"},
+        {"SELECT CAST(100.00 / 7 AS varchar(20))", "14.285714"},
+        {"SELECT CAST(2.0 / 3 AS varchar(20))", "0.666666"}, // a quotient is cut, not rounded
+        {"SELECT CASE WHEN 2.0 / 3 = 0.666666 THEN 1 ELSE 0 END", 1},
+        {"SELECT CAST(1.0 / 30000 AS varchar(20))", "0.0000333"},
+        {"SELECT CAST(0.10 + 0.2 AS varchar(20))", "0.30"},
+        {"SELECT CAST(1.50 * 2 AS varchar(20))", "3.00"},
+        {"SELECT CAST(CAST(5 AS decimal(10,3)) AS varchar(20))", "5.000"},
+        {"SELECT CAST(FLOOR(12.75) AS varchar(20))", "12"},
+        {"SELECT 7.0 / 2", 3.5},
+        {"SELECT 10 / 4", 2},
+    });
+}
+
+TEST_F(ServerTypes, ColumnsShowTheScaleOfTheirDeclaredType)
+{
+    check({
+        {"SELECT CAST(importe AS varchar(20)) FROM A WHERE id = 1", "0.10"},
+        {"SELECT CAST(a.importe AS varchar) FROM A a WHERE a.id = 2", "1.50"},
+        {"SELECT CAST(precio AS varchar(20)) FROM A WHERE id = 1", "1.23"},
+        {"SELECT CONVERT(varchar(20), precio, 2) FROM A WHERE id = 1", "1.2346"},
+        {"SELECT CAST(SUM(importe) AS varchar(20)) FROM A", "1.60"},
+        {"SELECT CAST(AVG(importe) AS varchar(20)) FROM A", "0.800000"},
+        {"SELECT CAST(MAX(importe) AS varchar(20)) FROM A", "1.50"},
+        {"SELECT CAST(CEILING(precio) AS varchar(20)) FROM A WHERE id = 2", "3.00"},
+        {"SELECT CAST(CEILING(importe) AS varchar(20)) FROM A WHERE id = 2", "2"},
+        {"SELECT CAST(importe AS varchar(20)) FROM A WHERE id = 3", null},
+        {"SELECT 'Importe: ' + CAST(importe AS varchar(20)) FROM A WHERE id = 1", "Importe: 0.10"},
+        {"SELECT CAST(id AS varchar(20)) FROM A WHERE id = 1", "1"},
+    });
+}
+
+TEST_F(ServerTypes, ATextColumnComparedWithANumberIsReadAsNumbers)
+{
+    check({
+        {"SELECT COUNT(*) FROM A WHERE codigo = 10", 2},
+        {"SELECT COUNT(*) FROM A WHERE 10 = codigo", 2},
+        {"SELECT COUNT(*) FROM A a WHERE a.codigo = 10", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo IN (2, 10)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo NOT IN (2, 10)", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo BETWEEN 9 AND 10", 3},
+        {"SELECT COUNT(*) FROM A WHERE codigo > 9", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo <> 10", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 9.0", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo = '10'", 1}, // a text beside a text stays a text
+        {"SELECT COUNT(*) FROM A WHERE id = 2", 1},
+    });
+    ok("UPDATE A SET nombre = N'diez' WHERE codigo = 10");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM A WHERE nombre = N'diez'").toInt(), 2);
+    ok("INSERT INTO A (id, codigo) VALUES (4, 'x')");
+    check({
+        {"SELECT COUNT(*) FROM A WHERE codigo = 10", fails, 245},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 10.5", fails, 8114},
+        {"DELETE FROM A WHERE codigo = 10", fails, 245},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 'x'", 1},
+    });
+}
+
+TEST_F(ServerTypes, LikeCountsTrailingBlanksWithAUnicodeOperand)
+{
+    check({
+        {"SELECT CASE WHEN N'abc  ' LIKE N'abc' THEN 1 ELSE 0 END", 0},
+        {"SELECT CASE WHEN N'abc  ' LIKE 'abc' THEN 1 ELSE 0 END", 0},
+        {"SELECT CASE WHEN 'abc  ' LIKE N'abc' THEN 1 ELSE 0 END", 0},
+        {"SELECT CASE WHEN 'abc  ' LIKE 'abc' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN N'abc  ' LIKE N'abc%' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN N'ABC' LIKE N'abc' THEN 1 ELSE 0 END", 1},
+        {"SELECT CASE WHEN N'abc' NOT LIKE N'abc ' THEN 1 ELSE 0 END", 1},
+        {"SELECT COUNT(*) FROM A WHERE nombre LIKE N'ab%'", 1},
+    });
+}
+
+// A voucher's lines priced in money, their totals written by UPDATE and read back as the server shows them.
+TEST_F(ServerTypes, VoucherTotalsThroughUpdateAndSelect)
+{
+    ok("CREATE TABLE Lineas (comprobante int, cantidad decimal(10,2), precio money, total money)");
+    ok("CREATE TABLE Comprobantes (numero int, neto money, iva money)");
+    ok("INSERT INTO Lineas VALUES (1, 3, 1.1111, NULL)");
+    ok("INSERT INTO Lineas VALUES (1, 2.5, 0.3333, NULL)");
+    ok("INSERT INTO Comprobantes VALUES (1, NULL, NULL)");
+    ok("UPDATE Lineas SET total = cantidad * precio");
+    ok("UPDATE Comprobantes SET neto = (SELECT SUM(total) FROM Lineas WHERE comprobante = numero)");
+    ok("UPDATE Comprobantes SET iva = neto * 0.21");
+    check({
+        {"SELECT CONVERT(varchar(20), SUM(total), 2) FROM Lineas", "4.1666"},
+        {"SELECT CAST(SUM(total) AS varchar(20)) FROM Lineas", "4.17"},
+        {"SELECT CAST(neto AS varchar(20)) FROM Comprobantes", "4.17"},
+        {"SELECT CONVERT(varchar(20), iva, 2) FROM Comprobantes", "0.8750"},
+        {"SELECT CONVERT(varchar(20), CAST(4.1666 AS money) * 0.21, 2)", "0.8750"},
+        {"SELECT CONVERT(varchar(20), CAST(1234567.5 AS money) + CAST(0.25 AS money), 1)", "1,234,567.75"},
+    });
+}
+
+// A constant's digits decide the scale of a quotient: statements that differ only in them share no
+// translation that writes another scale.
+TEST_F(ServerTypes, QuotientsOfOneFormKeepTheirOwnScale)
+{
+    check({
+        {"SELECT CAST(1.0 / 1234567890 AS varchar(30))", "0.000000000810"},
+        {"SELECT CAST(1.0 / 3 AS varchar(30))", "0.333333"},
+        {"SELECT CAST(1.0 / 7 AS varchar(30))", "0.142857"},
+        {"SELECT CAST(1.0 / 30000 AS varchar(30))", "0.0000333"},
+        {"SELECT CAST(1.0 / 10000 AS varchar(30))", "0.0001000"},
+        {"SELECT CAST(12 / 5 AS varchar(30))", "2"},
+        {"SELECT CAST(1 / 3 AS varchar(30))", "0"},
+    });
+}
+
+TEST_F(ServerTypes, RoundAndShortTextsFailAsTheServerFails)
+{
+    check({
+        {"SELECT ROUND(748.58, -3)", fails, 8115},
+        {"SELECT ROUND(999.995, 2)", fails, 8115},
+        {"SELECT ROUND(748.58, -2)", 700.0},
+        {"SELECT ROUND(1748.58, -3)", 2000.0},
+        {"SELECT ROUND(748, -3)", 1000},
+        {"SELECT ROUND(999.994, 2, 1)", 999.99},
+        {"SELECT CAST(123 AS varchar(2))", "*"},
+        {"SELECT CAST(123 AS varchar(3))", "123"},
+        {"SELECT CAST(123 AS nvarchar(2))", fails, 8115},
+        {"SELECT CAST(12.5 AS varchar(2))", fails, 8115},
+        {"SELECT CAST('abcdef' AS varchar(2))", "ab"},
+        {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab"},
+        {"SELECT ISNULL(CAST('x' AS varchar(2)), 'abcdef')", "x"},
+        {"SELECT ISNULL(NULL, 'abcdef')", "abcdef"},
+    });
+}
+
+TEST_F(ServerTypes, StringFunctionsWithNullAndEdgeArguments)
+{
+    check({
+        {"SELECT STUFF('abcdef', 2, 3, 'ijklmn')", "aijklmnef"},
+        {"SELECT STUFF('abcdef', 2, 30, 'x')", "ax"},
+        {"SELECT STUFF('abcdef', 2, 0, 'x')", "axbcdef"},
+        {"SELECT STUFF('abcdef', 2, 3, NULL)", "aef"},
+        {"SELECT STUFF('abcdef', 0, 1, 'x')", null},
+        {"SELECT STUFF('abcdef', 7, 1, 'x')", null},
+        {"SELECT STUFF('abcdef', 2, -1, 'x')", null},
+        {"SELECT STUFF(NULL, 1, 1, 'x')", null},
+        {"SELECT PATINDEX('%[0-9]%', 'abc7d')", 4},
+        {"SELECT PATINDEX('%ter%', 'interesting data')", 3},
+        {"SELECT PATINDEX('ab%', 'abc')", 1},
+        {"SELECT PATINDEX('b%', 'abc')", 0},
+        {"SELECT PATINDEX('%z%', 'abc')", 0},
+        {"SELECT PATINDEX('%B%', 'abc')", 2},
+        {"SELECT PATINDEX('%a%', NULL)", null},
+        {"SELECT ASCII('A')", 65},
+        {"SELECT ASCII('abc')", 97},
+        {"SELECT ASCII('\xc3\xb1')", 241},
+        {"SELECT ASCII('\xe2\x82\xac')", 128},
+        {"SELECT ASCII('')", null},
+        {"SELECT ASCII(NULL)", null},
+        {"SELECT CONCAT('a', NULL, 'b', 1)", "ab1"},
+        {"SELECT CONCAT(NULL, NULL)", ""},
+        {"SELECT CONCAT('a')", fails, 189},
+        {"SELECT REPLICATE('x', -1)", null},
+        {"SELECT REPLICATE('x', 0)", ""},
+        {"SELECT REPLICATE('ab', 3)", "ababab"},
+        {"SELECT REPLICATE(NULL, 3)", null},
+        {"SELECT LEN(REPLICATE('ab', 1000000000))", 8000},
+        {"SELECT LEN(REPLICATE('abc', 2667))", 8000},
+        {"SELECT SPACE(-1)", null},
+        {"SELECT DATALENGTH(SPACE(2000000000))", 16000},
+        {"SELECT LEN(STR(1.5, 10, 100000000))", 10},
+        {"SELECT STR(1.5, 20, 100)", "  1.5000000000000000"},
+        {"SELECT STR(1.5, 9000)", null},
+        {"SELECT STR(1.5, -1)", null},
+        {"SELECT STR(123.5, 2)", "**"},
+        {"SELECT SUBSTRING('abc', 1, -1)", fails, 536},
+        {"SELECT SUBSTRING('abc', 0, 2)", "a"},
+        {"SELECT SUBSTRING('abc', 2, 10)", "bc"},
+        {"SELECT SUBSTRING('abc', 5, 1)", ""},
+        {"SELECT SUBSTRING(NULL, 1, 1)", null},
+    });
+}
+
+TEST_F(ServerTypes, DateFunctionsUnderTheSessionsFirstDay)
+{
+    check({
+        {"SELECT EOMONTH('20240115')", "2024-01-31"},
+        {"SELECT EOMONTH('20240115', 1)", "2024-02-29"},
+        {"SELECT EOMONTH('20241231', -10)", "2024-02-29"},
+        {"SELECT EOMONTH('20240115', NULL)", null},
+        {"SELECT EOMONTH('99991201', 1)", fails, 517},
+        {"SELECT @@DATEFIRST", 1},
+        {"SELECT DATEPART(week, '20050101')", 1},
+        {"SELECT DATEPART(week, '20050102')", 1},
+        {"SELECT DATEPART(week, '20050103')", 2},
+        {"SELECT DATEPART(wk, '20241231')", 53},
+        {"SELECT DATEPART(weekday, '20240101')", 1}, // a Monday
+        {"SELECT DATEPART(dw, '20240107')", 7},
+    });
+    ok("SET DATEFIRST 7");
+    check({
+        {"SELECT @@DATEFIRST", 7},
+        {"SELECT DATEPART(dw, '19990101')", 6}, // a Friday
+        {"SELECT DATEPART(weekday, '20240107')", 1},
+        {"SELECT DATEPART(week, '20050102')", 2}, // Sunday begins week 2
+        {"SELECT DATEDIFF(week, '20240106', '20240107')", 1},
+    });
+    ok("SET DATEFIRST 3");
+    check({{"SELECT DATEPART(dw, '19990101')", 3}});
+    EXPECT_NE(native("SET DATEFIRST 8"), 0);
+    EXPECT_EQ(scalar("SELECT @@DATEFIRST").toInt(), 3);
+}
+
+TEST_F(ServerTypes, ScopeIdentityIsTheLastIdentityGiven)
+{
+    ok("CREATE TABLE I (id int IDENTITY(1,1) PRIMARY KEY, x varchar(5))");
+    ok("INSERT INTO I (x) VALUES ('a')");
+    ok("INSERT INTO I (x) VALUES ('b')");
+    check({{"SELECT SCOPE_IDENTITY()", 2}});
+}
