@@ -1,3 +1,4 @@
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
 
@@ -56,6 +57,36 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     return TypedDefault{k, value + 1, QString::number(rounded, 'g', QLocale::FloatingPointShortest)};
 }
 
+// The default of a written column when it is no constant (a call, an expression), which SQLite's ADD COLUMN
+// does not take; empty for a literal, a signed number, NULL or none.
+QString computedDefault(const QString& columnSql)
+{
+    const LexResult lr = tokenize(columnSql);
+    const Toks& t = lr.tokens;
+    const size_t at = findTop(t, 0, t.size(), "DEFAULT");
+    if (at == npos || at + 1 >= t.size())
+        return QString();
+    size_t end = at + 2;
+    if (t[at + 1].isOp("(")) {
+        const size_t close = matchParen(t, at + 1);
+        if (close == npos)
+            return QString();
+        end = close + 1;
+    }
+    size_t k = at + 1;
+    size_t last = end;
+    while (k < last && t[k].isOp("(") && t[last - 1].isOp(")")) {
+        ++k;
+        --last;
+    }
+    if (k < last && (t[k].isOp("-") || t[k].isOp("+")))
+        ++k;
+    if (k + 1 == last && (t[k].kind == Token::Number || t[k].kind == Token::String ||
+                          t[k].kind == Token::NString || t[k].is("NULL")))
+        return QString();
+    return sqlText(t, at + 1, end);
+}
+
 } // namespace
 
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
@@ -98,8 +129,31 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
         }
         if (t[k].is("NOT") && k + 1 < to && t[k + 1].is("NULL"))
             c.nullable = false;
-        if (t[k].is("DEFAULT"))
+        if (t[k].is("DEFAULT")) {
             c.hasDefault = true;
+            // DEFAULT getdate(): SQLite takes a call only in parentheses
+            if (k + 1 < to && t[k + 1].kind == Token::Word &&
+                ((k + 2 < to && t[k + 2].isOp("(")) || t[k + 1].text.contains(QLatin1Char('(')))) {
+                size_t end = k + 2;
+                if (end < to && t[end].isOp("(")) {
+                    const size_t close = matchParen(t, end);
+                    end = close == npos || close >= to ? to : close + 1;
+                }
+                rest += QLatin1String(" DEFAULT (") + sqlText(t, k + 1, end) + QLatin1Char(')');
+                k = end - 1;
+                continue;
+            }
+        }
+        // a column's CONSTRAINT x FOREIGN KEY REFERENCES t (id): SQLite's column form has REFERENCES alone
+        if (t[k].is("FOREIGN") && k + 2 < to && t[k + 1].is("KEY") && t[k + 2].is("REFERENCES")) {
+            ++k;
+            continue;
+        }
+        if (t[k].is("WITH") && k + 1 < to && t[k + 1].is("VALUES")) {
+            c.withValues = true;
+            ++k;
+            continue;
+        }
         if (t[k].is("COLLATE"))
             collate = true;
         if (t[k].is("PRIMARY"))
@@ -125,6 +179,8 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     if (ti.text && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
     c.sql = out + rest;
+    if (c.hasDefault)
+        c.computedDefault = computedDefault(c.sql);
     return c;
 }
 
@@ -173,7 +229,7 @@ size_t tableConstraintInside(const Toks& t, size_t from, size_t to)
         size_t j = k;
         if (t[j].is("CONSTRAINT") && j + 2 < to)
             j += 2;
-        if (t[j].is("FOREIGN"))
+        if (t[j].is("FOREIGN") && j + 2 < to && t[j + 1].is("KEY") && t[j + 2].isOp("("))
             return k;
         if ((t[j].is("PRIMARY") || t[j].is("UNIQUE"))) {
             size_t after = j + 1;
@@ -234,6 +290,10 @@ QString constraintSql(const Toks& t, Range item)
 {
     QString c;
     for (size_t j = item.first; j < item.second; ++j) {
+        if (t[j].is("NOT") && j + 2 < item.second && t[j + 1].is("FOR") && t[j + 2].is("REPLICATION")) {
+            j += 2;
+            continue;
+        }
         if (t[j].is("WITH") && j + 1 < item.second) {
             if (t[j + 1].isOp("(")) {
                 const size_t cl = matchParen(t, j + 1);
@@ -332,7 +392,8 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         QString def = columns[i]->sql;
         if (int(i) == identity && !columns[i]->inlinePk) {
             const TypeInfo ti = readType(t, items[i].first + 1, items[i].second);
-            QString key = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+            // marked: a key the table's text does not declare is no constraint of the catalogue
+            QString key = QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark);
             if (identityKeyItem) {
                 const std::optional<TableKey> named = tableKey(t, items[*identityKeyItem]);
                 if (!named->name.isEmpty())

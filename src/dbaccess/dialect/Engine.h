@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Program.h"
 #include "dbaccess/dialect/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
@@ -73,6 +74,8 @@ public:
 
     // For natives ---------------------------------------------------------------------------
     sqlite3* handle() const { return h_; }
+    // The connection's constraints as objects (Constraints.cpp).
+    ConstraintCatalogue* constraints() const { return constraints_.catalogue.get(); }
     const ServerContext& context() const { return context_; }
     SessionOptions& options() { return *options_; }
     // Runs SQLite text (one or more statements); on failure records the mapped error.
@@ -251,6 +254,8 @@ private:
     // The error that ended the batch came up while it ran, not from its compilation or one of the layer's
     // refusals: only such an error makes XACT_ABORT roll the transaction back.
     bool failedRunning_ = false;
+    // The connection's constraint catalogue, whose kept statement goes with the engine.
+    ConstraintCatalogueHolder constraints_;
 };
 
 // A savepoint that rolls back when it goes out of scope before end().
@@ -364,9 +369,12 @@ bool upgradeStoredForms(Engine& e, const QString& database);
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
 // Functions and collation (Functions.cpp) -----------------------------------------------------
-// The functions read the connection's SET options from `options` (the defaults when none is given).
+// The functions read the connection's SET options from `options` (the defaults when none is given);
+// `constraints` gets the connection's constraint catalogue, whose kept statement its holder must release
+// before the connection closes.
 bool registerFunctions(sqlite3* h, const ServerContext* context,
-                       std::shared_ptr<const SessionOptions> options = nullptr);
+                       std::shared_ptr<const SessionOptions> options = nullptr,
+                       std::shared_ptr<ConstraintCatalogue>* constraints = nullptr);
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
 // Whether a declared column type holds bytes (binary, varbinary, image).

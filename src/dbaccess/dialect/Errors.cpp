@@ -143,6 +143,11 @@ SqlError notAConstraint(const QString& name)
     return error(native::NotAConstraint, QStringLiteral("'%1' is not a constraint.").arg(name));
 }
 
+SqlError primaryKeyExists(const QString& table)
+{
+    return error(1779, QStringLiteral("Table '%1' already has a primary key defined on it.").arg(table));
+}
+
 SqlError multiPartNotBound(const QString& name)
 {
     return error(native::MultiPartNotBound,

@@ -93,6 +93,8 @@ SqlError objectAlreadyExists(const QString& name);
 SqlError procedureNotFound(const QString& name);
 SqlError cannotDrop(const QString& kind, const QString& name);
 SqlError notAConstraint(const QString& name);
+// 1779: ADD PRIMARY KEY on a table that has one.
+SqlError primaryKeyExists(const QString& table);
 SqlError multiPartNotBound(const QString& name);
 SqlError addedColumnNeedsNullOrDefault();
 SqlError alteredColumnMissing(const QString& column, const QString& table);

@@ -3,6 +3,7 @@
 // What the T-SQL functions registered on every connection share: argument and result helpers, the date
 // texts, and each family's functions, which Functions.cpp lists in its table.
 
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Engine.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@ namespace dialect::functions {
 struct FunctionData {
     ServerContext context;
     std::shared_ptr<const SessionOptions> options;
+    std::shared_ptr<ConstraintCatalogue> constraints = std::make_shared<ConstraintCatalogue>();
 };
 
 QString argText(sqlite3_value* v);
@@ -23,6 +25,7 @@ void resultText(sqlite3_context* ctx, const QString& s);
 void resultError(sqlite3_context* ctx, const SqlError& e);
 const ServerContext& contextOf(sqlite3_context* ctx);
 const SessionOptions& optionsOf(sqlite3_context* ctx);
+ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 
 // Date and time values are ISO texts, as QSQLITE writes QDateTime values; other texts of three numbers are
@@ -163,6 +166,13 @@ void fnDbName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnHostName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnColLength(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnColumnProperty(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnTypeIdOfName(sqlite3_context* ctx, int, sqlite3_value** v);
+// The id of a column's default constraint, 0 when it has none (syscolumns.cdefault).
+void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v);
+// A declared type's bytes as SQL Server counts them (-1 for max).
+void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeName(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeLength(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v);

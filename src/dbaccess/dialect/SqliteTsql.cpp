@@ -51,7 +51,7 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    if (!registerFunctions(h_, &context_, options_) || !registerTransactionFunctions(*this) ||
+    if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) || !registerTransactionFunctions(*this) ||
         !installCatalog(*this) || !upgradeStoredForms(*this, context_.databaseName)) {
         if (error)
             *error = error_;

@@ -99,6 +99,8 @@ struct ColumnDef {
     bool hasDefault = false;
     bool identity = false;
     bool inlinePk = false;
+    bool withValues = false; // DEFAULT ... WITH VALUES: an added nullable column's rows get the default
+    QString computedDefault; // a default SQLite's ADD COLUMN does not take (a call, an expression)
 };
 
 // The first token in [k, to) that is none of the clauses SQL Server takes after a table's, index's or key's
