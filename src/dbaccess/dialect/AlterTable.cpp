@@ -1,3 +1,4 @@
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Translation.h"
 
 #include <algorithm>
@@ -41,7 +42,9 @@ bool removeConstraint(QString& sql, const QString& cname, bool* key)
             end = end + 1; // whole table constraint followed by a comma
         const int endPos = end < tk.size() ? tk[end].pos : int(sql.size());
         if (*key && autoincrement && !tableLevel) {
-            sql.replace(startPos, endPos - startPos, QStringLiteral("PRIMARY KEY AUTOINCREMENT "));
+            sql.replace(startPos, endPos - startPos,
+                        QLatin1String("PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark) +
+                            QLatin1Char(' '));
             *key = false;
         } else {
             sql.remove(startPos, endPos - startPos);
@@ -111,42 +114,108 @@ bool editColumn(Engine& e, const QString& table, const QString& column, bool* fo
         TableRows::RewrittenFirst, columns);
 }
 
-// DROP CONSTRAINT name | DROP [COLUMN] a, b
+// Whether a new constraint's name is taken by an object or another constraint (2714 on SQL Server).
+bool constraintNameTaken(Engine& e, const QString& name)
+{
+    QString type;
+    return objectExists(e, name, &type) ||
+           (e.constraints() && e.constraints()->byName(e.handle(), name) != nullptr);
+}
+
+// Drops one constraint: an added key's index, or its clause in the table text (by its name, or by the name
+// an unnamed one is known by).
+bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool ifExists)
+{
+    const QString index = findIndex(e, realTableName(e, table), cname);
+    if (!index.isEmpty())
+        return e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index));
+    QString sql;
+    QString realName;
+    if (!storedTableSql(e, table, &sql, &realName))
+        return false;
+    if (!tokensAsSqlite(sql, tokenize(sql)))
+        return e.fail(errors::tableDefinitionFixed(table));
+    bool key = false;
+    if (!removeConstraint(sql, cname, &key)) {
+        // an unnamed one, by the name the catalogue gives it
+        bool found = false;
+        for (const StoredConstraint& c : tableConstraints(realName, sql)) {
+            if (!c.systemNamed || !sameName(c.name, cname))
+                continue;
+            found = true;
+            key = c.xtype == QLatin1String("PK") || c.xtype == QLatin1String("UQ");
+            int from = c.from;
+            int to = c.to;
+            if (c.columnId == 0) {
+                // a table constraint goes with its comma
+                const int comma = int(sql.lastIndexOf(QLatin1Char(','), from));
+                if (comma >= 0)
+                    from = comma;
+            }
+            sql.remove(from, to - from);
+            break;
+        }
+        if (!found)
+            return ifExists || e.fail(errors::notAConstraint(cname));
+    }
+    if (key)
+        return rebuildTable(e, table, sql);
+    return patchTable(e, table, [&](QString& stored, const LexResult&) {
+        stored = sql;
+        return true;
+    });
+}
+
+// DROP [CONSTRAINT] [IF EXISTS] name [, ...] | DROP COLUMN [IF EXISTS] a [, [COLUMN] b]: without either word
+// a name is a constraint's, and each item is of the kind named last.
 void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
 {
     const QString& table = a.table;
-    const QString& tableSql = a.tableSql;
-    if (k < t.size() && t[k].is("CONSTRAINT")) {
-        ++k;
-        const QString cname = k < t.size() ? t[k].text : QString();
-        out.push_back(nativeStep([table, cname](Engine& e) {
-            QString type;
-            if (objectExists(e, cname, &type) && type == QLatin1String("index"))
-                return e.exec(QLatin1String("DROP INDEX ") + quoteIdent(cname));
-            QString sql;
-            if (!storedTableSql(e, table, &sql))
-                return false;
-            if (!tokensAsSqlite(sql, tokenize(sql)))
-                return e.fail(errors::tableDefinitionFixed(table));
-            bool key = false;
-            if (!removeConstraint(sql, cname, &key))
-                return e.fail(errors::notAConstraint(cname));
-            if (key)
-                return rebuildTable(e, table, sql);
-            return patchTable(e, table, [&](QString& stored, const LexResult&) {
-                stored = sql;
-                return true;
-            });
-        }));
-        return;
+    bool column = false;
+    for (const auto& part : splitCommas(t, k, t.size())) {
+        size_t j = part.first;
+        if (j < part.second && t[j].is("COLUMN")) {
+            column = true;
+            ++j;
+        } else if (j < part.second && t[j].is("CONSTRAINT")) {
+            column = false;
+            ++j;
+        }
+        bool ifExists = false;
+        if (j + 1 < part.second && t[j].is("IF") && t[j + 1].is("EXISTS")) {
+            ifExists = true;
+            j += 2;
+        }
+        if (j >= part.second) {
+            out.push_back(failStep(errors::syntaxNear(j < t.size() ? t[j].text : t.back().text)));
+            return;
+        }
+        // DROP CONSTRAINT name WITH (ONLINE = ON ...)
+        const size_t extra = j + 1;
+        if (extra < part.second && !(t[extra].is("WITH") && !column)) {
+            out.push_back(failStep(errors::syntaxNear(t[extra].text)));
+            return;
+        }
+        const QString name = t[j].text;
+        if (column) {
+            const QString sql =
+                QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" DROP COLUMN ") + tokenSql(t[j]);
+            if (!ifExists) {
+                out.push_back(sqlStep(sql, a.attach));
+                continue;
+            }
+            out.push_back(nativeStep([table, name, sql](Engine& e) {
+                const QStringList columns = tableColumns(e, realTableName(e, table));
+                if (!std::any_of(columns.begin(), columns.end(),
+                                 [&](const QString& c) { return sameName(c, name); }))
+                    return true;
+                return e.exec(sql);
+            }));
+            continue;
+        }
+        out.push_back(nativeStep(
+            [table, name, ifExists](Engine& e) { return dropConstraint(e, table, name, ifExists); }));
     }
-    if (k < t.size() && t[k].is("COLUMN"))
-        ++k;
-    for (const auto& part : splitCommas(t, k, t.size()))
-        out.push_back(sqlStep(QLatin1String("ALTER TABLE ") + tableSql + QLatin1String(" DROP COLUMN ") +
-                                  sqlText(t, part.first, part.second),
-                              a.attach));
-    return;
 }
 
 // ALTER COLUMN: the stored definition is changed in place
@@ -220,16 +289,34 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
         out.push_back(failStep(errors::syntaxNear(t[extra].text)));
         return;
     }
-    const QString idx = cname.isEmpty() ? QStringLiteral("UQ_%1_%2").arg(table).arg(open) : cname;
+    const bool primary = t[j].is("PRIMARY");
+    const QString idx =
+        cname.isEmpty()
+            ? QStringLiteral("%1__%2__%3").arg(QLatin1String(primary ? "PK" : "UQ"), table).arg(open)
+            : cname;
     const QString sql = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(idx) + QLatin1String(" ON ") +
-                        tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1);
+                        tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1) + QLatin1Char(' ') +
+                        QLatin1String(primary ? kPrimaryKeyMark : kUniqueKeyMark);
     QStringList keyColumns;
-    if (t[j].is("PRIMARY"))
+    if (primary)
         for (const auto& key : splitCommas(t, open + 1, close))
             keyColumns << t[key.first].text;
-    out.push_back(nativeStep([sql, idx, table, keyColumns](Engine& e) {
+    out.push_back(nativeStep([sql, idx, table, primary, keyColumns](Engine& e) {
         QString type;
         if (objectExists(e, idx, &type))
+            return e.fail(errors::objectAlreadyExists(idx));
+        if (primary) {
+            QVariant id;
+            if (!e.value(QStringLiteral(
+                             "SELECT id FROM tsql_constraint_list WHERE parent_obj = (SELECT rowid FROM "
+                             "main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) AND "
+                             "xtype = 'PK'"),
+                         {table}, &id))
+                return false;
+            if (id.isValid())
+                return e.fail(errors::primaryKeyExists(table));
+        }
+        if (constraintNameTaken(e, idx))
             return e.fail(errors::objectAlreadyExists(idx));
         // A primary key is made on columns that hold no NULL; a nullable one is refused, as the server does.
         for (const QString& key : keyColumns) {
@@ -241,9 +328,7 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
             if (notNull.isValid() && notNull.toInt() == 0)
                 return e.fail(errors::nullableKeyColumn(table));
         }
-        if (e.exec(sql))
-            return true;
-        return false;
+        return e.exec(sql);
     }));
 }
 
@@ -254,6 +339,11 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     const size_t forAt = findTop(t, j + 1, item.second, "FOR");
     if (forAt == npos || forAt + 1 >= item.second) {
         out.push_back(failStep(errors::syntaxNear(QStringLiteral("DEFAULT"))));
+        return;
+    }
+    if (forAt + 2 < item.second &&
+        !(forAt + 4 == item.second && t[forAt + 2].is("WITH") && t[forAt + 3].is("VALUES"))) {
+        out.push_back(failStep(errors::syntaxNear(t[forAt + 2].text)));
         return;
     }
     QString value = sqlText(t, j + 1, forAt).trimmed();
@@ -269,7 +359,9 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     const bool minus = lit + 1 < forAt && t[lit].isOp("-") && t[lit + 1].kind == Token::Number;
     const std::optional<Token> literal =
         (minus ? lit + 1 : lit) < forAt ? std::optional<Token>(t[minus ? lit + 1 : lit]) : std::nullopt;
-    out.push_back(nativeStep([table, col, constraint, value, literal, minus](Engine& e) {
+    out.push_back(nativeStep([table, col, constraint, value, literal, minus, cname](Engine& e) {
+        if (!cname.isEmpty() && constraintNameTaken(e, cname))
+            return e.fail(errors::objectAlreadyExists(cname));
         QString clause = constraint + QLatin1String("DEFAULT ") + value;
         std::vector<StoredColumn> columns;
         if (literal && storedColumns(e, realTableName(e, table), &columns)) {
@@ -279,9 +371,10 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
                 QString stored;
                 bool number = false;
                 const double days = (minus ? -1 : 1) * literal->text.toDouble(&number);
-                if (literal->kind == Token::Number ? number && numberAsDate(days, c.type, &stored)
-                                                   : literal->kind == Token::String &&
-                                                         storedDate(literal->text, c.type, &stored))
+                if (literal->kind == Token::Number
+                        ? number && numberAsDate(days, c.type, &stored)
+                        : literal->kind == Token::String &&
+                              storedDate(literal->text, c.type, e.options().dateOrder, &stored))
                     clause = constraint + QLatin1String("DEFAULT (") + quoteLiteral(stored) + QLatin1Char(')');
             }
         }
@@ -308,12 +401,22 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
 {
     const QString& table = a.table;
     const bool check = a.check;
+    Toks kept;
+    for (size_t k = j; k < item.second; ++k) {
+        if (k + 2 < item.second && t[k].is("NOT") && t[k + 1].is("FOR") && t[k + 2].is("REPLICATION")) {
+            k += 2;
+            continue;
+        }
+        kept.push_back(t[k]);
+    }
     const QString clause =
         (cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ')) +
-        sqlText(t, j, item.second);
+        sqlText(kept);
     const bool isCheck = t[j].is("CHECK");
-    const QString checkExpr = isCheck ? sqlText(t, j + 1, item.second) : QString();
-    out.push_back(nativeStep([table, clause, check, isCheck, checkExpr](Engine& e) {
+    const QString checkExpr = isCheck ? sqlText(kept, 1) : QString();
+    out.push_back(nativeStep([table, clause, check, isCheck, checkExpr, cname](Engine& e) {
+        if (!cname.isEmpty() && constraintNameTaken(e, cname))
+            return e.fail(errors::objectAlreadyExists(cname));
         if (isCheck && check) {
             QVariant bad;
             if (!e.value(
@@ -334,34 +437,46 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
 }
 
 // One added column, as SQLite's ADD COLUMN adds it.
-bool addOneColumn(Engine& e, const QString& sql, const QString& table, const QString& col, bool nullable,
-                  bool hasDefault)
+bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const ColumnDef& c)
 {
-    if (!nullable && !hasDefault) {
+    if (!c.nullable && !c.hasDefault) {
         QVariant any;
         if (e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any) &&
             any.isValid())
             return e.fail(errors::addedColumnNeedsNullOrDefault());
     }
-    if (!(nullable && hasDefault))
+    if (!c.computedDefault.isEmpty()) {
+        // SQLite adds no column whose default is computed: the column comes bare, the rows there get the
+        // value where SQL Server gives it to them (NOT NULL, WITH VALUES), and then the definition is written
+        // whole.
+        Savepoint sp(e);
+        bool found = false;
+        const bool ok =
+            e.exec(prefix + quoteIdent(c.name) + QLatin1Char(' ') + c.type) &&
+            ((c.nullable && !c.withValues) || updateExistingRows(e, table,
+                                                                 quoteIdent(c.name) + QLatin1String(" = (") +
+                                                                     c.computedDefault + QLatin1Char(')'))) &&
+            editColumn(e, table, c.name, &found, [&](QString& sql, const Toks& tk, Range it) {
+                sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, c.sql);
+                return true;
+            });
+        return sp.end(ok && found);
+    }
+    const QString sql = prefix + c.sql;
+    if (!(c.nullable && c.hasDefault) || c.withValues)
         return e.exec(sql);
     // SQL Server leaves the existing rows NULL; SQLite would show them the default.
     Savepoint sp(e);
-    return sp.end(e.exec(sql) && updateExistingRows(e, table, quoteIdent(col) + QLatin1String(" = NULL")));
+    return sp.end(e.exec(sql) && updateExistingRows(e, table, quoteIdent(c.name) + QLatin1String(" = NULL")));
 }
 
 // ADD column definition
 void addColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
 {
-    const QString& table = a.table;
-    const QString col = column.name;
-    const bool nullable = column.nullable;
-    const bool hasDefault = column.hasDefault;
-    const QString sql =
-        QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" ADD COLUMN ") + column.sql;
-    out.push_back(nativeStep([sql, table, col, nullable, hasDefault](Engine& e) {
-        return addOneColumn(e, sql, table, col, nullable, hasDefault);
-    }));
+    const QString table = a.table;
+    const QString prefix = QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" ADD COLUMN ");
+    out.push_back(
+        nativeStep([prefix, table, column](Engine& e) { return addOneColumn(e, prefix, table, column); }));
 }
 
 // Whether SQLite's ADD COLUMN would take the column as written: no key, UNIQUE, check, reference, computed
@@ -437,7 +552,7 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         for (const AddedColumn& c : a->columns) {
             table->appended.push_back({c.def.name, c.def.type, 0});
             table->added += QLatin1String(", ") + c.def.sql;
-            if (c.def.nullable && c.def.hasDefault)
+            if (c.def.nullable && c.def.hasDefault && !c.def.withValues)
                 table->nulls << quoteIdent(c.def.name) + QLatin1String(" = NULL");
         }
     }
@@ -503,8 +618,7 @@ void addColumns(const std::shared_ptr<const ColumnAddition>& addition, bool oneE
         }
         bool ok = true;
         for (const AddedColumn& c : addition->columns)
-            ok = ok && addOneColumn(e, prefix + c.def.sql, addition->table, c.def.name, c.def.nullable,
-                                    c.def.hasDefault);
+            ok = ok && addOneColumn(e, prefix, addition->table, c.def);
         return all.end(ok);
     }));
 }
@@ -533,7 +647,26 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         return;
     }
     if (t[k].is("NOCHECK") || t[k].is("CHECK")) {
-        out.push_back(Step{}); // constraint checking is not modelled
+        // [NO]CHECK CONSTRAINT ALL | name [, name]: checking is not modelled, but the form is read whole
+        const std::vector<Range> names = k + 1 < t.size() && t[k + 1].is("CONSTRAINT")
+                                             ? splitCommas(t, k + 2, t.size())
+                                             : std::vector<Range>{};
+        for (const Range& r : names) {
+            if (r.second != r.first + 1) {
+                out.push_back(
+                    failStep(errors::syntaxNear(r.first < r.second ? t[r.first + 1].text : t[k].text)));
+                return;
+            }
+        }
+        if (names.empty()) {
+            out.push_back(failStep(errors::syntaxNear(t[k].text)));
+            return;
+        }
+        out.push_back(Step{});
+        return;
+    }
+    if (t[k].is("SET") && k + 1 < t.size() && t[k + 1].isOp("(")) {
+        out.push_back(Step{}); // LOCK_ESCALATION and the like: storage options the engine has no use for
         return;
     }
     if (t[k].is("DROP")) {

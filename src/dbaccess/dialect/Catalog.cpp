@@ -63,32 +63,68 @@ const std::vector<CatalogView>& catalogViews()
         const QString visibleM = visible("m");
         std::vector<CatalogView> v;
         // main.sqlite_master, as the views may live in the temp schema
+        // The compatibility columns old guards test (sysstat & 0xf: 2 view, 3 user table, 4 procedure, 6
+        // default, 8 trigger) follow the first ones, so that SELECT * keeps its order.
+        const QString compat = QStringLiteral("0 AS userstat, 0 AS info, 0 AS base_schema_ver, 0 AS "
+                                              "replinfo, 0 AS ftcatid, 0 AS schema_ver, 0 AS "
+                                              "stats_schema_ver, 0 AS indexdel, NULL AS refdate, 0 AS "
+                                              "version, 0 AS deltrig, 0 AS instrig, 0 AS "
+                                              "updtrig, 0 AS seltrig, 0 AS cache");
+        // the arms after the first take their names from it
+        const QString compatValues = QStringLiteral("0, 0, 0, 0, 0, 0, 0, 0, NULL, 0, 0, 0, 0, 0, 0");
         v.push_back(
             {QStringLiteral("sysobjects"),
              QStringLiteral(
                  "SELECT m.name COLLATE %1 AS name, m.rowid AS id, %2 AS xtype, %2 AS type, 1 AS uid, "
                  "(CASE WHEN m.type = 'trigger' THEN IFNULL((SELECT p.rowid FROM main.sqlite_master p "
                  "WHERE p.type = 'table' AND p.name = m.tbl_name), 0) ELSE 0 END) AS parent_obj, "
-                 "NULL AS crdate, 0 AS status, 0 AS category FROM main.sqlite_master m "
+                 "NULL AS crdate, 0 AS status, 0 AS category, (CASE m.type WHEN 'table' THEN 3 WHEN 'view' "
+                 "THEN 2 "
+                 "ELSE 8 END) AS sysstat, %4 FROM main.sqlite_master m "
                  "WHERE m.type IN ('table','view','trigger') AND %3 "
                  "UNION ALL SELECT d.name, d.id, d.xtype, d.xtype, 1, IFNULL((SELECT p.rowid FROM "
                  "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
-                 "d.created, 0, 0 FROM main._tsql_modules d")
-                 .arg(coll, typeCase("m"), visibleM)});
+                 "d.created, 0, 0, (CASE d.xtype WHEN 'P' THEN 4 WHEN 'V' THEN 2 WHEN 'TR' THEN 8 ELSE 0 "
+                 "END), %5 "
+                 "FROM main._tsql_modules d "
+                 "UNION ALL SELECT k.name COLLATE %1, k.id, k.xtype COLLATE %1, k.xtype COLLATE %1, 1, "
+                 "k.parent_obj, "
+                 "NULL, 0, 0, (CASE k.xtype WHEN 'D' THEN 6 ELSE 0 END), %5 FROM tsql_constraint_list k")
+                 .arg(coll, typeCase("m"), visibleM, compat, compatValues)});
         v.push_back(
             {QStringLiteral("syscolumns"),
              QStringLiteral("SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "
                             "tsql_type_id(c.type) AS xtype, tsql_type_id(c.type) AS xusertype, "
-                            "IFNULL(tsql_type_length(c.type), 8) AS length, 1 - c.\"notnull\" AS isnullable, "
-                            "tsql_type_name(c.type) AS typename FROM main.sqlite_master m "
-                            "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+                            "tsql_type_bytes(c.type) AS length, 1 - c.\"notnull\" AS isnullable, "
+                            "tsql_type_name(c.type) AS typename, c.cid + 1 AS colorder, "
+                            "tsql_default_id(m.rowid, c.name) AS "
+                            "cdefault, (CASE WHEN c.\"notnull\" THEN 0 ELSE 8 END) AS status, (CASE "
+                            "tsql_type_id(c.type) "
+                            "WHEN 167 THEN 39 WHEN 231 THEN 39 WHEN 175 THEN 47 WHEN 239 THEN 47 WHEN 165 "
+                            "THEN 37 WHEN 173 "
+                            "THEN 45 WHEN 104 THEN 50 WHEN 56 THEN (CASE WHEN c.\"notnull\" THEN 56 ELSE 38 "
+                            "END) WHEN 61 THEN "
+                            "(CASE WHEN c.\"notnull\" THEN 61 ELSE 111 END) WHEN 60 THEN (CASE WHEN "
+                            "c.\"notnull\" THEN 60 "
+                            "ELSE 110 END) WHEN 62 THEN (CASE WHEN c.\"notnull\" THEN 62 ELSE 109 END) ELSE "
+                            "tsql_type_id("
+                            "c.type) END) AS type, tsql_type_id(c.type) AS usertype, 0 AS domain, 0 AS "
+                            "number, 0 AS colstat, "
+                            "(c.hidden >= 2) AS iscomputed, 0 AS isoutparam, (CASE WHEN "
+                            "tsql_type_length(c.type) IS NOT NULL "
+                            "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation FROM main.sqlite_master m "
+                            "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.type IN ('table','view') AND "
+                            "c.hidden <> 1 "
+                            "AND %2")
                  .arg(coll, visibleM)});
-        v.push_back(
-            {QStringLiteral("sysindexes"),
-             QStringLiteral("SELECT m.name COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
-                            "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
-                            "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
-                 .arg(coll, visibleM)});
+        v.push_back({QStringLiteral("sysindexes"),
+                     QStringLiteral(
+                         "SELECT (CASE WHEN substr(m.name, 1, length(m.tbl_name) + 1) = m.tbl_name || '.' "
+                         "COLLATE NOCASE THEN substr(m.name, length(m.tbl_name) + 2) ELSE m.name END) "
+                         "COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
+                         "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
+                         "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
+                         .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.TABLES"),
              QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
@@ -118,8 +154,17 @@ const std::vector<CatalogView>& catalogViews()
                             "ROUTINE_DEFINITION FROM main._tsql_modules WHERE xtype IN ('P','FN','IF','TF')")
                  .arg(coll)});
         v.push_back({QStringLiteral("sys.objects"),
-                     QStringLiteral("SELECT name, id AS object_id, xtype AS type, parent_obj AS "
-                                    "parent_object_id, 1 AS schema_id FROM sysobjects"),
+                     QStringLiteral(
+                         "SELECT name, id AS object_id, xtype AS type, parent_obj AS "
+                         "parent_object_id, 1 AS schema_id, NULL AS principal_id, (CASE xtype WHEN 'U' "
+                         "THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'TR' THEN 'SQL_TRIGGER' WHEN 'P' THEN "
+                         "'SQL_STORED_PROCEDURE' WHEN 'FN' THEN 'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN "
+                         "'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN 'SQL_TABLE_VALUED_FUNCTION' "
+                         "WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT' WHEN 'UQ' THEN 'UNIQUE_CONSTRAINT' WHEN "
+                         "'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' WHEN 'F' THEN "
+                         "'FOREIGN_KEY_CONSTRAINT' END) AS type_desc, crdate AS create_date, crdate AS "
+                         "modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published "
+                         "FROM sysobjects"),
                      0});
         v.push_back({QStringLiteral("sys.tables"),
                      QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
@@ -133,6 +178,108 @@ const std::vector<CatalogView>& catalogViews()
                      QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects "
                                     "WHERE xtype = 'P'"),
                      0});
+        const QString identity =
+            QStringLiteral("(c.pk > 0 AND upper(c.type) = 'INTEGER' AND m.sql LIKE '%AUTOINCREMENT%')");
+        v.push_back(
+            {QStringLiteral("sys.columns"),
+             QStringLiteral(
+                 "SELECT m.rowid AS object_id, c.name COLLATE %1 AS name, c.cid + 1 AS column_id, "
+                 "tsql_type_id(c.type) AS system_type_id, (CASE WHEN lower(c.type) = 'sysname' THEN 256 ELSE "
+                 "tsql_type_id(c.type) END) AS user_type_id, tsql_type_bytes(c.type) AS max_length, "
+                 "(CASE WHEN tsql_type_length(c.type) IS NULL THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, "
+                 "'Precision'), 0) ELSE 0 END) AS precision, IFNULL(COLUMNPROPERTY(m.rowid, c.name, "
+                 "'Scale'), 0) AS "
+                 "scale, (CASE WHEN tsql_type_length(c.type) IS NOT NULL THEN 'SQL_Latin1_General_CP1_CI_AS' "
+                 "END) "
+                 "AS collation_name, 1 - c.\"notnull\" AS is_nullable, 0 AS is_ansi_padded, 0 AS "
+                 "is_rowguidcol, "
+                 "%3 AS is_identity, (c.hidden >= 2) AS is_computed, 0 AS is_filestream, 0 AS is_replicated, "
+                 "0 AS is_non_sql_subscribed, 0 AS is_merge_published, 0 AS is_dts_replicated, 0 AS "
+                 "is_xml_document, 0 AS xml_collection_id, tsql_default_id(m.rowid, c.name) AS "
+                 "default_object_id, "
+                 "0 AS rule_object_id, 0 AS is_sparse, 0 AS is_column_set FROM main.sqlite_master m "
+                 "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.type IN ('table','view') AND c.hidden <> "
+                 "1 "
+                 "AND %2")
+                 .arg(coll, visibleM, identity)});
+        const int columns = int(v.size()) - 1;
+        v.push_back(
+            {QStringLiteral("sys.all_columns"), QStringLiteral("SELECT * FROM \"sys.columns\""), columns});
+        v.push_back(
+            {QStringLiteral("sys.indexes"),
+             QStringLiteral(
+                 "SELECT t.rowid AS object_id, NULL AS name, 0 AS index_id, 0 AS type, 'HEAP' COLLATE %1 AS "
+                 "type_desc, 0 AS is_unique, 1 AS data_space_id, 0 AS ignore_dup_key, 0 AS is_primary_key, "
+                 "0 AS is_unique_constraint, 0 AS fill_factor, 0 AS is_padded, 0 AS is_disabled, 0 AS "
+                 "is_hypothetical, 1 AS allow_row_locks, 1 AS allow_page_locks, 0 AS has_filter, NULL AS "
+                 "filter_definition FROM main.sqlite_master t WHERE t.type = 'table' AND %2 AND NOT EXISTS "
+                 "(SELECT "
+                 "1 FROM tsql_constraint_list p WHERE p.parent_obj = t.rowid AND p.xtype = 'PK') "
+                 "UNION ALL SELECT k.parent_obj, k.name COLLATE %1, (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 + "
+                 "k.id "
+                 "% 254 END), (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 END), (CASE k.xtype WHEN 'PK' THEN "
+                 "'CLUSTERED' "
+                 "ELSE 'NONCLUSTERED' END) COLLATE %1, 1, 1, 0, k.xtype = 'PK', k.xtype = 'UQ', 0, 0, 0, 0, "
+                 "1, 1, 0, "
+                 "NULL FROM tsql_constraint_list k WHERE k.xtype IN ('PK','UQ') "
+                 "UNION ALL SELECT IFNULL(t.rowid, 0), i.name COLLATE %1, 256 + i.rowid, 2, 'NONCLUSTERED' "
+                 "COLLATE "
+                 "%1, i.sql LIKE 'CREATE UNIQUE%', 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, i.sql LIKE '% WHERE %', "
+                 "NULL "
+                 "FROM main.sqlite_master i LEFT JOIN main.sqlite_master t ON t.type = 'table' AND t.name = "
+                 "i.tbl_name WHERE i.type = 'index' AND %3 AND NOT EXISTS (SELECT 1 FROM "
+                 "tsql_constraint_list k "
+                 "WHERE k.id = i.rowid)")
+                 .arg(coll, visible("t"), visible("i"))});
+        const QString constraintColumns =
+            QStringLiteral(
+                "k.name COLLATE %1 AS name, k.id AS object_id, NULL AS principal_id, 1 AS schema_id, "
+                "k.parent_obj AS "
+                "parent_object_id, k.xtype COLLATE %1 AS type, (CASE k.xtype WHEN 'PK' THEN "
+                "'PRIMARY_KEY_CONSTRAINT' "
+                "WHEN 'UQ' THEN 'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN "
+                "'CHECK_CONSTRAINT' ELSE 'FOREIGN_KEY_CONSTRAINT' END) COLLATE %1 AS type_desc, NULL AS "
+                "create_date, "
+                "NULL AS modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published")
+                .arg(coll);
+        v.push_back(
+            {QStringLiteral("sys.foreign_keys"),
+             QStringLiteral("SELECT %1, IFNULL((SELECT r.rowid FROM main.sqlite_master r WHERE r.type = "
+                            "'table' AND r.name = k.referenced COLLATE NOCASE), 0) AS referenced_object_id, "
+                            "0 AS key_index_id, 0 AS is_disabled, 0 AS is_not_for_replication, 0 AS "
+                            "is_not_trusted, 0 AS delete_referential_action, 'NO_ACTION' AS "
+                            "delete_referential_action_desc, 0 AS update_referential_action, 'NO_ACTION' AS "
+                            "update_referential_action_desc, k.system_named AS is_system_named FROM "
+                            "tsql_constraint_list k WHERE k.xtype = 'F'")
+                 .arg(constraintColumns)});
+        v.push_back({QStringLiteral("sys.default_constraints"),
+                     QStringLiteral("SELECT %1, k.column_id AS parent_column_id, k.definition AS definition, "
+                                    "k.system_named AS is_system_named FROM tsql_constraint_list k WHERE "
+                                    "k.xtype = 'D'")
+                         .arg(constraintColumns)});
+        v.push_back(
+            {QStringLiteral("sys.check_constraints"),
+             QStringLiteral("SELECT %1, 0 AS is_disabled, 0 AS is_not_for_replication, 0 AS "
+                            "is_not_trusted, k.column_id AS parent_column_id, k.definition AS definition, "
+                            "0 AS uses_database_collation, k.system_named AS is_system_named FROM "
+                            "tsql_constraint_list k WHERE k.xtype = 'C'")
+                 .arg(constraintColumns)});
+        v.push_back(
+            {QStringLiteral("sys.key_constraints"),
+             QStringLiteral("SELECT %1, (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 + k.id % 254 END) AS "
+                            "unique_index_id, k.system_named AS is_system_named FROM tsql_constraint_list k "
+                            "WHERE k.xtype IN ('PK','UQ')")
+                 .arg(constraintColumns)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.TABLE_CONSTRAINTS"),
+             QStringLiteral(
+                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS "
+                 "CONSTRAINT_NAME, DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, k.parent_name COLLATE "
+                 "%1 AS TABLE_NAME, (CASE k.xtype WHEN 'PK' THEN 'PRIMARY KEY' WHEN 'UQ' THEN 'UNIQUE' WHEN "
+                 "'F' THEN 'FOREIGN KEY' ELSE 'CHECK' END) COLLATE %1 AS CONSTRAINT_TYPE, 'NO' AS "
+                 "IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED FROM tsql_constraint_list k WHERE k.xtype IN "
+                 "('PK','UQ','F','C')")
+                 .arg(coll)});
         return v;
     }();
     return views;
@@ -213,6 +360,11 @@ bool withCatalogViews(Step& s)
     s.sql.prepend(with);
     if (s.kind == Step::Sql)
         s.utf8 = s.sql.toUtf8();
+    if (s.insert && s.insert->listAt >= 0) {
+        auto target = std::make_shared<InsertTarget>(*s.insert);
+        target->listAt += with.size();
+        s.insert = std::move(target);
+    }
     if (s.texts) {
         // A statement written again with its values in their stored forms keeps the views in front.
         auto texts = std::make_shared<ColumnTexts>(*s.texts);
@@ -290,7 +442,8 @@ bool objectExists(Engine& e, const QString& name, QString* type)
 {
     QVariant v;
     const char* schema = name.startsWith(QLatin1Char('#')) ? "temp" : "main";
-    if (e.value(QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE")
+    if (e.value(QStringLiteral(
+                    "SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE AND type <> 'index'")
                     .arg(QLatin1String(schema)),
                 {name}, &v) &&
         v.isValid()) {
@@ -304,6 +457,56 @@ bool objectExists(Engine& e, const QString& name, QString* type)
     }
     type->clear();
     return false;
+}
+
+QString storedIndexName(const QString& table, const QString& name)
+{
+    return table + QLatin1Char('.') + name;
+}
+
+QString findIndex(Engine& e, const QString& table, const QString& name)
+{
+    std::vector<QVariantList> rows;
+    const SqlError keep = e.lastError();
+    const bool ok =
+        table.isEmpty()
+            ? e.query(
+                  QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND (name = ?1 "
+                                 "COLLATE NOCASE OR name = tbl_name || '.' || ?1 COLLATE NOCASE)"),
+                  {name}, &rows)
+            : e.query(
+                  QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                                 "COLLATE NOCASE AND (name = ?2 COLLATE NOCASE OR name = ?1 || '.' || ?2 "
+                                 "COLLATE NOCASE)"),
+                  {table, name}, &rows);
+    e.fail(keep);
+    return ok && rows.size() == 1 ? rows.front().front().toString() : QString();
+}
+
+bool makeWayForObject(Engine& e, const QString& name)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(
+            QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 "
+                           "COLLATE NOCASE AND sql IS NOT NULL"),
+            {name}, &rows))
+        return false;
+    for (const QVariantList& row : rows) {
+        const QString table = row[0].toString();
+        const QString sql = row[1].toString();
+        const LexResult lex = tokenize(sql);
+        const std::vector<Token>& t = lex.tokens;
+        size_t at = 0;
+        while (at < t.size() && !t[at].is("INDEX"))
+            ++at;
+        if (++at >= t.size() || t[at].text.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString moved =
+            sql.left(t[at].pos) + quoteIdent(storedIndexName(table, t[at].text)) + sql.mid(t[at].end);
+        if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(t[at].text)) || !e.exec(moved))
+            return false;
+    }
+    return true;
 }
 
 bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,

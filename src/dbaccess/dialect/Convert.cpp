@@ -175,7 +175,7 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
     } else {
         s = argText(x);
         if (style != 0) {
-            const QDateTime dt = parseDate(s);
+            const QDateTime dt = parseDate(s, 0, optionsOf(ctx).dateOrder);
             if (dt.isValid())
                 s = formatStyle(dt, style);
         }
@@ -267,8 +267,9 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
 {
     const int xt = sqlite3_value_type(x);
     if (type == QLatin1String("time")) {
-        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT ? dayNumber(sqlite3_value_double(x))
-                                                                         : parseDate(argText(x), style);
+        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT
+                                 ? dayNumber(sqlite3_value_double(x))
+                                 : parseDate(argText(x), style, optionsOf(ctx).dateOrder);
         if (!dt.isValid())
             return resultError(ctx, errors::dateConversion());
         return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));
@@ -282,7 +283,7 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
         return resultText(ctx, stored);
     }
     const QString s = argText(x);
-    if (!convertedDate(s, type, style, &stored))
+    if (!convertedDate(s, type, style, optionsOf(ctx).dateOrder, &stored))
         return resultError(ctx, errors::dateTextNotStored(s, type));
     resultText(ctx, stored);
 }

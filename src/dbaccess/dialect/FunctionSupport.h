@@ -3,6 +3,7 @@
 // What the T-SQL functions registered on every connection share: argument and result helpers, the date
 // texts, and each family's functions, which Functions.cpp lists in its table.
 
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Engine.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@ namespace dialect::functions {
 struct FunctionData {
     ServerContext context;
     std::shared_ptr<const SessionOptions> options;
+    std::shared_ptr<ConstraintCatalogue> constraints = std::make_shared<ConstraintCatalogue>();
 };
 
 QString argText(sqlite3_value* v);
@@ -23,10 +25,18 @@ void resultText(sqlite3_context* ctx, const QString& s);
 void resultError(sqlite3_context* ctx, const SqlError& e);
 const ServerContext& contextOf(sqlite3_context* ctx);
 const SessionOptions& optionsOf(sqlite3_context* ctx);
+ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 
-// Date and time values are ISO texts, as QSQLITE writes QDateTime values.
-QDateTime parseDate(const QString& text, int style = 0);
+// Date and time values are ISO texts, as QSQLITE writes QDateTime values; other texts of three numbers are
+// read in the style's order, or without one in the session's.
+QDateTime parseDate(const QString& text, int style, DateOrder order);
+// Which of three numbers of a date text are its year, month and day (0, 1, 2), under a date order; the year
+// is the one of four digits when one is.
+struct DateParts {
+    int year, month, day;
+};
+DateParts dateParts(DateOrder order, int fourDigitAt);
 QString formatIso(const QDateTime& dt);
 // A number of days since 1900-01-01 as a moment; invalid beyond any date type's range.
 QDateTime dayNumber(double days);
@@ -148,10 +158,21 @@ void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnVersion(sqlite3_context* ctx, int, sqlite3_value**);
 void fnSystemUser(sqlite3_context* ctx, int, sqlite3_value**);
 void fnUserName(sqlite3_context* ctx, int, sqlite3_value**);
+// @@LANGUAGE of the session.
+void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**);
+// @@IDENTITY and SCOPE_IDENTITY(): the identity value the session's last INSERT made.
+void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**);
 void fnDbName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnHostName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnColLength(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnColumnProperty(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnTypeIdOfName(sqlite3_context* ctx, int, sqlite3_value** v);
+// The id of a column's default constraint, 0 when it has none (syscolumns.cdefault).
+void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v);
+// A declared type's bytes as SQL Server counts them (-1 for max).
+void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeName(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeLength(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -45,6 +45,11 @@ const SessionOptions& optionsOf(sqlite3_context* ctx)
     return *static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->options;
 }
 
+ConstraintCatalogue& constraintsOf(sqlite3_context* ctx)
+{
+    return *static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->constraints;
+}
+
 QString trimRight(const QString& s)
 {
     int n = int(s.size());
@@ -380,7 +385,8 @@ template <Final F> void guardedFinal(sqlite3_context* ctx)
 } // namespace
 
 bool registerFunctions(sqlite3* h, const ServerContext* context,
-                       std::shared_ptr<const SessionOptions> options)
+                       std::shared_ptr<const SessionOptions> options,
+                       std::shared_ptr<ConstraintCatalogue>* constraints)
 {
     if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK)
         return false;
@@ -388,6 +394,10 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
     if (context)
         data->context = *context;
     data->options = options ? std::move(options) : std::make_shared<const SessionOptions>();
+    if (!registerConstraintList(h, data->constraints))
+        return false;
+    if (constraints)
+        *constraints = data->constraints;
     struct Def {
         const char* name;
         int args;
@@ -447,12 +457,20 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"SYSTEM_USER", 0, guarded<fnSystemUser>, false},
         {"SUSER_SNAME", 0, guarded<fnSystemUser>, false},
         {"USER_NAME", 0, guarded<fnUserName>, false},
+        {"tsql_language", 0, guarded<fnLanguage>, false},
+        {"tsql_identity", 0, guarded<fnIdentity>, false},
+        {"SCOPE_IDENTITY", 0, guarded<fnIdentity>, false},
         {"DB_NAME", 0, guarded<fnDbName>, false},
         {"DB_NAME", 1, guarded<fnDbName>, false},
         {"HOST_NAME", 0, guarded<fnHostName>, false},
-        {"OBJECT_ID", 1, guarded<fnObjectId>, false},
-        {"OBJECT_ID", 2, guarded<fnObjectId>, false},
+        {"OBJECT_ID", 1, guarded<fnObjectId>, true},
+        {"OBJECT_ID", 2, guarded<fnObjectId>, true},
         {"OBJECTPROPERTY", 2, guarded<fnObjectProperty>, false},
+        {"COL_LENGTH", 2, guarded<fnColLength>, false},
+        {"COLUMNPROPERTY", 3, guarded<fnColumnProperty>, false},
+        {"TYPE_ID", 1, guarded<fnTypeIdOfName>, true},
+        {"tsql_default_id", 2, guarded<fnDefaultId>, false},
+        {"tsql_type_bytes", 1, guarded<fnTypeBytes>, true},
         {"tsql_type_name", 1, guarded<fnTypeName>, true},
         {"tsql_type_length", 1, guarded<fnTypeLength>, true},
         {"tsql_type_id", 1, guarded<fnTypeId>, true},

@@ -7,13 +7,14 @@ QString systemVariable(const QString& name)
 {
     static const std::pair<const char*, const char*> table[] = {
         {"@@ROWCOUNT", "changes()"},
-        {"@@IDENTITY", "last_insert_rowid()"},
+        {"@@IDENTITY", "tsql_identity()"},
         {"@@ERROR", "tsql_error()"},
         {"@@NESTLEVEL", "0"},
         {"@@VERSION", "tsql_version()"},
         {"@@SERVERNAME", "SERVERPROPERTY('MachineName')"},
         {"@@SPID", "1"},
         {"@@TRANCOUNT", "tsql_trancount()"},
+        {"@@LANGUAGE", "tsql_language()"},
         {"@@DATEFIRST", "tsql_datefirst()"},
     };
     for (const auto& [variable, expression] : table)
@@ -457,7 +458,7 @@ private:
             !out[operand].text.contains(QLatin1Char('(')))
             return false;
         Token c = t;
-        if (!storedDate(t.text, QStringLiteral("datetime"), &c.text))
+        if (!storedDate(t.text, QStringLiteral("datetime"), ctx.dateOrder, &c.text))
             return false;
         out.push_back(c);
         ++k;

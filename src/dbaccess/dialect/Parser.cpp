@@ -144,7 +144,8 @@ private:
                 }
                 if (isGo(i_) || t.is("END") || t.is("ELSE"))
                     break;
-                if (t.kind == Token::Word && startsStatement(n.toks, first, t, seenSet, seenSelect))
+                const Token* next = i_ + 1 < t_.size() ? &t_[i_ + 1] : nullptr;
+                if (t.kind == Token::Word && startsStatement(n.toks, first, t, next, seenSet, seenSelect))
                     break;
                 if (t.is("SET"))
                     seenSet = true;
@@ -164,8 +165,35 @@ private:
         }
     }
 
-    static bool startsStatement(const Toks& stmt, const QString& first, const Token& t, bool seenSet,
-                                bool seenSelect)
+    // Whether the statement so far is ALTER TABLE and its table's name: the one place where ALTER, DROP, SET,
+    // DISABLE and ENABLE belong to it.
+    static bool rightAfterAlteredTable(const Toks& stmt)
+    {
+        if (stmt.size() < 3 || !stmt[0].is("ALTER") || !stmt[1].is("TABLE"))
+            return false;
+        for (size_t k = 2; k < stmt.size(); ++k)
+            if ((k - 2) % 2 == 0 ? !(stmt[k].isName() || stmt[k].kind == Token::TempName)
+                                 : !stmt[k].isOp("."))
+                return false;
+        return (stmt.size() - 2) % 2 == 1;
+    }
+
+    // The words after DROP that make it a statement of its own rather than a part of ALTER TABLE.
+    static bool dropsAnObject(const Token* next)
+    {
+        static const QSet<QString> kObjects = {
+            QStringLiteral("TABLE"),    QStringLiteral("VIEW"),       QStringLiteral("PROCEDURE"),
+            QStringLiteral("PROC"),     QStringLiteral("FUNCTION"),   QStringLiteral("TRIGGER"),
+            QStringLiteral("INDEX"),    QStringLiteral("STATISTICS"), QStringLiteral("DATABASE"),
+            QStringLiteral("TYPE"),     QStringLiteral("SYNONYM"),    QStringLiteral("SCHEMA"),
+            QStringLiteral("DEFAULT"),  QStringLiteral("RULE"),       QStringLiteral("USER"),
+            QStringLiteral("LOGIN"),    QStringLiteral("ROLE"),       QStringLiteral("SEQUENCE"),
+            QStringLiteral("ASSEMBLY"), QStringLiteral("FULLTEXT"),   QStringLiteral("XML")};
+        return next && next->kind == Token::Word && kObjects.contains(next->upper);
+    }
+
+    static bool startsStatement(const Toks& stmt, const QString& first, const Token& t, const Token* next,
+                                bool seenSet, bool seenSelect)
     {
         const Token& prev = stmt.back();
         if (prev.isOp("."))
@@ -192,7 +220,10 @@ private:
                 return false;
             return true;
         }
+        const bool alterTable = first == QLatin1String("ALTER") && stmt.size() > 1 && stmt[1].is("TABLE");
         if (u == QLatin1String("SET")) {
+            if (alterTable && (rightAfterAlteredTable(stmt) || (next && next->isOp("("))))
+                return false;
             if (first == QLatin1String("UPDATE") && !seenSet)
                 return false;
             if (prevIs({"DELETE", "UPDATE"}))
@@ -201,15 +232,29 @@ private:
                 return false;
             return true;
         }
-        if (u == QLatin1String("CREATE") || u == QLatin1String("DROP") || u == QLatin1String("ALTER"))
-            return first != QLatin1String("ALTER") || u == QLatin1String("CREATE");
+        if (u == QLatin1String("CREATE") || first != QLatin1String("ALTER"))
+            if (u == QLatin1String("CREATE") || u == QLatin1String("DROP") || u == QLatin1String("ALTER"))
+                return true;
+        // Inside ALTER TABLE: its ALTER COLUMN and DROP come right after the table's name, and a DROP of a
+        // column's property (ROWGUIDCOL, PERSISTED) after ALTER COLUMN; any other ALTER or DROP begins the
+        // next statement, as SQL Server reads a batch without semicolons.
+        if (u == QLatin1String("ALTER")) {
+            if (alterTable)
+                return !rightAfterAlteredTable(stmt);
+            return next && next->kind == Token::Word && !next->is("COLUMN");
+        }
+        if (u == QLatin1String("DROP")) {
+            if (alterTable && rightAfterAlteredTable(stmt))
+                return false;
+            return dropsAnObject(next);
+        }
         if (u == QLatin1String("EXEC") || u == QLatin1String("EXECUTE"))
             return first != QLatin1String("INSERT") && !grantLike;
         if (u == QLatin1String("IF"))
             return !prevIs(
                 {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"});
         if (u == QLatin1String("DISABLE") || u == QLatin1String("ENABLE"))
-            return first != QLatin1String("ALTER");
+            return first != QLatin1String("ALTER") || (alterTable && !rightAfterAlteredTable(stmt));
         if (isKeyword(t, StartsStatement))
             return !(grantLike && u == QLatin1String("GRANT"));
         return false;

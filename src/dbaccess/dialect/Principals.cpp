@@ -1,3 +1,4 @@
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 #include "platform/Paths.h"
@@ -343,6 +344,71 @@ bool setPassword(Engine& e, const ExecArgs& a)
            catalogueFailed(e, *c);
 }
 
+// An index keeps its text under a new name (an added key's index, its mark included).
+bool renameIndex(Engine& e, const QString& name, const QString& newName)
+{
+    QString existing;
+    if (objectExists(e, newName, &existing))
+        return e.fail(errors::objectAlreadyExists(newName));
+    QVariant sql;
+    if (!e.value(QStringLiteral(
+                     "SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 COLLATE NOCASE"),
+                 {name}, &sql))
+        return false;
+    const QString text = sql.toString();
+    const LexResult lr = tokenize(text);
+    size_t at = 0;
+    while (at < lr.tokens.size() && !lr.tokens[at].is("INDEX"))
+        ++at;
+    if (!sql.isValid() || at + 1 >= lr.tokens.size())
+        return e.fail(errors::ambiguousRename(QString()));
+    const Token& n = lr.tokens[at + 1];
+    const QString renamed = text.left(n.pos) + quoteIdent(newName) + text.mid(n.end);
+    Savepoint sp(e);
+    return sp.end(e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(name)) && e.exec(renamed));
+}
+
+// A constraint of a table text takes the new name in its CONSTRAINT clause (one is written for an unnamed
+// one).
+bool renameConstraint(Engine& e, const QString& name, const QString& newName)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(
+            QStringLiteral("SELECT parent_name FROM tsql_constraint_list WHERE name = ?1 COLLATE NOCASE"),
+            {name}, &rows))
+        return false;
+    if (rows.empty())
+        return e.fail(errors::ambiguousRename(QString()));
+    QVariant taken;
+    QString existing;
+    if (!e.value(QStringLiteral("SELECT 1 FROM tsql_constraint_list WHERE name = ?1 COLLATE NOCASE"),
+                 {newName}, &taken))
+        return false;
+    if (taken.isValid() || objectExists(e, newName, &existing))
+        return e.fail(errors::objectAlreadyExists(newName));
+    const QString table = rows.front().front().toString();
+    return patchTable(
+        e, table,
+        [&](QString& sql, const LexResult&) {
+            for (const StoredConstraint& c : tableConstraints(table, sql)) {
+                if (c.name.compare(name, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (c.systemNamed) {
+                    sql.insert(c.from, QLatin1String("CONSTRAINT ") + quoteIdent(newName) + QLatin1Char(' '));
+                    return true;
+                }
+                const LexResult lr = tokenize(sql.mid(c.from, c.to - c.from));
+                if (lr.tokens.size() < 2 || !lr.tokens[0].is("CONSTRAINT"))
+                    return false;
+                sql.replace(c.from + lr.tokens[1].pos, lr.tokens[1].end - lr.tokens[1].pos,
+                            quoteIdent(newName));
+                return true;
+            }
+            return false;
+        },
+        TableRows::AsTheyAre);
+}
+
 bool rename(Engine& e, const ExecArgs& a)
 {
     QString object = text(a.get(0, "@objname"));
@@ -358,12 +424,35 @@ bool rename(Engine& e, const ExecArgs& a)
         return e.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
                           .arg(quoteIdent(parts[0]), quoteIdent(parts[1]), quoteIdent(newName)));
     }
+    if (type == QLatin1String("INDEX")) {
+        const QString stored =
+            parts.size() == 2 ? findIndex(e, realTableName(e, parts[0]), parts[1]) : QString();
+        if (stored.isEmpty())
+            return e.fail(errors::ambiguousRename(QStringLiteral("INDEX")));
+        return renameIndex(e, stored, newName);
+    }
     if (type.isEmpty() || type == QLatin1String("OBJECT")) {
         QString kind;
-        if (parts.size() != 1 || !objectExists(e, parts[0], &kind) || kind != QLatin1String("table"))
+        if (parts.size() != 1)
             return e.fail(errors::ambiguousRename(QString()));
-        return e.exec(
-            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(parts[0]), quoteIdent(newName)));
+        if (objectExists(e, parts[0], &kind) && kind == QLatin1String("table"))
+            return e.exec(
+                QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(parts[0]), quoteIdent(newName)));
+        // indexes are no objects, but a key or unique constraint added later is one, kept as an index
+        if (kind.isEmpty() && !findIndex(e, QString(), parts[0]).isEmpty())
+            kind = QStringLiteral("index");
+        if (kind == QLatin1String("index")) {
+            QVariant added;
+            if (!e.value(QStringLiteral("SELECT 1 FROM tsql_constraint_list WHERE name = ?1 COLLATE NOCASE"),
+                         {parts[0]}, &added))
+                return false;
+            if (!added.isValid())
+                return e.fail(errors::ambiguousRename(QString()));
+            return renameIndex(e, parts[0], newName);
+        }
+        if (kind.isEmpty())
+            return renameConstraint(e, parts[0], newName);
+        return e.fail(errors::ambiguousRename(QString()));
     }
     return e.fail(errors::renameNotSupported());
 }

@@ -30,6 +30,19 @@ void fnSystemUser(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, c.loginName.isEmpty() ? QStringLiteral("sa") : c.loginName);
 }
 
+void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, optionsOf(ctx).language);
+}
+
+void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const QVariant& v = optionsOf(ctx).lastIdentity;
+    if (v.isNull())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, v.toLongLong());
+}
+
 void fnUserName(sqlite3_context* ctx, int, sqlite3_value**)
 {
     resultText(ctx, QStringLiteral("dbo"));
@@ -147,6 +160,11 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
     answer.found = temp ? lookup(h, kTempByName, name, &answer.id, &answer.type)
                         : (lookup(h, kMasterByName, name, &answer.id, &answer.type) ||
                            lookup(h, kModuleByName, name, &answer.id, &answer.type));
+    if (!answer.found && !temp) {
+        if (const auto* c = constraintsOf(ctx).byName(h, name)) {
+            answer = {true, c->id, c->xtype};
+        }
+    }
     objectIdResult(ctx, answer, wanted);
     sqlite3_set_auxdata(ctx, 0, new ObjectIdAnswer(std::move(answer)),
                         [](void* p) { delete static_cast<ObjectIdAnswer*>(p); });
@@ -170,6 +188,11 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         if (found)
             lookupId(h, "SELECT reason FROM main._tsql_modules WHERE id = ?1", id, &reason);
     }
+    const ConstraintCatalogue::Constraint* constraint = nullptr;
+    if (!found && (constraint = constraintsOf(ctx).byId(h, id)) != nullptr) {
+        found = true;
+        type = constraint->xtype;
+    }
     if (!found)
         return sqlite3_result_null(ctx);
     type = type.trimmed().toUpper();
@@ -190,6 +213,28 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         r = type == QLatin1String("IF");
     else if (prop == QLatin1String("execistriggerdisabled"))
         r = type == QLatin1String("TR") && reason == QLatin1String("disabled");
+    else if (prop == QLatin1String("isprimarykey"))
+        r = type == QLatin1String("PK");
+    else if (prop == QLatin1String("isuniquecnst"))
+        r = type == QLatin1String("UQ");
+    else if (prop == QLatin1String("isforeignkey"))
+        r = type == QLatin1String("F");
+    else if (prop == QLatin1String("isdefaultcnst"))
+        r = type == QLatin1String("D");
+    else if (prop == QLatin1String("ischeckcnst"))
+        r = type == QLatin1String("C");
+    else if (prop == QLatin1String("isconstraint"))
+        r = constraint != nullptr;
+    else if (prop == QLatin1String("cnstisdisabled") || prop == QLatin1String("cnstisnottrusted") ||
+             prop == QLatin1String("cnstisnotrepl") || prop == QLatin1String("isdefault") ||
+             prop == QLatin1String("isrule"))
+        r = 0;
+    else if (prop == QLatin1String("cnstiscolumn"))
+        r = constraint && constraint->columnId > 0;
+    else if (prop == QLatin1String("isusertable") || prop == QLatin1String("istable"))
+        r = type == QLatin1String("U");
+    else if (prop == QLatin1String("ownerid") || prop == QLatin1String("schemaid"))
+        r = 1;
     else if (prop == QLatin1String("ismsshipped") || prop == QLatin1String("issystemtable"))
         r = 0;
     else
@@ -240,6 +285,253 @@ void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v)
         if (t == QLatin1String(e.name))
             return sqlite3_result_int(ctx, e.id);
     sqlite3_result_int(ctx, 0);
+}
+
+namespace {
+
+// The bytes a column of a declared type takes as SQL Server counts them (sys.columns.max_length,
+// COL_LENGTH): -1 for (max) and xml, 0 when the type is unknown.
+int typeBytes(const QString& declared)
+{
+    int length, scale;
+    const QString t = baseType(declared, &length, &scale);
+    static const QHash<QString, int> fixed = {{QStringLiteral("tinyint"), 1},
+                                              {QStringLiteral("smallint"), 2},
+                                              {QStringLiteral("int"), 4},
+                                              {QStringLiteral("integer"), 4},
+                                              {QStringLiteral("bigint"), 8},
+                                              {QStringLiteral("bit"), 1},
+                                              {QStringLiteral("real"), 4},
+                                              {QStringLiteral("money"), 8},
+                                              {QStringLiteral("smallmoney"), 4},
+                                              {QStringLiteral("datetime"), 8},
+                                              {QStringLiteral("smalldatetime"), 4},
+                                              {QStringLiteral("date"), 3},
+                                              {QStringLiteral("time"), 5},
+                                              {QStringLiteral("datetime2"), 8},
+                                              {QStringLiteral("datetimeoffset"), 10},
+                                              {QStringLiteral("uniqueidentifier"), 16},
+                                              {QStringLiteral("text"), 16},
+                                              {QStringLiteral("ntext"), 16},
+                                              {QStringLiteral("image"), 16},
+                                              {QStringLiteral("xml"), -1},
+                                              {QStringLiteral("timestamp"), 8},
+                                              {QStringLiteral("rowversion"), 8},
+                                              {QStringLiteral("sql_variant"), 8016},
+                                              {QStringLiteral("sysname"), 256}};
+    if (const auto it = fixed.constFind(t); it != fixed.constEnd())
+        return *it;
+    if (t == QLatin1String("float") || t == QLatin1String("double") || t == QLatin1String("double precision"))
+        return length > 0 && length <= 24 ? 4 : 8;
+    if (t == QLatin1String("decimal") || t == QLatin1String("numeric")) {
+        const int precision = length > 0 ? length : 18;
+        return precision <= 9 ? 5 : precision <= 19 ? 9 : precision <= 28 ? 13 : 17;
+    }
+    const bool national = t == QLatin1String("nchar") || t == QLatin1String("nvarchar");
+    if (national || t == QLatin1String("char") || t == QLatin1String("varchar") ||
+        t == QLatin1String("binary") || t == QLatin1String("varbinary")) {
+        if (length < 0)
+            return -1;
+        return (length == 0 ? 1 : length) * (national ? 2 : 1);
+    }
+    return 0;
+}
+
+// A name as OBJECT_ID reads it: the last part of [db].[schema].[name], without brackets or quotes.
+QString lastPart(const QString& name)
+{
+    QString cur;
+    bool bracket = false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('['))
+            bracket = true;
+        else if (c == QLatin1Char(']'))
+            bracket = false;
+        else if (c == QLatin1Char('.') && !bracket)
+            cur.clear();
+        else if (c != QLatin1Char('"'))
+            cur += c;
+    }
+    return cur.trimmed();
+}
+
+struct ColumnAnswer {
+    bool found = false;
+    QString type;
+    bool notNull = false;
+    int id = 0;
+    bool identity = false;
+    bool computed = false;
+};
+
+// One column of a table of this database (by name or by the table's id), from the table text SQLite reads.
+ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QString& column)
+{
+    ColumnAnswer a;
+    sqlite3_stmt* st = nullptr;
+    const char* sql =
+        tableId
+            ? "SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m JOIN "
+              "pragma_table_xinfo(m.name, 'main') c WHERE m.rowid = ?1 AND m.type IN ('table','view') AND "
+              "c.name = ?2 COLLATE NOCASE"
+            : "SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m JOIN "
+              "pragma_table_xinfo(m.name, 'main') c WHERE m.name = ?1 COLLATE NOCASE AND m.type IN "
+              "('table','view') AND c.name = ?2 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return a;
+    }
+    const QByteArray t = table.toUtf8();
+    const QByteArray c = column.trimmed().toUtf8();
+    if (tableId)
+        sqlite3_bind_int64(st, 1, tableId);
+    else
+        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, c.constData(), int(c.size()), SQLITE_STATIC);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        a.found = true;
+        a.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        a.notNull = sqlite3_column_int(st, 1) != 0;
+        a.id = sqlite3_column_int(st, 2);
+        a.computed = sqlite3_column_int(st, 3) >= 2;
+        // the row's own number: an identity column (INTEGER PRIMARY KEY AUTOINCREMENT)
+        const QString tableSql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
+        a.identity = sqlite3_column_int(st, 5) > 0 &&
+                     tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
+                     a.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    }
+    sqlite3_finalize(st);
+    return a;
+}
+
+} // namespace
+
+void fnColLength(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const QString table = lastPart(argText(v[0]));
+    if (table.startsWith(QLatin1Char('#')))
+        return sqlite3_result_null(ctx);
+    const ColumnAnswer c = columnOf(sqlite3_context_db_handle(ctx), table, 0, argText(v[1]));
+    if (!c.found)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, typeBytes(c.type));
+}
+
+void fnColumnProperty(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]) || isNull(v[2]))
+        return sqlite3_result_null(ctx);
+    const ColumnAnswer c =
+        columnOf(sqlite3_context_db_handle(ctx), QString(), sqlite3_value_int64(v[0]), argText(v[1]));
+    if (!c.found)
+        return sqlite3_result_null(ctx);
+    const QString prop = argText(v[2]).trimmed().toLower();
+    int length, scale;
+    const QString t = baseType(c.type, &length, &scale);
+    if (prop == QLatin1String("allowsnull"))
+        return sqlite3_result_int(ctx, c.notNull ? 0 : 1);
+    if (prop == QLatin1String("columnid"))
+        return sqlite3_result_int(ctx, c.id);
+    if (prop == QLatin1String("isidentity"))
+        return sqlite3_result_int(ctx, c.identity ? 1 : 0);
+    if (prop == QLatin1String("iscomputed"))
+        return sqlite3_result_int(ctx, c.computed ? 1 : 0);
+    if (prop == QLatin1String("isrowguidcol") || prop == QLatin1String("isfulltextindexed") ||
+        prop == QLatin1String("issparse") || prop == QLatin1String("iscolumnset"))
+        return sqlite3_result_int(ctx, 0);
+    if (prop == QLatin1String("charmaxlen")) {
+        if (!isCharType(t) && !t.contains(QLatin1String("binary")))
+            return sqlite3_result_null(ctx);
+        const int bytes = typeBytes(c.type);
+        return sqlite3_result_int(ctx, bytes < 0 ? -1 : t.startsWith(QLatin1Char('n')) ? bytes / 2 : bytes);
+    }
+    if (prop == QLatin1String("precision")) {
+        if (isCharType(t) || t.contains(QLatin1String("binary"))) {
+            const int bytes = typeBytes(c.type);
+            return sqlite3_result_int(ctx, bytes < 0                        ? -1
+                                           : t.startsWith(QLatin1Char('n')) ? bytes / 2
+                                                                            : bytes);
+        }
+        static const QHash<QString, int> precisions = {
+            {QStringLiteral("tinyint"), 3},   {QStringLiteral("smallint"), 5},
+            {QStringLiteral("int"), 10},      {QStringLiteral("integer"), 10},
+            {QStringLiteral("bigint"), 19},   {QStringLiteral("bit"), 1},
+            {QStringLiteral("real"), 24},     {QStringLiteral("float"), 53},
+            {QStringLiteral("money"), 19},    {QStringLiteral("smallmoney"), 10},
+            {QStringLiteral("datetime"), 23}, {QStringLiteral("smalldatetime"), 16},
+            {QStringLiteral("date"), 10}};
+        if (t == QLatin1String("decimal") || t == QLatin1String("numeric"))
+            return sqlite3_result_int(ctx, length > 0 ? length : 18);
+        const auto it = precisions.constFind(t);
+        return it == precisions.constEnd() ? sqlite3_result_null(ctx) : sqlite3_result_int(ctx, *it);
+    }
+    if (prop == QLatin1String("scale")) {
+        if (t == QLatin1String("decimal") || t == QLatin1String("numeric"))
+            return sqlite3_result_int(ctx, scale < 0 ? 0 : scale);
+        if (t == QLatin1String("money") || t == QLatin1String("smallmoney"))
+            return sqlite3_result_int(ctx, 4);
+        if (t.contains(QLatin1String("int")) || t == QLatin1String("bit"))
+            return sqlite3_result_int(ctx, 0);
+        if (t == QLatin1String("datetime"))
+            return sqlite3_result_int(ctx, 3);
+        return sqlite3_result_null(ctx);
+    }
+    sqlite3_result_null(ctx);
+}
+
+void fnTypeIdOfName(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    QString name = lastPart(argText(v[0])).toLower();
+    static const QHash<QString, int> ids = {{QStringLiteral("image"), 34},
+                                            {QStringLiteral("text"), 35},
+                                            {QStringLiteral("uniqueidentifier"), 36},
+                                            {QStringLiteral("date"), 40},
+                                            {QStringLiteral("time"), 41},
+                                            {QStringLiteral("datetime2"), 42},
+                                            {QStringLiteral("datetimeoffset"), 43},
+                                            {QStringLiteral("tinyint"), 48},
+                                            {QStringLiteral("smallint"), 52},
+                                            {QStringLiteral("int"), 56},
+                                            {QStringLiteral("smalldatetime"), 58},
+                                            {QStringLiteral("real"), 59},
+                                            {QStringLiteral("money"), 60},
+                                            {QStringLiteral("datetime"), 61},
+                                            {QStringLiteral("float"), 62},
+                                            {QStringLiteral("sql_variant"), 98},
+                                            {QStringLiteral("ntext"), 99},
+                                            {QStringLiteral("bit"), 104},
+                                            {QStringLiteral("decimal"), 106},
+                                            {QStringLiteral("numeric"), 108},
+                                            {QStringLiteral("smallmoney"), 122},
+                                            {QStringLiteral("bigint"), 127},
+                                            {QStringLiteral("varbinary"), 165},
+                                            {QStringLiteral("varchar"), 167},
+                                            {QStringLiteral("binary"), 173},
+                                            {QStringLiteral("char"), 175},
+                                            {QStringLiteral("timestamp"), 189},
+                                            {QStringLiteral("nvarchar"), 231},
+                                            {QStringLiteral("nchar"), 239},
+                                            {QStringLiteral("xml"), 241},
+                                            {QStringLiteral("sysname"), 256}};
+    const auto it = ids.constFind(name);
+    if (it == ids.constEnd())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, *it);
+}
+
+void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    sqlite3_result_int64(ctx, constraintsOf(ctx).defaultOf(sqlite3_context_db_handle(ctx),
+                                                           sqlite3_value_int64(v[0]), argText(v[1])));
+}
+
+void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    sqlite3_result_int(ctx, typeBytes(argText(v[0])));
 }
 
 } // namespace dialect::functions

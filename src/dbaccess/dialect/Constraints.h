@@ -1,0 +1,107 @@
+#pragma once
+
+// Constraints as objects (Constraints.cpp): what a stored table text and the marked unique indexes hold,
+// with the names, types and ids SQL Server's catalogue gives them.
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dialect {
+
+// The marks at the end of a unique index's text that make it a PRIMARY KEY or UNIQUE constraint.
+inline constexpr const char* kPrimaryKeyMark = "/*tsql:PK*/";
+inline constexpr const char* kUniqueKeyMark = "/*tsql:UQ*/";
+// The mark after an identity's PRIMARY KEY AUTOINCREMENT when the key is only the row's number, no
+// constraint.
+inline constexpr const char* kRowNumberMark = "/*tsql:rowid*/";
+
+// Ids of the constraints a table text holds: apart from the catalogue's own row numbers (tables, views, the
+// indexes of added keys), the modules' (from 1000000001) and the temporary objects' (from 1500000000).
+inline constexpr qint64 kFirstConstraintId = 1600000000;
+inline constexpr qint64 kConstraintsPerTable = 256;
+
+struct StoredConstraint {
+    QString name;       // as written, or the name SQL Server would give an unnamed one
+    QString key;        // the name in lower case, as it is looked up
+    QString xtype;      // PK, UQ, D, C or F
+    QString column;     // a column constraint's column (empty for a table constraint)
+    int columnId = 0;   // its place among the columns, from 1 (0: a table constraint)
+    QString definition; // D and C: the expression as SQL Server shows it
+    QString referenced; // F: the table it references
+    bool systemNamed = false;
+    int from = 0; // the clause in the table text, CONSTRAINT name included
+    int to = 0;
+    int ordinal = 0;
+};
+
+// The constraints of one stored CREATE TABLE text, in order.
+std::vector<StoredConstraint> tableConstraints(const QString& table, const QString& sql);
+// "PK" or "UQ" for a unique index that stands for an added key, empty for a plain index.
+QString indexConstraintType(const QString& indexName, const QString& indexSql);
+
+// One connection's constraints, read again only when its schema changed.
+class ConstraintCatalogue {
+public:
+    struct Constraint : StoredConstraint {
+        qint64 id = 0;
+        qint64 parentId = 0;
+        QString parent;
+        bool index = false; // an added key's unique index
+    };
+    ConstraintCatalogue();
+    ~ConstraintCatalogue();
+    ConstraintCatalogue(const ConstraintCatalogue&) = delete;
+    ConstraintCatalogue& operator=(const ConstraintCatalogue&) = delete;
+
+    const Constraint* byName(sqlite3* h, const QString& name);
+    const Constraint* byId(sqlite3* h, qint64 id);
+    // The constraints of one table (its id), without reading the others.
+    std::vector<const Constraint*> ofTable(sqlite3* h, qint64 tableId);
+    // The id of a column's default constraint, 0 when it has none.
+    qint64 defaultOf(sqlite3* h, qint64 tableId, const QString& column);
+    // Null when the catalogue cannot be read.
+    const std::vector<Constraint>* all(sqlite3* h);
+    // Gives back the statement kept on the connection, which must go before the connection closes.
+    void release();
+
+private:
+    bool fresh(sqlite3* h);
+    bool refresh(sqlite3* h);
+    bool buildAll(sqlite3* h);
+
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    sqlite3_stmt* probe_ = nullptr;
+    int reprepares_ = -1;
+    bool read_ = false;
+    bool released_ = false;
+    std::vector<Constraint> all_;
+    QHash<QString, size_t> byName_;
+    QHash<qint64, size_t> byId_;
+    QHash<std::pair<qint64, QString>, qint64> defaults_;
+};
+
+// Releases a connection's catalogue when its owner (the engine of the connection) goes.
+struct ConstraintCatalogueHolder {
+    std::shared_ptr<ConstraintCatalogue> catalogue;
+    ConstraintCatalogueHolder() = default;
+    ConstraintCatalogueHolder(const ConstraintCatalogueHolder&) = delete;
+    ConstraintCatalogueHolder& operator=(const ConstraintCatalogueHolder&) = delete;
+    ~ConstraintCatalogueHolder()
+    {
+        if (catalogue)
+            catalogue->release();
+    }
+};
+
+// The eponymous table tsql_constraint_list(name, id, xtype, parent_obj, column_id, definition, referenced,
+// system_named, column_name, parent_name), over the connection's catalogue.
+bool registerConstraintList(sqlite3* h, const std::shared_ptr<ConstraintCatalogue>& catalogue);
+
+} // namespace dialect
