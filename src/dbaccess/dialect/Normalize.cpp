@@ -364,9 +364,9 @@ private:
             ++k;
             return true;
         }
-        // the last identity the connection gave, NULL before any
+        // the identity the session's last INSERT gave (NULL when it gave none), read where @@IDENTITY is
         if (t.is("SCOPE_IDENTITY") && k + 2 < to && in[k + 1].isOp("(") && in[k + 2].isOp(")")) {
-            out.push_back(raw(QStringLiteral("NULLIF(last_insert_rowid(), 0)"), t.spaceBefore));
+            out.push_back(raw(QStringLiteral("tsql_identity()"), t.spaceBefore));
             k += 3;
             return true;
         }
