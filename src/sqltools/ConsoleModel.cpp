@@ -3,6 +3,7 @@
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/ado/Recordset.h"
 #include "platform/Services.h"
+#include "sqltools/ScriptRunner.h"
 #include "sqltools/ScriptText.h"
 
 #include <QFile>
@@ -90,6 +91,8 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
 
     const QStringList batches = splitConsoleBatches(text);
     db_.EjecutaConsultaSQL(QStringLiteral("SET NOCOUNT ON"));
+    const std::optional<QString> sessionDates =
+        mayChangeSessionDates(text) ? sessionDatesNow(db_) : std::nullopt;
 
     ado::Errors& errors = db_.gCnn.Errors();
     QStringList failures;
@@ -123,6 +126,8 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         notify();
         services_.pump.keepResponsive();
     }
+    if (sessionDates)
+        db_.link().execute(db_.gCnn, *sessionDates, nullptr, nullptr);
     // A batch that failed or was refused must not end under the success text: what did not run, whole, is
     // what the operator reads.
     if (failures.isEmpty() && refused.isEmpty()) {

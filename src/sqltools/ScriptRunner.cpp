@@ -1,6 +1,7 @@
 #include "sqltools/ScriptRunner.h"
 
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/ado/Recordset.h"
 #include "dbaccess/dialect/Errors.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -12,6 +13,8 @@
 #include "sqltools/Progress.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -392,6 +395,29 @@ void ScriptRunner::finish(Run& run)
     ModGlobal::EjecutarComando(session_, errorFile_, true);
 }
 
+bool mayChangeSessionDates(const QString& text)
+{
+    return text.contains(QLatin1String("DATEFORMAT"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("LANGUAGE"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("DATEFIRST"), Qt::CaseInsensitive);
+}
+
+std::optional<QString> sessionDatesNow(dbaccess::DB_Dll& db)
+{
+    ado::Recordset rs;
+    if (!db.link().execute(db.gCnn, QStringLiteral("SELECT @@LANGUAGE, @@DATEFIRST"), nullptr, &rs) ||
+        rs.State() != ado::adStateOpen || rs.Eof())
+        return std::nullopt;
+    const QString language = rs.value(0).toString();
+    const int dateFirst = rs.value(1).toInt();
+    if (language.isEmpty() || dateFirst < 1 || dateFirst > 7)
+        return std::nullopt;
+    // SET LANGUAGE gives the language's date order back as well.
+    return QStringLiteral("SET LANGUAGE N'%1'; SET DATEFIRST %2")
+        .arg(QString(language).replace(QLatin1Char('\''), QLatin1String("''")))
+        .arg(dateFirst);
+}
+
 void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const QString& Filtro,
                             bool& PermiteDrop, bool PorLinea)
 {
@@ -417,10 +443,17 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
         finish(run);
         return;
     }
+    // A script's SET LANGUAGE or SET DATEFORMAT lasts until it ends: on SQL Server it would outlive it on the
+    // connection, and the program's own date texts after it are written day first.
+    const bool mayChange = std::any_of(lines.begin(), lines.end(),
+                                       [](const QString& line) { return mayChangeSessionDates(line); });
+    const std::optional<QString> loginDates = mayChange ? sessionDatesNow(db_) : std::nullopt;
     if (PorLinea)
         runByLine(run, lines, PermiteDrop);
     else
         runBatches(run, lines, Filtro, PermiteDrop);
+    if (loginDates)
+        db_.link().execute(db_.gCnn, *loginDates, nullptr, nullptr);
     finish(run);
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -23,6 +24,14 @@ class Session;
 namespace sqltools {
 
 class StatusBox;
+
+// A script's SET LANGUAGE, SET DATEFORMAT or SET DATEFIRST lasts until the script ends (the script runner,
+// the update run and the console put the connection's settings back after it). Whether a text may change
+// them:
+bool mayChangeSessionDates(const QString& text);
+// The statement that gives the connection its present language (with its date order) and first weekday
+// back; nothing when they cannot be read.
+std::optional<QString> sessionDatesNow(dbaccess::DB_Dll& db);
 
 // The supervisor code the drop guard asks for: setting [Security] SupervisorCode.
 QString supervisorCode(const platform::Settings& settings);

@@ -1,3 +1,4 @@
+#include "RecordingServer.h"
 #include "SqlFixture.h"
 
 #include "sqltools/Progress.h"
@@ -256,4 +257,41 @@ TEST_F(ScriptRunnerTest, EveryStatementThatFailedInABatchThatWentOnIsReportedAnd
     const QString file = readFile(runner.errorFilePath());
     EXPECT_EQ(file.count("Error 2627"), 1) << file.toStdString();
     EXPECT_EQ(file.count("Error 515"), 1) << file.toStdString();
+}
+
+namespace {
+
+// A SQL Server whose login speaks us_english: it answers the runner's question for the session's language.
+class EnglishServer : public RecordingServer {
+public:
+    ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
+                        ado::Recordset* result) override
+    {
+        if (result && sql.contains(QLatin1String("@@LANGUAGE")))
+            result->openDetached(
+                {{QStringLiteral("language")}, {QStringLiteral("datefirst"), ado::adInteger}},
+                {{QStringLiteral("us_english"), 7}});
+        return RecordingServer::execute(cnn, sql, recordsAffected, result);
+    }
+};
+
+} // namespace
+
+// On SQL Server a script's SET DATEFORMAT would outlive it on the connection: the runner puts the login's
+// language (and with it its date order) and first weekday back once the script ends, and leaves a script that
+// names none of them alone.
+TEST_F(ScriptRunnerTest, AScriptsDateOrderEndsWithItOnTheServer)
+{
+    EnglishServer server;
+    db().setLink(&server);
+    run("SET DATEFORMAT ymd\r\nGO\r\nINSERT INTO T1 VALUES ('2000/12/31')\r\nGO\r\n");
+    const QStringList withOrder = server.statements;
+    server.statements.clear();
+    run("INSERT INTO T1 VALUES ('31/12/2000')\r\nGO\r\n");
+    db().setLink(nullptr);
+    ASSERT_GE(withOrder.size(), 3);
+    EXPECT_EQ(withOrder.first(), "SELECT @@LANGUAGE, @@DATEFIRST");
+    EXPECT_EQ(withOrder.last(), "SET LANGUAGE N'us_english'; SET DATEFIRST 7");
+    EXPECT_FALSE(server.statements.join('\n').contains("LANGUAGE"))
+        << server.statements.join('\n').toStdString();
 }

@@ -126,9 +126,9 @@ bool constraintNameTaken(Engine& e, const QString& name)
 // an unnamed one is known by).
 bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool ifExists)
 {
-    QString type;
-    if (objectExists(e, cname, &type) && type == QLatin1String("index"))
-        return e.exec(QLatin1String("DROP INDEX ") + quoteIdent(cname));
+    const QString index = findIndex(e, realTableName(e, table), cname);
+    if (!index.isEmpty())
+        return e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index));
     QString sql;
     QString realName;
     if (!storedTableSql(e, table, &sql, &realName))
@@ -371,9 +371,10 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
                 QString stored;
                 bool number = false;
                 const double days = (minus ? -1 : 1) * literal->text.toDouble(&number);
-                if (literal->kind == Token::Number ? number && numberAsDate(days, c.type, &stored)
-                                                   : literal->kind == Token::String &&
-                                                         storedDate(literal->text, c.type, &stored))
+                if (literal->kind == Token::Number
+                        ? number && numberAsDate(days, c.type, &stored)
+                        : literal->kind == Token::String &&
+                              storedDate(literal->text, c.type, e.options().dateOrder, &stored))
                     clause = constraint + QLatin1String("DEFAULT (") + quoteLiteral(stored) + QLatin1Char(')');
             }
         }

@@ -117,12 +117,14 @@ const std::vector<CatalogView>& catalogViews()
                             "c.hidden <> 1 "
                             "AND %2")
                  .arg(coll, visibleM)});
-        v.push_back(
-            {QStringLiteral("sysindexes"),
-             QStringLiteral("SELECT m.name COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
-                            "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
-                            "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
-                 .arg(coll, visibleM)});
+        v.push_back({QStringLiteral("sysindexes"),
+                     QStringLiteral(
+                         "SELECT (CASE WHEN substr(m.name, 1, length(m.tbl_name) + 1) = m.tbl_name || '.' "
+                         "COLLATE NOCASE THEN substr(m.name, length(m.tbl_name) + 2) ELSE m.name END) "
+                         "COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
+                         "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
+                         "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
+                         .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.TABLES"),
              QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
@@ -358,6 +360,11 @@ bool withCatalogViews(Step& s)
     s.sql.prepend(with);
     if (s.kind == Step::Sql)
         s.utf8 = s.sql.toUtf8();
+    if (s.insert && s.insert->listAt >= 0) {
+        auto target = std::make_shared<InsertTarget>(*s.insert);
+        target->listAt += with.size();
+        s.insert = std::move(target);
+    }
     if (s.texts) {
         // A statement written again with its values in their stored forms keeps the views in front.
         auto texts = std::make_shared<ColumnTexts>(*s.texts);
@@ -435,7 +442,8 @@ bool objectExists(Engine& e, const QString& name, QString* type)
 {
     QVariant v;
     const char* schema = name.startsWith(QLatin1Char('#')) ? "temp" : "main";
-    if (e.value(QStringLiteral("SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE")
+    if (e.value(QStringLiteral(
+                    "SELECT type FROM %1.sqlite_master WHERE name = ?1 COLLATE NOCASE AND type <> 'index'")
                     .arg(QLatin1String(schema)),
                 {name}, &v) &&
         v.isValid()) {
@@ -449,6 +457,56 @@ bool objectExists(Engine& e, const QString& name, QString* type)
     }
     type->clear();
     return false;
+}
+
+QString storedIndexName(const QString& table, const QString& name)
+{
+    return table + QLatin1Char('.') + name;
+}
+
+QString findIndex(Engine& e, const QString& table, const QString& name)
+{
+    std::vector<QVariantList> rows;
+    const SqlError keep = e.lastError();
+    const bool ok =
+        table.isEmpty()
+            ? e.query(
+                  QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND (name = ?1 "
+                                 "COLLATE NOCASE OR name = tbl_name || '.' || ?1 COLLATE NOCASE)"),
+                  {name}, &rows)
+            : e.query(
+                  QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                                 "COLLATE NOCASE AND (name = ?2 COLLATE NOCASE OR name = ?1 || '.' || ?2 "
+                                 "COLLATE NOCASE)"),
+                  {table, name}, &rows);
+    e.fail(keep);
+    return ok && rows.size() == 1 ? rows.front().front().toString() : QString();
+}
+
+bool makeWayForObject(Engine& e, const QString& name)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(
+            QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 "
+                           "COLLATE NOCASE AND sql IS NOT NULL"),
+            {name}, &rows))
+        return false;
+    for (const QVariantList& row : rows) {
+        const QString table = row[0].toString();
+        const QString sql = row[1].toString();
+        const LexResult lex = tokenize(sql);
+        const std::vector<Token>& t = lex.tokens;
+        size_t at = 0;
+        while (at < t.size() && !t[at].is("INDEX"))
+            ++at;
+        if (++at >= t.size() || t[at].text.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString moved =
+            sql.left(t[at].pos) + quoteIdent(storedIndexName(table, t[at].text)) + sql.mid(t[at].end);
+        if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(t[at].text)) || !e.exec(moved))
+            return false;
+    }
+    return true;
 }
 
 bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,

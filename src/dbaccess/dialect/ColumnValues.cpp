@@ -125,11 +125,11 @@ WrittenValue integerValue(qint64 n)
     return v;
 }
 
-bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
+bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error, DateOrder order)
 {
     QString stored;
     if (in.kind == WrittenValue::Text) {
-        if (!storedDate(in.text, c.declared, &stored)) {
+        if (!storedDate(in.text, c.declared, order, &stored)) {
             *error = errors::dateTextNotStored(in.text, c.declared);
             return false;
         }
@@ -339,7 +339,8 @@ ColumnForm columnForm(const QString& declared)
     return c;
 }
 
-bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error)
+bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
+                 DateOrder order)
 {
     if (in.kind == WrittenValue::Null || column.kind == ColumnForm::Free) {
         *out = in;
@@ -347,7 +348,7 @@ bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue*
     }
     switch (column.kind) {
     case ColumnForm::Date:
-        return intoDate(column, in, out, error);
+        return intoDate(column, in, out, error, order);
     case ColumnForm::Exact:
         return intoExact(column, in, out, error);
     case ColumnForm::Integer:
@@ -396,7 +397,10 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                 if (known != columnOrders_.constEnd()) {
                     column = known.value().value(slot.position);
                 } else {
-                    const QStringList order = tableColumns(*this, texts.table);
+                    // A statement naming no columns writes all but the identity.
+                    QStringList order = tableColumns(*this, texts.table);
+                    const QString identity = identityColumn(texts.table);
+                    order.removeIf([&](const QString& c) { return detail::sameName(c, identity); });
                     if (!order.isEmpty()) // an empty list may be a failed read
                         columnOrders_.insert(texts.table, order);
                     column = order.value(slot.position);
@@ -408,6 +412,12 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         if (facts.declared.isEmpty())
             continue;
         const Token& first = texts.tokens[slot.token];
+        if (slot.end - slot.token == 1 && first.kind == Token::Number &&
+            first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
+            // A binary column takes a binary literal as its bytes, however short.
+            edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
+            continue;
+        }
         if (!slot.comparedNumber.isEmpty()) {
             // a text column beside a number is read as a number, or the statement fails on a value that is
             // none
@@ -438,7 +448,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             if (form.kind != ColumnForm::Date || !text)
                 continue;
             Token value = first;
-            if (!storedDate(first.text, form.declared, &value.text))
+            if (!storedDate(first.text, form.declared, options_->dateOrder, &value.text))
                 return fail(errors::dateTextNotStored(first.text, form.declared));
             if (value.text != first.text)
                 edits.push_back({slot.token, slot.end, {value}});
@@ -452,7 +462,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                                                                 texts.tokens.begin() + qsizetype(slot.end)));
             WrittenValue out;
             SqlError error;
-            if (storedValue(form, in, &out, &error)) {
+            if (storedValue(form, in, &out, &error, options_->dateOrder)) {
                 if (out.kind == WrittenValue::Number ||
                     (out.kind == WrittenValue::Text && text && out.text == in.text))
                     continue;
@@ -586,7 +596,7 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
     }
     WrittenValue out;
     SqlError error;
-    if (!storedValue(*form, in, &out, &error))
+    if (!storedValue(*form, in, &out, &error, optionsOf(ctx).dateOrder))
         return resultError(ctx, error);
     switch (out.kind) {
     case WrittenValue::Integer:

@@ -176,7 +176,7 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
     } else {
         s = argText(x);
         if (style != 0) {
-            const QDateTime dt = parseDate(s);
+            const QDateTime dt = parseDate(s, 0, optionsOf(ctx).dateOrder);
             if (dt.isValid())
                 s = formatStyle(dt, style);
         }
@@ -268,8 +268,9 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
 {
     const int xt = sqlite3_value_type(x);
     if (type == QLatin1String("time")) {
-        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT ? dayNumber(sqlite3_value_double(x))
-                                                                         : parseDate(argText(x), style);
+        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT
+                                 ? dayNumber(sqlite3_value_double(x))
+                                 : parseDate(argText(x), style, optionsOf(ctx).dateOrder);
         if (!dt.isValid())
             return resultError(ctx, errors::dateConversion());
         return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));
@@ -283,7 +284,7 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
         return resultText(ctx, stored);
     }
     const QString s = argText(x);
-    if (!convertedDate(s, type, style, &stored))
+    if (!convertedDate(s, type, style, optionsOf(ctx).dateOrder, &stored))
         return resultError(ctx, errors::dateTextNotStored(s, type));
     resultText(ctx, stored);
 }

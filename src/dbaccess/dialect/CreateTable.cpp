@@ -24,7 +24,7 @@ struct TypedDefault {
 
 // A date column's default as the column stores it (a number counts days from 1900-01-01, a text is read as
 // a written date), and a money or decimal column's default number rounded to its scale.
-std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, size_t to)
+std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, size_t to, DateOrder order)
 {
     const size_t at = findTop(t, type.end, to, "DEFAULT");
     if (at == npos)
@@ -44,7 +44,7 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     QString stored;
     if (isDateType(declared)) {
         if (number ? !numberAsDate(n, declared, &stored)
-                   : t[value].kind == Token::Number || !storedDate(t[value].text, declared, &stored))
+                   : t[value].kind == Token::Number || !storedDate(t[value].text, declared, order, &stored))
             return std::nullopt;
         return TypedDefault{k, value + 1, quoteLiteral(stored)};
     }
@@ -105,7 +105,7 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     QString typeSql = ti.sql;
     QString rest;
     bool collate = false;
-    const std::optional<TypedDefault> typed = typedDefault(t, ti, to);
+    const std::optional<TypedDefault> typed = typedDefault(t, ti, to, dateOrder);
     for (size_t k = ti.end; k < to; ++k) {
         if (typed && k == typed->from) {
             rest += QLatin1Char(' ') + typed->sql;
@@ -212,12 +212,126 @@ size_t afterStorageClauses(const Toks& t, size_t k, size_t to)
     return k;
 }
 
+namespace {
+
+// Where a column item goes on into a table constraint written without a comma before it
+// ("b int CONSTRAINT PK_k8 PRIMARY KEY (a)"): a key over a column list or a foreign key; `to` when none.
+size_t tableConstraintInside(const Toks& t, size_t from, size_t to)
+{
+    for (size_t k = from + 1; k < to; ++k) {
+        if (t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            if (close == npos || close >= to)
+                return to;
+            k = close;
+            continue;
+        }
+        size_t j = k;
+        if (t[j].is("CONSTRAINT") && j + 2 < to)
+            j += 2;
+        if (t[j].is("FOREIGN") && j + 2 < to && t[j + 1].is("KEY") && t[j + 2].isOp("("))
+            return k;
+        if ((t[j].is("PRIMARY") || t[j].is("UNIQUE"))) {
+            size_t after = j + 1;
+            if (after < to && t[after].is("KEY"))
+                ++after;
+            if (after < to && (t[after].is("CLUSTERED") || t[after].is("NONCLUSTERED")))
+                ++after;
+            if (after < to && t[after].isOp("("))
+                return k;
+        }
+    }
+    return to;
+}
+
+// A PRIMARY KEY table constraint's name (empty when unnamed) and columns; nothing for another item.
+struct TableKey {
+    QString name;
+    QStringList columns;
+};
+
+std::optional<TableKey> tableKey(const Toks& t, Range item)
+{
+    size_t k = item.first;
+    TableKey key;
+    if (t[k].is("CONSTRAINT") && k + 1 < item.second) {
+        key.name = t[k + 1].text;
+        k += 2;
+    }
+    if (!(k + 1 < item.second && t[k].is("PRIMARY") && t[k + 1].is("KEY")))
+        return std::nullopt;
+    k += 2;
+    if (k < item.second && (t[k].is("CLUSTERED") || t[k].is("NONCLUSTERED")))
+        ++k;
+    if (k >= item.second || !t[k].isOp("("))
+        return std::nullopt;
+    const size_t close = matchParen(t, k);
+    if (close == npos || close > item.second)
+        return std::nullopt;
+    for (const Range& c : splitCommas(t, k + 1, close))
+        key.columns << t[c.first].text;
+    return key;
+}
+
+// IDENTITY(seed, increment) of a column item: its seed, 1 when none is written.
+qint64 identitySeed(const Toks& t, Range item)
+{
+    for (size_t k = item.first; k + 2 < item.second; ++k)
+        if (t[k].is("IDENTITY") && t[k + 1].isOp("(")) {
+            const bool minus = t[k + 2].isOp("-");
+            const size_t n = minus ? k + 3 : k + 2;
+            return n < item.second ? (minus ? -1 : 1) * t[n].text.toLongLong() : 1;
+        }
+    return 1;
+}
+
+// A table constraint as SQLite takes it: WITH (...) and FILLFACTOR dropped.
+QString constraintSql(const Toks& t, Range item)
+{
+    QString c;
+    for (size_t j = item.first; j < item.second; ++j) {
+        if (t[j].is("NOT") && j + 2 < item.second && t[j + 1].is("FOR") && t[j + 2].is("REPLICATION")) {
+            j += 2;
+            continue;
+        }
+        if (t[j].is("WITH") && j + 1 < item.second) {
+            if (t[j + 1].isOp("(")) {
+                const size_t cl = matchParen(t, j + 1);
+                if (cl != npos) {
+                    j = cl;
+                    continue;
+                }
+            } else if (t[j + 1].is("FILLFACTOR")) {
+                j += 3;
+                continue;
+            }
+        }
+        if (!c.isEmpty())
+            c += QLatin1Char(' ');
+        c += tokenSql(t[j]);
+    }
+    return c;
+}
+
+// A PRIMARY KEY made UNIQUE (and a column's also NOT NULL): the identity column is the table's row number.
+QString keyAsUnique(QString def, bool column)
+{
+    static const QRegularExpression key(QStringLiteral("\\bPRIMARY\\s+KEY\\b(\\s+(NON)?CLUSTERED\\b)?"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return def.replace(key, column ? QStringLiteral("UNIQUE NOT NULL") : QStringLiteral("UNIQUE"));
+}
+
+} // namespace
+
+// SQL Server's IDENTITY is the table's row number here (INTEGER PRIMARY KEY AUTOINCREMENT), which counts
+// from its seed: a PRIMARY KEY on that column alone, inline or as a table constraint, is that key under its
+// name; a key on other columns keeps them unique and not null.
 void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
 {
     size_t k = 2;
     QString nameSql;
     const bool temp = k < t.size() && t[k].kind == Token::TempName;
-    readObject(t, k, &nameSql);
+    const QString table = readObject(t, k, &nameSql);
     if (k >= t.size() || !t[k].isOp("(")) {
         out.push_back(sqlStep(sqlText(t), ctx.attach));
         return;
@@ -231,69 +345,90 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         out.push_back(failStep(errors::syntaxNear(t[extra].text)));
         return;
     }
-    const auto items = splitCommas(t, k + 1, close);
-    bool tablePk = false;
+    std::vector<Range> items;
+    for (const Range& it : splitCommas(t, k + 1, close)) {
+        const size_t inside = it.first < it.second && !startsTableConstraint(t[it.first])
+                                  ? tableConstraintInside(t, it.first, it.second)
+                                  : it.second;
+        items.push_back({it.first, inside});
+        if (inside < it.second)
+            items.push_back({inside, it.second});
+    }
+    std::vector<std::optional<ColumnDef>> columns(items.size());
+    int identity = -1;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].first >= items[i].second || startsTableConstraint(t[items[i].first]))
+            continue;
+        columns[i] = columnDef(t, items[i].first, items[i].second);
+        if (columns[i]->identity && identity < 0)
+            identity = int(i);
+    }
+    // The key the identity column becomes, when a table constraint names it alone.
+    std::optional<size_t> identityKeyItem;
     QStringList keyColumns;
-    for (const auto& it : items) {
-        if (t[it.first].is("PRIMARY") ||
-            (t[it.first].is("CONSTRAINT") && it.first + 2 < it.second && t[it.first + 2].is("PRIMARY"))) {
-            tablePk = true;
-            size_t open = it.first;
-            while (open < it.second && !t[open].isOp("("))
-                ++open;
-            const size_t shut = open < it.second ? matchParen(t, open) : npos;
-            if (shut != npos)
-                for (const auto& key : splitCommas(t, open + 1, shut))
-                    keyColumns << t[key.first].text;
-        }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (columns[i] || items[i].first >= items[i].second)
+            continue;
+        const std::optional<TableKey> key = tableKey(t, items[i]);
+        if (key)
+            keyColumns << key->columns;
+        if (key && identity >= 0 && key->columns.size() == 1 &&
+            sameName(key->columns.front(), columns[identity]->name))
+            identityKeyItem = i;
     }
     QStringList defs;
-    for (const auto& it : items) {
-        const Token& f = t[it.first];
-        if (startsTableConstraint(f)) {
-            QString c;
-            for (size_t j = it.first; j < it.second; ++j) {
-                if (t[j].is("NOT") && j + 2 < it.second && t[j + 1].is("FOR") && t[j + 2].is("REPLICATION")) {
-                    j += 2;
-                    continue;
-                }
-                if (t[j].is("WITH") && j + 1 < it.second) {
-                    if (t[j + 1].isOp("(")) {
-                        const size_t cl = matchParen(t, j + 1);
-                        if (cl != npos) {
-                            j = cl;
-                            continue;
-                        }
-                    } else if (t[j + 1].is("FILLFACTOR")) {
-                        j += 3;
-                        continue;
-                    }
-                }
-                if (!c.isEmpty())
-                    c += QLatin1Char(' ');
-                c += tokenSql(t[j]);
-            }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].first >= items[i].second)
+            continue;
+        if (!columns[i]) {
+            if (identityKeyItem == i)
+                continue;
+            QString c = constraintSql(t, items[i]);
+            if (identity >= 0 && tableKey(t, items[i]))
+                c = keyAsUnique(c, false);
             defs << c;
             continue;
         }
-        const ColumnDef column = columnDef(t, it.first, it.second);
-        QString def = column.sql;
-        if (column.identity && !column.inlinePk && !tablePk) {
-            // an identity column is the table's row number
-            const TypeInfo ti = readType(t, it.first + 1, it.second);
-            def.replace(def.indexOf(ti.sql), ti.sql.size(),
-                        QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark));
-            tablePk = true;
+        QString def = columns[i]->sql;
+        if (int(i) == identity && !columns[i]->inlinePk) {
+            const TypeInfo ti = readType(t, items[i].first + 1, items[i].second);
+            // marked: a key the table's text does not declare is no constraint of the catalogue
+            QString key = QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark);
+            if (identityKeyItem) {
+                const std::optional<TableKey> named = tableKey(t, items[*identityKeyItem]);
+                if (!named->name.isEmpty())
+                    key = QStringLiteral("INTEGER CONSTRAINT ") + quoteIdent(named->name) +
+                          QStringLiteral(" PRIMARY KEY AUTOINCREMENT");
+            }
+            def.replace(def.indexOf(ti.sql), ti.sql.size(), key);
+        } else if (identity >= 0 && int(i) != identity && columns[i]->inlinePk) {
+            def = keyAsUnique(def, true);
         }
         // A key column holds no NULL, whether its declaration says so or not.
-        if (column.nullable && !column.identity &&
-            (column.inlinePk || keyColumns.contains(column.name, Qt::CaseInsensitive)))
+        if (columns[i]->nullable && !columns[i]->identity &&
+            (columns[i]->inlinePk || keyColumns.contains(columns[i]->name, Qt::CaseInsensitive)))
             def += QLatin1String(" NOT NULL");
         defs << def;
     }
+    // An index holding the name in SQLite's namespace moves to its table-scoped name first.
+    if (!temp && ctx.attach.isEmpty())
+        out.push_back(nativeStep([table](Engine& e) { return makeWayForObject(e, table); }));
     out.push_back(sqlStep(QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql +
                               QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'),
                           ctx.attach));
+    const qint64 seed = identity >= 0 ? identitySeed(t, items[identity]) : 1;
+    if (seed != 1) {
+        // AUTOINCREMENT gives one more than the sequence's value; a table that was there keeps its own.
+        const QString schema = temp ? QStringLiteral("temp.")
+                               : nameSql.contains(QLatin1Char('.'))
+                                   ? nameSql.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.')
+                                   : QString();
+        out.push_back(
+            sqlStep(QStringLiteral("INSERT INTO %1sqlite_sequence (name, seq) SELECT %2, %3 WHERE NOT "
+                                   "EXISTS (SELECT 1 FROM %1sqlite_sequence WHERE name = %2)")
+                        .arg(schema, quoteLiteral(table), QString::number(seed - 1)),
+                    ctx.attach));
+    }
 }
 
 void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
@@ -325,7 +460,34 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
     QString sql = sqlText(t, 0, close + 1);
     if (where != npos)
         sql += QLatin1Char(' ') + sqlText(t, where, k);
-    out.push_back(sqlStep(sql, ctx.attach));
+    const size_t nameAt = t.size() > 1 && t[1].is("UNIQUE") ? 3 : 2;
+    size_t tableAt = on + 1;
+    QString tableSql;
+    const QString table = on == nameAt + 1 ? readObject(t, tableAt, &tableSql) : QString();
+    // A database of another file keeps SQLite's own rules (its table is not in this catalogue).
+    if (!t[nameAt].isName() || table.isEmpty() || !ctx.attach.isEmpty() ||
+        t[tableAt - 1].kind == Token::TempName) {
+        out.push_back(sqlStep(sql, ctx.attach));
+        return;
+    }
+    const QString name = t[nameAt].text;
+    const QString before = sqlText(t, 0, nameAt);
+    QString after = QLatin1Char(' ') + sqlText(t, nameAt + 1, close + 1);
+    if (where != npos)
+        after += QLatin1Char(' ') + sqlText(t, where, k);
+    Step step = nativeStep([name, table, before, after](Engine& e) {
+        const QString real = realTableName(e, table);
+        if (!findIndex(e, real, name).isEmpty())
+            return e.fail(errors::indexExists(name, real));
+        QVariant taken;
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"), {name},
+                     &taken))
+            return false;
+        const QString stored = taken.isValid() ? storedIndexName(real, name) : name;
+        return e.exec(before + QLatin1Char(' ') + quoteIdent(stored) + after);
+    });
+    step.sql = sql; // the statement as it is mostly run
+    out.push_back(std::move(step));
 }
 
 } // namespace dialect::detail

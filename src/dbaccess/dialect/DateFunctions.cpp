@@ -35,16 +35,62 @@ QDateTime matchedDateTime(const QRegularExpressionMatch& m, int timeAt, int y, i
 
 } // namespace
 
-QDateTime parseDate(const QString& text, int style)
+DateParts dateParts(DateOrder order, int fourDigitAt)
+{
+    static const char* const names[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
+    const char* const name = names[int(order)];
+    DateParts p{int(strchr(name, 'y') - name), int(strchr(name, 'm') - name), int(strchr(name, 'd') - name)};
+    if (fourDigitAt < 0 || fourDigitAt == p.year)
+        return p;
+    // A year of four digits is found where it stands; month and day keep their order around it.
+    const bool monthFirst = p.month < p.day;
+    int rest[2], n = 0;
+    for (int k = 0; k < 3; ++k)
+        if (k != fourDigitAt)
+            rest[n++] = k;
+    return {fourDigitAt, monthFirst ? rest[0] : rest[1], monthFirst ? rest[1] : rest[0]};
+}
+
+namespace {
+
+// Three numbers with one separator: their year, month and day under `order`; false when no part or more
+// than one has four digits' room for a year (parts of three digits are no date part).
+bool threeNumbers(const QRegularExpressionMatch& m, DateOrder order, int* y, int* mo, int* d)
+{
+    const QString parts[3] = {m.captured(1), m.captured(3), m.captured(4)};
+    int fourAt = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (parts[k].size() == 3)
+            return false;
+        if (parts[k].size() == 4) {
+            if (fourAt >= 0)
+                return false;
+            fourAt = k;
+        }
+    }
+    const DateParts p = dateParts(order, fourAt);
+    if (parts[p.month].size() > 2 || parts[p.day].size() > 2 || parts[p.year].size() == 1)
+        return false;
+    *y = parts[p.year].toInt();
+    if (parts[p.year].size() == 2)
+        *y += *y < 50 ? 2000 : 1900;
+    *mo = parts[p.month].toInt();
+    *d = parts[p.day].toInt();
+    return true;
+}
+
+} // namespace
+
+QDateTime parseDate(const QString& text, int style, DateOrder order)
 {
     const QString s = text.trimmed();
     if (s.isEmpty())
         return {};
     static const QRegularExpression iso(QStringLiteral(
         "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
-    static const QRegularExpression slash(
-        QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/"
-                       ".-](\\d{2,4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+    static const QRegularExpression separated(QStringLiteral(
+        "^(\\d{1,4})([/"
+        ".-])(\\d{1,4})\\2(\\d{1,4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
     static const QRegularExpression compact(
         QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
     int y = 0, mo = 0, d = 0;
@@ -57,15 +103,13 @@ QDateTime parseDate(const QString& text, int style)
         y = m.captured(1).toInt();
         mo = m.captured(2).toInt();
         d = m.captured(3).toInt();
-    } else if ((m = slash.match(s)).hasMatch()) {
-        const int a = m.captured(1).toInt();
-        const int b = m.captured(2).toInt();
-        y = m.captured(3).toInt();
-        if (y < 100)
-            y += y < 50 ? 2000 : 1900;
+    } else if ((m = separated.match(s)).hasMatch()) {
+        // A style names the order; without one the session's date order does.
         const bool mdy = style == 101 || style == 1 || style == 110 || style == 10;
-        d = mdy ? b : a;
-        mo = mdy ? a : b;
+        const DateOrder read = style > 0 ? (mdy ? DateOrder::Mdy : DateOrder::Dmy) : order;
+        if (!threeNumbers(m, read, &y, &mo, &d))
+            return {};
+        return matchedDateTime(m, 5, y, mo, d);
     } else {
         return {};
     }
@@ -175,11 +219,11 @@ Part datePart(const QString& p)
     return Part::Bad;
 }
 
-QDateTime argDate(sqlite3_value* v)
+QDateTime argDate(sqlite3_context* ctx, sqlite3_value* v)
 {
     if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT)
         return dayNumber(sqlite3_value_double(v));
-    return parseDate(argText(v));
+    return parseDate(argText(v), 0, optionsOf(ctx).dateOrder);
 }
 
 // The day of the week counted from the session's first day (DATEFIRST: 1 Monday ... 7 Sunday).
@@ -230,7 +274,7 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     const Part p = datePart(argText(v[0]));
     const qint64 n = sqlite3_value_int64(v[1]);
-    QDateTime d = argDate(v[2]);
+    QDateTime d = argDate(ctx, v[2]);
     if (!d.isValid())
         return resultError(ctx, errors::dateConversion());
     // No count of any part reaches past the range from within it beyond this (milliseconds of 10000 years).
@@ -285,8 +329,8 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** v)
     if (isNull(v[1]) || isNull(v[2]))
         return sqlite3_result_null(ctx);
     const Part p = datePart(argText(v[0]));
-    const QDateTime a = argDate(v[1]);
-    const QDateTime b = argDate(v[2]);
+    const QDateTime a = argDate(ctx, v[1]);
+    const QDateTime b = argDate(ctx, v[2]);
     if (!a.isValid() || !b.isValid())
         return resultError(ctx, errors::dateConversion());
     const qint64 days = a.date().daysTo(b.date());
@@ -341,7 +385,7 @@ void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** v)
     if (isNull(v[1]))
         return sqlite3_result_null(ctx);
     const Part p = datePart(argText(v[0]));
-    const QDateTime d = argDate(v[1]);
+    const QDateTime d = argDate(ctx, v[1]);
     if (p == Part::Bad || !d.isValid())
         return sqlite3_result_error(ctx, "Invalid parameter specified for datepart.", -1);
     sqlite3_result_int64(ctx, partOf(p, d, optionsOf(ctx).dateFirst));
@@ -351,7 +395,7 @@ template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
-    const QDateTime d = argDate(v[0]);
+    const QDateTime d = argDate(ctx, v[0]);
     if (!d.isValid())
         return resultError(ctx, errors::dateConversion());
     sqlite3_result_int64(ctx, partOf(P, d));
@@ -366,7 +410,7 @@ void fnEndOfMonth(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (isNull(v[0]) || (argc > 1 && isNull(v[1])))
         return sqlite3_result_null(ctx);
-    const QDateTime d = argDate(v[0]);
+    const QDateTime d = argDate(ctx, v[0]);
     if (!d.isValid())
         return resultError(ctx, errors::dateConversion());
     const qint64 months = argc > 1 ? sqlite3_value_int64(v[1]) : 0;
@@ -390,7 +434,8 @@ void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
 
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    sqlite3_result_int(ctx, !isNull(v[0]) && parseDate(argText(v[0])).isValid() ? 1 : 0);
+    sqlite3_result_int(
+        ctx, !isNull(v[0]) && parseDate(argText(v[0]), 0, optionsOf(ctx).dateOrder).isValid() ? 1 : 0);
 }
 
 } // namespace functions
@@ -411,11 +456,12 @@ DateKind dateKind(const QString& declared)
                                                  : DateKind::None;
 }
 
-// A text as the server reads it into a date type under the session's day-first date format: yyyymmdd and
-// yyyy-mm-ddThh:mm:ss[.mmm] always name year, month, day; d/m/yyyy (or with - or .) is day first; and
-// yyyy-mm-dd with no T is year, day, month for datetime and smalldatetime, as the format says, but year,
-// month, day for date and datetime2.
-QDateTime literalDate(const QString& text, DateKind kind)
+// A text as the server reads it into a date type under the session's date order: yyyymmdd and
+// yyyy-mm-ddThh:mm:ss[.mmm] always name year, month, day; three numbers with one separator are read in the
+// order (a year of four digits where it stands, day and month in the order's sequence around it), so that
+// yyyy-mm-dd with no T is year, day, month for datetime and smalldatetime under a day-first order; date and
+// datetime2 read a year-first text as year, month, day whatever the order.
+QDateTime literalDate(const QString& text, DateKind kind, DateOrder order)
 {
     const QString s = text.trimmed();
     if (s.isEmpty())
@@ -424,10 +470,8 @@ QDateTime literalDate(const QString& text, DateKind kind)
     static const QRegularExpression compact(
         QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:[ T]+" TSQL_TIME ")?$"));
     static const QRegularExpression isoT(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})T" TSQL_TIME "$"));
-    static const QRegularExpression yearFirst(
-        QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?:\\s+" TSQL_TIME ")?$"));
-    static const QRegularExpression dayFirst(
-        QStringLiteral("^(\\d{1,2})([-/.])(\\d{1,2})\\2(\\d{4}|\\d{2})(?:\\s+" TSQL_TIME ")?$"));
+    static const QRegularExpression separated(
+        QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,4})\\2(\\d{1,4})(?:\\s+" TSQL_TIME ")?$"));
     static const QRegularExpression timeOnly(QStringLiteral("^" TSQL_TIME "$"));
 #undef TSQL_TIME
     int y = 1900, mo = 1, d = 1;
@@ -438,18 +482,11 @@ QDateTime literalDate(const QString& text, DateKind kind)
         mo = m.captured(2).toInt();
         d = m.captured(3).toInt();
         timeAt = 4;
-    } else if ((m = yearFirst.match(s)).hasMatch()) {
-        const bool dayThenMonth = kind == DateKind::DateTime || kind == DateKind::SmallDateTime;
-        y = m.captured(1).toInt();
-        mo = m.captured(dayThenMonth ? 4 : 3).toInt();
-        d = m.captured(dayThenMonth ? 3 : 4).toInt();
-        timeAt = 5;
-    } else if ((m = dayFirst.match(s)).hasMatch()) {
-        d = m.captured(1).toInt();
-        mo = m.captured(3).toInt();
-        y = m.captured(4).toInt();
-        if (m.captured(4).size() == 2)
-            y += y < 50 ? 2000 : 1900;
+    } else if ((m = separated.match(s)).hasMatch()) {
+        const bool yearFirst = m.captured(1).size() == 4;
+        const bool isoReading = yearFirst && (kind == DateKind::Date || kind == DateKind::DateTime2);
+        if (!threeNumbers(m, isoReading ? DateOrder::Ymd : order, &y, &mo, &d))
+            return {};
         timeAt = 5;
     } else if ((m = timeOnly.match(s)).hasMatch()) {
         timeAt = 1;
@@ -532,10 +569,18 @@ bool isDateType(const QString& declared)
     return dateKind(declared) != DateKind::None;
 }
 
-bool storedDate(const QString& text, const QString& declared, QString* stored)
+bool isBinaryType(const QString& declared)
+{
+    const QString t = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed();
+    return t.compare(QLatin1String("binary"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("varbinary"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("image"), Qt::CaseInsensitive) == 0;
+}
+
+bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored)
 {
     const DateKind kind = dateKind(declared);
-    return storedForm(literalDate(text, kind), kind, stored);
+    return storedForm(literalDate(text, kind, order), kind, stored);
 }
 
 bool numberAsDate(double days, const QString& declared, QString* stored)
@@ -551,19 +596,20 @@ bool earlierStoredDate(const QString& text, const QString& declared, QString* st
         "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ]+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?\\s*$"));
     const DateKind kind = dateKind(declared);
     const QRegularExpressionMatch m = iso.match(text);
-    const QDateTime dt = m.hasMatch() ? functions::matchedDateTime(m, 4, m.captured(1).toInt(),
-                                                                   m.captured(2).toInt(), m.captured(3).toInt())
-                                      : literalDate(text, kind);
+    const QDateTime dt = m.hasMatch()
+                             ? functions::matchedDateTime(m, 4, m.captured(1).toInt(), m.captured(2).toInt(),
+                                                          m.captured(3).toInt())
+                             : literalDate(text, kind, DateOrder::Dmy);
     return storedForm(dt, kind, stored);
 }
 
-bool convertedDate(const QString& text, const QString& type, int style, QString* stored)
+bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored)
 {
     const DateKind kind = dateKind(type) == DateKind::None ? DateKind::DateTime : dateKind(type);
     // A style names the order of a day-first or month-first text; ISO and compact texts read alike in all.
-    QDateTime dt = style > 0 ? functions::parseDate(text, style) : QDateTime();
+    QDateTime dt = style > 0 ? functions::parseDate(text, style, order) : QDateTime();
     if (!dt.isValid())
-        dt = literalDate(text, kind);
+        dt = literalDate(text, kind, order);
     return storedForm(dt, kind, stored);
 }
 
@@ -610,7 +656,7 @@ void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v)
         return resultText(ctx, stored);
     }
     const QString text = argText(v[0]);
-    if (!storedDate(text, declared, &stored))
+    if (!storedDate(text, declared, optionsOf(ctx).dateOrder, &stored))
         return resultError(ctx, errors::dateTextNotStored(text, declared));
     // Most values come in their stored form already: SQLite keeps the argument's own text.
     if (stored == text)
@@ -625,7 +671,7 @@ void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
     QString stored;
     // An 8-digit integer is what SQLite's affinity made of a yyyymmdd text; as days it would be no date.
     const qint64 n = type == SQLITE_INTEGER ? sqlite3_value_int64(v[0]) : 0;
-    const bool yyyymmdd = n >= 10000101 && n <= 99991231 && storedDate(QString::number(n), declared, &stored);
+    const bool yyyymmdd = n >= 10000101 && n <= 99991231 && storedDate(QString::number(n), declared, DateOrder::Dmy, &stored);
     const bool converted =
         yyyymmdd || (type == SQLITE_INTEGER || type == SQLITE_FLOAT
                          ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)

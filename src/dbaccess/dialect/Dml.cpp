@@ -276,6 +276,27 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
     return texts;
 }
 
+std::shared_ptr<InsertTarget> insertTarget(const Toks& t)
+{
+    auto target = std::make_shared<InsertTarget>();
+    size_t k = 1;
+    if (k < t.size() && t[k].is("INTO"))
+        ++k;
+    QString targetSql;
+    target->table = readObject(t, k, &targetSql);
+    if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH")) {
+        const size_t close = matchParen(t, k);
+        if (close == npos)
+            return nullptr;
+        for (const auto& part : splitCommas(t, k + 1, close))
+            target->columns << t[part.first].text;
+    } else if (!(k < t.size() && t[k].is("DEFAULT"))) {
+        // Translator::insert writes "INSERT INTO " and the target first.
+        target->listAt = qsizetype(qstrlen("INSERT INTO ")) + targetSql.size();
+    }
+    return target;
+}
+
 // The values of an UPDATE's SET list, and the table they go to.
 std::shared_ptr<ColumnTexts> updateTexts(const Toks& t)
 {

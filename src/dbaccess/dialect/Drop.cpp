@@ -45,16 +45,30 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
             (void)kind;
             out.push_back(s);
         } else if (what.is("INDEX")) {
-            // DROP INDEX table.index | index ON table
-            QString idx = obj;
-            out.push_back(nativeStep([idx, ifExists](Engine& e) {
-                QString type;
-                if (!objectExists(e, idx, &type) || type != QLatin1String("index")) {
+            // DROP INDEX [schema.]table.index | index ON table: the index of that table
+            QStringList names;
+            for (size_t n = p.first; n < p.second && t[n].isName(); n += 2) {
+                names << t[n].text;
+                if (!(n + 1 < p.second && t[n + 1].isOp(".")))
+                    break;
+            }
+            QString table = names.size() >= 2 ? names[names.size() - 2] : QString();
+            const size_t on = findTop(t, p.first, p.second, "ON");
+            if (on != npos) {
+                size_t at = on + 1;
+                table = readObject(t, at, nullptr);
+            }
+            const QString idx = names.isEmpty() ? obj : names.last();
+            out.push_back(nativeStep([idx, table, ifExists](Engine& e) {
+                const QString stored =
+                    findIndex(e, table.isEmpty() ? QString() : realTableName(e, table), idx);
+                if (stored.isEmpty()) {
                     if (ifExists)
                         return true;
-                    return e.fail(errors::cannotDrop(QStringLiteral("index"), idx));
+                    return e.fail(errors::cannotDrop(QStringLiteral("index"),
+                                                     table.isEmpty() ? idx : table + QLatin1Char('.') + idx));
                 }
-                return e.exec(QLatin1String("DROP INDEX ") + quoteIdent(idx));
+                return e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(stored));
             }));
         } else if (what.is("TRIGGER")) {
             const QString name = obj;

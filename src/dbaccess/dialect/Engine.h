@@ -41,12 +41,21 @@ struct WrittenValue {
 // The value as the column stores it: a date in its one text form, a money or decimal value at its scale
 // and inside its precision and its type's limits, a number where a number column is; otherwise false with
 // the server's error. A literal the column keeps as written comes back as it came.
-bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error);
+// Date texts are read in `order`, the connection's.
+bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
+                 DateOrder order);
 
 // The SET options of one connection that change what the layer's functions answer, kept in one place: the
 // statements that set them write here and the functions read here.
 struct SessionOptions {
     int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
+    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it here.
+    QString language = QStringLiteral("Español");
+    DateOrder dateOrder = DateOrder::Dmy;
+    // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
+    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
+    QString identityInsert;
+    QVariant lastIdentity;
 };
 
 // Runs translated programs on one connection; the natives of the steps work through it.
@@ -108,6 +117,9 @@ public:
     bool endAdoTransaction(bool commit);
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
     void setXactAbort(bool on) { xactAbort_ = on; }
+    // The identity column of a table (empty when it has none or there is no such table), as the schema is
+    // now.
+    QString identityColumn(const QString& table);
     // @@ERROR: the native number of the last statement's error, 0 after a statement that succeeded.
     int lastStatementError() const { return lastStatementError_; }
     // The data folder file of a database of this "server", matched without regard to case;
@@ -145,6 +157,10 @@ private:
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
     bool schemaMoved();
+    // SQL Server's identity rules for an INSERT into a table whose identity column is `identity`: a value
+    // for it only under SET IDENTITY_INSERT ON (544), and then only in a column list (8101, 545); a
+    // statement naming no columns writes the others. `sql` is the statement, given a column list when needed.
+    bool identityRules(const InsertTarget& target, const QString& identity, QString* sql);
     // Drops the catalogue views made for a step once no statement reads them any more.
     void dropCatalogViewsWhenIdle();
     bool attach(const QStringList& names);
@@ -225,6 +241,7 @@ private:
     // The column facts typedValues reads, as asked (names as written), until the schema changes.
     QHash<std::pair<QString, QString>, ColumnFacts> columnFacts_;
     QHash<QString, QStringList> columnOrders_;
+    QHash<QString, QString> identities_; // by lower-case table name
     // A statement on both schemas, kept prepared: SQLite prepares it again whenever either schema changed, a
     // rollback that took a change back included, so its count of those tells that the facts are stale.
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
@@ -279,8 +296,19 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
                   const QString& definition, const QString& reason, bool replace);
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord);
 bool moduleExists(Engine& e, const QString& name, QString* xtype);
-// Whether any object (table, view, trigger, index or recorded module) has this name.
+// Whether any object (table, view, trigger or recorded module) has this name. Indexes are no objects: their
+// names belong to their tables.
 bool objectExists(Engine& e, const QString& name, QString* type);
+// Index names are scoped to their table, as on SQL Server; SQLite's are not, and share one namespace with
+// tables, views and triggers. An index keeps its own name while no other object holds it, and otherwise is
+// stored as "<table>.<name>"; the catalogue views show the name it was given.
+QString storedIndexName(const QString& table, const QString& name);
+// The stored name of the index `name` of `table` (any table when `table` is empty and one index has the
+// name); empty when there is none.
+QString findIndex(Engine& e, const QString& table, const QString& name);
+// Moves an index that holds `name` in SQLite's namespace to its table-scoped name, so that a table, view or
+// trigger of that name can be made.
+bool makeWayForObject(Engine& e, const QString& name);
 // Saves and drops the triggers of a table (all when `names` is empty); restore re-creates them.
 struct SavedTrigger {
     QString name;
@@ -349,10 +377,12 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
                        std::shared_ptr<ConstraintCatalogue>* constraints = nullptr);
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
 bool isDateType(const QString& declared);
+// Whether a declared column type holds bytes (binary, varbinary, image).
+bool isBinaryType(const QString& declared);
 // A text written into, compared with or defaulted in a date column of the declared type, as the column
-// stores it (the engine's ISO text, read as the server reads the text under a day-first date format; ''
+// stores it (the engine's ISO text, read as the server reads the text under the session's date order; ''
 // is 1900-01-01). False when it is no date.
-bool storedDate(const QString& text, const QString& declared, QString* stored);
+bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored);
 // A number of days since 1900-01-01 as a date column of the declared type stores it; false when it falls
 // outside the type's range.
 bool numberAsDate(double days, const QString& declared, QString* stored);
@@ -361,7 +391,7 @@ bool numberAsDate(double days, const QString& declared, QString* stored);
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored);
 // CAST and CONVERT of a text to a date type: read as the column reads it (with a style, in the style's
 // order) and rounded as the column stores it; false when it names no date in the type's range.
-bool convertedDate(const QString& text, const QString& type, int style, QString* stored);
+bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored);
 // "datetime", "smalldatetime", "date" or "datetime2" of a declared date type.
 QString dateTypeName(const QString& declared);
 // Whether a text has the shape of a date (digits with date separators, or yyyymmdd), so that it may be

@@ -578,6 +578,64 @@ namespace {
 const QLatin1String kFunctionTag("Msg ");
 } // namespace
 
+SqlError identityInsertOff(const QString& table)
+{
+    return error(544, QStringLiteral("Cannot insert explicit value for identity column in table '%1' when "
+                                     "IDENTITY_INSERT is set to OFF.")
+                          .arg(table));
+}
+
+SqlError identityValueMissing(const QString& table)
+{
+    return error(545,
+                 QStringLiteral("Explicit value must be specified for identity column in table '%1' either "
+                                "when IDENTITY_INSERT is set to ON or when a replication user is inserting "
+                                "into a NOT FOR REPLICATION identity column.")
+                     .arg(table));
+}
+
+SqlError identityNeedsColumnList(const QString& table)
+{
+    return error(8101, QStringLiteral("An explicit value for the identity column in table '%1' can only be "
+                                      "specified when a column list is used and IDENTITY_INSERT is ON.")
+                           .arg(table));
+}
+
+SqlError noIdentityColumn(const QString& table)
+{
+    return error(8106, QStringLiteral("Table '%1' does not have the identity property. Cannot perform SET "
+                                      "operation.")
+                           .arg(table));
+}
+
+SqlError identityInsertElsewhere(const QString& onTable, const QString& table)
+{
+    return error(8107, QStringLiteral("IDENTITY_INSERT is already ON for table '%1'. Cannot perform SET "
+                                      "operation for table '%2'.")
+                           .arg(onTable, table));
+}
+
+SqlError indexExists(const QString& index, const QString& table)
+{
+    return error(1913,
+                 QStringLiteral("The operation failed because an index or statistics with name '%1' already "
+                                "exists on table '%2'.")
+                     .arg(index, table));
+}
+
+SqlError unknownLanguage(const QString& name)
+{
+    return error(2732,
+                 QStringLiteral("SET LANGUAGE failed because '%1' is not an official language name or a "
+                                "language alias on this SQL Server.")
+                     .arg(name));
+}
+
+SqlError invalidDateOrder(const QString& name)
+{
+    return error(2741, QStringLiteral("SET DATEFORMAT date order '%1' is invalid.").arg(name));
+}
+
 QByteArray functionMessage(const SqlError& e)
 {
     return (kFunctionTag + QString::number(e.native) + QLatin1String(": ") + e.description).toUtf8();

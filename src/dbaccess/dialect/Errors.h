@@ -186,6 +186,16 @@ SqlError ambiguousRename(const QString& kind);
 SqlError notAServerRole(const QString& role);
 SqlError unknownRoleMember(const QString& member);
 
+// Identity columns and the session options that reach them.
+SqlError identityInsertOff(const QString& table);                               // 544
+SqlError identityValueMissing(const QString& table);                            // 545
+SqlError identityNeedsColumnList(const QString& table);                         // 8101
+SqlError noIdentityColumn(const QString& table);                                // 8106
+SqlError identityInsertElsewhere(const QString& onTable, const QString& table); // 8107
+SqlError indexExists(const QString& index, const QString& table);               // 1913
+SqlError unknownLanguage(const QString& name);                                  // 2732
+SqlError invalidDateOrder(const QString& name);                                 // 2741
+
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it
 // with its native number and read it back.
 QByteArray functionMessage(const SqlError& e);

@@ -28,8 +28,15 @@ const SessionOptions& optionsOf(sqlite3_context* ctx);
 ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 
-// Date and time values are ISO texts, as QSQLITE writes QDateTime values.
-QDateTime parseDate(const QString& text, int style = 0);
+// Date and time values are ISO texts, as QSQLITE writes QDateTime values; other texts of three numbers are
+// read in the style's order, or without one in the session's.
+QDateTime parseDate(const QString& text, int style, DateOrder order);
+// Which of three numbers of a date text are its year, month and day (0, 1, 2), under a date order; the year
+// is the one of four digits when one is.
+struct DateParts {
+    int year, month, day;
+};
+DateParts dateParts(DateOrder order, int fourDigitAt);
 QString formatIso(const QDateTime& dt);
 // A number of days since 1900-01-01 as a moment; invalid beyond any date type's range.
 QDateTime dayNumber(double days);
@@ -152,6 +159,10 @@ void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnVersion(sqlite3_context* ctx, int, sqlite3_value**);
 void fnSystemUser(sqlite3_context* ctx, int, sqlite3_value**);
 void fnUserName(sqlite3_context* ctx, int, sqlite3_value**);
+// @@LANGUAGE of the session.
+void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**);
+// @@IDENTITY and SCOPE_IDENTITY(): the identity value the session's last INSERT made.
+void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**);
 void fnDbName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnHostName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v);

@@ -143,6 +143,8 @@ private:
         } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i_ + 1)))) {
             number();
             push(Token::Number, s_.mid(start, i_ - start), start);
+        } else if (c.category() == QChar::Symbol_Currency && moneyFollows(i_ + 1)) {
+            money();
         } else if (c == QLatin1Char('@') || c == QLatin1Char('#')) {
             ++i_;
             while (i_ < n_ && isIdentPart(s_[i_]))
@@ -204,6 +206,40 @@ private:
         }
     }
 
+    bool startsNumber(int k) const
+    {
+        return isDigit(at(k)) || (at(k) == QLatin1Char('.') && isDigit(at(k + 1)));
+    }
+
+    // $8000, $20.00, $-5, £12: a currency symbol before a number (its sign may stand between them).
+    bool moneyFollows(int k) const
+    {
+        return startsNumber(k) ||
+               ((at(k) == QLatin1Char('-') || at(k) == QLatin1Char('+')) && startsNumber(k + 1));
+    }
+
+    // A money literal is its number, written with at least the two decimals money shows, so that it reads as
+    // a decimal and not as an integer (money divides as decimals do).
+    void money()
+    {
+        ++i_; // the symbol
+        if (s_[i_] == QLatin1Char('-') || s_[i_] == QLatin1Char('+')) {
+            const int signAt = i_;
+            ++i_;
+            push(Token::Op, s_.mid(signAt, 1), signAt);
+        }
+        const int start = i_;
+        while (i_ < n_ && (isDigit(s_[i_]) || s_[i_] == QLatin1Char('.')))
+            ++i_;
+        QString text = s_.mid(start, i_ - start);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        if (point < 0)
+            text += QLatin1String(".00");
+        else if (text.size() - point - 1 < 2)
+            text += QString(int(2 - (text.size() - point - 1)), QLatin1Char('0'));
+        push(Token::Number, text, start);
+    }
+
     bool isTwoCharOp() const
     {
         static const char* const two[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||", "+=", "-=", "*=", "/="};
@@ -263,9 +299,29 @@ QString tokenSql(const Token& t)
     case Token::Quoted:
     case Token::TempName:
         return quoteIdent(t.text);
+    case Token::Number:
+        return binaryLiteralSql(t.text);
     default:
         return t.text;
     }
+}
+
+QString binaryLiteralSql(const QString& number)
+{
+    // Up to 16 hex digits SQLite reads 0x... as the integer SQL Server converts it to in arithmetic and
+    // comparisons with numbers; a longer one (an image, a hash) only as a blob.
+    const bool binary = number.startsWith(QLatin1String("0x")) || number.startsWith(QLatin1String("0X"));
+    if (!binary || (number.size() > 2 && number.size() <= 18))
+        return number;
+    return blobLiteral(number);
+}
+
+QString blobLiteral(const QString& hex)
+{
+    QString digits = hex.mid(2);
+    if (digits.size() % 2 != 0)
+        digits.prepend(QLatin1Char('0')); // 0x123 is 0x0123
+    return QLatin1String("X'") + digits + QLatin1Char('\'');
 }
 
 } // namespace dialect

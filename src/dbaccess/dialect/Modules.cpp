@@ -230,7 +230,7 @@ bool mayDefine(Engine& e, const ModuleHead& h, QString* type, bool* exists)
         return e.fail(errors::invalidObject(h.name));
     if (!h.alter && !h.orAlter && *exists)
         return e.fail(errors::objectAlreadyExists(h.name));
-    return true;
+    return *exists || makeWayForObject(e, h.name);
 }
 
 void procedureOrFunction(const Token& kind, const Toks& t, size_t k, const ModuleHead& h, Program& out)

@@ -7,13 +7,14 @@ QString systemVariable(const QString& name)
 {
     static const std::pair<const char*, const char*> table[] = {
         {"@@ROWCOUNT", "changes()"},
-        {"@@IDENTITY", "last_insert_rowid()"},
+        {"@@IDENTITY", "tsql_identity()"},
         {"@@ERROR", "tsql_error()"},
         {"@@NESTLEVEL", "0"},
         {"@@VERSION", "tsql_version()"},
         {"@@SERVERNAME", "SERVERPROPERTY('MachineName')"},
         {"@@SPID", "1"},
         {"@@TRANCOUNT", "tsql_trancount()"},
+        {"@@LANGUAGE", "tsql_language()"},
         {"@@DATEFIRST", "tsql_datefirst()"},
     };
     for (const auto& [variable, expression] : table)
@@ -363,9 +364,9 @@ private:
             ++k;
             return true;
         }
-        // the last identity the connection gave, NULL before any
+        // the identity the session's last INSERT gave (NULL when it gave none), read where @@IDENTITY is
         if (t.is("SCOPE_IDENTITY") && k + 2 < to && in[k + 1].isOp("(") && in[k + 2].isOp(")")) {
-            out.push_back(raw(QStringLiteral("NULLIF(last_insert_rowid(), 0)"), t.spaceBefore));
+            out.push_back(raw(QStringLiteral("tsql_identity()"), t.spaceBefore));
             k += 3;
             return true;
         }
@@ -457,7 +458,7 @@ private:
             !out[operand].text.contains(QLatin1Char('(')))
             return false;
         Token c = t;
-        if (!storedDate(t.text, QStringLiteral("datetime"), &c.text))
+        if (!storedDate(t.text, QStringLiteral("datetime"), ctx.dateOrder, &c.text))
             return false;
         out.push_back(c);
         ++k;

@@ -233,7 +233,7 @@ bool addDays(sqlite3_context* ctx, const QString& text, const Value& days, int s
     static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]|$)"));
     if (!iso.match(text).hasMatch())
         return false;
-    const QDateTime dt = parseDate(text);
+    const QDateTime dt = parseDate(text, 0, DateOrder::Ymd); // an ISO text: no order applies
     if (!dt.isValid())
         return false;
     resultText(ctx, formatIso(dt.addMSecs(toInteger(sign * days.d * 86400000.0))));

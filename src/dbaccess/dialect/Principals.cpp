@@ -425,10 +425,11 @@ bool rename(Engine& e, const ExecArgs& a)
                           .arg(quoteIdent(parts[0]), quoteIdent(parts[1]), quoteIdent(newName)));
     }
     if (type == QLatin1String("INDEX")) {
-        QString kind;
-        if (parts.size() != 2 || !objectExists(e, parts[1], &kind) || kind != QLatin1String("index"))
+        const QString stored =
+            parts.size() == 2 ? findIndex(e, realTableName(e, parts[0]), parts[1]) : QString();
+        if (stored.isEmpty())
             return e.fail(errors::ambiguousRename(QStringLiteral("INDEX")));
-        return renameIndex(e, parts[1], newName);
+        return renameIndex(e, stored, newName);
     }
     if (type.isEmpty() || type == QLatin1String("OBJECT")) {
         QString kind;
@@ -437,6 +438,9 @@ bool rename(Engine& e, const ExecArgs& a)
         if (objectExists(e, parts[0], &kind) && kind == QLatin1String("table"))
             return e.exec(
                 QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoteIdent(parts[0]), quoteIdent(newName)));
+        // indexes are no objects, but a key or unique constraint added later is one, kept as an index
+        if (kind.isEmpty() && !findIndex(e, QString(), parts[0]).isEmpty())
+            kind = QStringLiteral("index");
         if (kind == QLatin1String("index")) {
             QVariant added;
             if (!e.value(QStringLiteral("SELECT 1 FROM tsql_constraint_list WHERE name = ?1 COLLATE NOCASE"),

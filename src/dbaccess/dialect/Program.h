@@ -45,6 +45,15 @@ struct ColumnTexts {
     std::function<QString(const std::vector<Token>&)> build;
 };
 
+// The table an INSERT writes and the columns it names (none: the table's columns in order), for the identity
+// column's rules, which need the table as it is when the statement runs.
+struct InsertTarget {
+    QString table;
+    QStringList columns;
+    // Where a column list goes in the step's SQL when the statement names none (-1: it cannot take one).
+    qsizetype listAt = -1;
+};
+
 // One step of a translated T-SQL text. A text is translated once into a list of steps and the
 // list is kept in the rewrite cache; running it needs no further parsing.
 struct Step {
@@ -56,7 +65,7 @@ struct Step {
         NoOp,   // accepted and ignored (SET options, ALTER DATABASE ...)
     };
     Kind kind = NoOp;
-    QString sql;
+    QString sql;           // Native: what it mostly runs, for tools (may be empty)
     QByteArray utf8;       // `sql` encoded once, for running it
     bool rows = false;     // returns a result set
     // Sql with rows: its columns as SQL Server reads them (see resultColumns).
@@ -78,15 +87,17 @@ struct Step {
     // Needs the catalogue views (sysobjects, INFORMATION_SCHEMA.TABLES, ...) made as TEMP views for it: it
     // names them and cannot take them written in front of it (or is a native step of such a statement).
     bool catalogViews = false;
+    std::shared_ptr<const InsertTarget> insert; // Sql: an INSERT
 };
 
 using Program = std::vector<Step>;
 
 // Translates a T-SQL text into steps. `currentDb` is the connection's database name (names
-// of the form CurrentDb.dbo.T lose their prefix).
-Program translate(const QString& tsql, const QString& currentDb);
+// of the form CurrentDb.dbo.T lose their prefix); `order` the session's date order as the text begins.
+Program translate(const QString& tsql, const QString& currentDb, DateOrder order = DateOrder::Dmy);
 // The same, from the text's tokens.
-Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb);
+Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb,
+                  DateOrder order = DateOrder::Dmy);
 
 // Writes the catalogue views that the statements of a translated text name in front of them, as common table
 // expressions; marks the steps that cannot take them (Step::catalogViews). `lex` is the text's tokens.

@@ -30,6 +30,19 @@ void fnSystemUser(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, c.loginName.isEmpty() ? QStringLiteral("sa") : c.loginName);
 }
 
+void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    resultText(ctx, optionsOf(ctx).language);
+}
+
+void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const QVariant& v = optionsOf(ctx).lastIdentity;
+    if (v.isNull())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, v.toLongLong());
+}
+
 void fnUserName(sqlite3_context* ctx, int, sqlite3_value**)
 {
     resultText(ctx, QStringLiteral("dbo"));

@@ -494,7 +494,7 @@ bool findTextTokens(const ColumnTexts& texts, const std::vector<const Token*>& l
 } // namespace
 
 void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult& lex,
-                       const Program& translated, const QString& currentDb)
+                       const Program& translated, const QString& currentDb, DateOrder order)
 {
     if (shapes_.size() >= kShapeLimit)
         shapes_.clear();
@@ -507,7 +507,7 @@ void ShapeCache::learn(const QString& key, const QString& tsql, const LexResult&
     const std::vector<QString> stands = standIns(tsql, literals, integerForms);
     if (stands.size() != literals.size())
         return;
-    Program learnt = translate(withSentinels(tsql, literals, stands), currentDb);
+    Program learnt = translate(withSentinels(tsql, literals, stands), currentDb, order);
     inlineCatalogViews(learnt, lex);
     if (learnt.size() != 1 || learnt[0].kind != Step::Sql || learnt[0].rows != translated[0].rows ||
         learnt[0].missingNative != translated[0].missingNative || learnt[0].attach != translated[0].attach ||

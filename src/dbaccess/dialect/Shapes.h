@@ -29,7 +29,7 @@ public:
     bool knows(const QString& key) const { return shapes_.contains(key); }
     // Learns a new shape from a text and its own translation.
     void learn(const QString& key, const QString& tsql, const LexResult& lex, const Program& translated,
-               const QString& currentDb);
+               const QString& currentDb, DateOrder order);
 
 private:
     struct Shape;

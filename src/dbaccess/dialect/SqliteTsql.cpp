@@ -284,6 +284,16 @@ bool Engine::runSql(const Step& step)
     QString typed;
     if (step.texts && !typedValues(*step.texts, &typed))
         return false;
+    QString identity;
+    if (step.insert) {
+        identity = identityColumn(step.insert->table);
+        if (!identity.isEmpty() || !options_->identityInsert.isEmpty()) {
+            if (typed.isEmpty())
+                typed = step.sql;
+            if (!identityRules(*step.insert, identity, &typed))
+                return false;
+        }
+    }
     if (!step.selectInto.isEmpty()) {
         const QString& sql = typed.isEmpty() ? step.sql : typed;
         const QString as = step.selectInto + QLatin1String(" AS ");
@@ -318,6 +328,64 @@ bool Engine::runSql(const Step& step)
         return false;
     if (step.missingNative < 0)
         recordsAffected_ = changes();
+    if (step.insert)
+        options_->lastIdentity = !identity.isEmpty() && changes() > 0
+                                    ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
+                                    : QVariant();
+    return true;
+}
+
+QString Engine::identityColumn(const QString& table)
+{
+    schemaMoved();
+    const QString key = table.toLower();
+    const auto known = identities_.constFind(key);
+    if (known != identities_.constEnd())
+        return known.value();
+    // A table made through the layer keeps its identity as its row number: the one INTEGER PRIMARY KEY
+    // AUTOINCREMENT column.
+    const SqlError keep = error_;
+    QString column;
+    std::vector<QVariantList> rows;
+    if (query(
+            QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+            {table}, &rows) &&
+        !rows.empty() &&
+        rows.front().front().toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
+        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0"), {table}, &rows) &&
+        rows.size() == 1)
+        column = rows.front().front().toString();
+    error_ = keep;
+    identities_.insert(key, column);
+    return column;
+}
+
+bool Engine::identityRules(const InsertTarget& target, const QString& identity, QString* sql)
+{
+    const bool on = !identity.isEmpty() && detail::sameName(options_->identityInsert, target.table);
+    if (!target.columns.isEmpty()) {
+        const bool named = !identity.isEmpty() &&
+                           std::any_of(target.columns.begin(), target.columns.end(),
+                                       [&](const QString& c) { return detail::sameName(c, identity); });
+        if (named && !on)
+            return fail(errors::identityInsertOff(target.table));
+        if (!named && on)
+            return fail(errors::identityValueMissing(target.table));
+        return true;
+    }
+    if (identity.isEmpty())
+        return true;
+    if (on)
+        return fail(errors::identityNeedsColumnList(target.table));
+    if (target.listAt < 0)
+        return true;
+    QStringList columns;
+    for (const QString& c : tableColumns(*this, target.table))
+        if (!detail::sameName(c, identity))
+            columns << quoteIdent(c);
+    if (columns.isEmpty())
+        return true;
+    sql->insert(target.listAt, QLatin1String(" (") + columns.join(QLatin1String(", ")) + QLatin1Char(')'));
     return true;
 }
 
@@ -353,12 +421,15 @@ bool Engine::schemaMoved()
     sqlite3_reset(probe);
     const int count = sqlite3_stmt_status(probe, SQLITE_STMTSTATUS_REPREPARE, 0);
     // Tables of attached databases are found by their plain names too, and their changes do not show here.
-    const bool moved = !ran || count != schemaProbeCount_ || !attached_.isEmpty();
+    const bool mainMoved = !ran || count != schemaProbeCount_;
+    const bool moved = mainMoved || !attached_.isEmpty();
     schemaProbeCount_ = ran ? count : -1;
     if (moved) {
         columnFacts_.clear();
         columnOrders_.clear();
     }
+    if (mainMoved) // identities are read off the main schema only
+        identities_.clear();
     return moved;
 }
 
@@ -558,24 +629,30 @@ bool Engine::run(const Program& program)
 
 std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
 {
-    auto it = cache_.constFind(tsql);
+    // The translator reads some date texts itself: a text met under another date order is another entry.
+    const DateOrder order = options_->dateOrder;
+    const QString tag = order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)));
+    const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
+    auto it = cache_.constFind(cacheKey);
     if (it != cache_.constEnd())
         return it.value();
     // A text not seen before: one of a known shape takes that shape's translation with its own literals.
     // Such texts seldom come twice (they carry new values), so they stay out of the text cache.
     const LexResult lex = tokenize(tsql);
-    const std::optional<QString> key = ShapeCache::keyOf(tsql, lex);
+    std::optional<QString> key = ShapeCache::keyOf(tsql, lex);
+    if (key && !tag.isEmpty())
+        key->prepend(tag);
     if (key)
         if (auto shared = shapes_.instantiate(*key, lex))
             return shared;
-    Program translated = translate(lex, tsql, context_.databaseName);
+    Program translated = translate(lex, tsql, context_.databaseName, order);
     inlineCatalogViews(translated, lex);
     auto program = std::make_shared<const Program>(std::move(translated));
     if (key && !shapes_.knows(*key))
-        shapes_.learn(*key, tsql, lex, *program, context_.databaseName);
+        shapes_.learn(*key, tsql, lex, *program, context_.databaseName, order);
     if (cache_.size() >= kCacheLimit)
         cache_.clear();
-    cache_.insert(tsql, program);
+    cache_.insert(cacheKey, program);
     return program;
 }
 
@@ -719,7 +796,7 @@ QString SqliteTsql::rewrite(const QString& tsql, const QString& currentDb)
         return QString();
     }
     for (const Step& s : p)
-        if (s.kind == Step::Sql || s.kind == Step::If)
+        if (s.kind == Step::Sql || s.kind == Step::If || (s.kind == Step::Native && !s.sql.isEmpty()))
             return s.sql;
     return QString();
 }

@@ -3,8 +3,10 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3;
@@ -28,6 +30,21 @@ struct ServerContext {
 };
 
 class Engine;
+
+// The order SET DATEFORMAT gives the parts of a date text (day, month, year).
+enum class DateOrder { Mdy, Dmy, Ymd, Ydm, Myd, Dym };
+
+// A language SET LANGUAGE knows: its name (@@LANGUAGE), the alias it may be given by, its date order and
+// first day of the week. Null for a name the server does not know (any case).
+struct Language {
+    const char* name;
+    const char* alias;
+    DateOrder dateOrder;
+    int dateFirst;
+};
+const Language* findLanguage(const QString& nameOrAlias);
+// The order of a SET DATEFORMAT argument (mdy, dmy, ...; any case), or nothing.
+std::optional<DateOrder> dateOrderNamed(const QString& name);
 
 // The T-SQL layer bound to one open SQLite connection: every statement the system sends to the
 // embedded engine goes through execute().

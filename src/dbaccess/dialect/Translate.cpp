@@ -23,9 +23,13 @@ void accepted(Translator&, const Toks&, Program& out)
     out.push_back(Step{}); // accepted and ignored
 }
 
-void setOption(Translator&, const Toks& in, Program& out)
+void setOption(Translator& tr, const Toks& in, Program& out)
 {
-    if (in.size() > 1 && in[1].kind == Token::Variable) {
+    if (std::optional<Step> session = sessionOption(in)) {
+        if (const std::optional<DateOrder> order = dateOrderSetBy(in))
+            tr.dateOrder = *order;
+        out.push_back(std::move(*session));
+    } else if (in.size() > 1 && in[1].kind == Token::Variable) {
         out.push_back(failStep(errors::variablesNotSupported()));
     } else if (in.size() >= 3 && in[1].is("DATEFIRST")) {
         // SET DATEFIRST n, n from 1 to 7; a sign or anything after it is no such number
@@ -113,6 +117,7 @@ void triggerOnOff(Translator& tr, const Toks& in, Program& out)
 {
     Ctx ctx;
     ctx.currentDb = tr.currentDb;
+    ctx.dateOrder = tr.dateOrder;
     const Toks t = normalize(in, 0, in.size(), ctx);
     tr.triggerSwitch(t, 1, QString(), in[0].is("ENABLE"), out);
 }
@@ -246,6 +251,8 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     Step s = sqlStep(sql, ctx.attach);
     s.rows = false;
     s.missingNative = -1; // DML: records affected
+    if (f.is("INSERT"))
+        s.insert = insertTarget(t);
     std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
                                          : f.is("INSERT") ? insertTexts(t)
                                          : f.is("DELETE") ? comparedTexts(t)
@@ -340,6 +347,7 @@ void Translator::simple(const Node& n, Program& out)
     }
     Ctx ctx;
     ctx.currentDb = currentDb;
+    ctx.dateOrder = dateOrder;
     const Toks t = normalize(in, 0, in.size(), ctx);
     if (ctx.failed || ctx.variables) {
         out.push_back(failStep(ctx.failed ? ctx.error : errors::variablesNotSupported()));
@@ -375,6 +383,7 @@ void Translator::node(const Node& n, Program& out)
     case Node::If: {
         Ctx ctx;
         ctx.currentDb = currentDb;
+        ctx.dateOrder = dateOrder;
         const Toks cond = normalize(n.toks, 0, n.toks.size(), ctx);
         if (ctx.failed || ctx.variables || cond.empty() || n.kids.empty()) {
             out.push_back(failStep(ctx.failed      ? ctx.error
@@ -428,12 +437,12 @@ void encode(Program& p)
 }
 } // namespace
 
-Program translate(const QString& tsql, const QString& currentDb)
+Program translate(const QString& tsql, const QString& currentDb, DateOrder order)
 {
-    return translate(tokenize(tsql), tsql, currentDb);
+    return translate(tokenize(tsql), tsql, currentDb, order);
 }
 
-Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb)
+Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order)
 {
     Program program;
     if (lr.unterminated) {
@@ -443,6 +452,7 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     const std::vector<Node> nodes = parseBatch(lr.tokens, tsql);
     Translator tr;
     tr.currentDb = currentDb;
+    tr.dateOrder = order;
     for (const Node& n : nodes)
         tr.node(n, program);
     if (tr.syntaxError) {

@@ -60,6 +60,7 @@ std::vector<Source> fromSources(const Toks& t, size_t from, size_t to);
 // Token-level rewriting: names, hints, literals, functions, TOP (Normalize.cpp) ------------------
 struct Ctx {
     QString currentDb;
+    DateOrder dateOrder = DateOrder::Dmy; // how the date texts the translator reads itself are read
     QStringList attach;
     bool variables = false;
     SqlError error; // set when a form cannot be translated
@@ -112,6 +113,9 @@ bool startsTableConstraint(const Token& first);
 
 struct Translator {
     QString currentDb;
+    // The session's date order where the statement being translated runs: a SET DATEFORMAT or SET LANGUAGE
+    // of the batch changes it for the statements after it.
+    DateOrder dateOrder = DateOrder::Dmy;
     // A syntax error found while translating: SQL Server compiles a batch whole, so none of it runs.
     std::optional<SqlError> syntaxError;
 
@@ -137,6 +141,12 @@ struct Translator {
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
 
+// SET DATEFORMAT, SET LANGUAGE and SET DATEFIRST as steps that change the engine's session (Session.cpp);
+// nothing for another SET option.
+std::optional<Step> sessionOption(const Toks& in);
+// The date order a SET DATEFORMAT or SET LANGUAGE statement leaves, or nothing for another statement.
+std::optional<DateOrder> dateOrderSetBy(const Toks& in);
+
 // BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (Transactions.cpp).
 void transactionStatement(const Toks& in, Program& out);
 // A procedure of the installation that the layer answers itself, or nothing (ConfigProcedure.cpp).
@@ -146,6 +156,8 @@ std::optional<Step> answeredProcedure(const QString& name, const ExecArgs& args)
 std::shared_ptr<ColumnTexts> insertTexts(const Toks& t);
 std::shared_ptr<ColumnTexts> updateTexts(const Toks& t);
 std::shared_ptr<ColumnTexts> comparedTexts(const Toks& t);
+// The table and columns of an INSERT (normalized tokens), and where its SQL takes a column list.
+std::shared_ptr<InsertTarget> insertTarget(const Toks& t);
 // Removes a named constraint from a stored CREATE TABLE text (AlterTable.cpp).
 bool removeConstraint(QString& sql, const QString& cname, bool* key);
 

@@ -86,7 +86,7 @@ dialect::Program throughShapes(dialect::ShapeCache& shapes, const QString& text,
     }
     const dialect::Program own = dialect::translate(lex, text, QStringLiteral("EMPRESA"));
     if (key && !shapes.knows(*key))
-        shapes.learn(*key, text, lex, own, QStringLiteral("EMPRESA"));
+        shapes.learn(*key, text, lex, own, QStringLiteral("EMPRESA"), dialect::DateOrder::Dmy);
     return own;
 }
 
