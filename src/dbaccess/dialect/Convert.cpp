@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace dialect::functions {
 
@@ -336,6 +337,36 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (type.contains(QLatin1String("date")) || type == QLatin1String("time"))
         return toDate(ctx, x, type, style);
     sqlite3_result_value(ctx, x);
+}
+
+// tsql_typed_as_column(value, tables, column): ISNULL's replacement, of its first argument's type when that
+// is a column of a sized text type: a longer text is cut, a number made its text.
+void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    struct Declared {
+        QString type;
+        int length = 0;
+    };
+    auto* declared = static_cast<const Declared*>(sqlite3_get_auxdata(ctx, 2));
+    std::unique_ptr<Declared> read;
+    if (!declared) {
+        read = std::make_unique<Declared>();
+        int scale = -1;
+        read->type = baseType(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])),
+                              &read->length, &scale);
+        if (!isCharType(read->type))
+            read->length = 0;
+        declared = read.get();
+    }
+    sqlite3_value* x = v[0];
+    const int xt = sqlite3_value_type(x);
+    if (declared->length <= 0 || xt == SQLITE_NULL ||
+        (xt == SQLITE_TEXT && sqlite3_value_bytes(x) <= declared->length))
+        sqlite3_result_value(ctx, x);
+    else
+        toText(ctx, x, declared->type, declared->length, 0, -1);
+    if (read) // SQLite keeps it while the column name stays the same constant (it may free it at once)
+        sqlite3_set_auxdata(ctx, 2, read.release(), [](void* p) { delete static_cast<Declared*>(p); });
 }
 
 } // namespace dialect::functions

@@ -69,6 +69,7 @@ void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageFinal(sqlite3_context* ctx);

@@ -299,6 +299,26 @@ void fnUnicodePattern(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_text(ctx, marked.constData(), int(marked.size()), SQLITE_TRANSIENT);
 }
 
+// tsql_column_pattern(pattern, tables, column): the pattern, marked as beside a Unicode operand when the
+// column is nvarchar or nchar.
+void fnColumnPattern(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const auto* known = static_cast<const bool*>(sqlite3_get_auxdata(ctx, 2));
+    bool unicode = known && *known;
+    if (!known) {
+        const QString declared =
+            columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])).trimmed().toLower();
+        unicode = declared.startsWith(QLatin1String("nvarchar")) ||
+                  declared.startsWith(QLatin1String("nchar")) || declared.startsWith(QLatin1String("ntext"));
+        // SQLite keeps it while the column name stays the same constant (it may free it at once)
+        sqlite3_set_auxdata(ctx, 2, new bool(unicode), [](void* p) { delete static_cast<bool*>(p); });
+    }
+    if (!unicode || isNull(v[0]) ||
+        (sqlite3_value_bytes(v[0]) > 0 && sqlite3_value_text(v[0])[0] == kUnicodePattern))
+        return sqlite3_result_value(ctx, v[0]);
+    fnUnicodePattern(ctx, 1, v);
+}
+
 // like(pattern, value [, escape]): SQLite's LIKE operator, as the database's collation matches.
 void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
@@ -475,6 +495,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"tsql_type_id", 1, guarded<fnTypeId>, true},
         {"like", 2, guarded<fnLike>, true},
         {"tsql_unicode_pattern", 1, guarded<fnUnicodePattern>, true},
+        {"tsql_column_pattern", 3, guarded<fnColumnPattern>, true},
+        {"tsql_typed_as_column", 3, guarded<fnTypedAsColumn>, true},
         {"like", 3, guarded<fnLike>, true},
         {"->", 2, guarded<fnOperationLeft>, true},
         {"tsql_text_number", 2, guarded<fnTextNumber>, true},

@@ -834,6 +834,119 @@ Toks rewriteAverages(const Toks& t)
     return out;
 }
 
+// Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
+// or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
+// pattern); ISNULL of a column is of the column's type, so its replacement is cut to a text column's length
+// (tsql_typed_as_column). The column is written as a name: LIKE's value (or else its pattern),
+// ISNULL's first argument.
+Toks rewriteColumnTyped(const Toks& t)
+{
+    std::vector<size_t> at;
+    for (size_t k = 1; k + 1 < t.size(); ++k)
+        if (t[k].is("LIKE") || (t[k].is("IFNULL") && t[k + 1].isOp("(") && !t[k - 1].isOp(".")))
+            at.push_back(k);
+    if (at.empty())
+        return t;
+    std::optional<StatementTables> tables;
+    QString updated; // UPDATE's own table, which no FROM names
+    const auto candidates = [&](const ColumnValue& c) {
+        if (!tables) {
+            tables.emplace(t);
+            if (t.front().is("UPDATE"))
+                for (size_t s = 1; s < t.size(); ++s)
+                    if (t[s].is("SET")) {
+                        const auto target = fromSources(t, 1, s);
+                        if (!target.empty())
+                            updated = target.front().name;
+                        break;
+                    }
+        }
+        const QString found = tables->candidates(c.qualifier);
+        if (!updated.isEmpty() && (c.qualifier.isEmpty() || sameName(c.qualifier, updated)))
+            return found.isEmpty() ? updated : updated + QLatin1Char(',') + found;
+        return found;
+    };
+    Toks out;
+    size_t copied = 0;
+    // out gets t up to `from`, then f(t[from, end), tables, column)
+    const auto wrap = [&](const char* f, size_t from, size_t end, const QString& in, const QString& column) {
+        out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(from));
+        Token call = raw(QString::fromLatin1(f), t[from].spaceBefore);
+        call.upper = call.text.toUpper();
+        out.push_back(call);
+        out.push_back(op("("));
+        const size_t first = out.size();
+        out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(end));
+        out[first].spaceBefore = false;
+        for (const QString& a : {in, column}) {
+            out.push_back(op(","));
+            out.push_back(str(a));
+        }
+        out.push_back(op(")"));
+        copied = end;
+    };
+    for (const size_t k : at) {
+        if (k < copied)
+            continue;
+        if (t[k].is("IFNULL")) {
+            const size_t close = matchParen(t, k + 1);
+            if (close == npos)
+                continue;
+            const auto args = splitCommas(t, k + 2, close);
+            if (args.size() != 2)
+                continue;
+            // a number or a text of one character fits any text column
+            const Token& r = t[args[1].first];
+            if (args[1].second == args[1].first + 1 &&
+                (r.kind == Token::Number || (r.kind == Token::String && r.text.size() <= 1)))
+                continue;
+            const auto c = columnValue(t, args[0].first, args[0].second);
+            if (!c || !c->what.isEmpty())
+                continue;
+            const QString in = candidates(*c);
+            if (!in.isEmpty())
+                wrap("tsql_typed_as_column", args[1].first, args[1].second, in, c->column);
+            continue;
+        }
+        if (t[k + 1].is("TSQL_UNICODE_PATTERN"))
+            continue;
+        // the pattern: up to what ends LIKE's right operand
+        size_t end = k + 1;
+        for (int depth = 0; end < t.size(); ++end) {
+            const Token& x = t[end];
+            if (x.isOp("("))
+                ++depth;
+            else if (x.isOp(")") && --depth < 0)
+                break;
+            else if (depth == 0 && (x.isOp(",") || x.isOp(";") || x.isOp("=") || x.isOp("<") || x.isOp(">") ||
+                                    x.isOp("<>") || x.isOp("!=") || x.isOp("<=") || x.isOp(">=") ||
+                                    (x.kind == Token::Word && isKeyword(x, EndsOperand))))
+                break;
+        }
+        if (end == k + 1)
+            continue;
+        size_t value = k; // one past LIKE's value
+        if (t[value - 1].is("NOT"))
+            --value;
+        std::optional<ColumnValue> c;
+        if (value >= 3 && t[value - 2].isOp(".") && !(value >= 4 && t[value - 4].isOp(".")))
+            c = columnValue(t, value - 3, value);
+        if (!c && value >= 1 && !(value >= 2 && t[value - 2].isOp(".")))
+            c = columnValue(t, value - 1, value);
+        if (!c)
+            c = columnValue(t, k + 1, end);
+        if (!c || !c->what.isEmpty())
+            continue;
+        const QString in = candidates(*c);
+        if (!in.isEmpty())
+            wrap("tsql_column_pattern", k + 1, end, in, c->column);
+    }
+    if (copied == 0)
+        return t;
+    out.insert(out.end(), t.begin() + qsizetype(copied), t.end());
+    return out;
+}
+
 Toks rewriteArithmetic(const Toks& t)
 {
     bool any = false;

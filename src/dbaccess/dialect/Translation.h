@@ -71,6 +71,7 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
 // SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp).
 Toks rewriteArithmetic(const Toks& t);
 Toks rewriteAverages(const Toks& t);
+Toks rewriteColumnTyped(const Toks& t);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);

@@ -137,6 +137,52 @@ TEST_F(ServerTypes, LikeCountsTrailingBlanksWithAUnicodeOperand)
     });
 }
 
+TEST_F(ServerTypes, IsNullOfAColumnIsOfTheColumnsType)
+{
+    ok("CREATE TABLE S (c varchar(2), n nvarchar(3), m varchar(max), i int)");
+    ok("INSERT INTO S VALUES (NULL, NULL, NULL, NULL)");
+    check({
+        {"SELECT ISNULL(c, 'abcdef') FROM S", "ab"},
+        {"SELECT ISNULL(s.n, N'abcdef') FROM S s", "abc"},
+        {"SELECT ISNULL(c, 'a') FROM S", "a"},
+        {"SELECT ISNULL(c, i) FROM S WHERE i IS NULL", null},
+        {"SELECT ISNULL(c, 'ab' + 'cd') FROM S", "ab"},
+        {"SELECT ISNULL(m, 'abcdef') FROM S", "abcdef"},
+        {"SELECT ISNULL(i, 7) FROM S", 7},
+        {"SELECT LEN(ISNULL(c, 'abcdef')) FROM S", 2},
+        {"SELECT COUNT(*) FROM S WHERE ISNULL(c, 'abcdef') = 'ab'", 1},
+        {"SELECT ISNULL(CAST(NULL AS varchar(2)), 'abcdef')", "ab"},
+    });
+    ok("UPDATE S SET m = ISNULL(c, 'xyz')");
+    check({
+        {"SELECT m FROM S", "xy"},
+    });
+}
+
+TEST_F(ServerTypes, LikeCountsTrailingBlanksBesideAUnicodeColumn)
+{
+    ok("CREATE TABLE U (n nvarchar(10), c nchar(5), v varchar(10), p nvarchar(10))");
+    ok("INSERT INTO U VALUES (N'abc  ', N'abc  ', 'abc  ', N'abc')");
+    check({
+        {"SELECT COUNT(*) FROM U WHERE n LIKE 'abc'", 0},
+        {"SELECT COUNT(*) FROM U WHERE n LIKE N'abc'", 0},
+        {"SELECT COUNT(*) FROM U WHERE n LIKE 'abc%'", 1},
+        {"SELECT COUNT(*) FROM U WHERE n NOT LIKE 'abc'", 1},
+        {"SELECT COUNT(*) FROM U u WHERE u.n LIKE 'ab' + 'c'", 0},
+        {"SELECT COUNT(*) FROM U WHERE n LIKE 'abc!%' ESCAPE '!' OR n LIKE 'abc'", 0},
+        {"SELECT COUNT(*) FROM U WHERE c LIKE 'abc'", 0},
+        {"SELECT COUNT(*) FROM U WHERE v LIKE 'abc'", 1},   // varchar: the value's blanks do not count
+        {"SELECT COUNT(*) FROM U WHERE 'abc  ' LIKE p", 0}, // a Unicode pattern column
+        {"SELECT COUNT(*) FROM U WHERE v LIKE v", 1},
+        {"SELECT CASE WHEN EXISTS (SELECT 1 FROM U WHERE n LIKE 'abc') THEN 1 ELSE 0 END", 0},
+    });
+    ok("UPDATE U SET v = 'x' WHERE n LIKE 'abc'");
+    ok("DELETE FROM U WHERE n LIKE 'abc'");
+    check({
+        {"SELECT v FROM U", "abc  "},
+    });
+}
+
 // A voucher's lines priced in money, their totals written by UPDATE and read back as the server shows them.
 TEST_F(ServerTypes, VoucherTotalsThroughUpdateAndSelect)
 {
