@@ -138,6 +138,21 @@ TEST_F(TorvaskTest, ValuesReadAsTheLookupsShowThem)
     EXPECT_EQ(shown, expected);
 }
 
+// A quotient shows the places of its result type, as the operators compute it.
+TEST_F(TorvaskTest, QuotientsShowTheirResultScale)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText("SELECT 1.0/3, 100.00/7, CAST(10 AS money)/3, 2.5 * 2");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    QTableView* rows = console.GrdDatos;
+    ASSERT_EQ(rows->model()->rowCount(), 1);
+    QStringList shown;
+    for (int c = 0; c < rows->model()->columnCount(); ++c)
+        shown << cell(rows, 0, c);
+    EXPECT_EQ(shown, (QStringList{"0.333333", "14.285714", "3.3333", "5.0"}));
+}
+
 // Computed columns follow the same rule as table columns: the layer hands over the type each one is written
 // as.
 TEST_F(TorvaskTest, ComputedValuesReadAsTheirTypesShowThem)

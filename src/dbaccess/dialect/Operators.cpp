@@ -162,7 +162,11 @@ Kind functionKind(const QString& upper, const Toks& call)
 
 class DecimalTypeOf {
 public:
-    DecimalTypeOf(const Toks& t, size_t from, size_t to) : t_(t), k_(from), to_(to) {}
+    // `written`: the statement's own tokens, with CAST and CONVERT as the text has them
+    DecimalTypeOf(const Toks& t, size_t from, size_t to, bool written = false)
+        : t_(t), k_(from), to_(to), written_(written)
+    {
+    }
 
     std::optional<DecimalType> read()
     {
@@ -208,7 +212,7 @@ private:
             const size_t close = matchParen(t_, k_);
             if (close == npos || close >= to_)
                 return std::nullopt;
-            const auto inner = DecimalTypeOf(t_, k_ + 1, close).read();
+            const auto inner = DecimalTypeOf(t_, k_ + 1, close, written_).read();
             k_ = close + 1;
             return inner;
         }
@@ -220,12 +224,18 @@ private:
         const auto args = splitCommas(t_, k_ + 2, close);
         std::optional<DecimalType> type;
         if ((x.is("ROUND") || x.is("ABS")) && !args.empty()) {
-            type = DecimalTypeOf(t_, args[0].first, args[0].second).read();
+            type = DecimalTypeOf(t_, args[0].first, args[0].second, written_).read();
         } else if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String) {
             type = conversionType(t_[args[0].first].text);
+        } else if (written_ && x.is("CAST")) {
+            const size_t as = findTop(t_, k_ + 2, close, "AS");
+            if (as != npos)
+                type = conversionType(sqlText(t_, as + 1, close).remove(QLatin1Char(' ')));
+        } else if (written_ && x.is("CONVERT") && args.size() >= 2) {
+            type = conversionType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' ')));
         } else if ((x.is("CEILING") || x.is("FLOOR")) && args.size() == 1) {
             // the argument's type with no places; money stays money
-            type = DecimalTypeOf(t_, args[0].first, args[0].second).read();
+            type = DecimalTypeOf(t_, args[0].first, args[0].second, written_).read();
             if (type && !type->money && !type->integer)
                 type = DecimalType{std::max(type->precision - type->scale + 1, 1), 0, false, false};
         }
@@ -236,6 +246,7 @@ private:
     const Toks& t_;
     size_t k_;
     size_t to_;
+    bool written_;
 };
 
 // What a conversion to text is told of its value's type (tsql_convert's fourth argument): a decimal's scale,
@@ -734,6 +745,20 @@ QStringList sourceTables(const Toks& t, std::vector<Source>* sources)
     }
     return tables;
 }
+
+} // namespace
+
+QString writtenNumberType(const Toks& t, size_t from, size_t to)
+{
+    const auto type = DecimalTypeOf(t, from, to, true).read();
+    if (!type || type->integer)
+        return {};
+    if (type->money)
+        return QStringLiteral("money");
+    return QStringLiteral("decimal(%1,%2)").arg(type->precision).arg(type->scale);
+}
+
+namespace {
 
 bool isAggregate(const Toks& t, size_t k, size_t to)
 {

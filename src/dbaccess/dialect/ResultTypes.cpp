@@ -33,11 +33,7 @@ QString literalType(const Token& x)
         return {};
     if (x.text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
         return QStringLiteral("float");
-    const qsizetype dot = x.text.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    const int scale = int(x.text.size() - dot - 1);
-    return QStringLiteral("decimal(%1,%2)").arg(std::max<qsizetype>(dot + scale, 1)).arg(scale);
+    return {};
 }
 
 QString expressionType(const Toks& t, size_t from, size_t to)
@@ -46,6 +42,12 @@ QString expressionType(const Toks& t, size_t from, size_t to)
         return {};
     if (t[from].isOp("(") && matchParen(t, from) == to - 1)
         return expressionType(t, from + 1, to - 1);
+    const bool conversion = to > from + 1 && t[from + 1].isOp("(") && matchParen(t, from + 1) == to - 1 &&
+                            (t[from].is("CAST") || t[from].is("CONVERT") || t[from].is("TRY_CONVERT"));
+    // decimals and money as the operators type them: literals, quotients, ROUND, ...
+    if (!conversion)
+        if (const QString number = writtenNumberType(t, from, to); !number.isEmpty())
+            return number;
     if ((t[from].isOp("-") || t[from].isOp("+")) && to == from + 2 && t[from + 1].kind == Token::Number)
         return literalType(t[from + 1]);
     if (to == from + 1) {

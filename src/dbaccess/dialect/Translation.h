@@ -72,6 +72,9 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
 Toks rewriteArithmetic(const Toks& t);
 Toks rewriteAverages(const Toks& t);
 Toks rewriteColumnTyped(const Toks& t);
+// The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
+// ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (Operators.cpp).
+QString writtenNumberType(const Toks& t, size_t from, size_t to);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);

@@ -41,7 +41,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"", "decimal(3,2)", "float", "", ""},
                     {true, true, true, true, true}},
         ColumnsCase{"an_operand_is_no_alias", "SELECT 1 - a FROM R1", {""}, {true}},
-        ColumnsCase{"texts_keep_the_type_their_values_give", "SELECT CAST(a AS varchar(10)) AS t FROM R1", {},
-                    {}},
+        ColumnsCase{
+            "decimals_and_money_typed_as_the_operators_type_them",
+            "SELECT 1.0/3 q, 100.00/7 r, CAST(10 AS money)/3 m, -0.5 h, ROUND(748.58, 1) x, (2.5 * 2) y, "
+            "CAST(1 AS decimal(10,2)) + 1 z, CONVERT(decimal(4,1), a) / 4 w, 7 / 2 i FROM R1",
+            {"decimal(7,6)", "decimal(9,6)", "money", "decimal(1,1)", "decimal(5,2)", "decimal(4,1)",
+             "decimal(11,2)", "decimal(9,6)", ""},
+            {false, false, false, false, false, false, false, false, false}},
+        ColumnsCase{
+            "texts_keep_the_type_their_values_give", "SELECT CAST(a AS varchar(10)) AS t FROM R1", {}, {}},
         ColumnsCase{"a_star_hides_the_places", "SELECT *, GETDATE() FROM R1", {}, {}}),
     [](const ::testing::TestParamInfo<ColumnsCase>& info) { return std::string(info.param.name); });
