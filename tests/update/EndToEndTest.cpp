@@ -181,8 +181,9 @@ TEST(EndToEnd, FromTheEmptyKeyEveryColumnLandsAndASecondRunWritesNothing)
                 QString expected = bareDefault(a.defaultValue.toString());
                 bool number = false;
                 const double days = expected.toDouble(&number);
-                if (number && dialect::isDateType(a.type))
+                if (number && dialect::isDateType(a.type)) {
                     EXPECT_TRUE(dialect::numberAsDate(days, a.type, &expected)) << what;
+                }
                 EXPECT_EQ(bareDefault(c.defaultValue), expected) << what;
             }
             ++checked;

@@ -223,13 +223,15 @@ TEST_P(AdoTest, DatesWrittenThroughARecordsetTakeTheColumnsStoredForms)
     ASSERT_TRUE(rs.Update().ok());
     ASSERT_TRUE(rs.setValue("dt", 1e20).ok());
     EXPECT_FALSE(rs.Update().ok());
-    if (!GetParam()) // (the SQLite ODBC driver binds a double as its text, and reports no native number)
+    if (!GetParam()) { // (the SQLite ODBC driver binds a double as its text, and reports no native number)
         EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 8115);
+    }
     ASSERT_TRUE(rs.CancelUpdate().ok());
     ASSERT_TRUE(rs.setValue("sd", QStringLiteral("20790607")).ok());
     EXPECT_FALSE(rs.Update().ok());
-    if (!GetParam())
+    if (!GetParam()) {
         EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 242);
+    }
     ASSERT_TRUE(rs.CancelUpdate().ok());
 
     ado::Recordset check;
