@@ -358,15 +358,6 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
         rule = QStringLiteral("$");
     else if (type && !type->integer && sign.isOp("/"))
         rule = QString::number(type->scale);
-    if (sign.isOp("/") || sign.isOp("%")) {
-        Operand out = checked(l, sign, r, ints,
-                              integers  ? integer
-                              : numbers ? Kind::Number
-                                        : Kind::Unknown,
-                              rule);
-        out.type = type;
-        return out;
-    }
     if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
         Token join = sign;
         join.text = QStringLiteral("||");
