@@ -407,8 +407,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
     const auto comparedFacts = [&](const QString& qualifier, const QString& column) {
         ColumnFacts facts;
         for (const ColumnTexts::Source& source : texts.sources) {
-            if (!qualifier.isEmpty() &&
-                qualifier.compare(source.alias.isEmpty() ? source.name : source.alias, Qt::CaseInsensitive) != 0)
+            if (!qualifier.isEmpty() && qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
+                                                          Qt::CaseInsensitive) != 0)
                 continue;
             facts = columnFacts(source.name, column);
             if (!facts.declared.isEmpty())
@@ -455,9 +455,10 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             int places = -1;
             if (!functions::isCharType(functions::baseType(facts.declared, &length, &places)))
                 continue;
-            const QString number = slot.beside.isEmpty()
-                                       ? slot.comparedNumber
-                                       : comparedNumberOf(comparedFacts(slot.besideQualifier, slot.beside).declared);
+            const QString number =
+                slot.beside.isEmpty()
+                    ? slot.comparedNumber
+                    : comparedNumberOf(comparedFacts(slot.besideQualifier, slot.beside).declared);
             if (number.isEmpty())
                 continue;
             std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),

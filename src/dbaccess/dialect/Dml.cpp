@@ -160,7 +160,8 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         }
         if (t[k].is("BETWEEN") && columnBefore(before, &where)) {
             const size_t low = rightOperand(k + 1);
-            const size_t high = low != npos && low < t.size() && t[low].is("AND") ? rightOperand(low + 1) : npos;
+            const size_t high =
+                low != npos && low < t.size() && t[low].is("AND") ? rightOperand(low + 1) : npos;
             const QString lowType = high != npos ? numberType(k + 1, low) : QString();
             const QString highType = lowType.isEmpty() ? QString() : numberType(low + 1, high);
             if (!highType.isEmpty()) {

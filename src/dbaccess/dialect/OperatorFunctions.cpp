@@ -542,9 +542,9 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     }
 }
 
-// tsql_text_number(value, 'int' | 'bigint' | 'numeric' | 'float'): a text column's value compared with a number,
-// converted as the server converts it (blanks around it allowed, '' is 0 but to a decimal); 245 or 8114 when it
-// is no such number.
+// tsql_text_number(value, 'int' | 'bigint' | 'numeric' | 'float'): a text column's value compared with a
+// number, converted as the server converts it (blanks around it allowed, '' is 0 but to a decimal); 245 or
+// 8114 when it is no such number.
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const Value x = valueOf(v[0]);

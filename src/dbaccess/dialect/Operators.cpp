@@ -767,8 +767,9 @@ NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
         size_t end = k + 1;
         if (t[k].kind == Token::Number) {
             const Kind kind = literalKind(t[k]);
-            operand = kind == Kind::Int ? NumberRank::Int : kind == Kind::Number ? NumberRank::Numeric
-                                                                                  : NumberRank::None;
+            operand = kind == Kind::Int      ? NumberRank::Int
+                      : kind == Kind::Number ? NumberRank::Numeric
+                                             : NumberRank::None;
         } else if (t[k].isOp("(") || (t[k].kind == Token::Word && k + 1 < to && t[k + 1].isOp("("))) {
             const size_t open = t[k].isOp("(") ? k : k + 1;
             const size_t close = matchParen(t, open);
@@ -786,8 +787,8 @@ NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
                                          : t[args[0].first].text.section(QLatin1Char('('), 0, 0).trimmed();
                 const Kind kind = conversionKind(type);
                 operand = type == QLatin1String("float") || type == QLatin1String("real") ? NumberRank::Float
-                          : kind == Kind::Int                                               ? NumberRank::Int
-                          : kind == Kind::BigInt                                            ? NumberRank::BigInt
+                          : kind == Kind::Int                                             ? NumberRank::Int
+                          : kind == Kind::BigInt                                          ? NumberRank::BigInt
                           : kind == Kind::Number ? NumberRank::Numeric
                                                  : NumberRank::None;
             } else if (t[k].kind == Token::Word && functionKind(t[k].upper, {}) == Kind::Int) {
@@ -800,7 +801,8 @@ NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
         if (end == to)
             return rank;
         // the checked form of + - * / %: l -> 'op' ->> r
-        if (end + 2 >= to || !t[end].isOp("->") || t[end + 1].kind != Token::String || !t[end + 2].isOp("->>"))
+        if (end + 2 >= to || !t[end].isOp("->") || t[end + 1].kind != Token::String ||
+            !t[end + 2].isOp("->>"))
             return NumberRank::None;
         k = end + 3;
     }

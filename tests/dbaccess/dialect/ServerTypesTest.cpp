@@ -159,8 +159,8 @@ TEST_F(ServerTypes, ATextColumnComparedWithAComputedNumberIsReadAsNumbers)
     ok("INSERT INTO A (id, codigo) VALUES (5, ' 10')");
     ok("INSERT INTO A (id, codigo) VALUES (6, '')");
     check({
-        {"SELECT COUNT(*) FROM A WHERE codigo = 5 + 5", 3},   // NULL compares unknown; ' 10' is 10
-        {"SELECT COUNT(*) FROM A WHERE codigo = 5 - 5", 1},   // '' is 0 to an int
+        {"SELECT COUNT(*) FROM A WHERE codigo = 5 + 5", 3}, // NULL compares unknown; ' 10' is 10
+        {"SELECT COUNT(*) FROM A WHERE codigo = 5 - 5", 1}, // '' is 0 to an int
         {"SELECT COUNT(*) FROM A WHERE codigo = CAST(0 AS float)", 1},
         {"SELECT COUNT(*) FROM A WHERE codigo = CAST(0 AS decimal(5,2))", fails, 8114},
     });
@@ -194,7 +194,7 @@ TEST_F(ServerTypes, ATextColumnComparedWithANumberColumnIsReadAsNumbers)
         {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.pequeno", 3},
         {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo > n.numero", 2},
         {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.clave WHERE a.id = 1", 0}, // two texts: '010'
-        {"SELECT COUNT(*) FROM A a JOIN N n ON a.id = n.numero", 0},    // two numbers
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.id = n.numero", 0},                   // two numbers
         {"SELECT COUNT(*) FROM A a WHERE EXISTS (SELECT 1 FROM N n WHERE n.numero = a.codigo)", 3},
     });
     ok("UPDATE A SET nombre = N'par' FROM A a JOIN N n ON a.codigo = n.numero WHERE n.numero = 10");
