@@ -189,14 +189,23 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         }
         return false;
     };
-    // An UPDATE's SET list assigns with its `=`: no comparison there.
+    // An UPDATE's SET list assigns with the `=` after each column: no comparison there (a subquery of the
+    // list compares).
+    std::vector<size_t> assignments;
     const size_t set = !t.empty() && t[0].is("UPDATE") ? findTop(t, 1, t.size(), "SET") : npos;
-    const size_t setEnd =
-        set == npos ? npos
-                    : std::min(findTop(t, set + 1, t.size(), "FROM"), findTop(t, set + 1, t.size(), "WHERE"));
+    if (set != npos) {
+        const size_t setEnd = std::min(
+            {findTop(t, set + 1, t.size(), "FROM"), findTop(t, set + 1, t.size(), "WHERE"), t.size()});
+        for (const Range& item : splitCommas(t, set + 1, setEnd)) {
+            size_t eq = item.first;
+            while (eq < item.second && !t[eq].isOp("="))
+                ++eq;
+            assignments.push_back(eq);
+        }
+    }
     for (size_t k = 1; k < t.size(); ++k) {
         ColumnTexts::Slot where;
-        const bool assigning = set != npos && k > set && k < setEnd;
+        const bool assigning = std::find(assignments.begin(), assignments.end(), k) != assignments.end();
         if (!assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) && numberComparison(k))
             continue;
         if (t[k].is("BETWEEN") && dateAt(k + 1) && k + 3 < t.size() && t[k + 2].is("AND") && dateAt(k + 3) &&

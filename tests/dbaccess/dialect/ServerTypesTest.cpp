@@ -127,6 +127,7 @@ TEST_F(ServerTypes, ATextColumnComparedWithAComputedNumberIsReadAsNumbers)
 {
     check({
         {"SELECT COUNT(*) FROM A WHERE codigo = 5 + 5", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 4 + 5", 1}, // the same statement with other numbers
         {"SELECT COUNT(*) FROM A WHERE codigo = (5 + 5)", 2},
         {"SELECT COUNT(*) FROM A WHERE codigo = -(2 * -5)", 2},
         {"SELECT COUNT(*) FROM A WHERE 5 + 5 = codigo", 2},
@@ -199,6 +200,9 @@ TEST_F(ServerTypes, ATextColumnComparedWithANumberColumnIsReadAsNumbers)
     });
     ok("UPDATE A SET nombre = N'par' FROM A a JOIN N n ON a.codigo = n.numero WHERE n.numero = 10");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM A WHERE nombre = N'par'").toInt(), 2);
+    ok("UPDATE N SET clave = (SELECT COUNT(*) FROM A a WHERE a.codigo = 5 + 5) WHERE numero = 10");
+    EXPECT_EQ(scalar("SELECT clave FROM N WHERE numero = 10").toString(), QStringLiteral("2"));
+    ok("UPDATE N SET clave = '10' WHERE numero = 10");
     ok("DELETE FROM N WHERE clave = numero"); // a text column beside a number column of the same table
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM N").toInt(), 0);
     ok("INSERT INTO N VALUES (10, 10, 10.00, 10, 10, 'x')");
