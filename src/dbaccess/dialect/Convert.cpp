@@ -320,16 +320,22 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     int length = 0;
     int scale = -1;
-    const QString type = baseType(argText(v[0]), &length, &scale);
+    const QString written = argText(v[0]);
+    const QString type = baseType(written, &length, &scale);
     sqlite3_value* x = v[1];
     const int style = argc > 2 && !isNull(v[2]) ? sqlite3_value_int(v[2]) : 0;
     if (isNull(x))
         return sqlite3_result_null(ctx);
-    if (isCharType(type))
+    if (isCharType(type)) {
+        // a char, varchar, nchar or nvarchar conversion written without a length is of 30
+        if (length == 0 && !type.endsWith(QLatin1String("text")) && type != QLatin1String("sysname") &&
+            !written.contains(QLatin1Char('(')))
+            length = 30;
         return toText(ctx, x, type, length, style,
                       argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3])
                       : argc == 7               ? columnScale(ctx, v)
                                                 : -1);
+    }
     if (isIntegerType(type))
         return toInteger(ctx, x, type);
     if (isDecimalType(type))

@@ -258,10 +258,11 @@ SqlError argumentCount(const QString& function, int least, int most)
 
 SqlError invalidDateFirst(const QString& value)
 {
+    // the server writes the number it read, without the zeros before it
+    bool number = false;
+    const qint64 n = value.toLongLong(&number);
     return error(
-        native::NotOnEmbeddedEngine,
-        QStringLiteral("The value %1 is out of range for the DATEFIRST option; it must be from 1 to 7.")
-            .arg(value));
+        2742, QStringLiteral("SET DATEFIRST %1 is out of range.").arg(number ? QString::number(n) : value));
 }
 
 SqlError columnSetTwice(const QString& column)

@@ -114,7 +114,7 @@ SqlError numericOverflow(const QString& type); // 8115: "numeric", "money"
 SqlError invalidEscape(const QString& escape);
 SqlError invalidLength(const QString& function);                      // 536: "substring"
 SqlError argumentCount(const QString& function, int least, int most); // 189
-SqlError invalidDateFirst(const QString& value);                      // SET DATEFIRST outside 1..7
+SqlError invalidDateFirst(const QString& value);                      // 2742: outside 1..7
 SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".

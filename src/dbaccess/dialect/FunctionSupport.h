@@ -53,6 +53,7 @@ void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnReplicateTyped(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v);
