@@ -626,7 +626,7 @@ SqlError indexExists(const QString& index, const QString& table)
 
 SqlError unknownLanguage(const QString& name)
 {
-    return error(2732,
+    return error(2740,
                  QStringLiteral("SET LANGUAGE failed because '%1' is not an official language name or a "
                                 "language alias on this SQL Server.")
                      .arg(name));

@@ -193,7 +193,7 @@ SqlError identityNeedsColumnList(const QString& table);                         
 SqlError noIdentityColumn(const QString& table);                                // 8106
 SqlError identityInsertElsewhere(const QString& onTable, const QString& table); // 8107
 SqlError indexExists(const QString& index, const QString& table);               // 1913
-SqlError unknownLanguage(const QString& name);                                  // 2732
+SqlError unknownLanguage(const QString& name);                                  // 2740
 SqlError invalidDateOrder(const QString& name);                                 // 2741
 
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it

@@ -354,6 +354,8 @@ TEST_F(ServerTypes, TextConversionsWithoutALengthAreOfThirty)
         {"SELECT CONVERT(varchar, CAST('20240115' AS datetime), 103)", "15/01/2024"},
         {"SELECT CAST(importe AS varchar) FROM A WHERE id = 1", "0.10"},
         {"SELECT CAST(NULL AS varchar)", null},
+        {"SELECT LEN(ISNULL(CAST(NULL AS varchar), REPLICATE('x', 40)))", 30},
+        {"SELECT LEN(ISNULL(CAST(NULL AS varchar(max)), REPLICATE('x', 40)))", 40},
     });
 }
 
