@@ -88,26 +88,33 @@ void fillTables(sqlite3* h, const QStringList& tables)
 }
 
 // The main database as bytes, put back before each round.
+// The main database's pages, copied back through the backup interface: deserializing would give main a new
+// schema object under the layer's temporary triggers, which still point at the old one.
 class Snapshot {
 public:
     explicit Snapshot(sqlite3* h) : h_(h)
     {
-        sqlite3_int64 size = 0;
-        unsigned char* bytes = sqlite3_serialize(h, "main", &size, 0);
-        bytes_ = QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size));
-        sqlite3_free(bytes);
+        sqlite3_open(":memory:", &copy_);
+        copy(h_, copy_);
     }
-    void restore() const
-    {
-        auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(bytes_.size())));
-        std::memcpy(copy, bytes_.constData(), size_t(bytes_.size()));
-        sqlite3_deserialize(h_, "main", copy, bytes_.size(), bytes_.size(),
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
-    }
+    ~Snapshot() { sqlite3_close(copy_); }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    void restore() const { copy(copy_, h_); }
 
 private:
+    static void copy(sqlite3* from, sqlite3* to)
+    {
+        sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+        if (b) {
+            sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+        }
+    }
+
     sqlite3* h_;
-    QByteArray bytes_;
+    sqlite3* copy_ = nullptr;
 };
 
 int runAll(dialect::SqliteTsql& layer, const QStringList& texts)

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/NumberTypes.h"
 
 #include <QLocale>
 
@@ -304,24 +305,37 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
 
 namespace {
 
-// The places a column's value shows after `what` was done to it: its decimal scale (at least six for an
-// average, none past CEILING and FLOOR), kMoneyValue for money, -1 for other types.
-int columnScale(sqlite3_context* ctx, sqlite3_value** v)
+// The places a value shows as text when a type text gives its type (or, in texts an earlier build stored, a
+// column and what was done to it: "sum", "avg", "ceiling", ...): its decimal scale, kMoneyValue for money,
+// -1 for other types. Read once per statement.
+int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
-    if (const auto* known = static_cast<const int*>(sqlite3_get_auxdata(ctx, 5)))
+    const int slot = argc == 7 ? 5 : 3;
+    if (const auto* known = static_cast<const int*>(sqlite3_get_auxdata(ctx, slot)))
         return *known;
-    const QString declared = columnType(sqlite3_context_db_handle(ctx), argText(v[4]), argText(v[5]));
-    const QString what = argText(v[6]);
-    const int declaredPlaces = declaredScale(declared);
-    int scale = declaredPlaces;
-    if (declaredPlaces >= 0 && overflowType(declared).endsWith(QLatin1String("money")))
-        scale = kMoneyValue;
-    else if (declaredPlaces >= 0 && what == QLatin1String("avg"))
-        scale = std::max(declaredPlaces, 6);
-    else if (declaredPlaces >= 0 && (what == QLatin1String("ceiling") || what == QLatin1String("floor")))
-        scale = 0;
-    // SQLite keeps it while the column name stays the same constant (it may free it at once)
-    sqlite3_set_auxdata(ctx, 5, new int(scale), [](void* p) { delete static_cast<int*>(p); });
+    QString text;
+    if (argc == 7) {
+        const QString what = argText(v[6]);
+        text = columnTypeText(argText(v[4]), argText(v[5]));
+        const char* applied = what == QLatin1String("avg")                                        ? "A"
+                              : what == QLatin1String("sum")                                      ? "S"
+                              : what == QLatin1String("ceiling") || what == QLatin1String("floor") ? "C"
+                                                                                                  : nullptr;
+        if (applied)
+            text = QLatin1String(applied) + (QLatin1Char('(') + text + QLatin1Char(')'));
+    } else {
+        text = argText(v[3]);
+    }
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    std::optional<NumberType> type;
+    int scale = -1;
+    if (readNumberType(
+            text, [h](const QString& tables, const QString& column) { return columnType(h, tables, column); },
+            &type) &&
+        type && !type->integer)
+        scale = type->money ? kMoneyValue : type->scale;
+    // SQLite keeps it while the argument stays the same constant (it may free it at once)
+    sqlite3_set_auxdata(ctx, slot, new int(scale), [](void* p) { delete static_cast<int*>(p); });
     return scale;
 }
 
@@ -340,9 +354,10 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (isCharType(type))
         return toText(ctx, x, type, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
                       style,
-                      argc > 3 && !isNull(v[3]) ? sqlite3_value_int(v[3])
-                      : argc == 7               ? columnScale(ctx, v)
-                                                : -1);
+                      argc > 3 && sqlite3_value_type(v[3]) == SQLITE_TEXT ? typeTextScale(ctx, argc, v)
+                      : argc > 3 && !isNull(v[3])                        ? sqlite3_value_int(v[3])
+                      : argc == 7                                        ? typeTextScale(ctx, argc, v)
+                                                                         : -1);
     if (isIntegerType(type))
         return toInteger(ctx, x, type);
     if (isDecimalType(type))

@@ -115,9 +115,9 @@ void fnRoundToScale(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // `digits` is how many integer digits the value's decimal type holds (8115 beyond them).
 void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_convert(type, value [, style [, scale]]): `scale` is a decimal value's, for its text, or kMoneyValue
-// for money, which shows two places (style 0), two with thousands commas (1) or four (2). With seven
-// arguments (type, value, style, NULL, tables, column, what) the scale is that of a column's declared type,
-// read once per statement, after `what` was done to it ("sum", "avg", "ceiling", ...).
+// for money, which shows two places (style 0), two with thousands commas (1) or four (2); a text there is
+// a type text (NumberTypes.h) read once per statement. Texts an earlier build stored have seven arguments
+// (type, value, style, NULL, tables, column, what): the column's type after `what` ("sum", "avg", ...).
 constexpr int kMoneyValue = -4;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 

@@ -9,6 +9,7 @@
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/NumberTypes.h"
 
 #include <QRegularExpression>
 
@@ -430,8 +431,10 @@ void decimalQuotient(sqlite3_context* ctx, const Value& l, const Value& r, int s
 // The value `->` hands to `->>`: operation, int range, result rule, SQLite type, then the value's bytes.
 constexpr int kHeader = 4;
 constexpr char kMoneyRule = 'm'; // else 0, or a quotient's scale plus one
+constexpr char kTypeTextRule = 't'; // read from the type text after '?'; never handed on
 
-// "[int]sign[rule]": rule "$" rounds a money result to four places, digits cut a quotient to that scale.
+// "[int]sign[rule]": rule "$" rounds a money result to four places, digits cut a quotient to that scale,
+// "?" and a type text (NumberTypes.h) give the result's type over columns, read when the statement runs.
 bool readOperation(const char* op, int bytes, char* sign, bool* intRange, char* rule)
 {
     *intRange = bytes >= 4 && std::memcmp(op, "int", 3) == 0;
@@ -448,6 +451,10 @@ bool readOperation(const char* op, int bytes, char* sign, bool* intRange, char* 
         *rule = kMoneyRule;
         return true;
     }
+    if (op[at + 1] == '?') {
+        *rule = kTypeTextRule;
+        return true;
+    }
     int scale = 0;
     for (int k = at + 1; k < bytes; ++k) {
         if (op[k] < '0' || op[k] > '9' || k > at + 2)
@@ -457,6 +464,36 @@ bool readOperation(const char* op, int bytes, char* sign, bool* intRange, char* 
     if (*sign != '/' || scale > kMaxScale)
         return false;
     *rule = char(scale + 1);
+    return true;
+}
+
+// The rule of a result of this type.
+char ruleOf(char sign, const std::optional<NumberType>& type)
+{
+    if (type && type->money)
+        return kMoneyRule;
+    if (type && !type->integer && sign == '/')
+        return char(std::min(type->scale, kMaxScale) + 1);
+    return 0;
+}
+
+// The rule a type text gives, read once per statement run (the operation is a constant argument); false
+// when the text is no type text.
+bool typeTextRule(sqlite3_context* ctx, char sign, const char* text, int bytes, char* rule)
+{
+    if (const auto* known = static_cast<const char*>(sqlite3_get_auxdata(ctx, 1))) {
+        *rule = *known;
+        return true;
+    }
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    std::optional<NumberType> type;
+    if (!readNumberType(QString::fromUtf8(text, bytes),
+                        [h](const QString& tables, const QString& column) { return columnType(h, tables, column); },
+                        &type))
+        return false;
+    *rule = ruleOf(sign, type);
+    // SQLite keeps it while the operation stays the same constant (it may free it at once)
+    sqlite3_set_auxdata(ctx, 1, new char(*rule), [](void* p) { delete static_cast<char*>(p); });
     return true;
 }
 
@@ -475,6 +512,11 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
     char rule = 0;
     if (op.type != SQLITE_TEXT || !readOperation(op.text, op.bytes, &sign, &intRange, &rule))
         return resultError(ctx, notAnOperation());
+    if (rule == kTypeTextRule) {
+        const int at = (intRange ? 3 : 0) + 2;
+        if (!typeTextRule(ctx, sign, op.text + at, op.bytes - at, &rule))
+            return resultError(ctx, notAnOperation());
+    }
     const Value left = valueOf(v[0]);
     QByteArray packed;
     packed.reserve(kHeader + 8);

@@ -5,6 +5,7 @@
 // which decide on the values; what the operands' written form already settles (two texts) stays plain.
 
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/NumberTypes.h"
 #include "dbaccess/dialect/Translation.h"
 
 #include <optional>
@@ -16,90 +17,42 @@ namespace {
 // What an operand's written form says about its SQL Server type.
 enum class Kind { Unknown, Int, BigInt, Number, Text };
 
-// The exact numeric type SQL Server gives an expression of literals, conversions and ROUND: a constant is
-// typed by its own digits (3 is numeric(1,0) beside a decimal, 1.50 numeric(3,2)), an int is numeric(10,0),
-// money stands above decimal and decimal above int.
-struct DecimalType {
-    int precision = 0;
-    int scale = 0;
-    bool integer = false;
-    bool money = false;
+// An operand's exact numeric type (NumberTypes.h): known from the text, or a type text over the columns it
+// depends on, read when the statement runs. Neither: not known.
+struct OperandType {
+    std::optional<NumberType> known;
+    QString deferred;
+
+    QString text() const { return deferred.isEmpty() ? numberTypeText(known) : deferred; }
 };
 
-// Beyond 38 digits the server keeps the integer part and gives up decimals, down to six.
-DecimalType bounded(DecimalType d)
+// A type text grows with every operator over columns; past this an expression is left untyped.
+constexpr qsizetype kMaxTypeText = 2000;
+
+OperandType combinedOperands(const OperandType& l, QChar sign, const OperandType& r)
 {
-    if (d.precision > 38) {
-        const int integral = d.precision - d.scale;
-        d.scale = integral <= 32 ? std::min(d.scale, 38 - integral) : std::min(d.scale, 6);
-        d.precision = 38;
-    }
-    return d;
+    if (l.deferred.isEmpty() && r.deferred.isEmpty())
+        return {combinedType(l.known, sign, r.known), {}};
+    if (sign == u'%' || (l.deferred.isEmpty() && !l.known) || (r.deferred.isEmpty() && !r.known))
+        return {};
+    QString text = QLatin1Char('(') + l.text() + sign + r.text() + QLatin1Char(')');
+    if (text.size() > kMaxTypeText)
+        return {};
+    return {std::nullopt, std::move(text)};
 }
 
-constexpr DecimalType kInt{10, 0, true, false};
-constexpr DecimalType kMoney{19, 4, false, true};
-
-// The type of `l sign r` for + - * /; nothing when either is not known or for %.
-std::optional<DecimalType> combined(const std::optional<DecimalType>& l, QChar sign,
-                                    const std::optional<DecimalType>& r)
+OperandType appliedOperand(QChar what, const OperandType& a)
 {
-    if (!l || !r || sign == u'%')
-        return std::nullopt;
-    if (l->integer && r->integer)
-        return kInt;
-    if (l->money || r->money)
-        return kMoney;
-    if (sign == u'+' || sign == u'-') {
-        const int scale = std::max(l->scale, r->scale);
-        return bounded(
-            {std::max(l->precision - l->scale, r->precision - r->scale) + scale + 1, scale, false, false});
-    }
-    if (sign == u'*')
-        return bounded({l->precision + r->precision + 1, l->scale + r->scale, false, false});
-    const int scale = std::max(6, l->scale + r->precision + 1);
-    return bounded({l->precision - l->scale + r->scale + scale, scale, false, false});
-}
-
-// A number literal's type: an integer of its digits, a decimal of its digits and places; nothing for
-// hexadecimal and exponent forms.
-std::optional<DecimalType> literalType(const QString& text)
-{
-    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
-        text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        return std::nullopt;
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    const qsizetype whole = dot < 0 ? text.size() : dot;
-    int digits = int(whole); // leading zeros not counted
-    for (qsizetype z = 0; z < whole && text[z] == u'0'; ++z)
-        --digits;
-    if (dot < 0) // past bigint SQL Server reads a decimal of its digits
-        return DecimalType{std::max(digits, 1), 0, digits <= 18, false};
-    const int scale = int(text.size() - dot - 1);
-    return DecimalType{std::max(digits + scale, 1), scale, false, false};
-}
-
-// The type a conversion gives: money, decimal(p, s) or an integer type; nothing for others.
-std::optional<DecimalType> conversionType(const QString& typeText)
-{
-    int precision = 0;
-    int scale = -1;
-    const QString base = functions::baseType(typeText, &precision, &scale);
-    if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
-        return kMoney;
-    if (base == QLatin1String("decimal") || base == QLatin1String("numeric") || base == QLatin1String("dec"))
-        return DecimalType{precision > 0 ? precision : 18, std::max(scale, 0), false, false};
-    if (base == QLatin1String("int") || base == QLatin1String("smallint") ||
-        base == QLatin1String("tinyint") || base == QLatin1String("bigint"))
-        return DecimalType{base == QLatin1String("bigint") ? 19 : 10, 0, true, false};
-    return std::nullopt;
+    if (a.deferred.isEmpty())
+        return {appliedType(what, a.known), {}};
+    return {std::nullopt, what + (QLatin1Char('(') + a.deferred + QLatin1Char(')'))};
 }
 
 struct Operand {
     Toks toks;
     Kind kind = Kind::Unknown;
     bool chained = false; // a chain of -> ->> or || that SQLite reads from the left as one operand
-    std::optional<DecimalType> type;
+    OperandType type;
 };
 
 bool isInteger(Kind k)
@@ -160,108 +113,185 @@ Kind functionKind(const QString& upper, const Toks& call)
     return Kind::Unknown;
 }
 
-class DecimalTypeOf {
+QStringList sourceTables(const Toks& t, std::vector<Source>* sources);
+
+// The tables a statement reads, and an UPDATE's own table, which no FROM names; looked for once a column's
+// type is needed.
+struct StatementTables {
+    explicit StatementTables(const Toks& statement) : t(statement) {}
+
+    const Toks& t;
+    bool read = false;
+    QStringList tables;
+    std::vector<Source> sources;
+    QString updated;
+
+    // The tables a column of this qualifier (empty: none) may be in, comma-separated.
+    QString candidates(const QString& qualifier)
+    {
+        if (!read) {
+            tables = sourceTables(t, &sources);
+            if (!t.empty() && t.front().is("UPDATE")) {
+                const size_t set = findTop(t, 1, t.size(), "SET");
+                const auto target = set == npos ? std::vector<Source>() : fromSources(t, 1, set);
+                if (!target.empty())
+                    updated = target.front().name;
+            }
+            read = true;
+        }
+        QString found;
+        if (!qualifier.isEmpty())
+            for (const Source& s : sources)
+                if (sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier)) {
+                    found = s.name;
+                    break;
+                }
+        if (found.isEmpty())
+            found = tables.join(QLatin1Char(','));
+        if (!updated.isEmpty() && (qualifier.isEmpty() || sameName(qualifier, updated)))
+            return found.isEmpty() ? updated : updated + QLatin1Char(',') + found;
+        return found;
+    }
+};
+
+// The type an expression's form gives it. With the statement's tables, a column's type is written as a type
+// text, read when the statement runs; without them only what the text settles is typed.
+class TypeOf {
 public:
     // `written`: the statement's own tokens, with CAST and CONVERT as the text has them
-    DecimalTypeOf(const Toks& t, size_t from, size_t to, bool written = false)
-        : t_(t), k_(from), to_(to), written_(written)
+    TypeOf(const Toks& t, size_t from, size_t to, StatementTables* tables = nullptr, bool written = false)
+        : t_(t), k_(from), to_(to), tables_(tables), written_(written)
     {
     }
 
-    std::optional<DecimalType> read()
+    OperandType read()
     {
         const auto e = expression();
-        return e && k_ == to_ ? e : std::nullopt;
+        return k_ == to_ ? e : OperandType{};
     }
 
 private:
-    std::optional<DecimalType> expression()
+    static bool typed(const OperandType& t) { return t.known || !t.deferred.isEmpty(); }
+
+    OperandType expression()
     {
         auto l = term();
-        while (l && k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-"))) {
+        while (typed(l) && k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-"))) {
             const QChar sign = t_[k_].text[0];
             ++k_;
-            l = combined(l, sign, term());
+            l = combinedOperands(l, sign, term());
         }
         return l;
     }
 
-    std::optional<DecimalType> term()
+    OperandType term()
     {
         auto l = factor();
-        while (l && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/"))) {
+        while (typed(l) && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/"))) {
             const QChar sign = t_[k_].text[0];
             ++k_;
-            l = combined(l, sign, factor());
+            l = combinedOperands(l, sign, factor());
         }
         return l;
     }
 
-    std::optional<DecimalType> factor()
+    OperandType sub(const Range& r) const { return TypeOf(t_, r.first, r.second, tables_, written_).read(); }
+
+    OperandType factor()
     {
         while (k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-")))
             ++k_;
         if (k_ >= to_)
-            return std::nullopt;
+            return {};
         const Token& x = t_[k_];
         if (x.kind == Token::Number) {
             ++k_;
-            return literalType(x.text);
+            return {literalNumberType(x.text), {}};
         }
         if (x.isOp("(")) {
             const size_t close = matchParen(t_, k_);
             if (close == npos || close >= to_)
-                return std::nullopt;
-            const auto inner = DecimalTypeOf(t_, k_ + 1, close, written_).read();
+                return {};
+            const auto inner = sub({k_ + 1, close});
             k_ = close + 1;
             return inner;
         }
-        if (x.kind != Token::Word || k_ + 1 >= to_ || !t_[k_ + 1].isOp("("))
-            return std::nullopt;
+        if (!x.isName() || isKeyword(x, EndsOperand) || x.is("NULL"))
+            return {};
+        if (k_ + 1 >= to_ || !t_[k_ + 1].isOp("("))
+            return column();
         const size_t close = matchParen(t_, k_ + 1);
         if (close == npos || close >= to_)
-            return std::nullopt;
+            return {};
         const auto args = splitCommas(t_, k_ + 2, close);
-        std::optional<DecimalType> type;
-        if ((x.is("ROUND") || x.is("ABS")) && !args.empty()) {
-            type = DecimalTypeOf(t_, args[0].first, args[0].second, written_).read();
+        OperandType type;
+        const bool one = args.size() == 1;
+        if (args.empty() || x.kind != Token::Word) {
+        } else if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT")))) {
+            type = sub(args[0]);
         } else if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String) {
-            type = conversionType(t_[args[0].first].text);
+            type.known = declaredNumberType(t_[args[0].first].text);
         } else if (written_ && x.is("CAST")) {
             const size_t as = findTop(t_, k_ + 2, close, "AS");
             if (as != npos)
-                type = conversionType(sqlText(t_, as + 1, close).remove(QLatin1Char(' ')));
+                type.known = declaredNumberType(sqlText(t_, as + 1, close).remove(QLatin1Char(' ')));
         } else if (written_ && x.is("CONVERT") && args.size() >= 2) {
-            type = conversionType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' ')));
-        } else if ((x.is("CEILING") || x.is("FLOOR")) && args.size() == 1) {
-            // the argument's type with no places; money stays money
-            type = DecimalTypeOf(t_, args[0].first, args[0].second, written_).read();
-            if (type && !type->money && !type->integer)
-                type = DecimalType{std::max(type->precision - type->scale + 1, 1), 0, false, false};
+            type.known = declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' ')));
+        } else if (one && (x.is("CEILING") || x.is("FLOOR"))) {
+            type = appliedOperand(u'C', sub(args[0]));
+        } else if (one && (x.is("SUM") || x.is("AVG"))) {
+            type = appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
+        } else if (tables_ && x.is("TSQL_AVGCOLUMN") && args.size() == 3 &&
+                   t_[args[1].first].kind == Token::String && t_[args[2].first].kind == Token::String) {
+            // the average of a column names its tables already
+            type = appliedOperand(u'A', {std::nullopt, columnTypeText(t_[args[1].first].text,
+                                                                      t_[args[2].first].text)});
         }
         k_ = close + 1;
         return type;
     }
 
+    // A column, plain or qualified: its declared type, when the statement runs.
+    OperandType column()
+    {
+        QString qualifier;
+        QString name = t_[k_].text;
+        ++k_;
+        while (k_ + 1 < to_ && t_[k_].isOp(".") && t_[k_ + 1].isName()) {
+            qualifier = name;
+            name = t_[k_ + 1].text;
+            k_ += 2;
+        }
+        if (!tables_ || (k_ < to_ && t_[k_].isOp(".")))
+            return {};
+        const QString in = tables_->candidates(qualifier);
+        if (in.isEmpty())
+            return {};
+        return {std::nullopt, columnTypeText(in, name)};
+    }
+
     const Toks& t_;
     size_t k_;
     size_t to_;
+    StatementTables* tables_;
     bool written_;
 };
 
 // What a conversion to text is told of its value's type (tsql_convert's fourth argument): a decimal's scale,
-// or functions::kMoneyValue for money, whose places and commas the style decides. Nothing when the
-// value's written form does not tell.
-std::optional<int> textScale(const Toks& t, size_t open, size_t close)
+// functions::kMoneyValue for money, whose places and commas the style decides, or a type text read when the
+// statement runs. Nothing when the value's form does not tell.
+std::optional<Token> textScale(const Toks& t, size_t open, size_t close, StatementTables* tables)
 {
     const auto args = splitCommas(t, open + 1, close);
     if (args.size() < 2 || args.size() > 3 || t[args[0].first].kind != Token::String ||
         conversionKind(t[args[0].first].text) != Kind::Text)
         return std::nullopt;
-    const auto type = DecimalTypeOf(t, args[1].first, args[1].second).read();
-    if (!type || type->integer)
+    const OperandType type = TypeOf(t, args[1].first, args[1].second, tables).read();
+    if (!type.deferred.isEmpty())
+        return str(type.deferred);
+    if (!type.known || type.known->integer)
         return std::nullopt;
-    return type->money ? functions::kMoneyValue : type->scale;
+    return raw(QString::number(type.known->money ? functions::kMoneyValue : type.known->scale));
 }
 
 // Whether SQLite reads the tokens as one operand before any binary operator: a literal, a name, a call or a
@@ -352,12 +382,14 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
     const bool ints = l.kind == Kind::Int && r.kind == Kind::Int;
     const Kind integer = ints ? Kind::Int : Kind::BigInt;
     const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
-    const std::optional<DecimalType> type = combined(l.type, sign.text[0], r.type);
+    const OperandType type = combinedOperands(l.type, sign.text[0], r.type);
     QString rule;
-    if (type && type->money)
+    if (!type.deferred.isEmpty())
+        rule = QLatin1Char('?') + type.deferred;
+    else if (type.known && type.known->money)
         rule = QStringLiteral("$");
-    else if (type && !type->integer && sign.isOp("/"))
-        rule = QString::number(type->scale);
+    else if (type.known && !type.known->integer && sign.isOp("/"))
+        rule = QString::number(type.known->scale);
     if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
         Token join = sign;
         join.text = QStringLiteral("||");
@@ -400,74 +432,18 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
     o->toks = std::move(wrapped);
 }
 
-QStringList sourceTables(const Toks& t, std::vector<Source>* sources);
-
-// The tables a statement reads, looked for once a conversion needs them.
-struct StatementTables {
-    explicit StatementTables(const Toks& statement) : t(statement) {}
-
-    const Toks& t;
-    bool read = false;
-    QStringList tables;
-    std::vector<Source> sources;
-
-    // The tables a column of this qualifier (empty: none) may be in, comma-separated.
-    QString candidates(const QString& qualifier)
-    {
-        if (!read) {
-            tables = sourceTables(t, &sources);
-            read = true;
-        }
-        if (!qualifier.isEmpty())
-            for (const Source& s : sources)
-                if (sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier))
-                    return s.name;
-        return tables.join(QLatin1Char(','));
-    }
-};
-
-// A column, or an aggregate or rounding of one, as the value of a conversion to text: its declared type,
-// read when the statement runs, tells the value's scale. `what` is what was done to it.
+// A column written as a name (plain or qualified), whose declared type decides a value when the statement runs.
 struct ColumnValue {
     QString qualifier;
     QString column;
-    QString what;
-    QString tables; // already known (the averages carry them)
 };
 
 std::optional<ColumnValue> columnValue(const Toks& t, size_t from, size_t to)
 {
-    ColumnValue c;
-    const auto name = [&](size_t k, size_t end) {
-        if (end == k + 1 && t[k].isName() && !isKeyword(t[k], EndsOperand)) {
-            c.column = t[k].text;
-            return true;
-        }
-        if (end == k + 3 && t[k].isName() && t[k + 1].isOp(".") && t[k + 2].isName()) {
-            c.qualifier = t[k].text;
-            c.column = t[k + 2].text;
-            return true;
-        }
-        return false;
-    };
-    if (name(from, to))
-        return c;
-    if (to < from + 4 || t[from].kind != Token::Word || !t[from + 1].isOp("(") ||
-        matchParen(t, from + 1) != to - 1)
-        return std::nullopt;
-    const auto args = splitCommas(t, from + 2, to - 1);
-    if (args.empty() || !name(args[0].first, args[0].second))
-        return std::nullopt;
-    for (const char* f : {"SUM", "MIN", "MAX", "CEILING", "FLOOR", "ROUND", "ABS"})
-        if (t[from].is(f) && (args.size() == 1 || t[from].is("ROUND"))) {
-            c.what = t[from].upper.toLower();
-            return c;
-        }
-    if (t[from].is("TSQL_AVGCOLUMN") && args.size() == 3 && t[args[1].first].kind == Token::String) {
-        c.what = QStringLiteral("avg");
-        c.tables = t[args[1].first].text;
-        return c;
-    }
+    if (to == from + 1 && t[from].isName() && !isKeyword(t[from], EndsOperand))
+        return ColumnValue{QString(), t[from].text};
+    if (to == from + 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName())
+        return ColumnValue{t[from].text, t[from + 2].text};
     return std::nullopt;
 }
 
@@ -533,7 +509,7 @@ public:
     }
 
     // The exact numeric type of the level's value when it is one expression whose type its form tells.
-    std::optional<DecimalType> type() const { return type_; }
+    OperandType type() const { return type_; }
 
 private:
     // An operand at k_: a literal, a name, a call, a parenthesis or a CASE; false when none starts there.
@@ -567,7 +543,7 @@ private:
             o->toks.push_back(t);
             o->kind = literalKind(t);
             if (t.kind == Token::Number)
-                o->type = literalType(t.text);
+                o->type.known = literalNumberType(t.text);
             ++k_;
             return true;
         }
@@ -583,6 +559,8 @@ private:
             o->toks.push_back(in_[k_ + 1]);
             k_ += 2;
         }
+        if (tables_ && !(k_ < to_ && in_[k_].isOp("(")))
+            o->type = TypeOf(in_, start, k_, tables_).read();
         if (k_ < to_ && in_[k_].isOp("(")) {
             const size_t close = matchParen(in_, k_);
             if (close == npos || close >= to_)
@@ -591,40 +569,24 @@ private:
             Level(in_, k_ + 1, close, o->toks, tables_).run();
             const auto args = splitCommas(in_, k_ + 1, close);
             if (t.is("TSQL_CONVERT")) {
-                if (const auto places = textScale(in_, k_, close)) {
+                if (auto places = textScale(in_, k_, close, tables_)) {
                     if (args.size() == 2) {
                         o->toks.push_back(op(","));
                         o->toks.push_back(raw(QStringLiteral("NULL")));
                     }
                     o->toks.push_back(op(","));
-                    o->toks.push_back(raw(QString::number(*places)));
-                } else if (tables_ && (args.size() == 2 || args.size() == 3) &&
-                           conversionKind(in_[args[0].first].text) == Kind::Text) {
-                    // a column's scale, known when the statement runs
-                    if (const auto c = columnValue(in_, args[1].first, args[1].second)) {
-                        if (args.size() == 2) {
-                            o->toks.push_back(op(","));
-                            o->toks.push_back(raw(QStringLiteral("NULL")));
-                        }
-                        o->toks.push_back(op(","));
-                        o->toks.push_back(raw(QStringLiteral("NULL")));
-                        for (const QString& a :
-                             {c->tables.isEmpty() ? tables_->candidates(c->qualifier) : c->tables, c->column,
-                              c->what}) {
-                            o->toks.push_back(op(","));
-                            o->toks.push_back(str(a));
-                        }
-                    }
+                    places->spaceBefore = true;
+                    o->toks.push_back(*places);
                 }
             }
             const bool plain = start + 1 == k_; // no dotted name
-            const bool typed = plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") ||
-                                         t.is("CEILING") || t.is("FLOOR"));
-            if (typed)
-                o->type = DecimalTypeOf(in_, start, close + 1).read();
+            if (plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") || t.is("CEILING") ||
+                          t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
+                          t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT")))
+                o->type = TypeOf(in_, start, close + 1, tables_).read();
             // ROUND keeps its argument's type: a result the type cannot hold is 8115
-            if (t.is("ROUND") && typed && (args.size() == 2 || args.size() == 3)) {
-                const auto value = DecimalTypeOf(in_, args[0].first, args[0].second).read();
+            if (plain && t.is("ROUND") && (args.size() == 2 || args.size() == 3)) {
+                const auto value = TypeOf(in_, args[0].first, args[0].second).read().known;
                 if (value && !value->integer && !value->money) {
                     if (args.size() == 2) {
                         o->toks.push_back(op(","));
@@ -684,7 +646,7 @@ private:
         for (size_t i = operands_.size() - 1; i < signs_.size(); ++i)
             sum.toks.push_back(signs_[i]);
         out_.insert(out_.end(), sum.toks.begin(), sum.toks.end());
-        flushedType_ = operands_.size() == signs_.size() + 1 ? sum.type : std::nullopt;
+        flushedType_ = operands_.size() == signs_.size() + 1 ? sum.type : OperandType{};
         operands_.clear();
         signs_.clear();
         pending_ = false;
@@ -702,8 +664,8 @@ private:
     Toks unary_;
     bool pending_ = false;     // an expression is being read
     bool operandNext_ = false; // its last item is an operator
-    std::optional<DecimalType> flushedType_;
-    std::optional<DecimalType> type_;
+    OperandType flushedType_;
+    OperandType type_;
 };
 
 // The tables the FROM clauses of a statement name, at any depth.
@@ -739,7 +701,7 @@ QStringList sourceTables(const Toks& t, std::vector<Source>* sources)
 
 QString writtenNumberType(const Toks& t, size_t from, size_t to)
 {
-    const auto type = DecimalTypeOf(t, from, to, true).read();
+    const auto type = TypeOf(t, from, to, nullptr, true).read().known;
     if (!type || type->integer)
         return {};
     if (type->money)
@@ -862,23 +824,10 @@ Toks rewriteColumnTyped(const Toks& t)
     if (at.empty())
         return t;
     std::optional<StatementTables> tables;
-    QString updated; // UPDATE's own table, which no FROM names
     const auto candidates = [&](const ColumnValue& c) {
-        if (!tables) {
+        if (!tables)
             tables.emplace(t);
-            if (t.front().is("UPDATE"))
-                for (size_t s = 1; s < t.size(); ++s)
-                    if (t[s].is("SET")) {
-                        const auto target = fromSources(t, 1, s);
-                        if (!target.empty())
-                            updated = target.front().name;
-                        break;
-                    }
-        }
-        const QString found = tables->candidates(c.qualifier);
-        if (!updated.isEmpty() && (c.qualifier.isEmpty() || sameName(c.qualifier, updated)))
-            return found.isEmpty() ? updated : updated + QLatin1Char(',') + found;
-        return found;
+        return tables->candidates(c.qualifier);
     };
     Toks out;
     size_t copied = 0;
@@ -915,7 +864,7 @@ Toks rewriteColumnTyped(const Toks& t)
                 (r.kind == Token::Number || (r.kind == Token::String && r.text.size() <= 1)))
                 continue;
             const auto c = columnValue(t, args[0].first, args[0].second);
-            if (!c || !c->what.isEmpty())
+            if (!c)
                 continue;
             const QString in = candidates(*c);
             if (!in.isEmpty())
@@ -949,7 +898,7 @@ Toks rewriteColumnTyped(const Toks& t)
             c = columnValue(t, value - 1, value);
         if (!c)
             c = columnValue(t, k + 1, end);
-        if (!c || !c->what.isEmpty())
+        if (!c)
             continue;
         const QString in = candidates(*c);
         if (!in.isEmpty())

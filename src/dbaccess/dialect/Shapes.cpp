@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Shapes.h"
+#include "dbaccess/dialect/Keywords.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Translation.h"
 
@@ -189,8 +190,9 @@ bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall
     return *ordering;
 }
 
-// Whether the statement's arithmetic has a decimal in it, where an integer constant is typed by its digits
-// (3 is numeric(1,0)) and so decides the scale of what it meets. Its integers are then keyed by their form.
+// Whether the statement's arithmetic may meet a decimal or money, where an integer constant is typed by its
+// digits (3 is numeric(1,0)) and so decides the scale of what it meets: a decimal written in it, or a word that
+// may be a column, whose type the operation carries. Its integers are then keyed by their form.
 bool digitsDecideTypes(const std::vector<Token>& tokens)
 {
     bool arithmetic = false;
@@ -198,7 +200,8 @@ bool digitsDecideTypes(const std::vector<Token>& tokens)
     for (const Token& t : tokens) {
         arithmetic = arithmetic || t.isOp("/") || t.isOp("*") || t.isOp("+") || t.isOp("-");
         decimal = decimal || (t.kind == Token::Number && t.text.contains(QLatin1Char('.'))) ||
-                  isAny(t, {"DECIMAL", "NUMERIC", "DEC"});
+                  isAny(t, {"DECIMAL", "NUMERIC", "DEC"}) || t.kind == Token::Quoted ||
+                  (t.kind == Token::Word && !detail::isKeyword(t, detail::EndsOperand));
         if (arithmetic && decimal)
             return true;
     }

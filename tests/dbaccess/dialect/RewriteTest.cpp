@@ -64,12 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT 'a' -> '+' ->> b -> '+' ->> 1 FROM T"},
         RewriteCase{"checked_operand_of_a_checked_operation_in_parentheses",
                     "SELECT a + b * c - 1.5 * 2.5 FROM T",
-                    "SELECT a -> '+' ->> (b -> '*' ->> c) -> '-' ->> (1.5 -> '*' ->> 2.5) FROM T"},
+                    // a column's type is read as the statement runs: the operation carries its type text
+                    "SELECT a -> '+?(c1:T1:a+(c1:T1:b*c1:T1:c))' ->> (b -> '*?(c1:T1:b*c1:T1:c)' ->> c) "
+                    "-> '-?((c1:T1:a+(c1:T1:b*c1:T1:c))-d5.2)' ->> (1.5 -> '*' ->> 2.5) FROM T"},
         RewriteCase{"checked_operation_of_decimals_chains", "SELECT 1.5 * 2.5 + a FROM T",
-                    "SELECT 1.5 -> '*' ->> 2.5 -> '+' ->> a FROM T"},
+                    "SELECT 1.5 -> '*' ->> 2.5 -> '+?(d5.2+c1:T1:a)' ->> a FROM T"},
         RewriteCase{"plus_of_decimals_is_exact", "SELECT 1.5 + 2 FROM T", "SELECT 1.5 -> '+' ->> 2 FROM T"},
         RewriteCase{"divisor_is_checked", "SELECT a * b / (c - 1) % 2 FROM T",
-                    "SELECT a -> '*' ->> b -> '/' ->> (c -> '-' ->> 1) -> '%' ->> 2 FROM T"},
+                    "SELECT a -> '*?(c1:T1:a*c1:T1:b)' ->> b -> '/?((c1:T1:a*c1:T1:b)/(c1:T1:c-i1.0))' ->> "
+                    "(c -> '-?(c1:T1:c-i1.0)' ->> 1) -> '%' ->> 2 FROM T"},
         RewriteCase{"int_operands_are_checked_as_int", "SELECT 1 + LEN(a) * 2 FROM T",
                     "SELECT 1 -> 'int+' ->> (LEN(a) -> 'int*' ->> 2) FROM T"},
         RewriteCase{"other_database_keeps_prefix", "SELECT * FROM OTRADB.dbo.TABLA",
@@ -81,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT tsql_left(a, 2), tsql_right(a, 1) FROM T"},
         RewriteCase{"convert_with_style", "SELECT CONVERT(varchar(10), f, 103) FROM T",
                     // the column's declared type, read as the statement runs, may give the value's scale
-                    "SELECT tsql_convert('varchar(10)', f, 103, NULL, 'T', 'f', '') FROM T"},
+                    "SELECT tsql_convert('varchar(10)', f, 103, 'c1:T1:f') FROM T"},
         RewriteCase{"cast_to_max", "SELECT CAST(a AS nvarchar(max)) FROM T",
-                    "SELECT tsql_convert('nvarchar(-1)', a, NULL, NULL, 'T', 'a', '') FROM T"},
+                    "SELECT tsql_convert('nvarchar(-1)', a, NULL, 'c1:T1:a') FROM T"},
         RewriteCase{"dateadd_part_quoted", "SELECT DATEADD(day, 1, f) FROM T",
                     "SELECT tsql_dateadd('day', 1, f) FROM T"},
         // against a column the run converts them when it is a date column

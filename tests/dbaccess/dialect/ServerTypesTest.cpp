@@ -97,6 +97,38 @@ TEST_F(ServerTypes, ColumnsShowTheScaleOfTheirDeclaredType)
     });
 }
 
+// Money and decimal columns inside + - * /: the columns' declared types decide the result's type, read when
+// the statement runs, as the written forms' do.
+TEST_F(ServerTypes, ColumnsInArithmeticKeepTheirTypes)
+{
+    ok("CREATE VIEW PrecioTercio AS SELECT id, precio / 3 AS tercio FROM A");
+    check({
+        // money over an int is money: four places, rounded
+        {"SELECT CONVERT(varchar(30), precio / 3, 2) FROM A WHERE id = 1", "0.4115"},
+        {"SELECT CAST(precio / 3 AS varchar(30)) FROM A WHERE id = 1", "0.41"},
+        {"SELECT CASE WHEN precio / 3 = 0.4115 THEN 1 ELSE 0 END FROM A WHERE id = 1", 1},
+        {"SELECT COUNT(*) FROM A WHERE precio / 3 = 0.4115", 1},
+        {"SELECT precio * precio FROM A WHERE id = 1", 1.5242},
+        {"SELECT CONVERT(varchar(30), importe * precio, 2) FROM A WHERE id = 1", "0.1235"},
+        {"SELECT CAST(importe + precio AS varchar(30)) FROM A WHERE id = 1", "1.33"},
+        {"SELECT precio / 3 FROM A WHERE id = 3", null},
+        {"SELECT CASE WHEN tercio = 0.4115 THEN 1 ELSE 0 END FROM PrecioTercio WHERE id = 1", 1},
+        // a decimal quotient is cut to its result's scale
+        {"SELECT CAST(importe / 3 AS varchar(30)) FROM A WHERE id = 1", "0.033333"},
+        {"SELECT CAST(x.importe / 3 AS varchar(30)) FROM A x WHERE x.id = 2", "0.500000"},
+        {"SELECT CAST(importe / id AS varchar(30)) FROM A WHERE id = 2", "0.7500000000000"},
+        {"SELECT CAST(importe / importe AS varchar(30)) FROM A WHERE id = 2", "1.000000000000000"},
+        {"SELECT CAST(SUM(importe) / 2 AS varchar(30)) FROM A", "0.800000"},
+        {"SELECT CASE WHEN importe / 3 = 0.033333 THEN 1 ELSE 0 END FROM A WHERE id = 1", 1},
+        // the scale of a product or sum of columns reaches its text
+        {"SELECT CAST(importe * 2 AS varchar(30)) FROM A WHERE id = 2", "3.00"},
+        {"SELECT CAST(importe + 1 AS varchar(30)) FROM A WHERE id = 1", "1.10"},
+        // integers stay integers
+        {"SELECT id / 2 FROM A WHERE id = 3", 1},
+        {"SELECT CAST(id * 3 AS varchar(30)) FROM A WHERE id = 2", "6"},
+    });
+}
+
 TEST_F(ServerTypes, ATextColumnComparedWithANumberIsReadAsNumbers)
 {
     check({
@@ -216,6 +248,10 @@ TEST_F(ServerTypes, QuotientsOfOneFormKeepTheirOwnScale)
         {"SELECT CAST(1.0 / 10000 AS varchar(30))", "0.0001000"},
         {"SELECT CAST(12 / 5 AS varchar(30))", "2"},
         {"SELECT CAST(1 / 3 AS varchar(30))", "0"},
+        // beside a column the constant's digits travel in the operation's type text
+        {"SELECT CAST(importe / 1234567890 AS varchar(30)) FROM A WHERE id = 2", "0.0000000012150"},
+        {"SELECT CAST(importe / 3 AS varchar(30)) FROM A WHERE id = 2", "0.500000"},
+        {"SELECT CAST(importe / 30000 AS varchar(30)) FROM A WHERE id = 2", "0.00005000"},
     });
 }
 

@@ -1,0 +1,209 @@
+#include "dbaccess/dialect/NumberTypes.h"
+
+#include "dbaccess/dialect/FunctionSupport.h"
+
+namespace dialect {
+
+namespace {
+
+constexpr NumberType kIntType{10, 0, true, false};
+constexpr NumberType kMoneyType{19, 4, false, true};
+
+// Beyond 38 digits the server keeps the integer part and gives up decimals, down to six.
+NumberType bounded(NumberType d)
+{
+    if (d.precision > 38) {
+        const int integral = d.precision - d.scale;
+        d.scale = integral <= 32 ? std::min(d.scale, 38 - integral) : std::min(d.scale, 6);
+        d.precision = 38;
+    }
+    return d;
+}
+
+// Written by the layer, but a stored or typed text may hold anything: nesting is bounded.
+constexpr int kMaxDepth = 64;
+
+class TypeTextReader {
+public:
+    TypeTextReader(QStringView text, const DeclaredColumnType& declared) : s_(text), declared_(declared) {}
+
+    bool read(std::optional<NumberType>* out) { return type(out, 0) && k_ == s_.size(); }
+
+private:
+    bool number(int* out)
+    {
+        const qsizetype from = k_;
+        qint64 n = 0;
+        while (k_ < s_.size() && s_[k_].isDigit() && n <= 100000)
+            n = n * 10 + s_[k_++].digitValue();
+        *out = int(n);
+        return k_ > from && n <= 100000;
+    }
+
+    bool expect(QChar c)
+    {
+        if (k_ >= s_.size() || s_[k_] != c)
+            return false;
+        ++k_;
+        return true;
+    }
+
+    bool part(QString* out)
+    {
+        int size = 0;
+        if (!number(&size) || !expect(u':') || size > s_.size() - k_)
+            return false;
+        *out = s_.mid(k_, size).toString();
+        k_ += size;
+        return true;
+    }
+
+    bool type(std::optional<NumberType>* out, int depth)
+    {
+        if (k_ >= s_.size() || depth > kMaxDepth)
+            return false;
+        const QChar c = s_[k_++];
+        if (c == u'?') {
+            out->reset();
+            return true;
+        }
+        if (c == u'i' || c == u'm' || c == u'd') {
+            NumberType t;
+            if (!number(&t.precision) || !expect(u'.') || !number(&t.scale) || t.precision < 1 ||
+                t.precision > 38 || t.scale > t.precision)
+                return false;
+            t.integer = c == u'i';
+            t.money = c == u'm';
+            *out = t;
+            return true;
+        }
+        if (c == u'c') {
+            QString tables;
+            QString column;
+            if (!part(&tables) || !part(&column))
+                return false;
+            *out = declaredNumberType(declared_(tables, column));
+            return true;
+        }
+        if (c == u'S' || c == u'A' || c == u'C') {
+            std::optional<NumberType> inner;
+            if (!expect(u'(') || !type(&inner, depth + 1) || !expect(u')'))
+                return false;
+            *out = appliedType(c, inner);
+            return true;
+        }
+        if (c == u'(') {
+            std::optional<NumberType> l;
+            std::optional<NumberType> r;
+            if (!type(&l, depth + 1) || k_ >= s_.size())
+                return false;
+            const QChar sign = s_[k_++];
+            if (!QStringView(u"+-*/%").contains(sign) || !type(&r, depth + 1) || !expect(u')'))
+                return false;
+            *out = combinedType(l, sign, r);
+            return true;
+        }
+        return false;
+    }
+
+    QStringView s_;
+    const DeclaredColumnType& declared_;
+    qsizetype k_ = 0;
+};
+
+} // namespace
+
+std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar sign,
+                                       const std::optional<NumberType>& r)
+{
+    if (!l || !r || sign == u'%')
+        return std::nullopt;
+    if (l->integer && r->integer) // an int, whatever digits its constants have; bigint beside a bigint
+        return l->precision > 10 || r->precision > 10 ? NumberType{19, 0, true, false} : kIntType;
+    if (l->money || r->money)
+        return kMoneyType;
+    if (sign == u'+' || sign == u'-') {
+        const int scale = std::max(l->scale, r->scale);
+        return bounded(
+            {std::max(l->precision - l->scale, r->precision - r->scale) + scale + 1, scale, false, false});
+    }
+    if (sign == u'*')
+        return bounded({l->precision + r->precision + 1, l->scale + r->scale, false, false});
+    const int scale = std::max(6, l->scale + r->precision + 1);
+    return bounded({l->precision - l->scale + r->scale + scale, scale, false, false});
+}
+
+std::optional<NumberType> literalNumberType(QStringView text)
+{
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
+        text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return std::nullopt;
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const qsizetype whole = dot < 0 ? text.size() : dot;
+    int digits = int(whole); // leading zeros not counted
+    for (qsizetype z = 0; z < whole && text[z] == u'0'; ++z)
+        --digits;
+    if (dot < 0) // past bigint SQL Server reads a decimal of its digits
+        return NumberType{std::clamp(digits, 1, 38), 0, digits <= 18, false};
+    const int scale = int(text.size() - dot - 1);
+    if (digits + scale > 38)
+        return std::nullopt;
+    return NumberType{std::max(digits + scale, 1), scale, false, false};
+}
+
+std::optional<NumberType> declaredNumberType(const QString& typeText)
+{
+    int precision = 0;
+    int scale = -1;
+    const QString base = functions::baseType(typeText, &precision, &scale);
+    if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
+        return kMoneyType;
+    if (base == QLatin1String("decimal") || base == QLatin1String("numeric") || base == QLatin1String("dec")) {
+        const int p = precision > 0 ? std::min(precision, 38) : 18;
+        return NumberType{p, std::clamp(scale, 0, p), false, false};
+    }
+    if (base == QLatin1String("bigint"))
+        return NumberType{19, 0, true, false};
+    if (base == QLatin1String("int") || base == QLatin1String("integer"))
+        return kIntType;
+    if (base == QLatin1String("smallint"))
+        return NumberType{5, 0, true, false};
+    if (base == QLatin1String("tinyint"))
+        return NumberType{3, 0, true, false};
+    return std::nullopt;
+}
+
+std::optional<NumberType> appliedType(QChar what, const std::optional<NumberType>& argument)
+{
+    if (!argument || argument->integer || argument->money)
+        return argument;
+    const NumberType& t = *argument;
+    if (what == u'S')
+        return NumberType{38, t.scale, false, false};
+    if (what == u'A')
+        return NumberType{38, std::max(t.scale, 6), false, false};
+    if (what == u'C')
+        return NumberType{std::max(t.precision - t.scale + 1, 1), 0, false, false};
+    return argument;
+}
+
+QString numberTypeText(const std::optional<NumberType>& type)
+{
+    if (!type)
+        return QStringLiteral("?");
+    return QChar(type->integer ? u'i' : type->money ? u'm' : u'd') + QString::number(type->precision) +
+           QLatin1Char('.') + QString::number(type->scale);
+}
+
+QString columnTypeText(const QString& tables, const QString& column)
+{
+    return QLatin1Char('c') + QString::number(tables.size()) + QLatin1Char(':') + tables +
+           QString::number(column.size()) + QLatin1Char(':') + column;
+}
+
+bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::optional<NumberType>* out)
+{
+    return TypeTextReader(text, declared).read(out);
+}
+
+} // namespace dialect

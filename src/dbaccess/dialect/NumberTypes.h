@@ -1,0 +1,43 @@
+#pragma once
+
+// The exact numeric types SQL Server gives an arithmetic's operands and results: what decides whether a
+// result is money (rounded to four places), where a decimal quotient is cut and how many places a value
+// shows as text. The translator types what a statement's text settles; a type that depends on a column is
+// written as a type text and read when the statement runs, by the same rules.
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace dialect {
+
+struct NumberType {
+    int precision = 0;
+    int scale = 0;
+    bool integer = false;
+    bool money = false;
+};
+
+// The type of `l sign r` for + - * /; nothing when either is not known or for %.
+std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar sign,
+                                       const std::optional<NumberType>& r);
+// A number literal's type: a constant is typed by its own digits (3 is numeric(1,0), 1.50 numeric(3,2)).
+std::optional<NumberType> literalNumberType(QStringView text);
+// A declared or converted-to type: money, decimal(p, s) or an integer type; nothing for others.
+std::optional<NumberType> declaredNumberType(const QString& typeText);
+
+// What an aggregate or rounding does to its argument's type: 'S' SUM, 'A' AVG, 'C' CEILING and FLOOR.
+std::optional<NumberType> appliedType(QChar what, const std::optional<NumberType>& argument);
+
+// Type texts. A known type: "i10.0", "m19.4", "d12.2"; "?" for one not known; a column "c<n>:<tables><n>:<name>"
+// (the tables comma-separated, each part after its length); "S(x)", "A(x)", "C(x)" as appliedType; "(x+y)".
+QString numberTypeText(const std::optional<NumberType>& type);
+QString columnTypeText(const QString& tables, const QString& column);
+// The declared type of a column in the first of the tables that has it; empty when none does.
+using DeclaredColumnType = std::function<QString(const QString& tables, const QString& column)>;
+// Reads a whole type text; false when it is not one.
+bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::optional<NumberType>* out);
+
+} // namespace dialect
