@@ -248,6 +248,26 @@ TEST_F(ServerTypes, ATextColumnComparedWithANumberColumnIsReadAsNumbers)
     });
 }
 
+// Joined text columns compare as the collation compares: trailing blanks and case do not count, whichever way
+// the engine chooses to join them.
+TEST_F(ServerTypes, JoinedTextColumnsIgnoreTrailingBlanks)
+{
+    ok("CREATE TABLE J1 (c varchar(10))");
+    ok("CREATE TABLE J2 (d varchar(10), e char(5), f nvarchar(10))");
+    ok("INSERT INTO J1 VALUES ('10 ')");
+    ok("INSERT INTO J1 VALUES ('AB')");
+    ok("INSERT INTO J2 VALUES ('10', '10', N'10')");
+    ok("INSERT INTO J2 VALUES ('ab  ', 'ab', N'ab ')");
+    check({
+        {"SELECT COUNT(*) FROM J1, J2 WHERE c = d", 2},
+        {"SELECT COUNT(*) FROM J1, J2 WHERE d = c", 2},
+        {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.c = J2.e", 2},
+        {"SELECT COUNT(*) FROM J1 JOIN J2 ON J2.f = J1.c", 2},
+        {"SELECT COUNT(*) FROM J1 WHERE c IN (SELECT d FROM J2)", 2},
+        {"SELECT COUNT(*) FROM J1 WHERE EXISTS (SELECT 1 FROM J2 WHERE J2.e = J1.c)", 2},
+    });
+}
+
 TEST_F(ServerTypes, LikeCountsTrailingBlanksWithAUnicodeOperand)
 {
     check({
