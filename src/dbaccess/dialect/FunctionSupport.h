@@ -47,6 +47,9 @@ QString formatStyle(const QDateTime& dt, int style);
 // Text and numbers (TextFunctions.cpp).
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_datalength(value, declared type) and tsql_datalength(value, tables, column): DATALENGTH of a value of
+// that type: a varchar's characters, an nvarchar's twice, a char(n)'s n.
+void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -54,6 +57,8 @@ void fnRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnReplicateTyped(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_replicate_column(text, count, tables, column): REPLICATE of a column, capped by its declared type.
+void fnReplicateColumn(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -93,6 +98,8 @@ double doubleOf(const Decimal& d);
 bool aligned(Decimal* a, Decimal* b);
 // A column's declared type in the first of the tables (comma-separated) that has it; empty when none does.
 QString columnType(sqlite3* h, const QString& tables, const QString& column);
+// The same for a function's arguments v[tables] and v[tables + 1], read once per statement.
+QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables);
 // SUM as the server sums: integers exactly (8115 beyond bigint), decimals exactly at their scale.
 void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);

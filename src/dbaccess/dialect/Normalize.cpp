@@ -415,6 +415,15 @@ private:
         }
         if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx))
             return true;
+        // a '...' literal is a varchar, one byte a character (a column's type is read when the statement runs)
+        if (t.is("DATALENGTH") && k + 3 < to && in[k + 2].kind == Token::String && in[k + 3].isOp(")")) {
+            Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
+            f.upper = f.text.toUpper();
+            out.insert(out.end(), {f, op("("), in[k + 2], op(","), str(QStringLiteral("varchar")), op(")")});
+            out[out.size() - 4].spaceBefore = false;
+            k += 4;
+            return true;
+        }
         if (t.is("REPLICATE")) {
             const size_t close = matchParen(in, k + 1);
             const auto args =
@@ -778,7 +787,7 @@ Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx)
     const bool definition =
         from < to && (in[from].is("CREATE") || in[from].is("ALTER") || in[from].is("DROP"));
     if (!definition)
-        out = rewriteArithmetic(rewriteAverages(rewriteColumnTyped(out)));
+        out = rewriteArithmetic(rewriteAverages(rewriteColumnTyped(rewriteTextLengths(out))));
     return collateComputedTexts(std::move(out));
 }
 

@@ -126,6 +126,16 @@ QString columnType(sqlite3* h, const QString& tables, const QString& column)
     return QString();
 }
 
+QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables)
+{
+    if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, tables + 1)))
+        return *known;
+    const QString type = columnType(sqlite3_context_db_handle(ctx), argText(v[tables]), argText(v[tables + 1]));
+    // SQLite keeps it while the column name stays the same constant (it may free it at once)
+    sqlite3_set_auxdata(ctx, tables + 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
+    return type;
+}
+
 namespace {
 
 // a + b, a - b or a * b of two decimals, exactly; false when the result does not fit.

@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/NumberTypes.h"
 #include "dbaccess/dialect/Translation.h"
 
+#include <map>
 #include <optional>
 
 namespace dialect::detail {
@@ -106,7 +107,7 @@ Kind functionKind(const QString& upper, const Toks& call)
                                                                 : Kind::Unknown;
     if (isTextFunction(upper))
         return Kind::Text;
-    for (const char* n : {"LEN", "DATALENGTH", "CHARINDEX", "TSQL_DATEDIFF", "TSQL_DATEPART", "YEAR", "MONTH",
+    for (const char* n : {"LEN", "DATALENGTH", "TSQL_DATALENGTH", "CHARINDEX", "TSQL_DATEDIFF", "TSQL_DATEPART", "YEAR", "MONTH",
                           "DAY", "COUNT", "ISNUMERIC", "ISDATE", "PATINDEX", "ASCII", "TSQL_DATEFIRST"})
         if (upper == QLatin1String(n))
             return Kind::Int;
@@ -985,6 +986,64 @@ Toks rewriteColumnTyped(const Toks& t)
     if (copied == 0)
         return t;
     out.insert(out.end(), t.begin() + qsizetype(copied), t.end());
+    return out;
+}
+
+// DATALENGTH counts a varchar's characters and twice an nvarchar's, a char(n) column's n; REPLICATE of an
+// nchar or nvarchar stops at 4,000 characters. A plain column's declared type tells which when the statement
+// runs (literals are told apart before, where N'...' is still written so).
+Toks rewriteTextLengths(const Toks& t)
+{
+    struct Edit {
+        size_t name;
+        QString to;
+        QStringList extra; // arguments added before the call's closing parenthesis
+    };
+    std::vector<Edit> edits;
+    std::map<size_t, size_t> closes; // closing parenthesis -> its edit
+    std::optional<StatementTables> tables;
+    for (size_t k = 1; k + 2 < t.size(); ++k) {
+        const bool length = t[k].is("DATALENGTH");
+        if (!(length || t[k].is("REPLICATE")) || !t[k + 1].isOp("(") || t[k - 1].isOp("."))
+            continue;
+        const size_t close = matchParen(t, k + 1);
+        if (close == npos)
+            continue;
+        const auto args = splitCommas(t, k + 2, close);
+        if (args.size() != (length ? 1u : 2u))
+            continue;
+        const auto c = columnValue(t, args[0].first, args[0].second);
+        if (!c)
+            continue;
+        if (!tables)
+            tables.emplace(t);
+        const QString in = tables->candidates(c->qualifier);
+        if (in.isEmpty())
+            continue;
+        closes[close] = edits.size();
+        edits.push_back({k, length ? QStringLiteral("tsql_datalength") : QStringLiteral("tsql_replicate_column"),
+                         {in, c->column}});
+    }
+    if (edits.empty())
+        return t;
+    Toks out;
+    out.reserve(t.size() + 4 * edits.size());
+    size_t next = 0;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (next < edits.size() && edits[next].name == k) {
+            Token f = raw(edits[next].to, t[k].spaceBefore);
+            f.upper = f.text.toUpper();
+            out.push_back(f);
+            ++next;
+            continue;
+        }
+        if (const auto e = closes.find(k); e != closes.end())
+            for (const QString& a : edits[e->second].extra) {
+                out.push_back(op(","));
+                out.push_back(str(a));
+            }
+        out.push_back(t[k]);
+    }
     return out;
 }
 

@@ -137,6 +137,36 @@ void fnReplicateTyped(sqlite3_context* ctx, int, sqlite3_value** v)
     replicate(ctx, v[1], v[2], sqlite3_value_int64(v[0]));
 }
 
+void fnReplicateColumn(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    int length = 0;
+    int scale = -1;
+    const QString type = baseType(columnTypeArgument(ctx, v, 2), &length, &scale);
+    const bool max = length < 0 || type == QLatin1String("text") || type == QLatin1String("ntext");
+    const bool national = type == QLatin1String("nchar") || type == QLatin1String("nvarchar");
+    replicate(ctx, v[0], v[1], max ? 0 : national ? kMaxCharacters / 2 : kMaxCharacters);
+}
+
+void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) != SQLITE_TEXT)
+        return fnDataLength(ctx, 1, v);
+    int length = 0;
+    int scale = -1;
+    const QString type = baseType(argc == 2 ? argText(v[1]) : columnTypeArgument(ctx, v, 1), &length, &scale);
+    if (!isCharType(type))
+        return fnDataLength(ctx, 1, v);
+    const bool national = type.startsWith(QLatin1Char('n')) || type == QLatin1String("sysname");
+    // a char(n) holds n characters, its blanks included
+    if ((type == QLatin1String("char") || type == QLatin1String("nchar")) && length > 0)
+        return sqlite3_result_int64(ctx, national ? 2 * qint64(length) : length);
+    const QString s = argText(v[0]);
+    if (national)
+        return sqlite3_result_int64(ctx, 2 * s.size());
+    // one byte a character in the varchar's code page
+    sqlite3_result_int64(ctx, s.toUcs4().size());
+}
+
 // STR(number [, length [, decimals]]): NULL for a length outside 1..8000 or negative decimals; more than 16
 // decimals are 16. Decimals that do not fit the length are given up, the last kept one rounded; a number
 // whose integer part does not fit is all asterisks.

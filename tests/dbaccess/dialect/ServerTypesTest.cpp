@@ -268,6 +268,30 @@ TEST_F(ServerTypes, JoinedTextColumnsIgnoreTrailingBlanks)
     });
 }
 
+// DATALENGTH counts bytes of the value's type: one a character of a varchar, two of an nvarchar, a char(n)
+// column's whole n; REPLICATE of an nvarchar column stops at 4,000 characters, of a max column not at all.
+TEST_F(ServerTypes, TextLengthsFollowTheTextsType)
+{
+    ok("CREATE TABLE L (ch char(5), nch nchar(4), largo nvarchar(max))");
+    ok("INSERT INTO L VALUES ('10', N'ab', N'x')");
+    check({
+        {"SELECT DATALENGTH('abcdefghij')", 10},
+        {"SELECT DATALENGTH('ñandú')", 5},
+        {"SELECT DATALENGTH(N'abc')", 6},
+        {"SELECT DATALENGTH(codigo) FROM A WHERE id = 2", 3},
+        {"SELECT DATALENGTH(a.nombre) FROM A a WHERE a.id = 1", 6},
+        {"SELECT DATALENGTH(nombre) FROM A WHERE id = 3", null},
+        {"SELECT DATALENGTH(ch) FROM L", 5},
+        {"SELECT DATALENGTH(nch) FROM L", 8},
+        {"SELECT DATALENGTH(largo) FROM L", 2},
+        {"SELECT DATALENGTH(id) FROM A WHERE id = 1", 8},
+        {"SELECT COUNT(*) FROM A WHERE DATALENGTH(codigo) = 3", 2},
+        {"SELECT LEN(REPLICATE(nombre, 5000)) FROM A WHERE id = 2", 4000},
+        {"SELECT LEN(REPLICATE(codigo, 9000)) FROM A WHERE id = 3", 8000},
+        {"SELECT LEN(REPLICATE(largo, 9000)) FROM L", 9000},
+    });
+}
+
 TEST_F(ServerTypes, LikeCountsTrailingBlanksWithAUnicodeOperand)
 {
     check({
