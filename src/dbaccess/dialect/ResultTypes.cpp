@@ -136,7 +136,8 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
         else if (x.isOp(")"))
             --depth;
         else if (depth == 0 && x.kind == Token::Word &&
-                 std::any_of(std::begin(kListEnds), std::end(kListEnds), [&](const char* w) { return x.is(w); }))
+                 std::any_of(std::begin(kListEnds), std::end(kListEnds),
+                             [&](const char* w) { return x.is(w); }))
             break;
     }
     std::vector<ResultColumn> columns;
