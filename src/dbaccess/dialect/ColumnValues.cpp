@@ -369,6 +369,31 @@ QString boundValueSql(const QString& declared)
     return QStringLiteral("tsql_store(?, %1)").arg(quoteLiteral(declared));
 }
 
+namespace {
+
+// The number type a text converts to beside a column of this declared type; empty beside no number.
+QString comparedNumberOf(const QString& declared)
+{
+    if (declared.isEmpty())
+        return {};
+    int length = 0;
+    int places = -1;
+    const QString base = functions::baseType(declared, &length, &places);
+    if (base == QLatin1String("bigint"))
+        return QStringLiteral("bigint");
+    for (const char* n : {"int", "integer", "smallint", "tinyint", "bit"})
+        if (base == QLatin1String(n))
+            return QStringLiteral("int");
+    for (const char* n : {"decimal", "numeric", "dec", "money", "smallmoney"})
+        if (base == QLatin1String(n))
+            return QStringLiteral("numeric");
+    if (base == QLatin1String("float") || base == QLatin1String("real"))
+        return QStringLiteral("float");
+    return {};
+}
+
+} // namespace
+
 bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun)
 {
     struct Edit {
@@ -378,18 +403,23 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
     };
     std::vector<Edit> edits;
     schemaMoved();
+    // A compared column: in the source its qualifier names, or else in the first that has it.
+    const auto comparedFacts = [&](const QString& qualifier, const QString& column) {
+        ColumnFacts facts;
+        for (const ColumnTexts::Source& source : texts.sources) {
+            if (!qualifier.isEmpty() && qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
+                                                          Qt::CaseInsensitive) != 0)
+                continue;
+            facts = columnFacts(source.name, column);
+            if (!facts.declared.isEmpty())
+                break;
+        }
+        return facts;
+    };
     for (const ColumnTexts::Slot& slot : texts.places) {
         ColumnFacts facts;
         if (slot.compared) {
-            for (const ColumnTexts::Source& source : texts.sources) {
-                if (!slot.qualifier.isEmpty() &&
-                    slot.qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
-                                           Qt::CaseInsensitive) != 0)
-                    continue;
-                facts = columnFacts(source.name, slot.column);
-                if (!facts.declared.isEmpty())
-                    break;
-            }
+            facts = comparedFacts(slot.qualifier, slot.column);
         } else {
             QString column = slot.column;
             if (column.isEmpty()) {
@@ -418,12 +448,18 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
             continue;
         }
-        if (!slot.comparedNumber.isEmpty()) {
+        if (!slot.comparedNumber.isEmpty() || !slot.beside.isEmpty()) {
             // a text column beside a number is read as a number, or the statement fails on a value that is
             // none
             int length = 0;
             int places = -1;
             if (!functions::isCharType(functions::baseType(facts.declared, &length, &places)))
+                continue;
+            const QString number =
+                slot.beside.isEmpty()
+                    ? slot.comparedNumber
+                    : comparedNumberOf(comparedFacts(slot.besideQualifier, slot.beside).declared);
+            if (number.isEmpty())
                 continue;
             std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
                                        detail::op("(")};
@@ -431,7 +467,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                            texts.tokens.begin() + qsizetype(slot.end));
             wrapped[2].spaceBefore = false;
             wrapped.push_back(detail::op(","));
-            wrapped.push_back(detail::str(slot.comparedNumber));
+            wrapped.push_back(detail::str(number));
             wrapped.push_back(detail::op(")"));
             edits.push_back({slot.token, slot.end, std::move(wrapped)});
             continue;

@@ -5,6 +5,8 @@
 //
 // Each connection keeps the list read once until its schema changes (a kept statement that SQLite prepares
 // again whenever the schema moved, a rollback included), and each table's part of it until its text changes.
+// The same read keeps the names of the tables, views and triggers, so that OBJECT_ID, which upgrade scripts
+// call before nearly every change, does not scan the catalogue again for each name.
 
 #include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/FunctionSupport.h"
@@ -302,12 +304,42 @@ QSet<QString> namesAfterConstraint(QByteArrayView sql)
 
 struct TablePart {
     QByteArray sql;
+    QByteArray stored; // the name as the catalogue holds it
     QString name;
     qint64 rowid = 0;
+    quint64 pass = 0; // the last read that found this text
     bool parsed = false;
     std::vector<ConstraintCatalogue::Constraint> constraints; // once parsed
     QSet<QString> named;
 };
+
+// SQLite's NOCASE: ASCII letters only.
+QByteArray foldedName(QByteArrayView name)
+{
+    QByteArray out(name.data(), name.size());
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    return out;
+}
+
+bool startsWithFolded(QByteArrayView name, QByteArrayView prefix)
+{
+    if (name.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// The texts that may hold constraints: not SQLite's own, not the layer's, not a work table.
+bool holdsConstraints(QByteArrayView name)
+{
+    return !startsWithFolded(name, "sqlite_") && !startsWithFolded(name, "_tsql_") && !name.contains('$');
+}
 
 } // namespace
 
@@ -315,6 +347,23 @@ struct ConstraintCatalogue::Parts {
     QHash<qint64, TablePart> tables;
     std::vector<Constraint> indexes; // the added keys' unique indexes
     QHash<QString, qint64> namedIn;  // a name after CONSTRAINT, and a table text it is in
+    // the tables, views and triggers in the catalogue's order, their folded names one after another in names
+    struct ObjectRow {
+        Object object;
+        qsizetype from = 0;
+        qsizetype size = 0;
+    };
+    std::vector<ObjectRow> objects;
+    QByteArray names;
+
+    const ObjectRow* object(QByteArrayView folded) const
+    {
+        for (const ObjectRow& o : objects)
+            if (o.size == folded.size() && QByteArrayView(names).sliced(o.from, o.size) == folded)
+                return &o;
+        return nullptr;
+    }
+    quint64 pass = 0;
     bool allBuilt = false;
 
     void parse(TablePart& part)
@@ -331,6 +380,17 @@ struct ConstraintCatalogue::Parts {
             part.constraints.push_back(std::move(c));
         }
     }
+
+    void forget(const TablePart& part, const QSet<QString>& stillNamed)
+    {
+        for (const QString& n : part.named) {
+            if (stillNamed.contains(n))
+                continue;
+            const auto in = namedIn.constFind(n);
+            if (in != namedIn.constEnd() && *in == part.rowid)
+                namedIn.erase(in);
+        }
+    }
 };
 
 ConstraintCatalogue::ConstraintCatalogue() : parts_(std::make_unique<Parts>()) {}
@@ -345,6 +405,9 @@ void ConstraintCatalogue::release()
     if (probe_)
         sqlite3_finalize(probe_);
     probe_ = nullptr;
+    if (modules_)
+        sqlite3_finalize(modules_);
+    modules_ = nullptr;
     read_ = false;
     released_ = true;
 }
@@ -372,8 +435,8 @@ bool ConstraintCatalogue::fresh(sqlite3* h)
     return same;
 }
 
-// Reads the texts again; a table whose text is as it was keeps its constraints, the others are parsed when a
-// look-up needs them.
+// Reads the catalogue again: the objects' names, and the texts, of which a table's that is as it was keeps
+// its constraints, the others are parsed when a look-up needs them.
 bool ConstraintCatalogue::refresh(sqlite3* h)
 {
     if (fresh(h))
@@ -381,77 +444,132 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
     read_ = false;
     parts_->allBuilt = false;
     parts_->indexes.clear();
+    parts_->objects.clear();
+    parts_->names.clear();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(
-            h,
-            "SELECT m.rowid, m.type, m.name, m.sql, m.tbl_name FROM main.sqlite_master m WHERE m.type "
-            "IN ('table','index') AND m.sql IS NOT NULL AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-            "AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND instr(m.name, '$') = 0",
-            -1, &st, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(h,
+                           "SELECT rowid, type, name, CASE WHEN type IN ('table','index') THEN sql END, "
+                           "tbl_name FROM main.sqlite_master WHERE type <> 'index' OR sql IS NOT NULL",
+                           -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return false;
     }
-    QHash<qint64, TablePart> kept;
-    QHash<QString, qint64> tableIds; // for the indexes' parents, read in the same pass in any order
-    std::vector<QString> indexTables;
+    const quint64 pass = ++parts_->pass;
+    std::vector<QByteArray> indexTables; // folded, for the indexes' parents once every table is known
     while (sqlite3_step(st) == SQLITE_ROW) {
         const qint64 rowid = sqlite3_column_int64(st, 0);
-        const bool index = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), "index") == 0;
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        const char* type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        const char* storedName = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        const QByteArrayView stored(storedName, storedName ? sqlite3_column_bytes(st, 2) : 0);
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-        const QByteArrayView sql(text, sqlite3_column_bytes(st, 3));
+        const QByteArrayView sql(text, text ? sqlite3_column_bytes(st, 3) : 0);
+        const bool index = qstrcmp(type, "index") == 0;
+        const bool table = qstrcmp(type, "table") == 0;
+        if (!index) {
+            const char* xtype = table ? "U" : qstrcmp(type, "view") == 0 ? "V" : "TR";
+            parts_->objects.push_back({{rowid, xtype}, parts_->names.size(), stored.size()});
+            parts_->names += foldedName(stored);
+        }
+        if (!text || !storedName || !(index || table) || !holdsConstraints(stored))
+            continue;
         if (index) {
-            const QString type = indexConstraintType(name, QString::fromUtf8(sql));
-            if (type.isEmpty())
+            const QString name = QString::fromUtf8(stored);
+            const QString kind = indexConstraintType(name, QString::fromUtf8(sql));
+            if (kind.isEmpty())
                 continue;
             Constraint c;
             c.name = name;
             c.key = name.toLower();
-            c.xtype = type;
+            c.xtype = kind;
             c.id = rowid;
-            c.parent = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
+            const char* parent = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+            c.parent = QString::fromUtf8(parent);
             c.index = true;
-            indexTables.push_back(c.parent);
+            indexTables.push_back(foldedName(parent));
             parts_->indexes.push_back(std::move(c));
             continue;
         }
-        tableIds.insert(name, rowid);
         const auto it = parts_->tables.find(rowid);
-        if (it != parts_->tables.end() && it->sql == sql && it->name == name) {
-            kept.insert(rowid, std::move(*it));
-            parts_->tables.erase(it);
+        if (it != parts_->tables.end() && it->sql == sql && it->stored == stored) {
+            it->pass = pass;
             continue;
         }
         TablePart part;
         part.sql = sql.toByteArray();
-        part.name = name;
+        part.stored = stored.toByteArray();
+        part.name = QString::fromUtf8(stored);
         part.rowid = rowid;
+        part.pass = pass;
         part.named = namesAfterConstraint(sql);
-        for (const QString& n : std::as_const(part.named))
+        // the names of a text that changed go with it unless the new text has them
+        if (it != parts_->tables.end()) {
+            parts_->forget(*it, part.named);
+            *it = std::move(part);
+        }
+        const TablePart& now =
+            it != parts_->tables.end() ? *it : *parts_->tables.insert(rowid, std::move(part));
+        for (const QString& n : now.named)
             parts_->namedIn.insert(n, rowid);
-        kept.insert(rowid, std::move(part));
     }
     sqlite3_finalize(st);
-    // what is left are the texts that changed or went: their names go with them unless a kept text has them
-    for (const TablePart& gone : std::as_const(parts_->tables))
-        for (const QString& n : gone.named) {
-            const auto in = parts_->namedIn.constFind(n);
-            if (in == parts_->namedIn.constEnd() || *in != gone.rowid)
-                continue;
-            const auto now = kept.constFind(gone.rowid);
-            if (now == kept.constEnd() || !now->named.contains(n))
-                parts_->namedIn.remove(n);
+    for (auto it = parts_->tables.begin(); it != parts_->tables.end();) {
+        if (it->pass == pass) {
+            ++it;
+            continue;
         }
-    for (size_t i = 0; i < parts_->indexes.size(); ++i) {
-        qint64 parent = tableIds.value(indexTables[i], 0);
-        for (auto t = tableIds.constBegin(); !parent && t != tableIds.constEnd(); ++t)
-            if (t.key().compare(indexTables[i], Qt::CaseInsensitive) == 0)
-                parent = *t;
-        parts_->indexes[i].parentId = parent;
+        parts_->forget(*it, {});
+        it = parts_->tables.erase(it);
     }
-    parts_->tables = std::move(kept);
+    for (size_t i = 0; i < parts_->indexes.size(); ++i) {
+        Constraint& c = parts_->indexes[i];
+        const auto* o = parts_->object(indexTables[i]);
+        qint64 parent = o && parts_->tables.contains(o->object.id) ? o->object.id : 0;
+        for (auto t = parts_->tables.constBegin(); !parent && t != parts_->tables.constEnd(); ++t)
+            if (t->name.compare(c.parent, Qt::CaseInsensitive) == 0)
+                parent = t->rowid;
+        c.parentId = parent;
+    }
     read_ = true;
     return true;
+}
+
+const ConstraintCatalogue::Object* ConstraintCatalogue::objectByName(sqlite3* h, const QString& name)
+{
+    if (!refresh(h))
+        return nullptr;
+    const auto* o = parts_->object(foldedName(name.toUtf8()));
+    return o ? &o->object : nullptr;
+}
+
+bool ConstraintCatalogue::moduleByName(sqlite3* h, const QString& name, qint64* id, QString* xtype)
+{
+    if (modules_ && sqlite3_db_handle(modules_) != h) {
+        sqlite3_finalize(modules_);
+        modules_ = nullptr;
+    }
+    sqlite3_stmt* st = modules_;
+    modules_ = nullptr;
+    if (!st &&
+        sqlite3_prepare_v2(h, "SELECT id, xtype FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE", -1,
+                           &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const QByteArray a = name.toUtf8();
+    sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        *id = sqlite3_column_int64(st, 0);
+        *xtype = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    // kept for the next look-up while the engine lives and the statement still reads
+    if (released_ || (rc != SQLITE_ROW && rc != SQLITE_DONE))
+        sqlite3_finalize(st);
+    else
+        modules_ = st;
+    return rc == SQLITE_ROW;
 }
 
 // Every constraint parsed and listed, with the look-ups over them.

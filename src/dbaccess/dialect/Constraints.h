@@ -45,7 +45,7 @@ std::vector<StoredConstraint> tableConstraints(const QString& table, const QStri
 // "PK" or "UQ" for a unique index that stands for an added key, empty for a plain index.
 QString indexConstraintType(const QString& indexName, const QString& indexSql);
 
-// One connection's constraints, read again only when its schema changed.
+// One connection's constraints and object names, read again only when its schema changed.
 class ConstraintCatalogue {
 public:
     struct Constraint : StoredConstraint {
@@ -58,6 +58,16 @@ public:
     ~ConstraintCatalogue();
     ConstraintCatalogue(const ConstraintCatalogue&) = delete;
     ConstraintCatalogue& operator=(const ConstraintCatalogue&) = delete;
+
+    // A table, view or trigger of the main database by name, matched as SQLite's NOCASE matches (the first
+    // in the catalogue's order); read in the same pass as the constraints' texts.
+    struct Object {
+        qint64 id = 0;
+        const char* xtype = ""; // U, V or TR
+    };
+    const Object* objectByName(sqlite3* h, const QString& name);
+    // A module's id and type by name; false when there is none.
+    bool moduleByName(sqlite3* h, const QString& name, qint64* id, QString* xtype);
 
     const Constraint* byName(sqlite3* h, const QString& name);
     const Constraint* byId(sqlite3* h, qint64 id);
@@ -78,6 +88,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     sqlite3_stmt* probe_ = nullptr;
+    sqlite3_stmt* modules_ = nullptr;
     int reprepares_ = -1;
     bool read_ = false;
     bool released_ = false;

@@ -7,7 +7,7 @@ namespace {
 bool bindsTighter(const Token& t)
 {
     return t.kind == Token::Op && (t.isOp("+") || t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("%") ||
-                                   t.isOp("||") || t.isOp("."));
+                                   t.isOp("||") || t.isOp("->") || t.isOp("->>") || t.isOp("."));
 }
 
 // The value of a written item [from, to) that its column's type may change: a text or number literal
@@ -82,28 +82,35 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         slot.compared = true;
         texts.places.push_back(slot);
     };
-    // A number literal, signed or not, standing alone from `k`: its end, or npos.
-    const auto numberAt = [&](size_t k) -> size_t {
-        if (k >= t.size() || (k > 0 && bindsTighter(t[k - 1]) && !t[k - 1].isOp("-") && !t[k - 1].isOp("+")))
-            return npos;
-        size_t n = k;
-        if ((t[n].isOp("-") || t[n].isOp("+")) && n + 1 < t.size())
-            ++n;
-        if (t[n].kind != Token::Number || t[n].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            return npos;
-        if (n + 1 < t.size() && (bindsTighter(t[n + 1]) || t[n + 1].isOp("(")))
-            return npos;
-        return n + 1;
-    };
+    // The number type of [from, to) of numbers, signed or not: a literal, a computed number, or nothing.
     const auto numberType = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            if (t[i].kind == Token::Number &&
-                !std::all_of(t[i].text.begin(), t[i].text.end(), [](QChar c) { return c.isDigit(); }))
-                return QStringLiteral("numeric");
-        return QStringLiteral("int");
+        size_t first = from;
+        while (first < to && (t[first].isOp("-") || t[first].isOp("+")))
+            ++first;
+        if (first >= to || operandEnd(t, first) != to)
+            return QString();
+        return comparedNumberType(t, first, to);
     };
-    // The column ending at `last` (or starting at `first`) compared with numbers in [from, to).
-    const auto addColumn = [&](size_t first, size_t last, size_t from, size_t to) {
+    // The operand from `from` on, signs included: its end, or npos when none starts there.
+    const auto rightOperand = [&](size_t from) {
+        size_t first = from;
+        while (first < t.size() && (t[first].isOp("-") || t[first].isOp("+")))
+            ++first;
+        const size_t end = first < t.size() ? operandEnd(t, first) : first;
+        return end == first ? npos : end;
+    };
+    // The number type that converts a text beside all of several numbers: the highest by precedence.
+    const auto wider = [](const QString& a, const QString& b) {
+        static const QStringList order = {QStringLiteral("int"), QStringLiteral("bigint"),
+                                          QStringLiteral("numeric"), QStringLiteral("float")};
+        return order.indexOf(a) >= order.indexOf(b) ? a : b;
+    };
+    const auto columnStart = [&](size_t last) {
+        return last >= 2 && t[last - 1].isOp(".") ? last - 2 : last;
+    };
+    // The column [first, last] compared with numbers of `type`, or with the column `beside`.
+    const auto addColumn = [&](size_t first, size_t last, const QString& type,
+                               const ColumnTexts::Slot* beside = nullptr) {
         ColumnTexts::Slot slot;
         slot.token = first;
         slot.end = last + 1;
@@ -111,70 +118,95 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         if (last == first + 2)
             slot.qualifier = t[first].text;
         slot.compared = true;
-        slot.comparedNumber = numberType(from, to);
+        slot.comparedNumber = type;
+        if (beside) {
+            slot.beside = beside->column;
+            slot.besideQualifier = beside->qualifier;
+        }
         texts.places.push_back(slot);
     };
-    const auto columnStart = [&](size_t last) {
-        return last >= 2 && t[last - 1].isOp(".") ? last - 2 : last;
-    };
     // A plain column compared with numbers at k: col op n, n op col, col [NOT] BETWEEN n AND m, col [NOT] IN
-    // (n, ...).
+    // (n, ...), where a number is a literal or computed of numbers; or with another plain column: col op col.
     const auto numberComparison = [&](size_t k) {
         ColumnTexts::Slot where;
         const size_t before =
             t[k].is("BETWEEN") || t[k].is("IN") ? (t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1) : k - 1;
         if (isComparison(t[k])) {
-            const size_t end = numberAt(k + 1);
-            if (end != npos && columnBefore(before, &where)) {
-                addColumn(columnStart(before), before, k + 1, end);
+            const bool columnLeft = columnBefore(before, &where);
+            const size_t end = rightOperand(k + 1);
+            ColumnTexts::Slot after;
+            const bool columnRight = end != npos && columnAfter(k + 1, &after) &&
+                                     end == (after.qualifier.isEmpty() ? k + 2 : k + 4);
+            if (columnLeft && columnRight) {
+                addColumn(columnStart(before), before, QString(), &after);
+                addColumn(k + 1, end - 1, QString(), &where);
                 return true;
             }
-            ColumnTexts::Slot after;
-            if (t[k - 1].kind == Token::Number) {
-                size_t from = k - 1;
-                if (from > 0 && (t[from - 1].isOp("-") || t[from - 1].isOp("+")))
+            if (columnLeft && end != npos) {
+                if (const QString type = numberType(k + 1, end); !type.isEmpty()) {
+                    addColumn(columnStart(before), before, type);
+                    return true;
+                }
+            }
+            if (columnRight) {
+                size_t from = operandStart(t, k);
+                while (from > 0 && (t[from - 1].isOp("-") || t[from - 1].isOp("+")))
                     --from;
-                if (numberAt(from) == k && columnAfter(k + 1, &after)) {
-                    const size_t last = after.qualifier.isEmpty() ? k + 1 : k + 3;
-                    addColumn(k + 1, last, from, k);
+                if (const QString type = from < k ? numberType(from, k) : QString(); !type.isEmpty()) {
+                    addColumn(k + 1, end - 1, type);
                     return true;
                 }
             }
         }
         if (t[k].is("BETWEEN") && columnBefore(before, &where)) {
-            const size_t low = numberAt(k + 1);
-            if (low != npos && low < t.size() && t[low].is("AND") && numberAt(low + 1) != npos) {
-                addColumn(columnStart(before), before, k + 1, numberAt(low + 1));
+            const size_t low = rightOperand(k + 1);
+            const size_t high =
+                low != npos && low < t.size() && t[low].is("AND") ? rightOperand(low + 1) : npos;
+            const QString lowType = high != npos ? numberType(k + 1, low) : QString();
+            const QString highType = lowType.isEmpty() ? QString() : numberType(low + 1, high);
+            if (!highType.isEmpty()) {
+                addColumn(columnStart(before), before, wider(lowType, highType));
                 return true;
             }
         }
         if (t[k].is("IN") && k + 1 < t.size() && t[k + 1].isOp("(") && columnBefore(before, &where)) {
             const size_t close = matchParen(t, k + 1);
-            bool numbers = close != npos && close > k + 2;
-            for (size_t i = k + 2; numbers && i < close;) {
-                const size_t end = numberAt(i);
-                numbers = end != npos && (end == close || t[end].isOp(","));
-                i = end + 1;
+            QString type;
+            if (close != npos && close > k + 2) {
+                for (const Range& item : splitCommas(t, k + 2, close)) {
+                    const QString one = numberType(item.first, item.second);
+                    if (one.isEmpty()) {
+                        type.clear();
+                        break;
+                    }
+                    type = type.isEmpty() ? one : wider(type, one);
+                }
             }
-            if (numbers) {
-                addColumn(columnStart(before), before, k + 2, close);
+            if (!type.isEmpty()) {
+                addColumn(columnStart(before), before, type);
                 return true;
             }
         }
         return false;
     };
-    // An UPDATE's SET list assigns with its `=`: no comparison there.
-    const bool numbers =
-        std::any_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Token::Number; });
-    const size_t set = numbers && !t.empty() && t[0].is("UPDATE") ? findTop(t, 1, t.size(), "SET") : npos;
-    const size_t setEnd =
-        set == npos ? npos
-                    : std::min(findTop(t, set + 1, t.size(), "FROM"), findTop(t, set + 1, t.size(), "WHERE"));
+    // An UPDATE's SET list assigns with the `=` after each column: no comparison there (a subquery of the
+    // list compares).
+    std::vector<size_t> assignments;
+    const size_t set = !t.empty() && t[0].is("UPDATE") ? findTop(t, 1, t.size(), "SET") : npos;
+    if (set != npos) {
+        const size_t setEnd = std::min(
+            {findTop(t, set + 1, t.size(), "FROM"), findTop(t, set + 1, t.size(), "WHERE"), t.size()});
+        for (const Range& item : splitCommas(t, set + 1, setEnd)) {
+            size_t eq = item.first;
+            while (eq < item.second && !t[eq].isOp("="))
+                ++eq;
+            assignments.push_back(eq);
+        }
+    }
     for (size_t k = 1; k < t.size(); ++k) {
         ColumnTexts::Slot where;
-        const bool assigning = set != npos && k > set && k < setEnd;
-        if (numbers && !assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) &&
-            numberComparison(k))
+        const bool assigning = std::find(assignments.begin(), assignments.end(), k) != assignments.end();
+        if (!assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) && numberComparison(k))
             continue;
         if (t[k].is("BETWEEN") && dateAt(k + 1) && k + 3 < t.size() && t[k + 2].is("AND") && dateAt(k + 3) &&
             columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {

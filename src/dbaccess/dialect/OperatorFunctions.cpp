@@ -584,26 +584,35 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     }
 }
 
-// tsql_text_number(value, 'int' | 'numeric'): a text column's value compared with a number, converted as the
-// server converts it (blanks around it allowed, '' is 0 as an int); 245 or 8114 when it is no such number.
+// tsql_text_number(value, 'int' | 'bigint' | 'numeric' | 'float'): a text column's value compared with a
+// number, converted as the server converts it (blanks around it allowed, '' is 0 but to a decimal); 245 or
+// 8114 when it is no such number.
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const Value x = valueOf(v[0]);
     if (!x.isText())
         return sqlite3_result_value(ctx, v[0]);
     const QString s = x.string();
-    const bool integer = argText(v[1]) == QLatin1String("int");
+    const QString type = argText(v[1]);
+    const bool integer = type == QLatin1String("int");
+    const bool big = type == QLatin1String("bigint");
+    const bool approximate = type == QLatin1String("float");
     qint64 i = 0;
     double d = 0;
-    if (integer && s.trimmed().isEmpty())
+    // a blank text is 0 to an integer or a float, and no decimal
+    if ((integer || big || approximate) && s.trimmed().isEmpty())
         return sqlite3_result_int(ctx, 0);
-    if (integer && textInteger(s, &i) && inIntRange(i))
+    if ((integer || big) && textInteger(s, &i) && (big || inIntRange(i)))
         return sqlite3_result_int64(ctx, i);
     if (integer)
         return resultError(ctx, errors::valueNotConverted(s, QStringLiteral("int")));
-    if (textNumber(s, &d))
+    if (big)
+        return resultError(ctx, errors::varcharNotConverted(QStringLiteral("bigint")));
+    // only a float reads an exponent
+    if ((approximate || !s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) && textNumber(s, &d))
         return sqlite3_result_double(ctx, d);
-    resultError(ctx, errors::numericNotConverted());
+    resultError(ctx, approximate ? errors::varcharNotConverted(QStringLiteral("float"))
+                                 : errors::numericNotConverted());
 }
 
 // AVG -------------------------------------------------------------------------------------------

@@ -713,6 +713,84 @@ QString writtenNumberType(const Toks& t, size_t from, size_t to)
 
 namespace {
 
+// The type of [from, to) of rewritten tokens by SQL Server's precedence, when its form tells it is a number:
+// literals, number functions and conversions, with signs and parentheses, joined by checked operators.
+enum class NumberRank { None, Int, BigInt, Numeric, Float };
+
+NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
+{
+    NumberRank rank = NumberRank::Int;
+    for (size_t k = from;;) {
+        while (k < to && (t[k].isOp("-") || t[k].isOp("+")))
+            ++k;
+        if (k >= to)
+            return NumberRank::None;
+        NumberRank operand = NumberRank::None;
+        size_t end = k + 1;
+        if (t[k].kind == Token::Number) {
+            const Kind kind = literalKind(t[k]);
+            operand = kind == Kind::Int      ? NumberRank::Int
+                      : kind == Kind::Number ? NumberRank::Numeric
+                                             : NumberRank::None;
+        } else if (t[k].isOp("(") || (t[k].kind == Token::Word && k + 1 < to && t[k + 1].isOp("("))) {
+            const size_t open = t[k].isOp("(") ? k : k + 1;
+            const size_t close = matchParen(t, open);
+            if (close == npos || close >= to)
+                return NumberRank::None;
+            end = close + 1;
+            const auto args = splitCommas(t, open + 1, close);
+            if (open == k) {
+                operand = rewrittenRank(t, k + 1, close);
+            } else if (t[k].is("ABS") || t[k].is("ROUND") || t[k].is("CEILING") || t[k].is("FLOOR")) {
+                operand = args.empty() ? NumberRank::None : rewrittenRank(t, args[0].first, args[0].second);
+            } else if (t[k].is("TSQL_CONVERT")) {
+                const QString type = args.empty() || t[args[0].first].kind != Token::String
+                                         ? QString()
+                                         : t[args[0].first].text.section(QLatin1Char('('), 0, 0).trimmed();
+                const Kind kind = conversionKind(type);
+                operand = type == QLatin1String("float") || type == QLatin1String("real") ? NumberRank::Float
+                          : kind == Kind::Int                                             ? NumberRank::Int
+                          : kind == Kind::BigInt                                          ? NumberRank::BigInt
+                          : kind == Kind::Number ? NumberRank::Numeric
+                                                 : NumberRank::None;
+            } else if (t[k].kind == Token::Word && functionKind(t[k].upper, {}) == Kind::Int) {
+                operand = NumberRank::Int;
+            }
+        }
+        if (operand == NumberRank::None)
+            return NumberRank::None;
+        rank = std::max(rank, operand);
+        if (end == to)
+            return rank;
+        // the checked form of + - * / %: l -> 'op' ->> r
+        if (end + 2 >= to || !t[end].isOp("->") || t[end + 1].kind != Token::String ||
+            !t[end + 2].isOp("->>"))
+            return NumberRank::None;
+        k = end + 3;
+    }
+}
+
+} // namespace
+
+QString comparedNumberType(const Toks& t, size_t from, size_t to)
+{
+    switch (from < to ? rewrittenRank(t, from, to) : NumberRank::None) {
+    case NumberRank::Int:
+        return QStringLiteral("int");
+    case NumberRank::BigInt:
+        return QStringLiteral("bigint");
+    case NumberRank::Numeric:
+        return QStringLiteral("numeric");
+    case NumberRank::Float:
+        return QStringLiteral("float");
+    case NumberRank::None:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
 bool isAggregate(const Toks& t, size_t k, size_t to)
 {
     static const QSet<QString> names = {

@@ -31,8 +31,13 @@ struct ColumnTexts {
         bool plain = false;    // a column as it is: only a date column changes it
         QString qualifier;
         // [token, end) is the column itself, compared with numbers: a text column's values are read as
-        // numbers of this type ("int", "numeric"), as the server converts the text beside a number
+        // numbers of this type ("int", "bigint", "numeric", "float"), as the server converts the text beside
+        // a number
         QString comparedNumber;
+        // [token, end) is the column itself, compared with the column `beside` (of `besideQualifier`): read
+        // as numbers when it is a text column and that one a number column
+        QString beside;
+        QString besideQualifier;
     };
     struct Source {
         QString name;

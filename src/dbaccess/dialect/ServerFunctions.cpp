@@ -93,15 +93,10 @@ bool lookupId(sqlite3* h, const char* sql, qint64 idArg, QString* type)
     return found;
 }
 
-const char* kMasterByName =
-    "SELECT rowid, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END "
-    "FROM main.sqlite_master WHERE type IN ('table','view','trigger') AND name = ?1 "
-    "COLLATE NOCASE";
 const char* kTempByName =
     "SELECT rowid + 1500000000, CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' "
     "END FROM temp.sqlite_master WHERE type IN ('table','view','trigger') AND name = ?1 "
     "COLLATE NOCASE";
-const char* kModuleByName = "SELECT id, xtype FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE";
 
 struct ObjectIdAnswer {
     bool found = false;
@@ -157,13 +152,15 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3* h = sqlite3_context_db_handle(ctx);
     ObjectIdAnswer answer;
     const bool temp = name.startsWith(QLatin1Char('#'));
-    answer.found = temp ? lookup(h, kTempByName, name, &answer.id, &answer.type)
-                        : (lookup(h, kMasterByName, name, &answer.id, &answer.type) ||
-                           lookup(h, kModuleByName, name, &answer.id, &answer.type));
-    if (!answer.found && !temp) {
-        if (const auto* c = constraintsOf(ctx).byName(h, name)) {
-            answer = {true, c->id, c->xtype};
-        }
+    ConstraintCatalogue& catalogue = constraintsOf(ctx);
+    if (temp) {
+        answer.found = lookup(h, kTempByName, name, &answer.id, &answer.type);
+    } else if (const auto* o = catalogue.objectByName(h, name)) {
+        answer = {true, o->id, QLatin1String(o->xtype)};
+    } else if (catalogue.moduleByName(h, name, &answer.id, &answer.type)) {
+        answer.found = true;
+    } else if (const auto* c = catalogue.byName(h, name)) {
+        answer = {true, c->id, c->xtype};
     }
     objectIdResult(ctx, answer, wanted);
     sqlite3_set_auxdata(ctx, 0, new ObjectIdAnswer(std::move(answer)),

@@ -250,7 +250,9 @@ bool sameSlots(const ColumnTexts& a, const ColumnTexts& b)
         if (a.places[k].token != b.places[k].token || a.places[k].end != b.places[k].end ||
             a.places[k].column != b.places[k].column || a.places[k].position != b.places[k].position ||
             a.places[k].compared != b.places[k].compared || a.places[k].qualifier != b.places[k].qualifier ||
-            a.places[k].comparedNumber != b.places[k].comparedNumber)
+            a.places[k].comparedNumber != b.places[k].comparedNumber ||
+            a.places[k].beside != b.places[k].beside ||
+            a.places[k].besideQualifier != b.places[k].besideQualifier)
             return false;
     return true;
 }

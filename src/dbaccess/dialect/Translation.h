@@ -75,6 +75,14 @@ Toks rewriteColumnTyped(Toks t);
 // The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
 // ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (Operators.cpp).
 QString writtenNumberType(const Toks& t, size_t from, size_t to);
+// The operand of rewritten tokens that starts at `first` ends before the result; the one that ends before
+// `end` starts at the result (Normalize.cpp).
+size_t operandEnd(const Toks& t, size_t first);
+size_t operandStart(const Toks& t, size_t end);
+// The number type a text beside [from, to) of rewritten tokens converts to, as SQL Server converts a text
+// beside a number ("int", "bigint", "numeric", "float"); empty when the form does not tell it is a number
+// (Operators.cpp).
+QString comparedNumberType(const Toks& t, size_t from, size_t to);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);

@@ -155,6 +155,99 @@ TEST_F(ServerTypes, ATextColumnComparedWithANumberIsReadAsNumbers)
     });
 }
 
+TEST_F(ServerTypes, ATextColumnComparedWithAComputedNumberIsReadAsNumbers)
+{
+    check({
+        {"SELECT COUNT(*) FROM A WHERE codigo = 5 + 5", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 4 + 5", 1}, // the same statement with other numbers
+        {"SELECT COUNT(*) FROM A WHERE codigo = (5 + 5)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = -(2 * -5)", 2},
+        {"SELECT COUNT(*) FROM A WHERE 5 + 5 = codigo", 2},
+        {"SELECT COUNT(*) FROM A WHERE -(-10) = codigo", 2},
+        {"SELECT COUNT(*) FROM A a WHERE a.codigo = 20 / 2", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = LEN('abcdefghij')", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = DATALENGTH(N'abcde')", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CHARINDEX('j', 'abcdefghij')", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = MONTH('20201009')", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = DAY('20201009')", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo = YEAR('20201009') - 2011", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo = DATEPART(month, '20201009')", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = DATEDIFF(day, '20200101', '20200111')", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = ABS(-10)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CEILING(9.2)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CAST('10' AS int)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CONVERT(decimal(5,2), 10)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CAST(10 AS float)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo IN (LEN('ab'), 5 + 5)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo NOT IN (LEN('ab'), 5 + 5)", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo BETWEEN 4 + 5 AND LEN('abcdefghij')", 3},
+        {"SELECT COUNT(*) FROM A WHERE codigo NOT BETWEEN 4 + 5 AND 5 + 5", 0},
+        {"SELECT COUNT(*) FROM A WHERE codigo > 4 + 5", 2},
+        {"SELECT COUNT(*) FROM A WHERE id IN (SELECT id FROM A WHERE codigo = 5 + 5)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 'a' + 'b'", 0}, // texts stay texts
+    });
+    ok("UPDATE A SET nombre = N'diez' WHERE codigo = 5 + 5");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM A WHERE nombre = N'diez'").toInt(), 2);
+    ok("INSERT INTO A (id, codigo) VALUES (4, NULL)");
+    ok("INSERT INTO A (id, codigo) VALUES (5, ' 10')");
+    ok("INSERT INTO A (id, codigo) VALUES (6, '')");
+    check({
+        {"SELECT COUNT(*) FROM A WHERE codigo = 5 + 5", 3}, // NULL compares unknown; ' 10' is 10
+        {"SELECT COUNT(*) FROM A WHERE codigo = 5 - 5", 1}, // '' is 0 to an int
+        {"SELECT COUNT(*) FROM A WHERE codigo = CAST(0 AS float)", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CAST(0 AS decimal(5,2))", fails, 8114},
+    });
+    ok("DELETE FROM A WHERE codigo = LEN('abcdefghij')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM A").toInt(), 3);
+    ok("INSERT INTO A (id, codigo) VALUES (7, 'x')");
+    check({
+        {"SELECT COUNT(*) FROM A WHERE codigo = 5 + 5", fails, 245},
+        {"SELECT COUNT(*) FROM A WHERE codigo IN (LEN('a'), 2)", fails, 245},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CAST(10 AS bigint)", fails, 8114},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CAST(10 AS money)", fails, 8114},
+        {"SELECT COUNT(*) FROM A WHERE codigo = CAST(10 AS float)", fails, 8114},
+        {"UPDATE A SET id = 8 WHERE codigo = 5 + 5", fails, 245},
+        {"SELECT COUNT(*) FROM A WHERE codigo = 'x'", 1},
+    });
+}
+
+TEST_F(ServerTypes, ATextColumnComparedWithANumberColumnIsReadAsNumbers)
+{
+    ok("CREATE TABLE N (numero int, grande bigint, cantidad decimal(10,2), peso float, pequeno smallint, "
+       "clave varchar(10))");
+    ok("INSERT INTO N VALUES (10, 10, 10.00, 10, 10, '10')");
+    ok("INSERT INTO N VALUES (9, 9, 9.00, 9, 9, '9')");
+    check({
+        {"SELECT COUNT(*) FROM A JOIN N ON A.codigo = N.numero", 3},
+        {"SELECT COUNT(*) FROM A a JOIN N n ON n.numero = a.codigo", 3},
+        {"SELECT COUNT(*) FROM A, N WHERE codigo = numero", 3},
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.grande", 3},
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.cantidad", 3},
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.peso", 3},
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.pequeno", 3},
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo > n.numero", 2},
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.clave WHERE a.id = 1", 0}, // two texts: '010'
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.id = n.numero", 0},                   // two numbers
+        {"SELECT COUNT(*) FROM A a WHERE EXISTS (SELECT 1 FROM N n WHERE n.numero = a.codigo)", 3},
+    });
+    ok("UPDATE A SET nombre = N'par' FROM A a JOIN N n ON a.codigo = n.numero WHERE n.numero = 10");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM A WHERE nombre = N'par'").toInt(), 2);
+    ok("UPDATE N SET clave = (SELECT COUNT(*) FROM A a WHERE a.codigo = 5 + 5) WHERE numero = 10");
+    EXPECT_EQ(scalar("SELECT clave FROM N WHERE numero = 10").toString(), QStringLiteral("2"));
+    ok("UPDATE N SET clave = '10' WHERE numero = 10");
+    ok("DELETE FROM N WHERE clave = numero"); // a text column beside a number column of the same table
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM N").toInt(), 0);
+    ok("INSERT INTO N VALUES (10, 10, 10.00, 10, 10, 'x')");
+    ok("INSERT INTO A (id, codigo) VALUES (4, '')");
+    check({
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.numero", 2},
+        {"SELECT COUNT(*) FROM A a JOIN N n ON a.codigo = n.cantidad", fails, 8114}, // '' is no decimal
+        {"SELECT COUNT(*) FROM N WHERE clave = numero", fails, 245},
+        {"SELECT COUNT(*) FROM N WHERE grande = clave", fails, 8114},
+        {"SELECT COUNT(*) FROM N WHERE clave = peso", fails, 8114},
+    });
+}
+
 TEST_F(ServerTypes, LikeCountsTrailingBlanksWithAUnicodeOperand)
 {
     check({
