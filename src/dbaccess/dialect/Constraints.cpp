@@ -314,12 +314,17 @@ struct TablePart {
 };
 
 // SQLite's NOCASE: ASCII letters only.
+void foldInPlace(char* name, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z')
+            name[i] = char(name[i] + ('a' - 'A'));
+}
+
 QByteArray foldedName(QByteArrayView name)
 {
     QByteArray out(name.data(), name.size());
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + ('a' - 'A'));
+    foldInPlace(out.data(), out.size());
     return out;
 }
 
@@ -445,7 +450,7 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
     parts_->allBuilt = false;
     parts_->indexes.clear();
     parts_->objects.clear();
-    parts_->names.clear();
+    parts_->names.resize(0); // keeps its room for the next read
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h,
                            "SELECT rowid, type, name, CASE WHEN type IN ('table','index') THEN sql END, "
@@ -467,8 +472,10 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
         const bool table = qstrcmp(type, "table") == 0;
         if (!index) {
             const char* xtype = table ? "U" : qstrcmp(type, "view") == 0 ? "V" : "TR";
-            parts_->objects.push_back({{rowid, xtype}, parts_->names.size(), stored.size()});
-            parts_->names += foldedName(stored);
+            const qsizetype from = parts_->names.size();
+            parts_->names.append(stored.data(), stored.size());
+            foldInPlace(parts_->names.data() + from, stored.size());
+            parts_->objects.push_back({{rowid, xtype}, from, stored.size()});
         }
         if (!text || !storedName || !(index || table) || !holdsConstraints(stored))
             continue;

@@ -130,6 +130,17 @@ bool isCharType(const QString& t)
            t == QLatin1String("sysname");
 }
 
+int conversionLength(const QString& written)
+{
+    int length = 0;
+    int scale = -1;
+    const QString type = baseType(written, &length, &scale);
+    if (written.contains(QLatin1Char('(')))
+        return std::max(length, 0);
+    // a char, varchar, nchar or nvarchar conversion written without a length is of 30
+    return type.endsWith(QLatin1String("text")) || type == QLatin1String("sysname") ? 0 : 30;
+}
+
 namespace {
 
 void conversionError(sqlite3_context* ctx, const QString& value, const QString& type)
@@ -334,13 +345,15 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     int length = 0;
     int scale = -1;
-    const QString type = baseType(argText(v[0]), &length, &scale);
+    const QString written = argText(v[0]);
+    const QString type = baseType(written, &length, &scale);
     sqlite3_value* x = v[1];
     const int style = argc > 2 && !isNull(v[2]) ? sqlite3_value_int(v[2]) : 0;
     if (isNull(x))
         return sqlite3_result_null(ctx);
     if (isCharType(type))
-        return toText(ctx, x, type, length, style,
+        return toText(ctx, x, type, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
+                      style,
                       argc > 3 && sqlite3_value_type(v[3]) == SQLITE_TEXT ? typeTextScale(ctx, argc, v)
                       : argc > 3 && !isNull(v[3])                        ? sqlite3_value_int(v[3])
                       : argc == 7                                        ? typeTextScale(ctx, argc, v)

@@ -258,10 +258,11 @@ SqlError argumentCount(const QString& function, int least, int most)
 
 SqlError invalidDateFirst(const QString& value)
 {
+    // the server writes the number it read, without the zeros before it
+    bool number = false;
+    const qint64 n = value.toLongLong(&number);
     return error(
-        native::NotOnEmbeddedEngine,
-        QStringLiteral("The value %1 is out of range for the DATEFIRST option; it must be from 1 to 7.")
-            .arg(value));
+        2742, QStringLiteral("SET DATEFIRST %1 is out of range.").arg(number ? QString::number(n) : value));
 }
 
 SqlError columnSetTwice(const QString& column)
@@ -625,7 +626,7 @@ SqlError indexExists(const QString& index, const QString& table)
 
 SqlError unknownLanguage(const QString& name)
 {
-    return error(2732,
+    return error(2740,
                  QStringLiteral("SET LANGUAGE failed because '%1' is not an official language name or a "
                                 "language alias on this SQL Server.")
                      .arg(name));

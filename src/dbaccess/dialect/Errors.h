@@ -114,7 +114,7 @@ SqlError numericOverflow(const QString& type); // 8115: "numeric", "money"
 SqlError invalidEscape(const QString& escape);
 SqlError invalidLength(const QString& function);                      // 536: "substring"
 SqlError argumentCount(const QString& function, int least, int most); // 189
-SqlError invalidDateFirst(const QString& value);                      // SET DATEFIRST outside 1..7
+SqlError invalidDateFirst(const QString& value);                      // 2742: outside 1..7
 SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
@@ -193,7 +193,7 @@ SqlError identityNeedsColumnList(const QString& table);                         
 SqlError noIdentityColumn(const QString& table);                                // 8106
 SqlError identityInsertElsewhere(const QString& onTable, const QString& table); // 8107
 SqlError indexExists(const QString& index, const QString& table);               // 1913
-SqlError unknownLanguage(const QString& name);                                  // 2732
+SqlError unknownLanguage(const QString& name);                                  // 2740
 SqlError invalidDateOrder(const QString& name);                                 // 2741
 
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it

@@ -53,6 +53,7 @@ void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSpace(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnReplicateTyped(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -102,6 +103,9 @@ void fnSumFinal(sqlite3_context* ctx);
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.
 QString baseType(const QString& type, int* length, int* scale);
 bool isCharType(const QString& t);
+// The length of a conversion to the text type `written` (as tsql_convert is given it): its own, 30 for a
+// char, varchar, nchar or nvarchar written without one, 0 for a max or unbounded type.
+int conversionLength(const QString& written);
 // A value rounded to `places` decimals as the server rounds a decimal value.
 double roundToScale(double d, int places);
 // tsql_round(value, places [, limit, type]): what a money or decimal column stores of a written value;

@@ -160,6 +160,32 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     return true;
 }
 
+// The most characters REPLICATE of the text written in [from, to) gives: 4,000 for N'...' or a conversion to
+// nchar or nvarchar, none (0) for a conversion to a max type, the 8,000 of varchar otherwise.
+int replicateCap(const Toks& in, size_t from, size_t to)
+{
+    constexpr int kVarchar = 8000;
+    if (to == from + 1 && in[from].kind == Token::NString)
+        return 4000;
+    if (to < from + 4 || !(in[from].is("CAST") || in[from].is("CONVERT")) || !in[from + 1].isOp("(") ||
+        matchParen(in, from + 1) != to - 1)
+        return kVarchar;
+    TypeInfo type;
+    if (in[from].is("CAST")) {
+        const size_t as = findTop(in, from + 2, to - 1, "AS");
+        if (as == npos)
+            return kVarchar;
+        type = readType(in, as + 1, to - 1);
+    } else {
+        type = readType(in, from + 2, to - 1);
+    }
+    if (!type.text)
+        return kVarchar;
+    if (type.sql.endsWith(QLatin1String("(-1)")))
+        return 0;
+    return type.upperName.startsWith(QLatin1Char('N')) ? 4000 : kVarchar;
+}
+
 // Rewrites the tokens of [from, to) one by one; the state is the paren depth and the TOP counts
 // waiting for their LIMIT.
 class RangeRewriter {
@@ -389,6 +415,23 @@ private:
         }
         if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx))
             return true;
+        if (t.is("REPLICATE")) {
+            const size_t close = matchParen(in, k + 1);
+            const auto args =
+                close == npos || close >= to ? std::vector<Range>{} : splitCommas(in, k + 2, close);
+            const int cap = args.size() == 2 ? replicateCap(in, args[0].first, args[0].second) : 8000;
+            if (cap != 8000) {
+                Token f = raw(QStringLiteral("tsql_replicate"), t.spaceBefore);
+                f.upper = f.text.toUpper();
+                out.push_back(f);
+                out.push_back(op("("));
+                out.push_back(raw(QString::number(cap), false));
+                out.push_back(op(","));
+                ++depth;
+                k += 2;
+                return true;
+            }
+        }
         if ((t.is("DATEADD") || t.is("DATEDIFF") || t.is("DATEPART") || t.is("DATENAME")) && k + 2 < to &&
             in[k + 2].isName()) {
             Token f = raw(QLatin1String("tsql_") + t.text.toLower(), t.spaceBefore);

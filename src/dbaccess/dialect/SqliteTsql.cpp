@@ -51,6 +51,10 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // The Bloom filter of a join through an automatic index hashes a text's bytes, so it drops rows the
+    // collation holds equal ('10 ' beside '10'); this SQLite offers no other switch for it.
+    constexpr unsigned kBloomFilter = 0x00080000;
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) || !registerTransactionFunctions(*this) ||
         !installCatalog(*this) || !upgradeStoredForms(*this, context_.databaseName)) {
         if (error)

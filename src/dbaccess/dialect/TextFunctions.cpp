@@ -97,22 +97,49 @@ void fnSpace(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, QString(qsizetype(std::min(n, kMaxCharacters)), QLatin1Char(' ')));
 }
 
-void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** v)
+namespace {
+
+// `cap` is the most characters the result holds: 8,000 for varchar, 4,000 for nvarchar, 0 for a max type.
+void replicate(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* count, qint64 cap)
 {
-    if (isNull(v[0]) || isNull(v[1]))
+    if (isNull(text) || isNull(count))
         return sqlite3_result_null(ctx);
-    const qint64 n = sqlite3_value_int64(v[1]);
+    const qint64 n = sqlite3_value_int64(count);
     if (n < 0)
         return sqlite3_result_null(ctx);
-    const QString unit = argText(v[0]);
+    const QString unit = argText(text);
     if (unit.isEmpty() || n == 0)
         return resultText(ctx, QString());
-    const qint64 times = std::min(n, (kMaxCharacters + unit.size() - 1) / unit.size());
-    resultText(ctx, unit.repeated(qsizetype(times)).left(qsizetype(kMaxCharacters)));
+    // a text longer than the cap is of a max type (a long literal is)
+    if (cap > 0 && unit.size() <= cap) {
+        const qint64 times = std::min(n, (cap + unit.size() - 1) / unit.size());
+        return resultText(ctx, unit.repeated(qsizetype(times)).left(qsizetype(cap)));
+    }
+    const qint64 bytes = sqlite3_value_bytes(text);
+    if (n > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1) / bytes)
+        return sqlite3_result_error_toobig(ctx);
+    QByteArray out(reinterpret_cast<const char*>(sqlite3_value_text(text)), qsizetype(bytes));
+    out = out.repeated(qsizetype(n));
+    sqlite3_result_text64(ctx, out.constData(), sqlite3_uint64(out.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+} // namespace
+
+void fnReplicate(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    replicate(ctx, v[0], v[1], kMaxCharacters);
+}
+
+// tsql_replicate(cap, text, count): REPLICATE of a text whose written form tells its type (N'...', a
+// conversion to nvarchar or to a max type).
+void fnReplicateTyped(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    replicate(ctx, v[1], v[2], sqlite3_value_int64(v[0]));
 }
 
 // STR(number [, length [, decimals]]): NULL for a length outside 1..8000 or negative decimals; more than 16
-// decimals are 16.
+// decimals are 16. Decimals that do not fit the length are given up, the last kept one rounded; a number
+// whose integer part does not fit is all asterisks.
 void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (isNull(v[0]) || (argc > 1 && isNull(v[1])) || (argc > 2 && isNull(v[2])))
@@ -121,9 +148,14 @@ void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const qint64 decimals = argc > 2 ? sqlite3_value_int64(v[2]) : 0;
     if (length < 1 || length > kMaxCharacters || decimals < 0)
         return sqlite3_result_null(ctx);
-    const QString s = QString::number(sqlite3_value_double(v[0]), 'f', int(std::min<qint64>(decimals, 16)));
-    resultText(ctx, s.size() > length ? QString(qsizetype(length), QLatin1Char('*'))
-                                      : s.rightJustified(qsizetype(length), QLatin1Char(' ')));
+    const double x = sqlite3_value_double(v[0]);
+    // rounding may carry into the integer part (999.96 to one place is 1000.0), so each count is tried
+    for (int places = int(std::min<qint64>(decimals, 16)); places >= 0; --places) {
+        const QString s = QString::number(x, 'f', places);
+        if (s.size() <= length)
+            return resultText(ctx, s.rightJustified(qsizetype(length), QLatin1Char(' ')));
+    }
+    resultText(ctx, QString(qsizetype(length), QLatin1Char('*')));
 }
 
 // SUBSTRING(text, start, length): the characters from start (counted from 1; before the first ones count

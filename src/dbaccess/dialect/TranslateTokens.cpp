@@ -152,10 +152,10 @@ bool isTextType(const QString& upperName)
 
 bool isTextFunction(const QString& upperName)
 {
-    static const char* const names[] = {"LTRIM",       "RTRIM",       "UPPER",   "LOWER",     "TSQL_LEFT",
-                                        "TSQL_RIGHT",  "SUBSTRING",   "REPLACE", "REPLICATE", "SPACE",
-                                        "STR",         "CHAR",        "NCHAR",   "TRIM",      "DB_NAME",
-                                        "SYSTEM_USER", "SUSER_SNAME", "STUFF",   "CONCAT"};
+    static const char* const names[] = {
+        "LTRIM",   "RTRIM",       "UPPER",       "LOWER", "TSQL_LEFT", "TSQL_RIGHT",    "SUBSTRING",
+        "REPLACE", "REPLICATE",   "SPACE",       "STR",   "CHAR",      "NCHAR",         "TRIM",
+        "DB_NAME", "SYSTEM_USER", "SUSER_SNAME", "STUFF", "CONCAT",    "TSQL_REPLICATE"};
     for (const char* n : names)
         if (upperName == QLatin1String(n))
             return true;

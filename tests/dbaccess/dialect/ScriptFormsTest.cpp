@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                "SELECT CONVERT(varchar(10), v, 120) FROM dd",
                "1999-12-31"},
         Record{"unknown_order", {}, "SET DATEFORMAT xyz", nullptr, 2741},
-        Record{"unknown_language", {}, "SET LANGUAGE Klingon", nullptr, 2732}));
+        Record{"unknown_language", {}, "SET LANGUAGE Klingon", nullptr, 2740}));
 
 INSTANTIATE_TEST_SUITE_P(
     Money, ScriptForms,

@@ -248,6 +248,26 @@ TEST_F(ServerTypes, ATextColumnComparedWithANumberColumnIsReadAsNumbers)
     });
 }
 
+// Joined text columns compare as the collation compares: trailing blanks and case do not count, whichever way
+// the engine chooses to join them.
+TEST_F(ServerTypes, JoinedTextColumnsIgnoreTrailingBlanks)
+{
+    ok("CREATE TABLE J1 (c varchar(10))");
+    ok("CREATE TABLE J2 (d varchar(10), e char(5), f nvarchar(10))");
+    ok("INSERT INTO J1 VALUES ('10 ')");
+    ok("INSERT INTO J1 VALUES ('AB')");
+    ok("INSERT INTO J2 VALUES ('10', '10', N'10')");
+    ok("INSERT INTO J2 VALUES ('ab  ', 'ab', N'ab ')");
+    check({
+        {"SELECT COUNT(*) FROM J1, J2 WHERE c = d", 2},
+        {"SELECT COUNT(*) FROM J1, J2 WHERE d = c", 2},
+        {"SELECT COUNT(*) FROM J1 JOIN J2 ON J1.c = J2.e", 2},
+        {"SELECT COUNT(*) FROM J1 JOIN J2 ON J2.f = J1.c", 2},
+        {"SELECT COUNT(*) FROM J1 WHERE c IN (SELECT d FROM J2)", 2},
+        {"SELECT COUNT(*) FROM J1 WHERE EXISTS (SELECT 1 FROM J2 WHERE J2.e = J1.c)", 2},
+    });
+}
+
 TEST_F(ServerTypes, LikeCountsTrailingBlanksWithAUnicodeOperand)
 {
     check({
@@ -442,8 +462,92 @@ TEST_F(ServerTypes, DateFunctionsUnderTheSessionsFirstDay)
     });
     ok("SET DATEFIRST 3");
     check({{"SELECT DATEPART(dw, '19990101')", 3}});
-    EXPECT_NE(native("SET DATEFIRST 8"), 0);
+    EXPECT_EQ(native("SET DATEFIRST 8"), 2742);
     EXPECT_EQ(scalar("SELECT @@DATEFIRST").toInt(), 3);
+}
+
+TEST_F(ServerTypes, DateFirstOutOfRangeIsRefusedAndLeavesTheSetting)
+{
+    ok("SET DATEFIRST 5");
+    struct Refused {
+        const char* tsql;
+        const char* message;
+    };
+    for (const Refused& c : {Refused{"SET DATEFIRST 0", "SET DATEFIRST 0 is out of range."},
+                             Refused{"SET DATEFIRST 8", "SET DATEFIRST 8 is out of range."},
+                             Refused{"SET DATEFIRST 0008", "SET DATEFIRST 8 is out of range."},
+                             Refused{"SET DATEFIRST 100", "SET DATEFIRST 100 is out of range."}}) {
+        const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        EXPECT_FALSE(r.ok) << c.tsql;
+        EXPECT_EQ(r.error.native, 2742) << c.tsql;
+        EXPECT_EQ(r.error.description.toStdString(), c.message);
+        EXPECT_EQ(scalar("SELECT @@DATEFIRST").toInt(), 5) << c.tsql;
+    }
+    check({{"SELECT DATEPART(dw, '19990101')", 1}}); // a Friday, counted from Friday still
+}
+
+TEST_F(ServerTypes, TextConversionsWithoutALengthAreOfThirty)
+{
+    check({
+        {"SELECT CAST('abcdefghijklmnopqrstuvwxyz0123456789' AS varchar)", "abcdefghijklmnopqrstuvwxyz0123"},
+        {"SELECT CONVERT(varchar, 'abcdefghijklmnopqrstuvwxyz0123456789')", "abcdefghijklmnopqrstuvwxyz0123"},
+        {"SELECT CONVERT(nvarchar, N'abcdefghijklmnopqrstuvwxyz0123456789')",
+         "abcdefghijklmnopqrstuvwxyz0123"},
+        {"SELECT LEN(CAST(REPLICATE('a', 40) AS char))", 30},
+        {"SELECT LEN(CAST(REPLICATE('a', 40) AS nchar))", 30},
+        {"SELECT LEN(CAST(REPLICATE('a', 40) AS varchar(40)))", 40},
+        {"SELECT LEN(CAST(REPLICATE('a', 40) AS varchar(max)))", 40},
+        {"SELECT LEN(CAST(REPLICATE('a', 40) AS sysname))", 40},
+        {"SELECT CAST(CAST(9223372036854775807 AS bigint) AS varchar)", "9223372036854775807"},
+        {"SELECT CAST(CAST(123456789012345678901234567.125 AS decimal(38,3)) AS varchar)", fails, 8115},
+        {"SELECT CONVERT(varchar, CAST('20240115' AS datetime), 103)", "15/01/2024"},
+        {"SELECT CAST(importe AS varchar) FROM A WHERE id = 1", "0.10"},
+        {"SELECT CAST(NULL AS varchar)", null},
+        {"SELECT LEN(ISNULL(CAST(NULL AS varchar), REPLICATE('x', 40)))", 30},
+        {"SELECT LEN(ISNULL(CAST(NULL AS varchar(max)), REPLICATE('x', 40)))", 40},
+    });
+}
+
+TEST_F(ServerTypes, ReplicateCapsByItsArgumentsType)
+{
+    check({
+        {"SELECT LEN(REPLICATE('ab', 5000))", 8000},
+        {"SELECT LEN(REPLICATE(N'ab', 5000))", 4000},
+        {"SELECT LEN(REPLICATE(N'abc', 1334))", 4000},
+        {"SELECT LEN(REPLICATE(CAST('ab' AS nvarchar(10)), 5000))", 4000},
+        {"SELECT LEN(REPLICATE(CONVERT(nchar(2), 'ab'), 5000))", 4000},
+        {"SELECT LEN(REPLICATE(CAST('ab' AS varchar(10)), 5000))", 8000},
+        {"SELECT LEN(REPLICATE(CAST('ab' AS varchar(max)), 5000))", 10000},
+        {"SELECT LEN(REPLICATE(CONVERT(nvarchar(max), N'ab'), 5000))", 10000},
+        {"SELECT LEN(REPLICATE(REPLICATE(CAST('a' AS varchar(max)), 9000), 2))", 18000},
+        {"SELECT REPLICATE(CAST('ab' AS varchar(max)), 2000000000)", fails, 7119},
+        {"SELECT REPLICATE(N'ab', 2)", "abab"},
+        {"SELECT REPLICATE(N'ab', -1)", null},
+        {"SELECT REPLICATE(CAST(NULL AS nvarchar(max)), 2)", null},
+    });
+}
+
+// STR gives up decimals, rounding the last it keeps, before the number does not fit its length.
+TEST_F(ServerTypes, StrDropsDecimalsToFitItsLength)
+{
+    check({
+        {"SELECT STR(123.456, 6, 2)", "123.46"},
+        {"SELECT STR(123.456, 5, 2)", "123.5"},
+        {"SELECT STR(123.456, 4, 2)", " 123"},
+        {"SELECT STR(123.456, 3, 2)", "123"},
+        {"SELECT STR(123.456, 2, 2)", "**"},
+        {"SELECT STR(1234.5, 3)", "***"},
+        {"SELECT STR(1234.5678, 6, 2)", "1234.6"},
+        {"SELECT STR(123.45, 6, 1)", " 123.5"},
+        {"SELECT STR(123.45, 2, 2)", "**"},
+        {"SELECT STR(FLOOR(123.45), 8, 3)", " 123.000"},
+        {"SELECT STR(-123.456, 6, 2)", "-123.5"},
+        {"SELECT STR(-123.456, 4, 2)", "-123"},
+        {"SELECT STR(-123.456, 3, 2)", "***"},
+        {"SELECT STR(12, 10)", "        12"},
+        {"SELECT STR(1223, 2)", "**"},
+        {"SELECT STR(2.5, 10, 2)", "      2.50"},
+    });
 }
 
 TEST_F(ServerTypes, ScopeIdentityIsTheLastIdentityGiven)
