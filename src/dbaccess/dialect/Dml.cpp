@@ -320,7 +320,9 @@ std::shared_ptr<InsertTarget> insertTarget(const Toks& t)
         const size_t close = matchParen(t, k);
         if (close == npos)
             return nullptr;
-        for (const auto& part : splitCommas(t, k + 1, close))
+        const auto parts = splitCommas(t, k + 1, close);
+        target->columns.reserve(qsizetype(parts.size()));
+        for (const auto& part : parts)
             target->columns << t[part.first].text;
     } else if (!(k < t.size() && t[k].is("DEFAULT"))) {
         // Translator::insert writes "INSERT INTO " and the target first.

@@ -157,6 +157,8 @@ private:
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
     bool schemaMoved();
+    // identityColumn() right after schemaMoved() was asked.
+    QString knownIdentityColumn(const QString& table);
     // SQL Server's identity rules for an INSERT into a table whose identity column is `identity`: a value
     // for it only under SET IDENTITY_INSERT ON (544), and then only in a column list (8101, 545); a
     // statement naming no columns writes the others. `sql` is the statement, given a column list when needed.

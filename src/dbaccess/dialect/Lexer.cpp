@@ -143,7 +143,8 @@ private:
         } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i_ + 1)))) {
             number();
             push(Token::Number, s_.mid(start, i_ - start), start);
-        } else if (c.category() == QChar::Symbol_Currency && moneyFollows(i_ + 1)) {
+        } else if ((c == QLatin1Char('$') || c.unicode() > 0x7f) && c.category() == QChar::Symbol_Currency &&
+                   moneyFollows(i_ + 1)) {
             money();
         } else if (c == QLatin1Char('@') || c == QLatin1Char('#')) {
             ++i_;

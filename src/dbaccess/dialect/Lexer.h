@@ -28,9 +28,21 @@ struct Token {
     bool spaceBefore = false;
     bool lineStart = false; // first token on its line
 
-    bool is(const char* word) const { return kind == Word && upper == QLatin1String(word); }
-    bool isOp(const char* op) const { return kind == Op && text == QLatin1String(op); }
+    bool is(const char* word) const { return kind == Word && sameText(upper, word); }
+    bool isOp(const char* op) const { return kind == Op && sameText(text, op); }
     bool isName() const { return kind == Word || kind == Quoted; }
+
+private:
+    // text == QLatin1String(latin1), without measuring latin1 first: the translator asks this of every token
+    static bool sameText(const QString& text, const char* latin1) noexcept
+    {
+        const QChar* c = text.constData();
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i)
+            if (latin1[i] == '\0' || c[i].unicode() != static_cast<unsigned char>(latin1[i]))
+                return false;
+        return latin1[n] == '\0';
+    }
 };
 
 struct LexResult {

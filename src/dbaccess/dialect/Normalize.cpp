@@ -787,7 +787,7 @@ Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx)
     const bool definition =
         from < to && (in[from].is("CREATE") || in[from].is("ALTER") || in[from].is("DROP"));
     if (!definition)
-        out = rewriteArithmetic(rewriteAverages(rewriteColumnTyped(rewriteTextLengths(out))));
+        out = rewriteArithmetic(rewriteAverages(rewriteColumnTyped(rewriteTextLengths(std::move(out)))));
     return collateComputedTexts(std::move(out));
 }
 

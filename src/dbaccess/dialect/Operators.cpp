@@ -838,7 +838,7 @@ bool nestedAggregate(const Toks& t, size_t from, size_t to)
 
 // AVG of an integer is an integer: of an expression whose form says so, and of a column whose declared
 // type, looked up when the statement runs, says so.
-Toks rewriteAverages(const Toks& t)
+Toks rewriteAverages(Toks t)
 {
     std::vector<size_t> at;
     for (size_t k = 0; k + 1 < t.size(); ++k)
@@ -894,7 +894,7 @@ Toks rewriteAverages(const Toks& t)
 // pattern); ISNULL of a column is of the column's type, so its replacement is cut to a text column's length
 // (tsql_typed_as_column). The column is written as a name: LIKE's value (or else its pattern),
 // ISNULL's first argument.
-Toks rewriteColumnTyped(const Toks& t)
+Toks rewriteColumnTyped(Toks t)
 {
     std::vector<size_t> at;
     for (size_t k = 1; k + 1 < t.size(); ++k)
@@ -992,7 +992,7 @@ Toks rewriteColumnTyped(const Toks& t)
 // DATALENGTH counts a varchar's characters and twice an nvarchar's, a char(n) column's n; REPLICATE of an
 // nchar or nvarchar stops at 4,000 characters. A plain column's declared type tells which when the statement
 // runs (literals are told apart before, where N'...' is still written so).
-Toks rewriteTextLengths(const Toks& t)
+Toks rewriteTextLengths(Toks t)
 {
     struct Edit {
         size_t name;
@@ -1047,7 +1047,7 @@ Toks rewriteTextLengths(const Toks& t)
     return out;
 }
 
-Toks rewriteArithmetic(const Toks& t)
+Toks rewriteArithmetic(Toks t)
 {
     bool any = false;
     for (const Token& x : t)

@@ -134,7 +134,6 @@ private:
         bool seenSet = false;
         bool seenSelect = false;
         n.toks.push_back(t_[i_++]);
-        const QString first = n.toks.front().upper;
         while (i_ < t_.size()) {
             const Token& t = t_[i_];
             if (depth == 0 && caseDepth == 0) {
@@ -145,7 +144,7 @@ private:
                 if (isGo(i_) || t.is("END") || t.is("ELSE"))
                     break;
                 const Token* next = i_ + 1 < t_.size() ? &t_[i_ + 1] : nullptr;
-                if (t.kind == Token::Word && startsStatement(n.toks, first, t, next, seenSet, seenSelect))
+                if (t.kind == Token::Word && startsStatement(n.toks, t, next, seenSet, seenSelect))
                     break;
                 if (t.is("SET"))
                     seenSet = true;
@@ -192,71 +191,70 @@ private:
         return next && next->kind == Token::Word && kObjects.contains(next->upper);
     }
 
-    static bool startsStatement(const Toks& stmt, const QString& first, const Token& t, const Token* next,
-                                bool seenSet, bool seenSelect)
+    static bool startsStatement(const Toks& stmt, const Token& t, const Token* next, bool seenSet,
+                                bool seenSelect)
     {
         const Token& prev = stmt.back();
         if (prev.isOp("."))
             return false;
-        const QString& u = t.upper;
         auto prevIs = [&](std::initializer_list<const char*> words) {
             for (const char* w : words)
                 if (prev.is(w))
                     return true;
             return false;
         };
-        const bool grantLike = first == QLatin1String("GRANT") || first == QLatin1String("REVOKE") ||
-                               first == QLatin1String("DENY");
-        if (u == QLatin1String("SELECT")) {
+        const bool grantLike =
+            stmt.front().is("GRANT") || stmt.front().is("REVOKE") || stmt.front().is("DENY");
+        if (t.is("SELECT")) {
             if (prevIs({"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
                 return false;
-            if (first == QLatin1String("INSERT") && !seenSelect)
+            if (stmt.front().is("INSERT") && !seenSelect)
                 return false;
             return true;
         }
-        if (u == QLatin1String("INSERT") || u == QLatin1String("UPDATE") || u == QLatin1String("DELETE")) {
-            const bool ddl = first == QLatin1String("CREATE") || first == QLatin1String("ALTER");
+        if (t.is("INSERT") || t.is("UPDATE") || t.is("DELETE")) {
+            const bool ddl = stmt.front().is("CREATE") || stmt.front().is("ALTER");
             if ((ddl && (prevIs({"ON", "FOR", "AFTER", "OF", "INSTEAD"}) || prev.isOp(","))) || grantLike)
                 return false;
             return true;
         }
-        const bool alterTable = first == QLatin1String("ALTER") && stmt.size() > 1 && stmt[1].is("TABLE");
-        if (u == QLatin1String("SET")) {
+        const bool alterTable = stmt.front().is("ALTER") && stmt.size() > 1 && stmt[1].is("TABLE");
+        if (t.is("SET")) {
             if (alterTable && (rightAfterAlteredTable(stmt) || (next && next->isOp("("))))
                 return false;
-            if (first == QLatin1String("UPDATE") && !seenSet)
+            if (stmt.front().is("UPDATE") && !seenSet)
                 return false;
             if (prevIs({"DELETE", "UPDATE"}))
                 return false;
-            if (first == QLatin1String("ALTER") && stmt.size() > 1 && stmt[1].is("DATABASE"))
+            if (stmt.front().is("ALTER") && stmt.size() > 1 && stmt[1].is("DATABASE"))
                 return false;
             return true;
         }
-        if (u == QLatin1String("CREATE") || first != QLatin1String("ALTER"))
-            if (u == QLatin1String("CREATE") || u == QLatin1String("DROP") || u == QLatin1String("ALTER"))
+        if (t.is("CREATE") || !stmt.front().is("ALTER"))
+            if (t.is("CREATE") || t.is("DROP") || t.is("ALTER"))
                 return true;
         // Inside ALTER TABLE: its ALTER COLUMN and DROP come right after the table's name, and a DROP of a
         // column's property (ROWGUIDCOL, PERSISTED) after ALTER COLUMN; any other ALTER or DROP begins the
         // next statement, as SQL Server reads a batch without semicolons.
-        if (u == QLatin1String("ALTER")) {
+        if (t.is("ALTER")) {
             if (alterTable)
                 return !rightAfterAlteredTable(stmt);
             return next && next->kind == Token::Word && !next->is("COLUMN");
         }
-        if (u == QLatin1String("DROP")) {
+        if (t.is("DROP")) {
             if (alterTable && rightAfterAlteredTable(stmt))
                 return false;
             return dropsAnObject(next);
         }
-        if (u == QLatin1String("EXEC") || u == QLatin1String("EXECUTE"))
-            return first != QLatin1String("INSERT") && !grantLike;
-        if (u == QLatin1String("IF"))
+        if (t.is("EXEC") || t.is("EXECUTE"))
+            return !stmt.front().is("INSERT") && !grantLike;
+        if (t.is("IF"))
             return !prevIs(
                 {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"});
-        if (u == QLatin1String("DISABLE") || u == QLatin1String("ENABLE"))
-            return first != QLatin1String("ALTER") || (alterTable && !rightAfterAlteredTable(stmt));
+        if (t.is("DISABLE") || t.is("ENABLE"))
+            return !stmt.front().is("ALTER") || (alterTable && !rightAfterAlteredTable(stmt));
         if (isKeyword(t, StartsStatement))
-            return !(grantLike && u == QLatin1String("GRANT"));
+            return !(grantLike && t.is("GRANT"));
         return false;
     }
 

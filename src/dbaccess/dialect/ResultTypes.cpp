@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/Translation.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace dialect::detail {
 
@@ -78,6 +79,8 @@ QString shownByType(const QString& type)
     static const char* const kKept[] = {
         "datetime", "smalldatetime", "datetime2", "date", "time", "bit",    "decimal",  "numeric",
         "money",    "smallmoney",    "float",     "real", "int",  "bigint", "smallint", "tinyint"};
+    if (type.isEmpty())
+        return {};
     const QString base = type.section(QLatin1Char('('), 0, 0);
     for (const char* k : kKept)
         if (base == QLatin1String(k))
@@ -124,9 +127,19 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
     }
     if (k >= t.size())
         return {};
-    size_t end = t.size();
-    for (const char* w : kListEnds)
-        end = std::min(end, findTop(t, k, end, w));
+    // the first of the list's ending words at the list's own level
+    size_t end = k;
+    for (int depth = 0; end < t.size(); ++end) {
+        const Token& x = t[end];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")"))
+            --depth;
+        else if (depth == 0 && x.kind == Token::Word &&
+                 std::any_of(std::begin(kListEnds), std::end(kListEnds),
+                             [&](const char* w) { return x.is(w); }))
+            break;
+    }
     std::vector<ResultColumn> columns;
     bool differs = false;
     for (auto [from, to] : splitCommas(t, k, end)) {
@@ -135,6 +148,7 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
             if (t[j].isOp("*") && (j + 1 == to || j == from || t[j - 1].isOp(".")))
                 return {};
         bool named = true;
+        bool column = false;
         if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("="))
             from += 2; // alias = expression
         else if (to - from >= 3 && t[to - 2].is("AS"))
@@ -142,8 +156,9 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
         else if (hasTrailingAlias(t, from, to))
             to -= 1;
         else
-            named = isColumnName(t, from, to);
-        ResultColumn c{shownByType(expressionType(t, from, to)), !named};
+            named = column = isColumnName(t, from, to);
+        // a column as it is keeps the type SQLite declares for it
+        ResultColumn c{column ? QString() : shownByType(expressionType(t, from, to)), !named};
         differs = differs || c.unnamed || !c.type.isEmpty();
         columns.push_back(std::move(c));
     }

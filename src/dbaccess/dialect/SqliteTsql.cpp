@@ -290,7 +290,8 @@ bool Engine::runSql(const Step& step)
         return false;
     QString identity;
     if (step.insert) {
-        identity = identityColumn(step.insert->table);
+        // typedValues has just asked whether the schema moved
+        identity = step.texts ? knownIdentityColumn(step.insert->table) : identityColumn(step.insert->table);
         if (!identity.isEmpty() || !options_->identityInsert.isEmpty()) {
             if (typed.isEmpty())
                 typed = step.sql;
@@ -342,6 +343,11 @@ bool Engine::runSql(const Step& step)
 QString Engine::identityColumn(const QString& table)
 {
     schemaMoved();
+    return knownIdentityColumn(table);
+}
+
+QString Engine::knownIdentityColumn(const QString& table)
+{
     const QString key = table.toLower();
     const auto known = identities_.constFind(key);
     if (known != identities_.constEnd())

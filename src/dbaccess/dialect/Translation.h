@@ -69,10 +69,10 @@ struct Ctx {
 };
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
 // SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp).
-Toks rewriteArithmetic(const Toks& t);
-Toks rewriteAverages(const Toks& t);
-Toks rewriteColumnTyped(const Toks& t);
-Toks rewriteTextLengths(const Toks& t);
+Toks rewriteArithmetic(Toks t);
+Toks rewriteAverages(Toks t);
+Toks rewriteColumnTyped(Toks t);
+Toks rewriteTextLengths(Toks t);
 // The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
 // ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (Operators.cpp).
 QString writtenNumberType(const Toks& t, size_t from, size_t to);

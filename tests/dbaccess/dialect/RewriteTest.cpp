@@ -21,6 +21,35 @@ TEST(Lexer, KeepsQuotesBracketsAndCommentsApart)
     EXPECT_TRUE(dialect::tokenize("SELECT 'open").unterminated);
 }
 
+TEST(Lexer, WordAndOperatorTestsMatchTheWholeText)
+{
+    struct Case {
+        const char* text; // one token
+        const char* word;
+        bool is;
+        bool isOp;
+    };
+    const Case cases[] = {
+        {"select", "SELECT", true, false},
+        {"SELECTED", "SELECT", false, false},
+        {"SEL", "SELECT", false, false},
+        {"'SELECT'", "SELECT", false, false},
+        {"[SELECT]", "SELECT", false, false},
+        {"a\u00f1o", "A\xd1O", true, false},
+        {"<>", "<>", false, true},
+        {"<", "<>", false, false},
+        {"<=", "<", false, false},
+        {"(", "(", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = dialect::tokenize(QString::fromUtf8(c.text));
+        ASSERT_EQ(r.tokens.size(), 1u);
+        EXPECT_EQ(r.tokens[0].is(c.word), c.is);
+        EXPECT_EQ(r.tokens[0].isOp(c.word), c.isOp);
+    }
+}
+
 struct RewriteCase {
     const char* name;
     const char* tsql;
