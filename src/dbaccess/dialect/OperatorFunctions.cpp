@@ -603,7 +603,27 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
     if (!x.isText())
         return sqlite3_result_value(ctx, v[0]);
     const QString s = x.string();
-    const QString type = argText(v[1]);
+    QString type = argText(v[1]);
+    if (type.startsWith(QLatin1Char('?'))) {
+        // the number's type depends on columns: an integer, bigint or exact type converts the text; a
+        // float, or a type not known, leaves it as it is
+        if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 1))) {
+            type = *known;
+        } else {
+            sqlite3* h = sqlite3_context_db_handle(ctx);
+            std::optional<NumberType> number;
+            const bool read = readNumberType(
+                QStringView(type).mid(1),
+                [h](const QString& tables, const QString& column) { return columnType(h, tables, column); },
+                &number);
+            type = !read || !number      ? QString()
+                   : number->integer     ? QLatin1String(number->precision > 10 ? "bigint" : "int")
+                                         : QStringLiteral("numeric");
+            sqlite3_set_auxdata(ctx, 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
+        }
+        if (type.isEmpty())
+            return sqlite3_result_value(ctx, v[0]);
+    }
     const bool integer = type == QLatin1String("int");
     const bool big = type == QLatin1String("bigint");
     const bool approximate = type == QLatin1String("float");

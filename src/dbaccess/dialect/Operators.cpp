@@ -769,10 +769,39 @@ NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
     }
 }
 
+// The type text ("?" and the text) of [from, to) when it is a chain of checked operations whose type depends on
+// columns: the last operation's, the outermost.
+QString chainTypeText(const Toks& t, size_t from, size_t to)
+{
+    int depth = 0;
+    size_t last = npos;
+    for (size_t k = from; k < to; ++k) {
+        const Token& x = t[k];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")"))
+            --depth;
+        else if (depth == 0 && x.isOp("->") && k + 2 < to && t[k + 1].kind == Token::String &&
+                 t[k + 2].isOp("->>"))
+            last = k;
+        else if (depth == 0 && x.kind == Token::Op && !x.isOp(".") && !x.isOp("->>") &&
+                 !(k == from && (x.isOp("-") || x.isOp("+"))))
+            return {};
+    }
+    if (last == npos)
+        return {};
+    const QString& operation = t[last + 1].text;
+    const qsizetype mark = operation.indexOf(QLatin1Char('?'));
+    return mark >= 1 && mark <= 4 ? operation.mid(mark) : QString();
+}
+
 } // namespace
 
 QString comparedNumberType(const Toks& t, size_t from, size_t to)
 {
+    if (from < to)
+        if (const QString deferred = chainTypeText(t, from, to); !deferred.isEmpty())
+            return deferred;
     switch (from < to ? rewrittenRank(t, from, to) : NumberRank::None) {
     case NumberRank::Int:
         return QStringLiteral("int");

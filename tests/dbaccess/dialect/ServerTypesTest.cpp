@@ -185,6 +185,12 @@ TEST_F(ServerTypes, ATextColumnComparedWithAComputedNumberIsReadAsNumbers)
         {"SELECT COUNT(*) FROM A WHERE codigo > 4 + 5", 2},
         {"SELECT COUNT(*) FROM A WHERE id IN (SELECT id FROM A WHERE codigo = 5 + 5)", 2},
         {"SELECT COUNT(*) FROM A WHERE codigo = 'a' + 'b'", 0}, // texts stay texts
+        // a number computed of number columns, typed when the statement runs
+        {"SELECT COUNT(*) FROM A WHERE codigo = id + 9", 1},
+        {"SELECT COUNT(*) FROM A WHERE id * 5 = codigo", 1},
+        {"SELECT COUNT(*) FROM A a WHERE a.codigo = a.importe * 100", 1},
+        {"SELECT COUNT(*) FROM A WHERE codigo IN (id + 9, id * 5)", 2},
+        {"SELECT COUNT(*) FROM A WHERE codigo = nombre + 'x'", 0},
     });
     ok("UPDATE A SET nombre = N'diez' WHERE codigo = 5 + 5");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM A WHERE nombre = N'diez'").toInt(), 2);
@@ -201,6 +207,7 @@ TEST_F(ServerTypes, ATextColumnComparedWithAComputedNumberIsReadAsNumbers)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM A").toInt(), 3);
     ok("INSERT INTO A (id, codigo) VALUES (7, 'x')");
     check({
+        {"SELECT COUNT(*) FROM A WHERE codigo = id + 3", fails, 245},
         {"SELECT COUNT(*) FROM A WHERE codigo = 5 + 5", fails, 245},
         {"SELECT COUNT(*) FROM A WHERE codigo IN (LEN('a'), 2)", fails, 245},
         {"SELECT COUNT(*) FROM A WHERE codigo = CAST(10 AS bigint)", fails, 8114},
