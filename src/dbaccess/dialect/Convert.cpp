@@ -1,6 +1,5 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/NumberTypes.h"
 
 #include <QLocale>
 
@@ -326,13 +325,9 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
     } else {
         text = argText(v[3]);
     }
-    sqlite3* h = sqlite3_context_db_handle(ctx);
     std::optional<NumberType> type;
     int scale = -1;
-    if (readNumberType(
-            text, [h](const QString& tables, const QString& column) { return columnType(h, tables, column); },
-            &type) &&
-        type && !type->integer)
+    if (readTypeText(ctx, text, &type) && type && !type->integer)
         scale = type->money ? kMoneyValue : type->scale;
     // SQLite keeps it while the argument stays the same constant (it may free it at once)
     sqlite3_set_auxdata(ctx, slot, new int(scale), [](void* p) { delete static_cast<int*>(p); });

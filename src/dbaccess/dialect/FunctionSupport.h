@@ -5,6 +5,7 @@
 
 #include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/NumberTypes.h"
 
 #include <QDateTime>
 
@@ -100,6 +101,8 @@ bool aligned(Decimal* a, Decimal* b);
 QString columnType(sqlite3* h, const QString& tables, const QString& column);
 // The same for a function's arguments v[tables] and v[tables + 1], read once per statement.
 QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables);
+// A type text (NumberTypes.h) read against the connection's columns; false when the text is none.
+bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out);
 // SUM as the server sums: integers exactly (8115 beyond bigint), decimals exactly at their scale.
 void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -9,7 +9,6 @@
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/NumberTypes.h"
 
 #include <QRegularExpression>
 
@@ -134,6 +133,13 @@ QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables)
     // SQLite keeps it while the column name stays the same constant (it may free it at once)
     sqlite3_set_auxdata(ctx, tables + 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
     return type;
+}
+
+bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out)
+{
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    return readNumberType(
+        text, [h](const QString& tables, const QString& column) { return columnType(h, tables, column); }, out);
 }
 
 namespace {
@@ -495,11 +501,8 @@ bool typeTextRule(sqlite3_context* ctx, char sign, const char* text, int bytes, 
         *rule = *known;
         return true;
     }
-    sqlite3* h = sqlite3_context_db_handle(ctx);
     std::optional<NumberType> type;
-    if (!readNumberType(QString::fromUtf8(text, bytes),
-                        [h](const QString& tables, const QString& column) { return columnType(h, tables, column); },
-                        &type))
+    if (!readTypeText(ctx, QString::fromUtf8(text, bytes), &type))
         return false;
     *rule = ruleOf(sign, type);
     // SQLite keeps it while the operation stays the same constant (it may free it at once)
@@ -610,12 +613,8 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
         if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, 1))) {
             type = *known;
         } else {
-            sqlite3* h = sqlite3_context_db_handle(ctx);
             std::optional<NumberType> number;
-            const bool read = readNumberType(
-                QStringView(type).mid(1),
-                [h](const QString& tables, const QString& column) { return columnType(h, tables, column); },
-                &number);
+            const bool read = readTypeText(ctx, QStringView(type).mid(1), &number);
             type = !read || !number      ? QString()
                    : number->integer     ? QLatin1String(number->precision > 10 ? "bigint" : "int")
                                          : QStringLiteral("numeric");
