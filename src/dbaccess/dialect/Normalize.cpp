@@ -1,5 +1,7 @@
 #include "dbaccess/dialect/Translation.h"
 
+#include <map>
+
 namespace dialect::detail {
 
 // @@ variables the engine answers, as SQLite expressions
@@ -766,8 +768,99 @@ Toks collateComputedTexts(Toks t)
     return out;
 }
 
-Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx)
+namespace {
+
+// The end of the select list starting at `k`: the first word that ends it at its level, or its parenthesis.
+size_t selectListEnd(const Toks& t, size_t k, size_t to)
 {
+    int depth = 0;
+    for (; k < to; ++k) {
+        const Token& x = t[k];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")") && --depth < 0)
+            return k;
+        else if (depth == 0 && x.isOp(";"))
+            return k;
+        else if (depth == 0 && x.kind == Token::Word)
+            for (const char* w : {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT",
+                                  "OPTION", "FOR"})
+                if (x.is(w))
+                    return k;
+    }
+    return to;
+}
+
+// `SELECT name = expression` names the column as `expression AS name` does; the name may be bracketed or a
+// text ('Total' = ...). False when [from, to) has no such item.
+bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out)
+{
+    std::map<size_t, size_t> items; // an aliased item's first token -> its end
+    for (size_t k = from; k < to; ++k) {
+        if (!t[k].is("SELECT"))
+            continue;
+        size_t start = k + 1;
+        while (start < to && (t[start].is("DISTINCT") || t[start].is("ALL")))
+            ++start;
+        if (start < to && t[start].is("TOP")) {
+            ++start;
+            if (start < to && t[start].isOp("(")) {
+                const size_t close = matchParen(t, start);
+                start = close == npos ? to : close + 1;
+            } else {
+                ++start;
+            }
+            while (start < to && (t[start].is("PERCENT") || t[start].is("WITH") || t[start].is("TIES")))
+                ++start;
+        }
+        for (const Range& item : splitCommas(t, start, selectListEnd(t, start, to))) {
+            const Token& name = t[item.first];
+            if (item.second >= item.first + 3 && t[item.first + 1].isOp("=") &&
+                (name.kind == Token::Quoted || name.kind == Token::String ||
+                 (name.kind == Token::Word && !isKeyword(name, EndsOperand))))
+                items[item.first] = item.second;
+        }
+    }
+    if (items.empty())
+        return false;
+    std::multimap<size_t, Token> names; // where an alias goes -> the name
+    out->reserve(to - from + items.size());
+    for (size_t k = from; k < to; ++k) {
+        for (auto [at, end] = names.equal_range(k); at != end; ++at) {
+            out->push_back(word("AS"));
+            out->push_back(at->second);
+        }
+        if (const auto item = items.find(k); item != items.end()) {
+            Token name = t[k];
+            name.kind = Token::Quoted;
+            name.spaceBefore = true;
+            names.emplace(item->second, name);
+            Token first = t[k + 2];
+            first.spaceBefore = t[k].spaceBefore;
+            out->push_back(first);
+            k += 2;
+            continue;
+        }
+        out->push_back(t[k]);
+    }
+    for (auto [at, end] = names.equal_range(to); at != end; ++at) {
+        out->push_back(word("AS"));
+        out->push_back(at->second);
+    }
+    return true;
+}
+
+} // namespace
+
+Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
+{
+    Toks aliased;
+    const bool named = selectAliases(written, from, to, &aliased);
+    const Toks& in = named ? aliased : written;
+    if (named) {
+        from = 0;
+        to = aliased.size();
+    }
     Toks out;
     if (nestedAggregate(in, from, to)) {
         ctx.failed = true;

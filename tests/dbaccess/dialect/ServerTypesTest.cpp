@@ -1,5 +1,7 @@
 #include "Fixture.h"
 
+#include <QSqlRecord>
+
 // What SQL Server answers for money and decimal values taken to text and compared, for the string and date
 // functions vendor scripts call, and for the sizes it caps: each case with the server's answer (a text, a
 // number or a NULL) or the error number it raises.
@@ -587,4 +589,25 @@ TEST_F(ServerTypes, ScopeIdentityIsTheLastIdentityGiven)
     ok("INSERT INTO I (x) VALUES ('a')");
     ok("INSERT INTO I (x) VALUES ('b')");
     check({{"SELECT SCOPE_IDENTITY()", 2}});
+}
+
+// `name = expression` in a select list names the column, as `expression AS name` does.
+TEST_F(ServerTypes, SelectItemsNamedWithAnEqualsSign)
+{
+    check({
+        {"SELECT total = importe * 2 FROM A WHERE id = 2", 3.0},
+        {"SELECT [Total] = 5", 5},
+        {"SELECT 'Nombre' = nombre FROM A WHERE id = 1", "abc"},
+        {"SELECT a = 1, b = 2", 1},
+        {"SELECT TOP 1 n = id FROM A ORDER BY id DESC", 3},
+        {"SELECT TOP (2) n = id FROM A ORDER BY id", 1},
+        {"SELECT DISTINCT c = codigo FROM A WHERE id = 3", "9"},
+        {"SELECT x = (SELECT y = MAX(id) FROM A)", 3},
+        {"SELECT COUNT(*) FROM (SELECT v = id FROM A) t WHERE t.v > 1", 2},
+        {"SELECT CASE WHEN id = 2 THEN 1 ELSE 0 END FROM A WHERE id = 2", 1}, // a comparison stays one
+        {"SELECT id FROM A WHERE id = 2", 2},
+    });
+    const auto r = tsql_->execute(QStringLiteral("SELECT Importe = importe FROM A WHERE id = 1"));
+    ASSERT_TRUE(r.ok && r.rows && r.rows->next());
+    EXPECT_EQ(r.rows->record().fieldName(0).toStdString(), "Importe");
 }
