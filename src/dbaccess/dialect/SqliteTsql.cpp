@@ -600,8 +600,10 @@ bool Engine::runStep(const Step& step)
     case Step::If: {
         QVariant v;
         bool kept = false;
-        ok = (step.attach.isEmpty() || attach(step.attach)) &&
-             (runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v)));
+        QString typed;
+        ok = (step.attach.isEmpty() || attach(step.attach)) && (!step.texts || typedValues(*step.texts, &typed)) &&
+             (typed.isEmpty() ? runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v))
+                              : value(typed, {}, &v));
         if (!ok)
             break;
         lastStatementError_ = 0; // the IF is a statement of its own

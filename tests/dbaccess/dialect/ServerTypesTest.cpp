@@ -591,6 +591,35 @@ TEST_F(ServerTypes, ScopeIdentityIsTheLastIdentityGiven)
     check({{"SELECT SCOPE_IDENTITY()", 2}});
 }
 
+// An IF's condition reads its comparisons as a query's WHERE does: a text column beside a number as numbers, a
+// date text beside a date column in the column's form.
+TEST_F(ServerTypes, ConditionsOfAnIfCompareAsQueries)
+{
+    ok("CREATE TABLE Avisos (fecha datetime, visto int)");
+    ok("INSERT INTO Avisos VALUES ('20240305', 0)");
+    const struct {
+        const char* condition;
+        int then;
+    } cases[] = {
+        {"EXISTS (SELECT 1 FROM A WHERE codigo = 10)", 2},
+        {"(SELECT COUNT(*) FROM A WHERE codigo = 5 + 5) = 2", 2},
+        {"EXISTS (SELECT 1 FROM A WHERE codigo = 11)", 1},
+        {"EXISTS (SELECT 1 FROM Avisos WHERE fecha = '05/03/2024')", 2},
+        {"EXISTS (SELECT 1 FROM Avisos WHERE fecha = '06/03/2024')", 1},
+    };
+    for (const auto& c : cases) {
+        ok("UPDATE Avisos SET visto = 0");
+        ok(QStringLiteral("IF %1 UPDATE Avisos SET visto = 2 ELSE UPDATE Avisos SET visto = 1")
+               .arg(QString::fromUtf8(c.condition)));
+        EXPECT_EQ(scalar("SELECT visto FROM Avisos").toInt(), c.then) << c.condition;
+    }
+    ok("INSERT INTO A (id, codigo) VALUES (9, 'x')");
+    const auto r = tsql_->execute(
+        QStringLiteral("IF (SELECT COUNT(*) FROM A WHERE codigo = 10) > 0 UPDATE Avisos SET visto = 3"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.native, 245);
+}
+
 // `name = expression` in a select list names the column, as `expression AS name` does.
 TEST_F(ServerTypes, SelectItemsNamedWithAnEqualsSign)
 {
