@@ -225,31 +225,35 @@ private:
         if (close == npos || close >= to_)
             return {};
         const auto args = splitCommas(t_, k_ + 2, close);
-        OperandType type;
-        const bool one = args.size() == 1;
-        if (args.empty() || x.kind != Token::Word) {
-        } else if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT")))) {
-            type = sub(args[0]);
-        } else if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String) {
-            type.known = declaredNumberType(t_[args[0].first].text);
-        } else if (written_ && x.is("CAST")) {
-            const size_t as = findTop(t_, k_ + 2, close, "AS");
-            if (as != npos)
-                type.known = declaredNumberType(sqlText(t_, as + 1, close).remove(QLatin1Char(' ')));
-        } else if (written_ && x.is("CONVERT") && args.size() >= 2) {
-            type.known = declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' ')));
-        } else if (one && (x.is("CEILING") || x.is("FLOOR"))) {
-            type = appliedOperand(u'C', sub(args[0]));
-        } else if (one && (x.is("SUM") || x.is("AVG"))) {
-            type = appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
-        } else if (tables_ && x.is("TSQL_AVGCOLUMN") && args.size() == 3 &&
-                   t_[args[1].first].kind == Token::String && t_[args[2].first].kind == Token::String) {
-            // the average of a column names its tables already
-            type = appliedOperand(u'A', {std::nullopt, columnTypeText(t_[args[1].first].text,
-                                                                      t_[args[2].first].text)});
-        }
+        const size_t open = k_ + 1;
         k_ = close + 1;
-        return type;
+        return args.empty() || x.kind != Token::Word ? OperandType{} : call(x, open, close, args);
+    }
+
+    // The type of the call of `x` with `args`, parenthesised by [open, close].
+    OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const
+    {
+        const bool one = args.size() == 1;
+        if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT"))))
+            return sub(args[0]);
+        if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String)
+            return {declaredNumberType(t_[args[0].first].text), {}};
+        if (written_ && x.is("CAST")) {
+            const size_t as = findTop(t_, open + 1, close, "AS");
+            if (as == npos)
+                return {};
+            return {declaredNumberType(sqlText(t_, as + 1, close).remove(QLatin1Char(' '))), {}};
+        }
+        if (written_ && x.is("CONVERT") && args.size() >= 2)
+            return {declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' '))), {}};
+        if (one && (x.is("CEILING") || x.is("FLOOR")))
+            return appliedOperand(u'C', sub(args[0]));
+        if (one && (x.is("SUM") || x.is("AVG")))
+            return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
+        if (tables_ && x.is("TSQL_AVGCOLUMN") && args.size() == 3 && t_[args[1].first].kind == Token::String &&
+            t_[args[2].first].kind == Token::String) // the average of a column names its tables already
+            return appliedOperand(u'A', {std::nullopt, columnTypeText(t_[args[1].first].text, t_[args[2].first].text)});
+        return {};
     }
 
     // A column, plain or qualified: its declared type, when the statement runs.
