@@ -316,10 +316,10 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (argc == 7) {
         const QString what = argText(v[6]);
         text = columnTypeText(argText(v[4]), argText(v[5]));
-        const char* applied = what == QLatin1String("avg")                                        ? "A"
-                              : what == QLatin1String("sum")                                      ? "S"
+        const char* applied = what == QLatin1String("avg")                                         ? "A"
+                              : what == QLatin1String("sum")                                       ? "S"
                               : what == QLatin1String("ceiling") || what == QLatin1String("floor") ? "C"
-                                                                                                  : nullptr;
+                                                                                                   : nullptr;
         if (applied)
             text = QLatin1String(applied) + (QLatin1Char('(') + text + QLatin1Char(')'));
     } else {
@@ -350,9 +350,9 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return toText(ctx, x, type, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
                       style,
                       argc > 3 && sqlite3_value_type(v[3]) == SQLITE_TEXT ? typeTextScale(ctx, argc, v)
-                      : argc > 3 && !isNull(v[3])                        ? sqlite3_value_int(v[3])
-                      : argc == 7                                        ? typeTextScale(ctx, argc, v)
-                                                                         : -1);
+                      : argc > 3 && !isNull(v[3])                         ? sqlite3_value_int(v[3])
+                      : argc == 7                                         ? typeTextScale(ctx, argc, v)
+                                                                          : -1);
     if (isIntegerType(type))
         return toInteger(ctx, x, type);
     if (isDecimalType(type))

@@ -417,7 +417,7 @@ private:
         }
         if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx))
             return true;
-        // a '...' literal is a varchar, one byte a character (a column's type is read when the statement runs)
+        // a '...' literal is a varchar, one byte a character (a column's type is read as it runs)
         if (t.is("DATALENGTH") && k + 3 < to && in[k + 2].kind == Token::String && in[k + 3].isOp(")")) {
             Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
             f.upper = f.text.toUpper();
@@ -783,8 +783,8 @@ size_t selectListEnd(const Toks& t, size_t k, size_t to)
         else if (depth == 0 && x.isOp(";"))
             return k;
         else if (depth == 0 && x.kind == Token::Word)
-            for (const char* w : {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT",
-                                  "OPTION", "FOR"})
+            for (const char* w : {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
+                                  "INTERSECT", "OPTION", "FOR"})
                 if (x.is(w))
                     return k;
     }

@@ -158,7 +158,8 @@ std::optional<NumberType> declaredNumberType(const QString& typeText)
     const QString base = functions::baseType(typeText, &precision, &scale);
     if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
         return kMoneyType;
-    if (base == QLatin1String("decimal") || base == QLatin1String("numeric") || base == QLatin1String("dec")) {
+    if (base == QLatin1String("decimal") || base == QLatin1String("numeric") ||
+        base == QLatin1String("dec")) {
         const int p = precision > 0 ? std::min(precision, 38) : 18;
         return NumberType{p, std::clamp(scale, 0, p), false, false};
     }
@@ -191,8 +192,10 @@ QString numberTypeText(const std::optional<NumberType>& type)
 {
     if (!type)
         return QStringLiteral("?");
-    return QChar(type->integer ? u'i' : type->money ? u'm' : u'd') + QString::number(type->precision) +
-           QLatin1Char('.') + QString::number(type->scale);
+    return QChar(type->integer ? u'i'
+                 : type->money ? u'm'
+                               : u'd') +
+           QString::number(type->precision) + QLatin1Char('.') + QString::number(type->scale);
 }
 
 QString columnTypeText(const QString& tables, const QString& column)

@@ -31,8 +31,9 @@ std::optional<NumberType> declaredNumberType(const QString& typeText);
 // What an aggregate or rounding does to its argument's type: 'S' SUM, 'A' AVG, 'C' CEILING and FLOOR.
 std::optional<NumberType> appliedType(QChar what, const std::optional<NumberType>& argument);
 
-// Type texts. A known type: "i10.0", "m19.4", "d12.2"; "?" for one not known; a column "c<n>:<tables><n>:<name>"
-// (the tables comma-separated, each part after its length); "S(x)", "A(x)", "C(x)" as appliedType; "(x+y)".
+// Type texts. A known type: "i10.0", "m19.4", "d12.2"; "?" for one not known; a column
+// "c<n>:<tables><n>:<name>" (the tables comma-separated, each part after its length); "S(x)", "A(x)", "C(x)"
+// as appliedType; "(x+y)".
 QString numberTypeText(const std::optional<NumberType>& type);
 QString columnTypeText(const QString& tables, const QString& column);
 // The declared type of a column in the first of the tables that has it; empty when none does.

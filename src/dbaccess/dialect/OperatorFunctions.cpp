@@ -129,7 +129,8 @@ QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables)
 {
     if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, tables + 1)))
         return *known;
-    const QString type = columnType(sqlite3_context_db_handle(ctx), argText(v[tables]), argText(v[tables + 1]));
+    const QString type =
+        columnType(sqlite3_context_db_handle(ctx), argText(v[tables]), argText(v[tables + 1]));
     // SQLite keeps it while the column name stays the same constant (it may free it at once)
     sqlite3_set_auxdata(ctx, tables + 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
     return type;
@@ -139,7 +140,8 @@ bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberTy
 {
     sqlite3* h = sqlite3_context_db_handle(ctx);
     return readNumberType(
-        text, [h](const QString& tables, const QString& column) { return columnType(h, tables, column); }, out);
+        text, [h](const QString& tables, const QString& column) { return columnType(h, tables, column); },
+        out);
 }
 
 namespace {
@@ -615,9 +617,9 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
         } else {
             std::optional<NumberType> number;
             const bool read = readTypeText(ctx, QStringView(type).mid(1), &number);
-            type = !read || !number      ? QString()
-                   : number->integer     ? QLatin1String(number->precision > 10 ? "bigint" : "int")
-                                         : QStringLiteral("numeric");
+            type = !read || !number  ? QString()
+                   : number->integer ? QLatin1String(number->precision > 10 ? "bigint" : "int")
+                                     : QStringLiteral("numeric");
             sqlite3_set_auxdata(ctx, 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
         }
         if (type.isEmpty())

@@ -107,8 +107,9 @@ Kind functionKind(const QString& upper, const Toks& call)
                                                                 : Kind::Unknown;
     if (isTextFunction(upper))
         return Kind::Text;
-    for (const char* n : {"LEN", "DATALENGTH", "TSQL_DATALENGTH", "CHARINDEX", "TSQL_DATEDIFF", "TSQL_DATEPART", "YEAR", "MONTH",
-                          "DAY", "COUNT", "ISNUMERIC", "ISDATE", "PATINDEX", "ASCII", "TSQL_DATEFIRST"})
+    for (const char* n :
+         {"LEN", "DATALENGTH", "TSQL_DATALENGTH", "CHARINDEX", "TSQL_DATEDIFF", "TSQL_DATEPART", "YEAR",
+          "MONTH", "DAY", "COUNT", "ISNUMERIC", "ISDATE", "PATINDEX", "ASCII", "TSQL_DATEFIRST"})
         if (upper == QLatin1String(n))
             return Kind::Int;
     return Kind::Unknown;
@@ -245,14 +246,17 @@ private:
             return {declaredNumberType(sqlText(t_, as + 1, close).remove(QLatin1Char(' '))), {}};
         }
         if (written_ && x.is("CONVERT") && args.size() >= 2)
-            return {declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' '))), {}};
+            return {declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' '))),
+                    {}};
         if (one && (x.is("CEILING") || x.is("FLOOR")))
             return appliedOperand(u'C', sub(args[0]));
         if (one && (x.is("SUM") || x.is("AVG")))
             return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
-        if (tables_ && x.is("TSQL_AVGCOLUMN") && args.size() == 3 && t_[args[1].first].kind == Token::String &&
+        if (tables_ && x.is("TSQL_AVGCOLUMN") && args.size() == 3 &&
+            t_[args[1].first].kind == Token::String &&
             t_[args[2].first].kind == Token::String) // the average of a column names its tables already
-            return appliedOperand(u'A', {std::nullopt, columnTypeText(t_[args[1].first].text, t_[args[2].first].text)});
+            return appliedOperand(
+                u'A', {std::nullopt, columnTypeText(t_[args[1].first].text, t_[args[2].first].text)});
         return {};
     }
 
@@ -437,7 +441,8 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
     o->toks = std::move(wrapped);
 }
 
-// A column written as a name (plain or qualified), whose declared type decides a value when the statement runs.
+// A column written as a name (plain or qualified), whose declared type decides a value when the statement
+// runs.
 struct ColumnValue {
     QString qualifier;
     QString column;
@@ -773,8 +778,8 @@ NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
     }
 }
 
-// The type text ("?" and the text) of [from, to) when it is a chain of checked operations whose type depends on
-// columns: the last operation's, the outermost.
+// The type text ("?" and the text) of [from, to) when it is a chain of checked operations whose type depends
+// on columns: the last operation's, the outermost.
 QString chainTypeText(const Toks& t, size_t from, size_t to)
 {
     int depth = 0;
@@ -1054,7 +1059,8 @@ Toks rewriteTextLengths(Toks t)
         if (in.isEmpty())
             continue;
         closes[close] = edits.size();
-        edits.push_back({k, length ? QStringLiteral("tsql_datalength") : QStringLiteral("tsql_replicate_column"),
+        edits.push_back({k,
+                         length ? QStringLiteral("tsql_datalength") : QStringLiteral("tsql_replicate_column"),
                          {in, c->column}});
     }
     if (edits.empty())

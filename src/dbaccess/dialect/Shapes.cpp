@@ -1,6 +1,6 @@
 #include "dbaccess/dialect/Shapes.h"
-#include "dbaccess/dialect/Keywords.h"
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Keywords.h"
 #include "dbaccess/dialect/Translation.h"
 
 #include <algorithm>
@@ -191,8 +191,8 @@ bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall
 }
 
 // Whether the statement's arithmetic may meet a decimal or money, where an integer constant is typed by its
-// digits (3 is numeric(1,0)) and so decides the scale of what it meets: a decimal written in it, or a word that
-// may be a column, whose type the operation carries. Its integers are then keyed by their form.
+// digits (3 is numeric(1,0)) and so decides the scale of what it meets: a decimal written in it, or a word
+// that may be a column, whose type the operation carries. Its integers are then keyed by their form.
 bool digitsDecideTypes(const std::vector<Token>& tokens)
 {
     bool arithmetic = false;

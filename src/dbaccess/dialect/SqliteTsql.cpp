@@ -601,7 +601,8 @@ bool Engine::runStep(const Step& step)
         QVariant v;
         bool kept = false;
         QString typed;
-        ok = (step.attach.isEmpty() || attach(step.attach)) && (!step.texts || typedValues(*step.texts, &typed)) &&
+        ok = (step.attach.isEmpty() || attach(step.attach)) &&
+             (!step.texts || typedValues(*step.texts, &typed)) &&
              (typed.isEmpty() ? runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v))
                               : value(typed, {}, &v));
         if (!ok)

@@ -402,7 +402,8 @@ void Translator::node(const Node& n, Program& out)
                 Ctx c;
                 c.currentDb = db;
                 c.dateOrder = order;
-                return QLatin1String("SELECT CASE WHEN ") + sqlText(normalize(changed, 0, changed.size(), c)) +
+                return QLatin1String("SELECT CASE WHEN ") +
+                       sqlText(normalize(changed, 0, changed.size(), c)) +
                        QLatin1String(" THEN 1 ELSE 0 END");
             };
             s.texts = std::move(texts);

@@ -152,11 +152,27 @@ bool isTextType(const QString& upperName)
 
 bool isTextFunction(const QString& upperName)
 {
-    static const char* const names[] = {
-        "LTRIM",   "RTRIM",       "UPPER",       "LOWER", "TSQL_LEFT", "TSQL_RIGHT",    "SUBSTRING",
-        "REPLACE", "REPLICATE",   "SPACE",       "STR",   "CHAR",      "NCHAR",         "TRIM",
-        "DB_NAME", "SYSTEM_USER", "SUSER_SNAME", "STUFF", "CONCAT",    "TSQL_REPLICATE",
-        "TSQL_REPLICATE_COLUMN"};
+    static const char* const names[] = {"LTRIM",
+                                        "RTRIM",
+                                        "UPPER",
+                                        "LOWER",
+                                        "TSQL_LEFT",
+                                        "TSQL_RIGHT",
+                                        "SUBSTRING",
+                                        "REPLACE",
+                                        "REPLICATE",
+                                        "SPACE",
+                                        "STR",
+                                        "CHAR",
+                                        "NCHAR",
+                                        "TRIM",
+                                        "DB_NAME",
+                                        "SYSTEM_USER",
+                                        "SUSER_SNAME",
+                                        "STUFF",
+                                        "CONCAT",
+                                        "TSQL_REPLICATE",
+                                        "TSQL_REPLICATE_COLUMN"};
     for (const char* n : names)
         if (upperName == QLatin1String(n))
             return true;

@@ -591,8 +591,8 @@ TEST_F(ServerTypes, ScopeIdentityIsTheLastIdentityGiven)
     check({{"SELECT SCOPE_IDENTITY()", 2}});
 }
 
-// An IF's condition reads its comparisons as a query's WHERE does: a text column beside a number as numbers, a
-// date text beside a date column in the column's form.
+// An IF's condition reads its comparisons as a query's WHERE does: a text column beside a number as numbers,
+// a date text beside a date column in the column's form.
 TEST_F(ServerTypes, ConditionsOfAnIfCompareAsQueries)
 {
     ok("CREATE TABLE Avisos (fecha datetime, visto int)");

@@ -43,7 +43,8 @@ int main(int argc, char** argv)
         "SELECT STUFF('abcdef', 2, 3, 'x'), PATINDEX('%[0-9]%', 'ab1'), STR(1.5, 10, 100000000)",
         "SELECT REPLICATE('ab', 1000000000), SPACE(2000000000), EOMONTH('20240115', 1)",
         // operations carrying type texts, well formed and not
-        "SELECT 1 -> '/?(c1:T1:a/i1.0)' ->> 3, 2 -> '+?(((' ->> 1, 5 -> '*?c99999:x' ->> 2, 4 -> '-?c2:ab' ->> 1",
+        "SELECT 1 -> '/?(c1:T1:a/i1.0)' ->> 3, 2 -> '+?(((' ->> 1, 5 -> '*?c99999:x' ->> 2, 4 -> '-?c2:ab' "
+        "->> 1",
         "SELECT CONVERT(varchar(30), 1.5, 0, 'S(A(C(m19.4)))'), CONVERT(varchar(30), 2, 0, 'c4:ab')",
     };
     for (const char* text : amounts) {
