@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 
 // A QSQLITE database "EMPRESA" in a scratch data folder with the layer installed.
 class DialectTest : public ::testing::Test {
@@ -62,6 +63,38 @@ protected:
         if (!r.ok || !r.rows || !r.rows->next())
             return QVariant();
         return r.rows->value(0);
+    }
+
+    // A statement and SQL Server's answer to it: the first value (invalid when the statement fails), or the
+    // error number it raises.
+    struct ServerAnswer {
+        const char* tsql;
+        QVariant answer;
+        int native = 0;
+    };
+
+    // `doubles`: a value is also a double exactly when the answer is one.
+    void expectAnswers(std::span<const ServerAnswer> cases, bool doubles = false)
+    {
+        for (const ServerAnswer& c : cases) {
+            const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+            if (c.native) {
+                EXPECT_FALSE(r.ok) << c.tsql;
+                EXPECT_EQ(r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
+            ASSERT_TRUE(r.rows && r.rows->next()) << c.tsql;
+            const QVariant v = r.rows->value(0);
+            EXPECT_EQ(v.isNull(), c.answer.isNull()) << c.tsql << " gives " << v.toString().toStdString();
+            if (!c.answer.isNull()) {
+                EXPECT_EQ(v.toString().toStdString(), c.answer.toString().toStdString()) << c.tsql;
+                if (doubles) {
+                    EXPECT_EQ(v.typeId() == QMetaType::Double, c.answer.typeId() == QMetaType::Double)
+                        << c.tsql << " gives " << v.typeName();
+                }
+            }
+        }
     }
 
     testsupport::TempDir dir_;

@@ -16,11 +16,7 @@ protected:
 
 TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
 {
-    struct Case {
-        const char* tsql;
-        QVariant answer; // the first value; invalid when the statement fails
-        int native = 0;
-    };
+    using Case = ServerAnswer;
     const QVariant fails;
     const Case cases[] = {
         // division by zero, for every numeric type
@@ -136,23 +132,7 @@ TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
         {"DELETE FROM V_N", fails, 4405},
         {"INSERT INTO V_N (a, s) VALUES (3, 'z')", fails, 4405},
     };
-    for (const Case& c : cases) {
-        const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
-        if (c.native) {
-            EXPECT_FALSE(r.ok) << c.tsql;
-            EXPECT_EQ(r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();
-            continue;
-        }
-        ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
-        ASSERT_TRUE(r.rows && r.rows->next()) << c.tsql;
-        const QVariant v = r.rows->value(0);
-        EXPECT_EQ(v.isNull(), c.answer.isNull()) << c.tsql;
-        if (!c.answer.isNull()) {
-            EXPECT_EQ(v.toString(), c.answer.toString()) << c.tsql;
-            EXPECT_EQ(v.typeId() == QMetaType::Double, c.answer.typeId() == QMetaType::Double)
-                << c.tsql << " gives " << v.typeName();
-        }
-    }
+    expectAnswers(cases, /*doubles=*/true);
 }
 
 TEST_F(ServerAnswers, MessagesAreTheServersWords)

@@ -17,31 +17,9 @@ protected:
         ok("INSERT INTO A VALUES (3, NULL, NULL, '9', NULL)");
     }
 
-    struct Case {
-        const char* tsql;
-        QVariant answer; // the first value; invalid when the statement fails
-        int native = 0;
-    };
+    using Case = ServerAnswer;
 
-    void check(std::initializer_list<Case> cases)
-    {
-        for (const Case& c : cases) {
-            const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
-            if (c.native) {
-                EXPECT_FALSE(r.ok) << c.tsql;
-                EXPECT_EQ(r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();
-                continue;
-            }
-            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " "
-                              << r.error.description.toStdString();
-            ASSERT_TRUE(r.rows && r.rows->next()) << c.tsql;
-            const QVariant v = r.rows->value(0);
-            EXPECT_EQ(v.isNull(), c.answer.isNull()) << c.tsql << " gives " << v.toString().toStdString();
-            if (!c.answer.isNull()) {
-                EXPECT_EQ(v.toString().toStdString(), c.answer.toString().toStdString()) << c.tsql;
-            }
-        }
-    }
+    void check(std::initializer_list<Case> cases) { expectAnswers({cases.begin(), cases.size()}); }
 
     const QVariant fails;
     const QVariant null = QVariant(QMetaType::fromType<QString>());
