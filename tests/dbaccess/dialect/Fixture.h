@@ -83,7 +83,8 @@ protected:
                 EXPECT_EQ(r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();
                 continue;
             }
-            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
+            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " "
+                              << r.error.description.toStdString();
             ASSERT_TRUE(r.rows && r.rows->next()) << c.tsql;
             const QVariant v = r.rows->value(0);
             EXPECT_EQ(v.isNull(), c.answer.isNull()) << c.tsql << " gives " << v.toString().toStdString();
