@@ -196,8 +196,19 @@ void StartupSequence::prepareEmbeddedDatabase()
     dbaccess::DB_Dll& db = session_.gBaseDatos();
     if (!db.gCnn.isEmbedded())
         return;
-    for (const QString& l : db.reportUpgradeLeftovers())
+    const QStringList leftovers = db.reportUpgradeLeftovers();
+    for (const QString& l : leftovers)
         log(QStringLiteral("start-up: value left for the operator to mend: ") + l);
+    // Also where the run's other errors go, which is the log the operator reads.
+    const QString runErrors = leftovers.isEmpty() ? QString() : ModGlobal::ArchivoLogErrores(session_);
+    if (!runErrors.isEmpty() && runErrors != db.errorLogPath()) {
+        for (const QString& l : leftovers)
+            dbaccess::appendErrorLogLine(runErrors,
+                                         dbaccess::errorLogLine(QDateTime::currentDateTime(),
+                                                                QStringLiteral("earlier build upgrade"), l, 0));
+        log(QStringLiteral("start-up: the values left are listed in ") + runErrors + QStringLiteral(" and ") +
+            db.errorLogPath());
+    }
     const std::tuple<const char*, QString, QString> objects[] = {
         {"table", QStringLiteral("TA_CONFIGURACION"), kConfigurationTable},
         {"table", QStringLiteral("V_TA_CAJAS"), kTillTable},

@@ -4,6 +4,7 @@
 #include "dbaccess/ado/Recordset.h"
 #include "platform/Services.h"
 #include "sqltools/ScriptRunner.h"
+#include "sqltools/ScriptSession.h"
 #include "sqltools/ScriptText.h"
 
 #include <QFile>
@@ -90,9 +91,12 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     }
 
     const QStringList batches = splitConsoleBatches(text);
+    // What the text sets, the console's own SET NOCOUNT ON included, ends with it.
+    ScriptSession settings(db_);
+    settings.note(text);
+    settings.noteOwnOptions();
+    settings.take();
     db_.EjecutaConsultaSQL(QStringLiteral("SET NOCOUNT ON"));
-    const std::optional<QString> sessionDates =
-        mayChangeSessionDates(text) ? sessionDatesNow(db_) : std::nullopt;
 
     ado::Errors& errors = db_.gCnn.Errors();
     QStringList failures;
@@ -126,8 +130,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         notify();
         services_.pump.keepResponsive();
     }
-    if (sessionDates)
-        db_.link().execute(db_.gCnn, *sessionDates, nullptr, nullptr);
+    settings.giveBack();
     // A batch that failed or was refused must not end under the success text: what did not run, whole, is
     // what the operator reads.
     if (failures.isEmpty() && refused.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/ado/Recordset.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
@@ -11,6 +12,7 @@
 #include "runtime/ReportaError.h"
 #include "runtime/Session.h"
 #include "sqltools/Progress.h"
+#include "sqltools/ScriptSession.h"
 
 #include <QFile>
 
@@ -40,7 +42,119 @@ QString withoutLineEnds(QString text)
     return text;
 }
 
-enum class BatchState { Pending, Done, Failed, HeldBack, Skipped };
+// Undone: failed under a guard that gave its work back, so it may run again.
+enum class BatchState { Pending, Done, Failed, Undone, HeldBack, Skipped };
+
+// What a transaction cannot hold or give back (other databases, logins, server options, files): a batch
+// holding one of these is never undone, and so never run a second time.
+bool undoable(const QString& text)
+{
+    static const QLatin1String kOutside[] = {
+        QLatin1String("DATABASE"),       QLatin1String("BACKUP"),       QLatin1String("RESTORE"),
+        QLatin1String("RECONFIGURE"),    QLatin1String("FULLTEXT"),     QLatin1String("LOGIN"),
+        QLatin1String("SP_CONFIGURE"),   QLatin1String("SP_DEFAULTDB"), QLatin1String("SP_PASSWORD"),
+        QLatin1String("SP_ADDSRVROLE"),  QLatin1String("SP_DROPSRV"),   QLatin1String("XP_"),
+        QLatin1String("SP_OA"),          QLatin1String("drop "),
+    };
+    return std::none_of(std::begin(kOutside), std::end(kOutside),
+                        [&](QLatin1String word) { return has(text, word); });
+}
+
+// One run of a batch that may be run again, undone when it fails. On the embedded engine a level of the
+// layer's that the batch's statements neither see nor end; on SQL Server a transaction of the runner's (a
+// savepoint when the script's own transaction is open), ended by @@TRANCOUNT as the batch left it. Oracle
+// ends a transaction at every DDL statement: nothing is undone there.
+class BatchGuard {
+public:
+    explicit BatchGuard(dbaccess::DB_Dll& db) : db_(db) {}
+
+    void begin()
+    {
+        active_ = false;
+        if (dialect::SqliteTsql* layer = this->layer()) {
+            guard_ = layer->beginBatchGuard();
+            active_ = guard_ != 0;
+            return;
+        }
+        if (db_.gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive))
+            return;
+        ado::Recordset rs;
+        const std::optional<int> before = ask(
+            QStringLiteral("SELECT @@TRANCOUNT; IF @@TRANCOUNT = 0 BEGIN TRANSACTION ELSE SAVE TRANSACTION ") +
+            kSavepoint);
+        if (!before)
+            return;
+        began_ = *before == 0;
+        levels_ = *before;
+        active_ = true;
+    }
+
+    // Keeps the run or gives it back; false when `keep` was false and the run could not be given back.
+    bool end(bool keep)
+    {
+        if (!active_)
+            return keep;
+        active_ = false;
+        if (dialect::SqliteTsql* layer = this->layer())
+            return layer->endBatchGuard(guard_, keep);
+        // The batch's error is the caller's; the guard's own statements leave the list as they found it.
+        const ado::Errors kept = db_.gCnn.Errors();
+        const bool ok = endOnServer(keep);
+        db_.gCnn.Errors() = kept;
+        return ok;
+    }
+
+private:
+    static constexpr QLatin1String kSavepoint{"ActualizadorLote"};
+
+    // The embedded engine's levels are the layer's own, whatever link the statements take.
+    dialect::SqliteTsql* layer() const { return db_.gCnn.tsql(); }
+
+    std::optional<int> ask(const QString& sql)
+    {
+        ado::Recordset rs;
+        if (!db_.link().execute(db_.gCnn, sql, nullptr, &rs).ok() || rs.State() != ado::adStateOpen || rs.Eof())
+            return std::nullopt;
+        return rs.value(0).toInt();
+    }
+
+    bool endOnServer(bool keep)
+    {
+        ado::Recordset rs;
+        if (!db_.link().execute(db_.gCnn, QStringLiteral("SELECT @@TRANCOUNT, XACT_STATE(), @@OPTIONS & 16384"),
+                                nullptr, &rs)
+                 .ok() ||
+            rs.State() != ado::adStateOpen || rs.Eof())
+            return keep;
+        const int levels = rs.value(0).toInt();
+        const int state = rs.value(1).toInt();
+        const bool xactAbort = rs.value(2).toInt() != 0;
+        const auto send = [&](const QString& sql) { return db_.link().execute(db_.gCnn, sql, nullptr, nullptr).ok(); };
+        if (began_) {
+            // Nothing open: the batch's COMMIT or ROLLBACK ended the runner's transaction too, unless XACT_ABORT
+            // rolled it back with the error.
+            if (levels == 0)
+                return keep || xactAbort;
+            return send(keep ? QStringLiteral("COMMIT TRANSACTION") : QStringLiteral("ROLLBACK TRANSACTION")) ||
+                   keep;
+        }
+        if (keep)
+            return true;
+        if (levels < levels_ || state != 1)
+            return false;
+        // Back to the savepoint; levels the batch began after it are closed again.
+        QString sql = QStringLiteral("ROLLBACK TRANSACTION ") + kSavepoint;
+        for (int k = levels_; k < levels; ++k)
+            sql += QStringLiteral("; COMMIT TRANSACTION");
+        return send(sql);
+    }
+
+    dbaccess::DB_Dll& db_;
+    bool active_ = false;
+    bool began_ = false;
+    int levels_ = 0;
+    quint64 guard_ = 0;
+};
 
 } // namespace
 
@@ -311,12 +425,39 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
     const QString last = QString::number(batches.size() - 1);
     std::vector<BatchState> state(batches.size(), BatchState::Pending);
     std::vector<std::vector<ScriptFailure>> lastFailures(batches.size());
+    BatchGuard guard(db_);
     bool stopped = false;
+    // A run that may be repeated is guarded and undone when an error ends it, so that no statement's work is
+    // applied twice; the last pass and the closing run are not guarded, so a batch that still fails leaves
+    // what one run of it leaves.
+    const auto runBatch = [&](qsizetype i, QString& text, bool guarded, bool& repeat) {
+        if (guarded)
+            guard.begin();
+        execute(text);
+        bool ended = false;
+        for (const ado::Error& e : errors) {
+            ended = ended || !dialect::errors::endsOnlyItsStatement(e.NativeError);
+            repeat = repeat || e.NativeError == kNoSuchObject;
+        }
+        const bool undone = guarded && ended && guard.end(false);
+        if (guarded && !ended)
+            guard.end(true);
+        state[i] = undone ? BatchState::Undone : ended ? BatchState::Failed : BatchState::Done;
+        lastFailures[i].clear();
+        if (!undone) {
+            if (!errors.isEmpty())
+                lastFailures[i] = failuresOf(text);
+            logFailure(run, text);
+        }
+        errors.Clear();
+        if (goOn && !goOn(text))
+            stopped = true;
+    };
     for (int pass = 1; pass <= kMaxPasses && !stopped; ++pass) {
         bool repeat = false;
-        for (qsizetype i = 0; i < batches.size(); ++i) {
-            // Later passes re-run only what failed, so a batch that worked is never run twice.
-            if (pass > 1 && state[i] != BatchState::Failed && state[i] != BatchState::HeldBack)
+        for (qsizetype i = 0; i < batches.size() && !stopped; ++i) {
+            // Later passes run again only what was undone or held back: no batch's work is applied twice.
+            if (pass > 1 && state[i] != BatchState::Undone && state[i] != BatchState::HeldBack)
                 continue;
             QString text = withPlaceholders(batches[i], database);
             session_.services.pump.keepResponsive();
@@ -346,29 +487,25 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
             } else {
                 ran = true;
             }
-            if (ran) {
-                execute(text);
-                // A batch whose errors each ended only their statement ran to its end: it is never run again.
-                bool ended = false;
-                for (const ado::Error& e : errors) {
-                    ended = ended || !dialect::errors::endsOnlyItsStatement(e.NativeError);
-                    repeat = repeat || e.NativeError == kNoSuchObject;
-                }
-                state[i] = ended ? BatchState::Failed : BatchState::Done;
-                lastFailures[i].clear();
-                if (!errors.isEmpty())
-                    lastFailures[i] = failuresOf(text);
-                logFailure(run, text);
-            }
-            errors.Clear();
-            if (ran && goOn && !goOn(text)) {
-                stopped = true;
-                break;
-            }
+            if (ran)
+                runBatch(i, text, pass < kMaxPasses && undoable(text), repeat);
+            else
+                errors.Clear();
             session_.services.pump.keepResponsive();
         }
         if (!repeat)
             break;
+    }
+    // What was undone in the pass that ended the passes runs once more, unguarded: it fails as one run fails.
+    for (qsizetype i = 0; i < batches.size() && !stopped; ++i) {
+        if (state[i] != BatchState::Undone)
+            continue;
+        QString text = withPlaceholders(batches[i], database);
+        if (replacesAccountsView(run.path, text))
+            text = restrictedAccountsView(run.confidential);
+        bool repeat = false;
+        runBatch(i, text, false, repeat);
+        session_.services.pump.keepResponsive();
     }
     for (qsizetype i = 0; i < batches.size(); ++i)
         if (state[i] == BatchState::Failed || state[i] == BatchState::Done)
@@ -443,17 +580,19 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
         finish(run);
         return;
     }
-    // A script's SET LANGUAGE or SET DATEFORMAT lasts until it ends: on SQL Server it would outlive it on the
-    // connection, and the program's own date texts after it are written day first.
-    const bool mayChange = std::any_of(lines.begin(), lines.end(),
-                                       [](const QString& line) { return mayChangeSessionDates(line); });
-    const std::optional<QString> loginDates = mayChange ? sessionDatesNow(db_) : std::nullopt;
+    // What the script sets lasts until it ends: on SQL Server it would outlive it on the connection, and the
+    // program's own statements and later steps' scripts would run under it.
+    ScriptSession settings(db_);
+    for (const QString& line : lines)
+        settings.note(line);
+    if (!PorLinea)
+        settings.noteOwnOptions();
+    settings.take();
     if (PorLinea)
         runByLine(run, lines, PermiteDrop);
     else
         runBatches(run, lines, Filtro, PermiteDrop);
-    if (loginDates)
-        db_.link().execute(db_.gCnn, *loginDates, nullptr, nullptr);
+    settings.giveBack();
     finish(run);
 }
 

@@ -266,11 +266,39 @@ int FrmUpdate::CmdIniciar_Click()
     setRunning(false);
     // The automatic run ends the program; at a screen the window stays with the end of its log in view
     // until the operator closes it.
-    if (automaticStart_)
+    if (automaticStart_) {
         hide();
-    else
-        Text1_Change();
+        return status;
+    }
+    Text1_Change();
+    if (status == kExitRunStopped)
+        Label2->setText(QStringLiteral("ACTUALIZACION DETENIDA"));
+    if (status == kExitRunWithFailures)
+        endNoticeWithFailures();
     return status;
+}
+
+void FrmUpdate::endNoticeWithFailures()
+{
+    // The end line alone reads like a clean run: the operator is told what failed and where the list is.
+    Label2->setText(QStringLiteral("ACTUALIZACION FINALIZADA CON ERRORES"));
+    const catalogues::RunTally& t = driver_->tally();
+    QString text = QStringLiteral("La actualizacion termino con errores: sentencias fallidas %1, scripts "
+                                  "faltantes %2")
+                       .arg(t.statementsFailed)
+                       .arg(t.scriptsMissing);
+    if (t.statisticsSkipped > 0)
+        text += QStringLiteral(", pasos sin estadisticas %1").arg(t.statisticsSkipped);
+    text += QLatin1Char('.');
+    if (!driver_->errorLogPath().isEmpty())
+        text += QStringLiteral("\r\nEl detalle de los errores esta en ") + driver_->errorLogPath() +
+                QLatin1Char('.');
+    if (!t.missingScriptsFile.isEmpty())
+        text += QStringLiteral("\r\nLa lista de scripts faltantes esta en ") + t.missingScriptsFile +
+                QLatin1Char('.');
+    text += QStringLiteral("\r\nRevise el registro de la actualizacion antes de volver a iniciarla.");
+    driver_->session().op().message(text, platform::style::OkOnly | platform::style::Exclamation,
+                                    QStringLiteral("Control de Actualizaciones"), platform::OK);
 }
 
 void FrmUpdate::CmdCambiarFecha_Click()

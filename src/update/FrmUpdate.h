@@ -72,6 +72,8 @@ private:
     // The key read afresh and the log's opening text: Load's first two steps, also after "&Cambiar Fecha".
     void showKeyAndLog();
     void setRunning(bool running);
+    // After a run at the screen that reached its end with failures: the banner and a notice say so.
+    void endNoticeWithFailures();
     void queueLogLine(const QString& line);
     // The key of the pass in "TxtFecha".
     void showRunKey(const QString& key);

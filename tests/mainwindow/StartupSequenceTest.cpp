@@ -123,10 +123,15 @@ TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAn
     QFile errorLog(db.errorLogPath());
     ASSERT_TRUE(errorLog.open(QIODevice::ReadOnly)) << errorLog.fileName().toStdString();
     const QString logged = QString::fromLatin1(errorLog.readAll());
+    // The run's own error log, where its other errors go, lists them too.
+    QFile runErrorLog(ModGlobal::ArchivoLogErrores(session));
+    ASSERT_TRUE(runErrorLog.open(QIODevice::ReadOnly)) << runErrorLog.fileName().toStdString();
+    const QString runLogged = QString::fromLatin1(runErrorLog.readAll());
     for (const char* leftover :
          {"MV_FECHAS.Fecha (ID=1): '05/01/2003'", "MV_FECHAS.Num (ID=3): '2958465.9999999'"}) {
         EXPECT_TRUE(runLog.contains(QLatin1String(leftover))) << runLog.toStdString();
         EXPECT_TRUE(logged.contains(QLatin1String(leftover))) << logged.toStdString();
+        EXPECT_TRUE(runLogged.contains(QLatin1String(leftover))) << runLogged.toStdString();
     }
     db.gCnn.Close();
     db.gOpenFlag = false;

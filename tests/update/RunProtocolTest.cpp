@@ -695,6 +695,80 @@ INSTANTIATE_TEST_SUITE_P(
             kAllRows}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PassCase {
+    const char* name;
+    const char* script;
+    QStringList rows;   // T afterwards: what one run of each batch in the order of its dependencies leaves
+    int failures;       // counted once, however many passes ran
+    const char* logged; // written once in the run's log ("" none)
+};
+
+void PrintTo(const PassCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The passes that find objects made later in the script never apply a statement's work twice: a run that an
+// error ended is undone when it may run again, and what still fails after the passes leaves what one run leaves.
+class ScriptPassesInAStep : public StepTransaction, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(ScriptPassesInAStep, LeaveWhatOneRunInDependencyOrderLeavesAndCountEachFailureOnce)
+{
+    const PassCase& c = GetParam();
+    writeScript(c.script);
+    runDriver(steps);
+    const QString log = driver->Text1();
+    EXPECT_EQ(key(), kEnd) << log.toStdString();
+    EXPECT_EQ(rowsOfT(), c.rows) << log.toStdString();
+    EXPECT_EQ(driver->tally().statementsFailed, c.failures) << log.toStdString();
+    if (*c.logged) {
+        EXPECT_EQ(log.count(QString::fromUtf8(c.logged)), 1) << log.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptPassesInAStep,
+    ::testing::Values(
+        PassCase{"failing_in_every_pass",
+                 "INSERT INTO T (a) VALUES (5)\r\nINSERT INTO T (a) SELECT 7 FROM AUD_NOPE\r\nGO\r\n",
+                 {"1", "2", "3", "5"},
+                 1,
+                 "AUD_NOPE"},
+        PassCase{"ended_by_a_conversion_while_a_208_is_left_elsewhere",
+                 "INSERT INTO T (a) VALUES (5)\r\nINSERT INTO T (a) VALUES ('x')\r\nGO\r\n"
+                 "INSERT INTO AUD_NOPE VALUES (1)\r\nGO\r\n",
+                 {"1", "2", "3", "5"},
+                 2,
+                 "(245)"},
+        PassCase{"a_208_a_later_batch_resolves",
+                 "INSERT INTO T (a) VALUES (5)\r\nINSERT INTO T (a) SELECT a FROM AUD_LATER\r\nGO\r\n"
+                 "CREATE TABLE AUD_LATER (a int)\r\nINSERT INTO AUD_LATER VALUES (6)\r\nGO\r\n",
+                 {"1", "2", "3", "5", "6"},
+                 0,
+                 ""},
+        PassCase{"failing_after_updates_and_deletes",
+                 "INSERT INTO T (a) VALUES (5)\r\nGO\r\nUPDATE T SET a = a + 10 WHERE a = 5\r\n"
+                 "DELETE FROM T WHERE a = 1\r\nINSERT INTO T (a) SELECT a FROM AUD_LATER\r\nGO\r\n"
+                 "CREATE TABLE AUD_LATER (a int)\r\nINSERT INTO AUD_LATER VALUES (6)\r\nGO\r\n",
+                 {"2", "3", "6", "15"},
+                 0,
+                 ""},
+        PassCase{"its_own_transaction_around_a_failing_batch",
+                 "BEGIN TRANSACTION\r\nGO\r\nINSERT INTO T (a) VALUES (5)\r\n"
+                 "INSERT INTO T (a) SELECT a FROM AUD_LATER\r\nGO\r\nCOMMIT TRANSACTION\r\nGO\r\n"
+                 "CREATE TABLE AUD_LATER (a int)\r\nINSERT INTO AUD_LATER VALUES (6)\r\nGO\r\n",
+                 {"1", "2", "3", "5", "6"},
+                 0,
+                 ""},
+        PassCase{"its_own_rollback_inside_a_batch_that_runs_again",
+                 "BEGIN TRANSACTION\r\nINSERT INTO T (a) VALUES (8)\r\nROLLBACK\r\n"
+                 "INSERT INTO T (a) VALUES (5)\r\nINSERT INTO T (a) SELECT a FROM AUD_LATER\r\nGO\r\n"
+                 "CREATE TABLE AUD_LATER (a int)\r\nGO\r\n",
+                 {"1", "2", "3", "5"},
+                 0,
+                 ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What a SQL Server reports: a batch that ended the transaction there leaves @@TRANCOUNT at 0.
 class TranCountServer : public dbaccess::ConnectionLink {
 public:

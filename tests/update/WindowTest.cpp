@@ -3,6 +3,7 @@
 #include "support/FitCheck.h"
 #include "update/FrmUpdate.h"
 #include "update/StepsFrom2024.h"
+#include "update/catalogues/Forms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -112,6 +113,37 @@ TEST_F(WindowTest, AtTheEndOfARunTheWindowShowsItsClosingLine)
     EXPECT_EQ(form.CmdAborat->styleSheet().indexOf(QStringLiteral("#80FFFF")), -1);
     EXPECT_NE(form.CmdAborat->styleSheet().indexOf(QStringLiteral("background-color")), -1);
     EXPECT_TRUE(form.CmdIniciar->font().bold());
+}
+
+// A run that reaches its end with failures says so at the screen: a notice with the counts and where the list
+// is, and a banner that does not read as a clean end; the automatic run is left as it was.
+TEST_F(WindowTest, ARunEndingWithFailuresSaysSoInANoticeAndTheBanner)
+{
+    catalogues::Catalogue toy = oneStep();
+    toy.steps.front().actions = {catalogues::forms::sql(QStringLiteral("SELEC 1"))};
+    setKey(QStringLiteral("05/11/2025"));
+    {
+        ts.op.setStrict(false);
+        FrmUpdate form(session);
+        form.driver().driverSteps = &toy;
+        EXPECT_EQ(form.CmdIniciar_Click(), kExitRunWithFailures);
+        EXPECT_EQ(form.Label2->text(), QStringLiteral("ACTUALIZACION FINALIZADA CON ERRORES"));
+        ASSERT_FALSE(ts.op.prompts().isEmpty());
+        const QString notice = ts.op.prompts().last();
+        EXPECT_TRUE(notice.contains(QStringLiteral("La actualizacion termino con errores: sentencias fallidas 1")))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QStringLiteral("El detalle de los errores esta en ") +
+                                    form.driver().errorLogPath()))
+            << notice.toStdString();
+    }
+    setKey(QStringLiteral("05/11/2025"));
+    session.gParametroAdicional = QStringLiteral("Automatica");
+    FrmUpdate automatic(session);
+    automatic.driver().driverSteps = &toy;
+    const int prompts = ts.op.prompts().size();
+    EXPECT_EQ(automatic.runAutomatic(), kExitRunWithFailures);
+    EXPECT_EQ(ts.op.prompts().size(), prompts);
+    EXPECT_EQ(automatic.Label2->text(), QStringLiteral("PULSE INICIAR PARA COMENZAR"));
 }
 
 TEST_F(WindowTest, TheWindowKeepsItsLogBetweenOpeningsUntilTerminar)

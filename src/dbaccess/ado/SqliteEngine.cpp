@@ -720,7 +720,19 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
 {
     Outcome out;
     deadline.arm(timeoutSeconds);
-    dialect::SqliteTsql::Result r = tsql.execute(sql);
+    // Each result is read when its statement ends, so the batch's later statements neither change it nor wait
+    // on it; the last one read is the batch's.
+    std::optional<RowSet> last;
+    const dialect::SqliteTsql::RowReader read = [&](QSqlQuery& query,
+                                                    const std::vector<dialect::ResultColumn>& columns) {
+        RowSet rows;
+        QList<Error> rowErrors;
+        if (!readRows(query, columns, &rows, &rowErrors))
+            return false;
+        last = std::move(rows);
+        return true;
+    };
+    dialect::SqliteTsql::Result r = tsql.execute(sql, read);
     if (!r.ok) {
         out.ok = false;
         // Every statement that failed, in order; a timeout is what ended the batch.
@@ -733,20 +745,12 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
         return out;
     }
     out.recordsAffected = r.recordsAffected;
-    bool read = true;
-    if (r.rows) {
-        RowSet rows;
-        read = readRows(*r.rows, r.rowColumns, &rows, &out.errors);
-        out.rows = std::move(rows);
-    }
+    out.rows = std::move(last);
     deadline.disarm();
     if (deadline.timedOut()) {
         out.ok = false;
         out.rows.reset();
         out.errors.prepend(queryTimeoutError());
-    } else if (!read) {
-        out.ok = false;
-        out.rows.reset();
     }
     return out;
 }

@@ -56,6 +56,13 @@ struct SessionOptions {
     // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
     QString identityInsert;
     QVariant lastIdentity;
+    // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
+    bool xactAbort = false;
+    // SET NOCOUNT, and the settings the layer keeps without acting on them (they change no result here).
+    bool noCount = false;
+    int lockTimeout = -1;
+    QString isolationLevel = QStringLiteral("READ COMMITTED");
+    QString deadlockPriority = QStringLiteral("NORMAL");
 };
 
 // Runs translated programs on one connection; the natives of the steps work through it.
@@ -66,7 +73,7 @@ public:
     Engine(QSqlDatabase db, ServerContext context, sqlite3* handle = nullptr);
 
     bool install(SqlError* error);
-    SqliteTsql::Result execute(const QString& tsql);
+    SqliteTsql::Result execute(const QString& tsql, const SqliteTsql::RowReader* read = nullptr);
 
     // What the upgrade of a database of an earlier build (upgradeStoredForms) left as it was, one line each:
     // database, table, column, key or rowid, value and why.
@@ -115,8 +122,14 @@ public:
     // rolls back that level with every level begun inside it.
     bool beginAdoTransaction();
     bool endAdoTransaction(bool commit);
+    // A level around one run of a batch that may be run again, which the statements neither see nor end:
+    // their BEGIN, COMMIT and ROLLBACK work on their own levels as without it. Returns its identity (0 when it
+    // could not begin). Ending it keeps or undoes the run; false when it could not be undone (the batch or
+    // SQLite itself ended the transaction around it) or its end failed.
+    quint64 beginGuard();
+    bool endGuard(quint64 id, bool keep);
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
-    void setXactAbort(bool on) { xactAbort_ = on; }
+    void setXactAbort(bool on) { options_->xactAbort = on; }
     // The identity column of a table (empty when it has none or there is no such table), as the schema is
     // now.
     QString identityColumn(const QString& table);
@@ -184,6 +197,9 @@ private:
     bool rollbackFrom(size_t first);
     // How many of the open levels are the frame's.
     size_t frameLevels() const;
+    // The outermost and innermost levels statements see (tranLevels_.size() when none).
+    size_t firstVisible() const;
+    size_t lastVisible() const;
     // After a statement: the layer's levels must say what SQLite holds. A transaction open without a level
     // is rolled back and the statement fails; a transaction that ended without the layer drops its levels.
     bool levelsAgree();
@@ -212,6 +228,7 @@ private:
     SqlError error_;
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
+    const SqliteTsql::RowReader* read_ = nullptr; // the running batch's reader of result sets, if any
     std::vector<ResultColumn> rowColumns_;
     // An open BEGIN TRANSACTION level: its identity (new for every BEGIN on this connection), the SQLite
     // savepoint it made (empty for the outermost, which is SQLite's own transaction, unless it began inside
@@ -220,6 +237,7 @@ private:
         quint64 id = 0;
         QString savepoint;
         QString name;
+        bool guard = false; // a batch guard's: statements neither count nor end it
     };
     std::vector<TranLevel> tranLevels_; // outermost first
     // SAVE TRANSACTION points, oldest first: the T-SQL name (case-sensitive, as on SQL Server), the SQLite
@@ -233,7 +251,6 @@ private:
     quint64 tranSeq_ = 0;
     quint64 frameTop_ = 0; // the frame's innermost level (0: no frame)
     quint64 adoLevel_ = 0; // the level ADO's BeginTrans began (0: none)
-    bool xactAbort_ = false;
     int lastStatementError_ = 0;
     // The errors of the batch's statements that ended only their statement, in order.
     std::vector<SqlError> statementErrors_;

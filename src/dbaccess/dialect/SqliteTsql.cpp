@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
@@ -310,6 +311,13 @@ bool Engine::runSql(const Step& step)
         query->setForwardOnly(true);
         const QString& statement = typed.isEmpty() ? step.sql : typed;
         if (!query->exec(statement)) {
+            error_ = lastSqliteError(step.missingNative, statement);
+            return false;
+        }
+        if (read_) {
+            rows_.reset();
+            if ((*read_)(*query, step.resultColumns))
+                return true;
             error_ = lastSqliteError(step.missingNative, statement);
             return false;
         }
@@ -622,7 +630,7 @@ bool Engine::runStep(const Step& step)
     // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT every error ends the batch,
     // but RAISERROR's, which never does.
     const bool raised = step.kind == Step::Fail && step.raised;
-    if (raised || (!xactAbort_ && !errors::endsTheBatch(error_.native, false))) {
+    if (raised || (!options_->xactAbort && !errors::endsTheBatch(error_.native, false))) {
         statementErrors_.push_back(error_);
         error_ = SqlError{};
         return true;
@@ -675,9 +683,11 @@ bool Engine::runText(const QString& tsql)
     return run(*program);
 }
 
-SqliteTsql::Result Engine::execute(const QString& tsql)
+SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read)
 {
     SqliteTsql::Result result;
+    read_ = read;
+    const auto noReader = qScopeGuard([this] { read_ = nullptr; });
     if (!h_) {
         result.ok = false;
         result.error = errors::connectionNotOpen(QStringLiteral("08003"));
@@ -707,11 +717,11 @@ SqliteTsql::Result Engine::execute(const QString& tsql)
         result.ok = false;
     dropCatalogViewsWhenIdle();
     if (!result.ok && began) {
-        if (xactAbort_ && failedRunning_) {
+        if (options_->xactAbort && failedRunning_) {
             // XACT_ABORT: the error rolls back the transaction statements see (a step's own stays).
             if (visibleLevels() > 0) {
                 const SqlError keep = error_;
-                rollbackFrom(frameLevels());
+                rollbackFrom(firstVisible());
                 error_ = keep;
             }
         } else {
@@ -774,6 +784,11 @@ SqliteTsql::Result SqliteTsql::execute(const QString& tsql)
     return engine_->execute(tsql);
 }
 
+SqliteTsql::Result SqliteTsql::execute(const QString& tsql, const RowReader& read)
+{
+    return engine_->execute(tsql, read ? &read : nullptr);
+}
+
 SqliteTsql::OpenTransaction SqliteTsql::openTransaction() const
 {
     return engine_->openTransaction();
@@ -782,6 +797,29 @@ SqliteTsql::OpenTransaction SqliteTsql::openTransaction() const
 void SqliteTsql::setFrame(bool on)
 {
     engine_->setFrame(on);
+}
+
+std::shared_ptr<const SessionOptions> SqliteTsql::sessionSettings() const
+{
+    return std::make_shared<const SessionOptions>(engine_->options());
+}
+
+void SqliteTsql::restoreSessionSettings(const SessionOptions& saved)
+{
+    SessionOptions& now = engine_->options();
+    const QVariant lastIdentity = now.lastIdentity; // a value the script made, not a setting
+    now = saved;
+    now.lastIdentity = lastIdentity;
+}
+
+quint64 SqliteTsql::beginBatchGuard()
+{
+    return engine_->beginGuard();
+}
+
+bool SqliteTsql::endBatchGuard(quint64 id, bool keep)
+{
+    return engine_->endGuard(id, keep);
 }
 
 bool SqliteTsql::beginAdoTransaction(SqlError* error)

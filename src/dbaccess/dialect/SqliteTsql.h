@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,7 @@ struct ServerContext {
 };
 
 class Engine;
+struct SessionOptions;
 
 // The order SET DATEFORMAT gives the parts of a date text (day, month, year).
 enum class DateOrder { Mdy, Dmy, Ymd, Ydm, Myd, Dym };
@@ -86,6 +88,11 @@ public:
     // only its statement lets the rest run, any other ends the batch (under SET XACT_ABORT ON every error
     // does, and rolls back the transaction).
     Result execute(const QString& tsql);
+    // The same, with each result set handed to `read` as soon as its statement ran, before the next statement
+    // of the batch runs (Result::rows stays null): a result is what its statement saw. `read` returns false
+    // when a row could not be read, which fails the statement.
+    using RowReader = std::function<bool(QSqlQuery& query, const std::vector<ResultColumn>& columns)>;
+    Result execute(const QString& tsql, const RowReader& read);
 
     // The SQLite text a T-SQL statement becomes (the first statement's; for tests and tools).
     static QString rewrite(const QString& tsql, const QString& currentDb = QString());
@@ -107,6 +114,16 @@ public:
     // nor end its levels (@@TRANCOUNT counts only theirs, COMMIT and ROLLBACK reach no further down).
     // setFrame(false) before the frame's owner commits or rolls it back.
     void setFrame(bool on);
+    // The connection's session settings (SET options, IDENTITY_INSERT, dates), to be given back when a script
+    // that may change them ends.
+    std::shared_ptr<const SessionOptions> sessionSettings() const;
+    void restoreSessionSettings(const SessionOptions& saved);
+    // A level around one run of a batch the script runner may run again: the batch's statements neither see
+    // nor end it (their own BEGIN, COMMIT and ROLLBACK work inside it). Returns its identity, 0 when it could
+    // not begin. Its end keeps or undoes the run; false when the run could not be undone (the batch ended the
+    // transaction around it) or the end failed.
+    quint64 beginBatchGuard();
+    bool endBatchGuard(quint64 id, bool keep);
     // ADO's BeginTrans, CommitTrans and RollbackTrans, counted by @@TRANCOUNT like BEGIN TRANSACTION.
     bool beginAdoTransaction(SqlError* error);
     bool endAdoTransaction(bool commit, SqlError* error);

@@ -68,7 +68,26 @@ int Engine::visibleLevels() const
 {
     if (autocommit())
         return 0;
-    return int(tranLevels_.size() - frameLevels());
+    int n = 0;
+    for (size_t k = frameLevels(); k < tranLevels_.size(); ++k)
+        n += tranLevels_[k].guard ? 0 : 1;
+    return n;
+}
+
+size_t Engine::firstVisible() const
+{
+    size_t k = frameLevels();
+    while (k < tranLevels_.size() && tranLevels_[k].guard)
+        ++k;
+    return k;
+}
+
+size_t Engine::lastVisible() const
+{
+    for (size_t k = tranLevels_.size(); k > frameLevels(); --k)
+        if (!tranLevels_[k - 1].guard)
+            return k - 1;
+    return tranLevels_.size();
 }
 
 void Engine::setFrame(bool on)
@@ -100,9 +119,11 @@ bool Engine::commitTransaction()
         dropEndedLevels();
         return fail(errors::noTransactionToEnd(QStringLiteral("COMMIT")));
     }
-    if (tranLevels_.size() > 1) {
-        const TranLevel level = tranLevels_.back();
-        tranLevels_.pop_back();
+    const size_t k = lastVisible();
+    if (k > 0) {
+        // A batch guard above the level goes with it: what the batch did can no longer be undone alone.
+        const TranLevel level = tranLevels_[k];
+        tranLevels_.resize(k);
         // A savepoint made inside the level outlives its COMMIT on SQL Server: the level's own savepoint then
         // stays on SQLite's stack (released with the outermost) so that the savepoint can still be returned
         // to.
@@ -146,7 +167,7 @@ bool Engine::rollbackTransaction(const QString& name)
     }
     // Without a name, or with the name of the outermost level statements see: every such level, as on SQL
     // Server (a step's own transaction below them stays).
-    const size_t first = frameLevels();
+    const size_t first = firstVisible();
     if (name.isEmpty() || tranLevels_[first].name == name)
         return rollbackFrom(first);
     auto saved = std::find_if(savedPoints_.rbegin(), savedPoints_.rend(),
@@ -202,6 +223,47 @@ bool Engine::endAdoTransaction(bool commit)
     tranLevels_.resize(first);
     std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > first; });
     return exec(first == 0 ? QStringLiteral("COMMIT") : QLatin1String("RELEASE ") + savepoint);
+}
+
+quint64 Engine::beginGuard()
+{
+    if (!beginTransaction(QString()))
+        return 0;
+    tranLevels_.back().guard = true;
+    return tranLevels_.back().id;
+}
+
+bool Engine::endGuard(quint64 id, bool keep)
+{
+    dropEndedLevels();
+    const auto level =
+        std::find_if(tranLevels_.begin(), tranLevels_.end(), [&](const TranLevel& l) { return l.id == id; });
+    // Gone with a transaction the batch or SQLite ended: what the batch did stands as it ended it.
+    if (level == tranLevels_.end())
+        return keep;
+    const size_t at = size_t(level - tranLevels_.begin());
+    const SqlError keepError = error_;
+    bool ok = true;
+    if (!keep) {
+        ok = rollbackFrom(at);
+    } else if (at + 1 == tranLevels_.size() &&
+               std::none_of(savedPoints_.begin(), savedPoints_.end(),
+                            [&](const SavedPoint& p) { return p.levels > at; })) {
+        const QString savepoint = level->savepoint;
+        tranLevels_.pop_back();
+        if (at == 0)
+            savedPoints_.clear();
+        ok = exec(at == 0 ? QStringLiteral("COMMIT") : QLatin1String("RELEASE ") + savepoint);
+    } else {
+        // The batch left its own transaction or savepoint open: the guard's savepoint stays on SQLite's stack
+        // inside them until they end, and the levels forget it.
+        tranLevels_.erase(level);
+        for (SavedPoint& saved : savedPoints_)
+            if (saved.levels > at)
+                --saved.levels;
+    }
+    error_ = keepError;
+    return ok;
 }
 
 bool Engine::giveBackOpenTransactions(const std::vector<quint64>& levelsAtStart)

@@ -23,6 +23,105 @@ void accepted(Translator&, const Toks&, Program& out)
     out.push_back(Step{}); // accepted and ignored
 }
 
+// Whether a SET's tokens from `at` are one number (a sign allowed).
+std::optional<qint64> setNumber(const Toks& in, size_t at)
+{
+    const bool sign = at + 1 < in.size() && in[at].isOp("-");
+    const size_t k = sign ? at + 1 : at;
+    if (k + 1 != in.size() || in[k].kind != Token::Number || in[k].text.contains(QLatin1Char('.')))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = in[k].text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(sign ? -n : n) : std::nullopt;
+}
+
+// The SET options whose SQL Server default is the only behaviour this engine has: the default is kept, any
+// other value refused, never ignored. NOCOUNT, LOCK_TIMEOUT, DEADLOCK_PRIORITY and the isolation level change
+// no result here and are kept for the script runner to give back.
+std::optional<Step> keptOption(const Toks& in)
+{
+    static const char* const kOnlyOn[] = {"ANSI_NULLS",        "ANSI_WARNINGS", "ANSI_PADDING",
+                                          "CONCAT_NULL_YIELDS_NULL", "QUOTED_IDENTIFIER"};
+    static const char* const kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
+    if (in.size() < 2)
+        return std::nullopt;
+    const Token& option = in[1];
+    if (in.size() > 2 && in[2].kind == Token::Variable)
+        return failStep(errors::variablesNotSupported());
+    const bool onOff = in.size() == 3 && (in[2].is("ON") || in[2].is("OFF"));
+    const auto refused = [&](const QString& what) { return failStep(errors::notOnEmbeddedEngine(what)); };
+    const auto words = [&] {
+        QStringList w;
+        for (const Token& t : in)
+            w << (t.kind == Token::Word ? t.upper : t.text);
+        return w.join(QLatin1Char(' '));
+    };
+    for (const char* name : kOnlyOn)
+        if (option.is(name))
+            return !onOff ? failStep(errors::syntaxNear(in.back().text))
+                   : in[2].is("ON") ? Step{}
+                                    : refused(words());
+    for (const char* name : kOnlyOff)
+        if (option.is(name))
+            return !onOff ? failStep(errors::syntaxNear(in.back().text))
+                   : in[2].is("OFF") ? Step{}
+                                     : refused(words());
+    if (option.is("ARITHABORT")) // under ANSI_WARNINGS ON its OFF changes nothing
+        return onOff ? Step{} : failStep(errors::syntaxNear(in.back().text));
+    if (option.is("NOCOUNT")) {
+        if (!onOff)
+            return failStep(errors::syntaxNear(in.back().text));
+        const bool on = in[2].is("ON");
+        return nativeStep([on](Engine& e) {
+            e.options().noCount = on;
+            return true;
+        });
+    }
+    if (option.is("ROWCOUNT") || option.is("TEXTSIZE")) {
+        const std::optional<qint64> n = setNumber(in, 2);
+        if (!n)
+            return failStep(errors::syntaxNear(in.back().text));
+        // Rows cut short would change what a statement reads or writes: only "no limit" runs here.
+        const bool noLimit = option.is("ROWCOUNT") ? *n == 0 : (*n <= 0 || *n == 2147483647);
+        return noLimit ? Step{} : refused(words());
+    }
+    if (option.is("LOCK_TIMEOUT")) {
+        const std::optional<qint64> n = setNumber(in, 2);
+        if (!n)
+            return failStep(errors::syntaxNear(in.back().text));
+        return nativeStep([n = int(*n)](Engine& e) {
+            e.options().lockTimeout = n;
+            return true;
+        });
+    }
+    if (option.is("DEADLOCK_PRIORITY")) {
+        if (in.size() != 3 && !setNumber(in, 2))
+            return failStep(errors::syntaxNear(in.back().text));
+        const QString value = words().section(QLatin1Char(' '), 2);
+        return nativeStep([value](Engine& e) {
+            e.options().deadlockPriority = value;
+            return true;
+        });
+    }
+    if (option.is("TRANSACTION")) {
+        // SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED | READ COMMITTED | REPEATABLE READ | SNAPSHOT |
+        // SERIALIZABLE: SQLite's transactions are serializable whatever is asked.
+        const QString level = in.size() > 4 && in[2].is("ISOLATION") && in[3].is("LEVEL")
+                                  ? words().section(QLatin1Char(' '), 4)
+                                  : QString();
+        static const char* const kLevels[] = {"READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
+                                              "SNAPSHOT", "SERIALIZABLE"};
+        if (std::none_of(std::begin(kLevels), std::end(kLevels),
+                         [&](const char* l) { return level == QLatin1String(l); }))
+            return failStep(errors::syntaxNear(in.back().text));
+        return nativeStep([level](Engine& e) {
+            e.options().isolationLevel = level;
+            return true;
+        });
+    }
+    return std::nullopt;
+}
+
 void setOption(Translator& tr, const Toks& in, Program& out)
 {
     if (std::optional<Step> session = sessionOption(in)) {
@@ -51,6 +150,8 @@ void setOption(Translator& tr, const Toks& in, Program& out)
             e.setXactAbort(on);
             return true;
         }));
+    } else if (std::optional<Step> kept = keptOption(in)) {
+        out.push_back(std::move(*kept));
     } else {
         out.push_back(Step{});
     }

@@ -110,6 +110,8 @@ public:
 
     // What the run did and what failed on its way.
     const RunTally& tally() const { return state_.tally; }
+    // The error log the run wrote its failures to (empty before it wrote any).
+    const QString& errorLogPath() const { return state_.errorLogPath; }
     // Everything a run sets, back to a fresh run's: a rerun must report its own end, not the last one's.
     void resetRunState() { state_ = {}; }
     // Writes the run's missing scripts to their file beside the error log, for the summary to name.
