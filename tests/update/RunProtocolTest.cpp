@@ -733,7 +733,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "INSERT INTO T (a) VALUES (5)\r\nINSERT INTO T (a) SELECT 7 FROM AUD_NOPE\r\nGO\r\n",
                  {"1", "2", "3", "5"},
                  1,
-                 "AUD_NOPE"},
+                 "(208) Invalid object name 'AUD_NOPE'"},
         PassCase{"ended_by_a_conversion_while_a_208_is_left_elsewhere",
                  "INSERT INTO T (a) VALUES (5)\r\nINSERT INTO T (a) VALUES ('x')\r\nGO\r\n"
                  "INSERT INTO AUD_NOPE VALUES (1)\r\nGO\r\n",

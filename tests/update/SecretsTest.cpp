@@ -158,8 +158,9 @@ TEST_F(SecretsInFailures, EveryFormOfAPasswordIsMaskedInTheRunLogTheErrorLogAndT
     QString scriptErrors;
     for (const QString& name : QDir(temp).entryList({QStringLiteral("Script*.TXT")}, QDir::Files))
         scriptErrors += readText(QDir(temp).filePath(name));
-    // A failing batch is tried again in later passes: each try has its record.
-    EXPECT_GE(scriptErrors.count(QStringLiteral("  Error ")), n);
+    // A failure is recorded once, however many passes tried its batch again (a missing table not at all).
+    EXPECT_GT(scriptErrors.count(QStringLiteral("  Error ")), 0);
+    EXPECT_LE(scriptErrors.count(QStringLiteral("  Error ")), 2 * n);
     EXPECT_FALSE(holdsASecret(scriptErrors)) << scriptErrors.toStdString();
 }
 

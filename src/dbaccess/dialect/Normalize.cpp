@@ -131,6 +131,12 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
         }
         if (as == npos)
             return false;
+        // CAST(x AS) or CAST(AS type) is left unfinished: the batch does not compile.
+        if (as + 1 == close || as == open + 1) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(in[as + 1 == close ? close : as].text);
+            return false;
+        }
         const TypeInfo ti = readType(in, as + 1, close);
         typeSql = ti.sql;
         normalizeRange(in, open + 1, as, args, ctx);
@@ -138,6 +144,12 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
         const auto parts = splitCommas(in, open + 1, close);
         if (parts.size() < 2)
             return false;
+        for (const auto& [first, last] : parts)
+            if (first == last) {
+                ctx.failed = true;
+                ctx.error = errors::syntaxNear(in[first].text);
+                return false;
+            }
         const TypeInfo ti = readType(in, parts[0].first, parts[0].second);
         typeSql = ti.sql;
         normalizeRange(in, parts[1].first, parts[1].second, args, ctx);

@@ -124,6 +124,12 @@ std::optional<Step> keptOption(const Toks& in)
 
 void setOption(Translator& tr, const Toks& in, Program& out)
 {
+    // An option without its value (SET NOCOUNT, SET IDENTITY_INSERT t) does not compile.
+    const bool variable = in.size() > 1 && in[1].kind == Token::Variable;
+    if (!variable && (in.size() <= 2 || (in[1].is("IDENTITY_INSERT") && in.size() < 4))) {
+        out.push_back(failStep(errors::syntaxNear(in.back().text)));
+        return;
+    }
     if (std::optional<Step> session = sessionOption(in)) {
         if (const std::optional<DateOrder> order = dateOrderSetBy(in))
             tr.dateOrder = *order;

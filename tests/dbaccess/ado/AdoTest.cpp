@@ -455,6 +455,30 @@ TEST_P(AdoTest, ExecuteReturnsTheRowsOfASelect)
     EXPECT_EQ(rs.State(), ado::adStateClosed);
 }
 
+// A result is what its statement saw: the batch's later statements neither change it nor wait on it.
+TEST_P(AdoTest, EachResultOfABatchIsCompleteWhenItsStatementEnds)
+{
+    exec("ALTER TABLE t ADD CONSTRAINT CK_t_id CHECK (id > 0)");
+    const struct {
+        const char* batch;
+        QStringList names;
+    } cases[] = {
+        {"SELECT id, name FROM t ORDER BY id\nUPDATE t SET name = 'new'", {"uno", "dos", "tres"}},
+        {"SELECT id, name FROM t WHERE name = 'new' ORDER BY id\nDELETE FROM t WHERE id = 3", {"new", "new", "new"}},
+        {"SELECT id, name FROM t ORDER BY id\nALTER TABLE t DROP CONSTRAINT CK_t_id\nUPDATE t SET name = 'z'",
+         {"new", "new"}},
+    };
+    for (const auto& c : cases) {
+        ado::Recordset rs;
+        const ado::Status s = cnn_.Execute(QString::fromUtf8(c.batch), nullptr, &rs);
+        ASSERT_TRUE(s.ok()) << c.batch << ": " << s.description().toStdString();
+        QStringList names;
+        for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext())
+            names << rs.value("name").toString();
+        EXPECT_EQ(names, c.names) << c.batch;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, AdoTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Odbc") : std::string("Sqlite");
