@@ -295,3 +295,100 @@ TEST_F(ScriptRunnerTest, AScriptsDateOrderEndsWithItOnTheServer)
     EXPECT_FALSE(server.statements.join('\n').contains("LANGUAGE"))
         << server.statements.join('\n').toStdString();
 }
+
+namespace {
+
+// A SQL Server as the runner's guard and settings see it: no transaction open before a batch, its own one
+// level after, the login's SET options; AUD_LATER missing until a batch makes it.
+class GuardedServer : public RecordingServer {
+public:
+    ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
+                        ado::Recordset* result) override
+    {
+        const auto answer = [&](const QVariantList& row) {
+            std::vector<ado::Recordset::Column> columns;
+            for (int k = 0; k < row.size(); ++k)
+                columns.push_back({QStringLiteral("c%1").arg(k), ado::adInteger});
+            result->openDetached(columns, {row});
+        };
+        if (result && sql.startsWith(QLatin1String("SELECT @@TRANCOUNT;")))
+            answer({0});
+        else if (result && sql.startsWith(QLatin1String("SELECT @@TRANCOUNT,")))
+            answer({1, 1, 0});
+        else if (result && sql.startsWith(QLatin1String("SELECT @@OPTIONS")))
+            answer({5496, -1, 2147483647, 2, 0});
+        made = made || sql.contains(QLatin1String("CREATE TABLE AUD_LATER"));
+        const ado::Status st = RecordingServer::execute(cnn, sql, recordsAffected, nullptr);
+        if (made || !sql.contains(QLatin1String("FROM AUD_LATER")))
+            return st;
+        ado::Error e;
+        e.Number = ado::errnum::CommandText;
+        e.NativeError = 208;
+        e.Description = QStringLiteral("Invalid object name 'AUD_LATER'.");
+        cnn.Errors().replace({e});
+        return ado::Status(e);
+    }
+
+    // The statements as the guard and the batches: begin, insert, create, rollback, commit.
+    QStringList steps() const
+    {
+        QStringList out;
+        for (const QString& s : statements) {
+            if (s.startsWith(QLatin1String("SELECT @@TRANCOUNT;")))
+                out << "begin";
+            else if (s.startsWith(QLatin1String("ROLLBACK TRANSACTION")))
+                out << "rollback";
+            else if (s.startsWith(QLatin1String("COMMIT TRANSACTION")))
+                out << "commit";
+            else if (s.contains(QLatin1String("INSERT INTO T")))
+                out << "insert";
+            else if (s.contains(QLatin1String("CREATE TABLE AUD_LATER")))
+                out << "create";
+        }
+        return out;
+    }
+
+    bool made = false;
+};
+
+} // namespace
+
+// On SQL Server each run of a batch that may run again is a transaction of the runner's: the run that met the
+// missing table is rolled back before the next pass runs the batch again, so its INSERT is applied once.
+TEST_F(ScriptRunnerTest, OnSqlServerARunThatFailsIsRolledBackBeforeItRunsAgain)
+{
+    session.gParametroAdicional = "Automatica";
+    db().gCnn.Close();
+    GuardedServer server;
+    db().setLink(&server);
+    run("INSERT INTO T (a) VALUES (5)\r\nINSERT INTO T (a) SELECT a FROM AUD_LATER\r\nGO\r\n"
+        "CREATE TABLE AUD_LATER (a int)\r\nGO\r\n");
+    db().setLink(nullptr);
+    EXPECT_EQ(server.steps(), (QStringList{"begin", "insert", "rollback", "begin", "create", "commit", "begin",
+                                           "insert", "commit"}))
+        << server.statements.join('\n').toStdString();
+    EXPECT_TRUE(runner.failures().empty());
+}
+
+// On SQL Server what a script sets is set back when it ends: the login's options as @@OPTIONS and the session
+// told them before it, no row limit, and IDENTITY_INSERT off for the tables it named.
+TEST_F(ScriptRunnerTest, OnSqlServerTheSettingsAScriptChangedAreSetBackWhenItEnds)
+{
+    session.gParametroAdicional = "Automatica";
+    db().gCnn.Close();
+    GuardedServer server;
+    db().setLink(&server);
+    run("SET XACT_ABORT ON\r\nSET ROWCOUNT 1\r\nGO\r\nSET IDENTITY_INSERT dbo.T ON\r\nGO\r\n");
+    db().setLink(nullptr);
+    const QStringList& sent = server.statements;
+    ASSERT_GE(sent.size(), 3);
+    EXPECT_TRUE(sent.first().startsWith("SELECT @@OPTIONS")) << sent.first().toStdString();
+    EXPECT_EQ(sent[sent.size() - 2], "SET IDENTITY_INSERT dbo.T OFF");
+    const QString back = sent.last();
+    for (const char* setting :
+         {"SET XACT_ABORT OFF", "SET NOCOUNT OFF", "SET ANSI_WARNINGS ON", "SET ANSI_NULLS ON",
+          "SET QUOTED_IDENTIFIER ON", "SET CONCAT_NULL_YIELDS_NULL ON", "SET ARITHABORT ON", "SET ROWCOUNT 0",
+          "SET LOCK_TIMEOUT -1", "SET TEXTSIZE 2147483647", "SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
+          "SET DEADLOCK_PRIORITY 0"})
+        EXPECT_TRUE(back.contains(QLatin1String(setting))) << setting << " in " << back.toStdString();
+}

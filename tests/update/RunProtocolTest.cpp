@@ -769,6 +769,35 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What one step's script sets ends with it: the next step's script runs under the session's own settings, so a
+// duplicate in its transaction ends only its statement and its INSERT needs no identity value.
+TEST_F(RunProtocolDriver, SettingsOneStepsScriptLeftOnDoNotReachTheNextStepsScript)
+{
+    exec(QStringLiteral("CREATE TABLE TI (id int IDENTITY(1,1) PRIMARY KEY, b int)"));
+    exec(QStringLiteral("CREATE TABLE K (a int PRIMARY KEY)"));
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(session.programFolder + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("uno.sql", "SET XACT_ABORT ON\r\nSET IDENTITY_INSERT TI ON\r\nSET NOCOUNT OFF\r\nGO\r\n");
+    write("dos.sql", "BEGIN TRAN\r\nINSERT INTO K VALUES (10)\r\nINSERT INTO K VALUES (10)\r\n"
+                     "INSERT INTO K VALUES (11)\r\nCOMMIT\r\nGO\r\nINSERT INTO TI (b) VALUES (1)\r\nGO\r\n");
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025", {script("uno.sql")}),
+               step("07/11/2025", kEnd, {script("dos.sql")})};
+    runDriver(c);
+    EXPECT_EQ(key(), kEnd) << driver->Text1().toStdString();
+    ado::Recordset rs;
+    ASSERT_TRUE(session.gBaseDatos()
+                    .gCnn.Execute(QStringLiteral("SELECT (SELECT COUNT(*) FROM K), (SELECT COUNT(*) FROM TI)"),
+                                  nullptr, &rs)
+                    .ok());
+    EXPECT_EQ(rs.value(0).toInt(), 2) << driver->Text1().toStdString();
+    EXPECT_EQ(rs.value(1).toInt(), 1) << driver->Text1().toStdString();
+    EXPECT_EQ(driver->tally().statementsFailed, 1) << driver->Text1().toStdString(); // the duplicate
+}
+
 // What a SQL Server reports: a batch that ended the transaction there leaves @@TRANCOUNT at 0.
 class TranCountServer : public dbaccess::ConnectionLink {
 public:

@@ -26,6 +26,9 @@ namespace dialect {
 namespace {
 
 constexpr int kCacheLimit = 4096;
+// Texts longer than this (a script's batches) come once: kept, their translations would only hold memory.
+constexpr qsizetype kCachedTextLimit = 16 * 1024;
+constexpr size_t kKeptStatements = 2000;
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
@@ -527,7 +530,9 @@ bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
             break;
         made.push_back(std::move(statement));
     }
-    if (keep && made.size() == 1)
+    // A long batch keeps its first statements only: each kept statement holds its compiled program, so the rest
+    // are checked here and compiled again at their turn.
+    if (keep && made.size() == 1 && kept_.size() < kKeptStatements)
         kept_.emplace(&step, std::move(made.front()));
     return true;
 }
@@ -671,6 +676,8 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     auto program = std::make_shared<const Program>(std::move(translated));
     if (key && !shapes_.knows(*key))
         shapes_.learn(*key, tsql, lex, *program, context_.databaseName, order);
+    if (tsql.size() > kCachedTextLimit)
+        return program;
     if (cache_.size() >= kCacheLimit)
         cache_.clear();
     cache_.insert(cacheKey, program);
