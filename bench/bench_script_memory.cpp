@@ -1,6 +1,6 @@
 // One data script through the script runner, for its peak memory: run it under /usr/bin/time -f %M (see
-// script_memory.sh). Arguments: the number of INSERT lines and the lines between GO separators (0: one batch).
-// Prints the script's size, the seconds the run took and the statements it sent.
+// script_memory.sh). Arguments: the number of INSERT lines and the lines between GO separators (0: one
+// batch). Prints the script's size, the seconds the run took and the statements it sent.
 #include "dbaccess/DB_Dll.h"
 #include "platform/Services.h"
 #include "runtime/Session.h"
@@ -38,10 +38,11 @@ int main(int argc, char** argv)
             return 1;
         f.write("CREATE TABLE B (a int, b varchar(40), c money)\r\nGO\r\n");
         for (int i = 0; i < lines; ++i) {
-            f.write(QStringLiteral("INSERT INTO B (a, b, c) VALUES (%1, 'fila numero %1 de la carga', %2.25)\r\n")
-                        .arg(i)
-                        .arg(i % 1000)
-                        .toLatin1());
+            f.write(
+                QStringLiteral("INSERT INTO B (a, b, c) VALUES (%1, 'fila numero %1 de la carga', %2.25)\r\n")
+                    .arg(i)
+                    .arg(i % 1000)
+                    .toLatin1());
             if (perBatch > 0 && (i + 1) % perBatch == 0)
                 f.write("GO\r\n");
         }

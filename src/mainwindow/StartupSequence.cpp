@@ -203,9 +203,9 @@ void StartupSequence::prepareEmbeddedDatabase()
     const QString runErrors = leftovers.isEmpty() ? QString() : ModGlobal::ArchivoLogErrores(session_);
     if (!runErrors.isEmpty() && runErrors != db.errorLogPath()) {
         for (const QString& l : leftovers)
-            dbaccess::appendErrorLogLine(runErrors,
-                                         dbaccess::errorLogLine(QDateTime::currentDateTime(),
-                                                                QStringLiteral("earlier build upgrade"), l, 0));
+            dbaccess::appendErrorLogLine(
+                runErrors, dbaccess::errorLogLine(QDateTime::currentDateTime(),
+                                                  QStringLiteral("earlier build upgrade"), l, 0));
         log(QStringLiteral("start-up: the values left are listed in ") + runErrors + QStringLiteral(" and ") +
             db.errorLogPath());
     }

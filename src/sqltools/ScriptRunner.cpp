@@ -50,11 +50,11 @@ enum class BatchState { Pending, Done, Failed, Undone, HeldBack, Skipped };
 bool undoable(const QString& text)
 {
     static const QLatin1String kOutside[] = {
-        QLatin1String("DATABASE"),       QLatin1String("BACKUP"),       QLatin1String("RESTORE"),
-        QLatin1String("RECONFIGURE"),    QLatin1String("FULLTEXT"),     QLatin1String("LOGIN"),
-        QLatin1String("SP_CONFIGURE"),   QLatin1String("SP_DEFAULTDB"), QLatin1String("SP_PASSWORD"),
-        QLatin1String("SP_ADDSRVROLE"),  QLatin1String("SP_DROPSRV"),   QLatin1String("XP_"),
-        QLatin1String("SP_OA"),          QLatin1String("drop "),
+        QLatin1String("DATABASE"),      QLatin1String("BACKUP"),       QLatin1String("RESTORE"),
+        QLatin1String("RECONFIGURE"),   QLatin1String("FULLTEXT"),     QLatin1String("LOGIN"),
+        QLatin1String("SP_CONFIGURE"),  QLatin1String("SP_DEFAULTDB"), QLatin1String("SP_PASSWORD"),
+        QLatin1String("SP_ADDSRVROLE"), QLatin1String("SP_DROPSRV"),   QLatin1String("XP_"),
+        QLatin1String("SP_OA"),         QLatin1String("drop "),
     };
     return std::none_of(std::begin(kOutside), std::end(kOutside),
                         [&](QLatin1String word) { return has(text, word); });
@@ -78,10 +78,10 @@ public:
         }
         if (db_.gCnn.ConnectionString().contains(QLatin1String("ORACLE"), Qt::CaseInsensitive))
             return;
-        ado::Recordset rs;
-        const std::optional<int> before = ask(
-            QStringLiteral("SELECT @@TRANCOUNT; IF @@TRANCOUNT = 0 BEGIN TRANSACTION ELSE SAVE TRANSACTION ") +
-            kSavepoint);
+        const std::optional<int> before =
+            ask(QStringLiteral(
+                    "SELECT @@TRANCOUNT; IF @@TRANCOUNT = 0 BEGIN TRANSACTION ELSE SAVE TRANSACTION ") +
+                kSavepoint);
         if (!before)
             return;
         began_ = *before == 0;
@@ -113,7 +113,8 @@ private:
     std::optional<int> ask(const QString& sql)
     {
         ado::Recordset rs;
-        if (!db_.link().execute(db_.gCnn, sql, nullptr, &rs).ok() || rs.State() != ado::adStateOpen || rs.Eof())
+        if (!db_.link().execute(db_.gCnn, sql, nullptr, &rs).ok() || rs.State() != ado::adStateOpen ||
+            rs.Eof())
             return std::nullopt;
         return rs.value(0).toInt();
     }
@@ -121,21 +122,25 @@ private:
     bool endOnServer(bool keep)
     {
         ado::Recordset rs;
-        if (!db_.link().execute(db_.gCnn, QStringLiteral("SELECT @@TRANCOUNT, XACT_STATE(), @@OPTIONS & 16384"),
-                                nullptr, &rs)
+        if (!db_.link()
+                 .execute(db_.gCnn, QStringLiteral("SELECT @@TRANCOUNT, XACT_STATE(), @@OPTIONS & 16384"),
+                          nullptr, &rs)
                  .ok() ||
             rs.State() != ado::adStateOpen || rs.Eof())
             return keep;
         const int levels = rs.value(0).toInt();
         const int state = rs.value(1).toInt();
         const bool xactAbort = rs.value(2).toInt() != 0;
-        const auto send = [&](const QString& sql) { return db_.link().execute(db_.gCnn, sql, nullptr, nullptr).ok(); };
+        const auto send = [&](const QString& sql) {
+            return db_.link().execute(db_.gCnn, sql, nullptr, nullptr).ok();
+        };
         if (began_) {
-            // Nothing open: the batch's COMMIT or ROLLBACK ended the runner's transaction too, unless XACT_ABORT
-            // rolled it back with the error.
+            // Nothing open: the batch's COMMIT or ROLLBACK ended the runner's transaction too, unless
+            // XACT_ABORT rolled it back with the error.
             if (levels == 0)
                 return keep || xactAbort;
-            return send(keep ? QStringLiteral("COMMIT TRANSACTION") : QStringLiteral("ROLLBACK TRANSACTION")) ||
+            return send(keep ? QStringLiteral("COMMIT TRANSACTION")
+                             : QStringLiteral("ROLLBACK TRANSACTION")) ||
                    keep;
         }
         if (keep)

@@ -17,10 +17,10 @@ struct OptionBit {
     const char* name;
 };
 constexpr OptionBit kOptionBits[] = {
-    {2, "IMPLICIT_TRANSACTIONS"},   {8, "ANSI_WARNINGS"},    {16, "ANSI_PADDING"},
-    {32, "ANSI_NULLS"},             {64, "ARITHABORT"},      {128, "ARITHIGNORE"},
-    {256, "QUOTED_IDENTIFIER"},     {512, "NOCOUNT"},        {4096, "CONCAT_NULL_YIELDS_NULL"},
-    {8192, "NUMERIC_ROUNDABORT"},   {16384, "XACT_ABORT"},
+    {2, "IMPLICIT_TRANSACTIONS"}, {8, "ANSI_WARNINGS"},  {16, "ANSI_PADDING"},
+    {32, "ANSI_NULLS"},           {64, "ARITHABORT"},    {128, "ARITHIGNORE"},
+    {256, "QUOTED_IDENTIFIER"},   {512, "NOCOUNT"},      {4096, "CONCAT_NULL_YIELDS_NULL"},
+    {8192, "NUMERIC_ROUNDABORT"}, {16384, "XACT_ABORT"},
 };
 
 const char* const kIsolationLevels[] = {"READ COMMITTED",  "READ UNCOMMITTED", "READ COMMITTED",
@@ -29,11 +29,21 @@ const char* const kIsolationLevels[] = {"READ COMMITTED",  "READ UNCOMMITTED", "
 bool mayChangeOptions(const QString& text)
 {
     static const QLatin1String kWords[] = {
-        QLatin1String("XACT_ABORT"),   QLatin1String("IDENTITY_INSERT"),   QLatin1String("ROWCOUNT"),
-        QLatin1String("NOCOUNT"),      QLatin1String("ANSI_"),             QLatin1String("ARITHABORT"),
-        QLatin1String("ARITHIGNORE"),  QLatin1String("CONCAT_NULL"),       QLatin1String("QUOTED_IDENTIFIER"),
-        QLatin1String("ISOLATION"),    QLatin1String("LOCK_TIMEOUT"),      QLatin1String("TEXTSIZE"),
-        QLatin1String("DEADLOCK"),     QLatin1String("IMPLICIT_TRANSACTIONS"), QLatin1String("ROUNDABORT"),
+        QLatin1String("XACT_ABORT"),
+        QLatin1String("IDENTITY_INSERT"),
+        QLatin1String("ROWCOUNT"),
+        QLatin1String("NOCOUNT"),
+        QLatin1String("ANSI_"),
+        QLatin1String("ARITHABORT"),
+        QLatin1String("ARITHIGNORE"),
+        QLatin1String("CONCAT_NULL"),
+        QLatin1String("QUOTED_IDENTIFIER"),
+        QLatin1String("ISOLATION"),
+        QLatin1String("LOCK_TIMEOUT"),
+        QLatin1String("TEXTSIZE"),
+        QLatin1String("DEADLOCK"),
+        QLatin1String("IMPLICIT_TRANSACTIONS"),
+        QLatin1String("ROUNDABORT"),
     };
     for (QLatin1String word : kWords)
         if (text.contains(word, Qt::CaseInsensitive))
@@ -48,8 +58,9 @@ std::optional<QString> serverOptionsNow(dbaccess::DB_Dll& db)
     ado::Recordset rs;
     if (!db.link()
              .execute(db.gCnn,
-                      QStringLiteral("SELECT @@OPTIONS, @@LOCK_TIMEOUT, @@TEXTSIZE, s.transaction_isolation_level, "
-                                     "s.deadlock_priority FROM sys.dm_exec_sessions s WHERE s.session_id = @@SPID"),
+                      QStringLiteral(
+                          "SELECT @@OPTIONS, @@LOCK_TIMEOUT, @@TEXTSIZE, s.transaction_isolation_level, "
+                          "s.deadlock_priority FROM sys.dm_exec_sessions s WHERE s.session_id = @@SPID"),
                       nullptr, &rs)
              .ok() ||
         rs.State() != ado::adStateOpen || rs.Eof())
@@ -58,7 +69,8 @@ std::optional<QString> serverOptionsNow(dbaccess::DB_Dll& db)
     QStringList sets;
     for (const OptionBit& o : kOptionBits)
         sets << QStringLiteral("SET %1 %2")
-                    .arg(QLatin1String(o.name), (options & o.bit) ? QStringLiteral("ON") : QStringLiteral("OFF"));
+                    .arg(QLatin1String(o.name),
+                         (options & o.bit) ? QStringLiteral("ON") : QStringLiteral("OFF"));
     sets << QStringLiteral("SET ROWCOUNT 0");
     sets << QStringLiteral("SET LOCK_TIMEOUT %1").arg(rs.value(1).toLongLong());
     sets << QStringLiteral("SET TEXTSIZE %1").arg(rs.value(2).toLongLong());
@@ -88,7 +100,8 @@ void ScriptSession::note(const QString& text)
         return;
     options_ = true;
     static const QRegularExpression kIdentityInsert(
-        QStringLiteral(R"(SET\s+IDENTITY_INSERT\s+((?:\[[^\]]+\]|[A-Za-z_#][\w#$@]*)(?:\.(?:\[[^\]]+\]|[A-Za-z_][\w#$@]*)){0,2})\s+ON\b)"),
+        QStringLiteral(
+            R"(SET\s+IDENTITY_INSERT\s+((?:\[[^\]]+\]|[A-Za-z_#][\w#$@]*)(?:\.(?:\[[^\]]+\]|[A-Za-z_][\w#$@]*)){0,2})\s+ON\b)"),
         QRegularExpression::CaseInsensitiveOption);
     for (auto m = kIdentityInsert.globalMatch(text); m.hasNext();) {
         const QString table = m.next().captured(1);

@@ -364,8 +364,8 @@ TEST_F(ScriptRunnerTest, OnSqlServerARunThatFailsIsRolledBackBeforeItRunsAgain)
     run("INSERT INTO T (a) VALUES (5)\r\nINSERT INTO T (a) SELECT a FROM AUD_LATER\r\nGO\r\n"
         "CREATE TABLE AUD_LATER (a int)\r\nGO\r\n");
     db().setLink(nullptr);
-    EXPECT_EQ(server.steps(), (QStringList{"begin", "insert", "rollback", "begin", "create", "commit", "begin",
-                                           "insert", "commit"}))
+    EXPECT_EQ(server.steps(), (QStringList{"begin", "insert", "rollback", "begin", "create", "commit",
+                                           "begin", "insert", "commit"}))
         << server.statements.join('\n').toStdString();
     EXPECT_TRUE(runner.failures().empty());
 }

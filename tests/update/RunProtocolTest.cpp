@@ -709,7 +709,8 @@ void PrintTo(const PassCase& c, std::ostream* os)
 }
 
 // The passes that find objects made later in the script never apply a statement's work twice: a run that an
-// error ended is undone when it may run again, and what still fails after the passes leaves what one run leaves.
+// error ended is undone when it may run again, and what still fails after the passes leaves what one run
+// leaves.
 class ScriptPassesInAStep : public StepTransaction, public ::testing::WithParamInterface<PassCase> {};
 
 TEST_P(ScriptPassesInAStep, LeaveWhatOneRunInDependencyOrderLeavesAndCountEachFailureOnce)
@@ -769,8 +770,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What one step's script sets ends with it: the next step's script runs under the session's own settings, so a
-// duplicate in its transaction ends only its statement and its INSERT needs no identity value.
+// What one step's script sets ends with it: the next step's script runs under the session's own settings, so
+// a duplicate in its transaction ends only its statement and its INSERT needs no identity value.
 TEST_F(RunProtocolDriver, SettingsOneStepsScriptLeftOnDoNotReachTheNextStepsScript)
 {
     exec(QStringLiteral("CREATE TABLE TI (id int IDENTITY(1,1) PRIMARY KEY, b int)"));
@@ -790,8 +791,9 @@ TEST_F(RunProtocolDriver, SettingsOneStepsScriptLeftOnDoNotReachTheNextStepsScri
     EXPECT_EQ(key(), kEnd) << driver->Text1().toStdString();
     ado::Recordset rs;
     ASSERT_TRUE(session.gBaseDatos()
-                    .gCnn.Execute(QStringLiteral("SELECT (SELECT COUNT(*) FROM K), (SELECT COUNT(*) FROM TI)"),
-                                  nullptr, &rs)
+                    .gCnn
+                    .Execute(QStringLiteral("SELECT (SELECT COUNT(*) FROM K), (SELECT COUNT(*) FROM TI)"),
+                             nullptr, &rs)
                     .ok());
     EXPECT_EQ(rs.value(0).toInt(), 2) << driver->Text1().toStdString();
     EXPECT_EQ(rs.value(1).toInt(), 1) << driver->Text1().toStdString();

@@ -130,7 +130,8 @@ TEST_F(WindowTest, ARunEndingWithFailuresSaysSoInANoticeAndTheBanner)
         EXPECT_EQ(form.Label2->text(), QStringLiteral("ACTUALIZACION FINALIZADA CON ERRORES"));
         ASSERT_FALSE(ts.op.prompts().isEmpty());
         const QString notice = ts.op.prompts().last();
-        EXPECT_TRUE(notice.contains(QStringLiteral("La actualizacion termino con errores: sentencias fallidas 1")))
+        EXPECT_TRUE(
+            notice.contains(QStringLiteral("La actualizacion termino con errores: sentencias fallidas 1")))
             << notice.toStdString();
         EXPECT_TRUE(notice.contains(QStringLiteral("El detalle de los errores esta en ") +
                                     form.driver().errorLogPath()))

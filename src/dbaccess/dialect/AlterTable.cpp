@@ -684,7 +684,8 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
     const std::vector<Range> items = splitCommas(t, k + 1, t.size());
     // ADD with nothing after it, an empty item or a constraint's name without its rule does not compile.
     for (const Range& item : items) {
-        const size_t named = item.first < item.second && t[item.first].is("CONSTRAINT") ? item.first + 2 : item.first;
+        const size_t named =
+            item.first < item.second && t[item.first].is("CONSTRAINT") ? item.first + 2 : item.first;
         if (named >= item.second) {
             out.push_back(failStep(errors::syntaxNear(t[std::min(item.second, t.size()) - 1].text)));
             return;

@@ -123,8 +123,8 @@ public:
     bool beginAdoTransaction();
     bool endAdoTransaction(bool commit);
     // A level around one run of a batch that may be run again, which the statements neither see nor end:
-    // their BEGIN, COMMIT and ROLLBACK work on their own levels as without it. Returns its identity (0 when it
-    // could not begin). Ending it keeps or undoes the run; false when it could not be undone (the batch or
+    // their BEGIN, COMMIT and ROLLBACK work on their own levels as without it. Returns its identity (0 when
+    // it could not begin). Ending it keeps or undoes the run; false when it could not be undone (the batch or
     // SQLite itself ended the transaction around it) or its end failed.
     quint64 beginGuard();
     bool endGuard(quint64 id, bool keep);

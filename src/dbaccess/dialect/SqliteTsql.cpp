@@ -530,8 +530,8 @@ bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
             break;
         made.push_back(std::move(statement));
     }
-    // A long batch keeps its first statements only: each kept statement holds its compiled program, so the rest
-    // are checked here and compiled again at their turn.
+    // A long batch keeps its first statements only: each kept statement holds its compiled program, so the
+    // rest are checked here and compiled again at their turn.
     if (keep && made.size() == 1 && kept_.size() < kKeptStatements)
         kept_.emplace(&step, std::move(made.front()));
     return true;

@@ -40,7 +40,7 @@ std::optional<qint64> setNumber(const Toks& in, size_t at)
 // no result here and are kept for the script runner to give back.
 std::optional<Step> keptOption(const Toks& in)
 {
-    static const char* const kOnlyOn[] = {"ANSI_NULLS",        "ANSI_WARNINGS", "ANSI_PADDING",
+    static const char* const kOnlyOn[] = {"ANSI_NULLS", "ANSI_WARNINGS", "ANSI_PADDING",
                                           "CONCAT_NULL_YIELDS_NULL", "QUOTED_IDENTIFIER"};
     static const char* const kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
     if (in.size() < 2)
@@ -58,12 +58,12 @@ std::optional<Step> keptOption(const Toks& in)
     };
     for (const char* name : kOnlyOn)
         if (option.is(name))
-            return !onOff ? failStep(errors::syntaxNear(in.back().text))
+            return !onOff           ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("ON") ? Step{}
                                     : refused(words());
     for (const char* name : kOnlyOff)
         if (option.is(name))
-            return !onOff ? failStep(errors::syntaxNear(in.back().text))
+            return !onOff            ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("OFF") ? Step{}
                                      : refused(words());
     if (option.is("ARITHABORT")) // under ANSI_WARNINGS ON its OFF changes nothing

@@ -464,7 +464,8 @@ TEST_P(AdoTest, EachResultOfABatchIsCompleteWhenItsStatementEnds)
         QStringList names;
     } cases[] = {
         {"SELECT id, name FROM t ORDER BY id\nUPDATE t SET name = 'new'", {"uno", "dos", "tres"}},
-        {"SELECT id, name FROM t WHERE name = 'new' ORDER BY id\nDELETE FROM t WHERE id = 3", {"new", "new", "new"}},
+        {"SELECT id, name FROM t WHERE name = 'new' ORDER BY id\nDELETE FROM t WHERE id = 3",
+         {"new", "new", "new"}},
         {"SELECT id, name FROM t ORDER BY id\nALTER TABLE t DROP CONSTRAINT CK_t_id\nUPDATE t SET name = 'z'",
          {"new", "new"}},
     };

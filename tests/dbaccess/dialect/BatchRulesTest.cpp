@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"convert_without_a_type", "INSERT INTO t VALUES (1)\nSELECT CONVERT(, 1)", 102, {}},
         BatchCase{"set_dateformat_without_an_order", "INSERT INTO t VALUES (1)\nSET DATEFORMAT", 102, {}},
         BatchCase{"set_language_without_a_name", "INSERT INTO t VALUES (1)\nSET LANGUAGE", 102, {}},
-        BatchCase{"set_identity_insert_without_a_table", "INSERT INTO t VALUES (1)\nSET IDENTITY_INSERT", 102, {}},
+        BatchCase{
+            "set_identity_insert_without_a_table", "INSERT INTO t VALUES (1)\nSET IDENTITY_INSERT", 102, {}},
         BatchCase{"alter_table_add_without_a_column", "INSERT INTO t VALUES (1)\nALTER TABLE t ADD", 102, {}},
         BatchCase{"alter_table_add_constraint_without_its_rule",
                   "INSERT INTO t VALUES (1)\nALTER TABLE t ADD CONSTRAINT CK_t",
@@ -240,10 +241,11 @@ protected:
 TEST_F(BatchTransactions, SetOptionsAreKeptOrRefusedNeverIgnored)
 {
     for (const char* kept :
-         {"SET ANSI_NULLS ON", "SET ANSI_WARNINGS ON", "SET ANSI_PADDING ON", "SET CONCAT_NULL_YIELDS_NULL ON",
-          "SET QUOTED_IDENTIFIER ON", "SET ARITHABORT OFF", "SET ARITHABORT ON", "SET ROWCOUNT 0",
-          "SET TEXTSIZE 2147483647", "SET NOCOUNT OFF", "SET NOCOUNT ON", "SET LOCK_TIMEOUT 5000",
-          "SET DEADLOCK_PRIORITY LOW", "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED",
+         {"SET ANSI_NULLS ON", "SET ANSI_WARNINGS ON", "SET ANSI_PADDING ON",
+          "SET CONCAT_NULL_YIELDS_NULL ON", "SET QUOTED_IDENTIFIER ON", "SET ARITHABORT OFF",
+          "SET ARITHABORT ON", "SET ROWCOUNT 0", "SET TEXTSIZE 2147483647", "SET NOCOUNT OFF",
+          "SET NOCOUNT ON", "SET LOCK_TIMEOUT 5000", "SET DEADLOCK_PRIORITY LOW",
+          "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED",
           "SET TRANSACTION ISOLATION LEVEL READ COMMITTED", "SET IMPLICIT_TRANSACTIONS OFF"})
         ok(QString::fromUtf8(kept));
     ok(QStringLiteral("INSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)"));
@@ -251,9 +253,11 @@ TEST_F(BatchTransactions, SetOptionsAreKeptOrRefusedNeverIgnored)
          {"SET ROWCOUNT 1", "SET ANSI_NULLS OFF", "SET ANSI_WARNINGS OFF", "SET ANSI_PADDING OFF",
           "SET CONCAT_NULL_YIELDS_NULL OFF", "SET QUOTED_IDENTIFIER OFF", "SET TEXTSIZE 100",
           "SET IMPLICIT_TRANSACTIONS ON"}) {
-        const auto r = tsql_->execute(QString::fromUtf8(refused) + QStringLiteral("\nUPDATE t SET a = a + 10"));
+        const auto r =
+            tsql_->execute(QString::fromUtf8(refused) + QStringLiteral("\nUPDATE t SET a = a + 10"));
         EXPECT_EQ(r.error.native, 50000) << refused;
-        EXPECT_TRUE(r.error.description.startsWith(QString::fromUtf8(refused))) << r.error.description.toStdString();
+        EXPECT_TRUE(r.error.description.startsWith(QString::fromUtf8(refused)))
+            << r.error.description.toStdString();
     }
     // The refusal ends its batch: no UPDATE ran under a limit it would have ignored.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE a > 2")).toInt(), 0);
