@@ -396,7 +396,7 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
     }
 }
 
-void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString& Filtro, bool& PermiteDrop)
+void ScriptRunner::runBatches(Run& run, QStringList lines, const QString& Filtro, bool& PermiteDrop)
 {
     // Reading: every line goes through the guard before any statement runs.
     QStringList kept;
@@ -415,7 +415,9 @@ void ScriptRunner::runBatches(Run& run, const QStringList& lines, const QString&
         kept << line;
         session_.services.pump.keepResponsive();
     }
+    lines = QStringList();
     const QStringList batches = splitBatches(kept);
+    kept = QStringList();
 
     ado::Errors& errors = db_.gCnn.Errors();
     QString nocount = QStringLiteral("SET NOCOUNT ON");
@@ -596,7 +598,7 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
     if (PorLinea)
         runByLine(run, lines, PermiteDrop);
     else
-        runBatches(run, lines, Filtro, PermiteDrop);
+        runBatches(run, std::move(lines), Filtro, PermiteDrop);
     settings.giveBack();
     finish(run);
 }

@@ -95,7 +95,8 @@ private:
     bool openErrorFile(Run& run);
     bool dropGuard(Run& run, const QString& line, bool& PermiteDrop);
     void runByLine(Run& run, const QStringList& lines, bool& PermiteDrop);
-    void runBatches(Run& run, const QStringList& lines, const QString& Filtro, bool& PermiteDrop);
+    // Takes the lines: a big script is held once, as its batches, while they run.
+    void runBatches(Run& run, QStringList lines, const QString& Filtro, bool& PermiteDrop);
     QString withPlaceholders(const QString& text, const QString& database) const;
     void execute(QString& statement);
     // The connection's first error, as a failure of this statement.
