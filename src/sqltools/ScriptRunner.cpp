@@ -251,7 +251,9 @@ bool ScriptRunner::readScript(const QString& path, QStringList& lines)
     for (;;) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            lines = splitLines(decodeScript(file.readAll()));
+            // The bytes go before the text is cut into lines: a big script is held twice at most.
+            QString text = decodeScript(file.readAll());
+            lines = splitLines(text);
             return true;
         }
         const QString what = file.exists() ? QStringLiteral("No se puede leer el archivo ")
@@ -416,8 +418,10 @@ void ScriptRunner::runBatches(Run& run, QStringList lines, const QString& Filtro
         session_.services.pump.keepResponsive();
     }
     lines = QStringList();
-    const QStringList batches = splitBatches(kept);
+    QStringList batches = splitBatches(kept);
     kept = QStringList();
+    for (QString& batch : batches)
+        batch.squeeze(); // grown line by line, a big batch would hold up to twice its size
 
     ado::Errors& errors = db_.gCnn.Errors();
     QString nocount = QStringLiteral("SET NOCOUNT ON");
