@@ -246,14 +246,12 @@ bool ScriptRunner::openErrorFile(Run& run)
     return true;
 }
 
-bool ScriptRunner::readScript(const QString& path, QStringList& lines)
+bool ScriptRunner::readScript(const QString& path, QString& text)
 {
     for (;;) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            // The bytes go before the text is cut into lines: a big script is held twice at most.
-            QString text = decodeScript(file.readAll());
-            lines = splitLines(text);
+            text = decodeScript(file.readAll());
             return true;
         }
         const QString what = file.exists() ? QStringLiteral("No se puede leer el archivo ")
@@ -262,7 +260,7 @@ bool ScriptRunner::readScript(const QString& path, QStringList& lines)
         if (answer == platform::Retry)
             continue;
         // Ignore goes on with no lines to read.
-        lines.clear();
+        text.clear();
         failures_.push_back({file.exists() ? kPathAccess : kFileNotFound, what + path, QString(), false});
         return answer == platform::Ignore;
     }
@@ -398,30 +396,30 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
     }
 }
 
-void ScriptRunner::runBatches(Run& run, QStringList lines, const QString& Filtro, bool& PermiteDrop)
+void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, bool& PermiteDrop)
 {
-    // Reading: every line goes through the guard before any statement runs.
-    QStringList kept;
-    kept.reserve(lines.size());
-    int index = 0;
-    for (QString line : lines) {
-        if (options_.dropCommentLines && trimBlanks(line).startsWith(QLatin1String("--")))
-            continue;
-        if (!options_.statistics && trimBlanks(line).startsWith(QStringLiteral("ï»¿")))
-            line = trimBlanks(line).mid(3);
-        progress(run, QStringLiteral("Analizando Script ") + QString::number(index));
-        if (!dropGuard(run, line, PermiteDrop))
-            return;
-        if (isSeparatorLine(line))
-            ++index;
-        kept << line;
-        session_.services.pump.keepResponsive();
+    // Reading: every line goes through the guard before any statement runs. The batches are made as the lines
+    // are read, so a big script is held as its text and its batches at most.
+    QStringList batches{QString()};
+    {
+        int index = 0;
+        for (QStringView view : lineViews(text)) {
+            QString line = view.toString();
+            if (options_.dropCommentLines && trimBlanks(line).startsWith(QLatin1String("--")))
+                continue;
+            if (!options_.statistics && trimBlanks(line).startsWith(QStringLiteral("ï»¿")))
+                line = trimBlanks(line).mid(3);
+            progress(run, QStringLiteral("Analizando Script ") + QString::number(index));
+            if (!dropGuard(run, line, PermiteDrop))
+                return;
+            if (isSeparatorLine(line))
+                ++index;
+            addBatchLine(batches, line);
+            session_.services.pump.keepResponsive();
+        }
     }
-    lines = QStringList();
-    QStringList batches = splitBatches(kept);
-    kept = QStringList();
-    for (QString& batch : batches)
-        batch.squeeze(); // grown line by line, a big batch would hold up to twice its size
+    text = QString();
+    batches.last().squeeze();
 
     ado::Errors& errors = db_.gCnn.Errors();
     QString nocount = QStringLiteral("SET NOCOUNT ON");
@@ -543,7 +541,7 @@ void ScriptRunner::finish(Run& run)
     ModGlobal::EjecutarComando(session_, errorFile_, true);
 }
 
-bool mayChangeSessionDates(const QString& text)
+bool mayChangeSessionDates(QStringView text)
 {
     return text.contains(QLatin1String("DATEFORMAT"), Qt::CaseInsensitive) ||
            text.contains(QLatin1String("LANGUAGE"), Qt::CaseInsensitive) ||
@@ -586,23 +584,23 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
     if (has(Archivo, QLatin1String("VISTAS")))
         run.confidential = ModGlobal::Cfg(session_, QStringLiteral("SS_Confidencialidad"), nullptr,
                                           QStringLiteral("DATOS")) == QLatin1String("SI");
-    QStringList lines;
-    if (!readScript(Archivo, lines)) {
+    QString text;
+    if (!readScript(Archivo, text)) {
         finish(run);
         return;
     }
     // What the script sets lasts until it ends: on SQL Server it would outlive it on the connection, and the
     // program's own statements and later steps' scripts would run under it.
     ScriptSession settings(db_);
-    for (const QString& line : lines)
+    for (QStringView line : lineViews(text))
         settings.note(line);
     if (!PorLinea)
         settings.noteOwnOptions();
     settings.take();
     if (PorLinea)
-        runByLine(run, lines, PermiteDrop);
+        runByLine(run, splitLines(text), PermiteDrop);
     else
-        runBatches(run, std::move(lines), Filtro, PermiteDrop);
+        runBatches(run, std::move(text), Filtro, PermiteDrop);
     settings.giveBack();
     finish(run);
 }

@@ -28,7 +28,7 @@ class StatusBox;
 // A script's SET LANGUAGE, SET DATEFORMAT or SET DATEFIRST lasts until the script ends (the script runner,
 // the update run and the console put the connection's settings back after it). Whether a text may change
 // them:
-bool mayChangeSessionDates(const QString& text);
+bool mayChangeSessionDates(QStringView text);
 // The statement that gives the connection its present language (with its date order) and first weekday
 // back; nothing when they cannot be read.
 std::optional<QString> sessionDatesNow(dbaccess::DB_Dll& db);
@@ -91,12 +91,12 @@ public:
 
 private:
     struct Run;
-    bool readScript(const QString& path, QStringList& lines);
+    bool readScript(const QString& path, QString& text);
     bool openErrorFile(Run& run);
     bool dropGuard(Run& run, const QString& line, bool& PermiteDrop);
     void runByLine(Run& run, const QStringList& lines, bool& PermiteDrop);
-    // Takes the lines: a big script is held once, as its batches, while they run.
-    void runBatches(Run& run, QStringList lines, const QString& Filtro, bool& PermiteDrop);
+    // Takes the script's text: a big script is held once, as its batches, while they run.
+    void runBatches(Run& run, QString text, const QString& Filtro, bool& PermiteDrop);
     QString withPlaceholders(const QString& text, const QString& database) const;
     void execute(QString& statement);
     // The connection's first error, as a failure of this statement.

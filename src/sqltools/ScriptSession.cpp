@@ -26,7 +26,7 @@ constexpr OptionBit kOptionBits[] = {
 const char* const kIsolationLevels[] = {"READ COMMITTED",  "READ UNCOMMITTED", "READ COMMITTED",
                                         "REPEATABLE READ", "SERIALIZABLE",     "SNAPSHOT"};
 
-bool mayChangeOptions(const QString& text)
+bool mayChangeOptions(QStringView text)
 {
     static const QLatin1String kWords[] = {
         QLatin1String("XACT_ABORT"),
@@ -92,7 +92,7 @@ dialect::SqliteTsql* ScriptSession::layer() const
 
 ScriptSession::~ScriptSession() = default;
 
-void ScriptSession::note(const QString& text)
+void ScriptSession::note(QStringView text)
 {
     dates_ = dates_ || mayChangeSessionDates(text);
     // The embedded engine's settings are taken whole: only a server's need reading off the script.
@@ -103,7 +103,8 @@ void ScriptSession::note(const QString& text)
         QStringLiteral(
             R"(SET\s+IDENTITY_INSERT\s+((?:\[[^\]]+\]|[A-Za-z_#][\w#$@]*)(?:\.(?:\[[^\]]+\]|[A-Za-z_][\w#$@]*)){0,2})\s+ON\b)"),
         QRegularExpression::CaseInsensitiveOption);
-    for (auto m = kIdentityInsert.globalMatch(text); m.hasNext();) {
+    const QString whole = text.toString();
+    for (auto m = kIdentityInsert.globalMatch(whole); m.hasNext();) {
         const QString table = m.next().captured(1);
         if (!identityTables_.contains(table, Qt::CaseInsensitive))
             identityTables_ << table;

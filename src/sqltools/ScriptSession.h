@@ -29,7 +29,7 @@ public:
     ScriptSession& operator=(const ScriptSession&) = delete;
 
     // Reads a part of the script (a line or the whole text) for the settings it may change.
-    void note(const QString& text);
+    void note(QStringView text);
     // The runner changes settings of its own (SET NOCOUNT ON): they are given back too.
     void noteOwnOptions() { options_ = true; }
     // Takes the settings as they are now; then giveBack() restores them.

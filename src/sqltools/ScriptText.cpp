@@ -43,22 +43,30 @@ QString decodeScript(const QByteArray& bytes)
     return platform::fromWindows1252(bytes);
 }
 
-QStringList splitLines(const QString& text)
+QList<QStringView> lineViews(const QString& text)
 {
-    QStringList lines;
+    QList<QStringView> lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text.at(i);
         if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        lines << text.mid(start, i - start);
+        lines << QStringView(text).mid(start, i - start);
         if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines << text.mid(start);
+        lines << QStringView(text).mid(start);
+    return lines;
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    for (QStringView line : lineViews(text))
+        lines << line.toString();
     return lines;
 }
 
@@ -79,15 +87,22 @@ bool isSeparatorLine(const QString& line)
     return t.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0 || t == QLatin1String("/");
 }
 
+void addBatchLine(QStringList& batches, const QString& line)
+{
+    if (isSeparatorLine(line)) {
+        batches.last().squeeze(); // grown line by line, a big batch would hold up to twice its size
+        batches << QString();
+    } else if (!trimBlanks(line).isEmpty()) {
+        batches.last() += line + kCrLf;
+    }
+}
+
 QStringList splitBatches(const QStringList& lines)
 {
     QStringList batches{QString()};
-    for (const QString& line : lines) {
-        if (isSeparatorLine(line))
-            batches << QString();
-        else if (!trimBlanks(line).isEmpty())
-            batches.last() += line + kCrLf;
-    }
+    for (const QString& line : lines)
+        addBatchLine(batches, line);
+    batches.last().squeeze();
     return batches;
 }
 

@@ -17,6 +17,8 @@ QString decodeScript(const QByteArray& bytes);
 // Lines of a text: LF, CR LF and CR each end a line; the line end is not part of the line, and a final
 // line end does not start one more (empty) line.
 QStringList splitLines(const QString& text);
+// The same lines as views into the text (which must outlive them).
+QList<QStringView> lineViews(const QString& text);
 
 // The old Trim: blanks only (a tab is kept).
 QString trimBlanks(const QString& text);
@@ -27,6 +29,8 @@ bool isSeparatorLine(const QString& line);
 // Batch mode of the script runner: one batch to start with, a new one at each separator line; other
 // non-blank lines are kept as read, each followed by CR LF; blank lines are dropped.
 QStringList splitBatches(const QStringList& lines);
+// One line into batches begun as splitBatches begins them (a list holding one empty batch).
+void addBatchLine(QStringList& batches, const QString& line);
 
 // The console's batches: cut at "GO" lines only; every other line is kept, blank ones too.
 QStringList splitConsoleBatches(const QString& text);

@@ -247,12 +247,13 @@ bool Engine::endGuard(quint64 id, bool keep)
     if (!keep) {
         ok = rollbackFrom(at);
     } else if (at + 1 == tranLevels_.size() &&
-               std::none_of(savedPoints_.begin(), savedPoints_.end(),
-                            [&](const SavedPoint& p) { return p.levels > at; })) {
+               (at == 0 || std::none_of(savedPoints_.begin(), savedPoints_.end(),
+                                        [&](const SavedPoint& p) { return p.levels > at; }))) {
+        // Nothing the batch began stays open above it: released, or committed when it is the outermost (its
+        // savepoints end with it, as on SQL Server).
         const QString savepoint = level->savepoint;
         tranLevels_.pop_back();
-        if (at == 0)
-            savedPoints_.clear();
+        std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > at; });
         ok = exec(at == 0 ? QStringLiteral("COMMIT") : QLatin1String("RELEASE ") + savepoint);
     } else {
         // The batch left its own transaction or savepoint open: the guard's savepoint stays on SQLite's stack

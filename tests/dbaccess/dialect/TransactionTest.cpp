@@ -388,6 +388,37 @@ TEST_F(TransactionTest, InsideAStepsTransactionAScriptCannotEndIt)
     EXPECT_EQ(rows(), QStringList{QStringLiteral("1")});
 }
 
+// A batch guard is a level the batch neither sees nor ends: undone, the batch's work is gone; kept, what the
+// batch's own transaction statements did stands, and no transaction is left open behind the layer.
+TEST_F(TransactionTest, ABatchGuardIsALevelTheBatchNeitherSeesNorEnds)
+{
+    quint64 guard = tsql_->beginBatchGuard();
+    ASSERT_NE(guard, 0u);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
+    ok(QStringLiteral("INSERT INTO t VALUES (1)\nBEGIN TRAN\nINSERT INTO t VALUES (2)\nROLLBACK"));
+    EXPECT_EQ(native(QStringLiteral("COMMIT")), 3902);
+    EXPECT_TRUE(tsql_->endBatchGuard(guard, false));
+    EXPECT_TRUE(rows().isEmpty());
+
+    // A savepoint inside the batch's own transaction, committed: the guard's end commits it all.
+    guard = tsql_->beginBatchGuard();
+    ok(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (3)\nSAVE TRAN s\nINSERT INTO t VALUES (4)\nCOMMIT"));
+    EXPECT_TRUE(tsql_->endBatchGuard(guard, true));
+    EXPECT_EQ(tsql_->openTransaction().levels, 0);
+    EXPECT_FALSE(open());
+
+    // The batch's transaction left open for a later batch: it counts and ends as the script's own.
+    guard = tsql_->beginBatchGuard();
+    ok(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (5)"));
+    EXPECT_TRUE(tsql_->endBatchGuard(guard, true));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 1);
+    guard = tsql_->beginBatchGuard();
+    ok(QStringLiteral("INSERT INTO t VALUES (6)\nCOMMIT"));
+    EXPECT_FALSE(tsql_->endBatchGuard(guard, false)); // the COMMIT took the guard with it: not undone
+    EXPECT_EQ(tsql_->openTransaction().levels, 0);
+    EXPECT_EQ(rows(), (QStringList{"3", "4", "5", "6"}));
+}
+
 // A batch and SQL Server's answer: its first error (0 when none), how many statements failed in it, and
 // afterwards t's and k's rows and @@TRANCOUNT.
 struct ErrorCase {
