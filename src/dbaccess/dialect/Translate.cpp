@@ -130,6 +130,18 @@ void setOption(Translator& tr, const Toks& in, Program& out)
         out.push_back(failStep(errors::syntaxNear(in.back().text)));
         return;
     }
+    // SET ANSI_NULLS, QUOTED_IDENTIFIER ON: each option of the list as if set alone.
+    if (in.size() > 4 && in[2].isOp(",")) {
+        for (size_t k = 1; k + 1 < in.size(); k += 2) {
+            const bool last = k + 2 == in.size();
+            if (!last && !in[k + 1].isOp(",")) {
+                out.push_back(failStep(errors::syntaxNear(in[k + 1].text)));
+                return;
+            }
+            setOption(tr, Toks{in[0], in[k], in.back()}, out);
+        }
+        return;
+    }
     if (std::optional<Step> session = sessionOption(in)) {
         if (const std::optional<DateOrder> order = dateOrderSetBy(in))
             tr.dateOrder = *order;

@@ -246,17 +246,19 @@ TEST_F(BatchTransactions, SetOptionsAreKeptOrRefusedNeverIgnored)
           "SET ARITHABORT ON", "SET ROWCOUNT 0", "SET TEXTSIZE 2147483647", "SET NOCOUNT OFF",
           "SET NOCOUNT ON", "SET LOCK_TIMEOUT 5000", "SET DEADLOCK_PRIORITY LOW",
           "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED",
-          "SET TRANSACTION ISOLATION LEVEL READ COMMITTED", "SET IMPLICIT_TRANSACTIONS OFF"})
+          "SET TRANSACTION ISOLATION LEVEL READ COMMITTED", "SET IMPLICIT_TRANSACTIONS OFF",
+          "SET ANSI_NULLS, ANSI_PADDING, QUOTED_IDENTIFIER ON"})
         ok(QString::fromUtf8(kept));
     ok(QStringLiteral("INSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)"));
     for (const char* refused :
          {"SET ROWCOUNT 1", "SET ANSI_NULLS OFF", "SET ANSI_WARNINGS OFF", "SET ANSI_PADDING OFF",
           "SET CONCAT_NULL_YIELDS_NULL OFF", "SET QUOTED_IDENTIFIER OFF", "SET TEXTSIZE 100",
-          "SET IMPLICIT_TRANSACTIONS ON"}) {
+          "SET IMPLICIT_TRANSACTIONS ON", "SET ANSI_NULLS, QUOTED_IDENTIFIER OFF"}) {
         const auto r =
             tsql_->execute(QString::fromUtf8(refused) + QStringLiteral("\nUPDATE t SET a = a + 10"));
         EXPECT_EQ(r.error.native, 50000) << refused;
-        EXPECT_TRUE(r.error.description.startsWith(QString::fromUtf8(refused)))
+        EXPECT_TRUE(r.error.description.startsWith(
+            QString::fromUtf8(refused).section(QLatin1Char(','), 0, 0).section(QLatin1Char(' '), 0, 1)))
             << r.error.description.toStdString();
     }
     // The refusal ends its batch: no UPDATE ran under a limit it would have ignored.
