@@ -402,9 +402,7 @@ bool looksLikeDate(const QString& text);
 // A value written into a money or decimal column, rounded to the column's scale as the server stores it;
 // scale -1 when the declared type has no fixed scale.
 int declaredScale(const QString& declared);
-// The magnitude a decimal or money column's values stay below (0 for other types), and the type its
-// overflow error names ("numeric", "money").
-double declaredLimit(const QString& declared);
+// The type a decimal or money column's overflow error names ("numeric", "money", "smallmoney").
 QString overflowType(const QString& declared);
 extern const char* const kCollation;
 

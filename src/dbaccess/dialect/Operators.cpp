@@ -34,7 +34,7 @@ OperandType combinedOperands(const OperandType& l, QChar sign, const OperandType
 {
     if (l.deferred.isEmpty() && r.deferred.isEmpty())
         return {combinedType(l.known, sign, r.known), {}};
-    if (sign == u'%' || (l.deferred.isEmpty() && !l.known) || (r.deferred.isEmpty() && !r.known))
+    if ((l.deferred.isEmpty() && !l.known) || (r.deferred.isEmpty() && !r.known))
         return {};
     QString text = QLatin1Char('(') + l.text() + sign + r.text() + QLatin1Char(')');
     if (text.size() > kMaxTypeText)
@@ -189,7 +189,7 @@ private:
     OperandType term()
     {
         auto l = factor();
-        while (typed(l) && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/"))) {
+        while (typed(l) && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/") || t_[k_].isOp("%"))) {
             const QChar sign = t_[k_].text[0];
             ++k_;
             l = combinedOperands(l, sign, factor());
@@ -248,6 +248,14 @@ private:
         if (written_ && x.is("CONVERT") && args.size() >= 2)
             return {declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' '))),
                     {}};
+        if (x.is("IFNULL") || x.is("ISNULL"))
+            return sub(args[0]);
+        if (x.is("COALESCE")) {
+            OperandType t = sub(args[0]);
+            for (size_t a = 1; a < args.size(); ++a)
+                t = combinedOperands(t, u'|', sub(args[a]));
+            return t;
+        }
         if (one && (x.is("CEILING") || x.is("FLOOR")))
             return appliedOperand(u'C', sub(args[0]));
         if (one && (x.is("SUM") || x.is("AVG")))
@@ -356,8 +364,7 @@ void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
 
 // A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
 // other and from the left, so a left operand that is itself such a chain needs no parentheses.
-// `rule` follows the sign: "$" rounds a money result to four places, a number cuts a decimal quotient to
-// that scale.
+// `rule` follows the sign: "$" makes a money result, a number a decimal of that scale, "f" a float.
 Operand checked(const Operand& l, const Token& sign, const Operand& r, bool intRange, Kind kind,
                 const QString& rule = QString())
 {
@@ -393,12 +400,17 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
     const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
     const OperandType type = combinedOperands(l.type, sign.text[0], r.type);
     QString rule;
-    if (!type.deferred.isEmpty())
+    bool intRange = ints;
+    if (!type.deferred.isEmpty()) {
         rule = QLatin1Char('?') + type.deferred;
-    else if (type.known && type.known->money)
-        rule = QStringLiteral("$");
-    else if (type.known && !type.known->integer && sign.isOp("/"))
-        rule = QString::number(type.known->scale);
+    } else {
+        const ResultRule r = resultRule(type.known);
+        intRange = intRange || r.kind == ResultRule::Int;
+        rule = r.kind == ResultRule::Money   ? QStringLiteral("$")
+               : r.kind == ResultRule::Float ? QStringLiteral("f")
+               : r.kind == ResultRule::Exact ? QString::number(r.scale)
+                                             : QString();
+    }
     if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
         Token join = sign;
         join.text = QStringLiteral("||");
@@ -408,7 +420,7 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
         return out;
     }
     // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
-    Operand out = checked(l, sign, r, ints,
+    Operand out = checked(l, sign, r, intRange,
                           integers  ? integer
                           : numbers ? Kind::Number
                                     : Kind::Unknown,
@@ -592,7 +604,8 @@ private:
             const bool plain = start + 1 == k_; // no dotted name
             if (plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") || t.is("CEILING") ||
                           t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
-                          t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT")))
+                          t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("IFNULL") ||
+                          t.is("COALESCE")))
                 o->type = TypeOf(in_, start, close + 1, tables_).read();
             // ROUND keeps its argument's type: a result the type cannot hold is 8115
             if (plain && t.is("ROUND") && (args.size() == 2 || args.size() == 3)) {
