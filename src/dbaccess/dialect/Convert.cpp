@@ -228,6 +228,8 @@ void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
     }
     if (type == QLatin1String("bit"))
         n = n != 0 ? 1 : 0;
+    else if (qint64 min = 0, max = 0; xt != SQLITE_TEXT && integerRange(type, &min, &max) && (n < min || n > max))
+        return resultError(ctx, errors::arithmeticOverflow(type == QLatin1String("integer") ? QStringLiteral("int") : type));
     sqlite3_result_int64(ctx, n);
 }
 
@@ -357,28 +359,35 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 }
 
 // tsql_typed_as_column(value, tables, column): ISNULL's replacement, of its first argument's type when that
-// is a column of a sized text type: a longer text is cut, a number made its text.
+// is a column of a sized text type (a longer text is cut, a number made its text) or of an integer, decimal or
+// money type (a fraction is cut toward zero or rounded to the column's scale).
 void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     struct Declared {
         QString type;
         int length = 0;
+        TypeFacts facts;
     };
     auto* declared = static_cast<const Declared*>(sqlite3_get_auxdata(ctx, 2));
     std::unique_ptr<Declared> read;
     if (!declared) {
         read = std::make_unique<Declared>();
         int scale = -1;
-        read->type = baseType(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])),
-                              &read->length, &scale);
+        const QString type = columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2]));
+        read->type = baseType(type, &read->length, &scale);
+        read->facts = typeFacts(type);
         if (!isCharType(read->type))
             read->length = 0;
         declared = read.get();
     }
     sqlite3_value* x = v[0];
     const int xt = sqlite3_value_type(x);
-    if (declared->length <= 0 || xt == SQLITE_NULL ||
-        (xt == SQLITE_TEXT && sqlite3_value_bytes(x) <= declared->length))
+    if (xt == SQLITE_FLOAT && declared->facts.form == TypeFacts::Integer)
+        toInteger(ctx, x, declared->facts.name);
+    else if (xt == SQLITE_FLOAT && declared->facts.form == TypeFacts::Exact)
+        toDecimal(ctx, x, declared->facts.name, declared->facts.precision, declared->facts.scale);
+    else if (declared->length <= 0 || xt == SQLITE_NULL ||
+             (xt == SQLITE_TEXT && sqlite3_value_bytes(x) <= declared->length))
         sqlite3_result_value(ctx, x);
     else
         toText(ctx, x, declared->type, declared->length, 0, -1);

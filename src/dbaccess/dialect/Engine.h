@@ -168,6 +168,7 @@ private:
     bool attach(const QStringList& names);
     // `statement`: the text SQLite was given, when a failure to read it should name its end.
     SqlError lastSqliteError(int missingNative, const QString& statement = QString()) const;
+    bool identityExhausted() const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);

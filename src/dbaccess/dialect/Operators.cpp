@@ -943,7 +943,7 @@ Toks rewriteAverages(Toks t)
 // Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
 // or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
 // pattern); ISNULL of a column is of the column's type, so its replacement is cut to a text column's length
-// (tsql_typed_as_column). The column is written as a name: LIKE's value (or else its pattern),
+// or converted to a number column's type (tsql_typed_as_column). The column is written as a name: LIKE's value (or else its pattern),
 // ISNULL's first argument.
 Toks rewriteColumnTyped(Toks t)
 {
@@ -988,10 +988,12 @@ Toks rewriteColumnTyped(Toks t)
             const auto args = splitCommas(t, k + 2, close);
             if (args.size() != 2)
                 continue;
-            // a number or a text of one character fits any text column
+            // a whole number or a text of one character fits any column; a fraction takes a number
+            // column's scale
             const Token& r = t[args[1].first];
             if (args[1].second == args[1].first + 1 &&
-                (r.kind == Token::Number || (r.kind == Token::String && r.text.size() <= 1)))
+                ((r.kind == Token::Number && !r.text.contains(QLatin1Char('.'))) ||
+                 (r.kind == Token::String && r.text.size() <= 1)))
                 continue;
             const auto c = columnValue(t, args[0].first, args[0].second);
             if (!c)

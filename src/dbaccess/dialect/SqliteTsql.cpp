@@ -94,7 +94,27 @@ SqlError Engine::lastSqliteError(int missingNative, const QString& statement) co
         mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)), statement);
     if (missingNative > 0 && e.native == 208)
         e.native = missingNative;
+    if (e.native == 1105 && identityExhausted()) {
+        const QString statement = e.statement;
+        e = errors::arithmeticOverflow(QStringLiteral("bigint"));
+        e.description = QStringLiteral("Arithmetic overflow error converting IDENTITY to data type bigint.");
+        e.statement = statement;
+    }
     return e;
+}
+
+// SQLite reports a row number past bigint as a full disk: an identity at its last value says which it is.
+bool Engine::identityExhausted() const
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h_, "SELECT 1 FROM main.sqlite_sequence WHERE seq = 9223372036854775807", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    const bool found = sqlite3_step(raw) == SQLITE_ROW;
+    sqlite3_finalize(raw);
+    return found;
 }
 
 bool Engine::exec(const QString& sql)

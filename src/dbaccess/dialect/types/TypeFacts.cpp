@@ -6,6 +6,29 @@
 
 namespace dialect {
 
+bool integerRange(QStringView name, qint64* min, qint64* max)
+{
+    struct Range {
+        const char* name;
+        qint64 min;
+        qint64 max;
+    };
+    static constexpr Range ranges[] = {{"int", -2147483648LL, 2147483647},
+                                       {"integer", -2147483648LL, 2147483647},
+                                       {"bigint", std::numeric_limits<qint64>::min(),
+                                        std::numeric_limits<qint64>::max()},
+                                       {"smallint", -32768, 32767},
+                                       {"tinyint", 0, 255},
+                                       {"bit", 0, 1}};
+    for (const Range& r : ranges)
+        if (name == QLatin1String(r.name)) {
+            *min = r.min;
+            *max = r.max;
+            return true;
+        }
+    return false;
+}
+
 TypeFacts typeFacts(const QString& declared)
 {
     TypeFacts f;
@@ -13,12 +36,6 @@ TypeFacts typeFacts(const QString& declared)
     int scale = -1;
     f.name = functions::baseType(declared, &length, &scale);
     const QString& t = f.name;
-    const auto integer = [&f](int precision, qint64 min, qint64 max) {
-        f.form = TypeFacts::Integer;
-        f.precision = precision;
-        f.minUnits = min;
-        f.maxUnits = max;
-    };
     if (t == QLatin1String("money") || t == QLatin1String("smallmoney")) {
         const bool small = t == QLatin1String("smallmoney");
         f.form = TypeFacts::Exact;
@@ -37,17 +54,13 @@ TypeFacts typeFacts(const QString& declared)
         exact::powerOfTen(std::max(f.precision, f.scale), &limit);
         f.maxUnits = limit - 1;
         f.minUnits = -f.maxUnits;
-    } else if (t == QLatin1String("bigint")) {
-        integer(19, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-    } else if (t == QLatin1String("int") || t == QLatin1String("integer")) {
-        f.name = QStringLiteral("int");
-        integer(10, -2147483648LL, 2147483647);
-    } else if (t == QLatin1String("smallint")) {
-        integer(5, -32768, 32767);
-    } else if (t == QLatin1String("tinyint")) {
-        integer(3, 0, 255);
-    } else if (t == QLatin1String("bit")) {
-        integer(1, 0, 1);
+    } else if (qint64 min = 0, max = 0; integerRange(t, &min, &max)) {
+        f.form = TypeFacts::Integer;
+        f.precision = max > 2147483647 ? 19 : max == 2147483647 ? 10 : max == 32767 ? 5 : max == 255 ? 3 : 1;
+        f.minUnits = min;
+        f.maxUnits = max;
+        if (t == QLatin1String("integer"))
+            f.name = QStringLiteral("int");
     } else if (t == QLatin1String("float") || t == QLatin1String("real")) {
         f.form = TypeFacts::Approximate;
         f.precision = t == QLatin1String("real") || (length > 0 && length <= 24) ? 24 : 53;
