@@ -98,6 +98,10 @@ void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumValue(sqlite3_context* ctx);
 void fnSumFinal(sqlite3_context* ctx);
+// tsql_sumint(x) and tsql_sumcolumn(x, tables, column): SUM of an int, smallint or tinyint is an int (8115
+// past its range).
+void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // CONVERT and CAST (Convert.cpp).
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.

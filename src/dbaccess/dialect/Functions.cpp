@@ -532,6 +532,13 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
                                        guardedFinal<fnAverageFinal>, nullptr) != SQLITE_OK)
             return false;
     }
+    for (const auto& [name, args, step] :
+         {std::tuple<const char*, int, Step>{"tsql_sumint", 1, guarded<fnSumIntegerStep>},
+          {"tsql_sumcolumn", 3, guarded<fnSumColumnStep>}}) {
+        if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
+                                       guardedFinal<fnSumFinal>, nullptr) != SQLITE_OK)
+            return false;
+    }
     return sqlite3_create_window_function(h, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                           guarded<fnSumStep>, guardedFinal<fnSumFinal>,
                                           guardedFinal<fnSumValue>, guarded<fnSumInverse>,

@@ -654,6 +654,8 @@ struct Sum {
     qint64 count;
     qint64 integer; // while only integers came
     bool real;
+    bool decided;
+    bool intRange; // SUM of an int, whose result is an int
     ExactSum realSum;
 };
 
@@ -684,15 +686,48 @@ void sumResult(sqlite3_context* ctx, const Sum* s)
 {
     if (!s || s->count == 0)
         return sqlite3_result_null(ctx);
+    if (!s->real && s->intRange && !inIntRange(s->integer))
+        return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("int")));
     if (!s->real)
         return sqlite3_result_int64(ctx, s->integer);
     sqlite3_result_double(ctx, s->realSum.value());
+}
+
+// The typed SUM's state, its type decided at the first row.
+Sum* typedSum(sqlite3_context* ctx)
+{
+    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+    if (!s)
+        sqlite3_result_error_nomem(ctx);
+    return s;
 }
 
 } // namespace
 
 void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v)
 {
+    addToSum(ctx, v[0], 1);
+}
+
+void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (Sum* s = typedSum(ctx)) {
+        s->intRange = true;
+        addToSum(ctx, v[0], 1);
+    }
+}
+
+void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    Sum* s = typedSum(ctx);
+    if (!s)
+        return;
+    if (!s->decided) {
+        s->decided = true;
+        const TypeFacts f =
+            typeFacts(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])));
+        s->intRange = f.form == TypeFacts::Integer && f.name != QLatin1String("bigint");
+    }
     addToSum(ctx, v[0], 1);
 }
 

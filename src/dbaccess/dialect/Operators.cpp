@@ -235,7 +235,8 @@ private:
     OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const
     {
         const bool one = args.size() == 1;
-        if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT"))))
+        if (x.is("ROUND") ||
+            (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT") || x.is("TSQL_SUMINT"))))
             return sub(args[0]);
         if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String)
             return {declaredNumberType(t_[args[0].first].text), {}};
@@ -260,11 +261,12 @@ private:
             return appliedOperand(u'C', sub(args[0]));
         if (one && (x.is("SUM") || x.is("AVG")))
             return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
-        if (tables_ && x.is("TSQL_AVGCOLUMN") && args.size() == 3 &&
+        if (tables_ && (x.is("TSQL_AVGCOLUMN") || x.is("TSQL_SUMCOLUMN")) && args.size() == 3 &&
             t_[args[1].first].kind == Token::String &&
-            t_[args[2].first].kind == Token::String) // the average of a column names its tables already
+            t_[args[2].first].kind == Token::String) // the aggregate of a column names its tables already
             return appliedOperand(
-                u'A', {std::nullopt, columnTypeText(t_[args[1].first].text, t_[args[2].first].text)});
+                x.is("TSQL_SUMCOLUMN") ? u'S' : u'A',
+                {std::nullopt, columnTypeText(t_[args[1].first].text, t_[args[2].first].text)});
         return {};
     }
 
@@ -604,8 +606,8 @@ private:
             const bool plain = start + 1 == k_; // no dotted name
             if (plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") || t.is("CEILING") ||
                           t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
-                          t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("IFNULL") ||
-                          t.is("COALESCE")))
+                          t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("TSQL_SUMCOLUMN") ||
+                          t.is("TSQL_SUMINT") || t.is("IFNULL") || t.is("COALESCE")))
                 o->type = TypeOf(in_, start, close + 1, tables_).read();
             // ROUND keeps its argument's type: a result the type cannot hold is 8115
             if (plain && t.is("ROUND") && (args.size() == 2 || args.size() == 3)) {
@@ -887,13 +889,13 @@ bool nestedAggregate(const Toks& t, size_t from, size_t to)
     return false;
 }
 
-// AVG of an integer is an integer: of an expression whose form says so, and of a column whose declared
-// type, looked up when the statement runs, says so.
+// AVG of an integer is an integer, and SUM of an int an int (8115 past its range): of an expression whose
+// form says so, and of a column whose declared type, looked up when the statement runs, says so.
 Toks rewriteAverages(Toks t)
 {
     std::vector<size_t> at;
     for (size_t k = 0; k + 1 < t.size(); ++k)
-        if (t[k].is("AVG") && t[k + 1].isOp("("))
+        if ((t[k].is("AVG") || t[k].is("SUM")) && t[k + 1].isOp("(") && !(k > 0 && t[k - 1].isOp(".")))
             at.push_back(k);
     if (at.empty())
         return t;
@@ -912,15 +914,18 @@ Toks rewriteAverages(Toks t)
         const Kind kind = Level(t, k + 2, close, scratch).run();
         const bool column = t[k + 2].isName() && !isKeyword(t[k + 2], EndsOperand) &&
                             (close == k + 3 || (close == k + 5 && t[k + 3].isOp(".") && t[k + 4].isName()));
-        if (!isInteger(kind) && !(column && !tables.isEmpty()))
+        const bool sum = t[k].is("SUM");
+        // SUM of a bigint is a bigint already
+        const bool integer = sum ? kind == Kind::Int : isInteger(kind);
+        if (!integer && !(column && !tables.isEmpty()))
             continue;
         out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(k));
-        Token f = raw(isInteger(kind) ? QStringLiteral("tsql_avgint") : QStringLiteral("tsql_avgcolumn"),
+        Token f = raw(QLatin1String(sum ? "tsql_sum" : "tsql_avg") + QLatin1String(integer ? "int" : "column"),
                       t[k].spaceBefore);
         f.upper = f.text.toUpper();
         out.push_back(f);
         out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(close));
-        if (!isInteger(kind)) {
+        if (!integer) {
             QStringList candidates = tables;
             if (close == k + 5) {
                 for (const Source& s : sources)

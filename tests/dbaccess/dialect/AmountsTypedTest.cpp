@@ -101,6 +101,20 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT ROUND(m / 3, 2) FROM A WHERE id = 1", 2.33},
         {"SELECT CEILING(d2 / 2) FROM A WHERE id = 1", 4.0},
         {"SELECT FLOOR(m / 2) FROM A WHERE id = 1", 3.0},
+        // SUM of an int is an int; of a bigint a bigint
+        {"SELECT SUM(i) FROM A", fails, 8115},
+        {"SELECT SUM(a.i) FROM A a WHERE a.id = 1", 7},
+        {"SELECT SUM(CAST(i AS bigint)) FROM A", 2147483654LL},
+        {"SELECT SUM(b) FROM A WHERE id = 1", 7},
+        // ISNULL's replacement takes its column's type
+        {"SELECT ISNULL(i, 2.7) FROM A WHERE id = 3", 2},
+        {"SELECT ISNULL(d2, 2.755) FROM A WHERE id = 3", 2.76},
+        {"SELECT ISNULL(i, 2.7) FROM A WHERE id = 1", 7},
+        // integer conversions check their type's range
+        {"SELECT CAST(2147483648 AS int)", fails, 8115},
+        {"SELECT CAST(256 AS tinyint)", fails, 8115},
+        {"SELECT CAST(-32769 AS smallint)", fails, 8115},
+        {"SELECT CAST(255 AS tinyint)", 255},
         // conversions to exact types are exact
         {"SELECT CAST('0.99999999999999999999999999999999999999' AS decimal(38,0))", 1.0},
         {"SELECT CAST('-0.5' AS decimal(38,0))", -1.0},
@@ -190,6 +204,17 @@ TEST_F(TypedAmounts, LimitsAndDigitsAreKeptOrRefused)
               "99999999999.9999");
     EXPECT_EQ(scalar("SELECT SUM(sm) FROM W").toDouble(), -0.0001);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM W").toInt(), 4);
+}
+
+// An identity past bigint's last value is an overflow, not a full disk: the run goes on.
+TEST_F(TypedAmounts, IdentityPastItsTypeIsAnOverflow)
+{
+    ok("CREATE TABLE Idb (id bigint IDENTITY(9223372036854775806, 1), x int)");
+    ok("INSERT INTO Idb (x) VALUES (1)");
+    ok("INSERT INTO Idb (x) VALUES (2)");
+    EXPECT_EQ(native("INSERT INTO Idb (x) VALUES (3)"), 8115);
+    EXPECT_EQ(scalar("SELECT MAX(id) FROM Idb").toLongLong(), 9223372036854775807LL);
+    ok("INSERT INTO A (id) VALUES (4)"); // the database is still written
 }
 
 // The exact numbers themselves: 38 digits, and rounding at every scale without overflow.
