@@ -50,7 +50,8 @@ WrittenValue integerValue(qint64 n)
     return v;
 }
 
-bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error, DateOrder order)
+bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error,
+              DateOrder order)
 {
     QString stored;
     if (in.kind == WrittenValue::Text) {
@@ -236,7 +237,8 @@ ColumnForm columnForm(const QString& declared)
     c.typeName = functions::baseType(declared, &precision, &scale);
     if (isDateType(declared)) {
         c.kind = ColumnForm::Date;
-    } else if (const TypeFacts f = typeFacts(declared); f.form == TypeFacts::Exact || f.form == TypeFacts::Integer) {
+    } else if (const TypeFacts f = typeFacts(declared);
+               f.form == TypeFacts::Exact || f.form == TypeFacts::Integer) {
         c.kind = f.form == TypeFacts::Exact ? ColumnForm::Exact : ColumnForm::Integer;
         c.typeName = f.name;
         c.scale = f.scale;
@@ -352,7 +354,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         if (slot.end - slot.token == 1 && first.kind == Token::Number &&
             first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
             // A binary column takes a binary literal as its bytes, however short.
-            edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
+            edits.push_back(
+                {slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
             continue;
         }
         if (!slot.comparedNumber.isEmpty() || !slot.beside.isEmpty()) {

@@ -228,8 +228,10 @@ void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
     }
     if (type == QLatin1String("bit"))
         n = n != 0 ? 1 : 0;
-    else if (qint64 min = 0, max = 0; xt != SQLITE_TEXT && integerRange(type, &min, &max) && (n < min || n > max))
-        return resultError(ctx, errors::arithmeticOverflow(type == QLatin1String("integer") ? QStringLiteral("int") : type));
+    else if (qint64 min = 0, max = 0;
+             xt != SQLITE_TEXT && integerRange(type, &min, &max) && (n < min || n > max))
+        return resultError(
+            ctx, errors::arithmeticOverflow(type == QLatin1String("integer") ? QStringLiteral("int") : type));
     sqlite3_result_int64(ctx, n);
 }
 
@@ -243,8 +245,9 @@ bool isDecimalType(const QString& type)
 void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int length, int scale)
 {
     const int xt = sqlite3_value_type(x);
-    const QString declared =
-        scale < 0 && length == 0 ? type : QStringLiteral("%1(%2,%3)").arg(type).arg(length).arg(std::max(scale, 0));
+    const QString declared = scale < 0 && length == 0
+                                 ? type
+                                 : QStringLiteral("%1(%2,%3)").arg(type).arg(length).arg(std::max(scale, 0));
     const TypeFacts facts = typeFacts(declared);
     Decimal exactValue{0, 0};
     bool isExact = true;
@@ -359,8 +362,8 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 }
 
 // tsql_typed_as_column(value, tables, column): ISNULL's replacement, of its first argument's type when that
-// is a column of a sized text type (a longer text is cut, a number made its text) or of an integer, decimal or
-// money type (a fraction is cut toward zero or rounded to the column's scale).
+// is a column of a sized text type (a longer text is cut, a number made its text) or of an integer, decimal
+// or money type (a fraction is cut toward zero or rounded to the column's scale).
 void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     struct Declared {

@@ -135,7 +135,8 @@ std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar
     }
     // an integer beside a decimal counts as the decimal of its digits
     const auto exactOf = [](const NumberType& t) {
-        return t.integer ? NumberType{t.precision, 0, false, false} : NumberType{t.precision, t.scale, false, false};
+        return t.integer ? NumberType{t.precision, 0, false, false}
+                         : NumberType{t.precision, t.scale, false, false};
     };
     const NumberType a = exactOf(*l);
     const NumberType b = exactOf(*r);

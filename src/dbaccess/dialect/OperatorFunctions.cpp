@@ -271,22 +271,19 @@ void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
     }
     if (l.isText() != r.isText() && addDays(ctx, (l.isText() ? l : r).string(), l.isText() ? r : l, 1))
         return;
-    arithmetic(
-        ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; });
+    arithmetic(ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; });
 }
 
 void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
 {
     if (l.isText() && !r.isNull() && !r.isText() && addDays(ctx, l.string(), r, -1))
         return;
-    arithmetic(
-        ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; });
+    arithmetic(ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; });
 }
 
 void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
 {
-    arithmetic(
-        ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; });
+    arithmetic(ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; });
 }
 
 // A NULL on either side gives NULL before the divisor is looked at: NULL / 0 is NULL on the server.
@@ -328,13 +325,15 @@ void exactResult(sqlite3_context* ctx, char sign, const Value& l, const Value& r
     bool fits = (n.isInt[0] ? (a = Decimal{n.i[0], 0}, true) : exact::fromDouble(n.d[0], &a)) &&
                 (n.isInt[1] ? (b = Decimal{n.i[1], 0}, true) : exact::fromDouble(n.d[1], &b));
     if (fits)
-        fits = sign == '/' ? exact::quotient(a, b, money ? places + 1 : places, &z) : exact::apply(sign, a, b, &z);
+        fits = sign == '/' ? exact::quotient(a, b, money ? places + 1 : places, &z)
+                           : exact::apply(sign, a, b, &z);
     if (fits && (money || z.scale > places))
         exact::atScale(&z, places);
     if (fits && money) {
         static const TypeFacts moneyFacts = typeFacts(QStringLiteral("money"));
         Decimal atFour = z;
-        if (!exact::atScale(&atFour, 4) || atFour.units > moneyFacts.maxUnits || atFour.units < moneyFacts.minUnits)
+        if (!exact::atScale(&atFour, 4) || atFour.units > moneyFacts.maxUnits ||
+            atFour.units < moneyFacts.minUnits)
             return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("money")));
     }
     if (!fits) // past 38 digits
@@ -363,7 +362,7 @@ void approximateResult(sqlite3_context* ctx, char sign, const Value& l, const Va
 constexpr int kHeader = 4;
 constexpr char kMoneyRule = 'm'; // else 0, or a decimal result's scale plus one
 constexpr char kFloatRule = 'f';
-constexpr char kIntRule = 'i'; // handed on as the int range
+constexpr char kIntRule = 'i';      // handed on as the int range
 constexpr char kTypeTextRule = 't'; // read from the type text after '?'; never handed on
 
 // "[int]sign[rule]": rule "$" makes a money result, digits a decimal result of that scale (a quotient is cut

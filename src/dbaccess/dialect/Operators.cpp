@@ -235,8 +235,8 @@ private:
     OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const
     {
         const bool one = args.size() == 1;
-        if (x.is("ROUND") ||
-            (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT") || x.is("TSQL_SUMINT"))))
+        if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT") ||
+                                      x.is("TSQL_SUMINT"))))
             return sub(args[0]);
         if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String)
             return {declaredNumberType(t_[args[0].first].text), {}};
@@ -920,8 +920,9 @@ Toks rewriteAverages(Toks t)
         if (!integer && !(column && !tables.isEmpty()))
             continue;
         out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(k));
-        Token f = raw(QLatin1String(sum ? "tsql_sum" : "tsql_avg") + QLatin1String(integer ? "int" : "column"),
-                      t[k].spaceBefore);
+        Token f =
+            raw(QLatin1String(sum ? "tsql_sum" : "tsql_avg") + QLatin1String(integer ? "int" : "column"),
+                t[k].spaceBefore);
         f.upper = f.text.toUpper();
         out.push_back(f);
         out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(close));
@@ -948,8 +949,8 @@ Toks rewriteAverages(Toks t)
 // Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
 // or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
 // pattern); ISNULL of a column is of the column's type, so its replacement is cut to a text column's length
-// or converted to a number column's type (tsql_typed_as_column). The column is written as a name: LIKE's value (or else its pattern),
-// ISNULL's first argument.
+// or converted to a number column's type (tsql_typed_as_column). The column is written as a name: LIKE's
+// value (or else its pattern), ISNULL's first argument.
 Toks rewriteColumnTyped(Toks t)
 {
     std::vector<size_t> at;

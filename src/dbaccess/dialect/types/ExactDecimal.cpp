@@ -121,7 +121,8 @@ bool fromDouble(double d, Decimal* out)
     Decimal x{negative ? -units : units, std::max(scale, 0)};
     if (scale < 0) {
         Units unit = 0;
-        if (!powerOfTen(-scale, &unit) || __builtin_mul_overflow(x.units, unit, &x.units) || !inRange(x.units))
+        if (!powerOfTen(-scale, &unit) || __builtin_mul_overflow(x.units, unit, &x.units) ||
+            !inRange(x.units))
             return false;
     }
     if (x.scale > kMaxDigits) {

@@ -13,13 +13,13 @@ bool integerRange(QStringView name, qint64* min, qint64* max)
         qint64 min;
         qint64 max;
     };
-    static constexpr Range ranges[] = {{"int", -2147483648LL, 2147483647},
-                                       {"integer", -2147483648LL, 2147483647},
-                                       {"bigint", std::numeric_limits<qint64>::min(),
-                                        std::numeric_limits<qint64>::max()},
-                                       {"smallint", -32768, 32767},
-                                       {"tinyint", 0, 255},
-                                       {"bit", 0, 1}};
+    static constexpr Range ranges[] = {
+        {"int", -2147483648LL, 2147483647},
+        {"integer", -2147483648LL, 2147483647},
+        {"bigint", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()},
+        {"smallint", -32768, 32767},
+        {"tinyint", 0, 255},
+        {"bit", 0, 1}};
     for (const Range& r : ranges)
         if (name == QLatin1String(r.name)) {
             *min = r.min;
