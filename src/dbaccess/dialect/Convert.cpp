@@ -385,9 +385,10 @@ void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
     }
     sqlite3_value* x = v[0];
     const int xt = sqlite3_value_type(x);
-    if (xt == SQLITE_FLOAT && declared->facts.form == TypeFacts::Integer)
+    const bool number = xt == SQLITE_FLOAT || xt == SQLITE_TEXT;
+    if (number && declared->facts.form == TypeFacts::Integer)
         toInteger(ctx, x, declared->facts.name);
-    else if (xt == SQLITE_FLOAT && declared->facts.form == TypeFacts::Exact)
+    else if (number && declared->facts.form == TypeFacts::Exact)
         toDecimal(ctx, x, declared->facts.name, declared->facts.precision, declared->facts.scale);
     else if (declared->length <= 0 || xt == SQLITE_NULL ||
              (xt == SQLITE_TEXT && sqlite3_value_bytes(x) <= declared->length))

@@ -948,14 +948,15 @@ Toks rewriteAverages(Toks t)
 
 // Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
 // or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
-// pattern); ISNULL of a column is of the column's type, so its replacement is cut to a text column's length
-// or converted to a number column's type (tsql_typed_as_column). The column is written as a name: LIKE's
+// pattern); ISNULL and COALESCE of a column are of the column's type, so a replacement is cut to a text
+// column's length or converted to a number column's type (tsql_typed_as_column). The column is written as a name: LIKE's
 // value (or else its pattern), ISNULL's first argument.
 Toks rewriteColumnTyped(Toks t)
 {
     std::vector<size_t> at;
     for (size_t k = 1; k + 1 < t.size(); ++k)
-        if (t[k].is("LIKE") || (t[k].is("IFNULL") && t[k + 1].isOp("(") && !t[k - 1].isOp(".")))
+        if (t[k].is("LIKE") ||
+            ((t[k].is("IFNULL") || t[k].is("COALESCE")) && t[k + 1].isOp("(") && !t[k - 1].isOp(".")))
             at.push_back(k);
     if (at.empty())
         return t;
@@ -987,26 +988,28 @@ Toks rewriteColumnTyped(Toks t)
     for (const size_t k : at) {
         if (k < copied)
             continue;
-        if (t[k].is("IFNULL")) {
+        if (t[k].is("IFNULL") || t[k].is("COALESCE")) {
             const size_t close = matchParen(t, k + 1);
             if (close == npos)
                 continue;
             const auto args = splitCommas(t, k + 2, close);
-            if (args.size() != 2)
-                continue;
-            // a whole number or a text of one character fits any column; a fraction takes a number
-            // column's scale
-            const Token& r = t[args[1].first];
-            if (args[1].second == args[1].first + 1 &&
-                ((r.kind == Token::Number && !r.text.contains(QLatin1Char('.'))) ||
-                 (r.kind == Token::String && r.text.size() <= 1)))
+            if (args.size() < 2 || (t[k].is("IFNULL") && args.size() != 2))
                 continue;
             const auto c = columnValue(t, args[0].first, args[0].second);
             if (!c)
                 continue;
-            const QString in = candidates(*c);
-            if (!in.isEmpty())
-                wrap("tsql_typed_as_column", args[1].first, args[1].second, in, c->column);
+            for (size_t a = 1; a < args.size(); ++a) {
+                // a whole number fits any column; a text or a fraction takes the column's type
+                const Token& r = t[args[a].first];
+                const bool one = args[a].second == args[a].first + 1;
+                if (one && r.kind == Token::Number && !r.text.contains(QLatin1Char('.')))
+                    continue;
+                if (t[k].is("COALESCE") && !(one && (r.kind == Token::String || r.kind == Token::Number)))
+                    continue;
+                const QString in = candidates(*c);
+                if (!in.isEmpty())
+                    wrap("tsql_typed_as_column", args[a].first, args[a].second, in, c->column);
+            }
             continue;
         }
         if (t[k + 1].is("TSQL_UNICODE_PATTERN"))

@@ -110,6 +110,11 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT ISNULL(i, 2.7) FROM A WHERE id = 3", 2},
         {"SELECT ISNULL(d2, 2.755) FROM A WHERE id = 3", 2.76},
         {"SELECT ISNULL(i, 2.7) FROM A WHERE id = 1", 7},
+        {"SELECT COALESCE(i, 'x') FROM A WHERE id = 3", fails, 245},
+        {"SELECT ISNULL(i, 'x') FROM A WHERE id = 3", fails, 245},
+        {"SELECT COALESCE(i, 'x') FROM A WHERE id = 1", 7},
+        {"SELECT ISNULL(i, '') FROM A WHERE id = 3", 0},
+        {"SELECT COALESCE(m, '2.5') / 2 FROM A WHERE id = 3", 1.25},
         // integer conversions check their type's range
         {"SELECT CAST(2147483648 AS int)", fails, 8115},
         {"SELECT CAST(256 AS tinyint)", fails, 8115},
