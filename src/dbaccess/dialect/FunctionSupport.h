@@ -70,7 +70,9 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnPower(sqlite3_context* ctx, int, sqlite3_value** v);
+// POWER(x, y [, type text of x]): of x's type (an int's power is an int, 8115 past its range; money's is
+// money); a float when x's type is not known.
+void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
 
 // Arithmetic operators and AVG as the server computes them (OperatorFunctions.cpp).

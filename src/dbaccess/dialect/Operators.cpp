@@ -259,6 +259,8 @@ private:
         }
         if (one && (x.is("CEILING") || x.is("FLOOR")))
             return appliedOperand(u'C', sub(args[0]));
+        if (x.is("POWER") && (args.size() == 2 || args.size() == 3))
+            return sub(args[0]);
         if (one && (x.is("SUM") || x.is("AVG")))
             return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
         if (tables_ && (x.is("TSQL_AVGCOLUMN") || x.is("TSQL_SUMCOLUMN")) && args.size() == 3 &&
@@ -607,8 +609,18 @@ private:
             if (plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") || t.is("CEILING") ||
                           t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
                           t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("TSQL_SUMCOLUMN") ||
-                          t.is("TSQL_SUMINT") || t.is("IFNULL") || t.is("COALESCE")))
+                          t.is("TSQL_SUMINT") || t.is("IFNULL") || t.is("COALESCE") || t.is("POWER")))
                 o->type = TypeOf(in_, start, close + 1, tables_).read();
+            // POWER is of its argument's type
+            if (plain && t.is("POWER") && args.size() == 2) {
+                const OperandType base = TypeOf(in_, args[0].first, args[0].second, tables_).read();
+                if (base.known || !base.deferred.isEmpty()) {
+                    o->toks.push_back(op(","));
+                    Token typeText = str(base.text());
+                    typeText.spaceBefore = true;
+                    o->toks.push_back(typeText);
+                }
+            }
             // ROUND keeps its argument's type: a result the type cannot hold is 8115
             if (plain && t.is("ROUND") && (args.size() == 2 || args.size() == 3)) {
                 const auto value = TypeOf(in_, args[0].first, args[0].second).read().known;
@@ -1114,8 +1126,8 @@ Toks rewriteArithmetic(Toks t)
 {
     bool any = false;
     for (const Token& x : t)
-        // a conversion may write a decimal's scale, ROUND its limit
-        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND")) {
+        // a conversion may write a decimal's scale, ROUND its limit, POWER its argument's type
+        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND") || x.is("POWER")) {
             any = true;
             break;
         }

@@ -120,6 +120,16 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT CAST(256 AS tinyint)", fails, 8115},
         {"SELECT CAST(-32769 AS smallint)", fails, 8115},
         {"SELECT CAST(255 AS tinyint)", 255},
+        // POWER is of its argument's type
+        {"SELECT POWER(i, 2) FROM A WHERE id = 1", 49},
+        {"SELECT POWER(i, 2) FROM A WHERE id = 2", fails, 8115},
+        {"SELECT POWER(2, 0.5)", 1},
+        {"SELECT POWER(b, 2) FROM A WHERE id = 2", fails, 8115},
+        {"SELECT POWER(b, 1) FROM A WHERE id = 1", 7},
+        {"SELECT CAST(POWER(m, 2) AS varchar(30)) FROM A WHERE id = 1", "49.00"},
+        {"SELECT POWER(2.5, 2)", 6.3},
+        {"SELECT POWER(f, 0.5) FROM A WHERE id = 2", 0.7071067811865476},
+        {"SELECT POWER(d2, 0.5) FROM A WHERE id = 1", 2.65},
         // conversions to exact types are exact
         {"SELECT CAST('0.99999999999999999999999999999999999999' AS decimal(38,0))", 1.0},
         {"SELECT CAST('-0.5' AS decimal(38,0))", -1.0},
