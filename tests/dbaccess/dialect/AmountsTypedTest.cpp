@@ -47,6 +47,8 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT i % 4 FROM A WHERE id = 1", 3},
         // decimal above money: the decimal rules' precision and scale
         {"SELECT m / d2 FROM A WHERE id = 1", 1.0},
+        {"SELECT m / d2 FROM A WHERE id = 2", 1.33332},
+        {"SELECT CAST(d2 / m AS decimal(10,8)) FROM A WHERE id = 2", 0.7500075},
         {"SELECT CAST(m / 3.0 AS varchar(40)) FROM A WHERE id = 1", "2.3333333"},
         {"SELECT CAST(m * 0.1 AS varchar(40)) FROM A WHERE id = 2", "0.33333"},
         {"SELECT m * 0.1 FROM A WHERE id = 2", 0.33333},
@@ -83,6 +85,11 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT b + 1 FROM A WHERE id = 2", fails, 8115},
         {"SELECT i * b FROM A WHERE id = 2", fails, 8115},
         {"SELECT b / i FROM A WHERE id = 2", 4294967298LL},
+        {"SELECT b - i FROM A WHERE id = 2", 9223372034707292160LL},
+        {"SELECT b % i FROM A WHERE id = 2", 1},
+        {"SELECT CAST(i AS bigint) + i FROM A WHERE id = 2", 4294967294LL},
+        {"SELECT i - CAST(-1 AS bigint) FROM A WHERE id = 2", 2147483648LL},
+        {"SELECT i * CAST(2 AS bigint) FROM A WHERE id = 2", 4294967294LL},
         // ISNULL and COALESCE take the type of their values
         {"SELECT CAST(ISNULL(m, 0) AS varchar(30)) FROM A WHERE id = 3", "0.00"},
         {"SELECT CAST(COALESCE(m, 0) AS varchar(30)) FROM A WHERE id = 3", "0.00"},
