@@ -218,6 +218,8 @@ private:
             k_ = close + 1;
             return inner;
         }
+        if (x.kind == Token::Word && x.is("CASE"))
+            return caseResults();
         if (!x.isName() || isKeyword(x, EndsOperand) || x.is("NULL"))
             return {};
         if (k_ + 1 >= to_ || !t_[k_ + 1].isOp("("))
@@ -229,6 +231,44 @@ private:
         const size_t open = k_ + 1;
         k_ = close + 1;
         return args.empty() || x.kind != Token::Word ? OperandType{} : call(x, open, close, args);
+    }
+
+    // CASE ... END at k_: the type its results take beside each other (a NULL result has none).
+    OperandType caseResults()
+    {
+        int depth = 0;
+        size_t end = k_;
+        for (; end < to_; ++end) {
+            if (t_[end].is("CASE"))
+                ++depth;
+            else if (t_[end].is("END") && --depth == 0)
+                break;
+        }
+        if (end >= to_)
+            return {};
+        std::optional<OperandType> type;
+        size_t from = npos; // a result's first token
+        int parens = 0;
+        depth = 0;
+        for (size_t j = k_ + 1; j <= end; ++j) {
+            const Token& y = t_[j];
+            const bool top = depth == 0 && parens == 0;
+            if (top && from != npos && (y.is("WHEN") || y.is("ELSE") || y.is("END"))) {
+                if (!(j == from + 1 && t_[from].is("NULL"))) {
+                    const OperandType r = sub({from, j});
+                    type = type ? combinedOperands(*type, u'|', r) : r;
+                    if (!typed(*type))
+                        break;
+                }
+                from = npos;
+            }
+            if (top && (y.is("THEN") || y.is("ELSE")))
+                from = j + 1;
+            parens += y.isOp("(") ? 1 : y.isOp(")") ? -1 : 0;
+            depth += y.is("CASE") ? 1 : y.is("END") && j < end ? -1 : 0;
+        }
+        k_ = end + 1;
+        return type.value_or(OperandType{});
     }
 
     // The type of the call of `x` with `args`, parenthesised by [open, close].
@@ -561,6 +601,7 @@ private:
             o->toks.push_back(t);
             Level(in_, k_ + 1, end, o->toks, tables_).run();
             o->toks.push_back(in_[end]);
+            o->type = TypeOf(in_, k_, end + 1, tables_).read();
             k_ = end + 1;
             o->kind = Kind::Unknown;
             return true;

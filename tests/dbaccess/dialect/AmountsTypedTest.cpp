@@ -96,6 +96,13 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT CAST(ISNULL(d2, 0) * 3 AS varchar(30)) FROM A WHERE id = 2", "7.50"},
         {"SELECT CAST(COALESCE(d2, d6) AS varchar(30)) FROM A WHERE id = 1", "7.000000"},
         {"SELECT ISNULL(m, 0) / 3 FROM A WHERE id = 1", 2.3333},
+        // CASE takes the type its results take beside each other
+        {"SELECT CASE WHEN id = 3 THEN 0 ELSE m END / 3 FROM A WHERE id = 1", 2.3333},
+        {"SELECT CAST(CASE WHEN id = 1 THEN 0 ELSE m END AS varchar(30)) FROM A WHERE id = 1", "0.00"},
+        {"SELECT CAST(CASE WHEN id = 1 THEN d2 WHEN id = 2 THEN d6 ELSE NULL END AS varchar(30)) FROM A WHERE "
+         "id = 1",
+         "7.000000"},
+        {"SELECT CASE WHEN id = 1 THEN i ELSE b END * 2 FROM A WHERE id = 1", 14},
         // aggregates and functions of typed columns
         {"SELECT SUM(m) FROM A", 10.3333},
         {"SELECT CAST(SUM(m) AS varchar(30)) FROM A", "10.33"},
