@@ -1002,8 +1002,8 @@ Toks rewriteAverages(Toks t)
 // Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
 // or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
 // pattern); ISNULL and COALESCE of a column are of the column's type, so a replacement is cut to a text
-// column's length or converted to a number column's type (tsql_typed_as_column). The column is written as a name: LIKE's
-// value (or else its pattern), ISNULL's first argument.
+// column's length or converted to a number column's type (tsql_typed_as_column). The column is written as a
+// name: LIKE's value (or else its pattern), ISNULL's first argument.
 Toks rewriteColumnTyped(Toks t)
 {
     std::vector<size_t> at;

@@ -333,7 +333,8 @@ void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (t.top > 0) {
         const double whole = std::trunc(p);
         if (!(whole < t.top && whole >= -t.top))
-            return resultError(ctx, errors::arithmeticOverflow(QLatin1String(t.top > 3e9 ? "bigint" : "int")));
+            return resultError(ctx,
+                               errors::arithmeticOverflow(QLatin1String(t.top > 3e9 ? "bigint" : "int")));
         return sqlite3_result_int64(ctx, qint64(whole));
     }
     sqlite3_result_double(ctx, t.places >= 0 ? roundToScale(p, t.places) : p);

@@ -99,7 +99,8 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         // CASE takes the type its results take beside each other
         {"SELECT CASE WHEN id = 3 THEN 0 ELSE m END / 3 FROM A WHERE id = 1", 2.3333},
         {"SELECT CAST(CASE WHEN id = 1 THEN 0 ELSE m END AS varchar(30)) FROM A WHERE id = 1", "0.00"},
-        {"SELECT CAST(CASE WHEN id = 1 THEN d2 WHEN id = 2 THEN d6 ELSE NULL END AS varchar(30)) FROM A WHERE "
+        {"SELECT CAST(CASE WHEN id = 1 THEN d2 WHEN id = 2 THEN d6 ELSE NULL END AS varchar(30)) FROM A "
+         "WHERE "
          "id = 1",
          "7.000000"},
         {"SELECT CASE WHEN id = 1 THEN i ELSE b END * 2 FROM A WHERE id = 1", 14},
