@@ -15,90 +15,15 @@ namespace dialect {
 
 namespace {
 
-using Units = __int128;
-
-Units tenTo(int n)
-{
-    Units u = 1;
-    for (int k = 0; k < n; ++k)
-        u *= 10;
-    return u;
-}
-
-// A decimal text as the server reads one into a number: blanks around, a sign, digits and one point.
-bool parseDecimal(QStringView s, functions::Decimal* out)
-{
-    s = s.trimmed();
-    qsizetype k = 0;
-    const bool negative = k < s.size() && s[k] == QLatin1Char('-');
-    if (k < s.size() && (s[k] == QLatin1Char('-') || s[k] == QLatin1Char('+')))
-        ++k;
-    Units units = 0;
-    int scale = 0;
-    int digits = 0;
-    bool point = false;
-    bool anyDigit = false;
-    for (; k < s.size(); ++k) {
-        const QChar c = s[k];
-        if (c == QLatin1Char('.') && !point) {
-            point = true;
-            continue;
-        }
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return false;
-        anyDigit = true;
-        if (digits == 0 && c == QLatin1Char('0')) {
-            scale += point ? 1 : 0;
-            continue;
-        }
-        if (++digits > 38)
-            return false;
-        units = units * 10 + (c.unicode() - '0');
-        scale += point ? 1 : 0;
-    }
-    if (!anyDigit)
-        return false;
-    out->units = negative ? -units : units;
-    out->scale = scale;
-    return true;
-}
-
 // A literal number as written (an exponent makes it a float, read as the double it is).
-bool literalDecimal(const QString& text, functions::Decimal* out)
+bool literalDecimal(const QString& text, Decimal* out)
 {
     if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
         bool ok = false;
         const double d = text.toDouble(&ok);
-        return ok && functions::decimalOf(d, out);
+        return ok && exact::fromDouble(d, out);
     }
-    return parseDecimal(text, out);
-}
-
-// Half away from zero at `scale` places; false when it does not fit.
-bool atScale(functions::Decimal* x, int scale)
-{
-    if (x->scale > scale) {
-        const int cut = x->scale - scale;
-        if (cut > 38) {
-            x->units = 0;
-        } else {
-            const Units unit = tenTo(cut);
-            Units kept = x->units / unit;
-            const Units rest = x->units % unit;
-            if ((rest < 0 ? -rest : rest) * 2 >= unit)
-                kept += x->units < 0 ? -1 : 1;
-            x->units = kept;
-        }
-        x->scale = scale;
-        return true;
-    }
-    const int grow = scale - x->scale;
-    const Units limit = tenTo(38 - grow);
-    if (x->units >= limit || x->units <= -limit)
-        return false;
-    x->units *= tenTo(grow);
-    x->scale = scale;
-    return true;
+    return exact::parse(text, out);
 }
 
 // The one text form a date column stores: what a date value is when it reaches a number column.
@@ -125,7 +50,8 @@ WrittenValue integerValue(qint64 n)
     return v;
 }
 
-bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error, DateOrder order)
+bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error,
+              DateOrder order)
 {
     QString stored;
     if (in.kind == WrittenValue::Text) {
@@ -152,7 +78,7 @@ bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, Sq
 
 bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
 {
-    functions::Decimal x;
+    Decimal x;
     const bool money = c.typeName.endsWith(QLatin1String("money"));
     switch (in.kind) {
     case WrittenValue::Integer:
@@ -160,7 +86,7 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
         x = {in.integer, 0};
         break;
     case WrittenValue::Real:
-        if (!functions::decimalOf(in.real, &x)) {
+        if (!exact::fromDouble(in.real, &x)) {
             *error = errors::numericOverflow(overflowType(c.declared));
             return false;
         }
@@ -178,7 +104,7 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
         }
         if (money && in.text.trimmed().isEmpty()) {
             x = {0, 0};
-        } else if (!parseDecimal(in.text, &x)) {
+        } else if (!exact::parse(in.text, &x)) {
             *error = money ? errors::moneyNotConverted() : errors::numericNotConverted();
             return false;
         }
@@ -187,12 +113,12 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
         *out = in;
         return true;
     }
-    const functions::Decimal written = x;
-    if (!atScale(&x, c.scale) || x.units > c.maxUnits || x.units < c.minUnits) {
+    const Decimal written = x;
+    if (!exact::atScale(&x, c.scale) || x.units > c.maxUnits || x.units < c.minUnits) {
         // A double cannot hold money's own limits: the one nearest a limit stands for it.
         const bool atLimit = in.kind == WrittenValue::Real &&
-                             in.real <= functions::doubleOf({c.maxUnits, c.scale}) &&
-                             in.real >= functions::doubleOf({c.minUnits, c.scale});
+                             in.real <= exact::toDouble({c.maxUnits, c.scale}) &&
+                             in.real >= exact::toDouble({c.minUnits, c.scale});
         if (!atLimit) {
             *error = errors::numericOverflow(overflowType(c.declared));
             return false;
@@ -202,11 +128,16 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
     }
     if (in.kind == WrittenValue::Integer)
         return true;
+    // the column holds a double: a value it cannot hold exactly is refused, never changed
+    if (!exact::heldByDouble(x)) {
+        *error = errors::numericOverflow(overflowType(c.declared));
+        return false;
+    }
     if (in.kind == WrittenValue::Number && written.scale <= c.scale) {
         *out = in; // the literal stands as written
         return true;
     }
-    *out = realValue(functions::doubleOf(x));
+    *out = realValue(exact::toDouble(x));
     return true;
 }
 
@@ -304,36 +235,16 @@ ColumnForm columnForm(const QString& declared)
     int precision = 0;
     int scale = -1;
     c.typeName = functions::baseType(declared, &precision, &scale);
-    const QString& t = c.typeName;
     if (isDateType(declared)) {
         c.kind = ColumnForm::Date;
-    } else if (t == QLatin1String("money") || t == QLatin1String("smallmoney")) {
-        c.kind = ColumnForm::Exact;
-        c.scale = 4;
-        const bool small = t == QLatin1String("smallmoney");
-        c.maxUnits = small ? Units(2147483647) : Units(std::numeric_limits<qint64>::max());
-        c.minUnits = small ? Units(-2147483647) - 1 : Units(std::numeric_limits<qint64>::min());
-    } else if (t == QLatin1String("decimal") || t == QLatin1String("numeric") || t == QLatin1String("dec")) {
-        c.kind = ColumnForm::Exact;
-        c.scale = std::clamp(scale < 0 ? 0 : scale, 0, 38);
-        const int digits = std::clamp(precision > 0 ? precision : 18, 1, 38);
-        c.maxUnits = tenTo(std::max(digits, c.scale)) - 1;
-        c.minUnits = -c.maxUnits;
-        if (t == QLatin1String("dec"))
-            c.typeName = QStringLiteral("decimal");
-    } else if (t == QLatin1String("int") || t == QLatin1String("integer") || t == QLatin1String("bigint") ||
-               t == QLatin1String("smallint") || t == QLatin1String("tinyint") || t == QLatin1String("bit")) {
-        c.kind = ColumnForm::Integer;
-        const qint64 top = t == QLatin1String("bigint")     ? std::numeric_limits<qint64>::max()
-                           : t == QLatin1String("smallint") ? 32767
-                           : t == QLatin1String("tinyint")  ? 255
-                           : t == QLatin1String("bit")      ? 1
-                                                            : 2147483647;
-        c.maxUnits = top;
-        c.minUnits = t == QLatin1String("tinyint") || t == QLatin1String("bit") ? 0 : -Units(top) - 1;
-        if (t == QLatin1String("integer"))
-            c.typeName = QStringLiteral("int");
-    } else if (t == QLatin1String("float") || t == QLatin1String("real")) {
+    } else if (const TypeFacts f = typeFacts(declared);
+               f.form == TypeFacts::Exact || f.form == TypeFacts::Integer) {
+        c.kind = f.form == TypeFacts::Exact ? ColumnForm::Exact : ColumnForm::Integer;
+        c.typeName = f.name;
+        c.scale = f.scale;
+        c.maxUnits = f.maxUnits;
+        c.minUnits = f.minUnits;
+    } else if (f.form == TypeFacts::Approximate) {
         c.kind = ColumnForm::Approximate;
     }
     return c;
@@ -376,19 +287,17 @@ QString comparedNumberOf(const QString& declared)
 {
     if (declared.isEmpty())
         return {};
-    int length = 0;
-    int places = -1;
-    const QString base = functions::baseType(declared, &length, &places);
-    if (base == QLatin1String("bigint"))
-        return QStringLiteral("bigint");
-    for (const char* n : {"int", "integer", "smallint", "tinyint", "bit"})
-        if (base == QLatin1String(n))
-            return QStringLiteral("int");
-    for (const char* n : {"decimal", "numeric", "dec", "money", "smallmoney"})
-        if (base == QLatin1String(n))
-            return QStringLiteral("numeric");
-    if (base == QLatin1String("float") || base == QLatin1String("real"))
+    const TypeFacts f = typeFacts(declared);
+    switch (f.form) {
+    case TypeFacts::Integer:
+        return f.name == QLatin1String("bigint") ? QStringLiteral("bigint") : QStringLiteral("int");
+    case TypeFacts::Exact:
+        return QStringLiteral("numeric");
+    case TypeFacts::Approximate:
         return QStringLiteral("float");
+    case TypeFacts::Other:
+        break;
+    }
     return {};
 }
 
@@ -445,7 +354,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         if (slot.end - slot.token == 1 && first.kind == Token::Number &&
             first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
             // A binary column takes a binary literal as its bytes, however short.
-            edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
+            edits.push_back(
+                {slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
             continue;
         }
         if (!slot.comparedNumber.isEmpty() || !slot.beside.isEmpty()) {

@@ -14,21 +14,15 @@ double roundToScale(double d, int places)
 {
     // The server rounds the decimal digits half away from zero. A double's decimal digits are those of
     // its shortest text, so 1.005 (held as 1.00499999...) rounds to 1.01 as the server's 1.005 does.
-    const QString s = QString::number(std::fabs(d), 'f', QLocale::FloatingPointShortest);
-    const qsizetype dot = s.indexOf(QLatin1Char('.'));
-    if (dot < 0 || s.size() - dot - 1 <= places || !std::isfinite(d))
-        return d;
-    const QString kept = s.left(dot) + s.mid(dot + 1, places);
-    bool fits = false;
-    qint64 units = kept.toLongLong(&fits);
-    if (!fits || kept.size() > 17) {
+    Decimal x;
+    if (!exact::fromDouble(d, &x) || x.scale <= places || places < 0) {
+        if (!std::isfinite(d) || places < 0 || x.scale <= places)
+            return d;
         const double f = std::pow(10.0, places);
         return std::round(d * f) / f;
     }
-    if (s[dot + 1 + places] >= QLatin1Char('5'))
-        ++units;
-    const double rounded = QString::number(units).append(QStringLiteral("e-%1").arg(places)).toDouble();
-    return d < 0 ? -rounded : rounded;
+    exact::atScale(&x, places);
+    return exact::toDouble(x);
 }
 
 void fnRoundToScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
@@ -72,41 +66,26 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const bool integer = sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER;
     if (integer)
         x = Decimal{sqlite3_value_int64(v[0]), 0};
-    else if (!decimalOf(sqlite3_value_double(v[0]), &x))
+    else if (!exact::fromDouble(sqlite3_value_double(v[0]), &x))
         return sqlite3_result_value(ctx, v[0]);
     if (places >= x.scale)
         return sqlite3_result_value(ctx, v[0]);
-    // half away from zero, or toward zero when truncating, at `places` (tens and hundreds when negative)
-    const int cut = x.scale - places;
-    if (cut > 38)
-        return integer ? sqlite3_result_int64(ctx, 0) : sqlite3_result_double(ctx, 0.0);
-    __int128 unit = 1;
-    for (int k = 0; k < cut; ++k)
-        unit *= 10;
-    __int128 kept = x.units / unit;
-    const __int128 rest = x.units % unit;
-    if (!truncate && (rest < 0 ? -rest : rest) * 2 >= unit)
-        kept += x.units < 0 ? -1 : 1;
-    Decimal r{kept, places};
-    if (places < 0) {
-        for (int k = 0; k < -places; ++k)
-            r.units *= 10;
-        r.scale = 0;
-    }
-    if (argc > 3 && !isNull(v[3])) {
-        const int digits = std::clamp(sqlite3_value_int(v[3]), 0, 38);
-        __int128 limit = 1;
-        for (int k = 0; k < digits + r.scale; ++k)
-            limit *= 10;
-        if ((r.units < 0 ? -r.units : r.units) >= limit)
-            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("numeric")));
-    }
+    // half away from zero, or toward zero when truncating, at `places` (tens and hundreds when negative):
+    // the value over 10^-places rounded to no places, then scaled back
+    Decimal r{x.units, x.scale + std::max(-places, 0)};
+    exact::atScale(&r, std::max(places, 0), truncate);
+    __int128 unit = 0;
+    if (places < 0 && (!exact::powerOfTen(-places, &unit) || __builtin_mul_overflow(r.units, unit, &r.units)))
+        return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("numeric")));
+    if (argc > 3 && !isNull(v[3]) &&
+        !exact::withinPrecision(r, std::clamp(sqlite3_value_int(v[3]), 0, 38) + r.scale))
+        return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("numeric")));
     if (integer) {
         if (r.units > std::numeric_limits<qint64>::max() || r.units < std::numeric_limits<qint64>::min())
             return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
         return sqlite3_result_int64(ctx, qint64(r.units));
     }
-    sqlite3_result_double(ctx, doubleOf(r));
+    sqlite3_result_double(ctx, exact::toDouble(r));
 }
 
 QString baseType(const QString& type, int* length, int* scale)
@@ -173,10 +152,16 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
         if (places > 0)
             s += QLatin1Char('.') + QString(places, QLatin1Char('0'));
     } else if (places >= 0 && xt == SQLITE_FLOAT) {
-        s = QString::number(roundToScale(sqlite3_value_double(x), places), 'f', places);
-        if (s.startsWith(QLatin1Char('-')) &&
-            std::all_of(s.begin() + 1, s.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
-            s.remove(0, 1); // no negative zero
+        // the value's own digits at the scale, never the binary digits a double holds past them
+        Decimal d;
+        if (exact::fromDouble(sqlite3_value_double(x), &d) && exact::atScale(&d, places)) {
+            s = exact::text(d);
+        } else {
+            s = QString::number(roundToScale(sqlite3_value_double(x), places), 'f', places);
+            if (s.startsWith(QLatin1Char('-')) &&
+                std::all_of(s.begin() + 1, s.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
+                s.remove(0, 1); // no negative zero
+        }
     } else if (xt == SQLITE_INTEGER) {
         s = QString::number(sqlite3_value_int64(x));
     } else if (xt == SQLITE_FLOAT) {
@@ -243,6 +228,10 @@ void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
     }
     if (type == QLatin1String("bit"))
         n = n != 0 ? 1 : 0;
+    else if (qint64 min = 0, max = 0;
+             xt != SQLITE_TEXT && integerRange(type, &min, &max) && (n < min || n > max))
+        return resultError(
+            ctx, errors::arithmeticOverflow(type == QLatin1String("integer") ? QStringLiteral("int") : type));
     sqlite3_result_int64(ctx, n);
 }
 
@@ -256,23 +245,33 @@ bool isDecimalType(const QString& type)
 void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int length, int scale)
 {
     const int xt = sqlite3_value_type(x);
+    const QString declared = scale < 0 && length == 0
+                                 ? type
+                                 : QStringLiteral("%1(%2,%3)").arg(type).arg(length).arg(std::max(scale, 0));
+    const TypeFacts facts = typeFacts(declared);
+    Decimal exactValue{0, 0};
+    bool isExact = true;
     double d = 0;
-    if (xt == SQLITE_INTEGER || xt == SQLITE_FLOAT) {
+    if (xt == SQLITE_INTEGER) {
         d = sqlite3_value_double(x);
+        exactValue = Decimal{sqlite3_value_int64(x), 0};
+    } else if (xt == SQLITE_FLOAT) {
+        d = sqlite3_value_double(x);
+        isExact = exact::fromDouble(d, &exactValue);
     } else {
         const QString s = argText(x).trimmed();
         bool ok = false;
         d = s.toDouble(&ok);
         if (!ok && !s.isEmpty())
             return conversionError(ctx, s, type);
+        isExact = s.isEmpty() || exact::parse(s, &exactValue) || exact::fromDouble(d, &exactValue);
     }
-    const QString declared = scale < 0 && length == 0 ? type : QStringLiteral("%1(%2,%3)").arg(type).arg(length).arg(scale);
-    const int places = declaredScale(declared);
-    const double r = places >= 0 ? roundToScale(d, places) : d;
-    const double limit = declaredLimit(declared);
-    if (limit > 0 && std::fabs(r) >= limit)
+    if (facts.form != TypeFacts::Exact)
+        return sqlite3_result_double(ctx, d);
+    if (!isExact || !exact::atScale(&exactValue, facts.scale) || exactValue.units > facts.maxUnits ||
+        exactValue.units < facts.minUnits)
         return resultError(ctx, errors::numericOverflow(overflowType(declared)));
-    sqlite3_result_double(ctx, r);
+    sqlite3_result_double(ctx, exact::toDouble(exactValue));
 }
 
 void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int style)
@@ -363,28 +362,36 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 }
 
 // tsql_typed_as_column(value, tables, column): ISNULL's replacement, of its first argument's type when that
-// is a column of a sized text type: a longer text is cut, a number made its text.
+// is a column of a sized text type (a longer text is cut, a number made its text) or of an integer, decimal
+// or money type (a fraction is cut toward zero or rounded to the column's scale).
 void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     struct Declared {
         QString type;
         int length = 0;
+        TypeFacts facts;
     };
     auto* declared = static_cast<const Declared*>(sqlite3_get_auxdata(ctx, 2));
     std::unique_ptr<Declared> read;
     if (!declared) {
         read = std::make_unique<Declared>();
         int scale = -1;
-        read->type = baseType(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])),
-                              &read->length, &scale);
+        const QString type = columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2]));
+        read->type = baseType(type, &read->length, &scale);
+        read->facts = typeFacts(type);
         if (!isCharType(read->type))
             read->length = 0;
         declared = read.get();
     }
     sqlite3_value* x = v[0];
     const int xt = sqlite3_value_type(x);
-    if (declared->length <= 0 || xt == SQLITE_NULL ||
-        (xt == SQLITE_TEXT && sqlite3_value_bytes(x) <= declared->length))
+    const bool number = xt == SQLITE_FLOAT || xt == SQLITE_TEXT;
+    if (number && declared->facts.form == TypeFacts::Integer)
+        toInteger(ctx, x, declared->facts.name);
+    else if (number && declared->facts.form == TypeFacts::Exact)
+        toDecimal(ctx, x, declared->facts.name, declared->facts.precision, declared->facts.scale);
+    else if (declared->length <= 0 || xt == SQLITE_NULL ||
+             (xt == SQLITE_TEXT && sqlite3_value_bytes(x) <= declared->length))
         sqlite3_result_value(ctx, x);
     else
         toText(ctx, x, declared->type, declared->length, 0, -1);
@@ -398,36 +405,14 @@ namespace dialect {
 
 int declaredScale(const QString& declared)
 {
-    int length = 0;
-    int scale = -1;
-    const QString type = functions::baseType(declared, &length, &scale);
-    if (type == QLatin1String("money") || type == QLatin1String("smallmoney"))
-        return 4;
-    if (type == QLatin1String("decimal") || type == QLatin1String("numeric") || type == QLatin1String("dec"))
-        return scale < 0 ? 0 : scale;
-    return -1;
-}
-
-double declaredLimit(const QString& declared)
-{
-    int precision = 0;
-    int scale = -1;
-    const QString type = functions::baseType(declared, &precision, &scale);
-    if (type == QLatin1String("money"))
-        return 922337203685477.5808;
-    if (type == QLatin1String("smallmoney"))
-        return 214748.3648;
-    if (type == QLatin1String("decimal") || type == QLatin1String("numeric") || type == QLatin1String("dec"))
-        return std::pow(10.0, (precision > 0 ? precision : 18) - std::max(scale, 0));
-    return 0;
+    const TypeFacts f = typeFacts(declared);
+    return f.form == TypeFacts::Exact ? f.scale : -1;
 }
 
 QString overflowType(const QString& declared)
 {
-    int precision = 0;
-    int scale = -1;
-    const QString type = functions::baseType(declared, &precision, &scale);
-    return type.endsWith(QLatin1String("money")) ? type : QStringLiteral("numeric");
+    const TypeFacts f = typeFacts(declared);
+    return f.money ? f.name : QStringLiteral("numeric");
 }
 
 } // namespace dialect

@@ -49,11 +49,13 @@ bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue*
 // statements that set them write here and the functions read here.
 struct SessionOptions {
     int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
-    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it here.
+    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it
+    // here.
     QString language = QStringLiteral("Español");
     DateOrder dateOrder = DateOrder::Dmy;
     // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
-    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
+    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote
+    // none).
     QString identityInsert;
     QVariant lastIdentity;
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
@@ -181,6 +183,7 @@ private:
     bool attach(const QStringList& names);
     // `statement`: the text SQLite was given, when a failure to read it should name its end.
     SqlError lastSqliteError(int missingNative, const QString& statement = QString()) const;
+    bool identityExhausted() const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
@@ -419,9 +422,7 @@ bool looksLikeDate(const QString& text);
 // A value written into a money or decimal column, rounded to the column's scale as the server stores it;
 // scale -1 when the declared type has no fixed scale.
 int declaredScale(const QString& declared);
-// The magnitude a decimal or money column's values stay below (0 for other types), and the type its
-// overflow error names ("numeric", "money").
-double declaredLimit(const QString& declared);
+// The type a decimal or money column's overflow error names ("numeric", "money", "smallmoney").
 QString overflowType(const QString& declared);
 extern const char* const kCollation;
 

@@ -6,6 +6,8 @@
 #include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/NumberTypes.h"
+#include "dbaccess/dialect/types/ExactDecimal.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QDateTime>
 
@@ -68,7 +70,9 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnPower(sqlite3_context* ctx, int, sqlite3_value** v);
+// POWER(x, y [, type text of x]): of x's type (an int's power is an int, 8115 past its range; money's is
+// money); a float when x's type is not known.
+void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
 
 // Arithmetic operators and AVG as the server computes them (OperatorFunctions.cpp).
@@ -85,18 +89,6 @@ void fnAverageFinal(sqlite3_context* ctx);
 template <char Sign> void fnEarlierArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnEarlierDivisor(sqlite3_context* ctx, int, sqlite3_value** v);
 
-// Decimal and money values are doubles read as the decimal of their shortest text (OperatorFunctions.cpp):
-// exact for values of up to 17 significant digits, as SQL Server's decimal arithmetic is exact.
-struct Decimal {
-    __int128 units = 0; // the value times 10^scale
-    int scale = 0;
-};
-// False for a value without such a text (infinite, or beyond 10^38).
-bool decimalOf(double d, Decimal* out);
-// The double nearest the decimal.
-double doubleOf(const Decimal& d);
-// Both at the larger scale; false when that does not fit.
-bool aligned(Decimal* a, Decimal* b);
 // A column's declared type in the first of the tables (comma-separated) that has it; empty when none does.
 QString columnType(sqlite3* h, const QString& tables, const QString& column);
 // The same for a function's arguments v[tables] and v[tables + 1], read once per statement.
@@ -108,6 +100,10 @@ void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumValue(sqlite3_context* ctx);
 void fnSumFinal(sqlite3_context* ctx);
+// tsql_sumint(x) and tsql_sumcolumn(x, tables, column): SUM of an int, smallint or tinyint is an int (8115
+// past its range).
+void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // CONVERT and CAST (Convert.cpp).
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.

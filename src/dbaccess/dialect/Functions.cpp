@@ -233,7 +233,8 @@ bool inSet(const LikeItem& set, char32_t c)
 {
     bool in = false;
     for (const auto& [lo, hi] : set.ranges)
-        if (lo == hi ? compareLetters(c, lo) == 0 : compareLetters(lo, c) <= 0 && compareLetters(c, hi) <= 0) {
+        if (lo == hi ? compareLetters(c, lo) == 0
+                     : compareLetters(lo, c) <= 0 && compareLetters(c, hi) <= 0) {
             in = true;
             break;
         }
@@ -475,6 +476,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"CEILING", 1, guarded<fnCeiling>, true},
         {"FLOOR", 1, guarded<fnFloor>, true},
         {"POWER", 2, guarded<fnPower>, true},
+        {"POWER", 3, guarded<fnPower>, true},
         {"NEWID", 0, guarded<fnNewId>, false},
         {"SERVERPROPERTY", 1, guarded<fnServerProperty>, false},
         {"tsql_version", 0, guarded<fnVersion>, false},
@@ -530,6 +532,13 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
           {"tsql_avgcolumn", 3, guarded<fnAverageColumnStep>}}) {
         if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
                                        guardedFinal<fnAverageFinal>, nullptr) != SQLITE_OK)
+            return false;
+    }
+    for (const auto& [name, args, step] :
+         {std::tuple<const char*, int, Step>{"tsql_sumint", 1, guarded<fnSumIntegerStep>},
+          {"tsql_sumcolumn", 3, guarded<fnSumColumnStep>}}) {
+        if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
+                                       guardedFinal<fnSumFinal>, nullptr) != SQLITE_OK)
             return false;
     }
     return sqlite3_create_window_function(h, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

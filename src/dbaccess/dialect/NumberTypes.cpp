@@ -1,13 +1,17 @@
 #include "dbaccess/dialect/NumberTypes.h"
 
-#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
+
+#include <algorithm>
 
 namespace dialect {
 
 namespace {
 
 constexpr NumberType kIntType{10, 0, true, false};
+constexpr NumberType kBigintType{19, 0, true, false};
 constexpr NumberType kMoneyType{19, 4, false, true};
+constexpr NumberType kFloatType{15, 0, false, false, true}; // the digits a float shows
 
 // Beyond 38 digits the server keeps the integer part and gives up decimals, down to six.
 NumberType bounded(NumberType d)
@@ -67,13 +71,14 @@ private:
             out->reset();
             return true;
         }
-        if (c == u'i' || c == u'm' || c == u'd') {
+        if (c == u'i' || c == u'm' || c == u'd' || c == u'f') {
             NumberType t;
             if (!number(&t.precision) || !expect(u'.') || !number(&t.scale) || t.precision < 1 ||
                 t.precision > 38 || t.scale > t.precision)
                 return false;
             t.integer = c == u'i';
             t.money = c == u'm';
+            t.approximate = c == u'f';
             *out = t;
             return true;
         }
@@ -98,7 +103,7 @@ private:
             if (!type(&l, depth + 1) || k_ >= s_.size())
                 return false;
             const QChar sign = s_[k_++];
-            if (!QStringView(u"+-*/%").contains(sign) || !type(&r, depth + 1) || !expect(u')'))
+            if (!QStringView(u"+-*/%|").contains(sign) || !type(&r, depth + 1) || !expect(u')'))
                 return false;
             *out = combinedType(l, sign, r);
             return true;
@@ -116,21 +121,37 @@ private:
 std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar sign,
                                        const std::optional<NumberType>& r)
 {
-    if (!l || !r || sign == u'%')
+    if (!l || !r)
         return std::nullopt;
+    if (l->approximate || r->approximate)
+        return kFloatType;
     if (l->integer && r->integer) // an int, whatever digits its constants have; bigint beside a bigint
-        return l->precision > 10 || r->precision > 10 ? NumberType{19, 0, true, false} : kIntType;
-    if (l->money || r->money)
-        return kMoneyType;
-    if (sign == u'+' || sign == u'-') {
-        const int scale = std::max(l->scale, r->scale);
-        return bounded(
-            {std::max(l->precision - l->scale, r->precision - r->scale) + scale + 1, scale, false, false});
+        return l->precision > 10 || r->precision > 10 ? kBigintType : kIntType;
+    if (l->money || r->money) {
+        const NumberType& other = l->money ? *r : *l;
+        if (other.money || other.integer)
+            return sign == u'%' ? std::nullopt : std::optional<NumberType>(kMoneyType);
+        // a decimal beside money: money counts as decimal(19,4)
     }
+    // an integer beside a decimal counts as the decimal of its digits
+    const auto exactOf = [](const NumberType& t) {
+        return t.integer ? NumberType{t.precision, 0, false, false}
+                         : NumberType{t.precision, t.scale, false, false};
+    };
+    const NumberType a = exactOf(*l);
+    const NumberType b = exactOf(*r);
+    const int scale = std::max(a.scale, b.scale);
+    const int integral = std::max(a.precision - a.scale, b.precision - b.scale);
+    if (sign == u'+' || sign == u'-')
+        return bounded({integral + scale + 1, scale, false, false});
+    if (sign == u'|')
+        return bounded({integral + scale, scale, false, false});
+    if (sign == u'%')
+        return bounded({std::min(a.precision - a.scale, b.precision - b.scale) + scale, scale, false, false});
     if (sign == u'*')
-        return bounded({l->precision + r->precision + 1, l->scale + r->scale, false, false});
-    const int scale = std::max(6, l->scale + r->precision + 1);
-    return bounded({l->precision - l->scale + r->scale + scale, scale, false, false});
+        return bounded({a.precision + b.precision + 1, a.scale + b.scale, false, false});
+    const int quotient = std::max(6, a.scale + b.precision + 1);
+    return bounded({a.precision - a.scale + b.scale + quotient, quotient, false, false});
 }
 
 std::optional<NumberType> literalNumberType(QStringView text)
@@ -153,30 +174,23 @@ std::optional<NumberType> literalNumberType(QStringView text)
 
 std::optional<NumberType> declaredNumberType(const QString& typeText)
 {
-    int precision = 0;
-    int scale = -1;
-    const QString base = functions::baseType(typeText, &precision, &scale);
-    if (base == QLatin1String("money") || base == QLatin1String("smallmoney"))
-        return kMoneyType;
-    if (base == QLatin1String("decimal") || base == QLatin1String("numeric") ||
-        base == QLatin1String("dec")) {
-        const int p = precision > 0 ? std::min(precision, 38) : 18;
-        return NumberType{p, std::clamp(scale, 0, p), false, false};
+    const TypeFacts f = typeFacts(typeText);
+    switch (f.form) {
+    case TypeFacts::Exact:
+        return f.money ? kMoneyType : NumberType{f.precision, f.scale, false, false};
+    case TypeFacts::Integer:
+        return NumberType{std::max(f.precision, 3), 0, true, false}; // bit counts as an integer type
+    case TypeFacts::Approximate:
+        return kFloatType;
+    case TypeFacts::Other:
+        break;
     }
-    if (base == QLatin1String("bigint"))
-        return NumberType{19, 0, true, false};
-    if (base == QLatin1String("int") || base == QLatin1String("integer"))
-        return kIntType;
-    if (base == QLatin1String("smallint"))
-        return NumberType{5, 0, true, false};
-    if (base == QLatin1String("tinyint"))
-        return NumberType{3, 0, true, false};
     return std::nullopt;
 }
 
 std::optional<NumberType> appliedType(QChar what, const std::optional<NumberType>& argument)
 {
-    if (!argument || argument->integer || argument->money)
+    if (!argument || argument->integer || argument->money || argument->approximate)
         return argument;
     const NumberType& t = *argument;
     if (what == u'S')
@@ -192,10 +206,24 @@ QString numberTypeText(const std::optional<NumberType>& type)
 {
     if (!type)
         return QStringLiteral("?");
-    return QChar(type->integer ? u'i'
-                 : type->money ? u'm'
-                               : u'd') +
+    return QChar(type->integer       ? u'i'
+                 : type->money       ? u'm'
+                 : type->approximate ? u'f'
+                                     : u'd') +
            QString::number(type->precision) + QLatin1Char('.') + QString::number(type->scale);
+}
+
+ResultRule resultRule(const std::optional<NumberType>& type)
+{
+    if (!type)
+        return {};
+    if (type->approximate)
+        return {ResultRule::Float, 0};
+    if (type->integer)
+        return {type->precision > 10 ? ResultRule::Plain : ResultRule::Int, 0};
+    if (type->money)
+        return {ResultRule::Money, 4};
+    return {ResultRule::Exact, type->scale};
 }
 
 QString columnTypeText(const QString& tables, const QString& column)

@@ -18,22 +18,34 @@ struct NumberType {
     int scale = 0;
     bool integer = false;
     bool money = false;
+    bool approximate = false; // float or real
 };
 
-// The type of `l sign r` for + - * /; nothing when either is not known or for %.
+// The type of `l sign r` for + - * / %, by the server's precedence (float above decimal above money above
+// the integer types); `|` is the type one of two values takes beside the other (COALESCE, CASE). Nothing
+// when either is not known.
 std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar sign,
                                        const std::optional<NumberType>& r);
 // A number literal's type: a constant is typed by its own digits (3 is numeric(1,0), 1.50 numeric(3,2)).
 std::optional<NumberType> literalNumberType(QStringView text);
-// A declared or converted-to type: money, decimal(p, s) or an integer type; nothing for others.
+// A declared or converted-to type: money, decimal(p, s), an integer type or float; nothing for others.
 std::optional<NumberType> declaredNumberType(const QString& typeText);
 
 // What an aggregate or rounding does to its argument's type: 'S' SUM, 'A' AVG, 'C' CEILING and FLOOR.
 std::optional<NumberType> appliedType(QChar what, const std::optional<NumberType>& argument);
 
-// Type texts. A known type: "i10.0", "m19.4", "d12.2"; "?" for one not known; a column
+// How the operators' functions compute a result of the type: Plain as SQLite holds its operands (a type
+// not known, bigint), Int checked against int's range, Money, Float, or Exact at `scale`.
+struct ResultRule {
+    enum Kind { Plain, Int, Money, Float, Exact };
+    Kind kind = Plain;
+    int scale = 0;
+};
+ResultRule resultRule(const std::optional<NumberType>& type);
+
+// Type texts. A known type: "i10.0", "m19.4", "d12.2", "f53.0"; "?" for one not known; a column
 // "c<n>:<tables><n>:<name>" (the tables comma-separated, each part after its length); "S(x)", "A(x)", "C(x)"
-// as appliedType; "(x+y)".
+// as appliedType; "(x+y)", "(x|y)".
 QString numberTypeText(const std::optional<NumberType>& type);
 QString columnTypeText(const QString& tables, const QString& column);
 // The declared type of a column in the first of the tables that has it; empty when none does.

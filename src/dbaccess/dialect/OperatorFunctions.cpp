@@ -23,94 +23,9 @@ namespace dialect::functions {
 
 namespace {
 
-constexpr int kMaxScale = 38;
-
-__int128 powerOfTen(int n)
-{
-    static const auto table = [] {
-        std::array<__int128, kMaxScale + 1> t{};
-        t[0] = 1;
-        for (int k = 1; k <= kMaxScale; ++k)
-            t[k] = t[k - 1] * 10;
-        return t;
-    }();
-    return table[n];
-}
-
-bool rescale(Decimal* d, int scale)
-{
-    if (scale == d->scale)
-        return true;
-    if (scale > kMaxScale || __builtin_mul_overflow(d->units, powerOfTen(scale - d->scale), &d->units))
-        return false;
-    d->scale = scale;
-    return true;
-}
+constexpr int kMaxScale = exact::kMaxDigits;
 
 } // namespace
-
-bool decimalOf(double d, Decimal* out)
-{
-    if (!std::isfinite(d))
-        return false;
-    char buf[64];
-    const auto written = std::to_chars(buf, buf + sizeof buf, d); // the shortest text that reads back as d
-    if (written.ec != std::errc())
-        return false;
-    const char* p = buf;
-    const bool negative = *p == '-';
-    p += negative ? 1 : 0;
-    __int128 units = 0;
-    int scale = 0;
-    bool fraction = false;
-    for (; p < written.ptr && *p != 'e'; ++p) {
-        if (*p == '.') {
-            fraction = true;
-            continue;
-        }
-        units = units * 10 + (*p - '0'); // at most 17 significant digits
-        scale += fraction ? 1 : 0;
-    }
-    if (p < written.ptr) {
-        ++p;
-        p += *p == '+' ? 1 : 0;
-        int exponent = 0;
-        std::from_chars(p, written.ptr, exponent);
-        scale -= exponent;
-    }
-    Decimal x{negative ? -units : units, std::max(scale, 0)};
-    if (scale < 0 && (-scale > kMaxScale || __builtin_mul_overflow(x.units, powerOfTen(-scale), &x.units)))
-        return false;
-    if (x.scale > kMaxScale)
-        return false;
-    *out = x;
-    return true;
-}
-
-double doubleOf(const Decimal& d)
-{
-    char text[80];
-    char* end = text + 48;
-    char* p = end;
-    const bool negative = d.units < 0;
-    auto u = negative ? -static_cast<unsigned __int128>(d.units) : static_cast<unsigned __int128>(d.units);
-    do {
-        *--p = char('0' + int(u % 10));
-        u /= 10;
-    } while (u != 0);
-    if (negative)
-        *--p = '-';
-    *end = 'e';
-    const auto exponent = std::to_chars(end + 1, text + sizeof text, -d.scale);
-    double out = 0;
-    std::from_chars(p, exponent.ptr, out);
-    return out;
-}
-
-bool aligned(Decimal* a, Decimal* b)
-{
-    return a->scale < b->scale ? rescale(a, b->scale) : rescale(b, a->scale);
-}
 
 // The column's declared type, in the first of the tables that has it.
 QString columnType(sqlite3* h, const QString& tables, const QString& column)
@@ -146,28 +61,14 @@ bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberTy
 
 namespace {
 
-// a + b, a - b or a * b of two decimals, exactly; false when the result does not fit.
-bool exactly(char sign, Decimal a, Decimal b, Decimal* out)
-{
-    if (sign == '*') {
-        out->scale = a.scale + b.scale;
-        return out->scale <= kMaxScale && !__builtin_mul_overflow(a.units, b.units, &out->units);
-    }
-    if (!aligned(&a, &b))
-        return false;
-    out->scale = a.scale;
-    return !(sign == '+' ? __builtin_add_overflow(a.units, b.units, &out->units)
-                         : __builtin_sub_overflow(a.units, b.units, &out->units));
-}
-
 // The server's decimal result read back as a double: 0.10 + 0.20 is 0.30, not 0.30000000000000004.
 double decimalResult(char sign, double a, double b, double (*real)(double, double))
 {
     Decimal x;
     Decimal y;
     Decimal z;
-    if (decimalOf(a, &x) && decimalOf(b, &y) && exactly(sign, x, y, &z))
-        return doubleOf(z);
+    if (exact::fromDouble(a, &x) && exact::fromDouble(b, &y) && exact::apply(sign, x, y, &z))
+        return exact::toDouble(z);
     return real(a, b);
 }
 
@@ -311,11 +212,12 @@ bool converted(sqlite3_context* ctx, const Value& text, const Value& number, qin
     return false;
 }
 
-// The two operands as numbers, both integers or both doubles.
+// The two operands as numbers, both integers or both doubles; `isInt` says which came as integers.
 struct Operands {
     qint64 i[2] = {0, 0};
     double d[2] = {0, 0};
     bool integer = true;
+    bool isInt[2] = {false, false};
 };
 
 // False after giving the result: NULL beside a NULL, or the error of a text that is no number.
@@ -332,11 +234,13 @@ bool numbers(sqlite3_context* ctx, const Value& l, const Value& r, Operands* n)
         if (x.isText()) {
             if (!converted(ctx, x, other, &n->i[k], &n->d[k]))
                 return false;
-            n->integer = n->integer && other.type == SQLITE_INTEGER;
-            n->d[k] = n->integer ? double(n->i[k]) : n->d[k];
+            n->isInt[k] = other.type == SQLITE_INTEGER;
+            n->integer = n->integer && n->isInt[k];
+            n->d[k] = n->isInt[k] ? double(n->i[k]) : n->d[k];
         } else if (x.type == SQLITE_INTEGER) {
             n->i[k] = x.i;
             n->d[k] = x.d;
+            n->isInt[k] = true;
         } else {
             n->integer = false;
             n->d[k] = x.d;
@@ -345,25 +249,19 @@ bool numbers(sqlite3_context* ctx, const Value& l, const Value& r, Operands* n)
     return true;
 }
 
-// A money result keeps four places, rounded half away from zero.
-double asMoney(double d, bool money)
-{
-    return money ? roundToScale(d, 4) : d;
-}
-
 template <typename Checked>
 void arithmetic(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, Checked checked,
-                char sign, double (*real)(double, double), bool money)
+                char sign, double (*real)(double, double))
 {
     Operands n;
     if (!numbers(ctx, l, r, &n))
         return;
     if (n.integer)
         return integerResult(ctx, n.i[0], n.i[1], intRange, checked);
-    sqlite3_result_double(ctx, asMoney(decimalResult(sign, n.d[0], n.d[1], real), money));
+    sqlite3_result_double(ctx, decimalResult(sign, n.d[0], n.d[1], real));
 }
 
-void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool money = false)
+void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
 {
     if (l.isNull() || r.isNull())
         return sqlite3_result_null(ctx);
@@ -373,27 +271,23 @@ void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bo
     }
     if (l.isText() != r.isText() && addDays(ctx, (l.isText() ? l : r).string(), l.isText() ? r : l, 1))
         return;
-    arithmetic(
-        ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; }, money);
+    arithmetic(ctx, intRange, l, r, addOverflows, '+', [](double a, double b) { return a + b; });
 }
 
-void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool money = false)
+void subtract(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
 {
     if (l.isText() && !r.isNull() && !r.isText() && addDays(ctx, l.string(), r, -1))
         return;
-    arithmetic(
-        ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; }, money);
+    arithmetic(ctx, intRange, l, r, subtractOverflows, '-', [](double a, double b) { return a - b; });
 }
 
-void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool money = false)
+void multiply(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
 {
-    arithmetic(
-        ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; }, money);
+    arithmetic(ctx, intRange, l, r, multiplyOverflows, '*', [](double a, double b) { return a * b; });
 }
 
 // A NULL on either side gives NULL before the divisor is looked at: NULL / 0 is NULL on the server.
-void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool remainder,
-            bool money = false)
+void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r, bool remainder)
 {
     Operands n;
     if (!numbers(ctx, l, r, &n))
@@ -405,7 +299,7 @@ void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r,
     if (n.integer)
         return integerResult(ctx, n.i[0], n.i[1], intRange, divideOverflows);
     if (!remainder)
-        return sqlite3_result_double(ctx, asMoney(n.d[0] / n.d[1], money));
+        return sqlite3_result_double(ctx, n.d[0] / n.d[1]);
     // `%` of decimals on their integer parts, as SQLite's own operator computes it.
     const qint64 a = toInteger(n.d[0]);
     const qint64 b = toInteger(n.d[1]);
@@ -414,45 +308,66 @@ void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r,
     sqlite3_result_double(ctx, double(b == -1 ? 0 : a % b));
 }
 
-// A decimal quotient as the server gives it: cut (not rounded) to the scale of its type.
-void decimalQuotient(sqlite3_context* ctx, const Value& l, const Value& r, int scale)
+// The result of an exact type (decimal at `scale`, or money) as the server computes it: exactly, a decimal
+// quotient cut to its scale, a money result rounded to four places, whatever form SQLite holds the operands
+// in; 8115 past 38 digits.
+void exactResult(sqlite3_context* ctx, char sign, const Value& l, const Value& r, int scale, bool money)
 {
     Operands n;
     if (!numbers(ctx, l, r, &n))
         return;
-    if (n.integer) {
-        n.d[0] = double(n.i[0]);
-        n.d[1] = double(n.i[1]);
-    }
-    if (n.d[1] == 0.0)
+    if ((sign == '/' || sign == '%') && (n.isInt[1] ? n.i[1] == 0 : n.d[1] == 0.0))
         return resultError(ctx, errors::divideByZero());
+    const int places = money ? 4 : scale;
     Decimal a;
     Decimal b;
-    if (decimalOf(n.d[0], &a) && decimalOf(n.d[1], &b)) {
-        // a / b at `scale`: a.units * 10^(scale + b.scale - a.scale) / b.units, toward zero
-        const int shift = scale + b.scale - a.scale;
-        __int128 numerator = a.units;
-        __int128 denominator = b.units;
-        const bool fits =
-            shift >= 0
-                ? shift <= kMaxScale && !__builtin_mul_overflow(numerator, powerOfTen(shift), &numerator)
-                : -shift <= kMaxScale &&
-                      !__builtin_mul_overflow(denominator, powerOfTen(-shift), &denominator);
-        if (fits)
-            return sqlite3_result_double(ctx, doubleOf(Decimal{numerator / denominator, scale}));
+    Decimal z;
+    bool fits = (n.isInt[0] ? (a = Decimal{n.i[0], 0}, true) : exact::fromDouble(n.d[0], &a)) &&
+                (n.isInt[1] ? (b = Decimal{n.i[1], 0}, true) : exact::fromDouble(n.d[1], &b));
+    if (fits)
+        fits = sign == '/' ? exact::quotient(a, b, money ? places + 1 : places, &z)
+                           : exact::apply(sign, a, b, &z);
+    if (fits && (money || z.scale > places))
+        exact::atScale(&z, places);
+    if (fits && money) {
+        static const TypeFacts moneyFacts = typeFacts(QStringLiteral("money"));
+        Decimal atFour = z;
+        if (!exact::atScale(&atFour, 4) || atFour.units > moneyFacts.maxUnits ||
+            atFour.units < moneyFacts.minUnits)
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("money")));
     }
-    const double q = n.d[0] / n.d[1];
-    const double unit = std::pow(10.0, scale);
-    sqlite3_result_double(ctx, std::isfinite(q * unit) ? std::trunc(q * unit) / unit : q);
+    if (!fits) // past 38 digits
+        return resultError(ctx, errors::arithmeticOverflow(QLatin1String(money ? "money" : "numeric")));
+    sqlite3_result_double(ctx, exact::toDouble(z));
+}
+
+// A float result: binary arithmetic, whatever form SQLite holds the operands in.
+void approximateResult(sqlite3_context* ctx, char sign, const Value& l, const Value& r)
+{
+    Operands n;
+    if (!numbers(ctx, l, r, &n))
+        return;
+    const double x = n.d[0];
+    const double y = n.d[1];
+    if ((sign == '/' || sign == '%') && y == 0.0)
+        return resultError(ctx, errors::divideByZero());
+    sqlite3_result_double(ctx, sign == '+'   ? x + y
+                               : sign == '-' ? x - y
+                               : sign == '*' ? x * y
+                               : sign == '/' ? x / y
+                                             : std::fmod(x, y));
 }
 
 // The value `->` hands to `->>`: operation, int range, result rule, SQLite type, then the value's bytes.
 constexpr int kHeader = 4;
-constexpr char kMoneyRule = 'm'; // else 0, or a quotient's scale plus one
+constexpr char kMoneyRule = 'm'; // else 0, or a decimal result's scale plus one
+constexpr char kFloatRule = 'f';
+constexpr char kIntRule = 'i';      // handed on as the int range
 constexpr char kTypeTextRule = 't'; // read from the type text after '?'; never handed on
 
-// "[int]sign[rule]": rule "$" rounds a money result to four places, digits cut a quotient to that scale,
-// "?" and a type text (NumberTypes.h) give the result's type over columns, read when the statement runs.
+// "[int]sign[rule]": rule "$" makes a money result, digits a decimal result of that scale (a quotient is cut
+// to it), "f" a float result; "?" and a type text (NumberTypes.h) give the result's type over columns, read
+// when the statement runs.
 bool readOperation(const char* op, int bytes, char* sign, bool* intRange, char* rule)
 {
     *intRange = bytes >= 4 && std::memcmp(op, "int", 3) == 0;
@@ -465,8 +380,8 @@ bool readOperation(const char* op, int bytes, char* sign, bool* intRange, char* 
     *rule = 0;
     if (bytes == at + 1)
         return true;
-    if (bytes == at + 2 && op[at + 1] == '$') {
-        *rule = kMoneyRule;
+    if (bytes == at + 2 && (op[at + 1] == '$' || op[at + 1] == kFloatRule)) {
+        *rule = op[at + 1] == '$' ? kMoneyRule : kFloatRule;
         return true;
     }
     if (op[at + 1] == '?') {
@@ -479,25 +394,34 @@ bool readOperation(const char* op, int bytes, char* sign, bool* intRange, char* 
             return false;
         scale = scale * 10 + (op[k] - '0');
     }
-    if (*sign != '/' || scale > kMaxScale)
+    if (scale > kMaxScale)
         return false;
     *rule = char(scale + 1);
     return true;
 }
 
 // The rule of a result of this type.
-char ruleOf(char sign, const std::optional<NumberType>& type)
+char ruleOf(const std::optional<NumberType>& type)
 {
-    if (type && type->money)
+    const ResultRule r = resultRule(type);
+    switch (r.kind) {
+    case ResultRule::Int:
+        return kIntRule;
+    case ResultRule::Money:
         return kMoneyRule;
-    if (type && !type->integer && sign == '/')
-        return char(std::min(type->scale, kMaxScale) + 1);
+    case ResultRule::Float:
+        return kFloatRule;
+    case ResultRule::Exact:
+        return char(r.scale + 1);
+    case ResultRule::Plain:
+        break;
+    }
     return 0;
 }
 
 // The rule a type text gives, read once per statement run (the operation is a constant argument); false
 // when the text is no type text.
-bool typeTextRule(sqlite3_context* ctx, char sign, const char* text, int bytes, char* rule)
+bool typeTextRule(sqlite3_context* ctx, const char* text, int bytes, char* rule)
 {
     if (const auto* known = static_cast<const char*>(sqlite3_get_auxdata(ctx, 1))) {
         *rule = *known;
@@ -506,7 +430,7 @@ bool typeTextRule(sqlite3_context* ctx, char sign, const char* text, int bytes, 
     std::optional<NumberType> type;
     if (!readTypeText(ctx, QString::fromUtf8(text, bytes), &type))
         return false;
-    *rule = ruleOf(sign, type);
+    *rule = ruleOf(type);
     // SQLite keeps it while the operation stays the same constant (it may free it at once)
     sqlite3_set_auxdata(ctx, 1, new char(*rule), [](void* p) { delete static_cast<char*>(p); });
     return true;
@@ -529,8 +453,12 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
         return resultError(ctx, notAnOperation());
     if (rule == kTypeTextRule) {
         const int at = (intRange ? 3 : 0) + 2;
-        if (!typeTextRule(ctx, sign, op.text + at, op.bytes - at, &rule))
+        if (!typeTextRule(ctx, op.text + at, op.bytes - at, &rule))
             return resultError(ctx, notAnOperation());
+        if (rule == kIntRule) {
+            intRange = true;
+            rule = 0;
+        }
     }
     const Value left = valueOf(v[0]);
     QByteArray packed;
@@ -581,21 +509,24 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     }
     const bool intRange = p[1] != 0;
     const char rule = p[2];
-    if (rule < 0 || (rule > kMaxScale + 1 && rule != kMoneyRule))
+    if (rule < 0 || (rule > kMaxScale + 1 && rule != kMoneyRule && rule != kFloatRule))
         return resultError(ctx, notAnOperation());
     const Value r = valueOf(v[1]);
-    const bool money = rule == kMoneyRule;
-    switch (p[0]) {
+    const char sign = p[0];
+    if (rule == kFloatRule)
+        return approximateResult(ctx, sign, l, r);
+    // a text beside a text is no arithmetic of the type
+    if (rule != 0 && !(l.isText() && r.isText()) && !(sign == '+' && (l.isText() || r.isText())))
+        return exactResult(ctx, sign, l, r, rule == kMoneyRule ? 4 : rule - 1, rule == kMoneyRule);
+    switch (sign) {
     case '+':
-        return add(ctx, intRange, l, r, money);
+        return add(ctx, intRange, l, r);
     case '-':
-        return subtract(ctx, intRange, l, r, money);
+        return subtract(ctx, intRange, l, r);
     case '*':
-        return multiply(ctx, intRange, l, r, money);
+        return multiply(ctx, intRange, l, r);
     default:
-        if (rule != 0 && !money && p[0] == '/')
-            return decimalQuotient(ctx, l, r, rule - 1);
-        return divide(ctx, intRange, l, r, p[0] == '%', money);
+        return divide(ctx, intRange, l, r, sign == '%');
     }
 }
 
@@ -679,7 +610,7 @@ struct ExactSum {
             return;
         Decimal sum = exact();
         Decimal x;
-        if (!decimalOf(d, &x) || !aligned(&sum, &x) ||
+        if (!exact::fromDouble(d, &x) || !exact::aligned(&sum, &x) ||
             (sign > 0 ? __builtin_add_overflow(sum.units, x.units, &sum.units)
                       : __builtin_sub_overflow(sum.units, x.units, &sum.units))) {
             inexact = true;
@@ -687,7 +618,7 @@ struct ExactSum {
         }
         store(sum);
     }
-    double value() const { return inexact ? approx : doubleOf(exact()); }
+    double value() const { return inexact ? approx : exact::toDouble(exact()); }
 };
 static_assert(std::is_trivially_copyable_v<ExactSum> && alignof(ExactSum) <= 8);
 
@@ -700,18 +631,6 @@ struct Average {
     qint64 sum;
     ExactSum realSum;
 };
-
-// AVG of bit is refused on the server; the other integer types average as integers.
-bool averagesAsInteger(const QString& declared)
-{
-    int length = 0;
-    int scale = -1;
-    const QString base = baseType(declared, &length, &scale);
-    for (const char* n : {"int", "integer", "smallint", "tinyint", "bigint"})
-        if (base == QLatin1String(n))
-            return true;
-    return false;
-}
 
 void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
 {
@@ -734,6 +653,8 @@ struct Sum {
     qint64 count;
     qint64 integer; // while only integers came
     bool real;
+    bool decided;
+    bool intRange; // SUM of an int, whose result is an int
     ExactSum realSum;
 };
 
@@ -764,15 +685,48 @@ void sumResult(sqlite3_context* ctx, const Sum* s)
 {
     if (!s || s->count == 0)
         return sqlite3_result_null(ctx);
+    if (!s->real && s->intRange && !inIntRange(s->integer))
+        return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("int")));
     if (!s->real)
         return sqlite3_result_int64(ctx, s->integer);
     sqlite3_result_double(ctx, s->realSum.value());
+}
+
+// The typed SUM's state, its type decided at the first row.
+Sum* typedSum(sqlite3_context* ctx)
+{
+    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+    if (!s)
+        sqlite3_result_error_nomem(ctx);
+    return s;
 }
 
 } // namespace
 
 void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v)
 {
+    addToSum(ctx, v[0], 1);
+}
+
+void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (Sum* s = typedSum(ctx)) {
+        s->intRange = true;
+        addToSum(ctx, v[0], 1);
+    }
+}
+
+void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    Sum* s = typedSum(ctx);
+    if (!s)
+        return;
+    if (!s->decided) {
+        s->decided = true;
+        const TypeFacts f =
+            typeFacts(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])));
+        s->intRange = f.form == TypeFacts::Integer && f.name != QLatin1String("bigint");
+    }
     addToSum(ctx, v[0], 1);
 }
 
@@ -807,13 +761,12 @@ void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_error_nomem(ctx);
     if (!a->decided) {
         a->decided = true;
-        const QString declared = columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2]));
-        a->integer = averagesAsInteger(declared);
-        const int scale = declaredScale(declared);
+        const TypeFacts f =
+            typeFacts(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])));
+        // AVG of bit is refused on the server; the other integer types average as integers
+        a->integer = f.form == TypeFacts::Integer && f.name != QLatin1String("bit");
         // AVG of decimal(p, s) has at least six decimals; AVG of money is money
-        a->scale = scale < 0 ? 0 : 1 + (scale == 4 && declared.contains(QLatin1String("money"), Qt::CaseInsensitive)
-                                            ? 4
-                                            : std::max(scale, 6));
+        a->scale = f.form != TypeFacts::Exact ? 0 : 1 + (f.money ? 4 : std::max(f.scale, 6));
     }
     addToAverage(ctx, a, v[0]);
 }

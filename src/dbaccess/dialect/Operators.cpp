@@ -34,7 +34,7 @@ OperandType combinedOperands(const OperandType& l, QChar sign, const OperandType
 {
     if (l.deferred.isEmpty() && r.deferred.isEmpty())
         return {combinedType(l.known, sign, r.known), {}};
-    if (sign == u'%' || (l.deferred.isEmpty() && !l.known) || (r.deferred.isEmpty() && !r.known))
+    if ((l.deferred.isEmpty() && !l.known) || (r.deferred.isEmpty() && !r.known))
         return {};
     QString text = QLatin1Char('(') + l.text() + sign + r.text() + QLatin1Char(')');
     if (text.size() > kMaxTypeText)
@@ -189,7 +189,7 @@ private:
     OperandType term()
     {
         auto l = factor();
-        while (typed(l) && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/"))) {
+        while (typed(l) && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/") || t_[k_].isOp("%"))) {
             const QChar sign = t_[k_].text[0];
             ++k_;
             l = combinedOperands(l, sign, factor());
@@ -218,6 +218,8 @@ private:
             k_ = close + 1;
             return inner;
         }
+        if (x.kind == Token::Word && x.is("CASE"))
+            return caseResults();
         if (!x.isName() || isKeyword(x, EndsOperand) || x.is("NULL"))
             return {};
         if (k_ + 1 >= to_ || !t_[k_ + 1].isOp("("))
@@ -231,11 +233,50 @@ private:
         return args.empty() || x.kind != Token::Word ? OperandType{} : call(x, open, close, args);
     }
 
+    // CASE ... END at k_: the type its results take beside each other (a NULL result has none).
+    OperandType caseResults()
+    {
+        int depth = 0;
+        size_t end = k_;
+        for (; end < to_; ++end) {
+            if (t_[end].is("CASE"))
+                ++depth;
+            else if (t_[end].is("END") && --depth == 0)
+                break;
+        }
+        if (end >= to_)
+            return {};
+        std::optional<OperandType> type;
+        size_t from = npos; // a result's first token
+        int parens = 0;
+        depth = 0;
+        for (size_t j = k_ + 1; j <= end; ++j) {
+            const Token& y = t_[j];
+            const bool top = depth == 0 && parens == 0;
+            if (top && from != npos && (y.is("WHEN") || y.is("ELSE") || y.is("END"))) {
+                if (!(j == from + 1 && t_[from].is("NULL"))) {
+                    const OperandType r = sub({from, j});
+                    type = type ? combinedOperands(*type, u'|', r) : r;
+                    if (!typed(*type))
+                        break;
+                }
+                from = npos;
+            }
+            if (top && (y.is("THEN") || y.is("ELSE")))
+                from = j + 1;
+            parens += y.isOp("(") ? 1 : y.isOp(")") ? -1 : 0;
+            depth += y.is("CASE") ? 1 : y.is("END") && j < end ? -1 : 0;
+        }
+        k_ = end + 1;
+        return type.value_or(OperandType{});
+    }
+
     // The type of the call of `x` with `args`, parenthesised by [open, close].
     OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const
     {
         const bool one = args.size() == 1;
-        if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT"))))
+        if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT") ||
+                                      x.is("TSQL_SUMINT"))))
             return sub(args[0]);
         if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String)
             return {declaredNumberType(t_[args[0].first].text), {}};
@@ -248,15 +289,26 @@ private:
         if (written_ && x.is("CONVERT") && args.size() >= 2)
             return {declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' '))),
                     {}};
+        if (x.is("IFNULL") || x.is("ISNULL"))
+            return sub(args[0]);
+        if (x.is("COALESCE")) {
+            OperandType t = sub(args[0]);
+            for (size_t a = 1; a < args.size(); ++a)
+                t = combinedOperands(t, u'|', sub(args[a]));
+            return t;
+        }
         if (one && (x.is("CEILING") || x.is("FLOOR")))
             return appliedOperand(u'C', sub(args[0]));
+        if (x.is("POWER") && (args.size() == 2 || args.size() == 3))
+            return sub(args[0]);
         if (one && (x.is("SUM") || x.is("AVG")))
             return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
-        if (tables_ && x.is("TSQL_AVGCOLUMN") && args.size() == 3 &&
+        if (tables_ && (x.is("TSQL_AVGCOLUMN") || x.is("TSQL_SUMCOLUMN")) && args.size() == 3 &&
             t_[args[1].first].kind == Token::String &&
-            t_[args[2].first].kind == Token::String) // the average of a column names its tables already
+            t_[args[2].first].kind == Token::String) // the aggregate of a column names its tables already
             return appliedOperand(
-                u'A', {std::nullopt, columnTypeText(t_[args[1].first].text, t_[args[2].first].text)});
+                x.is("TSQL_SUMCOLUMN") ? u'S' : u'A',
+                {std::nullopt, columnTypeText(t_[args[1].first].text, t_[args[2].first].text)});
         return {};
     }
 
@@ -356,8 +408,7 @@ void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
 
 // A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
 // other and from the left, so a left operand that is itself such a chain needs no parentheses.
-// `rule` follows the sign: "$" rounds a money result to four places, a number cuts a decimal quotient to
-// that scale.
+// `rule` follows the sign: "$" makes a money result, a number a decimal of that scale, "f" a float.
 Operand checked(const Operand& l, const Token& sign, const Operand& r, bool intRange, Kind kind,
                 const QString& rule = QString())
 {
@@ -393,12 +444,17 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
     const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
     const OperandType type = combinedOperands(l.type, sign.text[0], r.type);
     QString rule;
-    if (!type.deferred.isEmpty())
+    bool intRange = ints;
+    if (!type.deferred.isEmpty()) {
         rule = QLatin1Char('?') + type.deferred;
-    else if (type.known && type.known->money)
-        rule = QStringLiteral("$");
-    else if (type.known && !type.known->integer && sign.isOp("/"))
-        rule = QString::number(type.known->scale);
+    } else {
+        const ResultRule r = resultRule(type.known);
+        intRange = intRange || r.kind == ResultRule::Int;
+        rule = r.kind == ResultRule::Money   ? QStringLiteral("$")
+               : r.kind == ResultRule::Float ? QStringLiteral("f")
+               : r.kind == ResultRule::Exact ? QString::number(r.scale)
+                                             : QString();
+    }
     if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
         Token join = sign;
         join.text = QStringLiteral("||");
@@ -408,7 +464,7 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
         return out;
     }
     // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
-    Operand out = checked(l, sign, r, ints,
+    Operand out = checked(l, sign, r, intRange,
                           integers  ? integer
                           : numbers ? Kind::Number
                                     : Kind::Unknown,
@@ -545,6 +601,7 @@ private:
             o->toks.push_back(t);
             Level(in_, k_ + 1, end, o->toks, tables_).run();
             o->toks.push_back(in_[end]);
+            o->type = TypeOf(in_, k_, end + 1, tables_).read();
             k_ = end + 1;
             o->kind = Kind::Unknown;
             return true;
@@ -592,8 +649,19 @@ private:
             const bool plain = start + 1 == k_; // no dotted name
             if (plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") || t.is("CEILING") ||
                           t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
-                          t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT")))
+                          t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("TSQL_SUMCOLUMN") ||
+                          t.is("TSQL_SUMINT") || t.is("IFNULL") || t.is("COALESCE") || t.is("POWER")))
                 o->type = TypeOf(in_, start, close + 1, tables_).read();
+            // POWER is of its argument's type
+            if (plain && t.is("POWER") && args.size() == 2) {
+                const OperandType base = TypeOf(in_, args[0].first, args[0].second, tables_).read();
+                if (base.known || !base.deferred.isEmpty()) {
+                    o->toks.push_back(op(","));
+                    Token typeText = str(base.text());
+                    typeText.spaceBefore = true;
+                    o->toks.push_back(typeText);
+                }
+            }
             // ROUND keeps its argument's type: a result the type cannot hold is 8115
             if (plain && t.is("ROUND") && (args.size() == 2 || args.size() == 3)) {
                 const auto value = TypeOf(in_, args[0].first, args[0].second).read().known;
@@ -874,13 +942,13 @@ bool nestedAggregate(const Toks& t, size_t from, size_t to)
     return false;
 }
 
-// AVG of an integer is an integer: of an expression whose form says so, and of a column whose declared
-// type, looked up when the statement runs, says so.
+// AVG of an integer is an integer, and SUM of an int an int (8115 past its range): of an expression whose
+// form says so, and of a column whose declared type, looked up when the statement runs, says so.
 Toks rewriteAverages(Toks t)
 {
     std::vector<size_t> at;
     for (size_t k = 0; k + 1 < t.size(); ++k)
-        if (t[k].is("AVG") && t[k + 1].isOp("("))
+        if ((t[k].is("AVG") || t[k].is("SUM")) && t[k + 1].isOp("(") && !(k > 0 && t[k - 1].isOp(".")))
             at.push_back(k);
     if (at.empty())
         return t;
@@ -899,15 +967,19 @@ Toks rewriteAverages(Toks t)
         const Kind kind = Level(t, k + 2, close, scratch).run();
         const bool column = t[k + 2].isName() && !isKeyword(t[k + 2], EndsOperand) &&
                             (close == k + 3 || (close == k + 5 && t[k + 3].isOp(".") && t[k + 4].isName()));
-        if (!isInteger(kind) && !(column && !tables.isEmpty()))
+        const bool sum = t[k].is("SUM");
+        // SUM of a bigint is a bigint already
+        const bool integer = sum ? kind == Kind::Int : isInteger(kind);
+        if (!integer && !(column && !tables.isEmpty()))
             continue;
         out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(k));
-        Token f = raw(isInteger(kind) ? QStringLiteral("tsql_avgint") : QStringLiteral("tsql_avgcolumn"),
-                      t[k].spaceBefore);
+        Token f =
+            raw(QLatin1String(sum ? "tsql_sum" : "tsql_avg") + QLatin1String(integer ? "int" : "column"),
+                t[k].spaceBefore);
         f.upper = f.text.toUpper();
         out.push_back(f);
         out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(close));
-        if (!isInteger(kind)) {
+        if (!integer) {
             QStringList candidates = tables;
             if (close == k + 5) {
                 for (const Source& s : sources)
@@ -929,14 +1001,15 @@ Toks rewriteAverages(Toks t)
 
 // Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
 // or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
-// pattern); ISNULL of a column is of the column's type, so its replacement is cut to a text column's length
-// (tsql_typed_as_column). The column is written as a name: LIKE's value (or else its pattern),
-// ISNULL's first argument.
+// pattern); ISNULL and COALESCE of a column are of the column's type, so a replacement is cut to a text
+// column's length or converted to a number column's type (tsql_typed_as_column). The column is written as a
+// name: LIKE's value (or else its pattern), ISNULL's first argument.
 Toks rewriteColumnTyped(Toks t)
 {
     std::vector<size_t> at;
     for (size_t k = 1; k + 1 < t.size(); ++k)
-        if (t[k].is("LIKE") || (t[k].is("IFNULL") && t[k + 1].isOp("(") && !t[k - 1].isOp(".")))
+        if (t[k].is("LIKE") ||
+            ((t[k].is("IFNULL") || t[k].is("COALESCE")) && t[k + 1].isOp("(") && !t[k - 1].isOp(".")))
             at.push_back(k);
     if (at.empty())
         return t;
@@ -968,24 +1041,28 @@ Toks rewriteColumnTyped(Toks t)
     for (const size_t k : at) {
         if (k < copied)
             continue;
-        if (t[k].is("IFNULL")) {
+        if (t[k].is("IFNULL") || t[k].is("COALESCE")) {
             const size_t close = matchParen(t, k + 1);
             if (close == npos)
                 continue;
             const auto args = splitCommas(t, k + 2, close);
-            if (args.size() != 2)
-                continue;
-            // a number or a text of one character fits any text column
-            const Token& r = t[args[1].first];
-            if (args[1].second == args[1].first + 1 &&
-                (r.kind == Token::Number || (r.kind == Token::String && r.text.size() <= 1)))
+            if (args.size() < 2 || (t[k].is("IFNULL") && args.size() != 2))
                 continue;
             const auto c = columnValue(t, args[0].first, args[0].second);
             if (!c)
                 continue;
-            const QString in = candidates(*c);
-            if (!in.isEmpty())
-                wrap("tsql_typed_as_column", args[1].first, args[1].second, in, c->column);
+            for (size_t a = 1; a < args.size(); ++a) {
+                // a whole number fits any column; a text or a fraction takes the column's type
+                const Token& r = t[args[a].first];
+                const bool one = args[a].second == args[a].first + 1;
+                if (one && r.kind == Token::Number && !r.text.contains(QLatin1Char('.')))
+                    continue;
+                if (t[k].is("COALESCE") && !(one && (r.kind == Token::String || r.kind == Token::Number)))
+                    continue;
+                const QString in = candidates(*c);
+                if (!in.isEmpty())
+                    wrap("tsql_typed_as_column", args[a].first, args[a].second, in, c->column);
+            }
             continue;
         }
         if (t[k + 1].is("TSQL_UNICODE_PATTERN"))
@@ -1090,8 +1167,8 @@ Toks rewriteArithmetic(Toks t)
 {
     bool any = false;
     for (const Token& x : t)
-        // a conversion may write a decimal's scale, ROUND its limit
-        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND")) {
+        // a conversion may write a decimal's scale, ROUND its limit, POWER its argument's type
+        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND") || x.is("POWER")) {
             any = true;
             break;
         }

@@ -451,26 +451,17 @@ void fnColumnProperty(sqlite3_context* ctx, int, sqlite3_value** v)
                                            : t.startsWith(QLatin1Char('n')) ? bytes / 2
                                                                             : bytes);
         }
-        static const QHash<QString, int> precisions = {
-            {QStringLiteral("tinyint"), 3},   {QStringLiteral("smallint"), 5},
-            {QStringLiteral("int"), 10},      {QStringLiteral("integer"), 10},
-            {QStringLiteral("bigint"), 19},   {QStringLiteral("bit"), 1},
-            {QStringLiteral("real"), 24},     {QStringLiteral("float"), 53},
-            {QStringLiteral("money"), 19},    {QStringLiteral("smallmoney"), 10},
-            {QStringLiteral("datetime"), 23}, {QStringLiteral("smalldatetime"), 16},
-            {QStringLiteral("date"), 10}};
-        if (t == QLatin1String("decimal") || t == QLatin1String("numeric"))
-            return sqlite3_result_int(ctx, length > 0 ? length : 18);
+        if (const TypeFacts f = typeFacts(c.type); f.form != TypeFacts::Other)
+            return sqlite3_result_int(ctx, f.precision);
+        static const QHash<QString, int> precisions = {{QStringLiteral("datetime"), 23},
+                                                       {QStringLiteral("smalldatetime"), 16},
+                                                       {QStringLiteral("date"), 10}};
         const auto it = precisions.constFind(t);
         return it == precisions.constEnd() ? sqlite3_result_null(ctx) : sqlite3_result_int(ctx, *it);
     }
     if (prop == QLatin1String("scale")) {
-        if (t == QLatin1String("decimal") || t == QLatin1String("numeric"))
-            return sqlite3_result_int(ctx, scale < 0 ? 0 : scale);
-        if (t == QLatin1String("money") || t == QLatin1String("smallmoney"))
-            return sqlite3_result_int(ctx, 4);
-        if (t.contains(QLatin1String("int")) || t == QLatin1String("bit"))
-            return sqlite3_result_int(ctx, 0);
+        if (const TypeFacts f = typeFacts(c.type); f.form == TypeFacts::Exact || f.form == TypeFacts::Integer)
+            return sqlite3_result_int(ctx, f.scale);
         if (t == QLatin1String("datetime"))
             return sqlite3_result_int(ctx, 3);
         return sqlite3_result_null(ctx);

@@ -302,11 +302,42 @@ void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_double(ctx, std::floor(sqlite3_value_double(v[0])));
 }
 
-void fnPower(sqlite3_context* ctx, int, sqlite3_value** v)
+void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (isNull(v[0]) || isNull(v[1]))
         return sqlite3_result_null(ctx);
-    sqlite3_result_double(ctx, std::pow(sqlite3_value_double(v[0]), sqlite3_value_double(v[1])));
+    const double p = std::pow(sqlite3_value_double(v[0]), sqlite3_value_double(v[1]));
+    if (argc < 3)
+        return sqlite3_result_double(ctx, p);
+    // the argument's type, read once per statement: a bound past which an integer overflows, or -1 for
+    // none; places to round to, or -1 for none
+    struct PowerType {
+        double top = -1;
+        int places = -1;
+    };
+    const auto* known = static_cast<const PowerType*>(sqlite3_get_auxdata(ctx, 2));
+    PowerType read;
+    if (!known) {
+        std::optional<NumberType> type;
+        if (readTypeText(ctx, argText(v[2]), &type) && type && !type->approximate) {
+            if (type->integer)
+                read.top = type->precision > 10 ? 9223372036854775808.0 : 2147483648.0;
+            else
+                read.places = type->scale;
+        }
+        known = &read;
+    }
+    const PowerType t = *known;
+    if (known == &read) // SQLite keeps it while the argument stays the same constant (it may free it at once)
+        sqlite3_set_auxdata(ctx, 2, new PowerType(read), [](void* x) { delete static_cast<PowerType*>(x); });
+    if (t.top > 0) {
+        const double whole = std::trunc(p);
+        if (!(whole < t.top && whole >= -t.top))
+            return resultError(ctx,
+                               errors::arithmeticOverflow(QLatin1String(t.top > 3e9 ? "bigint" : "int")));
+        return sqlite3_result_int64(ctx, qint64(whole));
+    }
+    sqlite3_result_double(ctx, t.places >= 0 ? roundToScale(p, t.places) : p);
 }
 
 void fnNewId(sqlite3_context* ctx, int, sqlite3_value**)

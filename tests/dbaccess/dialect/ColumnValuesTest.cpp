@@ -18,8 +18,8 @@ struct ValueCase {
     const char* stored; // what the column holds, read back as text
     const char* search; // a condition on v that must find the row
     int error;          // the server's native error (stored and search then unused)
-    // One unit past money's limit is told apart only where the number is still its text: a value computed in
-    // a query is a double by then, and the double nearest the limit stands for the limit.
+    // Digits past a double's are told apart only where the number is still its text: a value computed in a
+    // query is a double by then, and the double nearest a money limit stands for the limit.
     bool onlyAsText = false;
 };
 
@@ -59,10 +59,15 @@ const ValueCase kValues[] = {
     {"decimal_text_number", "decimal(12,2)", "'17.505'", "17.505", "17.51", "v = 17.51", 0},
     {"decimal_past_precision", "decimal(5,2)", "99999", "99999", "", "", 8115},
     {"decimal_text_past_precision", "decimal(5,2)", "'999.995'", "999.995", "", "", 8115},
-    {"money_top", "money", "922337203685477.5807", "922337203685477.5807", "922337203685477.6",
-     "v > 922337203685477", 0},
-    {"money_bottom", "money", "-922337203685477.5808", "-922337203685477.5808", "-922337203685477.6",
-     "v < -922337203685477", 0},
+    // money's limits have more digits than the column's stored double holds: refused, never changed
+    {"money_top", "money", "922337203685477.5807", "922337203685477.5807", "", "", 8115, true},
+    {"money_bottom", "money", "-922337203685477.5808", "-922337203685477.5808", "", "", 8115, true},
+    {"money_whole_top", "money", "922337203685477", "922337203685477", "922337203685477",
+     "v = 922337203685477", 0},
+    {"decimal_fifteen_digits", "decimal(18,4)", "99999999999.9999", "99999999999.9999", "99999999999.9999",
+     "v = 99999999999.9999", 0},
+    {"decimal_past_a_doubles_digits", "decimal(18,4)", "99999999999999.9999", "99999999999999.9999", "", "",
+     8115, true},
     {"money_past_top", "money", "922337203685477.5808", "922337203685477.5808", "", "", 8115, true},
     {"smallmoney_bottom", "smallmoney", "-214748.3648", "-214748.3648", "-214748.3648", "v = -214748.3648",
      0},

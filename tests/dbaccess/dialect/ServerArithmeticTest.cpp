@@ -38,7 +38,7 @@ TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
         {"SELECT a % 0 FROM N", fails, 8134},
         {"SELECT 7 % 2", 1},
         {"SELECT -7 % 2", -1},
-        {"SELECT 7.5 % 2", 1.0},
+        {"SELECT 7.5 % 2", 1.5},
         {"SELECT 'a' / 1", fails, 245},
         // beyond int and bigint
         {"SELECT 2147483647 + 1", fails, 8115},

@@ -33,7 +33,8 @@ TEST_F(ServerTypes, MoneyStaysMoneyRoundedToFourPlaces)
         {"SELECT CASE WHEN CAST(10 AS money) / 3 = 3.3333 THEN 1 ELSE 0 END", 1},
         {"SELECT CASE WHEN CAST(20 AS money) / 3 = 6.6667 THEN 1 ELSE 0 END", 1},
         {"SELECT CASE WHEN CAST(0.0001 AS money) * CAST(0.0001 AS money) = 0 THEN 1 ELSE 0 END", 1},
-        {"SELECT CONVERT(varchar(30), CAST(1.5 AS money) * 1.25, 2)", "1.8750"},
+        // a decimal beside money is above it: decimal(23,6), which no money style changes
+        {"SELECT CONVERT(varchar(30), CAST(1.5 AS money) * 1.25, 2)", "1.875000"},
         {"SELECT CONVERT(varchar(30), CAST(1234567.891 AS money), 1)", "1,234,567.89"},
         {"SELECT CONVERT(varchar(30), CAST(-1234.5 AS money), 1)", "-1,234.50"},
         {"SELECT CONVERT(varchar(30), CAST(999 AS money), 1)", "999.00"},
@@ -89,8 +90,8 @@ TEST_F(ServerTypes, ColumnsInArithmeticKeepTheirTypes)
         {"SELECT CASE WHEN precio / 3 = 0.4115 THEN 1 ELSE 0 END FROM A WHERE id = 1", 1},
         {"SELECT COUNT(*) FROM A WHERE precio / 3 = 0.4115", 1},
         {"SELECT precio * precio FROM A WHERE id = 1", 1.5242},
-        {"SELECT CONVERT(varchar(30), importe * precio, 2) FROM A WHERE id = 1", "0.1235"},
-        {"SELECT CAST(importe + precio AS varchar(30)) FROM A WHERE id = 1", "1.33"},
+        {"SELECT CONVERT(varchar(30), importe * precio, 2) FROM A WHERE id = 1", "0.123460"},
+        {"SELECT CAST(importe + precio AS varchar(30)) FROM A WHERE id = 1", "1.3346"},
         {"SELECT precio / 3 FROM A WHERE id = 3", null},
         {"SELECT CASE WHEN tercio = 0.4115 THEN 1 ELSE 0 END FROM PrecioTercio WHERE id = 1", 1},
         // a decimal quotient is cut to its result's scale
@@ -355,7 +356,7 @@ TEST_F(ServerTypes, VoucherTotalsThroughUpdateAndSelect)
         {"SELECT CAST(SUM(total) AS varchar(20)) FROM Lineas", "4.17"},
         {"SELECT CAST(neto AS varchar(20)) FROM Comprobantes", "4.17"},
         {"SELECT CONVERT(varchar(20), iva, 2) FROM Comprobantes", "0.8750"},
-        {"SELECT CONVERT(varchar(20), CAST(4.1666 AS money) * 0.21, 2)", "0.8750"},
+        {"SELECT CONVERT(varchar(20), CAST(4.1666 AS money) * 0.21, 2)", "0.874986"},
         {"SELECT CONVERT(varchar(20), CAST(1234567.5 AS money) + CAST(0.25 AS money), 1)", "1,234,567.75"},
     });
 }

@@ -46,6 +46,13 @@ int main(int argc, char** argv)
         "SELECT 1 -> '/?(c1:T1:a/i1.0)' ->> 3, 2 -> '+?(((' ->> 1, 5 -> '*?c99999:x' ->> 2, 4 -> '-?c2:ab' "
         "->> 1",
         "SELECT CONVERT(varchar(30), 1.5, 0, 'S(A(C(m19.4)))'), CONVERT(varchar(30), 2, 0, 'c4:ab')",
+        // 38 digits rounded, scaled and operated on at their limits
+        "SELECT CAST('0.99999999999999999999999999999999999999' AS decimal(38,0)), "
+        "CAST('-99999999999999999999999999999999999999' AS decimal(38,0)), "
+        "ROUND(CAST('0.5' AS decimal(38,37)), 0), 1 -> '*37' ->> 1e37, 1e37 -> '%38' ->> 3, "
+        "7 -> '/38' ->> 0.0000000000000000000000000000000000003, 7.5 % 2, CAST(1e38 AS decimal(38,0))",
+        "SELECT 99999999999999999999999999999999999999 * 10, 1 -> '$' ->> 9e18, 1 -> 'f' ->> 0, "
+        "CAST(1e-30 AS varchar(60)), 1 -> '+?(d38.38|(m19.4%i10.0))' ->> 2, 3 -> '%?(f15.0|d5.2)' ->> 2",
     };
     for (const char* text : amounts) {
         seeds.push_back(QString::fromUtf8(text));

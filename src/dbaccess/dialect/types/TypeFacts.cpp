@@ -1,0 +1,71 @@
+#include "dbaccess/dialect/types/TypeFacts.h"
+
+#include "dbaccess/dialect/FunctionSupport.h"
+
+#include <limits>
+
+namespace dialect {
+
+bool integerRange(QStringView name, qint64* min, qint64* max)
+{
+    struct Range {
+        const char* name;
+        qint64 min;
+        qint64 max;
+    };
+    static constexpr Range ranges[] = {
+        {"int", -2147483648LL, 2147483647},
+        {"integer", -2147483648LL, 2147483647},
+        {"bigint", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()},
+        {"smallint", -32768, 32767},
+        {"tinyint", 0, 255},
+        {"bit", 0, 1}};
+    for (const Range& r : ranges)
+        if (name == QLatin1String(r.name)) {
+            *min = r.min;
+            *max = r.max;
+            return true;
+        }
+    return false;
+}
+
+TypeFacts typeFacts(const QString& declared)
+{
+    TypeFacts f;
+    int length = 0;
+    int scale = -1;
+    f.name = functions::baseType(declared, &length, &scale);
+    const QString& t = f.name;
+    if (t == QLatin1String("money") || t == QLatin1String("smallmoney")) {
+        const bool small = t == QLatin1String("smallmoney");
+        f.form = TypeFacts::Exact;
+        f.money = true;
+        f.precision = small ? 10 : 19;
+        f.scale = 4;
+        f.maxUnits = small ? 2147483647 : std::numeric_limits<qint64>::max();
+        f.minUnits = small ? -2147483648LL : std::numeric_limits<qint64>::min();
+    } else if (t == QLatin1String("decimal") || t == QLatin1String("numeric") || t == QLatin1String("dec")) {
+        f.form = TypeFacts::Exact;
+        if (t == QLatin1String("dec"))
+            f.name = QStringLiteral("decimal");
+        f.precision = std::clamp(length > 0 ? length : 18, 1, 38);
+        f.scale = std::clamp(scale, 0, 38);
+        __int128 limit = 0;
+        exact::powerOfTen(std::max(f.precision, f.scale), &limit);
+        f.maxUnits = limit - 1;
+        f.minUnits = -f.maxUnits;
+    } else if (qint64 min = 0, max = 0; integerRange(t, &min, &max)) {
+        f.form = TypeFacts::Integer;
+        f.precision = max > 2147483647 ? 19 : max == 2147483647 ? 10 : max == 32767 ? 5 : max == 255 ? 3 : 1;
+        f.minUnits = min;
+        f.maxUnits = max;
+        if (t == QLatin1String("integer"))
+            f.name = QStringLiteral("int");
+    } else if (t == QLatin1String("float") || t == QLatin1String("real")) {
+        f.form = TypeFacts::Approximate;
+        f.precision = t == QLatin1String("real") || (length > 0 && length <= 24) ? 24 : 53;
+    }
+    return f;
+}
+
+} // namespace dialect
