@@ -6,6 +6,30 @@ class Parser {
 public:
     Parser(const Toks& t, const QString& src) : t_(t), src_(src) {}
 
+    // One statement at i: a module definition (to the batch's end) or a simple statement; i moves past it.
+    Node next(size_t& i)
+    {
+        i_ = i;
+        Node n;
+        if (!skipSeparators()) {
+            i = i_;
+            return n;
+        }
+        const size_t start = i_;
+        if (moduleStart(i_)) {
+            n.kind = Node::Module;
+            while (i_ < t_.size() && !isGo(i_))
+                n.toks.push_back(t_[i_++]);
+        } else {
+            simple(n);
+        }
+        n.source = sourceOf(start, i_);
+        i = i_;
+        return n;
+    }
+
+    bool goAt(size_t k) const { return isGo(k); }
+
     std::vector<Node> batch()
     {
         std::vector<Node> nodes;
@@ -246,6 +270,12 @@ private:
                 return false;
             return dropsAnObject(next);
         }
+        // Procedural statements, read in full by the procedural parser; FETCH also ends OFFSET ... ROWS.
+        if (t.is("OPEN") || t.is("CLOSE") || t.is("DEALLOCATE") || t.is("BREAK") || t.is("CONTINUE") ||
+            t.is("THROW") || t.is("GOTO"))
+            return !grantLike;
+        if (t.is("FETCH"))
+            return !prevIs({"ROWS", "ROW"}) && !grantLike;
         if (t.is("EXEC") || t.is("EXECUTE"))
             return !stmt.front().is("INSERT") && !grantLike;
         if (t.is("IF"))
@@ -262,6 +292,18 @@ private:
     const QString& src_;
     size_t i_ = 0;
 };
+
+Node parseStatementAt(const Toks& t, const QString& source, size_t& i)
+{
+    Parser parser(t, source);
+    return parser.next(i);
+}
+
+bool isGoAt(const Toks& t, size_t k)
+{
+    Parser parser(t, QString());
+    return parser.goAt(k);
+}
 
 std::vector<Node> parseBatch(const Toks& t, const QString& source)
 {
