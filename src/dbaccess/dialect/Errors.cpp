@@ -347,6 +347,7 @@ constexpr ReachRow kReaches[] = {
     {134, Reach::Compile}, // a variable declared twice
     {137, Reach::Compile}, // a variable not declared
     {141, Reach::Compile}, // a SELECT that assigns and returns rows
+    {3609, Reach::Batch},  // the transaction ended in a trigger
     // Conversions of values.
     {native::DateConversion, Reach::Batch},
     {native::DateOutOfRange, Reach::Batch},

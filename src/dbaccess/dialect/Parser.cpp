@@ -172,7 +172,8 @@ private:
                     break;
                 if (t.is("SET"))
                     seenSet = true;
-                if (t.is("SELECT") || t.is("VALUES"))
+                if (t.is("SELECT") || t.is("VALUES") ||
+                    (n.toks.front().is("WITH") && (t.is("INSERT") || t.is("UPDATE") || t.is("DELETE"))))
                     seenSelect = true;
             }
             if (t.isOp("("))
@@ -229,6 +230,10 @@ private:
         };
         const bool grantLike =
             stmt.front().is("GRANT") || stmt.front().is("REVOKE") || stmt.front().is("DENY");
+        // WITH name AS (...) [, ...] and the statement the expressions are for
+        if ((t.is("SELECT") || t.is("INSERT") || t.is("UPDATE") || t.is("DELETE")) && stmt.front().is("WITH") &&
+            prev.isOp(")") && !seenSelect)
+            return false;
         if (t.is("SELECT")) {
             if (prevIs({"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
                 return false;

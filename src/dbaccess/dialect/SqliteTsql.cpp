@@ -362,6 +362,8 @@ bool Engine::runSqlOnce(const Step& step)
         QString statement = typed.isEmpty() ? step.sql : typed;
         if (bindings_ && !procedural::expandVariables(*this, *bindings_, &statement))
             return false;
+        if (procedural_ && procedural::collecting(*procedural_))
+            return procedural::collectRows(*this, statement);
         if (!query->exec(statement)) {
             error_ = lastSqliteError(step.missingNative, statement);
             return false;

@@ -126,8 +126,28 @@ const ProceduralTest::Answer kAnswers[] = {
     {"DECLARE c CURSOR FOR SELECT id FROM k DEALLOCATE c DECLARE c CURSOR FOR SELECT v FROM k DEALLOCATE c "
      "SELECT 1",
      1},
+    // table variables, common table expressions, INSERT ... EXEC
+    {"DECLARE @t TABLE (a int) SELECT COUNT(*) FROM @t", 0},
+    {"DECLARE @t TABLE (a int, b varchar(10)) INSERT INTO @t VALUES (1, 'x') INSERT INTO @t VALUES (2, 'Y') "
+     "SELECT COUNT(*) FROM @t WHERE b = 'y'",
+     1},
+    {"DECLARE @t TABLE (a int PRIMARY KEY) INSERT INTO @t SELECT id FROM k SELECT SUM(t.a) FROM @t t JOIN k ON "
+     "k.id = t.a",
+     6},
+    {"DECLARE @t TABLE (a int) INSERT INTO @t EXEC('SELECT id FROM k') SELECT MAX(a) FROM @t", 3},
+    {"DECLARE @t TABLE (a int) DECLARE @u TABLE (a int) INSERT INTO @u VALUES (4) SELECT COUNT(*) FROM @t", 0},
+    {"WITH c AS (SELECT id FROM k WHERE id > 1) SELECT COUNT(*) FROM c", 2},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5) SELECT SUM(n) FROM c", 15},
+    {"DECLARE @m int = 2; WITH c AS (SELECT id FROM k WHERE id >= @m) SELECT COUNT(*) FROM c", 2},
     // refused where written
-    {"DECLARE @t TABLE (a int)", QVariant(), 50000},
+    {"DECLARE @c CURSOR", QVariant(), 50000},
+    // last: they change k
+    {"WITH c AS (SELECT id FROM k WHERE id = 3) UPDATE k SET v = 'TRES' WHERE id IN (SELECT id FROM c) SELECT v "
+     "FROM k WHERE id = 3",
+     "TRES"},
+    {"WITH c AS (SELECT id FROM k WHERE id = 3) DELETE FROM k WHERE id IN (SELECT id FROM c) SELECT COUNT(*) FROM "
+     "k",
+     2},
 };
 
 TEST_F(ProceduralTest, BatchesAnswerAsTheServer)
@@ -167,6 +187,8 @@ const ProceduralTest::Answer kModuleAnswers[] = {
     {"SELECT dbo.f_fact(5)", 120},
     {"DECLARE @x int = dbo.f_dbl(4) SELECT @x", 8},
     {"EXEC no_such_proc", QVariant(), 2812},
+    {"DECLARE @g TABLE (v varchar(20)) INSERT INTO @g EXEC p_rows SELECT COUNT(*) FROM @g", 3},
+    {"DECLARE @g TABLE (v varchar(20)) INSERT INTO @g (v) EXEC p_def 8 SELECT MAX(v) FROM @g", "8"},
 };
 
 TEST_F(ProceduralTest, ProceduresAndFunctionsRunAsTheServerRunsThem)
@@ -244,11 +266,17 @@ TEST_F(ProceduralTest, TriggerBodiesWithIfVariablesAndUpdateOfAColumn)
     EXPECT_EQ(scalar("SELECT id FROM aud WHERE what = 'otra'").toInt(), 3);
     ok("DELETE FROM k WHERE id = 3");
     EXPECT_EQ(scalar("SELECT id FROM aud WHERE what = 'borrado'").toInt(), 1);
-    // a failing body undoes its statement
-    ok("CREATE TRIGGER tr_no ON aud AFTER INSERT AS BEGIN IF EXISTS (SELECT * FROM inserted WHERE id < 0) "
-       "RAISERROR('negativo', 16, 1) END");
+    // ROLLBACK in the body takes back the statement and ends the batch (3609)
+    ok("CREATE TRIGGER tr_no ON aud AFTER INSERT AS BEGIN IF EXISTS (SELECT * FROM inserted WHERE id < 0) BEGIN "
+       "RAISERROR('negativo', 16, 1) ROLLBACK TRANSACTION END END");
     ok("INSERT INTO aud VALUES (5, 'bien')");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id = 5").toInt(), 1);
+    const auto r = tsql_->execute("INSERT INTO aud VALUES (-1, 'mal') INSERT INTO aud VALUES (6, 'no llega')");
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.errors.size(), 2u);
+    EXPECT_EQ(r.errors.front().native, 50000);
+    EXPECT_EQ(r.errors.back().native, 3609);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id IN (-1, 6)").toInt(), 0);
 }
 
 TEST_F(ProceduralTest, DefaultConstraintDroppedThroughItsCatalogueName)

@@ -433,7 +433,16 @@ bool withTriggers(Engine& e, const std::function<bool()>& statement)
         s.captures.resize(before);
         ok = fire(e, s, std::move(mine));
     }
-    return sp.end(ok) && ok;
+    const bool kept = sp.end(ok) && ok;
+    if (s.rolledBackInTrigger && s.firing == 0) {
+        // ROLLBACK in a trigger takes back the whole transaction and ends the batch
+        s.rolledBackInTrigger = false;
+        const SqlError keep = e.lastError();
+        if (e.visibleLevels() > 0)
+            e.rollbackTransaction(QString());
+        e.fail(keep);
+    }
+    return kept;
 }
 
 void defineRoutine(const Node& n, const QString& currentDb, Program& out)

@@ -294,7 +294,30 @@ private:
             return withValues();
         if (w.is("EXEC") || w.is("EXECUTE"))
             return exec();
+        if (w.is("ROLLBACK") && !triggerName.isEmpty()) {
+            plainNode();
+            Stmt s;
+            s.kind = Stmt::TriggerRollback;
+            return s;
+        }
+        const size_t start = i_;
         Node n = plainNode();
+        if (w.is("INSERT")) {
+            const size_t at = std::min(findTop(n.toks, 1, n.toks.size(), "EXEC"),
+                                       findTop(n.toks, 1, n.toks.size(), "EXECUTE"));
+            if (at != npos) {
+                // the procedure's arguments end where a statement begins (the reader took it for the INSERT's)
+                for (size_t k = at + 2; k < n.toks.size(); ++k) {
+                    if (!n.toks[k - 1].isOp(",") && !n.toks[k - 1].isOp("=") && n.toks[k].kind == Token::Word &&
+                        endsCondition(n.toks[k]) && !n.toks[k].is("OUTPUT") && !n.toks[k].is("OUT")) {
+                        i_ = start + k;
+                        n.toks.resize(k);
+                        break;
+                    }
+                }
+                return insertExec(n, at);
+            }
+        }
         Stmt s;
         if (n.kind == Node::Module && !error && !firstInBatch(t_, n))
             error = notFirstInBatch(n);
@@ -302,6 +325,51 @@ private:
         return s;
     }
 
+    // INSERT [INTO] t [(columns)] EXEC ...: the rows go through a table of their own
+    Stmt insertExec(const Node& n, size_t at)
+    {
+        Stmt s;
+        s.kind = Stmt::InsertExec;
+        s.kids.push_back(execOf(Toks(n.toks.begin() + long(at), n.toks.end())));
+        Node insert;
+        insert.toks.assign(n.toks.begin(), n.toks.begin() + long(at));
+        for (const char* w : {"SELECT", "*", "FROM"}) {
+            Token x = QLatin1String(w) == QLatin1String("*") ? op("*", true) : word(w);
+            insert.toks.push_back(x);
+        }
+        Token rows;
+        rows.kind = Token::TempName;
+        rows.text = QStringLiteral("#__insert_exec");
+        rows.spaceBefore = true;
+        insert.toks.push_back(rows);
+        s.program = translate(insert);
+        return s;
+    }
+
+    // DECLARE @t TABLE (...): a table of the batch's own, made again each time the declaration runs
+    Stmt tableVariable(const Node& n)
+    {
+        Stmt s;
+        const Toks& t = n.toks;
+        size_t k = 2;
+        if (k < t.size() && t[k].is("AS"))
+            ++k;
+        ++k; // TABLE
+        Node create;
+        create.toks = {word("CREATE", false), word("TABLE"), t[1]};
+        create.toks.insert(create.toks.end(), t.begin() + long(k), t.end());
+        s.program.push_back(sqlStep(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(t[1].text)));
+        s.program.back().utf8 = s.program.back().sql.toUtf8();
+        const Program made = translate(create);
+        s.program.insert(s.program.end(), made.begin(), made.end());
+        tableVariables << t[1].text;
+        return s;
+    }
+
+public:
+    QStringList tableVariables;
+
+private:
     static size_t afterTop(const Toks& t, size_t k)
     {
         if (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
@@ -408,6 +476,9 @@ private:
             return declareCursor();
         Node n = plainNode();
         const Toks& t = n.toks;
+        if (t.size() > 3 && t[1].kind == Token::TempName && t[1].text.startsWith(QLatin1String("#__tv")) &&
+            (t[2].is("TABLE") || (t[2].is("AS") && t[3].is("TABLE"))))
+            return tableVariable(n);
         Toks values;
         for (const auto& [a, b] : splitCommas(t, 1, t.size())) {
             if (a >= b || t[a].kind != Token::Variable) {
@@ -420,7 +491,8 @@ private:
                 ++k;
             if (k < b && (t[k].is("TABLE") || t[k].is("CURSOR"))) {
                 s.kind = Stmt::Refused;
-                s.error = errors::notOnEmbeddedEngine(t[k].is("TABLE") ? QStringLiteral("Table variables")
+                s.error = errors::notOnEmbeddedEngine(t[k].is("TABLE") ? QStringLiteral("A table variable declared "
+                                                                                        "with others")
                                                                        : QStringLiteral("Cursor variables"));
                 if (!error)
                     error = s.error;
@@ -621,8 +693,12 @@ private:
 
     Stmt exec()
     {
-        Node n = plainNode();
-        const Toks& t = n.toks;
+        const Node n = plainNode();
+        return execOf(n.toks);
+    }
+
+    Stmt execOf(const Toks& t)
+    {
         Stmt s;
         s.kind = Stmt::Exec;
         size_t k = 1;
@@ -725,7 +801,24 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
                                       const QString& currentDb, DateOrder order,
                                       const std::vector<Parameter>& parameters, const QString& triggerName)
 {
-    const Toks t = withInternalNames(tokens);
+    Toks t = withInternalNames(tokens);
+    // table variables are tables of the batch's own: their names stand for them wherever they are written
+    QHash<QString, QString> tables;
+    for (size_t k = from; k + 2 < t.size(); ++k) {
+        if (!t[k].is("DECLARE") || t[k + 1].kind != Token::Variable)
+            continue;
+        const bool table = t[k + 2].is("TABLE") || (t[k + 2].is("AS") && k + 3 < t.size() && t[k + 3].is("TABLE"));
+        if (table)
+            tables.insert(t[k + 1].text.toLower(), QStringLiteral("#__tv%1_%2")
+                                                       .arg(tables.size() + 1)
+                                                       .arg(t[k + 1].text.mid(1).toLower()));
+    }
+    if (!tables.isEmpty())
+        for (Token& x : t)
+            if (x.kind == Token::Variable && tables.contains(x.text.toLower())) {
+                x.text = tables.value(x.text.toLower());
+                x.kind = Token::TempName;
+            }
     BodyParser p(t, from, source, currentDb, order);
     p.triggerName = triggerName;
     for (const Parameter& par : parameters)
@@ -733,6 +826,7 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
     auto body = std::make_shared<Body>();
     body->statements = p.all();
     body->compileError = p.error;
+    body->tableVariables = p.tableVariables;
     return body;
 }
 

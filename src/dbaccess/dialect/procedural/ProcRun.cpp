@@ -463,8 +463,56 @@ private:
             return cursor(s);
         case Stmt::Refused:
             return failed(s.error);
+        case Stmt::InsertExec:
+            return insertExec(s);
+        case Stmt::TriggerRollback:
+            s_.rolledBackInTrigger = true;
+            e_.fail(errors::error(3609, QStringLiteral("The transaction ended in the trigger. The batch has been "
+                                                       "aborted.")));
+            return Flow::Error;
         }
         return Flow::Next;
+    }
+
+    Flow insertExec(const Stmt& s)
+    {
+        std::vector<QVariantList> taken;
+        std::vector<QVariantList>* before = s_.collecting;
+        s_.collecting = &taken;
+        const Flow flow = run(s.kids[0]);
+        s_.collecting = before;
+        if (flow == Flow::Error)
+            return flow;
+        if (taken.empty()) {
+            s_.rowcount = 0;
+            return Flow::Next;
+        }
+        const Bindings* was = e_.setBindings(nullptr);
+        QStringList columns;
+        QStringList marks;
+        for (qsizetype c = 0; c < taken.front().size(); ++c) {
+            columns << QStringLiteral("c%1").arg(c + 1);
+            marks << QStringLiteral("?%1").arg(c + 1);
+        }
+        bool ok = e_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"#__insert_exec\"")) &&
+                  e_.exec(QStringLiteral("CREATE TEMP TABLE \"#__insert_exec\" (%1)").arg(columns.join(QLatin1String(", "))));
+        const QString insert = QStringLiteral("INSERT INTO temp.\"#__insert_exec\" VALUES (%1)").arg(marks.join(QLatin1String(", ")));
+        for (size_t r = 0; ok && r < taken.size(); ++r) {
+            std::vector<QVariantList> none;
+            ok = e_.query(insert, taken[r], &none);
+        }
+        e_.setBindings(was);
+        if (!ok)
+            return lastFailed();
+        const bool ran = e_.run(s.program);
+        if (ran)
+            s_.rowcount = e_.changes();
+        const SqlError keep = e_.lastError();
+        e_.setBindings(nullptr);
+        e_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"#__insert_exec\""));
+        e_.setBindings(was);
+        e_.fail(keep);
+        return ran ? Flow::Next : Flow::Error;
     }
 
     Flow cursor(const Stmt& s)
@@ -750,6 +798,13 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
     const Bindings* was = e.setBindings(&frame);
     Interpreter run(e, frame);
     const Flow flow = run.list(body.statements);
+    e.setBindings(nullptr);
+    if (!body.tableVariables.isEmpty()) {
+        const SqlError keep = e.lastError();
+        for (const QString& table : body.tableVariables)
+            e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table));
+        e.fail(keep);
+    }
     e.setBindings(was);
     return flow;
 }
@@ -852,6 +907,9 @@ bool isProcedural(const std::vector<Node>& nodes)
                 for (const char* w : words)
                     if (f.is(w))
                         return true;
+                if (f.is("INSERT") && (findTop(n.toks, 1, n.toks.size(), "EXEC") != npos ||
+                                       findTop(n.toks, 1, n.toks.size(), "EXECUTE") != npos))
+                    return true;
                 if ((f.is("EXEC") || f.is("EXECUTE")) &&
                     std::any_of(n.toks.begin(), n.toks.end(), [](const Token& t) { return t.is("SP_EXECUTESQL"); }))
                     return true;
@@ -961,6 +1019,34 @@ SqlError notFirstInBatch(const Node& module)
         kind = QStringLiteral("PROCEDURE");
     return errors::error(111, QStringLiteral("'%1 %2' must be the first statement in a query batch.")
                                   .arg(t.front().upper, kind));
+}
+
+bool collecting(const State& s)
+{
+    return s.collecting != nullptr;
+}
+
+bool collectRows(Engine& e, const QString& sql)
+{
+    State& s = e.procedural();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3* h = e.handle();
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr);
+    const State::Kept st(raw, &sqlite3_finalize);
+    if (prepared != SQLITE_OK || !raw)
+        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), sql));
+    int rc;
+    const int n = sqlite3_column_count(raw);
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < n; ++c)
+            row.push_back(columnValue(raw, c));
+        s.collecting->push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+    return true;
 }
 
 bool expandVariables(Engine& e, const Bindings& b, QString* sql)

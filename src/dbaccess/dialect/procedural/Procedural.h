@@ -40,6 +40,10 @@ bool callProcedure(Engine& e, const QString& name, const ExecArgs& args);
 bool hasTriggers(const State& s);
 bool withTriggers(Engine& e, const std::function<bool()>& statement);
 
+// INSERT ... EXEC: whether result rows are being taken, and a query's rows taken.
+bool collecting(const State& s);
+bool collectRows(Engine& e, const QString& sql);
+
 // A statement whose rows go to the caller with its variables written in as values.
 bool expandVariables(Engine& e, const Bindings& b, QString* sql);
 

@@ -64,6 +64,8 @@ struct Stmt {
         Close,
         Deallocate,
         Refused,      // a form not run here: `error` when reached (the whole batch is refused first)
+        InsertExec,   // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
+        TriggerRollback,
     };
     Kind kind = Plain;
     Program program;
@@ -84,6 +86,7 @@ struct Stmt {
 // A parsed batch or module body and the variables it declares (a name it uses must be among them).
 struct Body {
     std::vector<Stmt> statements;
+    QStringList tableVariables; // the tables standing for its table variables, dropped when it ends
     std::optional<SqlError> compileError;
 };
 
@@ -169,6 +172,9 @@ public:
     };
     std::vector<Capture> captures;
     int firing = 0;
+    bool rolledBackInTrigger = false;
+    // INSERT ... EXEC: the result rows of the statements run now go here instead of to the caller
+    std::vector<QVariantList>* collecting = nullptr;
 };
 
 // Values of SQLite's columns and parameters.
