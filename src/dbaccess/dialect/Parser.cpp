@@ -251,7 +251,10 @@ private:
         if (t.is("SET")) {
             if (alterTable && (rightAfterAlteredTable(stmt) || (next && next->isOp("("))))
                 return false;
-            if (stmt.front().is("UPDATE") && !seenSet)
+            if ((stmt.front().is("UPDATE") ||
+                 (stmt.front().is("WITH") &&
+                  std::any_of(stmt.begin(), stmt.end(), [](const Token& w) { return w.is("UPDATE"); }))) &&
+                !seenSet)
                 return false;
             if (prevIs({"DELETE", "UPDATE"}))
                 return false;
