@@ -2,6 +2,8 @@
 
 #include "Fixture.h"
 
+#include <QSqlQuery>
+
 namespace {
 
 class ProceduralTest : public DialectTest {
@@ -305,6 +307,25 @@ TEST_F(ProceduralTest, LoopStatementsAreTranslatedOnce)
     ok("DECLARE @i int = 0 WHILE @i < 200 BEGIN INSERT INTO many VALUES (@i) SET @i = @i + 1 END");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM many").toInt(), 200);
     EXPECT_EQ(scalar("SELECT SUM(i) FROM many").toInt(), 19900);
+}
+
+} // namespace
+
+namespace {
+
+// A database of an earlier build holds a trigger with a body it only recorded: it fires once opened here.
+TEST_F(ProceduralTest, TriggersEarlierBuildsOnlyRecordedFireOnceOpened)
+{
+    ok("CREATE TABLE aud (id int)");
+    QSqlQuery(QSqlDatabase::database(connection_))
+        .exec("INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000001, "
+              "'TR_OLD', 'TR', 'k', 'CREATE TRIGGER TR_OLD ON k FOR INSERT AS BEGIN INSERT INTO aud SELECT id "
+              "FROM inserted END', 'the trigger body uses control flow (IF, BEGIN ... END)')");
+    close();
+    open(QStringLiteral("EMPRESA"));
+    ok("INSERT INTO k VALUES (7, 'siete', 0)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id = 7").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TR_OLD'").toInt(), 1);
 }
 
 } // namespace
