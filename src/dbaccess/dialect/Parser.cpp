@@ -173,7 +173,7 @@ private:
                 if (t.is("SET"))
                     seenSet = true;
                 if (t.is("SELECT") || t.is("VALUES") ||
-                    (n.toks.front().is("WITH") && (t.is("INSERT") || t.is("UPDATE") || t.is("DELETE"))))
+                    (n.toks.front().is("WITH") && (t.is("UPDATE") || t.is("DELETE"))))
                     seenSelect = true;
             }
             if (t.isOp("("))
@@ -237,7 +237,10 @@ private:
         if (t.is("SELECT")) {
             if (prevIs({"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
                 return false;
-            if (stmt.front().is("INSERT") && !seenSelect)
+            if ((stmt.front().is("INSERT") ||
+                 (stmt.front().is("WITH") &&
+                  std::any_of(stmt.begin(), stmt.end(), [](const Token& w) { return w.is("INSERT"); }))) &&
+                !seenSelect)
                 return false;
             return true;
         }

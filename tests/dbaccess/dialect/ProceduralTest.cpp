@@ -143,6 +143,9 @@ const ProceduralTest::Answer kAnswers[] = {
     {"DECLARE @m int = 2; WITH c AS (SELECT id FROM k WHERE id >= @m) SELECT COUNT(*) FROM c", 2},
     // refused where written
     {"DECLARE @c CURSOR", QVariant(), 50000},
+    {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4) INSERT INTO "
+     "@t SELECT n FROM c SELECT SUM(n) FROM @t",
+     10},
     // last: they change k
     {"WITH c AS (SELECT id FROM k WHERE id = 3) UPDATE k SET v = 'TRES' WHERE id IN (SELECT id FROM c) SELECT v "
      "FROM k WHERE id = 3",
@@ -304,7 +307,8 @@ TEST_F(ProceduralTest, DeclareBesideSettingsLetsTheSettingApply)
 TEST_F(ProceduralTest, LoopStatementsAreTranslatedOnce)
 {
     ok("CREATE TABLE many (i int)");
-    ok("DECLARE @i int = 0 WHILE @i < 200 BEGIN INSERT INTO many VALUES (@i) SET @i = @i + 1 END");
+    ok("BEGIN TRAN DECLARE @i int = 0 WHILE @i < 200 BEGIN INSERT INTO many VALUES (@i) SET @i = @i + 1 END "
+       "COMMIT");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM many").toInt(), 200);
     EXPECT_EQ(scalar("SELECT SUM(i) FROM many").toInt(), 19900);
 }
