@@ -40,6 +40,9 @@ BEGIN
   RETURN @x * 2
 END
 GO
+CREATE FUNCTION dbo.FN_MOVS (@art varchar(10)) RETURNS TABLE AS
+RETURN (SELECT ID, CANT FROM MOV WHERE ART = @art)
+GO
 -- the default constraint's name is found in the catalogue and dropped
 DECLARE @df sysname
 SELECT @df = d.name FROM sys.default_constraints d
@@ -121,6 +124,8 @@ TEST_F(ProceduralScriptStep, TriggersProceduresFunctionsCursorsAndDynamicSqlOfAS
               (QStringList{"0"}));
     EXPECT_EQ(query("DECLARE @t int EXEC SP_TOTAL 'B', @t OUTPUT SELECT @t"), (QStringList{"17"}));
     EXPECT_EQ(query("SELECT ART FROM STOCK WHERE dbo.FN_DOBLE(CANT) = 12"), (QStringList{"A"}));
+    EXPECT_EQ(query("SELECT s.CANT - m.CANT FROM STOCK s JOIN dbo.FN_MOVS('B') m ON 1 = 1 WHERE s.ART = 'B'"),
+              (QStringList{"0"}));
 }
 
 } // namespace

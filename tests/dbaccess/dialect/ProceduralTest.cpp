@@ -192,6 +192,10 @@ const ProceduralTest::Answer kModuleAnswers[] = {
     {"SELECT dbo.f_fact(5)", 120},
     {"DECLARE @x int = dbo.f_dbl(4) SELECT @x", 8},
     {"EXEC no_such_proc", QVariant(), 2812},
+    {"SELECT COUNT(*) FROM dbo.f_from(2)", 2},
+    {"SELECT t.v FROM k JOIN dbo.f_from(3) t ON t.id = k.id", "tres"},
+    {"DECLARE @m int = 1 SELECT COUNT(*) FROM f_from(@m) x", 3},
+    {"SELECT COUNT(*) FROM k WHERE id IN (SELECT id FROM dbo.f_from(3))", 1},
     {"DECLARE @g TABLE (v varchar(20)) INSERT INTO @g EXEC p_rows SELECT COUNT(*) FROM @g", 3},
     {"DECLARE @g TABLE (v varchar(20)) INSERT INTO @g (v) EXEC p_def 8 SELECT MAX(v) FROM @g", "8"},
 };
@@ -209,6 +213,7 @@ TEST_F(ProceduralTest, ProceduresAndFunctionsRunAsTheServerRunsThem)
     ok("CREATE FUNCTION dbo.f_dbl (@x int) RETURNS int AS BEGIN RETURN @x * 2 END");
     ok("CREATE FUNCTION f_name (@id int) RETURNS varchar(20) AS BEGIN DECLARE @v varchar(20) SELECT @v = v FROM "
        "k WHERE id = @id RETURN @v END");
+    ok("CREATE FUNCTION dbo.f_from (@min int) RETURNS TABLE AS RETURN (SELECT id, v FROM k WHERE id >= @min)");
     ok("CREATE FUNCTION f_fact (@n int) RETURNS int AS BEGIN IF @n <= 1 RETURN 1 RETURN @n * dbo.f_fact(@n - 1) "
        "END");
     expectAnswers(kModuleAnswers);
@@ -234,8 +239,10 @@ TEST_F(ProceduralTest, ModulesCompileWhenCreatedAndOpenTheirBatch)
     // ALTER replaces the body
     ok("ALTER PROCEDURE p3 AS SELECT 4");
     EXPECT_EQ(scalar("EXEC p3").toInt(), 4);
-    // a table-valued function is refused where it is written
-    EXPECT_EQ(native("CREATE FUNCTION f_t () RETURNS TABLE AS RETURN SELECT 1 AS a"), 50000);
+    // a multi-statement table-valued function is refused where it is written
+    EXPECT_EQ(native("CREATE FUNCTION f_t () RETURNS @t TABLE (a int) AS BEGIN INSERT INTO @t VALUES (1) RETURN "
+                     "END"),
+              50000);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'f_t'").toInt(), 0);
 }
 

@@ -109,6 +109,166 @@ bool registerFunction(Engine& e, const QString& name)
                [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
 }
 
+// An inline table-valued function is an eponymous virtual table of SQLite: its parameters are hidden columns
+// that f(a, b) in FROM sets, its rows those of its query with the parameters bound.
+struct InlineTable {
+    sqlite3_vtab base{};
+    Engine* engine = nullptr;
+    std::shared_ptr<const Routine> routine;
+    int columns = 0;
+};
+
+struct InlineCursor {
+    sqlite3_vtab_cursor base{};
+    std::vector<QVariantList> rows;
+    size_t at = 0;
+};
+
+int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab** out, char** err)
+{
+    const auto* d = static_cast<const FunctionData*>(aux);
+    Engine& e = *d->engine;
+    const SqlError before = e.lastError();
+    bool found = false;
+    const std::shared_ptr<const Routine> r = storedRoutine(e, d->name, &found);
+    if (!r || r->xtype != QLatin1String("IF")) {
+        e.fail(before);
+        *err = sqlite3_mprintf("Invalid object name '%s'.", d->name.toUtf8().constData());
+        return SQLITE_ERROR;
+    }
+    const Step& step = r->body->statements[0].program[0];
+    const QByteArray sql = step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        *err = sqlite3_mprintf("%s", sqlite3_errmsg(h));
+        sqlite3_finalize(raw);
+        return SQLITE_ERROR;
+    }
+    QStringList columns;
+    const int n = sqlite3_column_count(raw);
+    for (int c = 0; c < n; ++c)
+        columns << quoteIdent(QString::fromUtf8(sqlite3_column_name(raw, c)));
+    sqlite3_finalize(raw);
+    for (size_t p = 0; p < r->parameters.size(); ++p)
+        columns << QStringLiteral("\"tsql_p%1\" HIDDEN").arg(p + 1);
+    const QByteArray declared = QStringLiteral("CREATE TABLE x(%1)").arg(columns.join(QLatin1String(", "))).toUtf8();
+    const int rc = sqlite3_declare_vtab(h, declared.constData());
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* t = new InlineTable;
+    t->engine = &e;
+    t->routine = r;
+    t->columns = n;
+    *out = &t->base;
+    return SQLITE_OK;
+}
+
+int inlineDisconnect(sqlite3_vtab* v)
+{
+    delete reinterpret_cast<InlineTable*>(v);
+    return SQLITE_OK;
+}
+
+int inlineBestIndex(sqlite3_vtab* v, sqlite3_index_info* info)
+{
+    const auto* t = reinterpret_cast<const InlineTable*>(v);
+    int mask = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.iColumn < t->columns || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+            continue;
+        if (!c.usable)
+            return SQLITE_CONSTRAINT;
+        const int parameter = c.iColumn - t->columns;
+        info->aConstraintUsage[i].argvIndex = parameter + 1;
+        info->aConstraintUsage[i].omit = 1;
+        mask |= 1 << parameter;
+    }
+    info->idxNum = mask;
+    info->estimatedCost = 1000;
+    return SQLITE_OK;
+}
+
+int inlineOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    *out = &(new InlineCursor)->base;
+    return SQLITE_OK;
+}
+
+int inlineClose(sqlite3_vtab_cursor* c)
+{
+    delete reinterpret_cast<InlineCursor*>(c);
+    return SQLITE_OK;
+}
+
+int inlineFilter(sqlite3_vtab_cursor* cur, int mask, const char*, int argc, sqlite3_value** argv)
+{
+    auto* c = reinterpret_cast<InlineCursor*>(cur);
+    auto* t = reinterpret_cast<InlineTable*>(cur->pVtab);
+    Engine& e = *t->engine;
+    const Routine& r = *t->routine;
+    Frame frame(e.procedural());
+    int given = 0;
+    const SqlError before = e.lastError();
+    for (size_t p = 0; p < r.parameters.size(); ++p) {
+        frame.vars.insert(r.parameters[p].name, {r.parameters[p].type, QVariant()});
+        QVariant value = r.parameters[p].defaultValue;
+        if ((mask & (1 << p)) && given < argc)
+            value = argumentValue(argv[given++]);
+        if (!assignVariable(e, frame, r.parameters[p].name, value))
+            break;
+    }
+    c->rows.clear();
+    c->at = 0;
+    Query q;
+    q.step = r.body->statements[0].program[0];
+    if (e.lastError().native != before.native || !queryRows(e, frame, q, &c->rows)) {
+        sqlite3_free(cur->pVtab->zErrMsg);
+        cur->pVtab->zErrMsg = sqlite3_mprintf("%s", e.lastError().description.toUtf8().constData());
+        e.fail(before);
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int inlineNext(sqlite3_vtab_cursor* cur)
+{
+    ++reinterpret_cast<InlineCursor*>(cur)->at;
+    return SQLITE_OK;
+}
+
+int inlineEof(sqlite3_vtab_cursor* cur)
+{
+    const auto* c = reinterpret_cast<const InlineCursor*>(cur);
+    return c->at >= c->rows.size();
+}
+
+int inlineColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int column)
+{
+    const auto* c = reinterpret_cast<const InlineCursor*>(cur);
+    resultValue(ctx, c->rows[c->at].value(column));
+    return SQLITE_OK;
+}
+
+int inlineRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
+{
+    *rowid = sqlite3_int64(reinterpret_cast<const InlineCursor*>(cur)->at);
+    return SQLITE_OK;
+}
+
+const sqlite3_module kInlineModule = {
+    0,           nullptr,       inlineConnect, inlineBestIndex, inlineDisconnect, inlineDisconnect,
+    inlineOpen,  inlineClose,   inlineFilter,  inlineNext,      inlineEof,        inlineColumn,
+    inlineRowid, nullptr,       nullptr,       nullptr,         nullptr,          nullptr,
+    nullptr,     nullptr,       nullptr,       nullptr,         nullptr,          nullptr};
+
+bool registerInlineFunction(Engine& e, const QString& name)
+{
+    auto* data = new FunctionData{&e, name};
+    return sqlite3_create_module_v2(e.handle(), name.toUtf8().constData(), &kInlineModule, data,
+                                    [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
+}
+
 State::Capture& captureFor(State& s, const QString& trigger, const QString& event)
 {
     for (auto it = s.captures.rbegin(); it != s.captures.rend(); ++it)
@@ -352,7 +512,7 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     std::vector<QVariantList> rows;
     const SqlError before = e.lastError();
     if (!e.query(QStringLiteral("SELECT xtype, definition FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE "
-                                "AND xtype IN ('P', 'FN')"),
+                                "AND xtype IN ('P', 'FN', 'IF')"),
                  {name}, &rows) ||
         rows.empty()) {
         e.fail(before);
@@ -404,9 +564,10 @@ bool install(Engine& e)
         return e.fail(errors::layerFailure("procedural functions"));
     std::vector<QVariantList> rows;
     // a read-only or foreign file has no module table: nothing to register then
-    if (e.query(QStringLiteral("SELECT name FROM main._tsql_modules WHERE xtype = 'FN'"), {}, &rows))
+    if (e.query(QStringLiteral("SELECT name, xtype FROM main._tsql_modules WHERE xtype IN ('FN', 'IF')"), {}, &rows))
         for (const QVariantList& r : rows)
-            registerFunction(e, r[0].toString());
+            r[1].toString() == QLatin1String("IF") ? registerInlineFunction(e, r[0].toString())
+                                                   : registerFunction(e, r[0].toString());
     // Triggers an earlier build only recorded (bodies it could not run) are made again from their text, so
     // that they fire; one that still cannot be made stays recorded as it was.
     if (e.query(QStringLiteral("SELECT name, parent, definition, reason FROM main._tsql_modules WHERE xtype = 'TR' "
@@ -475,6 +636,8 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out)
     out.push_back(nativeStep([=](Engine& e) {
         // a function may call itself
         if (xtype == QLatin1String("FN") && !registerFunction(e, name))
+            return e.fail(errors::layerFailure("function"));
+        if (xtype == QLatin1String("IF") && !registerInlineFunction(e, name))
             return e.fail(errors::layerFailure("function"));
         if (!bodyCompiles(e, *r->body))
             return false;

@@ -940,15 +940,20 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
         if (k >= t.size() || !t[k].is("RETURNS"))
             return fail(k < t.size() ? t[k].text : r->name);
         ++k;
-        if (k < t.size() && (t[k].is("TABLE") || t[k].kind == Token::Variable)) {
-            *error = errors::notOnEmbeddedEngine(QStringLiteral("Table-valued functions"));
+        if (k < t.size() && t[k].kind == Token::Variable) {
+            *error = errors::notOnEmbeddedEngine(QStringLiteral("Multi-statement table-valued functions"));
             return nullptr;
         }
-        const TypeInfo type = readType(t, k, t.size());
-        if (type.sql.isEmpty())
-            return fail(k < t.size() ? t[k].text : QStringLiteral("RETURNS"));
-        r->returns = type.sql;
-        k = type.end;
+        if (k < t.size() && t[k].is("TABLE")) {
+            r->xtype = QStringLiteral("IF");
+            ++k;
+        } else {
+            const TypeInfo type = readType(t, k, t.size());
+            if (type.sql.isEmpty())
+                return fail(k < t.size() ? t[k].text : QStringLiteral("RETURNS"));
+            r->returns = type.sql;
+            k = type.end;
+        }
     }
     // WITH options (RECOMPILE, ENCRYPTION, EXECUTE AS ..., SCHEMABINDING) change nothing here
     if (k < t.size() && t[k].is("WITH")) {
@@ -958,7 +963,28 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
     if (k >= t.size() || !t[k].is("AS"))
         return fail(k < t.size() ? t[k].text : r->name);
     ++k;
-    r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters);
+    if (r->xtype == QLatin1String("IF")) {
+        // RETURN [(] SELECT ... [)]: the one query, its parameters bound when it is read
+        if (k >= t.size() || !t[k].is("RETURN"))
+            return fail(k < t.size() ? t[k].text : QStringLiteral("AS"));
+        ++k;
+        size_t end = t.size();
+        if (k < t.size() && t[k].isOp("(") && matchParen(t, k) == t.size() - 1) {
+            ++k;
+            --end;
+        }
+        if (k >= end || !(t[k].is("SELECT") || t[k].is("WITH")))
+            return fail(k < t.size() ? t[k].text : QStringLiteral("RETURN"));
+        r->body = parseBody(Toks(t.begin() + long(k), t.begin() + long(end)), 0, definition, currentDb,
+                            DateOrder::Dmy, r->parameters);
+        const auto& st = r->body->statements;
+        if (!r->body->compileError &&
+            (st.size() != 1 || st[0].kind != Stmt::Plain || st[0].program.size() != 1 ||
+             st[0].program[0].kind != Step::Sql))
+            return fail(QStringLiteral("RETURN"));
+    } else {
+        r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters);
+    }
     if (r->body->compileError) {
         *error = *r->body->compileError;
         return nullptr;

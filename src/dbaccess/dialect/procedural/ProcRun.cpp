@@ -246,6 +246,18 @@ public:
         return Flow::Next;
     }
 
+    bool allRows(const Query& q, std::vector<QVariantList>* out)
+    {
+        return rows(q, [&](sqlite3_stmt* st) {
+            QVariantList row;
+            const int n = sqlite3_column_count(st);
+            for (int c = 0; c < n; ++c)
+                row.push_back(columnValue(st, c));
+            out->push_back(std::move(row));
+            return true;
+        });
+    }
+
 private:
     Flow failed(const SqlError& error, bool raised = false)
     {
@@ -780,6 +792,12 @@ private:
 };
 
 } // namespace
+
+bool queryRows(Engine& e, Frame& f, const Query& q, std::vector<QVariantList>* out)
+{
+    Interpreter run(e, f);
+    return run.allRows(q, out);
+}
 
 bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& value)
 {

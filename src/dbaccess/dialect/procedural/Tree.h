@@ -133,6 +133,8 @@ struct Frame : Bindings {
 bool bodyCompiles(Engine& e, const Body& body);
 // Runs statements in a frame (bound to its variables while they run).
 Flow runBody(Engine& e, const Body& body, Frame& frame);
+// Every row of a query bound to the frame.
+bool queryRows(Engine& e, Frame& f, const Query& q, std::vector<QVariantList>* out);
 // Gives a variable a value, converted to its declared type; false with the engine's error.
 bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& value);
 // A routine run with the caller's arguments (`values` hold their computed values); OUTPUT values go back into
