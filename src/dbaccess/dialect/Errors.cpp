@@ -348,6 +348,7 @@ constexpr ReachRow kReaches[] = {
     {137, Reach::Compile}, // a variable not declared
     {141, Reach::Compile}, // a SELECT that assigns and returns rows
     {3609, Reach::Batch},  // the transaction ended in a trigger
+    {217, Reach::Batch},   // nesting past 32 levels
     // Conversions of values.
     {native::DateConversion, Reach::Batch},
     {native::DateOutOfRange, Reach::Batch},

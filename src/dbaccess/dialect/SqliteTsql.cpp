@@ -92,8 +92,11 @@ SqlError Engine::lastSqliteError(int missingNative, const QString& statement) co
 {
     if (!h_)
         return errors::connectionNotOpen(QStringLiteral("08003"));
-    SqlError e =
-        mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)), statement);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(h_));
+    SqlError e;
+    if (procedural_ && procedural::functionError(*procedural_, message, &e))
+        return e;
+    e = mapSqliteError(sqlite3_extended_errcode(h_), message, statement);
     if (missingNative > 0 && e.native == 208)
         e.native = missingNative;
     return e;

@@ -143,6 +143,9 @@ const ProceduralTest::Answer kAnswers[] = {
     {"DECLARE @m int = 2; WITH c AS (SELECT id FROM k WHERE id >= @m) SELECT COUNT(*) FROM c", 2},
     // refused where written
     {"DECLARE @c CURSOR", QVariant(), 50000},
+    {"DECLARE c9 CURSOR FOR SELECT id FROM k FOR UPDATE OPEN c9 FETCH NEXT FROM c9 UPDATE k SET v = 'x' WHERE "
+     "CURRENT OF c9",
+     QVariant(), 50000},
     {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4) INSERT INTO "
      "@t SELECT n FROM c SELECT SUM(n) FROM @t",
      10},
@@ -192,6 +195,7 @@ const ProceduralTest::Answer kModuleAnswers[] = {
     {"SELECT dbo.f_fact(5)", 120},
     {"DECLARE @x int = dbo.f_dbl(4) SELECT @x", 8},
     {"EXEC no_such_proc", QVariant(), 2812},
+    {"SELECT dbo.f_loop(1)", QVariant(), 217},
     {"SELECT COUNT(*) FROM dbo.f_from(2)", 2},
     {"SELECT t.v FROM k JOIN dbo.f_from(3) t ON t.id = k.id", "tres"},
     {"DECLARE @m int = 1 SELECT COUNT(*) FROM f_from(@m) x", 3},
@@ -214,6 +218,7 @@ TEST_F(ProceduralTest, ProceduresAndFunctionsRunAsTheServerRunsThem)
     ok("CREATE FUNCTION f_name (@id int) RETURNS varchar(20) AS BEGIN DECLARE @v varchar(20) SELECT @v = v FROM "
        "k WHERE id = @id RETURN @v END");
     ok("CREATE FUNCTION dbo.f_from (@min int) RETURNS TABLE AS RETURN (SELECT id, v FROM k WHERE id >= @min)");
+    ok("CREATE FUNCTION f_loop (@n int) RETURNS int AS BEGIN RETURN dbo.f_loop(@n + 1) END");
     ok("CREATE FUNCTION f_fact (@n int) RETURNS int AS BEGIN IF @n <= 1 RETURN 1 RETURN @n * dbo.f_fact(@n - 1) "
        "END");
     expectAnswers(kModuleAnswers);
@@ -278,6 +283,18 @@ TEST_F(ProceduralTest, TriggerBodiesWithIfVariablesAndUpdateOfAColumn)
     EXPECT_EQ(scalar("SELECT id FROM aud WHERE what = 'otra'").toInt(), 3);
     ok("DELETE FROM k WHERE id = 3");
     EXPECT_EQ(scalar("SELECT id FROM aud WHERE what = 'borrado'").toInt(), 1);
+    // triggers that write each other's tables stop at 32 levels; one never fires itself again
+    ok("CREATE TABLE ping (n int)");
+    ok("CREATE TABLE pong (n int)");
+    ok("CREATE TRIGGER tr_ping ON ping AFTER INSERT AS BEGIN INSERT INTO pong SELECT n + 1 FROM inserted END");
+    ok("CREATE TRIGGER tr_pong ON pong AFTER INSERT AS BEGIN INSERT INTO ping SELECT n + 1 FROM inserted END");
+    EXPECT_EQ(native("INSERT INTO ping VALUES (1)"), 217);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ping").toInt(), 0);
+    ok("CREATE TRIGGER tr_self ON aud AFTER INSERT AS BEGIN INSERT INTO aud SELECT id + 100, 'eco' FROM inserted "
+       "WHERE id < 100 END");
+    ok("INSERT INTO aud VALUES (50, 'uno')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id IN (50, 150)").toInt(), 2);
+    ok("DROP TRIGGER tr_self");
     // ROLLBACK in the body takes back the statement and ends the batch (3609)
     ok("CREATE TRIGGER tr_no ON aud AFTER INSERT AS BEGIN IF EXISTS (SELECT * FROM inserted WHERE id < 0) BEGIN "
        "RAISERROR('negativo', 16, 1) ROLLBACK TRANSACTION END END");

@@ -84,6 +84,7 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     const Flow flow = callRoutine(e, *r, args, values, nullptr, &returned);
     e.catching() = catching;
     if (flow == Flow::Error) {
+        e.procedural().functionError = e.lastError();
         const QByteArray why = e.lastError().description.toUtf8();
         e.fail(before);
         sqlite3_result_error(ctx, why.constData(), int(why.size()));
@@ -487,8 +488,14 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
                     return false;
             }
         }
+        // a trigger does not fire itself again (recursive triggers are off), and nesting ends at 32 levels
+        if (!s.firingNow.isEmpty() && s.firingNow.back() == c.trigger.toLower())
+            continue;
+        if (s.firing + s.nesting >= 32)
+            return e.fail(errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
+                                                            "nesting level exceeded (limit 32).")));
         Frame frame(s);
-        frame.nestLevel = s.firing + 1;
+        frame.nestLevel = s.firing + s.nesting + 1;
         frame.routineName = tr->head.name;
         for (const StoredColumn& col : columns)
             frame.vars.insert(QLatin1String("@__updated_") + col.name.toLower(),
@@ -496,7 +503,9 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
                                                     c.touched.contains(col.name.toLower()))});
         s.rowcount = qint64(std::max(c.inserted.size(), c.deleted.size()));
         ++s.firing;
+        s.firingNow << c.trigger.toLower();
         const Flow flow = runBody(e, *tr->body, frame);
+        s.firingNow.removeLast();
         --s.firing;
         if (flow == Flow::Error)
             return false;
@@ -589,6 +598,15 @@ bool install(Engine& e)
         any.isValid())
         e.procedural().triggers = true;
     e.fail(SqlError{});
+    return true;
+}
+
+bool functionError(State& s, const QString& message, SqlError* error)
+{
+    if (!s.functionError || s.functionError->description != message)
+        return false;
+    *error = *s.functionError;
+    s.functionError.reset();
     return true;
 }
 

@@ -302,6 +302,15 @@ private:
         }
         const size_t start = i_;
         Node n = plainNode();
+        for (size_t k = 1; k < n.toks.size(); ++k)
+            if (n.toks[k].is("OF") && n.toks[k - 1].is("CURRENT")) {
+                Stmt s;
+                s.kind = Stmt::Refused;
+                s.error = errors::notOnEmbeddedEngine(QStringLiteral("WHERE CURRENT OF"));
+                if (!error)
+                    error = s.error;
+                return s;
+            }
         if (w.is("INSERT")) {
             const size_t at = std::min(findTop(n.toks, 1, n.toks.size(), "EXEC"),
                                        findTop(n.toks, 1, n.toks.size(), "EXECUTE"));

@@ -91,6 +91,17 @@ bool Frame::bind(sqlite3_stmt* st, SqlError* error) const
 
 namespace {
 
+// SQLite's error on the connection as the server reports it (a user function's own error as it raised it).
+SqlError sqliteError(Engine& e, const QString& statement = QString())
+{
+    sqlite3* h = e.handle();
+    const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+    SqlError error;
+    if (functionError(e.procedural(), message, &error))
+        return error;
+    return mapSqliteError(sqlite3_extended_errcode(h), message, statement);
+}
+
 bool isCharacterType(const QString& base)
 {
     return base == QLatin1String("varchar") || base == QLatin1String("nvarchar") || base == QLatin1String("char") ||
@@ -287,8 +298,7 @@ private:
             sqlite3_stmt* raw = nullptr;
             if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
                 sqlite3_finalize(raw);
-                return e_.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
-                                              QString::fromUtf8(utf8)));
+                return e_.fail(sqliteError(e_, QString::fromUtf8(utf8)));
             }
             if (found == s_.statements.end()) {
                 st = raw;
@@ -311,7 +321,7 @@ private:
             }
         }
         if (rc != SQLITE_DONE) {
-            const SqlError e = mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)));
+            const SqlError e = sqliteError(e_);
             sqlite3_reset(st);
             return e_.fail(e);
         }
@@ -833,7 +843,8 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     State& s = e.procedural();
     auto failed = [&](const SqlError& error) { return e.statementFailed(error, false) ? Flow::Next : Flow::Error; };
     Frame callee(s);
-    callee.nestLevel = (caller ? caller->nestLevel : 0) + 1;
+    // procedures, functions and triggers count alike, however they were reached
+    callee.nestLevel = std::max(caller ? caller->nestLevel : 0, s.nesting + s.firing) + 1;
     callee.routineName = r.name;
     if (callee.nestLevel > 32)
         return failed(errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
@@ -1053,7 +1064,7 @@ bool collectRows(Engine& e, const QString& sql)
     const int prepared = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr);
     const State::Kept st(raw, &sqlite3_finalize);
     if (prepared != SQLITE_OK || !raw)
-        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), sql));
+        return e.fail(sqliteError(e, sql));
     int rc;
     const int n = sqlite3_column_count(raw);
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
@@ -1063,7 +1074,7 @@ bool collectRows(Engine& e, const QString& sql)
         s.collecting->push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
-        return e.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+        return e.fail(sqliteError(e));
     return true;
 }
 

@@ -44,6 +44,9 @@ bool withTriggers(Engine& e, const std::function<bool()>& statement);
 bool collecting(const State& s);
 bool collectRows(Engine& e, const QString& sql);
 
+// The error a user function's body raised, when SQLite reports `message` for the statement that called it.
+bool functionError(State& s, const QString& message, SqlError* error);
+
 // A statement whose rows go to the caller with its variables written in as values.
 bool expandVariables(Engine& e, const Bindings& b, QString* sql);
 

@@ -174,6 +174,9 @@ public:
     };
     std::vector<Capture> captures;
     int firing = 0;
+    QStringList firingNow; // the triggers firing, innermost last
+    // the error a user function's body ended with, for the statement that called it
+    std::optional<SqlError> functionError;
     bool rolledBackInTrigger = false;
     // INSERT ... EXEC: the result rows of the statements run now go here instead of to the caller
     std::vector<QVariantList>* collecting = nullptr;
