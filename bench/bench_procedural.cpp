@@ -1,6 +1,6 @@
-// Cost of procedural T-SQL on the embedded engine: a cursor loop over 10,000 rows, a trigger with a body over a
-// 10,000-row INSERT, and, for scale, the same rows written by 10,000 never-seen INSERT texts (what a statement
-// of the layer costs the first time it meets it).
+// Cost of procedural T-SQL on the embedded engine: a cursor loop over 10,000 rows, a trigger with a body over
+// a 10,000-row INSERT, and, for scale, the same rows written by 10,000 never-seen INSERT texts (what a
+// statement of the layer costs the first time it meets it).
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QCoreApplication>
@@ -39,9 +39,10 @@ struct Layer {
 void fill(Layer& l)
 {
     l.run(QStringLiteral("CREATE TABLE src (id int PRIMARY KEY, art varchar(10), cant int)"));
-    l.run(QStringLiteral("WITH n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO src "
-                         "SELECT i, 'A' + CAST(i % 50 AS varchar(5)), i % 7 FROM n")
-              .arg(kRows));
+    l.run(
+        QStringLiteral("WITH n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO src "
+                       "SELECT i, 'A' + CAST(i % 50 AS varchar(5)), i % 7 FROM n")
+            .arg(kRows));
 }
 
 void BM_CursorLoop(benchmark::State& state)
@@ -50,10 +51,11 @@ void BM_CursorLoop(benchmark::State& state)
     fill(l);
     l.run(QStringLiteral("CREATE TABLE dst (id int, cant int)"));
     for (auto _ : state) {
-        l.run(QStringLiteral(
-            "DECLARE @id int, @c int DECLARE cur CURSOR LOCAL FAST_FORWARD FOR SELECT id, cant FROM src OPEN cur "
-            "FETCH NEXT FROM cur INTO @id, @c WHILE @@FETCH_STATUS = 0 BEGIN INSERT INTO dst VALUES (@id, @c * 2) "
-            "FETCH NEXT FROM cur INTO @id, @c END CLOSE cur DEALLOCATE cur"));
+        l.run(QStringLiteral("DECLARE @id int, @c int DECLARE cur CURSOR LOCAL FAST_FORWARD FOR SELECT id, "
+                             "cant FROM src OPEN cur "
+                             "FETCH NEXT FROM cur INTO @id, @c WHILE @@FETCH_STATUS = 0 BEGIN INSERT INTO "
+                             "dst VALUES (@id, @c * 2) "
+                             "FETCH NEXT FROM cur INTO @id, @c END CLOSE cur DEALLOCATE cur"));
         state.PauseTiming();
         l.run(QStringLiteral("DELETE FROM dst"));
         state.ResumeTiming();
@@ -69,9 +71,10 @@ void BM_TriggerOverInsert(benchmark::State& state)
     l.run(QStringLiteral("CREATE TABLE stock (art varchar(10) PRIMARY KEY, cant int)"));
     l.run(QStringLiteral("INSERT INTO stock SELECT DISTINCT art, 0 FROM src"));
     l.run(QStringLiteral("CREATE TABLE mov (id int, art varchar(10), cant int)"));
-    l.run(QStringLiteral("CREATE TRIGGER trg ON mov AFTER INSERT AS BEGIN SET NOCOUNT ON; UPDATE s SET cant = "
-                         "s.cant + i.cant FROM stock s JOIN (SELECT art, SUM(cant) AS cant FROM inserted GROUP BY "
-                         "art) i ON i.art = s.art END"));
+    l.run(QStringLiteral(
+        "CREATE TRIGGER trg ON mov AFTER INSERT AS BEGIN SET NOCOUNT ON; UPDATE s SET cant = "
+        "s.cant + i.cant FROM stock s JOIN (SELECT art, SUM(cant) AS cant FROM inserted GROUP BY "
+        "art) i ON i.art = s.art END"));
     for (auto _ : state) {
         l.run(QStringLiteral("INSERT INTO mov SELECT id, art, cant FROM src"));
         state.PauseTiming();

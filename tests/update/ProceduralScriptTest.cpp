@@ -81,8 +81,9 @@ protected:
     void SetUp() override
     {
         DbRuntimeTest::SetUp();
-        exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
-                            "'05/11/2025')"));
+        exec(QStringLiteral(
+            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
+            "'05/11/2025')"));
         session.gParametroAdicional = QStringLiteral("Automatica");
         ts.op.setStrict(false);
     }

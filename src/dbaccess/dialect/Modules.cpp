@@ -394,8 +394,7 @@ void Translator::module(const Node& n, Program& out)
     else if (kind.is("TRIGGER")) {
         if (!procedural::defineTrigger(n, currentDb, out))
             trigger(t, k, head, out);
-    }
-    else
+    } else
         out.push_back(failStep(errors::syntaxNear(kind.text)));
 }
 

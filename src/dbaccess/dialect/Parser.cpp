@@ -231,8 +231,8 @@ private:
         const bool grantLike =
             stmt.front().is("GRANT") || stmt.front().is("REVOKE") || stmt.front().is("DENY");
         // WITH name AS (...) [, ...] and the statement the expressions are for
-        if ((t.is("SELECT") || t.is("INSERT") || t.is("UPDATE") || t.is("DELETE")) && stmt.front().is("WITH") &&
-            prev.isOp(")") && !seenSelect)
+        if ((t.is("SELECT") || t.is("INSERT") || t.is("UPDATE") || t.is("DELETE")) &&
+            stmt.front().is("WITH") && prev.isOp(")") && !seenSelect)
             return false;
         if (t.is("SELECT")) {
             if (prevIs({"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)

@@ -56,9 +56,9 @@ bool Engine::install(SqlError* error)
     // collation holds equal ('10 ' beside '10'); this SQLite offers no other switch for it.
     constexpr unsigned kBloomFilter = 0x00080000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
-    if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) || !registerTransactionFunctions(*this) ||
-        !installCatalog(*this) || !upgradeStoredForms(*this, context_.databaseName) ||
-        !procedural::install(*this)) {
+    if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
+        !registerTransactionFunctions(*this) || !installCatalog(*this) ||
+        !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
             *error = error_;
         return false;

@@ -61,11 +61,13 @@ const ProceduralTest::Answer kAnswers[] = {
     {"DECLARE @r varchar(5) IF (SELECT COUNT(*) FROM k) > 2 SET @r = 'm' ELSE SET @r = 'p' SELECT @r", "m"},
     {"DECLARE @a int = NULL IF @a = 1 SELECT 1 ELSE SELECT 2", 2},
     {"DECLARE @i int = 0 WHILE @i < 10 SET @i = @i + 1 SELECT @i", 10},
-    {"DECLARE @i int = 0, @s int = 0 WHILE @i < 10 BEGIN SET @i = @i + 1 IF @i % 2 = 0 CONTINUE SET @s = @s + @i "
+    {"DECLARE @i int = 0, @s int = 0 WHILE @i < 10 BEGIN SET @i = @i + 1 IF @i % 2 = 0 CONTINUE SET @s = @s "
+     "+ @i "
      "END SELECT @s",
      25},
     {"DECLARE @i int = 0 WHILE 1 = 1 BEGIN SET @i = @i + 1 IF @i >= 4 BREAK END SELECT @i", 4},
-    {"DECLARE @i int = 0, @j int, @n int = 0 WHILE @i < 3 BEGIN SET @i += 1 SET @j = 0 WHILE @j < 3 BEGIN SET @j "
+    {"DECLARE @i int = 0, @j int, @n int = 0 WHILE @i < 3 BEGIN SET @i += 1 SET @j = 0 WHILE @j < 3 BEGIN "
+     "SET @j "
      "+= 1 IF @j = 2 BREAK SET @n += 1 END END SELECT @n",
      3},
     {"DECLARE @a int = 1 BEGIN SET @a = 2 BEGIN SET @a = 3 END END SELECT @a", 3},
@@ -99,7 +101,8 @@ const ProceduralTest::Answer kAnswers[] = {
     {"DECLARE @s nvarchar(100) = N'SELECT v FROM k WHERE id = ' + CAST(1 AS nvarchar(5)) EXEC (@s)", "uno"},
     {"EXEC sp_executesql N'SELECT v FROM k WHERE id = @i', N'@i int', @i = 2", "dos"},
     {"EXEC sp_executesql N'SELECT v FROM k WHERE id = @i', N'@i int', 3", "tres"},
-    {"DECLARE @n int EXEC sp_executesql N'SELECT @o = COUNT(*) FROM k', N'@o int OUTPUT', @o = @n OUTPUT SELECT "
+    {"DECLARE @n int EXEC sp_executesql N'SELECT @o = COUNT(*) FROM k', N'@o int OUTPUT', @o = @n OUTPUT "
+     "SELECT "
      "@n",
      3},
     {"DECLARE @a int = 5 EXEC('SELECT @a')", QVariant(), 137},
@@ -109,16 +112,20 @@ const ProceduralTest::Answer kAnswers[] = {
      "INTO @id WHILE @@FETCH_STATUS = 0 BEGIN SET @s = @s + @id FETCH NEXT FROM c INTO @id END CLOSE c "
      "DEALLOCATE c SELECT @s",
      6},
-    {"DECLARE @v varchar(20) DECLARE c CURSOR LOCAL FAST_FORWARD FOR SELECT v FROM k ORDER BY id OPEN c FETCH "
+    {"DECLARE @v varchar(20) DECLARE c CURSOR LOCAL FAST_FORWARD FOR SELECT v FROM k ORDER BY id OPEN c "
+     "FETCH "
      "NEXT FROM c INTO @v FETCH NEXT FROM c INTO @v CLOSE c DEALLOCATE c SELECT @v",
      "dos"},
-    {"DECLARE @v int DECLARE c SCROLL CURSOR FOR SELECT id FROM k ORDER BY id OPEN c FETCH LAST FROM c INTO @v "
+    {"DECLARE @v int DECLARE c SCROLL CURSOR FOR SELECT id FROM k ORDER BY id OPEN c FETCH LAST FROM c INTO "
+     "@v "
      "CLOSE c DEALLOCATE c SELECT @v",
      3},
-    {"DECLARE @v int DECLARE c SCROLL CURSOR FOR SELECT id FROM k ORDER BY id OPEN c FETCH ABSOLUTE 2 FROM c INTO "
+    {"DECLARE @v int DECLARE c SCROLL CURSOR FOR SELECT id FROM k ORDER BY id OPEN c FETCH ABSOLUTE 2 FROM c "
+     "INTO "
      "@v CLOSE c DEALLOCATE c SELECT @v",
      2},
-    {"DECLARE @v int DECLARE c CURSOR FOR SELECT id FROM k WHERE id > 5 OPEN c FETCH NEXT FROM c INTO @v SELECT "
+    {"DECLARE @v int DECLARE c CURSOR FOR SELECT id FROM k WHERE id > 5 OPEN c FETCH NEXT FROM c INTO @v "
+     "SELECT "
      "@@FETCH_STATUS CLOSE c DEALLOCATE c",
      -1},
     {"DECLARE c2 CURSOR FOR SELECT id FROM k OPEN c2 OPEN c2", QVariant(), 16905},
@@ -133,27 +140,33 @@ const ProceduralTest::Answer kAnswers[] = {
     {"DECLARE @t TABLE (a int, b varchar(10)) INSERT INTO @t VALUES (1, 'x') INSERT INTO @t VALUES (2, 'Y') "
      "SELECT COUNT(*) FROM @t WHERE b = 'y'",
      1},
-    {"DECLARE @t TABLE (a int PRIMARY KEY) INSERT INTO @t SELECT id FROM k SELECT SUM(t.a) FROM @t t JOIN k ON "
+    {"DECLARE @t TABLE (a int PRIMARY KEY) INSERT INTO @t SELECT id FROM k SELECT SUM(t.a) FROM @t t JOIN k "
+     "ON "
      "k.id = t.a",
      6},
     {"DECLARE @t TABLE (a int) INSERT INTO @t EXEC('SELECT id FROM k') SELECT MAX(a) FROM @t", 3},
-    {"DECLARE @t TABLE (a int) DECLARE @u TABLE (a int) INSERT INTO @u VALUES (4) SELECT COUNT(*) FROM @t", 0},
+    {"DECLARE @t TABLE (a int) DECLARE @u TABLE (a int) INSERT INTO @u VALUES (4) SELECT COUNT(*) FROM @t",
+     0},
     {"WITH c AS (SELECT id FROM k WHERE id > 1) SELECT COUNT(*) FROM c", 2},
     {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5) SELECT SUM(n) FROM c", 15},
     {"DECLARE @m int = 2; WITH c AS (SELECT id FROM k WHERE id >= @m) SELECT COUNT(*) FROM c", 2},
     // refused where written
     {"DECLARE @c CURSOR", QVariant(), 50000},
-    {"DECLARE c9 CURSOR FOR SELECT id FROM k FOR UPDATE OPEN c9 FETCH NEXT FROM c9 UPDATE k SET v = 'x' WHERE "
+    {"DECLARE c9 CURSOR FOR SELECT id FROM k FOR UPDATE OPEN c9 FETCH NEXT FROM c9 UPDATE k SET v = 'x' "
+     "WHERE "
      "CURRENT OF c9",
      QVariant(), 50000},
-    {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4) INSERT INTO "
+    {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4) INSERT "
+     "INTO "
      "@t SELECT n FROM c SELECT SUM(n) FROM @t",
      10},
     // last: they change k
-    {"WITH c AS (SELECT id FROM k WHERE id = 3) UPDATE k SET v = 'TRES' WHERE id IN (SELECT id FROM c) SELECT v "
+    {"WITH c AS (SELECT id FROM k WHERE id = 3) UPDATE k SET v = 'TRES' WHERE id IN (SELECT id FROM c) "
+     "SELECT v "
      "FROM k WHERE id = 3",
      "TRES"},
-    {"WITH c AS (SELECT id FROM k WHERE id = 3) DELETE FROM k WHERE id IN (SELECT id FROM c) SELECT COUNT(*) FROM "
+    {"WITH c AS (SELECT id FROM k WHERE id = 3) DELETE FROM k WHERE id IN (SELECT id FROM c) SELECT COUNT(*) "
+     "FROM "
      "k",
      2},
 };
@@ -212,14 +225,18 @@ TEST_F(ProceduralTest, ProceduresAndFunctionsRunAsTheServerRunsThem)
     ok("CREATE PROC p_rc @x int AS IF @x = 1 RETURN 7 RETURN");
     ok("CREATE PROCEDURE p_def @x int = 11 AS SELECT @x");
     ok("CREATE PROCEDURE p_rows AS SELECT v FROM k ORDER BY id");
-    ok("CREATE PROCEDURE p_nest @n int AS BEGIN IF @n > 1 BEGIN SET @n = @n - 1 EXEC p_nest @n END ELSE SELECT "
+    ok("CREATE PROCEDURE p_nest @n int AS BEGIN IF @n > 1 BEGIN SET @n = @n - 1 EXEC p_nest @n END ELSE "
+       "SELECT "
        "@@NESTLEVEL END");
     ok("CREATE FUNCTION dbo.f_dbl (@x int) RETURNS int AS BEGIN RETURN @x * 2 END");
-    ok("CREATE FUNCTION f_name (@id int) RETURNS varchar(20) AS BEGIN DECLARE @v varchar(20) SELECT @v = v FROM "
+    ok("CREATE FUNCTION f_name (@id int) RETURNS varchar(20) AS BEGIN DECLARE @v varchar(20) SELECT @v = v "
+       "FROM "
        "k WHERE id = @id RETURN @v END");
-    ok("CREATE FUNCTION dbo.f_from (@min int) RETURNS TABLE AS RETURN (SELECT id, v FROM k WHERE id >= @min)");
+    ok("CREATE FUNCTION dbo.f_from (@min int) RETURNS TABLE AS RETURN (SELECT id, v FROM k WHERE id >= "
+       "@min)");
     ok("CREATE FUNCTION f_loop (@n int) RETURNS int AS BEGIN RETURN dbo.f_loop(@n + 1) END");
-    ok("CREATE FUNCTION f_fact (@n int) RETURNS int AS BEGIN IF @n <= 1 RETURN 1 RETURN @n * dbo.f_fact(@n - 1) "
+    ok("CREATE FUNCTION f_fact (@n int) RETURNS int AS BEGIN IF @n <= 1 RETURN 1 RETURN @n * dbo.f_fact(@n - "
+       "1) "
        "END");
     expectAnswers(kModuleAnswers);
 }
@@ -232,8 +249,9 @@ TEST_F(ProceduralTest, ModulesCompileWhenCreatedAndOpenTheirBatch)
     EXPECT_EQ(native("CREATE TRIGGER tr_bad ON k AFTER INSERT AS BEGIN IF END"), 102);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'tr_bad'").toInt(), 0);
     // not first in the batch: 111, and nothing of the batch runs
-    for (const char* text : {"SELECT 1 CREATE PROCEDURE p2 AS SELECT 1", "INSERT INTO k VALUES (9, 'n', 0)\n"
-                                                                          "CREATE VIEW v2 AS SELECT 1 AS a",
+    for (const char* text : {"SELECT 1 CREATE PROCEDURE p2 AS SELECT 1",
+                             "INSERT INTO k VALUES (9, 'n', 0)\n"
+                             "CREATE VIEW v2 AS SELECT 1 AS a",
                              "SET NOCOUNT ON; CREATE TRIGGER t2 ON k FOR INSERT AS SELECT 1",
                              "DECLARE @a int CREATE FUNCTION f2() RETURNS int AS BEGIN RETURN 1 END"})
         EXPECT_EQ(native(QString::fromUtf8(text)), 111) << text;
@@ -245,9 +263,10 @@ TEST_F(ProceduralTest, ModulesCompileWhenCreatedAndOpenTheirBatch)
     ok("ALTER PROCEDURE p3 AS SELECT 4");
     EXPECT_EQ(scalar("EXEC p3").toInt(), 4);
     // a multi-statement table-valued function is refused where it is written
-    EXPECT_EQ(native("CREATE FUNCTION f_t () RETURNS @t TABLE (a int) AS BEGIN INSERT INTO @t VALUES (1) RETURN "
-                     "END"),
-              50000);
+    EXPECT_EQ(
+        native("CREATE FUNCTION f_t () RETURNS @t TABLE (a int) AS BEGIN INSERT INTO @t VALUES (1) RETURN "
+               "END"),
+        50000);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'f_t'").toInt(), 0);
 }
 
@@ -259,8 +278,10 @@ TEST_F(ProceduralTest, StockTriggerFiresOncePerStatementOverEveryRow)
     ok("INSERT INTO stock VALUES ('A', 0)");
     ok("INSERT INTO stock VALUES ('B', 0)");
     ok("CREATE TABLE calls (n int)");
-    ok("CREATE TRIGGER TRG_MOV ON mov AFTER INSERT AS\nBEGIN\n SET NOCOUNT ON;\n UPDATE s SET cant = s.cant + "
-       "i.cant FROM stock s JOIN inserted i ON i.art = s.art;\n INSERT INTO calls SELECT COUNT(*) FROM inserted\n"
+    ok("CREATE TRIGGER TRG_MOV ON mov AFTER INSERT AS\nBEGIN\n SET NOCOUNT ON;\n UPDATE s SET cant = s.cant "
+       "+ "
+       "i.cant FROM stock s JOIN inserted i ON i.art = s.art;\n INSERT INTO calls SELECT COUNT(*) FROM "
+       "inserted\n"
        "END");
     ok("INSERT INTO mov SELECT 1, 'A', 5 UNION ALL SELECT 2, 'B', 7 UNION ALL SELECT 3, 'x', 1");
     EXPECT_EQ(scalar("SELECT cant FROM stock WHERE art = 'a'").toInt(), 5);
@@ -274,8 +295,10 @@ TEST_F(ProceduralTest, StockTriggerFiresOncePerStatementOverEveryRow)
 TEST_F(ProceduralTest, TriggerBodiesWithIfVariablesAndUpdateOfAColumn)
 {
     ok("CREATE TABLE aud (id int, what varchar(20))");
-    ok("CREATE TRIGGER tr_k ON k FOR UPDATE, DELETE AS BEGIN DECLARE @n int SELECT @n = COUNT(*) FROM deleted IF "
-       "UPDATE(v) INSERT INTO aud SELECT id, 'v' FROM inserted ELSE IF EXISTS (SELECT * FROM inserted) INSERT INTO "
+    ok("CREATE TRIGGER tr_k ON k FOR UPDATE, DELETE AS BEGIN DECLARE @n int SELECT @n = COUNT(*) FROM "
+       "deleted IF "
+       "UPDATE(v) INSERT INTO aud SELECT id, 'v' FROM inserted ELSE IF EXISTS (SELECT * FROM inserted) "
+       "INSERT INTO "
        "aud VALUES (@n, 'otra') ELSE INSERT INTO aud VALUES (@n, 'borrado') END");
     ok("UPDATE k SET v = 'cambio' WHERE id <= 2");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE what = 'v'").toInt(), 2);
@@ -286,21 +309,26 @@ TEST_F(ProceduralTest, TriggerBodiesWithIfVariablesAndUpdateOfAColumn)
     // triggers that write each other's tables stop at 32 levels; one never fires itself again
     ok("CREATE TABLE ping (n int)");
     ok("CREATE TABLE pong (n int)");
-    ok("CREATE TRIGGER tr_ping ON ping AFTER INSERT AS BEGIN INSERT INTO pong SELECT n + 1 FROM inserted END");
-    ok("CREATE TRIGGER tr_pong ON pong AFTER INSERT AS BEGIN INSERT INTO ping SELECT n + 1 FROM inserted END");
+    ok("CREATE TRIGGER tr_ping ON ping AFTER INSERT AS BEGIN INSERT INTO pong SELECT n + 1 FROM inserted "
+       "END");
+    ok("CREATE TRIGGER tr_pong ON pong AFTER INSERT AS BEGIN INSERT INTO ping SELECT n + 1 FROM inserted "
+       "END");
     EXPECT_EQ(native("INSERT INTO ping VALUES (1)"), 217);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ping").toInt(), 0);
-    ok("CREATE TRIGGER tr_self ON aud AFTER INSERT AS BEGIN INSERT INTO aud SELECT id + 100, 'eco' FROM inserted "
+    ok("CREATE TRIGGER tr_self ON aud AFTER INSERT AS BEGIN INSERT INTO aud SELECT id + 100, 'eco' FROM "
+       "inserted "
        "WHERE id < 100 END");
     ok("INSERT INTO aud VALUES (50, 'uno')");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id IN (50, 150)").toInt(), 2);
     ok("DROP TRIGGER tr_self");
     // ROLLBACK in the body takes back the statement and ends the batch (3609)
-    ok("CREATE TRIGGER tr_no ON aud AFTER INSERT AS BEGIN IF EXISTS (SELECT * FROM inserted WHERE id < 0) BEGIN "
+    ok("CREATE TRIGGER tr_no ON aud AFTER INSERT AS BEGIN IF EXISTS (SELECT * FROM inserted WHERE id < 0) "
+       "BEGIN "
        "RAISERROR('negativo', 16, 1) ROLLBACK TRANSACTION END END");
     ok("INSERT INTO aud VALUES (5, 'bien')");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id = 5").toInt(), 1);
-    const auto r = tsql_->execute("INSERT INTO aud VALUES (-1, 'mal') INSERT INTO aud VALUES (6, 'no llega')");
+    const auto r =
+        tsql_->execute("INSERT INTO aud VALUES (-1, 'mal') INSERT INTO aud VALUES (6, 'no llega')");
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.errors.size(), 2u);
     EXPECT_EQ(r.errors.front().native, 50000);
@@ -312,7 +340,8 @@ TEST_F(ProceduralTest, DefaultConstraintDroppedThroughItsCatalogueName)
 {
     ok("CREATE TABLE art (id int, precio money CONSTRAINT DF_art_precio DEFAULT 0)");
     ok("DECLARE @n sysname\n"
-       "SELECT @n = d.name FROM sys.default_constraints d JOIN sys.columns c ON c.default_object_id = d.object_id\n"
+       "SELECT @n = d.name FROM sys.default_constraints d JOIN sys.columns c ON c.default_object_id = "
+       "d.object_id\n"
        "WHERE d.parent_object_id = OBJECT_ID('art') AND c.name = 'precio'\n"
        "IF @n IS NOT NULL EXEC('ALTER TABLE art DROP CONSTRAINT ' + @n)");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys.default_constraints WHERE parent_object_id = OBJECT_ID('art')")
@@ -346,9 +375,10 @@ TEST_F(ProceduralTest, TriggersEarlierBuildsOnlyRecordedFireOnceOpened)
 {
     ok("CREATE TABLE aud (id int)");
     QSqlQuery(QSqlDatabase::database(connection_))
-        .exec("INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000001, "
-              "'TR_OLD', 'TR', 'k', 'CREATE TRIGGER TR_OLD ON k FOR INSERT AS BEGIN INSERT INTO aud SELECT id "
-              "FROM inserted END', 'the trigger body uses control flow (IF, BEGIN ... END)')");
+        .exec(
+            "INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000001, "
+            "'TR_OLD', 'TR', 'k', 'CREATE TRIGGER TR_OLD ON k FOR INSERT AS BEGIN INSERT INTO aud SELECT id "
+            "FROM inserted END', 'the trigger body uses control flow (IF, BEGIN ... END)')");
     close();
     open(QStringLiteral("EMPRESA"));
     ok("INSERT INTO k VALUES (7, 'siete', 0)");

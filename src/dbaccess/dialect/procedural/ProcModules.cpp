@@ -28,7 +28,8 @@ void resultValue(sqlite3_context* ctx, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         sqlite3_result_null(ctx);
-    else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool)
+    else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
+             v.typeId() == QMetaType::Bool)
         sqlite3_result_int64(ctx, v.toLongLong());
     else if (v.typeId() == QMetaType::Double)
         sqlite3_result_double(ctx, v.toDouble());
@@ -50,7 +51,8 @@ QVariant argumentValue(sqlite3_value* v)
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
     default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
     }
 }
 
@@ -62,11 +64,12 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     bool found = false;
     const std::shared_ptr<const Routine> r = storedRoutine(e, d->name, &found);
     if (!r || r->xtype != QLatin1String("FN")) {
-        const QByteArray why = (found ? e.lastError().description
-                                      : QStringLiteral("Cannot find either column \"dbo\" or the user-defined function "
-                                                       "or aggregate \"dbo.%1\", or the name is ambiguous.")
-                                            .arg(d->name))
-                                   .toUtf8();
+        const QByteArray why =
+            (found ? e.lastError().description
+                   : QStringLiteral("Cannot find either column \"dbo\" or the user-defined function "
+                                    "or aggregate \"dbo.%1\", or the name is ambiguous.")
+                         .arg(d->name))
+                .toUtf8();
         sqlite3_result_error(ctx, why.constData(), int(why.size()));
         return;
     }
@@ -105,9 +108,9 @@ bool registerFunction(Engine& e, const QString& name)
 {
     auto* data = new FunctionData{&e, name};
     const QByteArray utf8 = name.toUtf8();
-    return sqlite3_create_function_v2(
-               e.handle(), utf8.constData(), -1, SQLITE_UTF8, data, callFunction, nullptr, nullptr,
-               [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
+    return sqlite3_create_function_v2(e.handle(), utf8.constData(), -1, SQLITE_UTF8, data, callFunction,
+                                      nullptr, nullptr,
+                                      [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
 }
 
 // An inline table-valued function is an eponymous virtual table of SQLite: its parameters are hidden columns
@@ -152,7 +155,8 @@ int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab**
     sqlite3_finalize(raw);
     for (size_t p = 0; p < r->parameters.size(); ++p)
         columns << QStringLiteral("\"tsql_p%1\" HIDDEN").arg(p + 1);
-    const QByteArray declared = QStringLiteral("CREATE TABLE x(%1)").arg(columns.join(QLatin1String(", "))).toUtf8();
+    const QByteArray declared =
+        QStringLiteral("CREATE TABLE x(%1)").arg(columns.join(QLatin1String(", "))).toUtf8();
     const int rc = sqlite3_declare_vtab(h, declared.constData());
     if (rc != SQLITE_OK)
         return rc;
@@ -258,10 +262,10 @@ int inlineRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
 }
 
 const sqlite3_module kInlineModule = {
-    0,           nullptr,       inlineConnect, inlineBestIndex, inlineDisconnect, inlineDisconnect,
-    inlineOpen,  inlineClose,   inlineFilter,  inlineNext,      inlineEof,        inlineColumn,
-    inlineRowid, nullptr,       nullptr,       nullptr,         nullptr,          nullptr,
-    nullptr,     nullptr,       nullptr,       nullptr,         nullptr,          nullptr};
+    0,           nullptr,     inlineConnect, inlineBestIndex, inlineDisconnect, inlineDisconnect,
+    inlineOpen,  inlineClose, inlineFilter,  inlineNext,      inlineEof,        inlineColumn,
+    inlineRowid, nullptr,     nullptr,       nullptr,         nullptr,          nullptr,
+    nullptr,     nullptr,     nullptr,       nullptr,         nullptr,          nullptr};
 
 bool registerInlineFunction(Engine& e, const QString& name)
 {
@@ -320,8 +324,9 @@ Toks pseudoTablesOf(const Toks& in, const QString& trigger)
     for (size_t k = 0; k < in.size(); ++k) {
         const Token& t = in[k];
         const bool named = (t.is("INSERTED") || t.is("DELETED") ||
-                            (t.kind == Token::Quoted && (t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
-                                                         t.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0)));
+                            (t.kind == Token::Quoted &&
+                             (t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
+                              t.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0)));
         const bool table = named && k > 0 &&
                            (in[k - 1].is("FROM") || in[k - 1].is("JOIN") || in[k - 1].isOp(",")) &&
                            !(k + 1 < in.size() && in[k + 1].isOp("."));
@@ -334,9 +339,10 @@ Toks pseudoTablesOf(const Toks& in, const QString& trigger)
         name.kind = Token::Quoted;
         name.text = insertedTable(trigger, ins);
         out.push_back(name);
-        const bool aliased = k + 1 < in.size() && (in[k + 1].is("AS") || (in[k + 1].isName() &&
-                                                                          !isKeyword(in[k + 1], EndsTableName) &&
-                                                                          !in[k + 1].is("WHERE") && !in[k + 1].is("ON")));
+        const bool aliased =
+            k + 1 < in.size() &&
+            (in[k + 1].is("AS") || (in[k + 1].isName() && !isKeyword(in[k + 1], EndsTableName) &&
+                                    !in[k + 1].is("WHERE") && !in[k + 1].is("ON")));
         if (!aliased)
             out.push_back(word(ins ? "inserted" : "deleted"));
     }
@@ -434,8 +440,8 @@ std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition,
         *error = errors::syntaxNear(QStringLiteral("TRIGGER"));
         return nullptr;
     }
-    const Toks body = pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()),
-                                     tr->head.name);
+    const Toks body =
+        pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()), tr->head.name);
     tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name);
     if (tr->body->compileError) {
         *error = *tr->body->compileError;
@@ -455,13 +461,15 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
 {
     for (const State::Capture& c : captures) {
         std::vector<QVariantList> rows;
-        if (!e.query(QStringLiteral("SELECT definition FROM main.%1 WHERE name = ?1").arg(QLatin1String(kBodies)),
-                     {c.trigger}, &rows))
+        if (!e.query(
+                QStringLiteral("SELECT definition FROM main.%1 WHERE name = ?1").arg(QLatin1String(kBodies)),
+                {c.trigger}, &rows))
             return false;
         if (rows.empty())
             continue;
         SqlError error;
-        const std::shared_ptr<const Trigger> tr = readTrigger(e, rows[0][0].toString(), e.context().databaseName, &error);
+        const std::shared_ptr<const Trigger> tr =
+            readTrigger(e, rows[0][0].toString(), e.context().databaseName, &error);
         if (!tr)
             return e.fail(error);
         std::vector<StoredColumn> columns;
@@ -475,7 +483,8 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
                 if (col.hidden == 0)
                     defs << quoteIdent(col.name) + QLatin1Char(' ') + col.type;
             const std::vector<QVariantList>& data = ins ? c.inserted : c.deleted;
-            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)").arg(quoteIdent(table), defs.join(QLatin1String(", ")))) ||
+            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                            .arg(quoteIdent(table), defs.join(QLatin1String(", ")))) ||
                 !e.exec(QStringLiteral("DELETE FROM temp.%1").arg(quoteIdent(table))))
                 return false;
             for (const QVariantList& row : data) {
@@ -483,7 +492,8 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
                 for (qsizetype i = 0; i < row.size(); ++i)
                     marks << QStringLiteral("?%1").arg(i + 1);
                 std::vector<QVariantList> none;
-                if (!e.query(QStringLiteral("INSERT INTO temp.%1 VALUES (%2)").arg(quoteIdent(table), marks.join(QLatin1String(", "))),
+                if (!e.query(QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
+                                 .arg(quoteIdent(table), marks.join(QLatin1String(", "))),
                              row, &none))
                     return false;
             }
@@ -492,8 +502,9 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         if (!s.firingNow.isEmpty() && s.firingNow.back() == c.trigger.toLower())
             continue;
         if (s.firing + s.nesting >= 32)
-            return e.fail(errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
-                                                            "nesting level exceeded (limit 32).")));
+            return e.fail(
+                errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
+                                                  "nesting level exceeded (limit 32).")));
         Frame frame(s);
         frame.nestLevel = s.firing + s.nesting + 1;
         frame.routineName = tr->head.name;
@@ -520,9 +531,10 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     *found = false;
     std::vector<QVariantList> rows;
     const SqlError before = e.lastError();
-    if (!e.query(QStringLiteral("SELECT xtype, definition FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE "
-                                "AND xtype IN ('P', 'FN', 'IF')"),
-                 {name}, &rows) ||
+    if (!e.query(
+            QStringLiteral("SELECT xtype, definition FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE "
+                           "AND xtype IN ('P', 'FN', 'IF')"),
+            {name}, &rows) ||
         rows.empty()) {
         e.fail(before);
         return nullptr;
@@ -573,22 +585,26 @@ bool install(Engine& e)
         return e.fail(errors::layerFailure("procedural functions"));
     std::vector<QVariantList> rows;
     // a read-only or foreign file has no module table: nothing to register then
-    if (e.query(QStringLiteral("SELECT name, xtype FROM main._tsql_modules WHERE xtype IN ('FN', 'IF')"), {}, &rows))
+    if (e.query(QStringLiteral("SELECT name, xtype FROM main._tsql_modules WHERE xtype IN ('FN', 'IF')"), {},
+                &rows))
         for (const QVariantList& r : rows)
             r[1].toString() == QLatin1String("IF") ? registerInlineFunction(e, r[0].toString())
                                                    : registerFunction(e, r[0].toString());
     // Triggers an earlier build only recorded (bodies it could not run) are made again from their text, so
     // that they fire; one that still cannot be made stays recorded as it was.
-    if (e.query(QStringLiteral("SELECT name, parent, definition, reason FROM main._tsql_modules WHERE xtype = 'TR' "
-                               "AND IFNULL(reason, '') NOT IN ('', 'disabled') AND definition IS NOT NULL"),
+    if (e.query(QStringLiteral(
+                    "SELECT name, parent, definition, reason FROM main._tsql_modules WHERE xtype = 'TR' "
+                    "AND IFNULL(reason, '') NOT IN ('', 'disabled') AND definition IS NOT NULL"),
                 {}, &rows)) {
         for (const QVariantList& r : rows) {
             const QString name = r[0].toString();
-            if (!e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")
+            if (!e.exec(QStringLiteral(
+                            "DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")
                             .arg(quoteLiteral(name))))
                 break; // a file that cannot be written keeps them recorded
             if (!e.execute(r[2].toString()).ok)
-                recordModule(e, name, QStringLiteral("TR"), r[1].toString(), r[2].toString(), r[3].toString(), true);
+                recordModule(e, name, QStringLiteral("TR"), r[1].toString(), r[2].toString(), r[3].toString(),
+                             true);
         }
     }
     QVariant any;
@@ -678,12 +694,14 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
     if (!readTriggerHead(t, &head) || plainTriggerBody(t, head.bodyAt, n.source))
         return false;
     if (head.timing != QLatin1String("AFTER")) {
-        out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("INSTEAD OF triggers with a body"))));
+        out.push_back(
+            failStep(errors::notOnEmbeddedEngine(QStringLiteral("INSTEAD OF triggers with a body"))));
         return true;
     }
     // the body is read now: a syntax error stores nothing
     const Toks pseudo = pseudoTablesOf(Toks(t.begin() + long(head.bodyAt), t.end()), head.name);
-    const std::shared_ptr<const Body> parsed = parseBody(pseudo, 0, n.source, currentDb, DateOrder::Dmy, {}, head.name);
+    const std::shared_ptr<const Body> parsed =
+        parseBody(pseudo, 0, n.source, currentDb, DateOrder::Dmy, {}, head.name);
     if (parsed->compileError) {
         out.push_back(failStep(*parsed->compileError));
         return true;
@@ -720,7 +738,8 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
         if (!alter && !orAlter && exists)
             return e.fail(errors::objectAlreadyExists(head.name));
         Savepoint sp(e);
-        bool ok = ensureBodies(e) && (!exists || dropTrigger(e, head.name)) && (exists || makeWayForObject(e, head.name));
+        bool ok = ensureBodies(e) && (!exists || dropTrigger(e, head.name)) &&
+                  (exists || makeWayForObject(e, head.name));
         QStringList olds;
         QStringList news;
         for (const StoredColumn& c : columns) {
@@ -735,25 +754,30 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
             return part == 1 ? head.name : head.name + QLatin1Char('$') + QString::number(part);
         };
         for (const QString& event : head.events) {
-            const QString values = event == QLatin1String("INSERT")   ? news.join(QLatin1String(", "))
-                                   : event == QLatin1String("DELETE") ? olds.join(QLatin1String(", "))
-                                                                      : (olds + news).join(QLatin1String(", "));
-            ok = ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER %2 ON %3 FOR EACH ROW BEGIN SELECT "
-                                             "tsql_capture(%4, %5, %6); END")
-                                  .arg(quoteIdent(partName()), event, quoteIdent(table), quoteLiteral(head.name),
-                                       quoteLiteral(event), values));
+            const QString values = event == QLatin1String("INSERT") ? news.join(QLatin1String(", "))
+                                   : event == QLatin1String("DELETE")
+                                       ? olds.join(QLatin1String(", "))
+                                       : (olds + news).join(QLatin1String(", "));
+            ok =
+                ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER %2 ON %3 FOR EACH ROW BEGIN SELECT "
+                                            "tsql_capture(%4, %5, %6); END")
+                                 .arg(quoteIdent(partName()), event, quoteIdent(table),
+                                      quoteLiteral(head.name), quoteLiteral(event), values));
             if (event == QLatin1String("UPDATE"))
                 for (const StoredColumn& c : columns)
                     if (touched.contains(c.name.toLower()))
-                        ok = ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER UPDATE OF %2 ON %3 FOR EACH "
-                                                         "ROW BEGIN SELECT tsql_touched(%4, %5); END")
-                                              .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
-                                                   quoteLiteral(head.name), quoteLiteral(c.name.toLower())));
+                        ok = ok &&
+                             e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER UPDATE OF %2 ON %3 FOR EACH "
+                                                   "ROW BEGIN SELECT tsql_touched(%4, %5); END")
+                                        .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
+                                             quoteLiteral(head.name), quoteLiteral(c.name.toLower())));
         }
         QVariant ignored;
-        ok = ok && e.value(QStringLiteral("INSERT OR REPLACE INTO main.%1 (name, parent, definition) VALUES (?1, ?2, ?3)")
-                               .arg(QLatin1String(kBodies)),
-                           {head.name, table, source}, &ignored);
+        ok =
+            ok && e.value(QStringLiteral(
+                              "INSERT OR REPLACE INTO main.%1 (name, parent, definition) VALUES (?1, ?2, ?3)")
+                              .arg(QLatin1String(kBodies)),
+                          {head.name, table, source}, &ignored);
         if (ok)
             e.procedural().triggers = true;
         return sp.end(ok) && ok;

@@ -13,9 +13,9 @@ namespace {
 
 bool proceduralWord(const Token& t)
 {
-    static const char* const words[] = {"DECLARE", "WHILE",   "BREAK", "CONTINUE",   "RETURN", "THROW",
-                                        "OPEN",    "FETCH",   "CLOSE", "DEALLOCATE", "GOTO",   "PRINT",
-                                        "RAISERROR"};
+    static const char* const words[] = {"DECLARE", "WHILE", "BREAK",    "CONTINUE", "RETURN",
+                                        "THROW",   "OPEN",  "FETCH",    "CLOSE",    "DEALLOCATE",
+                                        "GOTO",    "PRINT", "RAISERROR"};
     for (const char* w : words)
         if (t.is(w))
             return true;
@@ -103,7 +103,8 @@ private:
                 continue;
             const QString name = t.text.toLower();
             if (!internalName(name) && !declared.contains(name) && !error)
-                error = errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(t.text));
+                error = errors::error(137,
+                                      QStringLiteral("Must declare the scalar variable \"%1\".").arg(t.text));
         }
     }
 
@@ -146,7 +147,8 @@ private:
         if (p.size() == 1 && p[0].kind == Step::Sql)
             q.step = p[0];
         else if (!error)
-            error = p.size() == 1 && p[0].kind == Step::Fail ? p[0].error : errors::syntaxNear(toks.front().text);
+            error =
+                p.size() == 1 && p[0].kind == Step::Fail ? p[0].error : errors::syntaxNear(toks.front().text);
         return q;
     }
 
@@ -315,10 +317,12 @@ private:
             const size_t at = std::min(findTop(n.toks, 1, n.toks.size(), "EXEC"),
                                        findTop(n.toks, 1, n.toks.size(), "EXECUTE"));
             if (at != npos) {
-                // the procedure's arguments end where a statement begins (the reader took it for the INSERT's)
+                // the procedure's arguments end where a statement begins (the reader took it for the
+                // INSERT's)
                 for (size_t k = at + 2; k < n.toks.size(); ++k) {
-                    if (!n.toks[k - 1].isOp(",") && !n.toks[k - 1].isOp("=") && n.toks[k].kind == Token::Word &&
-                        endsCondition(n.toks[k]) && !n.toks[k].is("OUTPUT") && !n.toks[k].is("OUT")) {
+                    if (!n.toks[k - 1].isOp(",") && !n.toks[k - 1].isOp("=") &&
+                        n.toks[k].kind == Token::Word && endsCondition(n.toks[k]) &&
+                        !n.toks[k].is("OUTPUT") && !n.toks[k].is("OUT")) {
                         i_ = start + k;
                         n.toks.resize(k);
                         break;
@@ -398,8 +402,8 @@ private:
     bool assigningSelect(size_t k) const
     {
         k = afterTop(t_, k + 1);
-        return k + 1 < t_.size() && t_[k].kind == Token::Variable && !t_[k].text.startsWith(QLatin1String("@@")) &&
-               t_[k + 1].isOp("=");
+        return k + 1 < t_.size() && t_[k].kind == Token::Variable &&
+               !t_[k].text.startsWith(QLatin1String("@@")) && t_[k + 1].isOp("=");
     }
 
     Stmt assign()
@@ -415,8 +419,8 @@ private:
         Toks expr;
         if (k < t.size() && t[k].isOp("=")) {
             expr.assign(t.begin() + long(k) + 1, t.end());
-        } else if (k < t.size() && t[k].kind == Token::Op && t[k].text.size() == 2 && t[k].text.endsWith(QLatin1Char('=')) &&
-                   QStringLiteral("+-*/%").contains(t[k].text[0])) {
+        } else if (k < t.size() && t[k].kind == Token::Op && t[k].text.size() == 2 &&
+                   t[k].text.endsWith(QLatin1Char('=')) && QStringLiteral("+-*/%").contains(t[k].text[0])) {
             // SET @v += x is SET @v = @v + (x)
             expr.push_back(variableToken(t[1].text, true));
             Token sign = t[k];
@@ -458,9 +462,10 @@ private:
             if (b < a + 3 || t[a].kind != Token::Variable || !t[a + 1].isOp("=")) {
                 // SQL Server: a SELECT that assigns cannot also return data (141)
                 if (!error)
-                    error = errors::error(141, QStringLiteral("A SELECT statement that assigns a value to a "
-                                                              "variable must not be combined with data-retrieval "
-                                                              "operations."));
+                    error =
+                        errors::error(141, QStringLiteral("A SELECT statement that assigns a value to a "
+                                                          "variable must not be combined with data-retrieval "
+                                                          "operations."));
                 return s;
             }
             checkVariables({t[a]});
@@ -500,9 +505,10 @@ private:
                 ++k;
             if (k < b && (t[k].is("TABLE") || t[k].is("CURSOR"))) {
                 s.kind = Stmt::Refused;
-                s.error = errors::notOnEmbeddedEngine(t[k].is("TABLE") ? QStringLiteral("A table variable declared "
-                                                                                        "with others")
-                                                                       : QStringLiteral("Cursor variables"));
+                s.error =
+                    errors::notOnEmbeddedEngine(t[k].is("TABLE") ? QStringLiteral("A table variable declared "
+                                                                                  "with others")
+                                                                 : QStringLiteral("Cursor variables"));
                 if (!error)
                     error = s.error;
                 return s;
@@ -513,18 +519,19 @@ private:
                 return s;
             }
             if (declared.contains(name) && !error)
-                error = errors::error(134, QStringLiteral("The variable name '%1' has already been declared. "
-                                                          "Variable names must be unique within a query batch "
-                                                          "or stored procedure.")
-                                               .arg(t[a].text));
+                error =
+                    errors::error(134, QStringLiteral("The variable name '%1' has already been declared. "
+                                                      "Variable names must be unique within a query batch "
+                                                      "or stored procedure.")
+                                           .arg(t[a].text));
             s.targets.push_back({name, type.sql});
             k = type.end;
             if (k < b && t[k].isOp("=")) {
                 if (!values.empty())
                     values.push_back(op(","));
                 values.insert(values.end(), t.begin() + long(k) + 1, t.begin() + long(b));
-                s.columns.push_back(int(std::count_if(s.columns.begin(), s.columns.end(),
-                                                      [](int c) { return c >= 0; })));
+                s.columns.push_back(
+                    int(std::count_if(s.columns.begin(), s.columns.end(), [](int c) { return c >= 0; })));
             } else if (k < b) {
                 syntax(t[k].text);
                 return s;
@@ -589,7 +596,8 @@ private:
         size_t k = i_ + 1;
         s.direction = QStringLiteral("NEXT");
         Toks number;
-        if (k < t_.size() && (t_[k].is("NEXT") || t_[k].is("PRIOR") || t_[k].is("FIRST") || t_[k].is("LAST"))) {
+        if (k < t_.size() &&
+            (t_[k].is("NEXT") || t_[k].is("PRIOR") || t_[k].is("FIRST") || t_[k].is("LAST"))) {
             s.direction = t_[k++].upper;
         } else if (k < t_.size() && (t_[k].is("ABSOLUTE") || t_[k].is("RELATIVE"))) {
             s.direction = t_[k++].upper;
@@ -629,7 +637,10 @@ private:
         Node n = plainNode();
         const Toks& t = n.toks;
         Stmt s;
-        s.kind = w.is("RETURN") ? Stmt::Return : w.is("PRINT") ? Stmt::Print : w.is("THROW") ? Stmt::Throw : Stmt::Raise;
+        s.kind = w.is("RETURN")  ? Stmt::Return
+                 : w.is("PRINT") ? Stmt::Print
+                 : w.is("THROW") ? Stmt::Throw
+                                 : Stmt::Raise;
         size_t from = 1;
         size_t to = t.size();
         if (s.kind == Stmt::Raise) {
@@ -793,7 +804,8 @@ Toks withInternalNames(const Toks& in)
                 continue;
         }
         // UPDATE(col) in a trigger: whether the statement set the column
-        if (t.is("UPDATE") && k + 3 < in.size() && in[k + 1].isOp("(") && in[k + 2].isName() && in[k + 3].isOp(")")) {
+        if (t.is("UPDATE") && k + 3 < in.size() && in[k + 1].isOp("(") && in[k + 2].isName() &&
+            in[k + 3].isOp(")")) {
             Token v = variableToken(QLatin1String("@__updated_") + in[k + 2].text.toLower(), t.spaceBefore);
             v.pos = t.pos;
             v.end = in[k + 3].end;
@@ -816,11 +828,12 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
     for (size_t k = from; k + 2 < t.size(); ++k) {
         if (!t[k].is("DECLARE") || t[k + 1].kind != Token::Variable)
             continue;
-        const bool table = t[k + 2].is("TABLE") || (t[k + 2].is("AS") && k + 3 < t.size() && t[k + 3].is("TABLE"));
+        const bool table =
+            t[k + 2].is("TABLE") || (t[k + 2].is("AS") && k + 3 < t.size() && t[k + 3].is("TABLE"));
         if (table)
-            tables.insert(t[k + 1].text.toLower(), QStringLiteral("#__tv%1_%2")
-                                                       .arg(tables.size() + 1)
-                                                       .arg(t[k + 1].text.mid(1).toLower()));
+            tables.insert(
+                t[k + 1].text.toLower(),
+                QStringLiteral("#__tv%1_%2").arg(tables.size() + 1).arg(t[k + 1].text.mid(1).toLower()));
     }
     if (!tables.isEmpty())
         for (Token& x : t)
@@ -911,7 +924,7 @@ bool parseParameters(const Toks& t, size_t& k, std::vector<Parameter>* out, QStr
 }
 
 std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
-                                             SqlError* error)
+                                            SqlError* error)
 {
     const LexResult lex = tokenize(definition);
     const Toks& t = lex.tokens;
@@ -987,9 +1000,8 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
         r->body = parseBody(Toks(t.begin() + long(k), t.begin() + long(end)), 0, definition, currentDb,
                             DateOrder::Dmy, r->parameters);
         const auto& st = r->body->statements;
-        if (!r->body->compileError &&
-            (st.size() != 1 || st[0].kind != Stmt::Plain || st[0].program.size() != 1 ||
-             st[0].program[0].kind != Step::Sql))
+        if (!r->body->compileError && (st.size() != 1 || st[0].kind != Stmt::Plain ||
+                                       st[0].program.size() != 1 || st[0].program[0].kind != Step::Sql))
             return fail(QStringLiteral("RETURN"));
     } else {
         r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters);

@@ -1,8 +1,8 @@
 // The interpreter of procedural T-SQL: statements of a tree run in a frame of variables; plain statements go
 // to the engine as any batch's do, bound to the frame.
 
-#include "dbaccess/dialect/procedural/Tree.h"
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/procedural/Tree.h"
 
 #include <sqlite3.h>
 
@@ -104,8 +104,9 @@ SqlError sqliteError(Engine& e, const QString& statement = QString())
 
 bool isCharacterType(const QString& base)
 {
-    return base == QLatin1String("varchar") || base == QLatin1String("nvarchar") || base == QLatin1String("char") ||
-           base == QLatin1String("nchar") || base == QLatin1String("sysname");
+    return base == QLatin1String("varchar") || base == QLatin1String("nvarchar") ||
+           base == QLatin1String("char") || base == QLatin1String("nchar") ||
+           base == QLatin1String("sysname");
 }
 
 bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* out)
@@ -142,10 +143,13 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         else
             text = in.toString();
         // varchar without a length is varchar(1) in a declaration; -1 is MAX
-        const int limit = base == QLatin1String("sysname") ? 128 : type.contains(QLatin1Char('(')) ? length : 1;
+        const int limit = base == QLatin1String("sysname")  ? 128
+                          : type.contains(QLatin1Char('(')) ? length
+                                                            : 1;
         if (isCharacterType(base) && limit > 0 && text.size() > limit)
             text.truncate(limit);
-        if ((base == QLatin1String("char") || base == QLatin1String("nchar")) && limit > 0 && text.size() < limit)
+        if ((base == QLatin1String("char") || base == QLatin1String("nchar")) && limit > 0 &&
+            text.size() < limit)
             text = text.leftJustified(limit, QLatin1Char(' '));
         *out = text;
         return true;
@@ -224,7 +228,8 @@ QString formatMessage(const QString& format, const QVariantList& values, int fir
             continue;
         }
         qsizetype j = i + 1;
-        while (j < format.size() && (format[j].isDigit() || QStringLiteral("-+ #.*lhI64").contains(format[j])))
+        while (j < format.size() &&
+               (format[j].isDigit() || QStringLiteral("-+ #.*lhI64").contains(format[j])))
             ++j;
         if (j >= format.size()) {
             out += format.mid(i);
@@ -285,8 +290,8 @@ private:
         QString typed;
         if (step.texts && !e_.typedValues(*step.texts, &typed))
             return false;
-        const QByteArray utf8 = typed.isEmpty() ? (step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8)
-                                                : typed.toUtf8();
+        const QByteArray utf8 =
+            typed.isEmpty() ? (step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8) : typed.toUtf8();
         sqlite3* h = e_.handle();
         auto found = s_.statements.find(utf8);
         State::Kept fresh(nullptr, &sqlite3_finalize);
@@ -363,7 +368,8 @@ private:
         case Stmt::Plain: {
             if (!e_.run(s.program))
                 return Flow::Error;
-            if (!s.program.empty() && s.program.back().kind == Step::Sql && s.program.back().missingNative < 0)
+            if (!s.program.empty() && s.program.back().kind == Step::Sql &&
+                s.program.back().missingNative < 0)
                 s_.rowcount = e_.changes();
             return Flow::Next;
         }
@@ -378,7 +384,8 @@ private:
             if (!lastRow(s.query, &values))
                 return lastFailed();
             for (size_t i = 0; i < s.targets.size(); ++i)
-                if (s.columns[i] >= 0 && !assignVariable(e_, f_, s.targets[i].name, values.value(s.columns[i])))
+                if (s.columns[i] >= 0 &&
+                    !assignVariable(e_, f_, s.targets[i].name, values.value(s.columns[i])))
                     return lastFailed();
             return Flow::Next;
         }
@@ -471,8 +478,8 @@ private:
             return executeSql(s);
         case Stmt::DeclareCursor: {
             if (s_.cursors.contains(s.name))
-                return failed(errors::error(16915, QStringLiteral("A cursor with the name '%1' already exists.")
-                                                       .arg(s.name)));
+                return failed(errors::error(
+                    16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(s.name)));
             State::Cursor c;
             c.query = s.query;
             s_.cursors.insert(s.name, c);
@@ -489,8 +496,9 @@ private:
             return insertExec(s);
         case Stmt::TriggerRollback:
             s_.rolledBackInTrigger = true;
-            e_.fail(errors::error(3609, QStringLiteral("The transaction ended in the trigger. The batch has been "
-                                                       "aborted.")));
+            e_.fail(
+                errors::error(3609, QStringLiteral("The transaction ended in the trigger. The batch has been "
+                                                   "aborted.")));
             return Flow::Error;
         }
         return Flow::Next;
@@ -517,8 +525,10 @@ private:
             marks << QStringLiteral("?%1").arg(c + 1);
         }
         bool ok = e_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"#__insert_exec\"")) &&
-                  e_.exec(QStringLiteral("CREATE TEMP TABLE \"#__insert_exec\" (%1)").arg(columns.join(QLatin1String(", "))));
-        const QString insert = QStringLiteral("INSERT INTO temp.\"#__insert_exec\" VALUES (%1)").arg(marks.join(QLatin1String(", ")));
+                  e_.exec(QStringLiteral("CREATE TEMP TABLE \"#__insert_exec\" (%1)")
+                              .arg(columns.join(QLatin1String(", "))));
+        const QString insert = QStringLiteral("INSERT INTO temp.\"#__insert_exec\" VALUES (%1)")
+                                   .arg(marks.join(QLatin1String(", ")));
         for (size_t r = 0; ok && r < taken.size(); ++r) {
             std::vector<QVariantList> none;
             ok = e_.query(insert, taken[r], &none);
@@ -541,8 +551,8 @@ private:
     {
         auto it = s_.cursors.find(s.name);
         if (it == s_.cursors.end())
-            return failed(errors::error(16916, QStringLiteral("A cursor with the name '%1' does not exist.")
-                                                   .arg(s.name)));
+            return failed(errors::error(
+                16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(s.name)));
         State::Cursor& c = *it;
         switch (s.kind) {
         case Stmt::Open: {
@@ -609,9 +619,10 @@ private:
             return Flow::Next;
         const QVariantList row = cur.rows[size_t(at)];
         if (!s.targets.empty() && s.targets.size() != size_t(row.size()))
-            return failed(errors::error(16924, QStringLiteral("Cursorfetch: The number of variables declared in "
-                                                              "the INTO list must match that of selected "
-                                                              "columns.")));
+            return failed(
+                errors::error(16924, QStringLiteral("Cursorfetch: The number of variables declared in "
+                                                    "the INTO list must match that of selected "
+                                                    "columns.")));
         for (size_t i = 0; i < s.targets.size(); ++i)
             if (!assignVariable(e_, f_, s.targets[i].name, row[qsizetype(i)]))
                 return lastFailed();
@@ -658,8 +669,9 @@ private:
         } else if (f_.handling) {
             error = *f_.handling;
         } else {
-            return failed(errors::error(10704, QStringLiteral("To rethrow an error, a THROW statement must be used "
-                                                              "inside a CATCH block.")));
+            return failed(
+                errors::error(10704, QStringLiteral("To rethrow an error, a THROW statement must be used "
+                                                    "inside a CATCH block.")));
         }
         // THROW ends the batch unless a CATCH block takes it.
         e_.fail(error);
@@ -686,7 +698,9 @@ private:
         const auto saved = f_.vars;
         const std::optional<SqlError> handlingBefore = f_.handling;
         f_.handling = caught;
-        auto set = [&](const char* name, const QVariant& v) { f_.vars[QLatin1String(name)] = {QString(), v}; };
+        auto set = [&](const char* name, const QVariant& v) {
+            f_.vars[QLatin1String(name)] = {QString(), v};
+        };
         set("@__error_number", caught.native);
         set("@__error_message", caught.description);
         set("@__error_severity", s_.severity);
@@ -813,7 +827,8 @@ bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& va
 {
     auto it = f.vars.find(name);
     if (it == f.vars.end())
-        return e.fail(errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name)));
+        return e.fail(
+            errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name)));
     QVariant converted;
     if (!convertValue(e, it->first, value, &converted))
         return false;
@@ -841,14 +856,17 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
                  Frame* caller, QVariant* returned)
 {
     State& s = e.procedural();
-    auto failed = [&](const SqlError& error) { return e.statementFailed(error, false) ? Flow::Next : Flow::Error; };
+    auto failed = [&](const SqlError& error) {
+        return e.statementFailed(error, false) ? Flow::Next : Flow::Error;
+    };
     Frame callee(s);
     // procedures, functions and triggers count alike, however they were reached
     callee.nestLevel = std::max(caller ? caller->nestLevel : 0, s.nesting + s.firing) + 1;
     callee.routineName = r.name;
     if (callee.nestLevel > 32)
-        return failed(errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
-                                                        "nesting level exceeded (limit 32).")));
+        return failed(
+            errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
+                                              "nesting level exceeded (limit 32).")));
     for (const Parameter& p : r.parameters)
         callee.vars.insert(p.name, {p.type, QVariant()});
     std::vector<bool> given(r.parameters.size(), false);
@@ -860,17 +878,18 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         int index = -1;
         if (a.name.isEmpty()) {
             if (position >= r.parameters.size())
-                return failed(errors::error(8144, QStringLiteral("Procedure or function %1 has too many arguments "
-                                                                 "specified.")
-                                                      .arg(r.name)));
+                return failed(
+                    errors::error(8144, QStringLiteral("Procedure or function %1 has too many arguments "
+                                                       "specified.")
+                                            .arg(r.name)));
             index = int(position++);
         } else {
             for (size_t p = 0; p < r.parameters.size(); ++p)
                 if (r.parameters[p].name == a.name)
                     index = int(p);
             if (index < 0)
-                return failed(errors::error(8145, QStringLiteral("%1 is not a parameter for procedure %2.")
-                                                      .arg(a.name, r.name)));
+                return failed(errors::error(
+                    8145, QStringLiteral("%1 is not a parameter for procedure %2.").arg(a.name, r.name)));
         }
         target[i] = index;
         const Parameter& p = r.parameters[size_t(index)];
@@ -886,9 +905,10 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         if (given[p])
             continue;
         if (!r.parameters[p].hasDefault)
-            return failed(errors::error(201, QStringLiteral("Procedure or function '%1' expects parameter '%2', "
-                                                            "which was not supplied.")
-                                                 .arg(r.name, r.parameters[p].name)));
+            return failed(
+                errors::error(201, QStringLiteral("Procedure or function '%1' expects parameter '%2', "
+                                                  "which was not supplied.")
+                                       .arg(r.name, r.parameters[p].name)));
         if (!assignVariable(e, callee, r.parameters[p].name, r.parameters[p].defaultValue))
             return failed(e.lastError());
     }
@@ -904,7 +924,8 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
             const Argument& a = args[i];
             if (a.outputVariable.isEmpty() || target[i] < 0 || !r.parameters[size_t(target[i])].output)
                 continue;
-            if (!assignVariable(e, *caller, a.outputVariable, callee.vars.value(r.parameters[size_t(target[i])].name).second))
+            if (!assignVariable(e, *caller, a.outputVariable,
+                                callee.vars.value(r.parameters[size_t(target[i])].name).second))
                 return failed(e.lastError());
         }
     }
@@ -940,9 +961,11 @@ bool isProcedural(const std::vector<Node>& nodes)
                                        findTop(n.toks, 1, n.toks.size(), "EXECUTE") != npos))
                     return true;
                 if ((f.is("EXEC") || f.is("EXECUTE")) &&
-                    std::any_of(n.toks.begin(), n.toks.end(), [](const Token& t) { return t.is("SP_EXECUTESQL"); }))
+                    std::any_of(n.toks.begin(), n.toks.end(),
+                                [](const Token& t) { return t.is("SP_EXECUTESQL"); }))
                     return true;
-                if ((f.is("BEGIN") || f.is("END")) && n.toks.size() > 1 && (n.toks[1].is("TRY") || n.toks[1].is("CATCH")))
+                if ((f.is("BEGIN") || f.is("END")) && n.toks.size() > 1 &&
+                    (n.toks[1].is("TRY") || n.toks[1].is("CATCH")))
                     return true;
             }
             for (const Token& t : n.toks)
@@ -1046,8 +1069,9 @@ SqlError notFirstInBatch(const Node& module)
     QString kind = k < t.size() ? t[k].upper : QString();
     if (kind == QLatin1String("PROC"))
         kind = QStringLiteral("PROCEDURE");
-    return errors::error(111, QStringLiteral("'%1 %2' must be the first statement in a query batch.")
-                                  .arg(t.front().upper, kind));
+    return errors::error(
+        111,
+        QStringLiteral("'%1 %2' must be the first statement in a query batch.").arg(t.front().upper, kind));
 }
 
 bool collecting(const State& s)
@@ -1082,7 +1106,8 @@ bool expandVariables(Engine& e, const Bindings& b, QString* sql)
 {
     const QByteArray utf8 = sql->toUtf8();
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
+    if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK ||
+        !raw) {
         sqlite3_finalize(raw);
         return true; // the run reports it
     }

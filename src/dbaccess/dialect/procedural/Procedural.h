@@ -28,7 +28,8 @@ bool firstInBatch(const detail::Toks& all, const detail::Node& module);
 // 111: CREATE PROCEDURE, FUNCTION, TRIGGER or VIEW after other statements of the batch.
 SqlError notFirstInBatch(const detail::Node& module);
 
-// CREATE / ALTER PROCEDURE and FUNCTION: the body is read now (a syntax error stores nothing) and kept to run.
+// CREATE / ALTER PROCEDURE and FUNCTION: the body is read now (a syntax error stores nothing) and kept to
+// run.
 void defineRoutine(const detail::Node& n, const QString& currentDb, Program& out);
 // CREATE / ALTER TRIGGER whose body the statement-level runner takes: nothing when it is a plain one.
 bool defineTrigger(const detail::Node& n, const QString& currentDb, Program& out);

@@ -34,8 +34,8 @@ struct Parameter {
 
 // An argument of EXEC: by position or name, a value computed by `value` or a variable given for OUTPUT.
 struct Argument {
-    QString name;   // "@p" when given by name
-    int column = -1; // column of Stmt::query holding its value; -1: DEFAULT
+    QString name;           // "@p" when given by name
+    int column = -1;        // column of Stmt::query holding its value; -1: DEFAULT
     QString outputVariable; // OUTPUT into this variable
 };
 
@@ -50,21 +50,21 @@ struct Stmt {
         Block,
         Break,
         Continue,
-        Return,       // query's value when there is one
+        Return, // query's value when there is one
         Print,
-        Raise,        // RAISERROR: query = message, severity, state, arguments...
-        Throw,        // query = number, message, state; none: throw the error being handled again
-        Try,          // kids[0] try block, kids[1] catch block
-        Exec,         // a procedure (name, or `variable` holding it) with `args`; `rcVariable` gets RETURN
-        ExecText,     // EXEC (query): dynamic SQL
-        ExecuteSql,   // sp_executesql: query = statement, parameter definitions, arguments...
+        Raise,      // RAISERROR: query = message, severity, state, arguments...
+        Throw,      // query = number, message, state; none: throw the error being handled again
+        Try,        // kids[0] try block, kids[1] catch block
+        Exec,       // a procedure (name, or `variable` holding it) with `args`; `rcVariable` gets RETURN
+        ExecText,   // EXEC (query): dynamic SQL
+        ExecuteSql, // sp_executesql: query = statement, parameter definitions, arguments...
         DeclareCursor,
         Open,
         Fetch,
         Close,
         Deallocate,
-        Refused,      // a form not run here: `error` when reached (the whole batch is refused first)
-        InsertExec,   // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
+        Refused,    // a form not run here: `error` when reached (the whole batch is refused first)
+        InsertExec, // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
         TriggerRollback,
     };
     Kind kind = Plain;
@@ -110,7 +110,7 @@ std::shared_ptr<const Body> parseBody(const detail::Toks& tokens, size_t from, c
 bool parseParameters(const detail::Toks& t, size_t& k, std::vector<Parameter>* out, QString* near);
 // A module's text read again: CREATE/ALTER PROCEDURE or FUNCTION with its parameters and body.
 std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
-                                             SqlError* error);
+                                            SqlError* error);
 // Tokens whose procedural names (@@FETCH_STATUS, ERROR_NUMBER(), UPDATE(col) in a trigger) are written as
 // the interpreter's variables.
 detail::Toks withInternalNames(const detail::Toks& in);
