@@ -379,11 +379,21 @@ TEST_F(ProceduralTest, TriggersEarlierBuildsOnlyRecordedFireOnceOpened)
             "INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000001, "
             "'TR_OLD', 'TR', 'k', 'CREATE TRIGGER TR_OLD ON k FOR INSERT AS BEGIN INSERT INTO aud SELECT id "
             "FROM inserted END', 'the trigger body uses control flow (IF, BEGIN ... END)')");
+    // one that still cannot be made stays recorded, and is not tried at every open
+    QSqlQuery(QSqlDatabase::database(connection_))
+        .exec(
+            "INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000002, "
+            "'TR_NO', 'TR', 'k', 'CREATE TRIGGER TR_NO ON k INSTEAD OF DELETE AS BEGIN SELECT 1 END', 'x')");
     close();
     open(QStringLiteral("EMPRESA"));
     ok("INSERT INTO k VALUES (7, 'siete', 0)");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id = 7").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TR_OLD'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TR_NO'").toInt(), 1);
+    const QVariant created = scalar("SELECT crdate FROM sysobjects WHERE name = 'TR_NO'");
+    close();
+    open(QStringLiteral("EMPRESA"));
+    EXPECT_EQ(scalar("SELECT crdate FROM sysobjects WHERE name = 'TR_NO'"), created);
 }
 
 } // namespace

@@ -594,7 +594,8 @@ bool install(Engine& e)
     // that they fire; one that still cannot be made stays recorded as it was.
     if (e.query(QStringLiteral(
                     "SELECT name, parent, definition, reason FROM main._tsql_modules WHERE xtype = 'TR' "
-                    "AND IFNULL(reason, '') NOT IN ('', 'disabled') AND definition IS NOT NULL"),
+                    "AND IFNULL(reason, '') NOT IN ('', 'disabled') AND reason NOT LIKE 'not made: %' AND "
+                    "definition IS NOT NULL"),
                 {}, &rows)) {
         for (const QVariantList& r : rows) {
             const QString name = r[0].toString();
@@ -602,9 +603,11 @@ bool install(Engine& e)
                             "DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")
                             .arg(quoteLiteral(name))))
                 break; // a file that cannot be written keeps them recorded
-            if (!e.execute(r[2].toString()).ok)
-                recordModule(e, name, QStringLiteral("TR"), r[1].toString(), r[2].toString(), r[3].toString(),
-                             true);
+            // one that cannot be made says why and is not tried again at every open
+            const SqliteTsql::Result made = e.execute(r[2].toString());
+            if (!made.ok)
+                recordModule(e, name, QStringLiteral("TR"), r[1].toString(), r[2].toString(),
+                             QLatin1String("not made: ") + made.error.description, true);
         }
     }
     QVariant any;
