@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -16,6 +17,10 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace dialect {
+
+namespace procedural {
+class State;
+}
 
 // Values into columns (ColumnValues.cpp) ------------------------------------------------------
 // What a column's declared type asks of a value written into it.
@@ -65,6 +70,13 @@ struct SessionOptions {
     int lockTimeout = -1;
     QString isolationLevel = QStringLiteral("READ COMMITTED");
     QString deadlockPriority = QStringLiteral("NORMAL");
+};
+
+// The values of the running procedural code's variables, given to the statements that name them.
+class Bindings {
+public:
+    virtual ~Bindings() = default;
+    virtual bool bind(sqlite3_stmt* statement, SqlError* error) const = 0;
 };
 
 // Runs translated programs on one connection; the natives of the steps work through it.
@@ -137,6 +149,22 @@ public:
     QString identityColumn(const QString& table);
     // @@ERROR: the native number of the last statement's error, 0 after a statement that succeeded.
     int lastStatementError() const { return lastStatementError_; }
+    void setLastStatementError(int native) { lastStatementError_ = native; }
+
+    // Procedural code (procedural/) -------------------------------------------------------
+    // The variables the statements run now are bound to (none outside procedural code); returns the last.
+    const Bindings* setBindings(const Bindings* b)
+    {
+        const Bindings* was = bindings_;
+        bindings_ = b;
+        return was;
+    }
+    // Inside TRY: every error of a statement reaches the procedural code instead of ending only it.
+    int& catching() { return catching_; }
+    // A statement's error as the batch takes it: kept when it ends only its statement (true: go on).
+    bool statementFailed(const SqlError& error, bool raised);
+    procedural::State& procedural();
+    bool attach(const QStringList& names);
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
@@ -160,6 +188,7 @@ public:
 
 private:
     bool runSql(const Step& step);
+    bool runSqlOnce(const Step& step);
     // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
     bool selectInto(const QString& create, const QString& select);
     // Runs SQLite text through db's driver, one statement per call.
@@ -180,7 +209,6 @@ private:
     bool identityRules(const InsertTarget& target, const QString& identity, QString* sql);
     // Drops the catalogue views made for a step once no statement reads them any more.
     void dropCatalogViewsWhenIdle();
-    bool attach(const QStringList& names);
     // `statement`: the text SQLite was given, when a failure to read it should name its end.
     SqlError lastSqliteError(int missingNative, const QString& statement = QString()) const;
     bool identityExhausted() const;
@@ -278,6 +306,12 @@ private:
     bool failedRunning_ = false;
     // The connection's constraint catalogue, whose kept statement goes with the engine.
     ConstraintCatalogueHolder constraints_;
+    const Bindings* bindings_ = nullptr;
+    int catching_ = 0;
+    std::shared_ptr<procedural::State> procedural_;
+    // A statement with bound variables: prepared once for its text and run again (loops).
+    bool execBound(const QByteArray& utf8);
+    std::map<QByteArray, KeptStatement> boundStatements_;
 };
 
 // A savepoint that rolls back when it goes out of scope before end().

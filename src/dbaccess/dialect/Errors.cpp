@@ -343,6 +343,12 @@ constexpr ReachRow kReaches[] = {
     {156, Reach::Compile}, // incorrect syntax near a keyword
     {170, Reach::Compile},
     {195, Reach::Compile}, // not a recognized built-in function
+    {111, Reach::Compile}, // a module not first in its batch
+    {134, Reach::Compile}, // a variable declared twice
+    {137, Reach::Compile}, // a variable not declared
+    {141, Reach::Compile}, // a SELECT that assigns and returns rows
+    {3609, Reach::Batch},  // the transaction ended in a trigger
+    {217, Reach::Batch},   // nesting past 32 levels
     // Conversions of values.
     {native::DateConversion, Reach::Batch},
     {native::DateOutOfRange, Reach::Batch},

@@ -1,6 +1,7 @@
 // Procedures, functions, views and triggers; EXEC of system procedures.
 
 #include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/procedural/Procedural.h"
 
 namespace dialect::detail {
 
@@ -118,7 +119,7 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
             return ok;
         QString xtype;
         if (moduleExists(e, name, &xtype))
-            return e.fail(errors::procedureNotRunnable(name));
+            return procedural::callProcedure(e, name, args);
         return e.fail(errors::procedureNotFound(name));
     });
     step.serverCatalogue = usesServerCatalogue(name);
@@ -231,30 +232,6 @@ bool mayDefine(Engine& e, const ModuleHead& h, QString* type, bool* exists)
     if (!h.alter && !h.orAlter && *exists)
         return e.fail(errors::objectAlreadyExists(h.name));
     return *exists || makeWayForObject(e, h.name);
-}
-
-void procedureOrFunction(const Token& kind, const Toks& t, size_t k, const ModuleHead& h, Program& out)
-{
-    QString xtype = QStringLiteral("P");
-    if (kind.is("FUNCTION")) {
-        xtype = QStringLiteral("FN");
-        const size_t returns = findTop(t, k, t.size(), "RETURNS");
-        if (returns != npos && returns + 1 < t.size()) {
-            if (t[returns + 1].is("TABLE"))
-                xtype = QStringLiteral("IF");
-            else if (t[returns + 1].kind == Token::Variable)
-                xtype = QStringLiteral("TF");
-        }
-    }
-    out.push_back(nativeStep([h, xtype](Engine& e) {
-        QString type;
-        bool exists = false;
-        if (!mayDefine(e, h, &type, &exists))
-            return false;
-        return recordModule(
-            e, h.name, xtype, QString(), h.source,
-            QStringLiteral("procedures and functions are recorded, not run, on the embedded engine"), true);
-    }));
 }
 
 void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
@@ -411,12 +388,13 @@ void Translator::module(const Node& n, Program& out)
     const QString name = moduleName(t, k);
     const ModuleHead head{name, n.source, currentDb, alter, orAlter};
     if (kind.is("PROCEDURE") || kind.is("PROC") || kind.is("FUNCTION"))
-        procedureOrFunction(kind, t, k, head, out);
+        procedural::defineRoutine(n, currentDb, out);
     else if (kind.is("VIEW"))
         view(t, k, head, out);
-    else if (kind.is("TRIGGER"))
-        trigger(t, k, head, out);
-    else
+    else if (kind.is("TRIGGER")) {
+        if (!procedural::defineTrigger(n, currentDb, out))
+            trigger(t, k, head, out);
+    } else
         out.push_back(failStep(errors::syntaxNear(kind.text)));
 }
 

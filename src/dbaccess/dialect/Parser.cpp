@@ -6,6 +6,30 @@ class Parser {
 public:
     Parser(const Toks& t, const QString& src) : t_(t), src_(src) {}
 
+    // One statement at i: a module definition (to the batch's end) or a simple statement; i moves past it.
+    Node next(size_t& i)
+    {
+        i_ = i;
+        Node n;
+        if (!skipSeparators()) {
+            i = i_;
+            return n;
+        }
+        const size_t start = i_;
+        if (moduleStart(i_)) {
+            n.kind = Node::Module;
+            while (i_ < t_.size() && !isGo(i_))
+                n.toks.push_back(t_[i_++]);
+        } else {
+            simple(n);
+        }
+        n.source = sourceOf(start, i_);
+        i = i_;
+        return n;
+    }
+
+    bool goAt(size_t k) const { return isGo(k); }
+
     std::vector<Node> batch()
     {
         std::vector<Node> nodes;
@@ -148,7 +172,8 @@ private:
                     break;
                 if (t.is("SET"))
                     seenSet = true;
-                if (t.is("SELECT") || t.is("VALUES"))
+                if (t.is("SELECT") || t.is("VALUES") ||
+                    (n.toks.front().is("WITH") && (t.is("UPDATE") || t.is("DELETE"))))
                     seenSelect = true;
             }
             if (t.isOp("("))
@@ -205,10 +230,17 @@ private:
         };
         const bool grantLike =
             stmt.front().is("GRANT") || stmt.front().is("REVOKE") || stmt.front().is("DENY");
+        // WITH name AS (...) [, ...] and the statement the expressions are for
+        if ((t.is("SELECT") || t.is("INSERT") || t.is("UPDATE") || t.is("DELETE")) &&
+            stmt.front().is("WITH") && prev.isOp(")") && !seenSelect)
+            return false;
         if (t.is("SELECT")) {
             if (prevIs({"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
                 return false;
-            if (stmt.front().is("INSERT") && !seenSelect)
+            if ((stmt.front().is("INSERT") ||
+                 (stmt.front().is("WITH") &&
+                  std::any_of(stmt.begin(), stmt.end(), [](const Token& w) { return w.is("INSERT"); }))) &&
+                !seenSelect)
                 return false;
             return true;
         }
@@ -222,7 +254,10 @@ private:
         if (t.is("SET")) {
             if (alterTable && (rightAfterAlteredTable(stmt) || (next && next->isOp("("))))
                 return false;
-            if (stmt.front().is("UPDATE") && !seenSet)
+            if ((stmt.front().is("UPDATE") ||
+                 (stmt.front().is("WITH") &&
+                  std::any_of(stmt.begin(), stmt.end(), [](const Token& w) { return w.is("UPDATE"); }))) &&
+                !seenSet)
                 return false;
             if (prevIs({"DELETE", "UPDATE"}))
                 return false;
@@ -246,6 +281,12 @@ private:
                 return false;
             return dropsAnObject(next);
         }
+        // Procedural statements, read in full by the procedural parser; FETCH also ends OFFSET ... ROWS.
+        if (t.is("OPEN") || t.is("CLOSE") || t.is("DEALLOCATE") || t.is("BREAK") || t.is("CONTINUE") ||
+            t.is("THROW") || t.is("GOTO"))
+            return !grantLike;
+        if (t.is("FETCH"))
+            return !prevIs({"ROWS", "ROW"}) && !grantLike;
         if (t.is("EXEC") || t.is("EXECUTE"))
             return !stmt.front().is("INSERT") && !grantLike;
         if (t.is("IF"))
@@ -262,6 +303,18 @@ private:
     const QString& src_;
     size_t i_ = 0;
 };
+
+Node parseStatementAt(const Toks& t, const QString& source, size_t& i)
+{
+    Parser parser(t, source);
+    return parser.next(i);
+}
+
+bool isGoAt(const Toks& t, size_t k)
+{
+    Parser parser(t, QString());
+    return parser.goAt(k);
+}
 
 std::vector<Node> parseBatch(const Toks& t, const QString& source)
 {

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/procedural/Procedural.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -61,7 +62,7 @@ bool Engine::install(SqlError* error)
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
         !registerTransactionFunctions(*this) || !installCatalog(*this) ||
-        !upgradeStoredForms(*this, context_.databaseName)) {
+        !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
             *error = error_;
         return false;
@@ -95,8 +96,11 @@ SqlError Engine::lastSqliteError(int missingNative, const QString& statement) co
 {
     if (!h_)
         return errors::connectionNotOpen(QStringLiteral("08003"));
-    SqlError e =
-        mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)), statement);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(h_));
+    SqlError e;
+    if (procedural_ && procedural::functionError(*procedural_, message, &e))
+        return e;
+    e = mapSqliteError(sqlite3_extended_errcode(h_), message, statement);
     if (missingNative > 0 && e.native == 208)
         e.native = missingNative;
     if (e.native == 1105 && identityExhausted()) {
@@ -129,6 +133,8 @@ bool Engine::exec(const QString& sql)
 
 bool Engine::exec(const QByteArray& utf8)
 {
+    if (bindings_)
+        return execBound(utf8);
     const char* tail = utf8.constData();
     const char* end = tail + utf8.size();
     while (tail && tail < end) {
@@ -149,6 +155,45 @@ bool Engine::exec(const QByteArray& utf8)
             error_ = lastSqliteError(0);
             return false;
         }
+    }
+    return true;
+}
+
+bool Engine::execBound(const QByteArray& utf8)
+{
+    auto found = boundStatements_.find(utf8);
+    if (found == boundStatements_.end()) {
+        const char* tail = nullptr;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, &tail);
+        KeptStatement st(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
+            error_ = lastSqliteError(0, QString::fromUtf8(utf8));
+            return false;
+        }
+        // Texts of several statements (the layer's own) run as they are, prepared each time.
+        if (!st || (tail && tail < utf8.constData() + utf8.size() && QByteArray(tail).trimmed().size() > 0)) {
+            st.reset();
+            const Bindings* keep = bindings_;
+            bindings_ = nullptr;
+            const bool ok = exec(utf8);
+            bindings_ = keep;
+            return ok;
+        }
+        found = boundStatements_.emplace(utf8, std::move(st)).first;
+    }
+    sqlite3_stmt* st = found->second.get();
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (!bindings_->bind(st, &error_))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        error_ = lastSqliteError(0);
+        return false;
     }
     return true;
 }
@@ -308,6 +353,14 @@ bool Engine::execThroughDriver(const QByteArray& utf8)
 
 bool Engine::runSql(const Step& step)
 {
+    // A statement that changes rows of a table with triggers of T-SQL bodies fires them once, after it.
+    if (procedural_ && step.missingNative < 0 && procedural::hasTriggers(*procedural_))
+        return procedural::withTriggers(*this, [&] { return runSqlOnce(step); });
+    return runSqlOnce(step);
+}
+
+bool Engine::runSqlOnce(const Step& step)
+{
     if (!step.attach.isEmpty() && !attach(step.attach))
         return false;
     QString typed;
@@ -333,7 +386,11 @@ bool Engine::runSql(const Step& step)
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
         query->setForwardOnly(true);
-        const QString& statement = typed.isEmpty() ? step.sql : typed;
+        QString statement = typed.isEmpty() ? step.sql : typed;
+        if (bindings_ && !procedural::expandVariables(*this, *bindings_, &statement))
+            return false;
+        if (procedural_ && procedural::collecting(*procedural_))
+            return procedural::collectRows(*this, statement);
         if (!query->exec(statement)) {
             error_ = lastSqliteError(step.missingNative, statement);
             return false;
@@ -654,10 +711,18 @@ bool Engine::runStep(const Step& step)
         lastStatementError_ = 0;
         return true;
     }
+    return statementFailed(error_, step.kind == Step::Fail && step.raised);
+}
+
+bool Engine::statementFailed(const SqlError& error, bool raised)
+{
+    error_ = error;
     lastStatementError_ = error_.native;
+    // Inside TRY the error goes to its CATCH block, whatever it would end.
+    if (catching_ > 0)
+        return false;
     // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT every error ends the batch,
     // but RAISERROR's, which never does.
-    const bool raised = step.kind == Step::Fail && step.raised;
     if (raised || (!options_->xactAbort && !errors::endsTheBatch(error_.native, false))) {
         statementErrors_.push_back(error_);
         error_ = SqlError{};
@@ -666,6 +731,13 @@ bool Engine::runStep(const Step& step)
     failedRunning_ = errors::reachOf(error_.native) != errors::Reach::Compile &&
                      error_.native != errors::native::NotOnEmbeddedEngine;
     return false;
+}
+
+procedural::State& Engine::procedural()
+{
+    if (!procedural_)
+        procedural_ = procedural::makeState();
+    return *procedural_;
 }
 
 bool Engine::run(const Program& program)
@@ -743,6 +815,9 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         result.ok = fail(errors::layerFailure("unknown"));
     }
     kept_.clear();
+    boundStatements_.clear();
+    if (procedural_)
+        procedural::batchEnded(*procedural_);
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))
         result.ok = false;
     dropCatalogViewsWhenIdle();

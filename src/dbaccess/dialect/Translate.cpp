@@ -7,6 +7,7 @@
 // Engine (SqliteTsql.cpp).
 
 #include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/procedural/Procedural.h"
 
 namespace dialect {
 
@@ -468,7 +469,7 @@ void Translator::simple(const Node& n, Program& out)
     ctx.currentDb = currentDb;
     ctx.dateOrder = dateOrder;
     const Toks t = normalize(in, 0, in.size(), ctx);
-    if (ctx.failed || ctx.variables) {
+    if (ctx.failed || (ctx.variables && !variablesBound)) {
         out.push_back(failStep(ctx.failed ? ctx.error : errors::variablesNotSupported()));
         return;
     }
@@ -582,11 +583,16 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
         return program;
     }
     const std::vector<Node> nodes = parseBatch(lr.tokens, tsql);
+    if (procedural::isProcedural(nodes))
+        return procedural::translateBatch(lr, tsql, currentDb, order);
     Translator tr;
     tr.currentDb = currentDb;
     tr.dateOrder = order;
-    for (const Node& n : nodes)
+    for (const Node& n : nodes) {
+        if (n.kind == Node::Module && !tr.syntaxError && !procedural::firstInBatch(lr.tokens, n))
+            tr.syntaxError = procedural::notFirstInBatch(n);
         tr.node(n, program);
+    }
     if (tr.syntaxError) {
         program.clear();
         program.push_back(failStep(*tr.syntaxError));

@@ -101,6 +101,10 @@ struct Node {
     QString source;
 };
 std::vector<Node> parseBatch(const Toks& t, const QString& source);
+// The statement at i (a module to the batch's end, or a simple statement); i moves past it.
+Node parseStatementAt(const Toks& t, const QString& source, size_t& i);
+// Whether the token at k is a batch separator (GO on a line of its own).
+bool isGoAt(const Toks& t, size_t k);
 
 // Statements ------------------------------------------------------------------------------------
 // One column definition written for SQLite, and what it says about the column.
@@ -130,6 +134,8 @@ struct Translator {
     DateOrder dateOrder = DateOrder::Dmy;
     // A syntax error found while translating: SQL Server compiles a batch whole, so none of it runs.
     std::optional<SqlError> syntaxError;
+    // Procedural code: variables are bound to the statements that name them.
+    bool variablesBound = false;
 
     void node(const Node& n, Program& out);           // Translate.cpp
     void simple(const Node& n, Program& out);         // Translate.cpp

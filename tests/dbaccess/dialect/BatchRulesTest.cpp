@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
             "syntax_error_in_a_branch_not_taken", "INSERT INTO k VALUES (60)\nIF 1 = 0 SELECT (1", 102, {}},
         BatchCase{"sqlite_transaction_statement", "INSERT INTO k VALUES (60)\nSAVEPOINT a", 102, {}},
         BatchCase{
-            "declare_after_inserts_is_refused_whole",
-            "INSERT INTO t VALUES (1)\nINSERT INTO k VALUES (2)\nDECLARE @x int\nINSERT INTO t VALUES (3)",
-            50000,
+            "undeclared_variable_after_inserts_is_refused_whole",
+            "INSERT INTO t VALUES (1)\nINSERT INTO k VALUES (2)\nDECLARE @x int\nINSERT INTO t VALUES (@y)",
+            137,
             {}},
         // Trailing clauses of CREATE TABLE, CREATE INDEX, ALTER TABLE and CREATE VIEW.
         BatchCase{"create_table_with_trailing_words", "CREATE TABLE b (a int) FOO BAR", 102, {}},
@@ -274,7 +274,7 @@ TEST_F(BatchTransactions, XactAbortRollsBackOnRunTimeErrorsOnly)
     ok(QStringLiteral("SET XACT_ABORT ON"));
     ok(QStringLiteral("BEGIN TRAN\nINSERT INTO t VALUES (1)"));
     for (const char* batch : {"SELECT (1", "SAVEPOINT a", "INSERT INTO t VALUES (2)\nSELEC 1",
-                              "INSERT INTO t VALUES (2)\nDECLARE @x int"}) {
+                              "INSERT INTO t VALUES (2)\nSELECT @x"}) {
         const auto r = tsql_->execute(QString::fromUtf8(batch));
         EXPECT_FALSE(r.ok) << batch;
         EXPECT_EQ(tranCount(), 1) << batch;

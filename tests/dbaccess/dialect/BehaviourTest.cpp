@@ -131,7 +131,7 @@ TEST_F(DialectTest, CatalogueSeesTablesViewsTriggersAndRecordedProcedures)
        "N'IsProcedure') = 1) drop procedure [dbo].[SP_X]");
     EXPECT_TRUE(scalar("SELECT OBJECT_ID('SP_X')").isNull());
     EXPECT_EQ(native("CREATE PROCEDURE FN_X AS SELECT 1"), 2714);
-    EXPECT_EQ(native("EXEC FN_X"), 50000);
+    EXPECT_EQ(native("EXEC FN_X"), 201); // a function runs by EXEC too; @a has no value
     EXPECT_EQ(native("EXEC SP_NOPE"), 2812);
 }
 

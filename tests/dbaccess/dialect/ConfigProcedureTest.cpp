@@ -47,10 +47,10 @@ TEST_F(ConfigProcedureTest, SettingsProcedureGivesNoRowForAMissingKey)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM TA_CONFIGURACION").toInt(), 2);
 }
 
-TEST_F(ConfigProcedureTest, OtherRecordedProceduresStillDoNotRun)
+TEST_F(ConfigProcedureTest, OtherStoredProceduresRunAsWritten)
 {
     ok("CREATE PROCEDURE sp_Otro AS SELECT 1");
-    EXPECT_EQ(native("EXEC sp_Otro"), 50000);
+    EXPECT_EQ(scalar("EXEC sp_Otro").toInt(), 1);
     EXPECT_EQ(native("EXEC sp_NoHay"), 2812);
 }
 

@@ -98,7 +98,8 @@ protected:
         ok("CREATE TABLE p (pid int NOT NULL PRIMARY KEY)\nINSERT INTO p VALUES (1)\n"
            "CREATE TABLE u (id int NOT NULL, k int NULL, x int NULL, y int NULL, z ntext NULL, v int NULL, "
            "w int NULL CONSTRAINT DF_u_w DEFAULT 1, CONSTRAINT CK_u_id CHECK (id >= 0))\n"
-           "CREATE INDEX IX_u_v ON u (v)\nCREATE TABLE old_t (a int)\nCREATE VIEW vw AS SELECT id FROM u");
+           "CREATE INDEX IX_u_v ON u (v)\nCREATE TABLE old_t (a int)");
+        ok("CREATE VIEW vw AS SELECT id FROM u");
         ok("CREATE PROCEDURE pr AS SELECT 1");
     }
 

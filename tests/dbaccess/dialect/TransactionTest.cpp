@@ -316,8 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TransactionTest, FormsTheEngineDoesNotRunAreRefusedNotTakenForATransaction)
 {
-    EXPECT_EQ(native(QStringLiteral("BEGIN TRY\nINSERT INTO t VALUES (1)\nEND TRY")), 50000);
-    EXPECT_EQ(native(QStringLiteral("BEGIN TRAN\nSAVE TRAN @punto")), 50000);
+    EXPECT_EQ(native(QStringLiteral("BEGIN TRY\nINSERT INTO t VALUES (1)\nEND TRY")), 102); // no CATCH block
+    EXPECT_EQ(native(QStringLiteral("BEGIN TRAN\nSAVE TRAN @punto")), 137);
     EXPECT_EQ(native(QStringLiteral("SAVE TRANSACTION")), 102);
     EXPECT_FALSE(open());
     EXPECT_TRUE(rows().isEmpty());

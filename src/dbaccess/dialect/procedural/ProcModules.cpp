@@ -1,0 +1,791 @@
+// Procedures, scalar functions and triggers with bodies: stored as written, read again when they run.
+// A trigger with a body fires once per statement: SQLite row triggers hand each affected row to the
+// engine (tsql_capture), and after the statement the body runs with inserted and deleted holding them.
+
+#include "dbaccess/dialect/procedural/Tree.h"
+
+#include <sqlite3.h>
+
+namespace dialect::procedural {
+
+using namespace detail;
+
+namespace {
+
+const char kBodies[] = "_tsql_trigger_bodies";
+
+QString insertedTable(const QString& trigger, bool inserted)
+{
+    return (inserted ? QLatin1String("_tsql_ins_") : QLatin1String("_tsql_del_")) + trigger.toLower();
+}
+
+struct FunctionData {
+    Engine* engine;
+    QString name;
+};
+
+void resultValue(sqlite3_context* ctx, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        sqlite3_result_null(ctx);
+    else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
+             v.typeId() == QMetaType::Bool)
+        sqlite3_result_int64(ctx, v.toLongLong());
+    else if (v.typeId() == QMetaType::Double)
+        sqlite3_result_double(ctx, v.toDouble());
+    else {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+}
+
+QVariant argumentValue(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
+    }
+}
+
+void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const auto* d = static_cast<const FunctionData*>(sqlite3_user_data(ctx));
+    Engine& e = *d->engine;
+    const SqlError before = e.lastError();
+    bool found = false;
+    const std::shared_ptr<const Routine> r = storedRoutine(e, d->name, &found);
+    if (!r || r->xtype != QLatin1String("FN")) {
+        const QByteArray why =
+            (found ? e.lastError().description
+                   : QStringLiteral("Cannot find either column \"dbo\" or the user-defined function "
+                                    "or aggregate \"dbo.%1\", or the name is ambiguous.")
+                         .arg(d->name))
+                .toUtf8();
+        sqlite3_result_error(ctx, why.constData(), int(why.size()));
+        return;
+    }
+    std::vector<Argument> args;
+    QVariantList values;
+    for (int i = 0; i < argc; ++i) {
+        values << argumentValue(argv[i]);
+        Argument a;
+        a.column = i;
+        args.push_back(a);
+    }
+    QVariant returned;
+    const int catching = e.catching();
+    e.catching() = 1; // every error of the body is the calling statement's
+    const Flow flow = callRoutine(e, *r, args, values, nullptr, &returned);
+    e.catching() = catching;
+    if (flow == Flow::Error) {
+        e.procedural().functionError = e.lastError();
+        const QByteArray why = e.lastError().description.toUtf8();
+        e.fail(before);
+        sqlite3_result_error(ctx, why.constData(), int(why.size()));
+        return;
+    }
+    Frame scratch(e.procedural());
+    scratch.vars.insert(QStringLiteral("@r"), {r->returns, QVariant()});
+    if (!assignVariable(e, scratch, QStringLiteral("@r"), returned)) {
+        const QByteArray why = e.lastError().description.toUtf8();
+        e.fail(before);
+        sqlite3_result_error(ctx, why.constData(), int(why.size()));
+        return;
+    }
+    resultValue(ctx, scratch.vars.value(QStringLiteral("@r")).second);
+}
+
+bool registerFunction(Engine& e, const QString& name)
+{
+    auto* data = new FunctionData{&e, name};
+    const QByteArray utf8 = name.toUtf8();
+    return sqlite3_create_function_v2(e.handle(), utf8.constData(), -1, SQLITE_UTF8, data, callFunction,
+                                      nullptr, nullptr,
+                                      [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
+}
+
+// An inline table-valued function is an eponymous virtual table of SQLite: its parameters are hidden columns
+// that f(a, b) in FROM sets, its rows those of its query with the parameters bound.
+struct InlineTable {
+    sqlite3_vtab base{};
+    Engine* engine = nullptr;
+    std::shared_ptr<const Routine> routine;
+    int columns = 0;
+};
+
+struct InlineCursor {
+    sqlite3_vtab_cursor base{};
+    std::vector<QVariantList> rows;
+    size_t at = 0;
+};
+
+int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab** out, char** err)
+{
+    const auto* d = static_cast<const FunctionData*>(aux);
+    Engine& e = *d->engine;
+    const SqlError before = e.lastError();
+    bool found = false;
+    const std::shared_ptr<const Routine> r = storedRoutine(e, d->name, &found);
+    if (!r || r->xtype != QLatin1String("IF")) {
+        e.fail(before);
+        *err = sqlite3_mprintf("Invalid object name '%s'.", d->name.toUtf8().constData());
+        return SQLITE_ERROR;
+    }
+    const Step& step = r->body->statements[0].program[0];
+    const QByteArray sql = step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        *err = sqlite3_mprintf("%s", sqlite3_errmsg(h));
+        sqlite3_finalize(raw);
+        return SQLITE_ERROR;
+    }
+    QStringList columns;
+    const int n = sqlite3_column_count(raw);
+    for (int c = 0; c < n; ++c)
+        columns << quoteIdent(QString::fromUtf8(sqlite3_column_name(raw, c)));
+    sqlite3_finalize(raw);
+    for (size_t p = 0; p < r->parameters.size(); ++p)
+        columns << QStringLiteral("\"tsql_p%1\" HIDDEN").arg(p + 1);
+    const QByteArray declared =
+        QStringLiteral("CREATE TABLE x(%1)").arg(columns.join(QLatin1String(", "))).toUtf8();
+    const int rc = sqlite3_declare_vtab(h, declared.constData());
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* t = new InlineTable;
+    t->engine = &e;
+    t->routine = r;
+    t->columns = n;
+    *out = &t->base;
+    return SQLITE_OK;
+}
+
+int inlineDisconnect(sqlite3_vtab* v)
+{
+    delete reinterpret_cast<InlineTable*>(v);
+    return SQLITE_OK;
+}
+
+int inlineBestIndex(sqlite3_vtab* v, sqlite3_index_info* info)
+{
+    const auto* t = reinterpret_cast<const InlineTable*>(v);
+    int mask = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.iColumn < t->columns || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+            continue;
+        if (!c.usable)
+            return SQLITE_CONSTRAINT;
+        const int parameter = c.iColumn - t->columns;
+        info->aConstraintUsage[i].argvIndex = parameter + 1;
+        info->aConstraintUsage[i].omit = 1;
+        mask |= 1 << parameter;
+    }
+    info->idxNum = mask;
+    info->estimatedCost = 1000;
+    return SQLITE_OK;
+}
+
+int inlineOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    *out = &(new InlineCursor)->base;
+    return SQLITE_OK;
+}
+
+int inlineClose(sqlite3_vtab_cursor* c)
+{
+    delete reinterpret_cast<InlineCursor*>(c);
+    return SQLITE_OK;
+}
+
+int inlineFilter(sqlite3_vtab_cursor* cur, int mask, const char*, int argc, sqlite3_value** argv)
+{
+    auto* c = reinterpret_cast<InlineCursor*>(cur);
+    auto* t = reinterpret_cast<InlineTable*>(cur->pVtab);
+    Engine& e = *t->engine;
+    const Routine& r = *t->routine;
+    Frame frame(e.procedural());
+    int given = 0;
+    const SqlError before = e.lastError();
+    for (size_t p = 0; p < r.parameters.size(); ++p) {
+        frame.vars.insert(r.parameters[p].name, {r.parameters[p].type, QVariant()});
+        QVariant value = r.parameters[p].defaultValue;
+        if ((mask & (1 << p)) && given < argc)
+            value = argumentValue(argv[given++]);
+        if (!assignVariable(e, frame, r.parameters[p].name, value))
+            break;
+    }
+    c->rows.clear();
+    c->at = 0;
+    Query q;
+    q.step = r.body->statements[0].program[0];
+    if (e.lastError().native != before.native || !queryRows(e, frame, q, &c->rows)) {
+        sqlite3_free(cur->pVtab->zErrMsg);
+        cur->pVtab->zErrMsg = sqlite3_mprintf("%s", e.lastError().description.toUtf8().constData());
+        e.fail(before);
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int inlineNext(sqlite3_vtab_cursor* cur)
+{
+    ++reinterpret_cast<InlineCursor*>(cur)->at;
+    return SQLITE_OK;
+}
+
+int inlineEof(sqlite3_vtab_cursor* cur)
+{
+    const auto* c = reinterpret_cast<const InlineCursor*>(cur);
+    return c->at >= c->rows.size();
+}
+
+int inlineColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int column)
+{
+    const auto* c = reinterpret_cast<const InlineCursor*>(cur);
+    resultValue(ctx, c->rows[c->at].value(column));
+    return SQLITE_OK;
+}
+
+int inlineRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
+{
+    *rowid = sqlite3_int64(reinterpret_cast<const InlineCursor*>(cur)->at);
+    return SQLITE_OK;
+}
+
+const sqlite3_module kInlineModule = {
+    0,           nullptr,     inlineConnect, inlineBestIndex, inlineDisconnect, inlineDisconnect,
+    inlineOpen,  inlineClose, inlineFilter,  inlineNext,      inlineEof,        inlineColumn,
+    inlineRowid, nullptr,     nullptr,       nullptr,         nullptr,          nullptr,
+    nullptr,     nullptr,     nullptr,       nullptr,         nullptr,          nullptr};
+
+bool registerInlineFunction(Engine& e, const QString& name)
+{
+    auto* data = new FunctionData{&e, name};
+    return sqlite3_create_module_v2(e.handle(), name.toUtf8().constData(), &kInlineModule, data,
+                                    [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
+}
+
+State::Capture& captureFor(State& s, const QString& trigger, const QString& event)
+{
+    for (auto it = s.captures.rbegin(); it != s.captures.rend(); ++it)
+        if (it->trigger == trigger && it->event == event)
+            return *it;
+    s.captures.push_back({trigger, event, {}, {}, {}});
+    return s.captures.back();
+}
+
+// tsql_capture(trigger, event, values...): the row a statement changed (UPDATE: old values, then new ones)
+void captureFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    if (argc < 2)
+        return;
+    const QString trigger = argumentValue(argv[0]).toString();
+    const QString event = argumentValue(argv[1]).toString();
+    State::Capture& c = captureFor(e->procedural(), trigger, event);
+    QVariantList values;
+    for (int i = 2; i < argc; ++i)
+        values << argumentValue(argv[i]);
+    if (event == QLatin1String("UPDATE")) {
+        const qsizetype half = values.size() / 2;
+        c.deleted.push_back(values.mid(0, half));
+        c.inserted.push_back(values.mid(half));
+    } else if (event == QLatin1String("INSERT")) {
+        c.inserted.push_back(values);
+    } else {
+        c.deleted.push_back(values);
+    }
+    sqlite3_result_null(ctx);
+}
+
+// tsql_touched(trigger, column): an UPDATE set the column
+void touchedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    if (argc == 2)
+        captureFor(e->procedural(), argumentValue(argv[0]).toString(), QStringLiteral("UPDATE"))
+            .touched.insert(argumentValue(argv[1]).toString().toLower());
+    sqlite3_result_null(ctx);
+}
+
+// The trigger's body with inserted and deleted read from the tables that hold the statement's rows.
+Toks pseudoTablesOf(const Toks& in, const QString& trigger)
+{
+    Toks out;
+    for (size_t k = 0; k < in.size(); ++k) {
+        const Token& t = in[k];
+        const bool named = (t.is("INSERTED") || t.is("DELETED") ||
+                            (t.kind == Token::Quoted &&
+                             (t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
+                              t.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0)));
+        const bool table = named && k > 0 &&
+                           (in[k - 1].is("FROM") || in[k - 1].is("JOIN") || in[k - 1].isOp(",")) &&
+                           !(k + 1 < in.size() && in[k + 1].isOp("."));
+        if (!table) {
+            out.push_back(t);
+            continue;
+        }
+        const bool ins = t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
+        Token name = t;
+        name.kind = Token::Quoted;
+        name.text = insertedTable(trigger, ins);
+        out.push_back(name);
+        const bool aliased =
+            k + 1 < in.size() &&
+            (in[k + 1].is("AS") || (in[k + 1].isName() && !isKeyword(in[k + 1], EndsTableName) &&
+                                    !in[k + 1].is("WHERE") && !in[k + 1].is("ON")));
+        if (!aliased)
+            out.push_back(word(ins ? "inserted" : "deleted"));
+    }
+    return out;
+}
+
+struct TriggerHead {
+    QString name;
+    QString table;
+    QString timing;
+    QStringList events;
+    size_t bodyAt = 0;
+};
+
+bool readTriggerHead(const Toks& t, TriggerHead* h)
+{
+    size_t k = 0;
+    if (k < t.size() && (t[k].is("CREATE") || t[k].is("ALTER")))
+        ++k;
+    if (k + 1 < t.size() && t[k].is("OR") && t[k + 1].is("ALTER"))
+        k += 2;
+    if (k >= t.size() || !t[k].is("TRIGGER"))
+        return false;
+    ++k;
+    auto name = [&]() {
+        QString n;
+        while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
+            if (t[k].isName())
+                n = t[k].text;
+            ++k;
+            if (k < t.size() && t[k - 1].isName() && !t[k].isOp("."))
+                break;
+        }
+        return n;
+    };
+    h->name = name();
+    if (k >= t.size() || !t[k].is("ON"))
+        return false;
+    ++k;
+    h->table = name();
+    h->timing = QStringLiteral("AFTER");
+    if (k < t.size() && t[k].is("WITH")) // WITH ENCRYPTION, EXECUTE AS ...
+        while (k < t.size() && !(t[k].is("FOR") || t[k].is("AFTER") || t[k].is("INSTEAD")))
+            ++k;
+    if (k < t.size() && t[k].is("INSTEAD")) {
+        h->timing = QStringLiteral("INSTEAD OF");
+        k += 2;
+    } else if (k < t.size() && (t[k].is("FOR") || t[k].is("AFTER"))) {
+        ++k;
+    }
+    while (k < t.size() && !t[k].is("AS")) {
+        if (t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE"))
+            h->events << t[k].upper;
+        ++k;
+    }
+    if (k >= t.size() || h->events.isEmpty())
+        return false;
+    h->bodyAt = k + 1;
+    return true;
+}
+
+// A trigger body the row triggers of the layer run as they are: plain statements without variables.
+bool plainTriggerBody(const Toks& t, size_t from, const QString& source)
+{
+    const Toks body(t.begin() + long(from), t.end());
+    for (const Token& x : body)
+        if (x.kind == Token::Variable && !x.text.startsWith(QLatin1String("@@")))
+            return false;
+    for (const Node& n : parseBatch(body, source)) {
+        if (n.kind != Node::Simple || n.toks.empty())
+            return false;
+        const Token& f = n.toks.front();
+        if (!(f.is("INSERT") || f.is("UPDATE") || f.is("DELETE") || f.is("SELECT") || f.is("SET")))
+            return false;
+        // UPDATE ... FROM ... JOIN inserted: the statement's rows all at once
+        if (f.is("UPDATE") && findTop(n.toks, 1, n.toks.size(), "FROM") != npos)
+            return false;
+    }
+    return true;
+}
+
+struct Trigger {
+    TriggerHead head;
+    QStringList columns;
+    QStringList types;
+    std::shared_ptr<const Body> body;
+};
+
+std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition, const QString& currentDb,
+                                           SqlError* error)
+{
+    const LexResult lex = tokenize(definition);
+    auto tr = std::make_shared<Trigger>();
+    if (lex.unterminated || !readTriggerHead(lex.tokens, &tr->head)) {
+        *error = errors::syntaxNear(QStringLiteral("TRIGGER"));
+        return nullptr;
+    }
+    const Toks body =
+        pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()), tr->head.name);
+    tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name);
+    if (tr->body->compileError) {
+        *error = *tr->body->compileError;
+        return nullptr;
+    }
+    return tr;
+}
+
+bool ensureBodies(Engine& e)
+{
+    return e.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
+                                 "parent TEXT, definition TEXT)")
+                      .arg(QLatin1String(kBodies)));
+}
+
+bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
+{
+    for (const State::Capture& c : captures) {
+        std::vector<QVariantList> rows;
+        if (!e.query(
+                QStringLiteral("SELECT definition FROM main.%1 WHERE name = ?1").arg(QLatin1String(kBodies)),
+                {c.trigger}, &rows))
+            return false;
+        if (rows.empty())
+            continue;
+        SqlError error;
+        const std::shared_ptr<const Trigger> tr =
+            readTrigger(e, rows[0][0].toString(), e.context().databaseName, &error);
+        if (!tr)
+            return e.fail(error);
+        std::vector<StoredColumn> columns;
+        if (!storedColumns(e, realTableName(e, tr->head.table), &columns))
+            return false;
+        // the tables of the statement's rows, with the table's columns and types
+        for (const bool ins : {true, false}) {
+            const QString table = insertedTable(tr->head.name, ins);
+            QStringList defs;
+            for (const StoredColumn& col : columns)
+                if (col.hidden == 0)
+                    defs << quoteIdent(col.name) + QLatin1Char(' ') + col.type;
+            const std::vector<QVariantList>& data = ins ? c.inserted : c.deleted;
+            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                            .arg(quoteIdent(table), defs.join(QLatin1String(", ")))) ||
+                !e.exec(QStringLiteral("DELETE FROM temp.%1").arg(quoteIdent(table))))
+                return false;
+            for (const QVariantList& row : data) {
+                QStringList marks;
+                for (qsizetype i = 0; i < row.size(); ++i)
+                    marks << QStringLiteral("?%1").arg(i + 1);
+                std::vector<QVariantList> none;
+                if (!e.query(QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
+                                 .arg(quoteIdent(table), marks.join(QLatin1String(", "))),
+                             row, &none))
+                    return false;
+            }
+        }
+        // a trigger does not fire itself again (recursive triggers are off), and nesting ends at 32 levels
+        if (!s.firingNow.isEmpty() && s.firingNow.back() == c.trigger.toLower())
+            continue;
+        if (s.firing + s.nesting >= 32)
+            return e.fail(
+                errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
+                                                  "nesting level exceeded (limit 32).")));
+        Frame frame(s);
+        frame.nestLevel = s.firing + s.nesting + 1;
+        frame.routineName = tr->head.name;
+        for (const StoredColumn& col : columns)
+            frame.vars.insert(QLatin1String("@__updated_") + col.name.toLower(),
+                              {QString(), qlonglong(c.event == QLatin1String("INSERT") ||
+                                                    c.touched.contains(col.name.toLower()))});
+        s.rowcount = qint64(std::max(c.inserted.size(), c.deleted.size()));
+        ++s.firing;
+        s.firingNow << c.trigger.toLower();
+        const Flow flow = runBody(e, *tr->body, frame);
+        s.firingNow.removeLast();
+        --s.firing;
+        if (flow == Flow::Error)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, bool* found)
+{
+    *found = false;
+    std::vector<QVariantList> rows;
+    const SqlError before = e.lastError();
+    if (!e.query(
+            QStringLiteral("SELECT xtype, definition FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE "
+                           "AND xtype IN ('P', 'FN', 'IF')"),
+            {name}, &rows) ||
+        rows.empty()) {
+        e.fail(before);
+        return nullptr;
+    }
+    *found = true;
+    const QString definition = rows[0][1].toString();
+    State& s = e.procedural();
+    if (auto known = s.routines.value(definition))
+        return known;
+    SqlError error;
+    std::shared_ptr<const Routine> r = parseRoutine(definition, e.context().databaseName, &error);
+    if (!r) {
+        e.fail(error);
+        return nullptr;
+    }
+    s.routines.insert(definition, r);
+    return r;
+}
+
+bool callProcedure(Engine& e, const QString& name, const ExecArgs& args)
+{
+    bool found = false;
+    const auto r = storedRoutine(e, name, &found);
+    if (!r)
+        return found ? false : e.fail(errors::procedureNotFound(name));
+    std::vector<Argument> list;
+    for (qsizetype i = 0; i < args.values.size(); ++i) {
+        Argument a;
+        a.name = args.names.value(i).toLower();
+        a.column = int(i);
+        list.push_back(a);
+    }
+    QVariant returned;
+    Frame top(e.procedural());
+    const Bindings* was = e.setBindings(&top);
+    const Flow flow = callRoutine(e, *r, list, args.values, &top, &returned);
+    e.setBindings(was);
+    return flow != Flow::Error;
+}
+
+bool install(Engine& e)
+{
+    sqlite3* h = e.handle();
+    if (sqlite3_create_function_v2(h, "tsql_capture", -1, SQLITE_UTF8, &e, captureFunction, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(h, "tsql_touched", 2, SQLITE_UTF8, &e, touchedFunction, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK)
+        return e.fail(errors::layerFailure("procedural functions"));
+    std::vector<QVariantList> rows;
+    // a read-only or foreign file has no module table: nothing to register then
+    if (e.query(QStringLiteral("SELECT name, xtype FROM main._tsql_modules WHERE xtype IN ('FN', 'IF')"), {},
+                &rows))
+        for (const QVariantList& r : rows)
+            r[1].toString() == QLatin1String("IF") ? registerInlineFunction(e, r[0].toString())
+                                                   : registerFunction(e, r[0].toString());
+    // Triggers an earlier build only recorded (bodies it could not run) are made again from their text, so
+    // that they fire; one that still cannot be made stays recorded as it was.
+    if (e.query(QStringLiteral(
+                    "SELECT name, parent, definition, reason FROM main._tsql_modules WHERE xtype = 'TR' "
+                    "AND IFNULL(reason, '') NOT IN ('', 'disabled') AND reason NOT LIKE 'not made: %' AND "
+                    "definition IS NOT NULL"),
+                {}, &rows)) {
+        for (const QVariantList& r : rows) {
+            const QString name = r[0].toString();
+            if (!e.exec(QStringLiteral(
+                            "DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")
+                            .arg(quoteLiteral(name))))
+                break; // a file that cannot be written keeps them recorded
+            // one that cannot be made says why and is not tried again at every open
+            const SqliteTsql::Result made = e.execute(r[2].toString());
+            if (!made.ok)
+                recordModule(e, name, QStringLiteral("TR"), r[1].toString(), r[2].toString(),
+                             QLatin1String("not made: ") + made.error.description, true);
+        }
+    }
+    QVariant any;
+    if (e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = '%1'")
+                    .arg(QLatin1String(kBodies)),
+                {}, &any) &&
+        any.isValid())
+        e.procedural().triggers = true;
+    e.fail(SqlError{});
+    return true;
+}
+
+bool functionError(State& s, const QString& message, SqlError* error)
+{
+    if (!s.functionError || s.functionError->description != message)
+        return false;
+    *error = *s.functionError;
+    s.functionError.reset();
+    return true;
+}
+
+bool hasTriggers(const State& s)
+{
+    return s.triggers;
+}
+
+bool withTriggers(Engine& e, const std::function<bool()>& statement)
+{
+    State& s = e.procedural();
+    const size_t before = s.captures.size();
+    Savepoint sp(e);
+    bool ok = statement();
+    if (ok && s.captures.size() > before) {
+        std::vector<State::Capture> mine(s.captures.begin() + long(before), s.captures.end());
+        s.captures.resize(before);
+        ok = fire(e, s, std::move(mine));
+    }
+    const bool kept = sp.end(ok) && ok;
+    if (s.rolledBackInTrigger && s.firing == 0) {
+        // ROLLBACK in a trigger takes back the whole transaction and ends the batch
+        s.rolledBackInTrigger = false;
+        const SqlError keep = e.lastError();
+        if (e.visibleLevels() > 0)
+            e.rollbackTransaction(QString());
+        e.fail(keep);
+    }
+    return kept;
+}
+
+void defineRoutine(const Node& n, const QString& currentDb, Program& out)
+{
+    SqlError error;
+    const std::shared_ptr<const Routine> r = parseRoutine(n.source, currentDb, &error);
+    if (!r) {
+        out.push_back(failStep(error));
+        return;
+    }
+    const bool alter = n.toks.front().is("ALTER");
+    const bool orAlter = n.toks.size() > 2 && n.toks[1].is("OR") && n.toks[2].is("ALTER");
+    const QString source = n.source;
+    const QString name = r->name;
+    const QString xtype = r->xtype;
+    out.push_back(nativeStep([=](Engine& e) {
+        // a function may call itself
+        if (xtype == QLatin1String("FN") && !registerFunction(e, name))
+            return e.fail(errors::layerFailure("function"));
+        if (xtype == QLatin1String("IF") && !registerInlineFunction(e, name))
+            return e.fail(errors::layerFailure("function"));
+        if (!bodyCompiles(e, *r->body))
+            return false;
+        QString type;
+        const bool exists = objectExists(e, name, &type);
+        if (alter && !orAlter && !exists)
+            return e.fail(errors::invalidObject(name));
+        if (!alter && !orAlter && exists)
+            return e.fail(errors::objectAlreadyExists(name));
+        if (!exists && !makeWayForObject(e, name))
+            return false;
+        return recordModule(e, name, xtype, QString(), source, QString(), true);
+    }));
+}
+
+bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
+{
+    const Toks& t = n.toks;
+    TriggerHead head;
+    if (!readTriggerHead(t, &head) || plainTriggerBody(t, head.bodyAt, n.source))
+        return false;
+    if (head.timing != QLatin1String("AFTER")) {
+        out.push_back(
+            failStep(errors::notOnEmbeddedEngine(QStringLiteral("INSTEAD OF triggers with a body"))));
+        return true;
+    }
+    // the body is read now: a syntax error stores nothing
+    const Toks pseudo = pseudoTablesOf(Toks(t.begin() + long(head.bodyAt), t.end()), head.name);
+    const std::shared_ptr<const Body> parsed =
+        parseBody(pseudo, 0, n.source, currentDb, DateOrder::Dmy, {}, head.name);
+    if (parsed->compileError) {
+        out.push_back(failStep(*parsed->compileError));
+        return true;
+    }
+    const bool alter = t.front().is("ALTER");
+    const bool orAlter = t.size() > 2 && t[1].is("OR") && t[2].is("ALTER");
+    const QString source = n.source;
+    const Toks bodyTokens(t.begin() + long(head.bodyAt), t.end());
+    QSet<QString> touched;
+    for (const Token& x : withInternalNames(bodyTokens))
+        if (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__updated_")))
+            touched.insert(x.text.mid(11));
+    out.push_back(nativeStep([=](Engine& e) {
+        QString type;
+        const bool exists = objectExists(e, head.name, &type);
+        std::vector<StoredColumn> columns;
+        const QString table = realTableName(e, head.table);
+        if (table.isEmpty() || !storedColumns(e, table, &columns) || columns.empty())
+            return e.fail(errors::invalidTriggerTable(head.table));
+        // inserted and deleted are there to read the body against
+        for (const bool ins : {true, false}) {
+            QStringList defs;
+            for (const StoredColumn& col : columns)
+                if (col.hidden == 0)
+                    defs << quoteIdent(col.name) + QLatin1Char(' ') + col.type;
+            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                            .arg(quoteIdent(insertedTable(head.name, ins)), defs.join(QLatin1String(", ")))))
+                return false;
+        }
+        if (!bodyCompiles(e, *parsed))
+            return false;
+        if (alter && !orAlter && !exists)
+            return e.fail(errors::invalidObject(head.name));
+        if (!alter && !orAlter && exists)
+            return e.fail(errors::objectAlreadyExists(head.name));
+        Savepoint sp(e);
+        bool ok = ensureBodies(e) && (!exists || dropTrigger(e, head.name)) &&
+                  (exists || makeWayForObject(e, head.name));
+        QStringList olds;
+        QStringList news;
+        for (const StoredColumn& c : columns) {
+            if (c.hidden != 0)
+                continue;
+            olds << QLatin1String("OLD.") + quoteIdent(c.name);
+            news << QLatin1String("NEW.") + quoteIdent(c.name);
+        }
+        int part = 0;
+        auto partName = [&]() {
+            ++part;
+            return part == 1 ? head.name : head.name + QLatin1Char('$') + QString::number(part);
+        };
+        for (const QString& event : head.events) {
+            const QString values = event == QLatin1String("INSERT") ? news.join(QLatin1String(", "))
+                                   : event == QLatin1String("DELETE")
+                                       ? olds.join(QLatin1String(", "))
+                                       : (olds + news).join(QLatin1String(", "));
+            ok =
+                ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER %2 ON %3 FOR EACH ROW BEGIN SELECT "
+                                            "tsql_capture(%4, %5, %6); END")
+                                 .arg(quoteIdent(partName()), event, quoteIdent(table),
+                                      quoteLiteral(head.name), quoteLiteral(event), values));
+            if (event == QLatin1String("UPDATE"))
+                for (const StoredColumn& c : columns)
+                    if (touched.contains(c.name.toLower()))
+                        ok = ok &&
+                             e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER UPDATE OF %2 ON %3 FOR EACH "
+                                                   "ROW BEGIN SELECT tsql_touched(%4, %5); END")
+                                        .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
+                                             quoteLiteral(head.name), quoteLiteral(c.name.toLower())));
+        }
+        QVariant ignored;
+        ok =
+            ok && e.value(QStringLiteral(
+                              "INSERT OR REPLACE INTO main.%1 (name, parent, definition) VALUES (?1, ?2, ?3)")
+                              .arg(QLatin1String(kBodies)),
+                          {head.name, table, source}, &ignored);
+        if (ok)
+            e.procedural().triggers = true;
+        return sp.end(ok) && ok;
+    }));
+    return true;
+}
+
+} // namespace dialect::procedural

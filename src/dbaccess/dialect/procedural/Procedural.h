@@ -1,0 +1,54 @@
+#pragma once
+
+// T-SQL's procedural part on the embedded engine: variables, control flow, cursors, dynamic SQL, procedures,
+// functions and triggers with bodies. A batch or module body is read into a tree of statements (Tree.h) once;
+// its plain statements are translated as any batch's are, with their variables left as SQLite parameters
+// bound at each run, so a loop prepares each statement once.
+
+#include "dbaccess/dialect/Translation.h"
+
+#include <functional>
+#include <memory>
+
+namespace dialect::procedural {
+
+class State;
+std::shared_ptr<State> makeState();
+// Registers the functions the stored modules and triggers need on the engine's connection.
+bool install(Engine& e);
+// The batch ended: statements kept for it are released.
+void batchEnded(State& s);
+
+// Whether a parsed batch needs the procedural interpreter (variables, DECLARE, WHILE, TRY, cursors, ...).
+bool isProcedural(const std::vector<detail::Node>& nodes);
+// The whole batch as one step run by the interpreter (or the batch's compile error).
+Program translateBatch(const LexResult& lex, const QString& tsql, const QString& currentDb, DateOrder order);
+// Whether a module definition opens its batch (only separators or GO before it).
+bool firstInBatch(const detail::Toks& all, const detail::Node& module);
+// 111: CREATE PROCEDURE, FUNCTION, TRIGGER or VIEW after other statements of the batch.
+SqlError notFirstInBatch(const detail::Node& module);
+
+// CREATE / ALTER PROCEDURE and FUNCTION: the body is read now (a syntax error stores nothing) and kept to
+// run.
+void defineRoutine(const detail::Node& n, const QString& currentDb, Program& out);
+// CREATE / ALTER TRIGGER whose body the statement-level runner takes: nothing when it is a plain one.
+bool defineTrigger(const detail::Node& n, const QString& currentDb, Program& out);
+// EXEC of a stored procedure with constant arguments.
+bool callProcedure(Engine& e, const QString& name, const ExecArgs& args);
+
+// Triggers with bodies: whether any exists on the connection's database, and a statement run so that they
+// fire once after it (and it is undone with them when they fail).
+bool hasTriggers(const State& s);
+bool withTriggers(Engine& e, const std::function<bool()>& statement);
+
+// INSERT ... EXEC: whether result rows are being taken, and a query's rows taken.
+bool collecting(const State& s);
+bool collectRows(Engine& e, const QString& sql);
+
+// The error a user function's body raised, when SQLite reports `message` for the statement that called it.
+bool functionError(State& s, const QString& message, SqlError* error);
+
+// A statement whose rows go to the caller with its variables written in as values.
+bool expandVariables(Engine& e, const Bindings& b, QString* sql);
+
+} // namespace dialect::procedural

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "dbaccess/dialect/procedural/Procedural.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <map>
+
+namespace dialect::procedural {
+
+class State;
+
+// A value computed by SQLite: the step of "SELECT <expressions> [FROM ...]" with the variables as parameters.
+struct Query {
+    Step step;
+    bool valid() const { return step.kind == Step::Sql; }
+};
+
+// A variable as declared: its name (lower case, with @), its type as written (empty: sql_variant-like).
+struct Declared {
+    QString name;
+    QString type;
+};
+
+// A procedure's or sp_executesql's parameter.
+struct Parameter {
+    QString name; // lower case, with @
+    QString type;
+    bool output = false;
+    bool hasDefault = false;
+    QVariant defaultValue;
+};
+
+// An argument of EXEC: by position or name, a value computed by `value` or a variable given for OUTPUT.
+struct Argument {
+    QString name;           // "@p" when given by name
+    int column = -1;        // column of Stmt::query holding its value; -1: DEFAULT
+    QString outputVariable; // OUTPUT into this variable
+};
+
+struct Stmt {
+    enum Kind {
+        Plain,        // `program`: a statement of the batch as the translator makes it
+        Declare,      // `targets` with `query` columns for those with initial values (`columns`)
+        Assign,       // SET @v = query
+        SelectAssign, // SELECT @a = x, @b = y FROM ...: the last row's values, none when no row
+        If,           // query's one value; kids[0] then, kids[1] else
+        While,        // kids[0] while the query's value is true
+        Block,
+        Break,
+        Continue,
+        Return, // query's value when there is one
+        Print,
+        Raise,      // RAISERROR: query = message, severity, state, arguments...
+        Throw,      // query = number, message, state; none: throw the error being handled again
+        Try,        // kids[0] try block, kids[1] catch block
+        Exec,       // a procedure (name, or `variable` holding it) with `args`; `rcVariable` gets RETURN
+        ExecText,   // EXEC (query): dynamic SQL
+        ExecuteSql, // sp_executesql: query = statement, parameter definitions, arguments...
+        DeclareCursor,
+        Open,
+        Fetch,
+        Close,
+        Deallocate,
+        Refused,    // a form not run here: `error` when reached (the whole batch is refused first)
+        InsertExec, // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
+        TriggerRollback,
+    };
+    Kind kind = Plain;
+    Program program;
+    Query query;
+    std::vector<Declared> targets;
+    std::vector<int> columns; // Declare: column of `query` for each target (-1: none)
+    std::vector<Stmt> kids;
+    QString name;     // procedure, cursor
+    QString variable; // EXEC @name
+    QString rcVariable;
+    std::vector<Argument> args;
+    // FETCH: NEXT, PRIOR, FIRST, LAST, ABSOLUTE, RELATIVE; the number for the last two is query's value
+    QString direction;
+    SqlError error;
+    bool hasQuery = false;
+};
+
+// A parsed batch or module body and the variables it declares (a name it uses must be among them).
+struct Body {
+    std::vector<Stmt> statements;
+    QStringList tableVariables; // the tables standing for its table variables, dropped when it ends
+    std::optional<SqlError> compileError;
+};
+
+// A procedure or function as stored: its parameters and body; a function also its return type.
+struct Routine {
+    QString name;
+    QString xtype; // P, FN
+    std::vector<Parameter> parameters;
+    QString returns;
+    std::shared_ptr<const Body> body;
+};
+
+// Reads T-SQL tokens of a batch or a module body (from `from`) into statements. `parameters` are declared
+// already (a module's).
+std::shared_ptr<const Body> parseBody(const detail::Toks& tokens, size_t from, const QString& source,
+                                      const QString& currentDb, DateOrder order,
+                                      const std::vector<Parameter>& parameters = {},
+                                      const QString& triggerName = QString());
+// The parameters of a procedure head or an sp_executesql definition at k, up to AS (or the end); false on a
+// syntax error, *near the token.
+bool parseParameters(const detail::Toks& t, size_t& k, std::vector<Parameter>* out, QString* near);
+// A module's text read again: CREATE/ALTER PROCEDURE or FUNCTION with its parameters and body.
+std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
+                                            SqlError* error);
+// Tokens whose procedural names (@@FETCH_STATUS, ERROR_NUMBER(), UPDATE(col) in a trigger) are written as
+// the interpreter's variables.
+detail::Toks withInternalNames(const detail::Toks& in);
+
+// The interpreter (ProcRun.cpp) ---------------------------------------------------------------
+enum class Flow { Next, Break, Continue, Return, Error };
+
+// One scope of variables: a batch, a procedure's or a function's run, a trigger's.
+struct Frame : Bindings {
+    explicit Frame(State& s) : state(s) {}
+    State& state;
+    QHash<QString, std::pair<QString, QVariant>> vars; // name -> (declared type, value)
+    int nestLevel = 0;
+    QVariant returned;
+    QString routineName;
+    std::optional<SqlError> handling; // the error a CATCH block handles
+    bool bind(sqlite3_stmt* statement, SqlError* error) const override;
+};
+// Whether SQLite reads every statement of a body (a syntax error is the body's; missing names are not).
+bool bodyCompiles(Engine& e, const Body& body);
+// Runs statements in a frame (bound to its variables while they run).
+Flow runBody(Engine& e, const Body& body, Frame& frame);
+// Every row of a query bound to the frame.
+bool queryRows(Engine& e, Frame& f, const Query& q, std::vector<QVariantList>* out);
+// Gives a variable a value, converted to its declared type; false with the engine's error.
+bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& value);
+// A routine run with the caller's arguments (`values` hold their computed values); OUTPUT values go back into
+// the caller's variables, the RETURN value to `returned`.
+Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args, const QVariantList& values,
+                 Frame* caller, QVariant* returned);
+// A stored module's routine, read once per definition; null with *found false when there is none.
+std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, bool* found);
+// What procedural code keeps on a connection.
+class State {
+public:
+    using Kept = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    // Queries of the running batch, prepared once for their text.
+    std::map<QByteArray, Kept> statements;
+    struct Cursor {
+        Query query;
+        std::vector<QVariantList> rows;
+        qsizetype position = -1;
+        bool open = false;
+    };
+    QHash<QString, Cursor> cursors;
+    int fetchStatus = -1;
+    qint64 rowcount = 0;
+    int severity = 16; // of the last RAISERROR, for ERROR_SEVERITY()
+    int errorState = 1;
+    int nesting = 0;
+    QHash<QString, std::shared_ptr<const Routine>> routines;     // by definition text
+    QHash<QString, std::shared_ptr<const Routine>> dynamicTexts; // sp_executesql, by definitions and text
+    // Triggers with bodies: whether the database has any, and the rows their capture functions took.
+    bool triggers = false;
+    struct Capture {
+        QString trigger;
+        QString event; // INSERT, UPDATE, DELETE
+        std::vector<QVariantList> inserted;
+        std::vector<QVariantList> deleted;
+        QSet<QString> touched; // columns the UPDATE set
+    };
+    std::vector<Capture> captures;
+    int firing = 0;
+    QStringList firingNow; // the triggers firing, innermost last
+    // the error a user function's body ended with, for the statement that called it
+    std::optional<SqlError> functionError;
+    bool rolledBackInTrigger = false;
+    // INSERT ... EXEC: the result rows of the statements run now go here instead of to the caller
+    std::vector<QVariantList>* collecting = nullptr;
+};
+
+// Values of SQLite's columns and parameters.
+QVariant columnValue(sqlite3_stmt* st, int column);
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v);
+
+} // namespace dialect::procedural

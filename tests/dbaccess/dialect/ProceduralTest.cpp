@@ -1,0 +1,399 @@
+// Procedural T-SQL on the embedded engine, against SQL Server's answers.
+
+#include "Fixture.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+class ProceduralTest : public DialectTest {
+public:
+    using Answer = ServerAnswer;
+
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok("CREATE TABLE k (id int PRIMARY KEY, v varchar(20), n decimal(10,2))");
+        ok("INSERT INTO k VALUES (1, 'uno', 1.50)");
+        ok("INSERT INTO k VALUES (2, 'dos', 2.25)");
+        ok("INSERT INTO k VALUES (3, 'tres', NULL)");
+    }
+};
+
+// SQL Server's answers; each text is one batch, run in order on the same database.
+const ProceduralTest::Answer kAnswers[] = {
+    // variables
+    {"DECLARE @a int SELECT @a", QVariant()},
+    {"DECLARE @a int = 5 SELECT @a", 5},
+    {"DECLARE @a int = 5, @b int = 7 SELECT @a + @b", 12},
+    {"DECLARE @a int, @b varchar(10) = 'x' SET @a = 3 SELECT @b + CAST(@a AS varchar(5))", "x3"},
+    {"DECLARE @s varchar(3) = 'abcdef' SELECT @s", "abc"},
+    {"DECLARE @s varchar SET @s = 'xyz' SELECT @s", "x"},
+    {"DECLARE @c char(4) = 'ab' SELECT LEN(@c)", 2},
+    {"DECLARE @i int SET @i = 7.9 SELECT @i", 7},
+    {"DECLARE @i int SET @i = '12' SELECT @i * 2", 24},
+    {"DECLARE @i int SET @i = 'abc'", QVariant(), 245},
+    {"DECLARE @d decimal(10,2) = 1.005 SELECT @d", "1.01"},
+    {"DECLARE @b bit = 5 SELECT @b", 1},
+    {"DECLARE @a int = 1 SET @a += 4 SELECT @a", 5},
+    {"DECLARE @a int = 10 SET @a -= 4 SELECT @a", 6},
+    {"DECLARE @v varchar(20) SELECT @v = v FROM k WHERE id = 2 SELECT @v", "dos"},
+    {"DECLARE @v varchar(20) = 'antes' SELECT @v = v FROM k WHERE id = 99 SELECT @v", "antes"},
+    {"DECLARE @v varchar(20) SELECT @v = v FROM k ORDER BY id SELECT @v", "tres"},
+    {"DECLARE @a int, @b varchar(20) SELECT @a = id, @b = v FROM k WHERE id = 1 SELECT @b", "uno"},
+    {"DECLARE @n int SELECT @n = COUNT(*) FROM k SELECT @n", 3},
+    {"DECLARE @id int = 2 SELECT v FROM k WHERE id = @id", "dos"},
+    {"DECLARE @t int = 2 SELECT TOP (@t) id FROM k ORDER BY id DESC", 3},
+    {"DECLARE @x int = 4 SELECT ABS(@x - 10)", 6},
+    {"DECLARE @x varchar(10) = 'UNO' SELECT id FROM k WHERE v = @x", 1},
+    {"DECLARE @a int = 1 DECLARE @a int", QVariant(), 134},
+    {"SELECT @nada", QVariant(), 137},
+    {"SET DATEFORMAT mdy DECLARE @d datetime = '02/03/2024' SELECT MONTH(@d)", 2},
+    {"SET DATEFORMAT dmy DECLARE @d datetime = '02/03/2024' SELECT MONTH(@d)", 3},
+    {"DECLARE @d datetime = '20240131' SELECT DAY(@d)", 31},
+    {"DECLARE @a int SET @a = 1 SELECT @@ROWCOUNT", 1},
+    {"DECLARE @v int SELECT @v = id FROM k SELECT @@ROWCOUNT", 3},
+    // control flow
+    {"DECLARE @a int = 1 IF @a = 1 SELECT 'si' ELSE SELECT 'no'", "si"},
+    {"DECLARE @a int = 2 IF @a = 1 SELECT 'si' ELSE SELECT 'no'", "no"},
+    {"IF EXISTS (SELECT * FROM k WHERE id = 1) SELECT 'hay' ELSE SELECT 'nada'", "hay"},
+    {"DECLARE @r varchar(5) IF (SELECT COUNT(*) FROM k) > 2 SET @r = 'm' ELSE SET @r = 'p' SELECT @r", "m"},
+    {"DECLARE @a int = NULL IF @a = 1 SELECT 1 ELSE SELECT 2", 2},
+    {"DECLARE @i int = 0 WHILE @i < 10 SET @i = @i + 1 SELECT @i", 10},
+    {"DECLARE @i int = 0, @s int = 0 WHILE @i < 10 BEGIN SET @i = @i + 1 IF @i % 2 = 0 CONTINUE SET @s = @s "
+     "+ @i "
+     "END SELECT @s",
+     25},
+    {"DECLARE @i int = 0 WHILE 1 = 1 BEGIN SET @i = @i + 1 IF @i >= 4 BREAK END SELECT @i", 4},
+    {"DECLARE @i int = 0, @j int, @n int = 0 WHILE @i < 3 BEGIN SET @i += 1 SET @j = 0 WHILE @j < 3 BEGIN "
+     "SET @j "
+     "+= 1 IF @j = 2 BREAK SET @n += 1 END END SELECT @n",
+     3},
+    {"DECLARE @a int = 1 BEGIN SET @a = 2 BEGIN SET @a = 3 END END SELECT @a", 3},
+    {"DECLARE @a int = 1 IF @a = 1 BEGIN SET @a = 5 SET @a = @a * 2 END SELECT @a", 10},
+    {"DECLARE @a int = 1 RETURN SELECT 2", QVariant(), -1},
+    {"PRINT 'hola' SELECT 1", 1},
+    {"RAISERROR('aviso %d', 10, 1, 5) SELECT 1", 1},
+    {"RAISERROR('fallo %s', 16, 1, 'x')", QVariant(), 50000},
+    {"THROW 50001, 'propio', 1", QVariant(), 50001},
+    {"THROW 50001, 'propio', 1 SELECT 1", QVariant(), 50001},
+    {"GOTO fin", QVariant(), 50000},
+    // TRY ... CATCH
+    {"BEGIN TRY SELECT 1 / 0 END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 8134},
+    {"BEGIN TRY INSERT INTO k VALUES (1, 'x', 0) END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 2627},
+    {"BEGIN TRY RAISERROR('mio', 16, 1) END TRY BEGIN CATCH SELECT ERROR_MESSAGE() END CATCH", "mio"},
+    {"BEGIN TRY RAISERROR('mio', 16, 3) END TRY BEGIN CATCH SELECT ERROR_STATE() END CATCH", 3},
+    {"BEGIN TRY RAISERROR('mio', 14, 1) END TRY BEGIN CATCH SELECT ERROR_SEVERITY() END CATCH", 14},
+    {"BEGIN TRY THROW 50005, 'lanzado', 1 END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 50005},
+    {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH SELECT ERROR_NUMBER()", QVariant()},
+    {"DECLARE @e int BEGIN TRY SELECT CAST('x' AS int) END TRY BEGIN CATCH SET @e = ERROR_NUMBER() END CATCH "
+     "SELECT @e",
+     245},
+    {"BEGIN TRY BEGIN TRY SELECT 1/0 END TRY BEGIN CATCH THROW END CATCH END TRY BEGIN CATCH SELECT "
+     "ERROR_NUMBER() + 1 END CATCH",
+     8135},
+    {"BEGIN TRY SELECT 1/0 END TRY BEGIN CATCH THROW END CATCH", QVariant(), 8134},
+    {"BEGIN TRY INSERT INTO k VALUES (1, 'x', 0) END TRY BEGIN CATCH END CATCH SELECT COUNT(*) FROM k", 3},
+    // dynamic SQL
+    {"EXEC('SELECT 4')", 4},
+    {"DECLARE @s varchar(100) = 'SELECT v FROM k WHERE id = 3' EXEC(@s)", "tres"},
+    {"DECLARE @s nvarchar(100) = N'SELECT v FROM k WHERE id = ' + CAST(1 AS nvarchar(5)) EXEC (@s)", "uno"},
+    {"EXEC sp_executesql N'SELECT v FROM k WHERE id = @i', N'@i int', @i = 2", "dos"},
+    {"EXEC sp_executesql N'SELECT v FROM k WHERE id = @i', N'@i int', 3", "tres"},
+    {"DECLARE @n int EXEC sp_executesql N'SELECT @o = COUNT(*) FROM k', N'@o int OUTPUT', @o = @n OUTPUT "
+     "SELECT "
+     "@n",
+     3},
+    {"DECLARE @a int = 5 EXEC('SELECT @a')", QVariant(), 137},
+    {"EXEC sp_executesql N'SELECT 1 +'", QVariant(), 102},
+    // cursors
+    {"DECLARE @id int, @s int = 0 DECLARE c CURSOR FOR SELECT id FROM k ORDER BY id OPEN c FETCH NEXT FROM c "
+     "INTO @id WHILE @@FETCH_STATUS = 0 BEGIN SET @s = @s + @id FETCH NEXT FROM c INTO @id END CLOSE c "
+     "DEALLOCATE c SELECT @s",
+     6},
+    {"DECLARE @v varchar(20) DECLARE c CURSOR LOCAL FAST_FORWARD FOR SELECT v FROM k ORDER BY id OPEN c "
+     "FETCH "
+     "NEXT FROM c INTO @v FETCH NEXT FROM c INTO @v CLOSE c DEALLOCATE c SELECT @v",
+     "dos"},
+    {"DECLARE @v int DECLARE c SCROLL CURSOR FOR SELECT id FROM k ORDER BY id OPEN c FETCH LAST FROM c INTO "
+     "@v "
+     "CLOSE c DEALLOCATE c SELECT @v",
+     3},
+    {"DECLARE @v int DECLARE c SCROLL CURSOR FOR SELECT id FROM k ORDER BY id OPEN c FETCH ABSOLUTE 2 FROM c "
+     "INTO "
+     "@v CLOSE c DEALLOCATE c SELECT @v",
+     2},
+    {"DECLARE @v int DECLARE c CURSOR FOR SELECT id FROM k WHERE id > 5 OPEN c FETCH NEXT FROM c INTO @v "
+     "SELECT "
+     "@@FETCH_STATUS CLOSE c DEALLOCATE c",
+     -1},
+    {"DECLARE c2 CURSOR FOR SELECT id FROM k OPEN c2 OPEN c2", QVariant(), 16905},
+    {"DECLARE c2 CURSOR FOR SELECT id FROM k", QVariant(), 16915},
+    {"CLOSE c2 DEALLOCATE c2 SELECT 1", 1},
+    {"CLOSE nocursor", QVariant(), 16916},
+    {"DECLARE c CURSOR FOR SELECT id FROM k DEALLOCATE c DECLARE c CURSOR FOR SELECT v FROM k DEALLOCATE c "
+     "SELECT 1",
+     1},
+    // table variables, common table expressions, INSERT ... EXEC
+    {"DECLARE @t TABLE (a int) SELECT COUNT(*) FROM @t", 0},
+    {"DECLARE @t TABLE (a int, b varchar(10)) INSERT INTO @t VALUES (1, 'x') INSERT INTO @t VALUES (2, 'Y') "
+     "SELECT COUNT(*) FROM @t WHERE b = 'y'",
+     1},
+    {"DECLARE @t TABLE (a int PRIMARY KEY) INSERT INTO @t SELECT id FROM k SELECT SUM(t.a) FROM @t t JOIN k "
+     "ON "
+     "k.id = t.a",
+     6},
+    {"DECLARE @t TABLE (a int) INSERT INTO @t EXEC('SELECT id FROM k') SELECT MAX(a) FROM @t", 3},
+    {"DECLARE @t TABLE (a int) DECLARE @u TABLE (a int) INSERT INTO @u VALUES (4) SELECT COUNT(*) FROM @t",
+     0},
+    {"WITH c AS (SELECT id FROM k WHERE id > 1) SELECT COUNT(*) FROM c", 2},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5) SELECT SUM(n) FROM c", 15},
+    {"DECLARE @m int = 2; WITH c AS (SELECT id FROM k WHERE id >= @m) SELECT COUNT(*) FROM c", 2},
+    // refused where written
+    {"DECLARE @c CURSOR", QVariant(), 50000},
+    {"DECLARE c9 CURSOR FOR SELECT id FROM k FOR UPDATE OPEN c9 FETCH NEXT FROM c9 UPDATE k SET v = 'x' "
+     "WHERE "
+     "CURRENT OF c9",
+     QVariant(), 50000},
+    {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4) INSERT "
+     "INTO "
+     "@t SELECT n FROM c SELECT SUM(n) FROM @t",
+     10},
+    // last: they change k
+    {"WITH c AS (SELECT id FROM k WHERE id = 3) UPDATE k SET v = 'TRES' WHERE id IN (SELECT id FROM c) "
+     "SELECT v "
+     "FROM k WHERE id = 3",
+     "TRES"},
+    {"WITH c AS (SELECT id FROM k WHERE id = 3) DELETE FROM k WHERE id IN (SELECT id FROM c) SELECT COUNT(*) "
+     "FROM "
+     "k",
+     2},
+};
+
+TEST_F(ProceduralTest, BatchesAnswerAsTheServer)
+{
+    for (const ServerAnswer& c : kAnswers) {
+        if (c.native == -1) { // a batch that returns before its result
+            const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+            EXPECT_TRUE(r.ok) << c.tsql;
+            EXPECT_FALSE(r.rows && r.rows->next()) << c.tsql;
+            continue;
+        }
+        expectAnswers(std::span<const ServerAnswer>(&c, 1));
+    }
+}
+
+const ProceduralTest::Answer kModuleAnswers[] = {
+    {"EXEC p_add 3 SELECT COUNT(*) FROM log", 1},
+    {"EXEC p_add @v = 4 SELECT COUNT(*) FROM log", 2},
+    {"SELECT SUM(a) FROM log", 7},
+    {"DECLARE @o int EXEC p_out 5, @o OUTPUT SELECT @o", 10},
+    {"DECLARE @o int EXEC p_out @r = @o OUTPUT, @x = 6 SELECT @o", 12},
+    {"DECLARE @o int EXEC p_out 5, @o SELECT @o", QVariant()},
+    {"DECLARE @rc int EXEC @rc = p_rc 1 SELECT @rc", 7},
+    {"DECLARE @rc int EXEC @rc = p_rc 0 SELECT @rc", 0},
+    {"EXEC p_def", 11},
+    {"EXEC p_def 5", 5},
+    {"EXEC p_add", QVariant(), 201},
+    {"EXEC p_add 1, 2", QVariant(), 8144},
+    {"EXEC p_add @zz = 1", QVariant(), 8145},
+    {"EXEC p_rows", "uno"},
+    {"EXEC p_nest 3", 3},
+    {"EXEC p_nest 40", QVariant(), 217},
+    {"SELECT dbo.f_dbl(21)", 42},
+    {"SELECT f_dbl(2)", 4},
+    {"SELECT v FROM k WHERE dbo.f_dbl(id) = 4", "dos"},
+    {"SELECT dbo.f_name(3)", "tres"},
+    {"SELECT dbo.f_fact(5)", 120},
+    {"DECLARE @x int = dbo.f_dbl(4) SELECT @x", 8},
+    {"EXEC no_such_proc", QVariant(), 2812},
+    {"SELECT dbo.f_loop(1)", QVariant(), 217},
+    {"SELECT COUNT(*) FROM dbo.f_from(2)", 2},
+    {"SELECT t.v FROM k JOIN dbo.f_from(3) t ON t.id = k.id", "tres"},
+    {"DECLARE @m int = 1 SELECT COUNT(*) FROM f_from(@m) x", 3},
+    {"SELECT COUNT(*) FROM k WHERE id IN (SELECT id FROM dbo.f_from(3))", 1},
+    {"DECLARE @g TABLE (v varchar(20)) INSERT INTO @g EXEC p_rows SELECT COUNT(*) FROM @g", 3},
+    {"DECLARE @g TABLE (v varchar(20)) INSERT INTO @g (v) EXEC p_def 8 SELECT MAX(v) FROM @g", "8"},
+};
+
+TEST_F(ProceduralTest, ProceduresAndFunctionsRunAsTheServerRunsThem)
+{
+    ok("CREATE TABLE log (a int)");
+    ok("CREATE PROCEDURE p_add @v int AS INSERT INTO log VALUES (@v)");
+    ok("CREATE PROCEDURE p_out @x int, @r int OUTPUT AS BEGIN SET NOCOUNT ON SET @r = @x * 2 END");
+    ok("CREATE PROC p_rc @x int AS IF @x = 1 RETURN 7 RETURN");
+    ok("CREATE PROCEDURE p_def @x int = 11 AS SELECT @x");
+    ok("CREATE PROCEDURE p_rows AS SELECT v FROM k ORDER BY id");
+    ok("CREATE PROCEDURE p_nest @n int AS BEGIN IF @n > 1 BEGIN SET @n = @n - 1 EXEC p_nest @n END ELSE "
+       "SELECT "
+       "@@NESTLEVEL END");
+    ok("CREATE FUNCTION dbo.f_dbl (@x int) RETURNS int AS BEGIN RETURN @x * 2 END");
+    ok("CREATE FUNCTION f_name (@id int) RETURNS varchar(20) AS BEGIN DECLARE @v varchar(20) SELECT @v = v "
+       "FROM "
+       "k WHERE id = @id RETURN @v END");
+    ok("CREATE FUNCTION dbo.f_from (@min int) RETURNS TABLE AS RETURN (SELECT id, v FROM k WHERE id >= "
+       "@min)");
+    ok("CREATE FUNCTION f_loop (@n int) RETURNS int AS BEGIN RETURN dbo.f_loop(@n + 1) END");
+    ok("CREATE FUNCTION f_fact (@n int) RETURNS int AS BEGIN IF @n <= 1 RETURN 1 RETURN @n * dbo.f_fact(@n - "
+       "1) "
+       "END");
+    expectAnswers(kModuleAnswers);
+}
+
+TEST_F(ProceduralTest, ModulesCompileWhenCreatedAndOpenTheirBatch)
+{
+    // a syntax error in the body stores nothing
+    EXPECT_EQ(native("CREATE PROCEDURE p_bad AS BEGIN SELECT 1 +  END"), 102);
+    EXPECT_EQ(native("EXEC p_bad"), 2812);
+    EXPECT_EQ(native("CREATE TRIGGER tr_bad ON k AFTER INSERT AS BEGIN IF END"), 102);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'tr_bad'").toInt(), 0);
+    // not first in the batch: 111, and nothing of the batch runs
+    for (const char* text : {"SELECT 1 CREATE PROCEDURE p2 AS SELECT 1",
+                             "INSERT INTO k VALUES (9, 'n', 0)\n"
+                             "CREATE VIEW v2 AS SELECT 1 AS a",
+                             "SET NOCOUNT ON; CREATE TRIGGER t2 ON k FOR INSERT AS SELECT 1",
+                             "DECLARE @a int CREATE FUNCTION f2() RETURNS int AS BEGIN RETURN 1 END"})
+        EXPECT_EQ(native(QString::fromUtf8(text)), 111) << text;
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM k").toInt(), 3);
+    // after GO it is first
+    ok("SELECT 1\nGO\nCREATE PROCEDURE p3 AS SELECT 3");
+    EXPECT_EQ(scalar("EXEC p3").toInt(), 3);
+    // ALTER replaces the body
+    ok("ALTER PROCEDURE p3 AS SELECT 4");
+    EXPECT_EQ(scalar("EXEC p3").toInt(), 4);
+    // a multi-statement table-valued function is refused where it is written
+    EXPECT_EQ(
+        native("CREATE FUNCTION f_t () RETURNS @t TABLE (a int) AS BEGIN INSERT INTO @t VALUES (1) RETURN "
+               "END"),
+        50000);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'f_t'").toInt(), 0);
+}
+
+// The vendor forms of the family's scripts.
+TEST_F(ProceduralTest, StockTriggerFiresOncePerStatementOverEveryRow)
+{
+    ok("CREATE TABLE stock (art varchar(10) PRIMARY KEY, cant int)");
+    ok("CREATE TABLE mov (id int, art varchar(10), cant int)");
+    ok("INSERT INTO stock VALUES ('A', 0)");
+    ok("INSERT INTO stock VALUES ('B', 0)");
+    ok("CREATE TABLE calls (n int)");
+    ok("CREATE TRIGGER TRG_MOV ON mov AFTER INSERT AS\nBEGIN\n SET NOCOUNT ON;\n UPDATE s SET cant = s.cant "
+       "+ "
+       "i.cant FROM stock s JOIN inserted i ON i.art = s.art;\n INSERT INTO calls SELECT COUNT(*) FROM "
+       "inserted\n"
+       "END");
+    ok("INSERT INTO mov SELECT 1, 'A', 5 UNION ALL SELECT 2, 'B', 7 UNION ALL SELECT 3, 'x', 1");
+    EXPECT_EQ(scalar("SELECT cant FROM stock WHERE art = 'a'").toInt(), 5);
+    EXPECT_EQ(scalar("SELECT cant FROM stock WHERE art = 'B'").toInt(), 7);
+    // once, seeing the three rows
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM calls").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT n FROM calls").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TRG_MOV' AND xtype = 'TR'").toInt(), 1);
+}
+
+TEST_F(ProceduralTest, TriggerBodiesWithIfVariablesAndUpdateOfAColumn)
+{
+    ok("CREATE TABLE aud (id int, what varchar(20))");
+    ok("CREATE TRIGGER tr_k ON k FOR UPDATE, DELETE AS BEGIN DECLARE @n int SELECT @n = COUNT(*) FROM "
+       "deleted IF "
+       "UPDATE(v) INSERT INTO aud SELECT id, 'v' FROM inserted ELSE IF EXISTS (SELECT * FROM inserted) "
+       "INSERT INTO "
+       "aud VALUES (@n, 'otra') ELSE INSERT INTO aud VALUES (@n, 'borrado') END");
+    ok("UPDATE k SET v = 'cambio' WHERE id <= 2");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE what = 'v'").toInt(), 2);
+    ok("UPDATE k SET n = 0");
+    EXPECT_EQ(scalar("SELECT id FROM aud WHERE what = 'otra'").toInt(), 3);
+    ok("DELETE FROM k WHERE id = 3");
+    EXPECT_EQ(scalar("SELECT id FROM aud WHERE what = 'borrado'").toInt(), 1);
+    // triggers that write each other's tables stop at 32 levels; one never fires itself again
+    ok("CREATE TABLE ping (n int)");
+    ok("CREATE TABLE pong (n int)");
+    ok("CREATE TRIGGER tr_ping ON ping AFTER INSERT AS BEGIN INSERT INTO pong SELECT n + 1 FROM inserted "
+       "END");
+    ok("CREATE TRIGGER tr_pong ON pong AFTER INSERT AS BEGIN INSERT INTO ping SELECT n + 1 FROM inserted "
+       "END");
+    EXPECT_EQ(native("INSERT INTO ping VALUES (1)"), 217);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ping").toInt(), 0);
+    ok("CREATE TRIGGER tr_self ON aud AFTER INSERT AS BEGIN INSERT INTO aud SELECT id + 100, 'eco' FROM "
+       "inserted "
+       "WHERE id < 100 END");
+    ok("INSERT INTO aud VALUES (50, 'uno')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id IN (50, 150)").toInt(), 2);
+    ok("DROP TRIGGER tr_self");
+    // ROLLBACK in the body takes back the statement and ends the batch (3609)
+    ok("CREATE TRIGGER tr_no ON aud AFTER INSERT AS BEGIN IF EXISTS (SELECT * FROM inserted WHERE id < 0) "
+       "BEGIN "
+       "RAISERROR('negativo', 16, 1) ROLLBACK TRANSACTION END END");
+    ok("INSERT INTO aud VALUES (5, 'bien')");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id = 5").toInt(), 1);
+    const auto r =
+        tsql_->execute("INSERT INTO aud VALUES (-1, 'mal') INSERT INTO aud VALUES (6, 'no llega')");
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.errors.size(), 2u);
+    EXPECT_EQ(r.errors.front().native, 50000);
+    EXPECT_EQ(r.errors.back().native, 3609);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id IN (-1, 6)").toInt(), 0);
+}
+
+TEST_F(ProceduralTest, DefaultConstraintDroppedThroughItsCatalogueName)
+{
+    ok("CREATE TABLE art (id int, precio money CONSTRAINT DF_art_precio DEFAULT 0)");
+    ok("DECLARE @n sysname\n"
+       "SELECT @n = d.name FROM sys.default_constraints d JOIN sys.columns c ON c.default_object_id = "
+       "d.object_id\n"
+       "WHERE d.parent_object_id = OBJECT_ID('art') AND c.name = 'precio'\n"
+       "IF @n IS NOT NULL EXEC('ALTER TABLE art DROP CONSTRAINT ' + @n)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys.default_constraints WHERE parent_object_id = OBJECT_ID('art')")
+                  .toInt(),
+              0);
+    ok("ALTER TABLE art DROP COLUMN precio");
+}
+
+TEST_F(ProceduralTest, DeclareBesideSettingsLetsTheSettingApply)
+{
+    ok("SET DATEFORMAT mdy\nDECLARE @x int = 1\nCREATE TABLE dd (d datetime)");
+    ok("INSERT INTO dd VALUES ('02/03/2024')");
+    EXPECT_EQ(scalar("SELECT MONTH(d) FROM dd").toInt(), 2);
+}
+
+TEST_F(ProceduralTest, LoopStatementsAreTranslatedOnce)
+{
+    ok("CREATE TABLE many (i int)");
+    ok("BEGIN TRAN DECLARE @i int = 0 WHILE @i < 200 BEGIN INSERT INTO many VALUES (@i) SET @i = @i + 1 END "
+       "COMMIT");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM many").toInt(), 200);
+    EXPECT_EQ(scalar("SELECT SUM(i) FROM many").toInt(), 19900);
+}
+
+} // namespace
+
+namespace {
+
+// A database of an earlier build holds a trigger with a body it only recorded: it fires once opened here.
+TEST_F(ProceduralTest, TriggersEarlierBuildsOnlyRecordedFireOnceOpened)
+{
+    ok("CREATE TABLE aud (id int)");
+    QSqlQuery(QSqlDatabase::database(connection_))
+        .exec(
+            "INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000001, "
+            "'TR_OLD', 'TR', 'k', 'CREATE TRIGGER TR_OLD ON k FOR INSERT AS BEGIN INSERT INTO aud SELECT id "
+            "FROM inserted END', 'the trigger body uses control flow (IF, BEGIN ... END)')");
+    // one that still cannot be made stays recorded, and is not tried at every open
+    QSqlQuery(QSqlDatabase::database(connection_))
+        .exec(
+            "INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000002, "
+            "'TR_NO', 'TR', 'k', 'CREATE TRIGGER TR_NO ON k INSTEAD OF DELETE AS BEGIN SELECT 1 END', 'x')");
+    close();
+    open(QStringLiteral("EMPRESA"));
+    ok("INSERT INTO k VALUES (7, 'siete', 0)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id = 7").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TR_OLD'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TR_NO'").toInt(), 1);
+    const QVariant created = scalar("SELECT crdate FROM sysobjects WHERE name = 'TR_NO'");
+    close();
+    open(QStringLiteral("EMPRESA"));
+    EXPECT_EQ(scalar("SELECT crdate FROM sysobjects WHERE name = 'TR_NO'"), created);
+}
+
+} // namespace
