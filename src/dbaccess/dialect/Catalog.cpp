@@ -191,7 +191,7 @@ const std::vector<CatalogView>& catalogViews()
                  "'Scale'), 0) AS "
                  "scale, (CASE WHEN tsql_type_length(c.type) IS NOT NULL THEN 'SQL_Latin1_General_CP1_CI_AS' "
                  "END) "
-                 "AS collation_name, 1 - c.\"notnull\" AS is_nullable, 0 AS is_ansi_padded, 0 AS "
+                 "AS collation_name, 1 - (c.\"notnull\" OR %3) AS is_nullable, 0 AS is_ansi_padded, 0 AS "
                  "is_rowguidcol, "
                  "%3 AS is_identity, (c.hidden >= 2) AS is_computed, 0 AS is_filestream, 0 AS is_replicated, "
                  "0 AS is_non_sql_subscribed, 0 AS is_merge_published, 0 AS is_dts_replicated, 0 AS "
@@ -205,6 +205,12 @@ const std::vector<CatalogView>& catalogViews()
         const int columns = int(v.size()) - 1;
         v.push_back(
             {QStringLiteral("sys.all_columns"), QStringLiteral("SELECT * FROM \"sys.columns\""), columns});
+        v.push_back({QStringLiteral("sys.identity_columns"),
+                     QStringLiteral("SELECT c.*, IDENT_SEED(m.name) AS seed_value, IDENT_INCR(m.name) AS "
+                                    "increment_value, IDENT_CURRENT(m.name) AS last_value, 0 AS "
+                                    "is_not_for_replication FROM \"sys.columns\" c JOIN main.sqlite_master m ON "
+                                    "m.rowid = c.object_id AND m.type = 'table' WHERE c.is_identity = 1"),
+                     columns});
         v.push_back(
             {QStringLiteral("sys.indexes"),
              QStringLiteral(
@@ -722,10 +728,7 @@ bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
     return true;
 }
 
-namespace {
-
-// Declared types alike but for blanks and letter case.
-bool sameLooseType(QStringView a, QStringView b)
+bool sameDeclaredType(QStringView a, QStringView b)
 {
     qsizetype i = 0;
     qsizetype j = 0;
@@ -743,6 +746,8 @@ bool sameLooseType(QStringView a, QStringView b)
     }
 }
 
+namespace {
+
 // Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
 // expected columns. Records 102 for the table otherwise. The read itself makes SQLite load the schema anew
 // (its version moved), every stored text, checks, defaults and generated columns resolved, so one read per
@@ -754,7 +759,7 @@ bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn
     for (size_t i = 0; same && i < expected.size(); ++i) {
         const StoredColumn& a = now[i];
         const StoredColumn& b = expected[i];
-        same = a.name == b.name && a.hidden == b.hidden && sameLooseType(a.type, b.type);
+        same = a.name == b.name && a.hidden == b.hidden && sameDeclaredType(a.type, b.type);
     }
     return same || e.fail(errors::tableDefinitionFixed(table));
 }
@@ -849,7 +854,7 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
 
 // SQLite cannot drop a key it made an index for: the table is made again from the new text and
 // the rows, indexes and triggers are carried over.
-bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql, const std::vector<StoredColumn>& added)
 {
     const QString realName = realTableName(e, table);
     const int open = int(newSql.indexOf(QLatin1Char('(')));
@@ -900,6 +905,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
         ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
                         .arg(sequence.toLongLong())
                         .arg(quoteLiteral(realName)));
+    before.insert(before.end(), added.begin(), added.end());
     ok = ok && readsBackAs(e, realName, before);
     return sp.end(ok);
 }

@@ -89,6 +89,52 @@ QString computedDefault(const QString& columnSql)
 
 } // namespace
 
+void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(const QString&)>& declaredOf,
+                 DateOrder order)
+{
+    for (size_t c = from; c + 1 < to; ++c) {
+        if (!t[c].is("CHECK") || !t[c + 1].isOp("("))
+            continue;
+        const size_t close = matchParen(t, c + 1);
+        if (close == npos || close > to)
+            return;
+        for (size_t k = c + 2; k < close; ++k) {
+            Token& w = t[k];
+            // the time now, one value of the statement: SQLite runs no value that may change within one here
+            if (w.text.startsWith(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now'"))) {
+                w.text = w.text.contains(QLatin1String("localtime")) ? QStringLiteral("tsql_check_now(0)")
+                                                                      : QStringLiteral("tsql_check_now(1)");
+                continue;
+            }
+            if (w.kind != Token::String && w.kind != Token::NString)
+                continue;
+            // a date text beside a date column: compared as the column stores dates
+            const auto compares = [&](size_t at) {
+                for (const char* o : {"=", "<", ">", "<=", ">=", "<>", "!="})
+                    if (t[at].isOp(o))
+                        return true;
+                return false;
+            };
+            QString declared;
+            if (k >= c + 4 && compares(k - 1) && t[k - 2].isName())
+                declared = declaredOf(t[k - 2].text);
+            else if (k + 2 < close && compares(k + 1) && t[k + 2].isName())
+                declared = declaredOf(t[k + 2].text);
+            for (size_t b = k; declared.isEmpty() && b > c + 3 && b + 4 > k;) {
+                --b;
+                if (t[b].is("BETWEEN") && t[b - 1].isName())
+                    declared = declaredOf(t[b - 1].text);
+            }
+            QString stored;
+            if (!declared.isEmpty() && isDateType(declared) && storedDate(w.text, declared, order, &stored)) {
+                w.kind = Token::String;
+                w.text = stored;
+            }
+        }
+        c = close;
+    }
+}
+
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
 ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
 {
@@ -181,6 +227,8 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     c.sql = out + rest;
     if (c.hasDefault)
         c.computedDefault = computedDefault(c.sql);
+    if (c.identity)
+        c.identityMark = identityMark(t, {from, to});
     return c;
 }
 
@@ -273,17 +321,44 @@ std::optional<TableKey> tableKey(const Toks& t, Range item)
     return key;
 }
 
-// IDENTITY(seed, increment) of a column item: its seed, 1 when none is written.
+// IDENTITY(seed, increment) of a column item: its seed and increment, 1 where none is written.
+std::pair<qint64, qint64> identityArguments(const Toks& t, Range item)
+{
+    for (size_t k = item.first; k + 2 < item.second; ++k) {
+        if (!t[k].is("IDENTITY") || !t[k + 1].isOp("("))
+            continue;
+        qint64 n[2] = {1, 1};
+        size_t j = k + 2;
+        for (int a = 0; a < 2 && j < item.second; ++a) {
+            const bool minus = t[j].isOp("-");
+            if (minus)
+                ++j;
+            if (j < item.second && t[j].kind == Token::Number)
+                n[a] = (minus ? -1 : 1) * t[j].text.toLongLong();
+            j += 2; // past the number and the comma
+        }
+        return {n[0], n[1]};
+    }
+    return {1, 1};
+}
+
 qint64 identitySeed(const Toks& t, Range item)
 {
-    for (size_t k = item.first; k + 2 < item.second; ++k)
-        if (t[k].is("IDENTITY") && t[k + 1].isOp("(")) {
-            const bool minus = t[k + 2].isOp("-");
-            const size_t n = minus ? k + 3 : k + 2;
-            return n < item.second ? (minus ? -1 : 1) * t[n].text.toLongLong() : 1;
-        }
-    return 1;
+    return identityArguments(t, item).first;
 }
+
+} // namespace
+
+// The seed and increment an identity column keeps in its table's text when either is not 1.
+QString identityMark(const Toks& t, Range item)
+{
+    const auto [seed, increment] = identityArguments(t, item);
+    if (seed == 1 && increment == 1)
+        return QString();
+    return QStringLiteral(" %1%2,%3*/").arg(QLatin1String(kIdentityMarkStart)).arg(seed).arg(increment);
+}
+
+namespace {
 
 // A table constraint as SQLite takes it: WITH (...) and FILLFACTOR dropped.
 QString constraintSql(const Toks& t, Range item)
@@ -354,6 +429,23 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         if (inside < it.second)
             items.push_back({inside, it.second});
     }
+    // CHECKs compare as the columns they name are typed
+    Toks typed = t;
+    {
+        QHash<QString, QString> declared;
+        for (const Range& it : items)
+            if (it.first < it.second && !startsTableConstraint(t[it.first]))
+                declared.insert(t[it.first].text.toLower(), readType(t, it.first + 1, it.second).sql);
+        if (!declared.isEmpty())
+            typedChecks(typed, k + 1, close, [&](const QString& c) { return declared.value(c.toLower()); },
+                        dateOrder);
+    }
+    createTableTyped(typed, items, temp, table, nameSql, ctx, out);
+}
+
+void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp,
+                                  const QString& table, const QString& nameSql, Ctx& ctx, Program& out)
+{
     std::vector<std::optional<ColumnDef>> columns(items.size());
     int identity = -1;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -404,10 +496,12 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         } else if (identity >= 0 && int(i) != identity && columns[i]->inlinePk) {
             def = keyAsUnique(def, true);
         }
-        // A key column holds no NULL, whether its declaration says so or not.
-        if (columns[i]->nullable && !columns[i]->identity &&
-            (columns[i]->inlinePk || keyColumns.contains(columns[i]->name, Qt::CaseInsensitive)))
+        // A key or identity column holds no NULL, whether its declaration says so or not.
+        if (columns[i]->nullable && (columns[i]->identity || columns[i]->inlinePk ||
+                                     keyColumns.contains(columns[i]->name, Qt::CaseInsensitive)))
             def += QLatin1String(" NOT NULL");
+        if (int(i) == identity)
+            def += columns[i]->identityMark;
         defs << def;
     }
     // An index holding the name in SQLite's namespace moves to its table-scoped name first.

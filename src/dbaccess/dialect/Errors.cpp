@@ -656,4 +656,23 @@ bool fromFunctionMessage(const QString& message, SqlError* e)
     return true;
 }
 
+SqlError columnHasDependents(const QString& object, const QString& column)
+{
+    return error(5074, QStringLiteral("The object '%1' is dependent on column '%2'. ALTER TABLE ALTER COLUMN %2 "
+                                      "failed because one or more objects access this column.")
+                           .arg(object, column));
+}
+
+SqlError dataTruncated()
+{
+    return error(8152, QStringLiteral("String or binary data would be truncated."));
+}
+
+SqlError multipleIdentities(const QString& table)
+{
+    return error(2744, QStringLiteral("Multiple identity columns specified for table '%1'. Only one identity "
+                                      "column per table is allowed.")
+                           .arg(table));
+}
+
 } // namespace dialect::errors

@@ -196,6 +196,11 @@ SqlError indexExists(const QString& index, const QString& table);               
 SqlError unknownLanguage(const QString& name);                                  // 2740
 SqlError invalidDateOrder(const QString& name);                                 // 2741
 
+// Tables as their columns' types and dependents keep them.
+SqlError columnHasDependents(const QString& object, const QString& column); // 5074 (and 4922)
+SqlError dataTruncated();                                                  // 8152
+SqlError multipleIdentities(const QString& table);                          // 2744
+
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it
 // with its native number and read it back.
 QByteArray functionMessage(const SqlError& e);
