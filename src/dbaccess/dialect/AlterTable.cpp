@@ -515,6 +515,50 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     }));
 }
 
+// The query that finds a row of `table` whose key the FOREIGN KEY clause `fk` names has no row to refer to;
+// empty when the clause is not read so.
+bool orphanQuery(Engine& e, const QString& table, const Toks& fk, QString* query)
+{
+    size_t k = 0;
+    if (!(k + 2 < fk.size() && fk[k].is("FOREIGN") && fk[k + 1].is("KEY") && fk[k + 2].isOp("(")))
+        return true;
+    const size_t close = matchParen(fk, k + 2);
+    if (close == npos || close + 2 >= fk.size() || !fk[close + 1].is("REFERENCES"))
+        return true;
+    QStringList columns;
+    for (const Range& r : splitCommas(fk, k + 3, close))
+        columns << fk[r.first].text;
+    size_t at = close + 2;
+    const QString parent = readObject(fk, at, nullptr);
+    QStringList referenced;
+    if (at < fk.size() && fk[at].isOp("(")) {
+        const size_t end = matchParen(fk, at);
+        if (end == npos)
+            return true;
+        for (const Range& r : splitCommas(fk, at + 1, end))
+            referenced << fk[r.first].text;
+    } else {
+        std::vector<QVariantList> rows;
+        if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"), {parent},
+                     &rows))
+            return false;
+        for (const QVariantList& r : rows)
+            referenced << r.front().toString();
+    }
+    if (columns.isEmpty() || columns.size() != referenced.size())
+        return true;
+    QStringList present;
+    QStringList matched;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        present << QStringLiteral("c.%1 IS NOT NULL").arg(quoteIdent(columns[i]));
+        matched << QStringLiteral("p.%1 = c.%2").arg(quoteIdent(referenced[i]), quoteIdent(columns[i]));
+    }
+    *query = QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
+                 .arg(quoteIdent(table), present.join(QLatin1String(" AND ")), quoteIdent(parent),
+                      matched.join(QLatin1String(" AND ")));
+    return true;
+}
+
 // ADD [CONSTRAINT name] CHECK (...) | FOREIGN KEY ...: kept in the table's definition
 void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a,
                           DateOrder dateOrder, Program& out)
@@ -552,6 +596,16 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
         }
         const QString typedClause = named + sqlText(typed);
         const QString checkExpr = isCheck ? sqlText(typed, 1) : QString();
+        if (!isCheck && check) {
+            QString orphans;
+            if (!orphanQuery(e, table, typed, &orphans))
+                return false;
+            QVariant bad;
+            if (!orphans.isEmpty() && !e.value(orphans, {}, &bad))
+                return false;
+            if (bad.isValid())
+                return e.fail(errors::foreignKeyConflict(cname, realTableName(e, table)));
+        }
         if (isCheck && check) {
             QVariant bad;
             if (!e.value(
@@ -571,6 +625,10 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
     }));
 }
 
+bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
+                         const LexResult& lr, const std::vector<Range>& items, size_t last, const ColumnDef& c,
+                         const QString& keyIndex);
+
 // An added identity column becomes the table's row number, so the rows there are numbered from its seed.
 bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
 {
@@ -588,6 +646,51 @@ bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
     for (size_t i = 0; i < items->size(); ++i)
         if (!startsTableConstraint(lr.tokens[(*items)[i].first]))
             last = i;
+    // A primary key the table has becomes its own unique index under its name, as an added key is.
+    QString keyIndex;
+    for (const StoredConstraint& k : tableConstraints(realName, sql)) {
+        if (k.xtype != QLatin1String("PK"))
+            continue;
+        QStringList keyColumns;
+        if (k.columnId > 0) {
+            keyColumns << quoteIdent(k.column);
+        } else {
+            const Toks clause = tokenize(sql.mid(k.from, k.to - k.from)).tokens;
+            size_t open = 0;
+            while (open < clause.size() && !clause[open].isOp("("))
+                ++open;
+            const size_t close = open < clause.size() ? matchParen(clause, open) : npos;
+            if (close == npos)
+                return e.fail(errors::tableDefinitionFixed(table));
+            for (const Range& r : splitCommas(clause, open + 1, close))
+                keyColumns << sqlText(clause, r.first, r.second);
+        }
+        keyIndex = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(k.name) + QLatin1String(" ON ") +
+                   quoteIdent(realName) + QLatin1String(" (") + keyColumns.join(QLatin1String(", ")) +
+                   QLatin1String(") ") + QLatin1String(kPrimaryKeyMark);
+        // the columns stay NOT NULL; a table clause goes with the comma before it
+        const qsizetype comma = k.columnId > 0 ? -1 : sql.lastIndexOf(QLatin1Char(','), k.from);
+        const qsizetype from = comma >= 0 ? comma : k.from;
+        sql.replace(from, k.to - from, k.columnId > 0 ? QStringLiteral("NOT NULL") : QString());
+        break;
+    }
+    if (!keyIndex.isEmpty()) {
+        const LexResult again = tokenize(sql);
+        const auto kept = columnDefinitions(again.tokens);
+        if (!kept)
+            return e.fail(errors::tableDefinitionFixed(table));
+        for (size_t i = 0; i < kept->size(); ++i)
+            if (!startsTableConstraint(again.tokens[(*kept)[i].first]))
+                last = i;
+        return addIdentityColumnTo(e, table, realName, sql, again, *kept, last, c, keyIndex);
+    }
+    return addIdentityColumnTo(e, table, realName, sql, lr, *items, last, c, keyIndex);
+}
+
+bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
+                         const LexResult& lr, const std::vector<Range>& items, size_t last, const ColumnDef& c,
+                         const QString& keyIndex)
+{
     QString def = c.sql;
     const qsizetype typeAt = def.indexOf(c.type, c.name.size());
     if (c.type.isEmpty() || typeAt < 0)
@@ -597,12 +700,13 @@ bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
     if (c.nullable)
         def += QLatin1String(" NOT NULL");
     def += c.identityMark;
-    sql.insert(lr.tokens[(*items)[last].second - 1].end, QLatin1String(", ") + def);
+    sql.insert(lr.tokens[items[last].second - 1].end, QLatin1String(", ") + def);
     qint64 seed = 1;
     qint64 increment = 1;
     readIdentityMark(c.identityMark, &seed, &increment);
     Savepoint sp(e);
-    bool ok = rebuildTable(e, realName, sql, {{c.name, QStringLiteral("INTEGER"), 0}});
+    bool ok = rebuildTable(e, realName, sql, {{c.name, QStringLiteral("INTEGER"), 0}}) &&
+              (keyIndex.isEmpty() || e.exec(keyIndex));
     if (ok && (seed != 1 || increment != 1)) {
         // the copy numbered them 1, 2, ...; negated first so that no number is taken twice on the way
         const QString id = quoteIdent(c.name);

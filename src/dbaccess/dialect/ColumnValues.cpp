@@ -524,6 +524,11 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             in.text = text ? first.text
                            : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
                                                                 texts.tokens.begin() + qsizetype(slot.end)));
+            if (length == 1 && number && first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+                // a binary value into a number column: its last 8 bytes, most significant first
+                in.kind = WrittenValue::Integer;
+                in.integer = qint64(first.text.mid(2).right(16).toULongLong(nullptr, 16));
+            }
             WrittenValue out;
             SqlError error;
             if (storedValue(form, in, &out, &error, options_->dateOrder)) {

@@ -220,6 +220,15 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     }
     if (c.identity && c.inlinePk)
         typeSql = QStringLiteral("INTEGER");
+    // A row version is the database's: every row gets the next one as it is written.
+    if ((ti.upperName == QLatin1String("TIMESTAMP") || ti.upperName == QLatin1String("ROWVERSION")) &&
+        !c.hasDefault) {
+        if (c.nullable)
+            rest += QLatin1String(" NOT NULL");
+        rest += QLatin1String(" DEFAULT (tsql_rowversion(1))");
+        c.nullable = false;
+        c.hasDefault = true;
+    }
     c.type = typeSql;
     out += QLatin1Char(' ') + typeSql;
     if (ti.text && !collate)

@@ -675,4 +675,12 @@ SqlError multipleIdentities(const QString& table)
                            .arg(table));
 }
 
+SqlError foreignKeyConflict(const QString& name, const QString& table)
+{
+    return error(native::ConstraintConflict,
+                 QStringLiteral("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"%1\". The "
+                                "conflict occurred in table \"dbo.%2\".")
+                     .arg(name, table));
+}
+
 } // namespace dialect::errors

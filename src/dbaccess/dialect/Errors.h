@@ -200,6 +200,7 @@ SqlError invalidDateOrder(const QString& name);                                 
 SqlError columnHasDependents(const QString& object, const QString& column); // 5074 (and 4922)
 SqlError dataTruncated();                                                  // 8152
 SqlError multipleIdentities(const QString& table);                          // 2744
+SqlError foreignKeyConflict(const QString& name, const QString& table);     // 547
 
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it
 // with its native number and read it back.

@@ -2,6 +2,8 @@
 
 #include <QSysInfo>
 
+#include <atomic>
+
 namespace dialect::functions {
 
 void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v)
@@ -560,6 +562,28 @@ void fnTypeIdOfName(sqlite3_context* ctx, int, sqlite3_value** v)
     if (it == typeIds().constEnd() || it->user == 0)
         return sqlite3_result_null(ctx);
     sqlite3_result_int(ctx, it->user);
+}
+
+void fnRowVersion(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    // Increasing for every database the program writes, and past every value given before it started: the
+    // clock's microseconds, or one more than the last when the clock gives no more.
+    static std::atomic<qint64> last{0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+    qint64 value = last.load();
+    if (sqlite3_value_int(v[0]) != 0) {
+        qint64 next;
+        do {
+            next = std::max(value + 1, now);
+        } while (!last.compare_exchange_weak(value, next));
+        value = next;
+    } else if (value == 0) {
+        value = now;
+    }
+    unsigned char bytes[8];
+    for (int i = 7; i >= 0; --i, value >>= 8)
+        bytes[i] = static_cast<unsigned char>(value & 0xff);
+    sqlite3_result_blob(ctx, bytes, 8, SQLITE_TRANSIENT);
 }
 
 void fnTypeNameOfId(sqlite3_context* ctx, int, sqlite3_value** v)

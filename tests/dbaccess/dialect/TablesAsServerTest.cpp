@@ -248,6 +248,30 @@ const TablesTest::ServerAnswer kCheckAndLengthAnswers[] = {
     {"SELECT COUNT(*) FROM s WHERE c = 'abc'", 1},
     {"INSERT INTO s (m) VALUES ('a rather long text that no sized column would take')", QVariant(), 0},
     {"SELECT COUNT(*) FROM s", 4},
+    {"CREATE TABLE bi (i int NULL, b varbinary(20) NULL)", QVariant(), 0},
+    {"INSERT INTO bi (i) VALUES (0x01)", QVariant(), 0},
+    {"INSERT INTO bi (i) VALUES (0x0100)", QVariant(), 0},
+    {"SELECT SUM(i) FROM bi", 257},
+    {"CREATE TABLE rv (id int NOT NULL, v rowversion)", QVariant(), 0},
+    {"INSERT INTO rv (id) VALUES (1)", QVariant(), 0},
+    {"INSERT INTO rv (id) VALUES (2)", QVariant(), 0},
+    {"SELECT COUNT(*) FROM rv WHERE v IS NOT NULL", 2},
+    {"SELECT DATALENGTH(v) FROM rv", 8},
+    {"SELECT COUNT(*) FROM rv a JOIN rv b ON a.id = 1 AND b.id = 2 WHERE b.v > a.v", 1},
+    {"SELECT COUNT(*) FROM rv WHERE v <= @@DBTS", 2},
+    {"CREATE TABLE parent (id int NOT NULL PRIMARY KEY)", QVariant(), 0},
+    {"INSERT INTO parent (id) VALUES (1)", QVariant(), 0},
+    {"CREATE TABLE child (id int NOT NULL, pid int NULL)", QVariant(), 0},
+    {"INSERT INTO child (id, pid) VALUES (1, 1)", QVariant(), 0},
+    {"INSERT INTO child (id, pid) VALUES (2, NULL)", QVariant(), 0},
+    {"INSERT INTO child (id, pid) VALUES (3, 9)", QVariant(), 0},
+    {"ALTER TABLE child WITH CHECK ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent (id)", QVariant(),
+     547},
+    {"SELECT COUNT(*) FROM sys.foreign_keys WHERE name = 'FK_child'", 0},
+    {"ALTER TABLE child ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent", QVariant(), 547},
+    {"ALTER TABLE child WITH NOCHECK ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent (id)",
+     QVariant(), 0},
+    {"SELECT COUNT(*) FROM sys.foreign_keys WHERE name = 'FK_child'", 1},
 };
 
 } // namespace
@@ -261,4 +285,21 @@ TEST_F(TablesTest, ChecksAndLengthsAreSqlServers)
         }
         EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
     }
+}
+
+// A binary literal of any length is the bytes it writes: stored, searched for and listed as such.
+TEST_F(TablesTest, BinaryLiteralsOfEveryLengthFindTheirRows)
+{
+    ok("CREATE TABLE bin (n int NOT NULL, b varbinary(20) NULL)");
+    QString hex;
+    for (int n = 1; n <= 20; ++n) {
+        hex += QStringLiteral("%1").arg(0x30 + n, 2, 16, QLatin1Char('0'));
+        const QString literal = QLatin1String("0x") + hex;
+        ok(QStringLiteral("INSERT INTO bin (n, b) VALUES (%1, %2)").arg(n).arg(literal));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT n FROM bin WHERE b = %1").arg(literal)).toInt(), n) << n;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT n FROM bin WHERE b IN (%1, 0xFF)").arg(literal)).toInt(), n)
+            << n;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT DATALENGTH(b) FROM bin WHERE n = %1").arg(n)).toInt(), n) << n;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bin WHERE b = 0x31").toInt(), 1);
 }
