@@ -167,75 +167,6 @@ bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool 
     });
 }
 
-// DROP [CONSTRAINT] [IF EXISTS] name [, ...] | DROP COLUMN [IF EXISTS] a [, [COLUMN] b]: without either word
-// a name is a constraint's, and each item is of the kind named last.
-void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
-{
-    const QString& table = a.table;
-    bool column = false;
-    for (const auto& part : splitCommas(t, k, t.size())) {
-        size_t j = part.first;
-        if (j < part.second && t[j].is("COLUMN")) {
-            column = true;
-            ++j;
-        } else if (j < part.second && t[j].is("CONSTRAINT")) {
-            column = false;
-            ++j;
-        }
-        bool ifExists = false;
-        if (j + 1 < part.second && t[j].is("IF") && t[j + 1].is("EXISTS")) {
-            ifExists = true;
-            j += 2;
-        }
-        if (j >= part.second) {
-            out.push_back(failStep(errors::syntaxNear(j < t.size() ? t[j].text : t.back().text)));
-            return;
-        }
-        // DROP CONSTRAINT name WITH (ONLINE = ON ...)
-        const size_t extra = j + 1;
-        if (extra < part.second && !(t[extra].is("WITH") && !column)) {
-            out.push_back(failStep(errors::syntaxNear(t[extra].text)));
-            return;
-        }
-        const QString name = t[j].text;
-        if (column) {
-            const QString sql =
-                QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" DROP COLUMN ") + tokenSql(t[j]);
-            if (!ifExists) {
-                out.push_back(sqlStep(sql, a.attach));
-                continue;
-            }
-            out.push_back(nativeStep([table, name, sql](Engine& e) {
-                const QStringList columns = tableColumns(e, realTableName(e, table));
-                if (!std::any_of(columns.begin(), columns.end(),
-                                 [&](const QString& c) { return sameName(c, name); }))
-                    return true;
-                return e.exec(sql);
-            }));
-            continue;
-        }
-        out.push_back(nativeStep(
-            [table, name, ifExists](Engine& e) { return dropConstraint(e, table, name, ifExists); }));
-    }
-}
-
-// Whether a column of the declared type `before` can become `after` while an index, key or constraint
-// depends on it: a type left as it was (its nullability aside), or a variable length grown.
-bool keepsDependents(const QString& before, const QString& after)
-{
-    int lengthBefore = 0, scaleBefore = -1, lengthAfter = 0, scaleAfter = -1;
-    const QString typeBefore = functions::baseType(before, &lengthBefore, &scaleBefore);
-    const QString typeAfter = functions::baseType(after, &lengthAfter, &scaleAfter);
-    if (typeBefore != typeAfter)
-        return false;
-    if (lengthBefore == lengthAfter && scaleBefore == scaleAfter)
-        return true;
-    const bool variable = typeAfter == QLatin1String("varchar") || typeAfter == QLatin1String("nvarchar") ||
-                          typeAfter == QLatin1String("varbinary");
-    // (max) reads as a negative length
-    return variable && (lengthAfter < 0 || (lengthBefore >= 0 && lengthAfter >= lengthBefore));
-}
-
 // The first index, key or constraint of the table that names the column; empty when none.
 bool dependentOf(Engine& e, const QString& table, const QString& column, QString* object)
 {
@@ -275,6 +206,83 @@ bool dependentOf(Engine& e, const QString& table, const QString& column, QString
             }
     }
     return true;
+}
+
+// DROP [CONSTRAINT] [IF EXISTS] name [, ...] | DROP COLUMN [IF EXISTS] a [, [COLUMN] b]: without either word
+// a name is a constraint's, and each item is of the kind named last.
+void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    bool column = false;
+    for (const auto& part : splitCommas(t, k, t.size())) {
+        size_t j = part.first;
+        if (j < part.second && t[j].is("COLUMN")) {
+            column = true;
+            ++j;
+        } else if (j < part.second && t[j].is("CONSTRAINT")) {
+            column = false;
+            ++j;
+        }
+        bool ifExists = false;
+        if (j + 1 < part.second && t[j].is("IF") && t[j + 1].is("EXISTS")) {
+            ifExists = true;
+            j += 2;
+        }
+        if (j >= part.second) {
+            out.push_back(failStep(errors::syntaxNear(j < t.size() ? t[j].text : t.back().text)));
+            return;
+        }
+        // DROP CONSTRAINT name WITH (ONLINE = ON ...)
+        const size_t extra = j + 1;
+        if (extra < part.second && !(t[extra].is("WITH") && !column)) {
+            out.push_back(failStep(errors::syntaxNear(t[extra].text)));
+            return;
+        }
+        const QString name = t[j].text;
+        if (column) {
+            const QString sql =
+                QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" DROP COLUMN ") + tokenSql(t[j]);
+            if (!a.attach.isEmpty()) {
+                out.push_back(sqlStep(sql, a.attach));
+                continue;
+            }
+            out.push_back(nativeStep([table, name, sql, ifExists](Engine& e) {
+                const QString realName = realTableName(e, table);
+                const QStringList columns = tableColumns(e, realName);
+                const auto it = std::find_if(columns.begin(), columns.end(),
+                                             [&](const QString& c) { return sameName(c, name); });
+                if (it == columns.end() && ifExists)
+                    return true;
+                // an index, key or constraint on the column keeps it, and only this statement fails
+                QString object;
+                if (it != columns.end() && !dependentOf(e, realName, *it, &object))
+                    return false;
+                if (!object.isEmpty())
+                    return e.fail(errors::columnHasDependents(object, *it, QStringLiteral("DROP")));
+                return e.exec(sql);
+            }));
+            continue;
+        }
+        out.push_back(nativeStep(
+            [table, name, ifExists](Engine& e) { return dropConstraint(e, table, name, ifExists); }));
+    }
+}
+
+// Whether a column of the declared type `before` can become `after` while an index, key or constraint
+// depends on it: a type left as it was (its nullability aside), or a variable length grown.
+bool keepsDependents(const QString& before, const QString& after)
+{
+    int lengthBefore = 0, scaleBefore = -1, lengthAfter = 0, scaleAfter = -1;
+    const QString typeBefore = functions::baseType(before, &lengthBefore, &scaleBefore);
+    const QString typeAfter = functions::baseType(after, &lengthAfter, &scaleAfter);
+    if (typeBefore != typeAfter)
+        return false;
+    if (lengthBefore == lengthAfter && scaleBefore == scaleAfter)
+        return true;
+    const bool variable = typeAfter == QLatin1String("varchar") || typeAfter == QLatin1String("nvarchar") ||
+                          typeAfter == QLatin1String("varbinary");
+    // (max) reads as a negative length
+    return variable && (lengthAfter < 0 || (lengthBefore >= 0 && lengthAfter >= lengthBefore));
 }
 
 // The expression that gives a stored value of a column declared `before` its form as `after` declares it,
@@ -330,7 +338,7 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             if (!dependentOf(e, realName, was->name, &object))
                 return false;
             if (!object.isEmpty())
-                return e.fail(errors::columnHasDependents(object, was->name));
+                return e.fail(errors::columnHasDependents(object, was->name, QStringLiteral("ALTER")));
         }
         Savepoint sp(e);
         bool found = false;

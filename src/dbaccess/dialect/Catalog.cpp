@@ -135,9 +135,19 @@ const std::vector<CatalogView>& catalogViews()
             {QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
              QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
                             "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
-                            "c.dflt_value AS COLUMN_DEFAULT, (CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
+                            "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
+                            "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
+                            "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
                             "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
-                            "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH FROM main.sqlite_master m "
+                            "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
+                            "tsql_type_name(c.type) IN ('tinyint', 'smallint', 'int', 'bigint', 'decimal', "
+                            "'numeric', 'money', 'smallmoney', 'float', 'real') THEN COLUMNPROPERTY(m.rowid, "
+                            "c.name, 'Precision') END) AS NUMERIC_PRECISION, (CASE WHEN tsql_type_name(c.type) IN "
+                            "('tinyint', 'smallint', 'int', 'bigint', 'decimal', 'numeric', 'money', "
+                            "'smallmoney') THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, 'Scale'), 0) END) AS "
+                            "NUMERIC_SCALE, (CASE tsql_type_name(c.type) WHEN 'datetime' THEN 3 WHEN "
+                            "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
+                            "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
                             "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
                  .arg(coll, visibleM)});
         v.push_back(
@@ -228,7 +238,9 @@ const std::vector<CatalogView>& catalogViews()
                  "ELSE 'NONCLUSTERED' END) COLLATE %1, 1, 1, 0, k.xtype = 'PK', k.xtype = 'UQ', 0, 0, 0, 0, "
                  "1, 1, 0, "
                  "NULL FROM tsql_constraint_list k WHERE k.xtype IN ('PK','UQ') "
-                 "UNION ALL SELECT IFNULL(t.rowid, 0), i.name COLLATE %1, 256 + i.rowid, 2, 'NONCLUSTERED' "
+                 "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE WHEN substr(i.name, 1, length(i.tbl_name) + 1) = "
+                 "i.tbl_name || '.' COLLATE NOCASE THEN substr(i.name, length(i.tbl_name) + 2) ELSE i.name END) COLLATE %1, "
+                 "256 + i.rowid, 2, 'NONCLUSTERED' "
                  "COLLATE "
                  "%1, i.sql LIKE 'CREATE UNIQUE%', 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, i.sql LIKE '% WHERE %', "
                  "NULL "
@@ -285,6 +297,16 @@ const std::vector<CatalogView>& catalogViews()
                  "'F' THEN 'FOREIGN KEY' ELSE 'CHECK' END) COLLATE %1 AS CONSTRAINT_TYPE, 'NO' AS "
                  "IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED FROM tsql_constraint_list k WHERE k.xtype IN "
                  "('PK','UQ','F','C')")
+                 .arg(coll)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS"),
+             QStringLiteral(
+                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS "
+                 "CONSTRAINT_NAME, DB_NAME() AS UNIQUE_CONSTRAINT_CATALOG, 'dbo' AS UNIQUE_CONSTRAINT_SCHEMA, "
+                 "(SELECT p.name FROM tsql_constraint_list p WHERE p.xtype = 'PK' AND p.parent_name = "
+                 "k.referenced COLLATE NOCASE) COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS MATCH_OPTION, "
+                 "'NO ACTION' AS UPDATE_RULE, 'NO ACTION' AS DELETE_RULE FROM tsql_constraint_list k WHERE "
+                 "k.xtype = 'F'")
                  .arg(coll)});
         return v;
     }();

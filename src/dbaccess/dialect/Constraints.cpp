@@ -62,6 +62,8 @@ QString shownDefinition(QString expr)
     expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
                  QLatin1String("getdate()"));
     expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now')"), QLatin1String("getutcdate()"));
+    expr.replace(QLatin1String("tsql_check_now(0)"), QLatin1String("getdate()"));
+    expr.replace(QLatin1String("tsql_check_now(1)"), QLatin1String("getutcdate()"));
     static const QSet<QString> kWords = {
         QStringLiteral("AND"),  QStringLiteral("OR"),    QStringLiteral("NOT"),  QStringLiteral("IS"),
         QStringLiteral("NULL"), QStringLiteral("LIKE"),  QStringLiteral("IN"),   QStringLiteral("BETWEEN"),

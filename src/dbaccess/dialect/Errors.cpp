@@ -656,11 +656,11 @@ bool fromFunctionMessage(const QString& message, SqlError* e)
     return true;
 }
 
-SqlError columnHasDependents(const QString& object, const QString& column)
+SqlError columnHasDependents(const QString& object, const QString& column, const QString& verb)
 {
-    return error(5074, QStringLiteral("The object '%1' is dependent on column '%2'. ALTER TABLE ALTER COLUMN %2 "
+    return error(5074, QStringLiteral("The object '%1' is dependent on column '%2'. ALTER TABLE %3 COLUMN %2 "
                                       "failed because one or more objects access this column.")
-                           .arg(object, column));
+                           .arg(object, column, verb));
 }
 
 SqlError dataTruncated()

@@ -197,7 +197,8 @@ SqlError unknownLanguage(const QString& name);                                  
 SqlError invalidDateOrder(const QString& name);                                 // 2741
 
 // Tables as their columns' types and dependents keep them.
-SqlError columnHasDependents(const QString& object, const QString& column); // 5074 (and 4922)
+// 5074 and 4922 of ALTER TABLE ALTER or DROP COLUMN
+SqlError columnHasDependents(const QString& object, const QString& column, const QString& verb);
 SqlError dataTruncated();                                                  // 8152
 SqlError multipleIdentities(const QString& table);                          // 2744
 SqlError foreignKeyConflict(const QString& name, const QString& table);     // 547

@@ -169,6 +169,69 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
                         [](void* p) { delete static_cast<ObjectIdAnswer*>(p); });
 }
 
+namespace {
+
+// OBJECTPROPERTY(table, 'TableHas...'): 1 or 0, -1 for a property not answered.
+int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what)
+{
+    const auto kinds = [&](const char* xtype) {
+        for (const auto* c : constraintsOf(ctx).ofTable(h, table))
+            if (c->xtype == QLatin1String(xtype))
+                return 1;
+        return 0;
+    };
+    QString found;
+    if (what == QLatin1String("primarykey") || what == QLatin1String("clustindex"))
+        return kinds("PK");
+    if (what == QLatin1String("uniquecnst"))
+        return kinds("UQ");
+    if (what == QLatin1String("checkcnst"))
+        return kinds("C");
+    if (what == QLatin1String("defaultcnst"))
+        return kinds("D");
+    if (what == QLatin1String("foreignkey"))
+        return kinds("F");
+    if (what == QLatin1String("foreignref"))
+        return lookupId(h,
+                        "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, pragma_foreign_key_list(m.name) f "
+                        "WHERE t.rowid = ?1 AND m.type = 'table' AND f.\"table\" = t.name COLLATE NOCASE",
+                        table, &found)
+                   ? 1
+                   : 0;
+    if (what == QLatin1String("identity"))
+        return lookupId(h,
+                        "SELECT 'I' FROM main.sqlite_master WHERE rowid = ?1 AND sql LIKE '%AUTOINCREMENT%'",
+                        table, &found)
+                   ? 1
+                   : 0;
+    if (what == QLatin1String("index") || what == QLatin1String("nonclustindex"))
+        return lookupId(h,
+                        "SELECT 'X' FROM main.sqlite_master t, main.sqlite_master i WHERE t.rowid = ?1 AND "
+                        "i.type = 'index' AND i.tbl_name = t.name",
+                        table, &found)
+                   ? 1
+                   : 0;
+    if (what == QLatin1String("timestamp"))
+        return lookupId(h,
+                        "SELECT 'T' FROM main.sqlite_master m, pragma_table_info(m.name) c WHERE m.rowid = ?1 AND "
+                        "lower(c.type) IN ('timestamp', 'rowversion')",
+                        table, &found)
+                   ? 1
+                   : 0;
+    if (what == QLatin1String("rowguidcol") || what == QLatin1String("textimage"))
+        return 0;
+    if (what.endsWith(QLatin1String("trigger")))
+        return lookupId(h,
+                        "SELECT 'R' FROM main.sqlite_master t, main.sqlite_master r WHERE t.rowid = ?1 AND "
+                        "r.type = 'trigger' AND r.tbl_name = t.name",
+                        table, &found)
+                   ? 1
+                   : 0;
+    return -1;
+}
+
+} // namespace
+
 void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
@@ -236,7 +299,11 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         r = 1;
     else if (prop == QLatin1String("ismsshipped") || prop == QLatin1String("issystemtable"))
         r = 0;
+    else if (prop.startsWith(QLatin1String("tablehas")) && type == QLatin1String("U"))
+        r = tableHas(ctx, h, id, prop.mid(8));
     else
+        return sqlite3_result_null(ctx);
+    if (r < 0)
         return sqlite3_result_null(ctx);
     sqlite3_result_int(ctx, r);
 }
@@ -249,6 +316,8 @@ void fnTypeName(sqlite3_context* ctx, int, sqlite3_value** v)
     const int space = int(t.indexOf(QLatin1Char(' ')));
     if (t.isEmpty())
         t = QStringLiteral("sql_variant");
+    else if (t == QLatin1String("integer")) // the identity's row number, declared int
+        t = QStringLiteral("int");
     resultText(ctx, space > 0 && !t.startsWith(QLatin1String("double")) ? t.left(space) : t);
 }
 

@@ -225,6 +225,32 @@ const TablesTest::ServerAnswer kCheckAndLengthAnswers[] = {
     {"INSERT INTO emp (id, hired, born) VALUES (4, '20200101', '18991231')", QVariant(), 547},
     {"UPDATE emp SET born = '20291231' WHERE id = 1", QVariant(), 0},
     {"SELECT COUNT(*) FROM emp", 1},
+    {"SELECT definition FROM sys.check_constraints WHERE name = 'CK_emp_hired'", "([hired]<=getdate())"},
+    {"CREATE TABLE dflt (d datetime NOT NULL DEFAULT (getdate()), n decimal(9,2) NULL, m money NULL, i int "
+     "NULL DEFAULT 0)",
+     QVariant(), 0},
+    {"SELECT COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'd'",
+     "(getdate())"},
+    {"SELECT COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'i'",
+     "((0))"},
+    {"SELECT COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'n'",
+     QVariant()},
+    {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'n'",
+     9},
+    {"SELECT NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'n'", 2},
+    {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'m'",
+     19},
+    {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'i'",
+     10},
+    {"SELECT DATETIME_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'d'",
+     3},
+    {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'d'",
+     QVariant()},
     {"CREATE TABLE ev (d datetime NULL)", QVariant(), 0},
     {"INSERT INTO ev (d) VALUES ('19480812')", QVariant(), 0},
     {"ALTER TABLE ev WITH CHECK ADD CONSTRAINT CK_ev CHECK (d >= '20000101')", QVariant(), 547},
@@ -272,6 +298,28 @@ const TablesTest::ServerAnswer kCheckAndLengthAnswers[] = {
     {"ALTER TABLE child WITH NOCHECK ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent (id)",
      QVariant(), 0},
     {"SELECT COUNT(*) FROM sys.foreign_keys WHERE name = 'FK_child'", 1},
+    {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_NAME = 'FK_child' AND "
+     "UNIQUE_CONSTRAINT_NAME LIKE 'PK%'",
+     1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('parent'), 'TableHasPrimaryKey')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('child'), 'TableHasPrimaryKey')", 0},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('child'), 'TableHasForeignKey')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('parent'), 'TableHasForeignRef')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('child'), 'TableHasForeignRef')", 0},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('rv'), 'TableHasTimestamp')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('emp'), 'TableHasCheckCnst')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('emp'), 'TableHasIdentity')", 0},
+    {"CREATE TABLE t1 (r int NULL)", QVariant(), 0},
+    {"CREATE TABLE t2 (r int NULL)", QVariant(), 0},
+    {"CREATE TABLE t3 (r int NULL)", QVariant(), 0},
+    {"CREATE INDEX IX_Ref ON t1 (r)", QVariant(), 0},
+    {"CREATE INDEX IX_Ref ON dbo.t2 (r)", QVariant(), 0},
+    {"CREATE INDEX IX_Ref ON t3 (r)", QVariant(), 0},
+    {"DROP INDEX IX_Ref ON dbo.t2", QVariant(), 0},
+    {"SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_Ref' AND object_id = OBJECT_ID('t2')", 0},
+    {"SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_Ref'", 2},
+    {"DROP INDEX t3.IX_Ref", QVariant(), 0},
+    {"SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_Ref' AND object_id = OBJECT_ID('t1')", 1},
 };
 
 } // namespace
