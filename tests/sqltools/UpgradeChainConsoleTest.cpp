@@ -33,9 +33,8 @@ TEST_F(UpgradeChainConsole, EveryBatchRunsAndTheSchemaIsTheOneTheScriptsMean)
 {
     sqltools::Torvask console(ts.services(), db());
     console.ChKDrop->setChecked(true); // the scripts drop constraints and a procedure
-    for (const char* name :
-         {"install.sql", "upgrade-1.1.sql", "upgrade-1.2.sql", "upgrade-1.3.sql", "upgrade-1.3.sql",
-          "upgrade-1.4.sql", "upgrade-1.4.sql"}) {
+    for (const char* name : {"install.sql", "upgrade-1.1.sql", "upgrade-1.2.sql", "upgrade-1.3.sql",
+                             "upgrade-1.3.sql", "upgrade-1.4.sql", "upgrade-1.4.sql"}) {
         SCOPED_TRACE(name);
         console.TxtSql->setPlainText(chainText(QString::fromUtf8(name)));
         ts.op.expectMessage("", platform::OK);

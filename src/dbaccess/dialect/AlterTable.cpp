@@ -395,8 +395,8 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
         }
         if (converted.isEmpty())
             return sp.end(true);
-        return sp.end(updateExistingRows(e, realName,
-                                         quoteIdent(was->name) + QLatin1String(" = ") + converted));
+        return sp.end(
+            updateExistingRows(e, realName, quoteIdent(was->name) + QLatin1String(" = ") + converted));
     }));
 }
 
@@ -547,8 +547,8 @@ bool orphanQuery(Engine& e, const QString& table, const Toks& fk, QString* query
             referenced << fk[r.first].text;
     } else {
         std::vector<QVariantList> rows;
-        if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"), {parent},
-                     &rows))
+        if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"),
+                     {parent}, &rows))
             return false;
         for (const QVariantList& r : rows)
             referenced << r.front().toString();
@@ -561,9 +561,10 @@ bool orphanQuery(Engine& e, const QString& table, const Toks& fk, QString* query
         present << QStringLiteral("c.%1 IS NOT NULL").arg(quoteIdent(columns[i]));
         matched << QStringLiteral("p.%1 = c.%2").arg(quoteIdent(referenced[i]), quoteIdent(columns[i]));
     }
-    *query = QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
-                 .arg(quoteIdent(table), present.join(QLatin1String(" AND ")), quoteIdent(parent),
-                      matched.join(QLatin1String(" AND ")));
+    *query =
+        QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
+            .arg(quoteIdent(table), present.join(QLatin1String(" AND ")), quoteIdent(parent),
+                 matched.join(QLatin1String(" AND ")));
     return true;
 }
 
@@ -623,19 +624,22 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
             if (bad.isValid())
                 return e.fail(errors::checkConflict());
         }
-        return patchTable(e, table, [&](QString& sql, const LexResult&) {
-            const int close = int(sql.lastIndexOf(QLatin1Char(')')));
-            if (close < 0)
-                return false;
-            sql.insert(close, QLatin1String(", ") + typedClause);
-            return true;
-        }, TableRows::AsTheyAre); // no default changes: a row a disabled check would refuse stays unread
+        return patchTable(
+            e, table,
+            [&](QString& sql, const LexResult&) {
+                const int close = int(sql.lastIndexOf(QLatin1Char(')')));
+                if (close < 0)
+                    return false;
+                sql.insert(close, QLatin1String(", ") + typedClause);
+                return true;
+            },
+            TableRows::AsTheyAre); // no default changes: a row a disabled check would refuse stays unread
     }));
 }
 
 bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
-                         const LexResult& lr, const std::vector<Range>& items, size_t last, const ColumnDef& c,
-                         const QString& keyIndex);
+                         const LexResult& lr, const std::vector<Range>& items, size_t last,
+                         const ColumnDef& c, const QString& keyIndex);
 
 // An added identity column becomes the table's row number, so the rows there are numbered from its seed.
 bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
@@ -696,8 +700,8 @@ bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
 }
 
 bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
-                         const LexResult& lr, const std::vector<Range>& items, size_t last, const ColumnDef& c,
-                         const QString& keyIndex)
+                         const LexResult& lr, const std::vector<Range>& items, size_t last,
+                         const ColumnDef& c, const QString& keyIndex)
 {
     QString def = c.sql;
     const qsizetype typeAt = def.indexOf(c.type, c.name.size());
@@ -719,15 +723,14 @@ bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realNam
         // the copy numbered them 1, 2, ...; negated first so that no number is taken twice on the way
         const QString id = quoteIdent(c.name);
         ok = updateExistingRows(e, realName, QStringLiteral("%1 = -%1").arg(id)) &&
-             updateExistingRows(e, realName, QStringLiteral("%1 = %2 + (-%1 - 1) * %3")
-                                                 .arg(id)
-                                                 .arg(seed)
-                                                 .arg(increment)) &&
-             e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = IFNULL((SELECT MAX(%1) FROM main.%2), "
-                                   "%3) WHERE name = %4")
-                        .arg(id, quoteIdent(realName))
-                        .arg(seed - 1)
-                        .arg(quoteLiteral(realName)));
+             updateExistingRows(
+                 e, realName, QStringLiteral("%1 = %2 + (-%1 - 1) * %3").arg(id).arg(seed).arg(increment)) &&
+             e.exec(
+                 QStringLiteral("UPDATE main.sqlite_sequence SET seq = IFNULL((SELECT MAX(%1) FROM main.%2), "
+                                "%3) WHERE name = %4")
+                     .arg(id, quoteIdent(realName))
+                     .arg(seed - 1)
+                     .arg(quoteLiteral(realName)));
     }
     return sp.end(ok);
 }

@@ -133,22 +133,23 @@ const std::vector<CatalogView>& catalogViews()
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
-             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
-                            "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
-                            "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
-                            "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
-                            "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
-                            "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
-                            "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
-                            "tsql_type_name(c.type) IN ('tinyint', 'smallint', 'int', 'bigint', 'decimal', "
-                            "'numeric', 'money', 'smallmoney', 'float', 'real') THEN COLUMNPROPERTY(m.rowid, "
-                            "c.name, 'Precision') END) AS NUMERIC_PRECISION, (CASE WHEN tsql_type_name(c.type) IN "
-                            "('tinyint', 'smallint', 'int', 'bigint', 'decimal', 'numeric', 'money', "
-                            "'smallmoney') THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, 'Scale'), 0) END) AS "
-                            "NUMERIC_SCALE, (CASE tsql_type_name(c.type) WHEN 'datetime' THEN 3 WHEN "
-                            "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
-                            "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
-                            "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+             QStringLiteral(
+                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                 "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
+                 "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
+                 "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
+                 "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
+                 "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
+                 "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
+                 "tsql_type_name(c.type) IN ('tinyint', 'smallint', 'int', 'bigint', 'decimal', "
+                 "'numeric', 'money', 'smallmoney', 'float', 'real') THEN COLUMNPROPERTY(m.rowid, "
+                 "c.name, 'Precision') END) AS NUMERIC_PRECISION, (CASE WHEN tsql_type_name(c.type) IN "
+                 "('tinyint', 'smallint', 'int', 'bigint', 'decimal', 'numeric', 'money', "
+                 "'smallmoney') THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, 'Scale'), 0) END) AS "
+                 "NUMERIC_SCALE, (CASE tsql_type_name(c.type) WHEN 'datetime' THEN 3 WHEN "
+                 "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
+                 "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
+                 "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
@@ -215,12 +216,13 @@ const std::vector<CatalogView>& catalogViews()
         const int columns = int(v.size()) - 1;
         v.push_back(
             {QStringLiteral("sys.all_columns"), QStringLiteral("SELECT * FROM \"sys.columns\""), columns});
-        v.push_back({QStringLiteral("sys.identity_columns"),
-                     QStringLiteral("SELECT c.*, IDENT_SEED(m.name) AS seed_value, IDENT_INCR(m.name) AS "
-                                    "increment_value, IDENT_CURRENT(m.name) AS last_value, 0 AS "
-                                    "is_not_for_replication FROM \"sys.columns\" c JOIN main.sqlite_master m ON "
-                                    "m.rowid = c.object_id AND m.type = 'table' WHERE c.is_identity = 1"),
-                     columns});
+        v.push_back(
+            {QStringLiteral("sys.identity_columns"),
+             QStringLiteral("SELECT c.*, IDENT_SEED(m.name) AS seed_value, IDENT_INCR(m.name) AS "
+                            "increment_value, IDENT_CURRENT(m.name) AS last_value, 0 AS "
+                            "is_not_for_replication FROM \"sys.columns\" c JOIN main.sqlite_master m ON "
+                            "m.rowid = c.object_id AND m.type = 'table' WHERE c.is_identity = 1"),
+             columns});
         v.push_back(
             {QStringLiteral("sys.indexes"),
              QStringLiteral(
@@ -238,8 +240,10 @@ const std::vector<CatalogView>& catalogViews()
                  "ELSE 'NONCLUSTERED' END) COLLATE %1, 1, 1, 0, k.xtype = 'PK', k.xtype = 'UQ', 0, 0, 0, 0, "
                  "1, 1, 0, "
                  "NULL FROM tsql_constraint_list k WHERE k.xtype IN ('PK','UQ') "
-                 "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE WHEN substr(i.name, 1, length(i.tbl_name) + 1) = "
-                 "i.tbl_name || '.' COLLATE NOCASE THEN substr(i.name, length(i.tbl_name) + 2) ELSE i.name END) COLLATE %1, "
+                 "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE WHEN substr(i.name, 1, length(i.tbl_name) + 1) "
+                 "= "
+                 "i.tbl_name || '.' COLLATE NOCASE THEN substr(i.name, length(i.tbl_name) + 2) ELSE i.name "
+                 "END) COLLATE %1, "
                  "256 + i.rowid, 2, 'NONCLUSTERED' "
                  "COLLATE "
                  "%1, i.sql LIKE 'CREATE UNIQUE%', 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, i.sql LIKE '% WHERE %', "
@@ -302,9 +306,11 @@ const std::vector<CatalogView>& catalogViews()
             {QStringLiteral("INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS"),
              QStringLiteral(
                  "SELECT DB_NAME() AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS "
-                 "CONSTRAINT_NAME, DB_NAME() AS UNIQUE_CONSTRAINT_CATALOG, 'dbo' AS UNIQUE_CONSTRAINT_SCHEMA, "
+                 "CONSTRAINT_NAME, DB_NAME() AS UNIQUE_CONSTRAINT_CATALOG, 'dbo' AS "
+                 "UNIQUE_CONSTRAINT_SCHEMA, "
                  "(SELECT p.name FROM tsql_constraint_list p WHERE p.xtype = 'PK' AND p.parent_name = "
-                 "k.referenced COLLATE NOCASE) COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS MATCH_OPTION, "
+                 "k.referenced COLLATE NOCASE) COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS "
+                 "MATCH_OPTION, "
                  "'NO ACTION' AS UPDATE_RULE, 'NO ACTION' AS DELETE_RULE FROM tsql_constraint_list k WHERE "
                  "k.xtype = 'F'")
                  .arg(coll)});
@@ -876,7 +882,8 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
 
 // SQLite cannot drop a key it made an index for: the table is made again from the new text and
 // the rows, indexes and triggers are carried over.
-bool rebuildTable(Engine& e, const QString& table, const QString& newSql, const std::vector<StoredColumn>& added)
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
+                  const std::vector<StoredColumn>& added)
 {
     const QString realName = realTableName(e, table);
     const int open = int(newSql.indexOf(QLatin1Char('(')));

@@ -404,7 +404,8 @@ QStringView tooLongFor(const Token& value, int length, bool binary)
         const qsizetype bytes = (value.text.size() - 1) / 2;
         return bytes > length ? QStringView(value.text) : QStringView();
     }
-    if (binary || (value.kind != Token::String && value.kind != Token::NString) || value.text.size() <= length)
+    if (binary || (value.kind != Token::String && value.kind != Token::NString) ||
+        value.text.size() <= length)
         return {};
     QStringView past = QStringView(value.text).mid(length);
     for (const QChar c : past)

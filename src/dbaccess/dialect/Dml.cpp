@@ -218,7 +218,8 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         else if (t[k].is("IN") && k + 1 < t.size() && t[k + 1].isOp("(") &&
                  columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
             const size_t close = matchParen(t, k + 1);
-            for (size_t i = k + 2; close != npos && i < close && (t[i + 1].isOp(",") || i + 1 == close); i += 2)
+            for (size_t i = k + 2; close != npos && i < close && (t[i + 1].isOp(",") || i + 1 == close);
+                 i += 2)
                 if (hexAt(i))
                     add(i, where);
         }

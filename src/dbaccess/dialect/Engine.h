@@ -334,6 +334,10 @@ struct StoredColumn {
 };
 // The columns of a table, hidden and generated ones included, in order.
 bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns);
+// Alias types (sp_addtype, CREATE TYPE ... FROM): a name for a base type and its nullability, kept in the
+// database (CreateTable.cpp).
+bool addAliasType(Engine& e, const QString& name, const QString& base, bool nullable);
+bool dropAliasType(Engine& e, const QString& name);
 // Declared types alike but for blanks and letter case.
 bool sameDeclaredType(QStringView a, QStringView b);
 // Whether the layer's lexer read a stored table text as SQLite does, so that an edit of its tokens edits what

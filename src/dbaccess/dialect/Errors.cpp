@@ -677,10 +677,33 @@ SqlError multipleIdentities(const QString& table)
 
 SqlError foreignKeyConflict(const QString& name, const QString& table)
 {
-    return error(native::ConstraintConflict,
-                 QStringLiteral("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"%1\". The "
-                                "conflict occurred in table \"dbo.%2\".")
-                     .arg(name, table));
+    return error(
+        native::ConstraintConflict,
+        QStringLiteral("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"%1\". The "
+                       "conflict occurred in table \"dbo.%2\".")
+            .arg(name, table));
+}
+
+SqlError unknownType(int column, const QString& type)
+{
+    return error(2715, QStringLiteral("Column, parameter, or variable #%1: Cannot find data type %2.")
+                           .arg(column)
+                           .arg(type));
+}
+
+SqlError typeExists(const QString& name)
+{
+    return error(219,
+                 QStringLiteral("The type '%1' already exists, or you do not have permission to create it.")
+                     .arg(name));
+}
+
+SqlError typeMissing(const QString& name)
+{
+    return error(
+        218,
+        QStringLiteral("Cannot find the type '%1', because it does not exist or you do not have permission.")
+            .arg(name));
 }
 
 } // namespace dialect::errors

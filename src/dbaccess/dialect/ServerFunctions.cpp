@@ -193,7 +193,8 @@ int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what
         return kinds("F");
     if (what == QLatin1String("foreignref"))
         return lookupId(h,
-                        "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, pragma_foreign_key_list(m.name) f "
+                        "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, "
+                        "pragma_foreign_key_list(m.name) f "
                         "WHERE t.rowid = ?1 AND m.type = 'table' AND f.\"table\" = t.name COLLATE NOCASE",
                         table, &found)
                    ? 1
@@ -212,10 +213,11 @@ int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what
                    ? 1
                    : 0;
     if (what == QLatin1String("timestamp"))
-        return lookupId(h,
-                        "SELECT 'T' FROM main.sqlite_master m, pragma_table_info(m.name) c WHERE m.rowid = ?1 AND "
-                        "lower(c.type) IN ('timestamp', 'rowversion')",
-                        table, &found)
+        return lookupId(
+                   h,
+                   "SELECT 'T' FROM main.sqlite_master m, pragma_table_info(m.name) c WHERE m.rowid = ?1 AND "
+                   "lower(c.type) IN ('timestamp', 'rowversion')",
+                   table, &found)
                    ? 1
                    : 0;
     if (what == QLatin1String("rowguidcol") || what == QLatin1String("textimage"))
@@ -343,24 +345,39 @@ struct TypeIds {
 
 const QHash<QString, TypeIds>& typeIds()
 {
-    static const QHash<QString, TypeIds> ids = {
-        {QStringLiteral("image"), {34, 34}},           {QStringLiteral("text"), {35, 35}},
-        {QStringLiteral("uniqueidentifier"), {36, 36}}, {QStringLiteral("date"), {40, 40}},
-        {QStringLiteral("time"), {41, 41}},            {QStringLiteral("datetime2"), {42, 42}},
-        {QStringLiteral("datetimeoffset"), {43, 43}},  {QStringLiteral("tinyint"), {48, 48}},
-        {QStringLiteral("smallint"), {52, 52}},        {QStringLiteral("int"), {56, 56}},
-        {QStringLiteral("integer"), {56, 0}},         {QStringLiteral("smalldatetime"), {58, 58}},
-        {QStringLiteral("real"), {59, 59}},            {QStringLiteral("money"), {60, 60}},
-        {QStringLiteral("datetime"), {61, 61}},        {QStringLiteral("float"), {62, 62}},
-        {QStringLiteral("sql_variant"), {98, 98}},     {QStringLiteral("ntext"), {99, 99}},
-        {QStringLiteral("bit"), {104, 104}},           {QStringLiteral("decimal"), {106, 106}},
-        {QStringLiteral("numeric"), {108, 108}},       {QStringLiteral("smallmoney"), {122, 122}},
-        {QStringLiteral("bigint"), {127, 127}},        {QStringLiteral("varbinary"), {165, 165}},
-        {QStringLiteral("varchar"), {167, 167}},       {QStringLiteral("binary"), {173, 173}},
-        {QStringLiteral("char"), {175, 175}},          {QStringLiteral("timestamp"), {189, 189}},
-        {QStringLiteral("rowversion"), {189, 0}},    {QStringLiteral("nvarchar"), {231, 231}},
-        {QStringLiteral("nchar"), {239, 239}},         {QStringLiteral("xml"), {241, 241}},
-        {QStringLiteral("sysname"), {231, 256}}};
+    static const QHash<QString, TypeIds> ids = {{QStringLiteral("image"), {34, 34}},
+                                                {QStringLiteral("text"), {35, 35}},
+                                                {QStringLiteral("uniqueidentifier"), {36, 36}},
+                                                {QStringLiteral("date"), {40, 40}},
+                                                {QStringLiteral("time"), {41, 41}},
+                                                {QStringLiteral("datetime2"), {42, 42}},
+                                                {QStringLiteral("datetimeoffset"), {43, 43}},
+                                                {QStringLiteral("tinyint"), {48, 48}},
+                                                {QStringLiteral("smallint"), {52, 52}},
+                                                {QStringLiteral("int"), {56, 56}},
+                                                {QStringLiteral("integer"), {56, 0}},
+                                                {QStringLiteral("smalldatetime"), {58, 58}},
+                                                {QStringLiteral("real"), {59, 59}},
+                                                {QStringLiteral("money"), {60, 60}},
+                                                {QStringLiteral("datetime"), {61, 61}},
+                                                {QStringLiteral("float"), {62, 62}},
+                                                {QStringLiteral("sql_variant"), {98, 98}},
+                                                {QStringLiteral("ntext"), {99, 99}},
+                                                {QStringLiteral("bit"), {104, 104}},
+                                                {QStringLiteral("decimal"), {106, 106}},
+                                                {QStringLiteral("numeric"), {108, 108}},
+                                                {QStringLiteral("smallmoney"), {122, 122}},
+                                                {QStringLiteral("bigint"), {127, 127}},
+                                                {QStringLiteral("varbinary"), {165, 165}},
+                                                {QStringLiteral("varchar"), {167, 167}},
+                                                {QStringLiteral("binary"), {173, 173}},
+                                                {QStringLiteral("char"), {175, 175}},
+                                                {QStringLiteral("timestamp"), {189, 189}},
+                                                {QStringLiteral("rowversion"), {189, 0}},
+                                                {QStringLiteral("nvarchar"), {231, 231}},
+                                                {QStringLiteral("nchar"), {239, 239}},
+                                                {QStringLiteral("xml"), {241, 241}},
+                                                {QStringLiteral("sysname"), {231, 256}}};
     return ids;
 }
 
@@ -514,8 +531,8 @@ bool identityOf(sqlite3* h, const QString& table, IdentityAnswer* a)
     readIdentityMark(sql, &a->seed, &a->increment);
     qint64 seq = 0;
     QString name;
-    if (lookup(h, "SELECT seq, name FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE", lastPart(table),
-               &seq, &name) &&
+    if (lookup(h, "SELECT seq, name FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE",
+               lastPart(table), &seq, &name) &&
         (a->increment > 0 ? seq >= a->seed : seq <= a->seed))
         a->last = seq;
     return true;

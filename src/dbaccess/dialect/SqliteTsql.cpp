@@ -464,8 +464,9 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
             int scale = -1;
             const QString base = functions::baseType(facts.declared, &length, &scale);
             facts.binary = base == QLatin1String("binary") || base == QLatin1String("varbinary");
-            const bool sized = facts.binary || base == QLatin1String("char") || base == QLatin1String("varchar") ||
-                               base == QLatin1String("nchar") || base == QLatin1String("nvarchar");
+            const bool sized = facts.binary || base == QLatin1String("char") ||
+                               base == QLatin1String("varchar") || base == QLatin1String("nchar") ||
+                               base == QLatin1String("nvarchar");
             facts.maxLength = sized ? (length == 0 ? 1 : std::max(length, 0)) : 0;
             if (sized && facts.declared.contains(QLatin1String("max"), Qt::CaseInsensitive))
                 facts.maxLength = 0;

@@ -56,6 +56,23 @@ const TablesTest::ServerAnswer kIdentityAnswers[] = {
     {"SELECT system_type_id FROM sys.columns WHERE object_id = OBJECT_ID('typed') AND name = 's'", 231},
     {"SELECT user_type_id FROM sys.columns WHERE object_id = OBJECT_ID('typed') AND name = 's'", 256},
     {"SELECT system_type_id FROM sys.columns WHERE object_id = OBJECT_ID('typed') AND name = 'o'", 43},
+    {"CREATE TABLE u (a nosuchtype NULL)", QVariant(), 2715},
+    {"EXEC sp_addtype id, 'varchar(11)', 'NOT NULL'", QVariant(), 0},
+    {"EXEC sp_addtype id, 'varchar(11)', 'NOT NULL'", QVariant(), 219},
+    {"CREATE TYPE tid FROM varchar(6) NOT NULL", QVariant(), 0},
+    {"CREATE TYPE empid FROM char(9) NULL", QVariant(), 0},
+    {"CREATE TABLE authors (au_id id, title_id tid NULL, emp empid)", QVariant(), 0},
+    {"SELECT COL_LENGTH('authors', 'au_id')", 11},
+    {"SELECT COLUMNPROPERTY(OBJECT_ID('authors'), 'au_id', 'AllowsNull')", 0},
+    {"SELECT COLUMNPROPERTY(OBJECT_ID('authors'), 'title_id', 'AllowsNull')", 1},
+    {"SELECT COL_LENGTH('authors', 'title_id')", 6},
+    {"SELECT COLUMNPROPERTY(OBJECT_ID('authors'), 'emp', 'AllowsNull')", 1},
+    {"INSERT INTO authors (au_id) VALUES ('123-45-67890')", QVariant(), 8152},
+    {"INSERT INTO authors (title_id) VALUES ('BU1032')", QVariant(), 515},
+    {"DROP TYPE empid", QVariant(), 0},
+    {"DROP TYPE empid", QVariant(), 218},
+    {"EXEC sp_droptype tid", QVariant(), 0},
+    {"SELECT COL_LENGTH('u', 'a')", QVariant()},
 };
 
 } // namespace
@@ -153,8 +170,8 @@ TEST_F(TablesTest, AlterColumnConvertsEveryValueOrChangesNothing)
     int n = 0;
     for (const AlteredValue& c : kAlteredValues) {
         const QString table = QStringLiteral("a%1").arg(++n);
-        const QString what = QStringLiteral("%1 %2 -> %3").arg(QLatin1String(c.from), QLatin1String(c.value),
-                                                                QLatin1String(c.to));
+        const QString what = QStringLiteral("%1 %2 -> %3")
+                                 .arg(QLatin1String(c.from), QLatin1String(c.value), QLatin1String(c.to));
         ok(QStringLiteral("CREATE TABLE %1 (id int NOT NULL, v %2 NULL)").arg(table, QLatin1String(c.from)));
         ok(QStringLiteral("INSERT INTO %1 (id, v) VALUES (1, %2)").arg(table, QLatin1String(c.value)));
         ok(QStringLiteral("INSERT INTO %1 (id, v) VALUES (2, NULL)").arg(table));
@@ -162,21 +179,23 @@ TEST_F(TablesTest, AlterColumnConvertsEveryValueOrChangesNothing)
             QStringLiteral("ALTER TABLE %1 ALTER COLUMN v %2 NULL").arg(table, QLatin1String(c.to)));
         if (c.native) {
             EXPECT_FALSE(r.ok) << what.toStdString();
-            EXPECT_EQ(r.error.native, c.native) << what.toStdString() << " " << r.error.description.toStdString();
+            EXPECT_EQ(r.error.native, c.native)
+                << what.toStdString() << " " << r.error.description.toStdString();
             // nothing changed: the type and the value are as they were
-            EXPECT_TRUE(
-                scalar(QStringLiteral("SELECT 1 FROM sys.columns WHERE object_id = OBJECT_ID('%1') AND name = "
-                                      "'v' AND TYPE_NAME(system_type_id) = '%2'")
-                           .arg(table, QString::fromLatin1(c.from).section(QLatin1Char('('), 0, 0)))
-                    .isValid())
+            EXPECT_TRUE(scalar(QStringLiteral(
+                                   "SELECT 1 FROM sys.columns WHERE object_id = OBJECT_ID('%1') AND name = "
+                                   "'v' AND TYPE_NAME(system_type_id) = '%2'")
+                                   .arg(table, QString::fromLatin1(c.from).section(QLatin1Char('('), 0, 0)))
+                            .isValid())
                 << what.toStdString();
             continue;
         }
         EXPECT_TRUE(r.ok) << what.toStdString() << " -> " << r.error.description.toStdString();
-        EXPECT_EQ(scalar(QStringLiteral("SELECT CONVERT(varchar(30), v, 120) FROM %1 WHERE id = 1").arg(table))
-                      .toString()
-                      .toStdString(),
-                  c.holds)
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT CONVERT(varchar(30), v, 120) FROM %1 WHERE id = 1").arg(table))
+                .toString()
+                .toStdString(),
+            c.holds)
             << what.toStdString();
         EXPECT_TRUE(scalar(QStringLiteral("SELECT v FROM %1 WHERE id = 2").arg(table)).isNull());
     }
@@ -195,9 +214,9 @@ TEST_F(TablesTest, AlterColumnKeepsIndexesValidOrRefuses)
     EXPECT_EQ(native("ALTER TABLE p ALTER COLUMN code int NULL"), 5074);
     EXPECT_EQ(native("ALTER TABLE p ALTER COLUMN n varchar(20) NULL"), 5074);
     EXPECT_EQ(native("ALTER TABLE p ALTER COLUMN code varchar(5) NULL"), 5074);
-    ok("ALTER TABLE p ALTER COLUMN code varchar(40) NULL");             // longer: the key stands
-    ok("ALTER TABLE p ALTER COLUMN n decimal(10,2) NOT NULL");           // nullability alone
-    ok("ALTER TABLE p ALTER COLUMN s int NULL") ;                        // no index: the values convert
+    ok("ALTER TABLE p ALTER COLUMN code varchar(40) NULL");    // longer: the key stands
+    ok("ALTER TABLE p ALTER COLUMN n decimal(10,2) NOT NULL"); // nullability alone
+    ok("ALTER TABLE p ALTER COLUMN s int NULL");               // no index: the values convert
     EXPECT_EQ(native("INSERT INTO p VALUES (4, '9', 1, NULL)"), 2627);
     EXPECT_EQ(scalar("SELECT id FROM p WHERE code = '09'").toInt(), 2);
     EXPECT_EQ(scalar("SELECT id FROM p WHERE n = 10.5").toInt(), 2);
@@ -238,7 +257,8 @@ const TablesTest::ServerAnswer kCheckAndLengthAnswers[] = {
     {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
      "'n'",
      9},
-    {"SELECT NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'n'", 2},
+    {"SELECT NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'n'",
+     2},
     {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
      "'m'",
      19},
@@ -291,8 +311,8 @@ const TablesTest::ServerAnswer kCheckAndLengthAnswers[] = {
     {"INSERT INTO child (id, pid) VALUES (1, 1)", QVariant(), 0},
     {"INSERT INTO child (id, pid) VALUES (2, NULL)", QVariant(), 0},
     {"INSERT INTO child (id, pid) VALUES (3, 9)", QVariant(), 0},
-    {"ALTER TABLE child WITH CHECK ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent (id)", QVariant(),
-     547},
+    {"ALTER TABLE child WITH CHECK ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent (id)",
+     QVariant(), 547},
     {"SELECT COUNT(*) FROM sys.foreign_keys WHERE name = 'FK_child'", 0},
     {"ALTER TABLE child ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent", QVariant(), 547},
     {"ALTER TABLE child WITH NOCHECK ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent (id)",
@@ -347,7 +367,8 @@ TEST_F(TablesTest, BinaryLiteralsOfEveryLengthFindTheirRows)
         EXPECT_EQ(scalar(QStringLiteral("SELECT n FROM bin WHERE b = %1").arg(literal)).toInt(), n) << n;
         EXPECT_EQ(scalar(QStringLiteral("SELECT n FROM bin WHERE b IN (%1, 0xFF)").arg(literal)).toInt(), n)
             << n;
-        EXPECT_EQ(scalar(QStringLiteral("SELECT DATALENGTH(b) FROM bin WHERE n = %1").arg(n)).toInt(), n) << n;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT DATALENGTH(b) FROM bin WHERE n = %1").arg(n)).toInt(), n)
+            << n;
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bin WHERE b = 0x31").toInt(), 1);
 }
