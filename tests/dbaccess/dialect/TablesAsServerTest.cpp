@@ -20,6 +20,18 @@ protected:
             lines << q.value(0).toString();
         return lines.join(QLatin1Char('\n')).toStdString();
     }
+
+    // Statements run in order: a SELECT's first value is checked, any other must fail as the record says (0:
+    // run).
+    void runAnswers(std::span<const ServerAnswer> cases)
+    {
+        for (const ServerAnswer& c : cases) {
+            if (QByteArray(c.tsql).startsWith("SELECT"))
+                expectAnswers(std::span(&c, 1));
+            else
+                EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
+        }
+    }
 };
 
 namespace {
@@ -79,16 +91,7 @@ const TablesTest::ServerAnswer kIdentityAnswers[] = {
 
 TEST_F(TablesTest, IdentityColumnsAreSqlServers)
 {
-    for (const ServerAnswer& c : kIdentityAnswers) {
-        if (QByteArray(c.tsql).startsWith("SELECT")) {
-            expectAnswers(std::span(&c, 1));
-            continue;
-        }
-        if (c.native)
-            EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
-        else
-            ok(QString::fromUtf8(c.tsql));
-    }
+    runAnswers(kIdentityAnswers);
 }
 
 // An identity column added to a table with rows numbers them from its seed by its increment, as they stand.
@@ -346,13 +349,7 @@ const TablesTest::ServerAnswer kCheckAndLengthAnswers[] = {
 
 TEST_F(TablesTest, ChecksAndLengthsAreSqlServers)
 {
-    for (const ServerAnswer& c : kCheckAndLengthAnswers) {
-        if (QByteArray(c.tsql).startsWith("SELECT")) {
-            expectAnswers(std::span(&c, 1));
-            continue;
-        }
-        EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
-    }
+    runAnswers(kCheckAndLengthAnswers);
 }
 
 // A binary literal of any length is the bytes it writes: stored, searched for and listed as such.
