@@ -59,7 +59,7 @@ protected:
     {
         exec("CREATE TABLE V_MA_ARTICULOS (IdArticulo nvarchar(25), Descripcion nvarchar(80), PUNTOPEDIDO "
              "int, "
-             "Stock money, SUSPENDIDO int, DescripAbrev nvarchar(20), CodigoArtProveedor nvarchar(20), "
+             "Stock money, SUSPENDIDO int, DescripAbrev nvarchar(20), CodigoArtProveedor nvarchar(40), "
              "FechaAlta datetime)");
         exec("CREATE TABLE V_MV_FALTANTES (FechaHora datetime, IdArticulo nvarchar(25), Descripcion "
              "nvarchar(80), Usuario nvarchar(30))");

@@ -145,8 +145,11 @@ TEST_F(DbRuntimeTest, PreloadCachesShortRowsUnderTheirGroup)
     exec(QStringLiteral(
         "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) VALUES ('A', NULL, 'x', 'ax')"));
     exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('THEME', 'DATOS', '')"));
-    exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('LARGO', 'DATOS', '") +
-         QString(9000, QLatin1Char('L')) + QStringLiteral("')"));
+    // past 8000 bytes: only the ntext column holds that much (VALOR, nvarchar(4000), refuses it: 8152)
+    exec(
+        QStringLiteral(
+            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR, VALORAUX) VALUES ('LARGO', 'DATOS', 'x', '") +
+        QString(9000, QLatin1Char('L')) + QStringLiteral("')"));
     CfgCachePrecargarConfiguracion(session, false);
     EXPECT_TRUE(session.cfgCache.loaded);
     EXPECT_EQ(session.cfgCache.entries.size(), 2);

@@ -33,8 +33,8 @@ TEST_F(UpgradeChainConsole, EveryBatchRunsAndTheSchemaIsTheOneTheScriptsMean)
 {
     sqltools::Torvask console(ts.services(), db());
     console.ChKDrop->setChecked(true); // the scripts drop constraints and a procedure
-    for (const char* name :
-         {"install.sql", "upgrade-1.1.sql", "upgrade-1.2.sql", "upgrade-1.3.sql", "upgrade-1.3.sql"}) {
+    for (const char* name : {"install.sql", "upgrade-1.1.sql", "upgrade-1.2.sql", "upgrade-1.3.sql",
+                             "upgrade-1.3.sql", "upgrade-1.4.sql", "upgrade-1.4.sql"}) {
         SCOPED_TRACE(name);
         console.TxtSql->setPlainText(chainText(QString::fromUtf8(name)));
         ts.op.expectMessage("", platform::OK);
@@ -55,6 +55,8 @@ TEST_F(UpgradeChainConsole, EveryBatchRunsAndTheSchemaIsTheOneTheScriptsMean)
                   .toStdString());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Cliente WHERE Creado IS NOT NULL").toInt(), 2);
     EXPECT_EQ(scalar("SELECT Estado FROM Pedido WHERE Id = 10").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT SUM(Numero) FROM Cliente").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT Linea FROM Pedido WHERE Id = 10").toInt(), 100);
 }
 
 } // namespace

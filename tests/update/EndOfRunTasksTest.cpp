@@ -220,7 +220,7 @@ TEST_F(EndOfRunTasksTest, TheLogoQuestionComesOnlyWhenTheLogoIsMissingAndNotSile
                  {"silenced in any case", false, "si", false},
                  {"not silenced", false, "NO", true},
                  {"logo present", true, nullptr, false}};
-    exec(QStringLiteral("CREATE TABLE TA_LOGOS (IDLOGO nvarchar(20), IMAGEN blob)"));
+    exec(QStringLiteral("CREATE TABLE TA_LOGOS (IDLOGO nvarchar(20), IMAGEN image)"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("DELETE FROM TA_LOGOS"));

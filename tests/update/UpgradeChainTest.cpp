@@ -42,7 +42,8 @@ protected:
             "'05/11/2025')"));
         session.gParametroAdicional = QStringLiteral("Automatica");
         ts.op.setStrict(false);
-        for (const char* name : {"install.sql", "upgrade-1.1.sql", "upgrade-1.2.sql", "upgrade-1.3.sql"})
+        for (const char* name :
+             {"install.sql", "upgrade-1.1.sql", "upgrade-1.2.sql", "upgrade-1.3.sql", "upgrade-1.4.sql"})
             ASSERT_TRUE(QFile::copy(chainFile(QString::fromUtf8(name)),
                                     session.programFolder + QString::fromUtf8(name)));
     }
@@ -79,12 +80,14 @@ TEST_F(UpgradeChain, UpdateStepsLeaveTheSchemaTheScriptsMean)
                step("06/11/2025", "07/11/2025", {script("upgrade-1.1.sql")}),
                step("07/11/2025", "08/11/2025", {script("upgrade-1.2.sql")}),
                step("08/11/2025", "09/11/2025", {script("upgrade-1.3.sql")}),
-               step("09/11/2025", kChainEnd, {script("upgrade-1.3.sql")})};
+               step("09/11/2025", "10/11/2025", {script("upgrade-1.3.sql")}),
+               step("10/11/2025", "11/11/2025", {script("upgrade-1.4.sql")}),
+               step("11/11/2025", kChainEnd, {script("upgrade-1.4.sql")})};
     update::UpdateDriver driver(session);
     driver.driverSteps = &c;
     driver.VerificaCampos();
     EXPECT_EQ(driver.fechaActual(), kChainEnd) << driver.Text1().toStdString();
-    EXPECT_EQ(driver.tally().scriptsRun, 5);
+    EXPECT_EQ(driver.tally().scriptsRun, 7);
     EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
 
     QFile expected(chainFile(QStringLiteral("schema.txt")));
@@ -100,6 +103,9 @@ TEST_F(UpgradeChain, UpdateStepsLeaveTheSchemaTheScriptsMean)
         scalar(QStringLiteral("SELECT CAST(Total AS int) * 10 + Estado FROM Pedido WHERE Id = 10")).toInt(),
         50);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT Nota FROM Pedido WHERE Id = 10")).isNull());
+    // the identities added to filled tables numbered their rows from the seed, by the increment
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(Numero) FROM Cliente")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Linea FROM Pedido WHERE Id = 10")).toInt(), 100);
     // the new default and the renamed key at work
     exec(QStringLiteral("INSERT INTO Pedido (Id, ClienteId) VALUES (11, 2)"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT CAST(Total AS int) FROM Pedido WHERE Id = 11")).toInt(), 1);

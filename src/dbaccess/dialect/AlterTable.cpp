@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Constraints.h"
+#include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
 
 #include <algorithm>
@@ -166,6 +167,47 @@ bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool 
     });
 }
 
+// The first index, key or constraint of the table that names the column; empty when none.
+bool dependentOf(Engine& e, const QString& table, const QString& column, QString* object)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT il.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii "
+                                "WHERE ii.name = ?2 COLLATE NOCASE"),
+                 {table, column}, &rows))
+        return false;
+    QString sql;
+    if (!storedTableSql(e, table, &sql))
+        return false;
+    const auto constraints = tableConstraints(table, sql);
+    if (!rows.empty()) {
+        *object = rows.front().front().toString();
+        if (object->startsWith(QLatin1String("sqlite_autoindex_"))) // a key of the table text
+            for (const StoredConstraint& c : constraints)
+                if (c.xtype == QLatin1String("PK") || c.xtype == QLatin1String("UQ")) {
+                    *object = c.name;
+                    break;
+                }
+        return true;
+    }
+    for (const StoredConstraint& c : constraints) {
+        if (c.xtype != QLatin1String("C") && c.xtype != QLatin1String("F") && c.xtype != QLatin1String("D"))
+            continue;
+        if (sameName(c.column, column)) {
+            *object = c.name;
+            return true;
+        }
+        if (c.xtype == QLatin1String("D"))
+            continue;
+        const LexResult lr = tokenize(sql.mid(c.from, c.to - c.from));
+        for (const Token& w : lr.tokens)
+            if (w.isName() && sameName(w.text, column)) {
+                *object = c.name;
+                return true;
+            }
+    }
+    return true;
+}
+
 // DROP [CONSTRAINT] [IF EXISTS] name [, ...] | DROP COLUMN [IF EXISTS] a [, [COLUMN] b]: without either word
 // a name is a constraint's, and each item is of the kind named last.
 void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
@@ -200,15 +242,23 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
         if (column) {
             const QString sql =
                 QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" DROP COLUMN ") + tokenSql(t[j]);
-            if (!ifExists) {
+            if (!a.attach.isEmpty()) {
                 out.push_back(sqlStep(sql, a.attach));
                 continue;
             }
-            out.push_back(nativeStep([table, name, sql](Engine& e) {
-                const QStringList columns = tableColumns(e, realTableName(e, table));
-                if (!std::any_of(columns.begin(), columns.end(),
-                                 [&](const QString& c) { return sameName(c, name); }))
+            out.push_back(nativeStep([table, name, sql, ifExists](Engine& e) {
+                const QString realName = realTableName(e, table);
+                const QStringList columns = tableColumns(e, realName);
+                const auto it = std::find_if(columns.begin(), columns.end(),
+                                             [&](const QString& c) { return sameName(c, name); });
+                if (it == columns.end() && ifExists)
                     return true;
+                // an index, key or constraint on the column keeps it, and only this statement fails
+                QString object;
+                if (it != columns.end() && !dependentOf(e, realName, *it, &object))
+                    return false;
+                if (!object.isEmpty())
+                    return e.fail(errors::columnHasDependents(object, *it, QStringLiteral("DROP")));
                 return e.exec(sql);
             }));
             continue;
@@ -218,7 +268,45 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
     }
 }
 
-// ALTER COLUMN: the stored definition is changed in place
+// Whether a column of the declared type `before` can become `after` while an index, key or constraint
+// depends on it: a type left as it was (its nullability aside), or a variable length grown.
+bool keepsDependents(const QString& before, const QString& after)
+{
+    int lengthBefore = 0, scaleBefore = -1, lengthAfter = 0, scaleAfter = -1;
+    const QString typeBefore = functions::baseType(before, &lengthBefore, &scaleBefore);
+    const QString typeAfter = functions::baseType(after, &lengthAfter, &scaleAfter);
+    if (typeBefore != typeAfter)
+        return false;
+    if (lengthBefore == lengthAfter && scaleBefore == scaleAfter)
+        return true;
+    const bool variable = typeAfter == QLatin1String("varchar") || typeAfter == QLatin1String("nvarchar") ||
+                          typeAfter == QLatin1String("varbinary");
+    // (max) reads as a negative length
+    return variable && (lengthAfter < 0 || (lengthBefore >= 0 && lengthAfter >= lengthBefore));
+}
+
+// The expression that gives a stored value of a column declared `before` its form as `after` declares it,
+// failing on one that does not convert; empty when the values stay as they are.
+QString convertedValue(const QString& column, const QString& before, const QString& after)
+{
+    int length = 0, scale = -1;
+    const QString type = functions::baseType(after, &length, &scale);
+    const QString value = quoteIdent(column);
+    if (functions::isCharType(type)) {
+        const int oldScale = declaredScale(before);
+        const bool money = functions::baseType(before, &length, &scale).endsWith(QLatin1String("money"));
+        return QStringLiteral("tsql_convert(%1, %2, 0, %3)")
+            .arg(quoteLiteral(after), value)
+            .arg(money ? functions::kMoneyValue : oldScale);
+    }
+    if (columnForm(after).kind == ColumnForm::Free)
+        return QString();
+    return QStringLiteral("tsql_store(%1, %2)").arg(value, quoteLiteral(after));
+}
+
+// ALTER COLUMN: the stored definition changes, then every value takes the new type's form; a value that does
+// not convert fails the statement whole. An index or constraint on the column keeps it only when the change
+// keeps them valid.
 void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
 {
     const QString& table = a.table;
@@ -236,6 +324,23 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             if (any.isValid())
                 return e.fail(errors::nullsInAlteredColumn(col, table));
         }
+        const QString realName = realTableName(e, table);
+        std::vector<StoredColumn> stored;
+        if (!storedColumns(e, realName, &stored))
+            return false;
+        const auto was = std::find_if(stored.begin(), stored.end(),
+                                      [&](const StoredColumn& c) { return sameName(c.name, col); });
+        if (was == stored.end())
+            return e.fail(errors::alteredColumnMissing(col, table));
+        const QString before = was->type;
+        if (!keepsDependents(before, type)) {
+            QString object;
+            if (!dependentOf(e, realName, was->name, &object))
+                return false;
+            if (!object.isEmpty())
+                return e.fail(errors::columnHasDependents(object, was->name, QStringLiteral("ALTER")));
+        }
+        Savepoint sp(e);
         bool found = false;
         const bool ok = editColumn(
             e, table, col, &found,
@@ -265,10 +370,33 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
                 return true;
             });
         if (!ok)
-            return false;
+            return sp.end(false);
         if (!found)
-            return e.fail(errors::alteredColumnMissing(col, table));
-        return true;
+            return sp.end(e.fail(errors::alteredColumnMissing(col, table)));
+        if (sameDeclaredType(before, type))
+            return sp.end(true);
+        // The rows still hold the values as the old type stored them: each is converted, and a text longer
+        // than the new length is refused, not cut.
+        const QString converted = convertedValue(was->name, before, type);
+        int length = 0, scale = -1;
+        const QString base = functions::baseType(type, &length, &scale);
+        if (length > 0 && (functions::isCharType(base) || isBinaryType(type))) {
+            QString whole = convertedValue(was->name, before, base + QLatin1String("(max)"));
+            if (whole.isEmpty())
+                whole = quoteIdent(was->name);
+            QVariant longer;
+            if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE length(%2) > %3 LIMIT 1")
+                             .arg(quoteIdent(realName), whole)
+                             .arg(length),
+                         {}, &longer))
+                return sp.end(false);
+            if (longer.isValid())
+                return sp.end(e.fail(errors::dataTruncated()));
+        }
+        if (converted.isEmpty())
+            return sp.end(true);
+        return sp.end(
+            updateExistingRows(e, realName, quoteIdent(was->name) + QLatin1String(" = ") + converted));
     }));
 }
 
@@ -395,9 +523,54 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     }));
 }
 
+// The query that finds a row of `table` whose key the FOREIGN KEY clause `fk` names has no row to refer to;
+// empty when the clause is not read so.
+bool orphanQuery(Engine& e, const QString& table, const Toks& fk, QString* query)
+{
+    size_t k = 0;
+    if (!(k + 2 < fk.size() && fk[k].is("FOREIGN") && fk[k + 1].is("KEY") && fk[k + 2].isOp("(")))
+        return true;
+    const size_t close = matchParen(fk, k + 2);
+    if (close == npos || close + 2 >= fk.size() || !fk[close + 1].is("REFERENCES"))
+        return true;
+    QStringList columns;
+    for (const Range& r : splitCommas(fk, k + 3, close))
+        columns << fk[r.first].text;
+    size_t at = close + 2;
+    const QString parent = readObject(fk, at, nullptr);
+    QStringList referenced;
+    if (at < fk.size() && fk[at].isOp("(")) {
+        const size_t end = matchParen(fk, at);
+        if (end == npos)
+            return true;
+        for (const Range& r : splitCommas(fk, at + 1, end))
+            referenced << fk[r.first].text;
+    } else {
+        std::vector<QVariantList> rows;
+        if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"),
+                     {parent}, &rows))
+            return false;
+        for (const QVariantList& r : rows)
+            referenced << r.front().toString();
+    }
+    if (columns.isEmpty() || columns.size() != referenced.size())
+        return true;
+    QStringList present;
+    QStringList matched;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        present << QStringLiteral("c.%1 IS NOT NULL").arg(quoteIdent(columns[i]));
+        matched << QStringLiteral("p.%1 = c.%2").arg(quoteIdent(referenced[i]), quoteIdent(columns[i]));
+    }
+    *query =
+        QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
+            .arg(quoteIdent(table), present.join(QLatin1String(" AND ")), quoteIdent(parent),
+                 matched.join(QLatin1String(" AND ")));
+    return true;
+}
+
 // ADD [CONSTRAINT name] CHECK (...) | FOREIGN KEY ...: kept in the table's definition
 void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a,
-                          Program& out)
+                          DateOrder dateOrder, Program& out)
 {
     const QString& table = a.table;
     const bool check = a.check;
@@ -409,14 +582,39 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
         }
         kept.push_back(t[k]);
     }
-    const QString clause =
-        (cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ')) +
-        sqlText(kept);
+    const QString named =
+        cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ');
     const bool isCheck = t[j].is("CHECK");
-    const QString checkExpr = isCheck ? sqlText(kept, 1) : QString();
-    out.push_back(nativeStep([table, clause, check, isCheck, checkExpr, cname](Engine& e) {
+    out.push_back(nativeStep([table, named, kept, check, isCheck, cname, order = dateOrder](Engine& e) {
         if (!cname.isEmpty() && constraintNameTaken(e, cname))
             return e.fail(errors::objectAlreadyExists(cname));
+        Toks typed = kept;
+        if (isCheck) {
+            std::vector<StoredColumn> columns;
+            if (!storedColumns(e, realTableName(e, table), &columns))
+                return false;
+            typedChecks(
+                typed, 0, typed.size(),
+                [&](const QString& name) {
+                    for (const StoredColumn& c : columns)
+                        if (sameName(c.name, name))
+                            return c.type;
+                    return QString();
+                },
+                order);
+        }
+        const QString typedClause = named + sqlText(typed);
+        const QString checkExpr = isCheck ? sqlText(typed, 1) : QString();
+        if (!isCheck && check) {
+            QString orphans;
+            if (!orphanQuery(e, table, typed, &orphans))
+                return false;
+            QVariant bad;
+            if (!orphans.isEmpty() && !e.value(orphans, {}, &bad))
+                return false;
+            if (bad.isValid())
+                return e.fail(errors::foreignKeyConflict(cname, realTableName(e, table)));
+        }
         if (isCheck && check) {
             QVariant bad;
             if (!e.value(
@@ -426,19 +624,122 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
             if (bad.isValid())
                 return e.fail(errors::checkConflict());
         }
-        return patchTable(e, table, [&](QString& sql, const LexResult&) {
-            const int close = int(sql.lastIndexOf(QLatin1Char(')')));
-            if (close < 0)
-                return false;
-            sql.insert(close, QLatin1String(", ") + clause);
-            return true;
-        });
+        return patchTable(
+            e, table,
+            [&](QString& sql, const LexResult&) {
+                const int close = int(sql.lastIndexOf(QLatin1Char(')')));
+                if (close < 0)
+                    return false;
+                sql.insert(close, QLatin1String(", ") + typedClause);
+                return true;
+            },
+            TableRows::AsTheyAre); // no default changes: a row a disabled check would refuse stays unread
     }));
+}
+
+bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
+                         const LexResult& lr, const std::vector<Range>& items, size_t last,
+                         const ColumnDef& c, const QString& keyIndex);
+
+// An added identity column becomes the table's row number, so the rows there are numbered from its seed.
+bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
+{
+    const QString realName = realTableName(e, table);
+    if (!e.identityColumn(realName).isEmpty())
+        return e.fail(errors::multipleIdentities(realName));
+    QString sql;
+    if (!storedTableSql(e, realName, &sql))
+        return false;
+    const LexResult lr = tokenize(sql);
+    const auto items = columnDefinitions(lr.tokens);
+    if (!items || items->empty() || !tokensAsSqlite(sql, lr))
+        return e.fail(errors::tableDefinitionFixed(table));
+    size_t last = 0;
+    for (size_t i = 0; i < items->size(); ++i)
+        if (!startsTableConstraint(lr.tokens[(*items)[i].first]))
+            last = i;
+    // A primary key the table has becomes its own unique index under its name, as an added key is.
+    QString keyIndex;
+    for (const StoredConstraint& k : tableConstraints(realName, sql)) {
+        if (k.xtype != QLatin1String("PK"))
+            continue;
+        QStringList keyColumns;
+        if (k.columnId > 0) {
+            keyColumns << quoteIdent(k.column);
+        } else {
+            const Toks clause = tokenize(sql.mid(k.from, k.to - k.from)).tokens;
+            size_t open = 0;
+            while (open < clause.size() && !clause[open].isOp("("))
+                ++open;
+            const size_t close = open < clause.size() ? matchParen(clause, open) : npos;
+            if (close == npos)
+                return e.fail(errors::tableDefinitionFixed(table));
+            for (const Range& r : splitCommas(clause, open + 1, close))
+                keyColumns << sqlText(clause, r.first, r.second);
+        }
+        keyIndex = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(k.name) + QLatin1String(" ON ") +
+                   quoteIdent(realName) + QLatin1String(" (") + keyColumns.join(QLatin1String(", ")) +
+                   QLatin1String(") ") + QLatin1String(kPrimaryKeyMark);
+        // the columns stay NOT NULL; a table clause goes with the comma before it
+        const qsizetype comma = k.columnId > 0 ? -1 : sql.lastIndexOf(QLatin1Char(','), k.from);
+        const qsizetype from = comma >= 0 ? comma : k.from;
+        sql.replace(from, k.to - from, k.columnId > 0 ? QStringLiteral("NOT NULL") : QString());
+        break;
+    }
+    if (!keyIndex.isEmpty()) {
+        const LexResult again = tokenize(sql);
+        const auto kept = columnDefinitions(again.tokens);
+        if (!kept)
+            return e.fail(errors::tableDefinitionFixed(table));
+        for (size_t i = 0; i < kept->size(); ++i)
+            if (!startsTableConstraint(again.tokens[(*kept)[i].first]))
+                last = i;
+        return addIdentityColumnTo(e, table, realName, sql, again, *kept, last, c, keyIndex);
+    }
+    return addIdentityColumnTo(e, table, realName, sql, lr, *items, last, c, keyIndex);
+}
+
+bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
+                         const LexResult& lr, const std::vector<Range>& items, size_t last,
+                         const ColumnDef& c, const QString& keyIndex)
+{
+    QString def = c.sql;
+    const qsizetype typeAt = def.indexOf(c.type, c.name.size());
+    if (c.type.isEmpty() || typeAt < 0)
+        return e.fail(errors::tableDefinitionFixed(table));
+    def.replace(typeAt, c.type.size(),
+                QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark));
+    if (c.nullable)
+        def += QLatin1String(" NOT NULL");
+    def += c.identityMark;
+    sql.insert(lr.tokens[items[last].second - 1].end, QLatin1String(", ") + def);
+    qint64 seed = 1;
+    qint64 increment = 1;
+    readIdentityMark(c.identityMark, &seed, &increment);
+    Savepoint sp(e);
+    bool ok = rebuildTable(e, realName, sql, {{c.name, QStringLiteral("INTEGER"), 0}}) &&
+              (keyIndex.isEmpty() || e.exec(keyIndex));
+    if (ok && (seed != 1 || increment != 1)) {
+        // the copy numbered them 1, 2, ...; negated first so that no number is taken twice on the way
+        const QString id = quoteIdent(c.name);
+        ok = updateExistingRows(e, realName, QStringLiteral("%1 = -%1").arg(id)) &&
+             updateExistingRows(
+                 e, realName, QStringLiteral("%1 = %2 + (-%1 - 1) * %3").arg(id).arg(seed).arg(increment)) &&
+             e.exec(
+                 QStringLiteral("UPDATE main.sqlite_sequence SET seq = IFNULL((SELECT MAX(%1) FROM main.%2), "
+                                "%3) WHERE name = %4")
+                     .arg(id, quoteIdent(realName))
+                     .arg(seed - 1)
+                     .arg(quoteLiteral(realName)));
+    }
+    return sp.end(ok);
 }
 
 // One added column, as SQLite's ADD COLUMN adds it.
 bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const ColumnDef& c)
 {
+    if (c.identity && !c.inlinePk)
+        return addIdentityColumn(e, table, c);
     if (!c.nullable && !c.hasDefault) {
         QVariant any;
         if (e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any) &&
@@ -732,7 +1033,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         else if (t[j].is("DEFAULT"))
             addDefault(t, j, item, cname, a, out);
         else if (t[j].is("FOREIGN") || t[j].is("CHECK"))
-            addCheckOrForeignKey(t, j, item, cname, a, out);
+            addCheckOrForeignKey(t, j, item, cname, a, dateOrder, out);
         else
             addColumn(columnDef(t, j, item.second), a, out);
     }

@@ -133,12 +133,23 @@ const std::vector<CatalogView>& catalogViews()
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
-             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
-                            "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
-                            "c.dflt_value AS COLUMN_DEFAULT, (CASE WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
-                            "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
-                            "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH FROM main.sqlite_master m "
-                            "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+             QStringLiteral(
+                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                 "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
+                 "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
+                 "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
+                 "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
+                 "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
+                 "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
+                 "tsql_type_name(c.type) IN ('tinyint', 'smallint', 'int', 'bigint', 'decimal', "
+                 "'numeric', 'money', 'smallmoney', 'float', 'real') THEN COLUMNPROPERTY(m.rowid, "
+                 "c.name, 'Precision') END) AS NUMERIC_PRECISION, (CASE WHEN tsql_type_name(c.type) IN "
+                 "('tinyint', 'smallint', 'int', 'bigint', 'decimal', 'numeric', 'money', "
+                 "'smallmoney') THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, 'Scale'), 0) END) AS "
+                 "NUMERIC_SCALE, (CASE tsql_type_name(c.type) WHEN 'datetime' THEN 3 WHEN "
+                 "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
+                 "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
+                 "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
@@ -191,7 +202,7 @@ const std::vector<CatalogView>& catalogViews()
                  "'Scale'), 0) AS "
                  "scale, (CASE WHEN tsql_type_length(c.type) IS NOT NULL THEN 'SQL_Latin1_General_CP1_CI_AS' "
                  "END) "
-                 "AS collation_name, 1 - c.\"notnull\" AS is_nullable, 0 AS is_ansi_padded, 0 AS "
+                 "AS collation_name, 1 - (c.\"notnull\" OR %3) AS is_nullable, 0 AS is_ansi_padded, 0 AS "
                  "is_rowguidcol, "
                  "%3 AS is_identity, (c.hidden >= 2) AS is_computed, 0 AS is_filestream, 0 AS is_replicated, "
                  "0 AS is_non_sql_subscribed, 0 AS is_merge_published, 0 AS is_dts_replicated, 0 AS "
@@ -205,6 +216,13 @@ const std::vector<CatalogView>& catalogViews()
         const int columns = int(v.size()) - 1;
         v.push_back(
             {QStringLiteral("sys.all_columns"), QStringLiteral("SELECT * FROM \"sys.columns\""), columns});
+        v.push_back(
+            {QStringLiteral("sys.identity_columns"),
+             QStringLiteral("SELECT c.*, IDENT_SEED(m.name) AS seed_value, IDENT_INCR(m.name) AS "
+                            "increment_value, IDENT_CURRENT(m.name) AS last_value, 0 AS "
+                            "is_not_for_replication FROM \"sys.columns\" c JOIN main.sqlite_master m ON "
+                            "m.rowid = c.object_id AND m.type = 'table' WHERE c.is_identity = 1"),
+             columns});
         v.push_back(
             {QStringLiteral("sys.indexes"),
              QStringLiteral(
@@ -222,7 +240,11 @@ const std::vector<CatalogView>& catalogViews()
                  "ELSE 'NONCLUSTERED' END) COLLATE %1, 1, 1, 0, k.xtype = 'PK', k.xtype = 'UQ', 0, 0, 0, 0, "
                  "1, 1, 0, "
                  "NULL FROM tsql_constraint_list k WHERE k.xtype IN ('PK','UQ') "
-                 "UNION ALL SELECT IFNULL(t.rowid, 0), i.name COLLATE %1, 256 + i.rowid, 2, 'NONCLUSTERED' "
+                 "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE WHEN substr(i.name, 1, length(i.tbl_name) + 1) "
+                 "= "
+                 "i.tbl_name || '.' COLLATE NOCASE THEN substr(i.name, length(i.tbl_name) + 2) ELSE i.name "
+                 "END) COLLATE %1, "
+                 "256 + i.rowid, 2, 'NONCLUSTERED' "
                  "COLLATE "
                  "%1, i.sql LIKE 'CREATE UNIQUE%', 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, i.sql LIKE '% WHERE %', "
                  "NULL "
@@ -279,6 +301,18 @@ const std::vector<CatalogView>& catalogViews()
                  "'F' THEN 'FOREIGN KEY' ELSE 'CHECK' END) COLLATE %1 AS CONSTRAINT_TYPE, 'NO' AS "
                  "IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED FROM tsql_constraint_list k WHERE k.xtype IN "
                  "('PK','UQ','F','C')")
+                 .arg(coll)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS"),
+             QStringLiteral(
+                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS "
+                 "CONSTRAINT_NAME, DB_NAME() AS UNIQUE_CONSTRAINT_CATALOG, 'dbo' AS "
+                 "UNIQUE_CONSTRAINT_SCHEMA, "
+                 "(SELECT p.name FROM tsql_constraint_list p WHERE p.xtype = 'PK' AND p.parent_name = "
+                 "k.referenced COLLATE NOCASE) COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS "
+                 "MATCH_OPTION, "
+                 "'NO ACTION' AS UPDATE_RULE, 'NO ACTION' AS DELETE_RULE FROM tsql_constraint_list k WHERE "
+                 "k.xtype = 'F'")
                  .arg(coll)});
         return v;
     }();
@@ -722,10 +756,7 @@ bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
     return true;
 }
 
-namespace {
-
-// Declared types alike but for blanks and letter case.
-bool sameLooseType(QStringView a, QStringView b)
+bool sameDeclaredType(QStringView a, QStringView b)
 {
     qsizetype i = 0;
     qsizetype j = 0;
@@ -743,6 +774,8 @@ bool sameLooseType(QStringView a, QStringView b)
     }
 }
 
+namespace {
+
 // Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
 // expected columns. Records 102 for the table otherwise. The read itself makes SQLite load the schema anew
 // (its version moved), every stored text, checks, defaults and generated columns resolved, so one read per
@@ -754,7 +787,7 @@ bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn
     for (size_t i = 0; same && i < expected.size(); ++i) {
         const StoredColumn& a = now[i];
         const StoredColumn& b = expected[i];
-        same = a.name == b.name && a.hidden == b.hidden && sameLooseType(a.type, b.type);
+        same = a.name == b.name && a.hidden == b.hidden && sameDeclaredType(a.type, b.type);
     }
     return same || e.fail(errors::tableDefinitionFixed(table));
 }
@@ -849,7 +882,8 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
 
 // SQLite cannot drop a key it made an index for: the table is made again from the new text and
 // the rows, indexes and triggers are carried over.
-bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
+                  const std::vector<StoredColumn>& added)
 {
     const QString realName = realTableName(e, table);
     const int open = int(newSql.indexOf(QLatin1Char('(')));
@@ -900,6 +934,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql)
         ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
                         .arg(sequence.toLongLong())
                         .arg(quoteLiteral(realName)));
+    before.insert(before.end(), added.begin(), added.end());
     ok = ok && readsBackAs(e, realName, before);
     return sp.end(ok);
 }

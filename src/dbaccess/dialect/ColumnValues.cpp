@@ -303,6 +303,28 @@ QString comparedNumberOf(const QString& declared)
 
 } // namespace
 
+namespace {
+
+// What a literal holds past a sized column's length that is not trailing blanks (which a text column drops);
+// empty when it fits.
+QStringView tooLongFor(const Token& value, int length, bool binary)
+{
+    if (value.kind == Token::Number && value.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const qsizetype bytes = (value.text.size() - 1) / 2;
+        return bytes > length ? QStringView(value.text) : QStringView();
+    }
+    if (binary || (value.kind != Token::String && value.kind != Token::NString) ||
+        value.text.size() <= length)
+        return {};
+    QStringView past = QStringView(value.text).mid(length);
+    for (const QChar c : past)
+        if (c != QLatin1Char(' '))
+            return past;
+    return {};
+}
+
+} // namespace
+
 bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun)
 {
     struct Edit {
@@ -351,6 +373,13 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         if (facts.declared.isEmpty())
             continue;
         const Token& first = texts.tokens[slot.token];
+        if (!slot.compared && facts.maxLength > 0 && slot.end - slot.token == 1 &&
+            !tooLongFor(first, facts.maxLength, facts.binary).isEmpty()) {
+            // ANSI_WARNINGS ON: a longer value is refused, never cut
+            if (!errorsWhenRun)
+                return fail(errors::dataTruncated());
+            continue;
+        }
         if (slot.end - slot.token == 1 && first.kind == Token::Number &&
             first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
             // A binary column takes a binary literal as its bytes, however short.
@@ -406,6 +435,11 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             in.text = text ? first.text
                            : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
                                                                 texts.tokens.begin() + qsizetype(slot.end)));
+            if (length == 1 && number && first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+                // a binary value into a number column: its last 8 bytes, most significant first
+                in.kind = WrittenValue::Integer;
+                in.integer = qint64(first.text.mid(2).right(16).toULongLong(nullptr, 16));
+            }
             WrittenValue out;
             SqlError error;
             if (storedValue(form, in, &out, &error, options_->dateOrder)) {

@@ -62,6 +62,8 @@ QString shownDefinition(QString expr)
     expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
                  QLatin1String("getdate()"));
     expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now')"), QLatin1String("getutcdate()"));
+    expr.replace(QLatin1String("tsql_check_now(0)"), QLatin1String("getdate()"));
+    expr.replace(QLatin1String("tsql_check_now(1)"), QLatin1String("getutcdate()"));
     static const QSet<QString> kWords = {
         QStringLiteral("AND"),  QStringLiteral("OR"),    QStringLiteral("NOT"),  QStringLiteral("IS"),
         QStringLiteral("NULL"), QStringLiteral("LIKE"),  QStringLiteral("IN"),   QStringLiteral("BETWEEN"),
@@ -398,6 +400,23 @@ struct ConstraintCatalogue::Parts {
     }
 };
 
+bool readIdentityMark(const QString& tableSql, qint64* seed, qint64* increment)
+{
+    *seed = 1;
+    *increment = 1;
+    const qsizetype at = tableSql.indexOf(QLatin1String(kIdentityMarkStart));
+    if (at < 0)
+        return false;
+    const qsizetype from = at + qsizetype(qstrlen(kIdentityMarkStart));
+    const qsizetype end = tableSql.indexOf(QLatin1String("*/"), from);
+    const QStringList parts = tableSql.mid(from, end - from).split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return false;
+    *seed = parts[0].toLongLong();
+    *increment = parts[1].toLongLong();
+    return true;
+}
+
 ConstraintCatalogue::ConstraintCatalogue() : parts_(std::make_unique<Parts>()) {}
 
 ConstraintCatalogue::~ConstraintCatalogue()
@@ -706,9 +725,10 @@ struct ListTable {
     sqlite3* h = nullptr;
 };
 
+// The rows are copies: a schema change while the result is read rebuilds the catalogue's own storage.
 struct ListCursor {
     sqlite3_vtab_cursor base{};
-    std::vector<const ConstraintCatalogue::Constraint*> rows;
+    std::vector<ConstraintCatalogue::Constraint> rows;
     size_t at = 0;
 };
 
@@ -782,11 +802,12 @@ int listFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqli
     const qint64 key = keyed ? sqlite3_value_int64(argv[0]) : 0;
     if (idxNum == 1) {
         if (const auto* one = t->catalogue->byId(t->h, key))
-            c->rows.push_back(one);
+            c->rows.push_back(*one);
         return SQLITE_OK;
     }
     if (idxNum == 2) {
-        c->rows = t->catalogue->ofTable(t->h, key);
+        for (const auto* k : t->catalogue->ofTable(t->h, key))
+            c->rows.push_back(*k);
         return SQLITE_OK;
     }
     const auto* all = t->catalogue->all(t->h);
@@ -794,7 +815,7 @@ int listFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqli
         return SQLITE_OK;
     for (const auto& k : *all)
         if (!keyed || (idxNum == 1 ? k.id == key : k.parentId == key))
-            c->rows.push_back(&k);
+            c->rows.push_back(k);
     return SQLITE_OK;
 }
 
@@ -819,7 +840,7 @@ void text(sqlite3_context* ctx, const QString& s)
 int listColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
 {
     const auto* c = reinterpret_cast<ListCursor*>(cur);
-    const ConstraintCatalogue::Constraint& k = *c->rows[c->at];
+    const ConstraintCatalogue::Constraint& k = c->rows[c->at];
     switch (i) {
     case LName:
         text(ctx, k.name);
@@ -863,7 +884,7 @@ int listColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
 int listRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
 {
     const auto* c = reinterpret_cast<ListCursor*>(cur);
-    *rowid = c->rows[c->at]->id;
+    *rowid = c->rows[c->at].id;
     return SQLITE_OK;
 }
 

@@ -20,6 +20,10 @@ inline constexpr const char* kUniqueKeyMark = "/*tsql:UQ*/";
 // The mark after an identity's PRIMARY KEY AUTOINCREMENT when the key is only the row's number, no
 // constraint.
 inline constexpr const char* kRowNumberMark = "/*tsql:rowid*/";
+// After an identity column whose seed or increment is not 1: "/*tsql:identity=seed,increment*/".
+inline constexpr const char* kIdentityMarkStart = "/*tsql:identity=";
+// The seed and increment a table text keeps; false when it keeps none (both are then 1).
+bool readIdentityMark(const QString& tableSql, qint64* seed, qint64* increment);
 
 // Ids of the constraints a table text holds: apart from the catalogue's own row numbers (tables, views, the
 // indexes of added keys), the modules' (from 1000000001) and the temporary objects' (from 1500000000).

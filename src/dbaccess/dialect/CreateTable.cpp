@@ -89,6 +89,157 @@ QString computedDefault(const QString& columnSql)
 
 } // namespace
 
+void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(const QString&)>& declaredOf,
+                 DateOrder order)
+{
+    for (size_t c = from; c + 1 < to; ++c) {
+        if (!t[c].is("CHECK") || !t[c + 1].isOp("("))
+            continue;
+        const size_t close = matchParen(t, c + 1);
+        if (close == npos || close > to)
+            return;
+        for (size_t k = c + 2; k < close; ++k) {
+            Token& w = t[k];
+            // the time now, one value of the statement: SQLite runs no value that may change within one here
+            if (w.text.startsWith(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now'"))) {
+                w.text = w.text.contains(QLatin1String("localtime")) ? QStringLiteral("tsql_check_now(0)")
+                                                                     : QStringLiteral("tsql_check_now(1)");
+                continue;
+            }
+            if (w.kind != Token::String && w.kind != Token::NString)
+                continue;
+            // a date text beside a date column: compared as the column stores dates
+            const auto compares = [&](size_t at) {
+                for (const char* o : {"=", "<", ">", "<=", ">=", "<>", "!="})
+                    if (t[at].isOp(o))
+                        return true;
+                return false;
+            };
+            QString declared;
+            if (k >= c + 4 && compares(k - 1) && t[k - 2].isName())
+                declared = declaredOf(t[k - 2].text);
+            else if (k + 2 < close && compares(k + 1) && t[k + 2].isName())
+                declared = declaredOf(t[k + 2].text);
+            for (size_t b = k; declared.isEmpty() && b > c + 3 && b + 4 > k;) {
+                --b;
+                if (t[b].is("BETWEEN") && t[b - 1].isName())
+                    declared = declaredOf(t[b - 1].text);
+            }
+            QString stored;
+            if (!declared.isEmpty() && isDateType(declared) && storedDate(w.text, declared, order, &stored)) {
+                w.kind = Token::String;
+                w.text = stored;
+            }
+        }
+        c = close;
+    }
+}
+
+namespace {
+
+// Whether a type name is one of SQL Server's own (a name the layer does not know may be an alias type).
+bool isSystemType(const QString& upperName)
+{
+    static const QSet<QString> kTypes = {QStringLiteral("TINYINT"),
+                                         QStringLiteral("SMALLINT"),
+                                         QStringLiteral("INT"),
+                                         QStringLiteral("INTEGER"),
+                                         QStringLiteral("BIGINT"),
+                                         QStringLiteral("BIT"),
+                                         QStringLiteral("DECIMAL"),
+                                         QStringLiteral("DEC"),
+                                         QStringLiteral("NUMERIC"),
+                                         QStringLiteral("MONEY"),
+                                         QStringLiteral("SMALLMONEY"),
+                                         QStringLiteral("FLOAT"),
+                                         QStringLiteral("REAL"),
+                                         QStringLiteral("DOUBLE PRECISION"),
+                                         QStringLiteral("DATE"),
+                                         QStringLiteral("TIME"),
+                                         QStringLiteral("DATETIME"),
+                                         QStringLiteral("DATETIME2"),
+                                         QStringLiteral("SMALLDATETIME"),
+                                         QStringLiteral("DATETIMEOFFSET"),
+                                         QStringLiteral("TIMESTAMP"),
+                                         QStringLiteral("ROWVERSION"),
+                                         QStringLiteral("CHAR"),
+                                         QStringLiteral("CHARACTER"),
+                                         QStringLiteral("VARCHAR"),
+                                         QStringLiteral("CHAR VARYING"),
+                                         QStringLiteral("CHARACTER VARYING"),
+                                         QStringLiteral("TEXT"),
+                                         QStringLiteral("NCHAR"),
+                                         QStringLiteral("NVARCHAR"),
+                                         QStringLiteral("NTEXT"),
+                                         QStringLiteral("NATIONAL CHAR"),
+                                         QStringLiteral("NATIONAL CHARACTER"),
+                                         QStringLiteral("NATIONAL CHAR VARYING"),
+                                         QStringLiteral("NATIONAL CHARACTER VARYING"),
+                                         QStringLiteral("NATIONAL TEXT"),
+                                         QStringLiteral("SYSNAME"),
+                                         QStringLiteral("BINARY"),
+                                         QStringLiteral("VARBINARY"),
+                                         QStringLiteral("BINARY VARYING"),
+                                         QStringLiteral("IMAGE"),
+                                         QStringLiteral("UNIQUEIDENTIFIER"),
+                                         QStringLiteral("SQL_VARIANT"),
+                                         QStringLiteral("XML"),
+                                         QStringLiteral("HIERARCHYID"),
+                                         QStringLiteral("GEOGRAPHY"),
+                                         QStringLiteral("GEOMETRY"),
+                                         QStringLiteral("AS")}; // AS: a computed column
+    return kTypes.contains(upperName);
+}
+
+bool aliasTypesTable(Engine& e)
+{
+    return e.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_types (name TEXT NOT NULL PRIMARY KEY "
+                       "COLLATE NOCASE, base TEXT NOT NULL, nullable INTEGER NOT NULL)"));
+}
+
+} // namespace
+
+} // namespace dialect::detail
+
+namespace dialect {
+
+using namespace detail;
+
+bool addAliasType(Engine& e, const QString& name, const QString& base, bool nullable)
+{
+    if (name.isEmpty() || base.isEmpty())
+        return e.fail(errors::syntaxNear(name.isEmpty() ? QStringLiteral("TYPE") : name));
+    const LexResult lr = tokenize(base);
+    const TypeInfo ti = readType(lr.tokens, 0, lr.tokens.size());
+    if (ti.sql.isEmpty() || !isSystemType(ti.upperName) || ti.upperName == QLatin1String("AS"))
+        return e.fail(errors::unknownType(1, base));
+    QVariant taken;
+    if (!aliasTypesTable(e) ||
+        !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
+        return false;
+    if (taken.isValid() || isSystemType(name.toUpper()))
+        return e.fail(errors::typeExists(name));
+    QVariant ignored;
+    return e.value(QStringLiteral("INSERT INTO main._tsql_types (name, base, nullable) VALUES (?1, ?2, ?3)"),
+                   {name, sqlText(lr.tokens, 0, ti.end), nullable ? 1 : 0}, &ignored);
+}
+
+bool dropAliasType(Engine& e, const QString& name)
+{
+    QVariant taken;
+    if (!aliasTypesTable(e) ||
+        !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
+        return false;
+    if (!taken.isValid())
+        return e.fail(errors::typeMissing(name));
+    return e.exec(QStringLiteral("DELETE FROM main._tsql_types WHERE name = %1").arg(quoteLiteral(name)));
+}
+
+} // namespace dialect
+
+namespace dialect::detail {
+
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
 ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
 {
@@ -174,6 +325,15 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     }
     if (c.identity && c.inlinePk)
         typeSql = QStringLiteral("INTEGER");
+    // A row version is the database's: every row gets the next one as it is written.
+    if ((ti.upperName == QLatin1String("TIMESTAMP") || ti.upperName == QLatin1String("ROWVERSION")) &&
+        !c.hasDefault) {
+        if (c.nullable)
+            rest += QLatin1String(" NOT NULL");
+        rest += QLatin1String(" DEFAULT (tsql_rowversion(1))");
+        c.nullable = false;
+        c.hasDefault = true;
+    }
     c.type = typeSql;
     out += QLatin1Char(' ') + typeSql;
     if (ti.text && !collate)
@@ -181,6 +341,8 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     c.sql = out + rest;
     if (c.hasDefault)
         c.computedDefault = computedDefault(c.sql);
+    if (c.identity)
+        c.identityMark = identityMark(t, {from, to});
     return c;
 }
 
@@ -273,17 +435,44 @@ std::optional<TableKey> tableKey(const Toks& t, Range item)
     return key;
 }
 
-// IDENTITY(seed, increment) of a column item: its seed, 1 when none is written.
+// IDENTITY(seed, increment) of a column item: its seed and increment, 1 where none is written.
+std::pair<qint64, qint64> identityArguments(const Toks& t, Range item)
+{
+    for (size_t k = item.first; k + 2 < item.second; ++k) {
+        if (!t[k].is("IDENTITY") || !t[k + 1].isOp("("))
+            continue;
+        qint64 n[2] = {1, 1};
+        size_t j = k + 2;
+        for (int a = 0; a < 2 && j < item.second; ++a) {
+            const bool minus = t[j].isOp("-");
+            if (minus)
+                ++j;
+            if (j < item.second && t[j].kind == Token::Number)
+                n[a] = (minus ? -1 : 1) * t[j].text.toLongLong();
+            j += 2; // past the number and the comma
+        }
+        return {n[0], n[1]};
+    }
+    return {1, 1};
+}
+
 qint64 identitySeed(const Toks& t, Range item)
 {
-    for (size_t k = item.first; k + 2 < item.second; ++k)
-        if (t[k].is("IDENTITY") && t[k + 1].isOp("(")) {
-            const bool minus = t[k + 2].isOp("-");
-            const size_t n = minus ? k + 3 : k + 2;
-            return n < item.second ? (minus ? -1 : 1) * t[n].text.toLongLong() : 1;
-        }
-    return 1;
+    return identityArguments(t, item).first;
 }
+
+} // namespace
+
+// The seed and increment an identity column keeps in its table's text when either is not 1.
+QString identityMark(const Toks& t, Range item)
+{
+    const auto [seed, increment] = identityArguments(t, item);
+    if (seed == 1 && increment == 1)
+        return QString();
+    return QStringLiteral(" %1%2,%3*/").arg(QLatin1String(kIdentityMarkStart)).arg(seed).arg(increment);
+}
+
+namespace {
 
 // A table constraint as SQLite takes it: WITH (...) and FILLFACTOR dropped.
 QString constraintSql(const Toks& t, Range item)
@@ -354,6 +543,86 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         if (inside < it.second)
             items.push_back({inside, it.second});
     }
+    // A type of no known name is an alias type, read from the database as the statement runs.
+    for (const Range& it : items) {
+        if (it.first >= it.second || startsTableConstraint(t[it.first]))
+            continue;
+        const TypeInfo ti = readType(t, it.first + 1, it.second);
+        if (ti.sql.isEmpty() || isSystemType(ti.upperName))
+            continue;
+        out.push_back(nativeStep([t, items, translator = *this, ctx](Engine& e) mutable {
+            return createTableOfAliases(e, translator, t, items, ctx);
+        }));
+        return;
+    }
+    // CHECKs compare as the columns they name are typed
+    Toks typed = t;
+    {
+        QHash<QString, QString> declared;
+        for (const Range& it : items)
+            if (it.first < it.second && !startsTableConstraint(t[it.first]))
+                declared.insert(t[it.first].text.toLower(), readType(t, it.first + 1, it.second).sql);
+        if (!declared.isEmpty())
+            typedChecks(
+                typed, k + 1, close, [&](const QString& c) { return declared.value(c.toLower()); },
+                dateOrder);
+    }
+    createTableTyped(typed, items, temp, table, nameSql, ctx, out);
+}
+
+bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
+{
+    QHash<QString, std::pair<QString, bool>> aliases;
+    QVariant kept;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept))
+        return false;
+    std::vector<QVariantList> rows;
+    if (kept.isValid() &&
+        !e.query(QStringLiteral("SELECT name, base, nullable FROM main._tsql_types"), {}, &rows))
+        return false;
+    for (const QVariantList& r : rows)
+        aliases.insert(r[0].toString().toUpper(), {r[1].toString(), r[2].toInt() != 0});
+    Toks out;
+    size_t at = 0;
+    int column = 0;
+    for (const Range& it : items) {
+        if (it.first >= it.second || startsTableConstraint(t[it.first]))
+            continue;
+        ++column;
+        const TypeInfo ti = readType(t, it.first + 1, it.second);
+        if (ti.sql.isEmpty() || isSystemType(ti.upperName))
+            continue;
+        const auto alias = aliases.constFind(ti.upperName);
+        if (alias == aliases.constEnd())
+            return e.fail(errors::unknownType(column, t[it.first + 1].text));
+        out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.first + 1));
+        Toks base = tokenize(alias->first).tokens;
+        if (!base.empty())
+            base.front().spaceBefore = true;
+        out.insert(out.end(), base.begin(), base.end());
+        at = ti.end;
+        // the alias's nullability where the column says none
+        bool said = false;
+        for (size_t k = ti.end; k < it.second; ++k)
+            said = said || t[k].is("NULL");
+        if (!alias->second && !said) {
+            out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.second));
+            out.push_back(word("NOT"));
+            out.push_back(word("NULL"));
+            at = it.second;
+        }
+    }
+    out.insert(out.end(), t.begin() + qsizetype(at), t.end());
+    Program program;
+    tr.createTable(out, ctx, program);
+    if (tr.syntaxError)
+        return e.fail(*tr.syntaxError);
+    return e.run(program);
+}
+
+void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp,
+                                  const QString& table, const QString& nameSql, Ctx& ctx, Program& out)
+{
     std::vector<std::optional<ColumnDef>> columns(items.size());
     int identity = -1;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -404,10 +673,12 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         } else if (identity >= 0 && int(i) != identity && columns[i]->inlinePk) {
             def = keyAsUnique(def, true);
         }
-        // A key column holds no NULL, whether its declaration says so or not.
-        if (columns[i]->nullable && !columns[i]->identity &&
-            (columns[i]->inlinePk || keyColumns.contains(columns[i]->name, Qt::CaseInsensitive)))
+        // A key or identity column holds no NULL, whether its declaration says so or not.
+        if (columns[i]->nullable && (columns[i]->identity || columns[i]->inlinePk ||
+                                     keyColumns.contains(columns[i]->name, Qt::CaseInsensitive)))
             def += QLatin1String(" NOT NULL");
+        if (int(i) == identity)
+            def += columns[i]->identityMark;
         defs << def;
     }
     // An index holding the name in SQLite's namespace moves to its table-scoped name first.

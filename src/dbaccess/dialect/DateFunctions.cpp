@@ -432,6 +432,12 @@ void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, formatIso(QDateTime::currentDateTime()));
 }
 
+void fnCheckNow(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    resultText(ctx, formatIso(sqlite3_value_int(v[0]) ? now.toUTC() : now));
+}
+
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     sqlite3_result_int(

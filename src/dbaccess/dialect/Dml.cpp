@@ -203,8 +203,27 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
             assignments.push_back(eq);
         }
     }
+    // A binary literal compared with a plain column: the column's type says whether it is bytes or a number.
+    const auto hexAt = [&](size_t k) {
+        return k < t.size() && t[k].kind == Token::Number &&
+               t[k].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
+               !(k + 1 < t.size() && bindsTighter(t[k + 1])) && !(k > 0 && bindsTighter(t[k - 1]));
+    };
     for (size_t k = 1; k < t.size(); ++k) {
         ColumnTexts::Slot where;
+        if (isComparison(t[k]) && hexAt(k + 1) && columnBefore(k - 1, &where))
+            add(k + 1, where);
+        else if (isComparison(t[k]) && hexAt(k - 1) && columnAfter(k + 1, &where))
+            add(k - 1, where);
+        else if (t[k].is("IN") && k + 1 < t.size() && t[k + 1].isOp("(") &&
+                 columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+            const size_t close = matchParen(t, k + 1);
+            for (size_t i = k + 2; close != npos && i < close && (t[i + 1].isOp(",") || i + 1 == close);
+                 i += 2)
+                if (hexAt(i))
+                    add(i, where);
+        }
+        where = {};
         const bool assigning = std::find(assignments.begin(), assignments.end(), k) != assignments.end();
         if (!assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) && numberComparison(k))
             continue;

@@ -197,6 +197,8 @@ private:
     struct ColumnFacts {
         QString declared;
         ColumnForm form;
+        int maxLength = 0; // a sized text's characters or a sized binary's bytes; 0 when unbounded
+        bool binary = false;
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
@@ -386,6 +388,12 @@ struct StoredColumn {
 };
 // The columns of a table, hidden and generated ones included, in order.
 bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns);
+// Alias types (sp_addtype, CREATE TYPE ... FROM): a name for a base type and its nullability, kept in the
+// database (CreateTable.cpp).
+bool addAliasType(Engine& e, const QString& name, const QString& base, bool nullable);
+bool dropAliasType(Engine& e, const QString& name);
+// Declared types alike but for blanks and letter case.
+bool sameDeclaredType(QStringView a, QStringView b);
 // Whether the layer's lexer read a stored table text as SQLite does, so that an edit of its tokens edits what
 // SQLite reads: no backticks or other tokens T-SQL does not have, nothing left open.
 bool tokensAsSqlite(const QString& sql, const LexResult& tokens);
@@ -411,7 +419,9 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
 // The stored CREATE TABLE text of a table, and its name as stored (error 4902 when there is none).
 bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName = nullptr);
 // Makes the table again from a new CREATE TABLE text, keeping its rows, columns, indexes and triggers.
-bool rebuildTable(Engine& e, const QString& table, const QString& newSql);
+// `added`: columns the new text appends, which the rows there get as the new table fills them.
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
+                  const std::vector<StoredColumn>& added = {});
 // The column names of a table or view, in order.
 QStringList tableColumns(Engine& e, const QString& table);
 QString realTableName(Engine& e, const QString& name);

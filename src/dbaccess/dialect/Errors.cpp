@@ -662,4 +662,54 @@ bool fromFunctionMessage(const QString& message, SqlError* e)
     return true;
 }
 
+SqlError columnHasDependents(const QString& object, const QString& column, const QString& verb)
+{
+    return error(5074, QStringLiteral("The object '%1' is dependent on column '%2'. ALTER TABLE %3 COLUMN %2 "
+                                      "failed because one or more objects access this column.")
+                           .arg(object, column, verb));
+}
+
+SqlError dataTruncated()
+{
+    return error(8152, QStringLiteral("String or binary data would be truncated."));
+}
+
+SqlError multipleIdentities(const QString& table)
+{
+    return error(2744, QStringLiteral("Multiple identity columns specified for table '%1'. Only one identity "
+                                      "column per table is allowed.")
+                           .arg(table));
+}
+
+SqlError foreignKeyConflict(const QString& name, const QString& table)
+{
+    return error(
+        native::ConstraintConflict,
+        QStringLiteral("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"%1\". The "
+                       "conflict occurred in table \"dbo.%2\".")
+            .arg(name, table));
+}
+
+SqlError unknownType(int column, const QString& type)
+{
+    return error(2715, QStringLiteral("Column, parameter, or variable #%1: Cannot find data type %2.")
+                           .arg(column)
+                           .arg(type));
+}
+
+SqlError typeExists(const QString& name)
+{
+    return error(219,
+                 QStringLiteral("The type '%1' already exists, or you do not have permission to create it.")
+                     .arg(name));
+}
+
+SqlError typeMissing(const QString& name)
+{
+    return error(
+        218,
+        QStringLiteral("Cannot find the type '%1', because it does not exist or you do not have permission.")
+            .arg(name));
+}
+
 } // namespace dialect::errors

@@ -196,6 +196,16 @@ SqlError indexExists(const QString& index, const QString& table);               
 SqlError unknownLanguage(const QString& name);                                  // 2740
 SqlError invalidDateOrder(const QString& name);                                 // 2741
 
+// Tables as their columns' types and dependents keep them.
+// 5074 and 4922 of ALTER TABLE ALTER or DROP COLUMN
+SqlError columnHasDependents(const QString& object, const QString& column, const QString& verb);
+SqlError dataTruncated();                                               // 8152
+SqlError multipleIdentities(const QString& table);                      // 2744
+SqlError foreignKeyConflict(const QString& name, const QString& table); // 547
+SqlError unknownType(int column, const QString& type);                  // 2715
+SqlError typeExists(const QString& name);                               // 219
+SqlError typeMissing(const QString& name);                              // 218
+
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it
 // with its native number and read it back.
 QByteArray functionMessage(const SqlError& e);

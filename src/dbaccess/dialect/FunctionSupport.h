@@ -180,6 +180,15 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnColLength(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnColumnProperty(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeIdOfName(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_check_now(utc): the time now where SQLite takes only a value that stays the same within a statement
+// (a CHECK); registered as such, and SQLite reads it once per statement.
+void fnCheckNow(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_rowversion(next): the database's next row version (1), or the last given (0: @@DBTS), as 8 bytes.
+void fnRowVersion(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnTypeNameOfId(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnIdentSeed(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnIdentIncr(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnIdentCurrent(sqlite3_context* ctx, int, sqlite3_value** v);
 // The id of a column's default constraint, 0 when it has none (syscolumns.cdefault).
 void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v);
 // A declared type's bytes as SQL Server counts them (-1 for max).

@@ -18,6 +18,7 @@ QString systemVariable(const QString& name)
         {"@@TRANCOUNT", "tsql_trancount()"},
         {"@@LANGUAGE", "tsql_language()"},
         {"@@DATEFIRST", "tsql_datefirst()"},
+        {"@@DBTS", "tsql_rowversion(0)"},
     };
     for (const auto& [variable, expression] : table)
         if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0)

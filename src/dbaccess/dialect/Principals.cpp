@@ -529,6 +529,13 @@ bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bo
     const QString n = name.toLower();
     if (n == QLatin1String("sp_rename"))
         return rename(e, args);
+    if (n == QLatin1String("sp_addtype")) {
+        const QString nulltype = args.get(2, "@nulltype").toString().trimmed();
+        return addAliasType(e, args.get(0, "@typename").toString(), args.get(1, "@phystype").toString(),
+                            nulltype.compare(QLatin1String("NOT NULL"), Qt::CaseInsensitive) != 0);
+    }
+    if (n == QLatin1String("sp_droptype"))
+        return dropAliasType(e, args.get(0, "@typename").toString());
     if (n == QLatin1String("sp_executesql")) {
         if (args.values.size() > 1)
             return e.fail(errors::executeSqlParametersNotSupported());

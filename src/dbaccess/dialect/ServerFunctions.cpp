@@ -2,6 +2,8 @@
 
 #include <QSysInfo>
 
+#include <atomic>
+
 namespace dialect::functions {
 
 void fnServerProperty(sqlite3_context* ctx, int, sqlite3_value** v)
@@ -167,6 +169,71 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
                         [](void* p) { delete static_cast<ObjectIdAnswer*>(p); });
 }
 
+namespace {
+
+// OBJECTPROPERTY(table, 'TableHas...'): 1 or 0, -1 for a property not answered.
+int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what)
+{
+    const auto kinds = [&](const char* xtype) {
+        for (const auto* c : constraintsOf(ctx).ofTable(h, table))
+            if (c->xtype == QLatin1String(xtype))
+                return 1;
+        return 0;
+    };
+    QString found;
+    if (what == QLatin1String("primarykey") || what == QLatin1String("clustindex"))
+        return kinds("PK");
+    if (what == QLatin1String("uniquecnst"))
+        return kinds("UQ");
+    if (what == QLatin1String("checkcnst"))
+        return kinds("C");
+    if (what == QLatin1String("defaultcnst"))
+        return kinds("D");
+    if (what == QLatin1String("foreignkey"))
+        return kinds("F");
+    if (what == QLatin1String("foreignref"))
+        return lookupId(h,
+                        "SELECT 'F' FROM main.sqlite_master m, main.sqlite_master t, "
+                        "pragma_foreign_key_list(m.name) f "
+                        "WHERE t.rowid = ?1 AND m.type = 'table' AND f.\"table\" = t.name COLLATE NOCASE",
+                        table, &found)
+                   ? 1
+                   : 0;
+    if (what == QLatin1String("identity"))
+        return lookupId(h,
+                        "SELECT 'I' FROM main.sqlite_master WHERE rowid = ?1 AND sql LIKE '%AUTOINCREMENT%'",
+                        table, &found)
+                   ? 1
+                   : 0;
+    if (what == QLatin1String("index") || what == QLatin1String("nonclustindex"))
+        return lookupId(h,
+                        "SELECT 'X' FROM main.sqlite_master t, main.sqlite_master i WHERE t.rowid = ?1 AND "
+                        "i.type = 'index' AND i.tbl_name = t.name",
+                        table, &found)
+                   ? 1
+                   : 0;
+    if (what == QLatin1String("timestamp"))
+        return lookupId(
+                   h,
+                   "SELECT 'T' FROM main.sqlite_master m, pragma_table_info(m.name) c WHERE m.rowid = ?1 AND "
+                   "lower(c.type) IN ('timestamp', 'rowversion')",
+                   table, &found)
+                   ? 1
+                   : 0;
+    if (what == QLatin1String("rowguidcol") || what == QLatin1String("textimage"))
+        return 0;
+    if (what.endsWith(QLatin1String("trigger")))
+        return lookupId(h,
+                        "SELECT 'R' FROM main.sqlite_master t, main.sqlite_master r WHERE t.rowid = ?1 AND "
+                        "r.type = 'trigger' AND r.tbl_name = t.name",
+                        table, &found)
+                   ? 1
+                   : 0;
+    return -1;
+}
+
+} // namespace
+
 void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
@@ -234,7 +301,11 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         r = 1;
     else if (prop == QLatin1String("ismsshipped") || prop == QLatin1String("issystemtable"))
         r = 0;
+    else if (prop.startsWith(QLatin1String("tablehas")) && type == QLatin1String("U"))
+        r = tableHas(ctx, h, id, prop.mid(8));
     else
+        return sqlite3_result_null(ctx);
+    if (r < 0)
         return sqlite3_result_null(ctx);
     sqlite3_result_int(ctx, r);
 }
@@ -247,6 +318,8 @@ void fnTypeName(sqlite3_context* ctx, int, sqlite3_value** v)
     const int space = int(t.indexOf(QLatin1Char(' ')));
     if (t.isEmpty())
         t = QStringLiteral("sql_variant");
+    else if (t == QLatin1String("integer")) // the identity's row number, declared int
+        t = QStringLiteral("int");
     resultText(ctx, space > 0 && !t.startsWith(QLatin1String("double")) ? t.left(space) : t);
 }
 
@@ -261,27 +334,60 @@ void fnTypeLength(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int(ctx, length == 0 ? 1 : length);
 }
 
+namespace {
+
+// SQL Server's type ids: the system type a column of the type is stored as, and the type's own id (an alias
+// such as sysname has its own; a synonym written in a definition has none).
+struct TypeIds {
+    int system;
+    int user;
+};
+
+const QHash<QString, TypeIds>& typeIds()
+{
+    static const QHash<QString, TypeIds> ids = {{QStringLiteral("image"), {34, 34}},
+                                                {QStringLiteral("text"), {35, 35}},
+                                                {QStringLiteral("uniqueidentifier"), {36, 36}},
+                                                {QStringLiteral("date"), {40, 40}},
+                                                {QStringLiteral("time"), {41, 41}},
+                                                {QStringLiteral("datetime2"), {42, 42}},
+                                                {QStringLiteral("datetimeoffset"), {43, 43}},
+                                                {QStringLiteral("tinyint"), {48, 48}},
+                                                {QStringLiteral("smallint"), {52, 52}},
+                                                {QStringLiteral("int"), {56, 56}},
+                                                {QStringLiteral("integer"), {56, 0}},
+                                                {QStringLiteral("smalldatetime"), {58, 58}},
+                                                {QStringLiteral("real"), {59, 59}},
+                                                {QStringLiteral("money"), {60, 60}},
+                                                {QStringLiteral("datetime"), {61, 61}},
+                                                {QStringLiteral("float"), {62, 62}},
+                                                {QStringLiteral("sql_variant"), {98, 98}},
+                                                {QStringLiteral("ntext"), {99, 99}},
+                                                {QStringLiteral("bit"), {104, 104}},
+                                                {QStringLiteral("decimal"), {106, 106}},
+                                                {QStringLiteral("numeric"), {108, 108}},
+                                                {QStringLiteral("smallmoney"), {122, 122}},
+                                                {QStringLiteral("bigint"), {127, 127}},
+                                                {QStringLiteral("varbinary"), {165, 165}},
+                                                {QStringLiteral("varchar"), {167, 167}},
+                                                {QStringLiteral("binary"), {173, 173}},
+                                                {QStringLiteral("char"), {175, 175}},
+                                                {QStringLiteral("timestamp"), {189, 189}},
+                                                {QStringLiteral("rowversion"), {189, 0}},
+                                                {QStringLiteral("nvarchar"), {231, 231}},
+                                                {QStringLiteral("nchar"), {239, 239}},
+                                                {QStringLiteral("xml"), {241, 241}},
+                                                {QStringLiteral("sysname"), {231, 256}}};
+    return ids;
+}
+
+} // namespace
+
 void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     int length, scale;
-    const QString t = baseType(argText(v[0]), &length, &scale);
-    static const struct {
-        const char* name;
-        int id;
-    } ids[] = {{"image", 34},      {"text", 35},          {"uniqueidentifier", 36},
-               {"date", 40},       {"time", 41},          {"datetime2", 42},
-               {"tinyint", 48},    {"smallint", 52},      {"int", 56},
-               {"integer", 56},    {"smalldatetime", 58}, {"real", 59},
-               {"money", 60},      {"datetime", 61},      {"float", 62},
-               {"ntext", 99},      {"bit", 104},          {"decimal", 106},
-               {"numeric", 108},   {"smallmoney", 122},   {"bigint", 127},
-               {"varbinary", 165}, {"varchar", 167},      {"binary", 173},
-               {"char", 175},      {"timestamp", 189},    {"nvarchar", 231},
-               {"nchar", 239},     {"xml", 241},          {"sysname", 231}};
-    for (const auto& e : ids)
-        if (t == QLatin1String(e.name))
-            return sqlite3_result_int(ctx, e.id);
-    sqlite3_result_int(ctx, 0);
+    const auto it = typeIds().constFind(baseType(argText(v[0]), &length, &scale));
+    sqlite3_result_int(ctx, it == typeIds().constEnd() ? 0 : it->system);
 }
 
 namespace {
@@ -396,12 +502,68 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
         a.identity = sqlite3_column_int(st, 5) > 0 &&
                      tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
                      a.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        a.notNull = a.notNull || a.identity; // a row's number is never NULL, whatever an earlier text said
     }
     sqlite3_finalize(st);
     return a;
 }
 
 } // namespace
+
+namespace {
+
+// A table's identity as IDENT_SEED, IDENT_INCR and IDENT_CURRENT read it; false when it has none.
+struct IdentityAnswer {
+    qint64 seed = 1;
+    qint64 increment = 1;
+    std::optional<qint64> last; // the last value given, none before the first
+};
+
+bool identityOf(sqlite3* h, const QString& table, IdentityAnswer* a)
+{
+    qint64 rowid = 0;
+    QString sql;
+    if (!lookup(h,
+                "SELECT rowid, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                lastPart(table), &rowid, &sql) ||
+        !sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+        return false;
+    readIdentityMark(sql, &a->seed, &a->increment);
+    qint64 seq = 0;
+    QString name;
+    if (lookup(h, "SELECT seq, name FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE",
+               lastPart(table), &seq, &name) &&
+        (a->increment > 0 ? seq >= a->seed : seq <= a->seed))
+        a->last = seq;
+    return true;
+}
+
+} // namespace
+
+void identPart(sqlite3_context* ctx, sqlite3_value** v, char part)
+{
+    IdentityAnswer a;
+    if (isNull(v[0]) || !identityOf(sqlite3_context_db_handle(ctx), argText(v[0]), &a))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, part == 's'   ? a.seed
+                              : part == 'i' ? a.increment
+                                            : a.last.value_or(a.seed)); // before any row, the seed
+}
+
+void fnIdentSeed(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    identPart(ctx, v, 's');
+}
+
+void fnIdentIncr(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    identPart(ctx, v, 'i');
+}
+
+void fnIdentCurrent(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    identPart(ctx, v, 'c');
+}
 
 void fnColLength(sqlite3_context* ctx, int, sqlite3_value** v)
 {
@@ -473,42 +635,43 @@ void fnTypeIdOfName(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
-    QString name = lastPart(argText(v[0])).toLower();
-    static const QHash<QString, int> ids = {{QStringLiteral("image"), 34},
-                                            {QStringLiteral("text"), 35},
-                                            {QStringLiteral("uniqueidentifier"), 36},
-                                            {QStringLiteral("date"), 40},
-                                            {QStringLiteral("time"), 41},
-                                            {QStringLiteral("datetime2"), 42},
-                                            {QStringLiteral("datetimeoffset"), 43},
-                                            {QStringLiteral("tinyint"), 48},
-                                            {QStringLiteral("smallint"), 52},
-                                            {QStringLiteral("int"), 56},
-                                            {QStringLiteral("smalldatetime"), 58},
-                                            {QStringLiteral("real"), 59},
-                                            {QStringLiteral("money"), 60},
-                                            {QStringLiteral("datetime"), 61},
-                                            {QStringLiteral("float"), 62},
-                                            {QStringLiteral("sql_variant"), 98},
-                                            {QStringLiteral("ntext"), 99},
-                                            {QStringLiteral("bit"), 104},
-                                            {QStringLiteral("decimal"), 106},
-                                            {QStringLiteral("numeric"), 108},
-                                            {QStringLiteral("smallmoney"), 122},
-                                            {QStringLiteral("bigint"), 127},
-                                            {QStringLiteral("varbinary"), 165},
-                                            {QStringLiteral("varchar"), 167},
-                                            {QStringLiteral("binary"), 173},
-                                            {QStringLiteral("char"), 175},
-                                            {QStringLiteral("timestamp"), 189},
-                                            {QStringLiteral("nvarchar"), 231},
-                                            {QStringLiteral("nchar"), 239},
-                                            {QStringLiteral("xml"), 241},
-                                            {QStringLiteral("sysname"), 256}};
-    const auto it = ids.constFind(name);
-    if (it == ids.constEnd())
+    const auto it = typeIds().constFind(lastPart(argText(v[0])).toLower());
+    if (it == typeIds().constEnd() || it->user == 0)
         return sqlite3_result_null(ctx);
-    sqlite3_result_int(ctx, *it);
+    sqlite3_result_int(ctx, it->user);
+}
+
+void fnRowVersion(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    // Increasing for every database the program writes, and past every value given before it started: the
+    // clock's microseconds, or one more than the last when the clock gives no more.
+    static std::atomic<qint64> last{0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+    qint64 value = last.load();
+    if (sqlite3_value_int(v[0]) != 0) {
+        qint64 next;
+        do {
+            next = std::max(value + 1, now);
+        } while (!last.compare_exchange_weak(value, next));
+        value = next;
+    } else if (value == 0) {
+        value = now;
+    }
+    unsigned char bytes[8];
+    for (int i = 7; i >= 0; --i, value >>= 8)
+        bytes[i] = static_cast<unsigned char>(value & 0xff);
+    sqlite3_result_blob(ctx, bytes, 8, SQLITE_TRANSIENT);
+}
+
+void fnTypeNameOfId(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    const int id = sqlite3_value_int(v[0]);
+    for (auto it = typeIds().constBegin(); it != typeIds().constEnd(); ++it)
+        if (it->user == id)
+            return resultText(ctx, it.key());
+    sqlite3_result_null(ctx);
 }
 
 void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v)

@@ -549,6 +549,18 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);
         facts.form = columnForm(facts.declared);
+        if (facts.form.kind == ColumnForm::Free) {
+            int length = 0;
+            int scale = -1;
+            const QString base = functions::baseType(facts.declared, &length, &scale);
+            facts.binary = base == QLatin1String("binary") || base == QLatin1String("varbinary");
+            const bool sized = facts.binary || base == QLatin1String("char") ||
+                               base == QLatin1String("varchar") || base == QLatin1String("nchar") ||
+                               base == QLatin1String("nvarchar");
+            facts.maxLength = sized ? (length == 0 ? 1 : std::max(length, 0)) : 0;
+            if (sized && facts.declared.contains(QLatin1String("max"), Qt::CaseInsensitive))
+                facts.maxLength = 0;
+        }
     }
     // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
     if (rc == SQLITE_OK || rc == SQLITE_ERROR)

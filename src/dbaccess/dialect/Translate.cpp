@@ -282,6 +282,39 @@ void createDatabaseForm(Translator& tr, const Toks& in, Program& out)
     out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
 }
 
+// CREATE TYPE [dbo.]name FROM base [NULL | NOT NULL]; a table type is no alias and is refused.
+void createTypeForm(Translator&, const Toks& in, Program& out)
+{
+    size_t k = 2;
+    if (k + 2 < in.size() && in[k + 1].isOp("."))
+        k += 2;
+    if (k + 1 >= in.size() || !in[k].isName() || !in[k + 1].is("FROM")) {
+        out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("CREATE TYPE"))));
+        return;
+    }
+    const QString name = in[k].text;
+    size_t end = in.size();
+    bool nullable = true;
+    if (end >= 2 && in[end - 2].is("NOT") && in[end - 1].is("NULL")) {
+        nullable = false;
+        end -= 2;
+    } else if (in[end - 1].is("NULL")) {
+        --end;
+    }
+    const QString base = sqlText(in, k + 2, end);
+    out.push_back(
+        nativeStep([name, base, nullable](Engine& e) { return addAliasType(e, name, base, nullable); }));
+}
+
+void dropTypeForm(Translator&, const Toks& in, Program& out)
+{
+    size_t k = 2;
+    if (k + 2 < in.size() && in[k + 1].isOp("."))
+        k += 2;
+    const QString name = k < in.size() ? in[k].text : QString();
+    out.push_back(nativeStep([name](Engine& e) { return dropAliasType(e, name); }));
+}
+
 void createUserForm(Translator&, const Toks& in, Program& out)
 {
     const QString user = in.size() > 2 ? in[2].text : QString();
@@ -340,6 +373,8 @@ const RawEntry kRawForms[] = {
     {"ENABLE", nullptr, triggerOnOff},
     {"CREATE", "DATABASE", createDatabaseForm},
     {"CREATE", "USER", createUserForm},
+    {"CREATE", "TYPE", createTypeForm},
+    {"DROP", "TYPE", dropTypeForm},
     {"CREATE", "LOGIN", createLogin},
     {"EXEC", nullptr, execute},
     {"EXECUTE", nullptr, execute},

@@ -118,12 +118,23 @@ struct ColumnDef {
     bool inlinePk = false;
     bool withValues = false; // DEFAULT ... WITH VALUES: an added nullable column's rows get the default
     QString computedDefault; // a default SQLite's ADD COLUMN does not take (a call, an expression)
+    QString identityMark;    // an identity's seed and increment other than 1, as its table text keeps them
 };
 
 // The first token in [k, to) that is none of the clauses SQL Server takes after a table's, index's or key's
 // column list and the engine has no use for: WITH (...), WITH FILLFACTOR = n, ON filegroup (ON [PRIMARY] is
 // gone from normalized tokens), TEXTIMAGE_ON, FILESTREAM_ON (CreateTable.cpp).
 size_t afterStorageClauses(const Toks& t, size_t k, size_t to);
+// The CHECKs in [from, to) as the engine runs them: a date text compared with a date column (its declared
+// type by `declaredOf`, empty for no column) reads as the column stores dates; the time now is one value of
+// the statement, which SQLite takes there (CreateTable.cpp).
+void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(const QString&)>& declaredOf,
+                 DateOrder order);
+struct Translator;
+// CREATE TABLE of [the tokens `t`] whose columns name alias types, each made its base type (CreateTable.cpp).
+bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
+// The mark of an identity column item's IDENTITY(seed, increment), empty when both are 1 (CreateTable.cpp).
+QString identityMark(const Toks& t, Range item);
 // Whether an item of a table's column list starts a table constraint rather than a column (CreateTable.cpp).
 bool startsTableConstraint(const Token& first);
 
@@ -151,6 +162,8 @@ struct Translator {
     // CREATE TABLE / INDEX (CreateTable.cpp)
     ColumnDef columnDef(const Toks& t, size_t from, size_t to);
     void createTable(const Toks& t, Ctx& ctx, Program& out);
+    void createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp, const QString& table,
+                          const QString& nameSql, Ctx& ctx, Program& out);
     void createIndex(const Toks& t, Ctx& ctx, Program& out);
     // ALTER TABLE (AlterTable.cpp)
     void alterTable(const Toks& t, Ctx& ctx, Program& out);

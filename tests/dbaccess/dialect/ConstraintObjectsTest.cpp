@@ -172,6 +172,23 @@ TEST_F(DialectTest, UnnamedConstraintsHaveSystemNamesThatDropThem)
     EXPECT_EQ(scalar("SELECT cdefault FROM syscolumns WHERE id = OBJECT_ID('t') AND name = 'a'").toInt(), 0);
 }
 
+// A result read while the schema changes on the same connection keeps the rows it found.
+TEST_F(DialectTest, ConstraintRowsReadAcrossASchemaChangeStayTheirs)
+{
+    ok("CREATE TABLE t (id int NOT NULL, a int NULL, CONSTRAINT CK_t_1 CHECK (a > 1), CONSTRAINT CK_t_2 "
+       "CHECK (a > 2), CONSTRAINT CK_t_3 CHECK (a > 3))");
+    auto r = tsql_->execute(QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'C' ORDER BY name"));
+    ASSERT_TRUE(r.ok && r.rows);
+    QStringList names;
+    ASSERT_TRUE(r.rows->next());
+    names << r.rows->value(0).toString();
+    ok("ALTER TABLE t ADD CONSTRAINT CK_t_9 CHECK (a < 100)");
+    ok("ALTER TABLE t DROP CONSTRAINT CK_t_2");
+    while (r.rows->next())
+        names << r.rows->value(0).toString();
+    EXPECT_EQ(names.join(QLatin1Char(',')).toStdString(), "CK_t_1,CK_t_2,CK_t_3");
+}
+
 TEST_F(DialectTest, AddingAConstraintThatExistsFailsAsOnSqlServer)
 {
     ok("CREATE TABLE t (id int NOT NULL, a int NULL, CONSTRAINT PK_t PRIMARY KEY (id))");

@@ -51,6 +51,8 @@ const Form kOtherForms[] = {
      "SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_u_x' AND object_id = OBJECT_ID('u')"},
     {"create_statistics", "CREATE STATISTICS ST_u_x ON u (x)", "SELECT 1"},
     {"drop_procedure", "DROP PROCEDURE pr", "SELECT CASE WHEN OBJECT_ID('pr') IS NULL THEN 1 END"},
+    {"drop_trigger", "DROP TRIGGER tr", "SELECT CASE WHEN OBJECT_ID('tr') IS NULL THEN 1 END"},
+    {"drop_function", "DROP FUNCTION fn", "SELECT CASE WHEN OBJECT_ID('fn') IS NULL THEN 1 END"},
     {"drop_view", "DROP VIEW vw", "SELECT CASE WHEN OBJECT_ID('vw') IS NULL THEN 1 END"},
     {"drop_table", "DROP TABLE old_t", "SELECT CASE WHEN OBJECT_ID('old_t') IS NULL THEN 1 END"},
     {"drop_index", "DROP INDEX u.IX_u_v",
@@ -94,13 +96,16 @@ protected:
     {
         ok("IF OBJECT_ID('vw') IS NOT NULL DROP VIEW vw\nIF OBJECT_ID('u') IS NOT NULL DROP TABLE u\n"
            "IF OBJECT_ID('p') IS NOT NULL DROP TABLE p\nIF OBJECT_ID('old_t') IS NOT NULL DROP TABLE old_t\n"
-           "IF OBJECT_ID('n1') IS NOT NULL DROP TABLE n1\nIF OBJECT_ID('pr') IS NOT NULL DROP PROCEDURE pr");
+           "IF OBJECT_ID('n1') IS NOT NULL DROP TABLE n1\nIF OBJECT_ID('pr') IS NOT NULL DROP PROCEDURE pr\n"
+           "IF OBJECT_ID('fn') IS NOT NULL DROP FUNCTION fn");
         ok("CREATE TABLE p (pid int NOT NULL PRIMARY KEY)\nINSERT INTO p VALUES (1)\n"
            "CREATE TABLE u (id int NOT NULL, k int NULL, x int NULL, y int NULL, z ntext NULL, v int NULL, "
            "w int NULL CONSTRAINT DF_u_w DEFAULT 1, CONSTRAINT CK_u_id CHECK (id >= 0))\n"
            "CREATE INDEX IX_u_v ON u (v)\nCREATE TABLE old_t (a int)");
         ok("CREATE VIEW vw AS SELECT id FROM u");
         ok("CREATE PROCEDURE pr AS SELECT 1");
+        ok("CREATE FUNCTION fn (@a int) RETURNS int AS BEGIN RETURN @a END");
+        ok("CREATE TRIGGER tr ON old_t FOR DELETE AS DELETE FROM old_t WHERE 1 = 0");
     }
 
     void runPair(const Form& first, const Form& second, const char* separator)

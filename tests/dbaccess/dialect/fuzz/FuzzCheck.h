@@ -50,6 +50,20 @@ public:
         return {};
     }
 
+    // Reads the first row of `first`, runs `between`, then reads the rest: the rows' names joined.
+    QString interleaved(const QString& first, const QStringList& between)
+    {
+        auto r = tsql_->execute(first);
+        QStringList seen;
+        if (r.rows && r.rows->next())
+            seen << r.rows->value(0).toString();
+        for (const QString& text : between)
+            tsql_->execute(text);
+        while (r.rows && r.rows->next())
+            seen << r.rows->value(0).toString();
+        return seen.join(QLatin1Char(','));
+    }
+
 private:
     void open()
     {

@@ -58,6 +58,21 @@ int main(int argc, char** argv)
         seeds.push_back(QString::fromUtf8(text));
         runText(seeds.back());
     }
+    {
+        // A catalogue result read across schema changes on its connection: the sanitizers see the reads.
+        dialect::fuzz::Target target(QStringLiteral(ACT_FIXTURES_DIR "/tsql/corpus.sql"));
+        target.interleaved(QStringLiteral("CREATE TABLE ck (a int NULL, CONSTRAINT CK_1 CHECK (a > 1), "
+                                          "CONSTRAINT CK_2 CHECK (a > 2), CONSTRAINT CK_3 CHECK (a > 3))"),
+                           {});
+        const QString seen =
+            target.interleaved(QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'C' ORDER BY name"),
+                               {QStringLiteral("ALTER TABLE ck ADD CONSTRAINT CK_9 CHECK (a < 100)"),
+                                QStringLiteral("ALTER TABLE ck DROP CONSTRAINT CK_2")});
+        if (seen != QLatin1String("CK_1,CK_2,CK_3")) {
+            std::fprintf(stderr, "catalogue rows read across a schema change: %s\n", qPrintable(seen));
+            return 1;
+        }
+    }
     std::mt19937 rng(seed);
     for (long i = 0; i < iterations; ++i) {
         const QString& base = seeds[rng() % unsigned(seeds.size())];

@@ -1,0 +1,371 @@
+// Tables, their identity columns and their columns' changes as SQL Server keeps them.
+#include "Fixture.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+class TablesTest : public DialectTest {
+public:
+    using DialectTest::ServerAnswer;
+
+protected:
+    // SQLite's own check of the file: every index entry and row agreeing, every value of its column's kind.
+    std::string integrity()
+    {
+        QSqlQuery q(QSqlDatabase::database(connection_));
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")))
+            return q.lastError().text().toStdString();
+        QStringList lines;
+        while (q.next())
+            lines << q.value(0).toString();
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Statements run in order: a SELECT's first value is checked, any other must fail as the record says (0:
+    // run).
+    void runAnswers(std::span<const ServerAnswer> cases)
+    {
+        for (const ServerAnswer& c : cases) {
+            if (QByteArray(c.tsql).startsWith("SELECT"))
+                expectAnswers(std::span(&c, 1));
+            else
+                EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
+        }
+    }
+};
+
+namespace {
+
+// Each text runs on a database of its own set-up, in order; a record's answer is SQL Server's.
+const TablesTest::ServerAnswer kIdentityAnswers[] = {
+    {"CREATE TABLE y (rid int IDENTITY, a int NULL)", QVariant(), 0},
+    {"SELECT is_nullable FROM sys.columns WHERE object_id = OBJECT_ID('y') AND name = 'rid'", 0},
+    {"SELECT COLUMNPROPERTY(OBJECT_ID('y'), 'rid', 'AllowsNull')", 0},
+    {"ALTER TABLE y ADD CONSTRAINT PK_y PRIMARY KEY (rid)", QVariant(), 0},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('PK_y'), 'IsPrimaryKey')", 1},
+    {"SELECT IDENT_SEED('y')", 1},
+    {"SELECT IDENT_INCR('y')", 1},
+    {"SELECT IDENT_CURRENT('y')", 1},
+    {"CREATE TABLE h (rid int IDENTITY(100, 10) NOT NULL, a int NULL)", QVariant(), 0},
+    {"SELECT IDENT_SEED('dbo.h')", 100},
+    {"SELECT IDENT_INCR('h')", 10},
+    {"SELECT IDENT_CURRENT('h')", 100},
+    {"SELECT seed_value FROM sys.identity_columns WHERE object_id = OBJECT_ID('h')", 100},
+    {"SELECT increment_value FROM sys.identity_columns WHERE object_id = OBJECT_ID('h')", 10},
+    {"SELECT COUNT(*) FROM sys.identity_columns WHERE object_id = OBJECT_ID('y')", 1},
+    {"INSERT INTO h (a) VALUES (1)", QVariant(), 0},
+    {"SELECT IDENT_CURRENT('h')", 100},
+    {"SELECT IDENT_SEED('nosuchtable')", QVariant()},
+    {"CREATE TABLE plain (a int NULL)", QVariant(), 0},
+    {"SELECT IDENT_SEED('plain')", QVariant()},
+    {"SELECT TYPE_ID('sysname')", 256},
+    {"SELECT TYPE_ID('datetimeoffset')", 43},
+    {"SELECT TYPE_ID('integer')", QVariant()},
+    {"SELECT TYPE_NAME(231)", "nvarchar"},
+    {"SELECT TYPE_NAME(256)", "sysname"},
+    {"SELECT TYPE_NAME(TYPE_ID('datetime'))", "datetime"},
+    {"CREATE TABLE typed (s sysname NULL, o datetimeoffset NULL)", QVariant(), 0},
+    {"SELECT system_type_id FROM sys.columns WHERE object_id = OBJECT_ID('typed') AND name = 's'", 231},
+    {"SELECT user_type_id FROM sys.columns WHERE object_id = OBJECT_ID('typed') AND name = 's'", 256},
+    {"SELECT system_type_id FROM sys.columns WHERE object_id = OBJECT_ID('typed') AND name = 'o'", 43},
+    {"CREATE TABLE u (a nosuchtype NULL)", QVariant(), 2715},
+    {"EXEC sp_addtype id, 'varchar(11)', 'NOT NULL'", QVariant(), 0},
+    {"EXEC sp_addtype id, 'varchar(11)', 'NOT NULL'", QVariant(), 219},
+    {"CREATE TYPE tid FROM varchar(6) NOT NULL", QVariant(), 0},
+    {"CREATE TYPE empid FROM char(9) NULL", QVariant(), 0},
+    {"CREATE TABLE authors (au_id id, title_id tid NULL, emp empid)", QVariant(), 0},
+    {"SELECT COL_LENGTH('authors', 'au_id')", 11},
+    {"SELECT COLUMNPROPERTY(OBJECT_ID('authors'), 'au_id', 'AllowsNull')", 0},
+    {"SELECT COLUMNPROPERTY(OBJECT_ID('authors'), 'title_id', 'AllowsNull')", 1},
+    {"SELECT COL_LENGTH('authors', 'title_id')", 6},
+    {"SELECT COLUMNPROPERTY(OBJECT_ID('authors'), 'emp', 'AllowsNull')", 1},
+    {"INSERT INTO authors (au_id) VALUES ('123-45-67890')", QVariant(), 8152},
+    {"INSERT INTO authors (title_id) VALUES ('BU1032')", QVariant(), 515},
+    {"DROP TYPE empid", QVariant(), 0},
+    {"DROP TYPE empid", QVariant(), 218},
+    {"EXEC sp_droptype tid", QVariant(), 0},
+    {"SELECT COL_LENGTH('u', 'a')", QVariant()},
+};
+
+} // namespace
+
+TEST_F(TablesTest, IdentityColumnsAreSqlServers)
+{
+    runAnswers(kIdentityAnswers);
+}
+
+// An identity column added to a table with rows numbers them from its seed by its increment, as they stand.
+TEST_F(TablesTest, AnAddedIdentityNumbersTheRowsThere)
+{
+    ok("CREATE TABLE x (name varchar(10) NOT NULL, CONSTRAINT UQ_x UNIQUE (name))");
+    ok("INSERT INTO x (name) VALUES ('a'); INSERT INTO x (name) VALUES ('b'); INSERT INTO x (name) VALUES "
+       "('c')");
+    ok("CREATE INDEX IX_x_name ON x (name)");
+    ok("ALTER TABLE x ADD rid int IDENTITY");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM x WHERE rid IS NULL").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT SUM(rid) FROM x").toInt(), 6);
+    EXPECT_EQ(scalar("SELECT is_identity FROM sys.columns WHERE object_id = OBJECT_ID('x') AND name = 'rid'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar("SELECT is_nullable FROM sys.columns WHERE object_id = OBJECT_ID('x') AND name = 'rid'")
+                  .toInt(),
+              0);
+    ok("ALTER TABLE x ADD CONSTRAINT PK_x PRIMARY KEY (rid)");
+    ok("INSERT INTO x (name) VALUES ('d')");
+    EXPECT_EQ(scalar("SELECT rid FROM x WHERE name = 'd'").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys.indexes WHERE object_id = OBJECT_ID('x') AND name = "
+                     "'IX_x_name'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(native("INSERT INTO x (name) VALUES ('a')"), 2627); // the key survives the rebuild
+    EXPECT_EQ(native("ALTER TABLE x ADD other int IDENTITY"), 2744);
+
+    ok("CREATE TABLE z (name varchar(10) NULL)");
+    ok("INSERT INTO z (name) VALUES ('a'); INSERT INTO z (name) VALUES ('b')");
+    ok("ALTER TABLE z ADD rid int IDENTITY(100, 10) NOT NULL");
+    EXPECT_EQ(scalar("SELECT MIN(rid) FROM z").toInt(), 100);
+    EXPECT_EQ(scalar("SELECT MAX(rid) FROM z").toInt(), 110);
+    EXPECT_EQ(scalar("SELECT IDENT_CURRENT('z')").toInt(), 110);
+    EXPECT_EQ(scalar("SELECT IDENT_INCR('z')").toInt(), 10);
+    EXPECT_EQ(integrity(), "ok");
+}
+
+namespace {
+
+// ALTER COLUMN from one type to another over a value: what the column then holds as text (SQL Server's
+// answer), or the error that leaves the table as it was.
+struct AlteredValue {
+    const char* from;
+    const char* value; // as written into the column of type `from`
+    const char* to;
+    const char* holds; // the value read back as text; null when the change fails
+    int native = 0;
+};
+
+const AlteredValue kAlteredValues[] = {
+    {"varchar(10)", "'abc'", "money", nullptr, 235},
+    {"varchar(10)", "'12.5'", "money", "12.50", 0},
+    {"varchar(10)", "'abc'", "int", nullptr, 245},
+    {"varchar(10)", "'1.5'", "int", nullptr, 245},
+    {"varchar(10)", "' 42 '", "int", "42", 0},
+    {"varchar(10)", "'20200101'", "datetime", "2020-01-01 00:00:00", 0},
+    {"varchar(10)", "'abcdef'", "varchar(3)", nullptr, 8152},
+    {"varchar(10)", "'abc'", "varchar(3)", "abc", 0},
+    {"varchar(10)", "'abc'", "nvarchar(20)", "abc", 0},
+    {"decimal(10,2)", "1.5", "int", "1", 0},
+    {"decimal(10,2)", "1234567.89", "decimal(4,1)", nullptr, 8115},
+    {"decimal(10,2)", "123.45", "decimal(5,1)", "123.5", 0},
+    {"decimal(10,2)", "1234567.89", "varchar(20)", "1234567.89", 0},
+    {"decimal(10,2)", "5", "varchar(20)", "5.00", 0},
+    {"decimal(10,2)", "1234567.89", "varchar(5)", nullptr, 8152},
+    {"int", "9", "varchar(10)", "9", 0},
+    {"int", "7", "decimal(5,2)", "7.00", 0},
+    {"int", "7", "float", "7", 0},
+    {"money", "12.3456", "varchar(20)", "12.35", 0},
+    {"float", "2.5", "int", "2", 0},
+    {"bigint", "3000000000", "int", nullptr, 8115},
+};
+
+} // namespace
+
+TEST_F(TablesTest, AlterColumnConvertsEveryValueOrChangesNothing)
+{
+    int n = 0;
+    for (const AlteredValue& c : kAlteredValues) {
+        const QString table = QStringLiteral("a%1").arg(++n);
+        const QString what = QStringLiteral("%1 %2 -> %3")
+                                 .arg(QLatin1String(c.from), QLatin1String(c.value), QLatin1String(c.to));
+        ok(QStringLiteral("CREATE TABLE %1 (id int NOT NULL, v %2 NULL)").arg(table, QLatin1String(c.from)));
+        ok(QStringLiteral("INSERT INTO %1 (id, v) VALUES (1, %2)").arg(table, QLatin1String(c.value)));
+        ok(QStringLiteral("INSERT INTO %1 (id, v) VALUES (2, NULL)").arg(table));
+        const auto r = tsql_->execute(
+            QStringLiteral("ALTER TABLE %1 ALTER COLUMN v %2 NULL").arg(table, QLatin1String(c.to)));
+        if (c.native) {
+            EXPECT_FALSE(r.ok) << what.toStdString();
+            EXPECT_EQ(r.error.native, c.native)
+                << what.toStdString() << " " << r.error.description.toStdString();
+            // nothing changed: the type and the value are as they were
+            EXPECT_TRUE(scalar(QStringLiteral(
+                                   "SELECT 1 FROM sys.columns WHERE object_id = OBJECT_ID('%1') AND name = "
+                                   "'v' AND TYPE_NAME(system_type_id) = '%2'")
+                                   .arg(table, QString::fromLatin1(c.from).section(QLatin1Char('('), 0, 0)))
+                            .isValid())
+                << what.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(r.ok) << what.toStdString() << " -> " << r.error.description.toStdString();
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT CONVERT(varchar(30), v, 120) FROM %1 WHERE id = 1").arg(table))
+                .toString()
+                .toStdString(),
+            c.holds)
+            << what.toStdString();
+        EXPECT_TRUE(scalar(QStringLiteral("SELECT v FROM %1 WHERE id = 2").arg(table)).isNull());
+    }
+    EXPECT_EQ(integrity(), "ok");
+}
+
+// A column an index or key depends on keeps its type unless the change keeps them valid; what is allowed
+// leaves every index whole and searchable.
+TEST_F(TablesTest, AlterColumnKeepsIndexesValidOrRefuses)
+{
+    ok("CREATE TABLE p (id int NOT NULL, code varchar(10) NULL, n decimal(10,2) NULL, s varchar(10) NULL, "
+       "CONSTRAINT UQ_p_code UNIQUE (code))");
+    ok("CREATE INDEX IX_p_n ON p (n)");
+    ok("INSERT INTO p VALUES (1, '9', 9, '1'); INSERT INTO p VALUES (2, '09', 10.5, ' 2'); INSERT INTO p "
+       "VALUES (3, 'a', 11, '3')");
+    EXPECT_EQ(native("ALTER TABLE p ALTER COLUMN code int NULL"), 5074);
+    EXPECT_EQ(native("ALTER TABLE p ALTER COLUMN n varchar(20) NULL"), 5074);
+    EXPECT_EQ(native("ALTER TABLE p ALTER COLUMN code varchar(5) NULL"), 5074);
+    ok("ALTER TABLE p ALTER COLUMN code varchar(40) NULL");    // longer: the key stands
+    ok("ALTER TABLE p ALTER COLUMN n decimal(10,2) NOT NULL"); // nullability alone
+    ok("ALTER TABLE p ALTER COLUMN s int NULL");               // no index: the values convert
+    EXPECT_EQ(native("INSERT INTO p VALUES (4, '9', 1, NULL)"), 2627);
+    EXPECT_EQ(scalar("SELECT id FROM p WHERE code = '09'").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT id FROM p WHERE n = 10.5").toInt(), 2);
+    EXPECT_EQ(integrity(), "ok");
+    ok("CREATE TABLE q (i int NULL)");
+    ok("INSERT INTO q VALUES (9); INSERT INTO q VALUES (10)");
+    ok("ALTER TABLE q ALTER COLUMN i varchar(10) NULL");
+    ok("CREATE INDEX IX_q_i ON q (i)");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM q WHERE i = '9'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT typeof(i) FROM q WHERE i = '10'").toString().toStdString(), "text");
+    EXPECT_EQ(integrity(), "ok");
+}
+
+namespace {
+
+// Statements on one database, in order, with SQL Server's answer to each (a SELECT's first value, or the
+// error a statement fails with; 0 for one that runs).
+const TablesTest::ServerAnswer kCheckAndLengthAnswers[] = {
+    {"CREATE TABLE emp (id int NOT NULL, hired datetime NOT NULL CONSTRAINT CK_emp_hired CHECK (hired <= "
+     "getdate()), born date NULL, CONSTRAINT CK_emp_born CHECK (born < '20300101' AND born >= '19000101'))",
+     QVariant(), 0},
+    {"INSERT INTO emp (id, hired, born) VALUES (1, '20200101', '20200101')", QVariant(), 0},
+    {"INSERT INTO emp (id, hired, born) VALUES (2, '20990101', NULL)", QVariant(), 547},
+    {"INSERT INTO emp (id, hired, born) VALUES (3, '20200101', '20310101')", QVariant(), 547},
+    {"INSERT INTO emp (id, hired, born) VALUES (4, '20200101', '18991231')", QVariant(), 547},
+    {"UPDATE emp SET born = '20291231' WHERE id = 1", QVariant(), 0},
+    {"SELECT COUNT(*) FROM emp", 1},
+    {"SELECT definition FROM sys.check_constraints WHERE name = 'CK_emp_hired'", "([hired]<=getdate())"},
+    {"CREATE TABLE dflt (d datetime NOT NULL DEFAULT (getdate()), n decimal(9,2) NULL, m money NULL, i int "
+     "NULL DEFAULT 0)",
+     QVariant(), 0},
+    {"SELECT COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'd'",
+     "(getdate())"},
+    {"SELECT COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'i'",
+     "((0))"},
+    {"SELECT COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'n'",
+     QVariant()},
+    {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'n'",
+     9},
+    {"SELECT NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = 'n'",
+     2},
+    {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'m'",
+     19},
+    {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'i'",
+     10},
+    {"SELECT DATETIME_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'d'",
+     3},
+    {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'dflt' AND COLUMN_NAME = "
+     "'d'",
+     QVariant()},
+    {"CREATE TABLE ev (d datetime NULL)", QVariant(), 0},
+    {"INSERT INTO ev (d) VALUES ('19480812')", QVariant(), 0},
+    {"ALTER TABLE ev WITH CHECK ADD CONSTRAINT CK_ev CHECK (d >= '20000101')", QVariant(), 547},
+    {"ALTER TABLE ev WITH NOCHECK ADD CONSTRAINT CK_ev CHECK (d >= '20000101')", QVariant(), 0},
+    {"INSERT INTO ev (d) VALUES ('19480812')", QVariant(), 547},
+    {"INSERT INTO ev (d) VALUES ('20010101')", QVariant(), 0},
+    {"ALTER TABLE ev ADD CONSTRAINT CK_ev_now CHECK (d < SYSDATETIME())", QVariant(), 0},
+    {"INSERT INTO ev (d) VALUES ('20020101')", QVariant(), 0},
+    {"SELECT COUNT(*) FROM ev", 3},
+    {"CREATE TABLE s (c varchar(3) NULL, n nvarchar(2) NULL, f char(2) NULL, b varbinary(2) NULL, m "
+     "varchar(max) NULL)",
+     QVariant(), 0},
+    {"INSERT INTO s (c) VALUES ('abcd')", QVariant(), 8152},
+    {"INSERT INTO s (c) VALUES ('abc')", QVariant(), 0},
+    {"INSERT INTO s (c) VALUES ('ab   ')", QVariant(), 0},
+    {"INSERT INTO s (n) VALUES (N'xyz')", QVariant(), 8152},
+    {"INSERT INTO s (f) VALUES ('xyz')", QVariant(), 8152},
+    {"INSERT INTO s (b) VALUES (0x010203)", QVariant(), 8152},
+    {"INSERT INTO s (b) VALUES (0x0102)", QVariant(), 0},
+    {"UPDATE s SET c = 'wxyz' WHERE c = 'abc'", QVariant(), 8152},
+    {"SELECT COUNT(*) FROM s WHERE c = 'abc'", 1},
+    {"INSERT INTO s (m) VALUES ('a rather long text that no sized column would take')", QVariant(), 0},
+    {"SELECT COUNT(*) FROM s", 4},
+    {"CREATE TABLE bi (i int NULL, b varbinary(20) NULL)", QVariant(), 0},
+    {"INSERT INTO bi (i) VALUES (0x01)", QVariant(), 0},
+    {"INSERT INTO bi (i) VALUES (0x0100)", QVariant(), 0},
+    {"SELECT SUM(i) FROM bi", 257},
+    {"CREATE TABLE rv (id int NOT NULL, v rowversion)", QVariant(), 0},
+    {"INSERT INTO rv (id) VALUES (1)", QVariant(), 0},
+    {"INSERT INTO rv (id) VALUES (2)", QVariant(), 0},
+    {"SELECT COUNT(*) FROM rv WHERE v IS NOT NULL", 2},
+    {"SELECT DATALENGTH(v) FROM rv", 8},
+    {"SELECT COUNT(*) FROM rv a JOIN rv b ON a.id = 1 AND b.id = 2 WHERE b.v > a.v", 1},
+    {"SELECT COUNT(*) FROM rv WHERE v <= @@DBTS", 2},
+    {"CREATE TABLE parent (id int NOT NULL PRIMARY KEY)", QVariant(), 0},
+    {"INSERT INTO parent (id) VALUES (1)", QVariant(), 0},
+    {"CREATE TABLE child (id int NOT NULL, pid int NULL)", QVariant(), 0},
+    {"INSERT INTO child (id, pid) VALUES (1, 1)", QVariant(), 0},
+    {"INSERT INTO child (id, pid) VALUES (2, NULL)", QVariant(), 0},
+    {"INSERT INTO child (id, pid) VALUES (3, 9)", QVariant(), 0},
+    {"ALTER TABLE child WITH CHECK ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent (id)",
+     QVariant(), 547},
+    {"SELECT COUNT(*) FROM sys.foreign_keys WHERE name = 'FK_child'", 0},
+    {"ALTER TABLE child ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent", QVariant(), 547},
+    {"ALTER TABLE child WITH NOCHECK ADD CONSTRAINT FK_child FOREIGN KEY (pid) REFERENCES parent (id)",
+     QVariant(), 0},
+    {"SELECT COUNT(*) FROM sys.foreign_keys WHERE name = 'FK_child'", 1},
+    {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS WHERE CONSTRAINT_NAME = 'FK_child' AND "
+     "UNIQUE_CONSTRAINT_NAME LIKE 'PK%'",
+     1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('parent'), 'TableHasPrimaryKey')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('child'), 'TableHasPrimaryKey')", 0},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('child'), 'TableHasForeignKey')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('parent'), 'TableHasForeignRef')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('child'), 'TableHasForeignRef')", 0},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('rv'), 'TableHasTimestamp')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('emp'), 'TableHasCheckCnst')", 1},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID('emp'), 'TableHasIdentity')", 0},
+    {"CREATE TABLE t1 (r int NULL)", QVariant(), 0},
+    {"CREATE TABLE t2 (r int NULL)", QVariant(), 0},
+    {"CREATE TABLE t3 (r int NULL)", QVariant(), 0},
+    {"CREATE INDEX IX_Ref ON t1 (r)", QVariant(), 0},
+    {"CREATE INDEX IX_Ref ON dbo.t2 (r)", QVariant(), 0},
+    {"CREATE INDEX IX_Ref ON t3 (r)", QVariant(), 0},
+    {"DROP INDEX IX_Ref ON dbo.t2", QVariant(), 0},
+    {"SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_Ref' AND object_id = OBJECT_ID('t2')", 0},
+    {"SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_Ref'", 2},
+    {"DROP INDEX t3.IX_Ref", QVariant(), 0},
+    {"SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_Ref' AND object_id = OBJECT_ID('t1')", 1},
+};
+
+} // namespace
+
+TEST_F(TablesTest, ChecksAndLengthsAreSqlServers)
+{
+    runAnswers(kCheckAndLengthAnswers);
+}
+
+// A binary literal of any length is the bytes it writes: stored, searched for and listed as such.
+TEST_F(TablesTest, BinaryLiteralsOfEveryLengthFindTheirRows)
+{
+    ok("CREATE TABLE bin (n int NOT NULL, b varbinary(20) NULL)");
+    QString hex;
+    for (int n = 1; n <= 20; ++n) {
+        hex += QStringLiteral("%1").arg(0x30 + n, 2, 16, QLatin1Char('0'));
+        const QString literal = QLatin1String("0x") + hex;
+        ok(QStringLiteral("INSERT INTO bin (n, b) VALUES (%1, %2)").arg(n).arg(literal));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT n FROM bin WHERE b = %1").arg(literal)).toInt(), n) << n;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT n FROM bin WHERE b IN (%1, 0xFF)").arg(literal)).toInt(), n)
+            << n;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT DATALENGTH(b) FROM bin WHERE n = %1").arg(n)).toInt(), n)
+            << n;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bin WHERE b = 0x31").toInt(), 1);
+}
