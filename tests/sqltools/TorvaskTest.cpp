@@ -182,6 +182,26 @@ TEST_F(TorvaskTest, ComputedValuesReadAsTheirTypesShowThem)
         << now.toStdString();
 }
 
+// Dates in the console as the server reads and writes them in the Spanish session: its date order, its month
+// names in and out, its culture.
+TEST_F(TorvaskTest, DatesFollowTheSessionsOrderAndLanguage)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText(
+        "SELECT CONVERT(varchar(10), DATEADD(day, 1, '2024-03-05'), 103), DATENAME(month, '20260203'), "
+        "CAST(CAST('20040108' AS datetime) AS varchar), FORMAT(1234.5, 'N2'), "
+        "CONVERT(varchar(10), CAST('5 enero 2024' AS datetime), 103), DATEPART(month, '2024-03-05')");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    QTableView* rows = console.GrdDatos;
+    ASSERT_EQ(rows->model()->rowCount(), 1);
+    QStringList shown;
+    for (int c = 0; c < rows->model()->columnCount(); ++c)
+        shown << cell(rows, 0, c);
+    EXPECT_EQ(shown,
+              (QStringList{"04/05/2024", "Febrero", "Ene  8 2004 12:00AM", "1.234,50", "05/01/2024", "3"}));
+}
+
 // What reaches the operator is SQL Server's number and words, never the embedded engine's own.
 TEST_F(TorvaskTest, EngineFailuresReachTheWindowInTheServersWords)
 {

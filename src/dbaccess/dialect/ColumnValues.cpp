@@ -125,8 +125,8 @@ WrittenValue integerValue(qint64 n)
     return v;
 }
 
-bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error, DateOrder order,
-              const QString& language)
+bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error,
+              DateOrder order, const QString& language)
 {
     QString stored;
     if (in.kind == WrittenValue::Text) {

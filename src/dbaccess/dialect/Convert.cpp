@@ -190,12 +190,12 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
         const DateKind kind = scale <= kDateValue && scale > kDateValue - int(DateKind::None)
                                   ? DateKind(kDateValue - scale)
                               : s.size() == 23 && s[10] == u'T' ? DateKind::DateTime
-                                                               : DateKind::None;
+                                                                : DateKind::None;
         if (kind != DateKind::None || style != 0) {
             const SessionOptions& o = optionsOf(ctx);
             const DateNames& names = dateNames(o.language);
-            const QDateTime dt = readDateText(s, kind == DateKind::None ? DateKind::DateTime2 : kind,
-                                              o.dateOrder, names);
+            const QDateTime dt =
+                readDateText(s, kind == DateKind::None ? DateKind::DateTime2 : kind, o.dateOrder, names);
             if (dt.isValid()) {
                 const DateKind as = kind != DateKind::None ? kind
                                     : s.size() <= 10       ? DateKind::Date
@@ -294,8 +294,9 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
 {
     const int xt = sqlite3_value_type(x);
     if (type == QLatin1String("time")) {
-        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT ? dayNumber(sqlite3_value_double(x))
-                                                                        : sessionDate(ctx, argText(x), DateKind::Time);
+        const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT
+                                 ? dayNumber(sqlite3_value_double(x))
+                                 : sessionDate(ctx, argText(x), DateKind::Time);
         if (!dt.isValid())
             return resultError(ctx, errors::dateConversion());
         return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));

@@ -35,9 +35,15 @@ QString writtenName(const QString& name)
     if (!name.startsWith(QLatin1String("tsql_"), Qt::CaseInsensitive))
         return name;
     static const std::pair<const char*, const char*> renamed[] = {
-        {"replicate_column", "REPLICATE"}, {"avgint", "AVG"},         {"avgcolumn", "AVG"},
-        {"typed_as_column", "ISNULL"},     {"identity", "@@IDENTITY"}, {"language", "@@LANGUAGE"},
-        {"datefirst", "@@DATEFIRST"},     {"trancount", "@@TRANCOUNT"}, {"error", "@@ERROR"},
+        {"replicate_column", "REPLICATE"},
+        {"avgint", "AVG"},
+        {"avgcolumn", "AVG"},
+        {"typed_as_column", "ISNULL"},
+        {"identity", "@@IDENTITY"},
+        {"language", "@@LANGUAGE"},
+        {"datefirst", "@@DATEFIRST"},
+        {"trancount", "@@TRANCOUNT"},
+        {"error", "@@ERROR"},
         {"version", "@@VERSION"},
     };
     const QString own = name.mid(5).toLower();
@@ -52,7 +58,8 @@ SqlError withWrittenNames(SqlError e)
 {
     if (!e.description.contains(QLatin1String("tsql_"), Qt::CaseInsensitive))
         return e;
-    static const QRegularExpression own(QStringLiteral("\\btsql_\\w+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression own(QStringLiteral("\\btsql_\\w+"),
+                                        QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype from = 0;
     for (auto it = own.globalMatch(e.description); it.hasNext();) {

@@ -1,6 +1,6 @@
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/types/DateTexts.h"
 
 namespace dialect::errors {
 
@@ -50,9 +50,10 @@ SqlError dateOutOfRange()
 
 SqlError invalidDateStyle(int style, const QString& type)
 {
-    return error(281, QStringLiteral("%1 is not a valid style number when converting from %2 to a character string.")
-                          .arg(style)
-                          .arg(type));
+    return error(
+        281, QStringLiteral("%1 is not a valid style number when converting from %2 to a character string.")
+                 .arg(style)
+                 .arg(type));
 }
 
 SqlError dateAddOverflow()

@@ -101,9 +101,9 @@ TEST_F(ServerDates, DateNameInEachLanguage)
 {
     // 2026-02-03 is a Tuesday
     const std::pair<const char*, std::pair<const char*, const char*>> languages[] = {
-        {"us_english", {"February", "Tuesday"}}, {"Español", {"Febrero", "Martes"}},
-        {"British", {"February", "Tuesday"}},    {"Deutsch", {"Februar", "Dienstag"}},
-        {"Français", {"février", "mardi"}},      {"Italiano", {"febbraio", "martedì"}},
+        {"us_english", {"February", "Tuesday"}},     {"Español", {"Febrero", "Martes"}},
+        {"British", {"February", "Tuesday"}},        {"Deutsch", {"Februar", "Dienstag"}},
+        {"Français", {"février", "mardi"}},          {"Italiano", {"febbraio", "martedì"}},
         {"Português", {"fevereiro", "terça-feira"}}, {"Brasileiro", {"Fevereiro", "Terça-Feira"}},
     };
     for (const auto& [language, names] : languages) {

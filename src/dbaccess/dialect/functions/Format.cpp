@@ -69,17 +69,21 @@ QString customDate(const QDateTime& dt, const QString& f, const QLocale& locale,
         const int n = runOf(f, k);
         switch (c.unicode()) {
         case 'd':
-            out += n == 1   ? QString::number(d.day())
-                   : n == 2 ? padded(d.day(), 2)
-                            : locale.dayName(d.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            out += n == 1 ? QString::number(d.day())
+                   : n == 2
+                       ? padded(d.day(), 2)
+                       : locale.dayName(d.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case 'M':
-            out += n == 1   ? QString::number(d.month())
-                   : n == 2 ? padded(d.month(), 2)
-                            : locale.monthName(d.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            out += n == 1 ? QString::number(d.month())
+                   : n == 2
+                       ? padded(d.month(), 2)
+                       : locale.monthName(d.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             break;
         case 'y':
-            out += n == 1 ? QString::number(d.year() % 100) : n == 2 ? padded(d.year() % 100, 2) : padded(d.year(), n);
+            out += n == 1   ? QString::number(d.year() % 100)
+                   : n == 2 ? padded(d.year() % 100, 2)
+                            : padded(d.year(), n);
             break;
         case 'h':
             out += padded(t.hour() % 12 == 0 ? 12 : t.hour() % 12, std::min(n, 2));
@@ -253,7 +257,8 @@ std::optional<QString> formattedNumber(double value, bool integer, const QString
         return sign + fixed(value, hasPlaces ? places : 2, locale, false);
     case 'P':
         return sign + fixed(value * 100, hasPlaces ? places : 2, locale, true) +
-               (locale.language() == QLocale::English ? QString() : QStringLiteral("\u00a0")) + locale.percent();
+               (locale.language() == QLocale::English ? QString() : QStringLiteral("\u00a0")) +
+               locale.percent();
     case 'C': {
         const QString amount = fixed(value, hasPlaces ? places : 2, locale, true);
         const QString symbol = locale.currencySymbol();
@@ -285,14 +290,15 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v)
     using namespace formatting;
     if (isNull(v[0]) || isNull(v[1]) || (argc > 2 && isNull(v[2])))
         return sqlite3_result_null(ctx);
-    const QString culture = argc > 2 ? argText(v[2]).trimmed()
-                                     : QString::fromUtf8(dateNames(optionsOf(ctx).language).culture);
+    const QString culture =
+        argc > 2 ? argText(v[2]).trimmed() : QString::fromUtf8(dateNames(optionsOf(ctx).language).culture);
     const QLocale locale(QString(culture).replace(u'-', u'_'));
     if (locale.language() == QLocale::C)
         return resultError(
-            ctx, errors::error(9818, QStringLiteral("The culture parameter '%1' provided in the function call is "
-                                                    "not supported.")
-                                         .arg(culture)));
+            ctx,
+            errors::error(9818, QStringLiteral("The culture parameter '%1' provided in the function call is "
+                                               "not supported.")
+                                    .arg(culture)));
     const QString pattern = argText(v[1]);
     std::optional<QString> out;
     const int type = sqlite3_value_type(v[0]);
@@ -301,8 +307,9 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v)
     } else {
         const QDateTime dt = sessionDate(ctx, argText(v[0]), DateKind::DateTime2);
         if (!dt.isValid())
-            return resultError(ctx, errors::error(8116, QStringLiteral("Argument data type varchar is invalid "
-                                                                       "for argument 1 of format function.")));
+            return resultError(ctx,
+                               errors::error(8116, QStringLiteral("Argument data type varchar is invalid "
+                                                                  "for argument 1 of format function.")));
         out = formattedDate(dt, pattern, culture, locale);
     }
     if (!out)

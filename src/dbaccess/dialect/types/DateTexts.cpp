@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -32,8 +33,8 @@ const DateNames kNames[] = {
      {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"},
      "en-GB"},
     {"Deutsch",
-     {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November",
-      "Dezember"},
+     {"Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober",
+      "November", "Dezember"},
      {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"},
      {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"},
      "de-DE"},
@@ -44,8 +45,8 @@ const DateNames kNames[] = {
      {"lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi", "dimanche"},
      "fr-FR"},
     {"Italiano",
-     {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre", "ottobre",
-      "novembre", "dicembre"},
+     {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto", "settembre",
+      "ottobre", "novembre", "dicembre"},
      {"gen", "feb", "mar", "apr", "mag", "giu", "lug", "ago", "set", "ott", "nov", "dic"},
      {"lunedì", "martedì", "mercoledì", "giovedì", "venerdì", "sabato", "domenica"},
      "it-IT"},
@@ -246,8 +247,8 @@ struct Hms {
 // The time that ends a text: its start, or -1 when none does; `beforeT` when a T stands before it.
 qsizetype timeAtEnd(QStringView s, Hms* out, bool* beforeT)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "(?:^|(?<=[\\sT]))(\\d{1,2})(?::(\\d{1,2})(?::(\\d{1,2})(?:([.:])(\\d{0,9}))?)?)?\\s*([AaPp][Mm])?$"));
+    static const QRegularExpression re(QStringLiteral("(?:^|(?<=[\\sT]))(\\d{1,2})(?::(\\d{1,2})(?::(\\d{1,2}"
+                                                      ")(?:([.:])(\\d{0,9}))?)?)?\\s*([AaPp][Mm])?$"));
     const QRegularExpressionMatch m = re.match(s);
     if (!m.hasMatch() || (m.capturedView(2).isEmpty() && m.capturedView(6).isEmpty()))
         return -1;
@@ -365,7 +366,8 @@ const DateNames& dateNames(QStringView language)
 QDateTime readDateText(QStringView text, DateKind kind, DateOrder order, const DateNames& names)
 {
     using namespace datetext;
-    const bool yearFirstIsIso = kind == DateKind::Date || kind == DateKind::DateTime2 || kind == DateKind::Time;
+    const bool yearFirstIsIso =
+        kind == DateKind::Date || kind == DateKind::DateTime2 || kind == DateKind::Time;
     if (const auto stored = storedForm(text, yearFirstIsIso))
         return *stored;
     QStringView s = text.trimmed();
@@ -577,10 +579,16 @@ bool namesAMonth(QStringView text)
         hasDigit = hasDigit || digit(c) >= 0;
     if (!hasDigit)
         return false;
-    bool hasLetter = false;
-    for (const QChar c : text)
-        hasLetter = hasLetter || c.isLetter();
-    if (!hasLetter)
+    // the first word must be a month's name in some language: most texts compared are codes and names
+    qsizetype from = 0;
+    while (from < text.size() && !text[from].isLetter())
+        ++from;
+    qsizetype to = from;
+    while (to < text.size() && text[to].isLetter())
+        ++to;
+    const QStringView word = text.mid(from, to - from);
+    if (!std::any_of(std::begin(kNames), std::end(kNames),
+                     [&](const DateNames& n) { return monthNamed(word, n) != 0; }))
         return false;
     Hms time;
     bool afterT = false;
