@@ -80,6 +80,14 @@ Part datePart(const QString& p)
         return Part::Second;
     if (s == QLatin1String("millisecond") || s == QLatin1String("ms"))
         return Part::Millisecond;
+    if (s == QLatin1String("microsecond") || s == QLatin1String("mcs"))
+        return Part::Microsecond;
+    if (s == QLatin1String("nanosecond") || s == QLatin1String("ns"))
+        return Part::Nanosecond;
+    if (s == QLatin1String("iso_week") || s == QLatin1String("isowk") || s == QLatin1String("isoww"))
+        return Part::IsoWeek;
+    if (s == QLatin1String("tzoffset") || s == QLatin1String("tz"))
+        return Part::TzOffset;
     return Part::Bad;
 }
 
@@ -126,6 +134,13 @@ qint64 partOf(Part p, const QDateTime& d, int dateFirst = 1)
         return d.time().second();
     case Part::Millisecond:
         return d.time().msec();
+    case Part::Microsecond:
+        return d.time().msec() * 1000;
+    case Part::Nanosecond:
+        return d.time().msec() * 1000000;
+    case Part::IsoWeek:
+        return d.date().weekNumber();
+    case Part::TzOffset:
     case Part::Bad:
         break;
     }
@@ -183,6 +198,14 @@ void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v)
     case Part::Millisecond:
         d = d.addMSecs(n);
         break;
+    case Part::Microsecond:
+        d = d.addMSecs(n / 1000);
+        break;
+    case Part::Nanosecond:
+        d = d.addMSecs(n / 1000000);
+        break;
+    case Part::IsoWeek:
+    case Part::TzOffset:
     case Part::Bad:
         return sqlite3_result_error(ctx, "Invalid parameter 1 specified for dateadd.", -1);
     }
@@ -241,6 +264,14 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** v)
     case Part::Millisecond:
         r = a.msecsTo(b);
         break;
+    case Part::Microsecond:
+        r = a.msecsTo(b) * 1000;
+        break;
+    case Part::Nanosecond:
+        r = a.msecsTo(b) * 1000000;
+        break;
+    case Part::IsoWeek:
+    case Part::TzOffset:
     case Part::Bad:
         return sqlite3_result_error(ctx, "Invalid parameter 1 specified for datediff.", -1);
     }
@@ -274,6 +305,8 @@ void fnDateName(sqlite3_context* ctx, int, sqlite3_value** v)
         return resultText(ctx, QString::fromUtf8(names.months[d.date().month() - 1]));
     if (p == Part::Weekday)
         return resultText(ctx, QString::fromUtf8(names.days[d.date().dayOfWeek() - 1]));
+    if (p == Part::TzOffset) // values here carry no offset
+        return resultText(ctx, QStringLiteral("+00:00"));
     resultText(ctx, QString::number(partOf(p, d, o.dateFirst)));
 }
 

@@ -149,6 +149,10 @@ enum class Part {
     Minute,
     Second,
     Millisecond,
+    Microsecond,
+    Nanosecond,
+    IsoWeek,
+    TzOffset,
     Bad
 };
 // tsql_dateadd(part, n, date [, type]): `type` is the one a text written there converts to.
