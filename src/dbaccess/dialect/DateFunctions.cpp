@@ -2,8 +2,6 @@
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 
-#include <QRegularExpression>
-
 namespace dialect {
 
 namespace functions {
@@ -46,11 +44,6 @@ QDateTime dayNumber(double days)
     if (!(days > -kDaysBeyondRange && days < kDaysBeyondRange))
         return {};
     return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(days * 86400000.0));
-}
-
-QString formatStyle(const QDateTime& dt, int style)
-{
-    return dateText(dt, DateKind::DateTime, style, dateNames(u"us_english")).value_or(formatIso(dt));
 }
 
 namespace {
@@ -487,21 +480,6 @@ bool convertedDate(const QString& text, const QString& type, int style, DateOrde
 QString dateTypeName(const QString& declared)
 {
     return dateKindName(columnKind(declared));
-}
-
-bool looksLikeDate(const QString& text)
-{
-    // Most texts compared are no dates, and a date starts with a digit.
-    qsizetype first = 0;
-    while (first < text.size() && text[first].isSpace())
-        ++first;
-    if (first == text.size() || text.size() > 40)
-        return false;
-    if (!text[first].isDigit())
-        return namesAMonth(text);
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
-    return re.match(text).hasMatch() || namesAMonth(text);
 }
 
 namespace functions {

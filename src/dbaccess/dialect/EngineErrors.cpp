@@ -28,7 +28,6 @@ QString bareName(QString name)
     return name.startsWith(QLatin1String("main.")) ? name.mid(5) : name;
 }
 
-// The last token of a statement, as SQL Server names the place an unfinished statement ends.
 // The name a script wrote for a function the layer calls by a name of its own (tsql_dateadd: DATEADD).
 QString writtenName(const QString& name)
 {
@@ -73,6 +72,7 @@ SqlError withWrittenNames(SqlError e)
     return e;
 }
 
+// The last token of a statement, as SQL Server names the place an unfinished statement ends.
 QString lastToken(const QString& statement)
 {
     const LexResult lex = tokenize(statement);

@@ -40,7 +40,6 @@ QString formatIso(const QDateTime& dt);
 QDateTime dayNumber(double days);
 // smalldatetime keeps whole minutes, rounded
 QDateTime toMinute(const QDateTime& dt);
-QString formatStyle(const QDateTime& dt, int style);
 
 // Text and numbers (TextFunctions.cpp).
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);

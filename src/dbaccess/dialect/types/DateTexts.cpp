@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/types/DateTexts.h"
+#include "dbaccess/dialect/Engine.h"
 
 #include <QRegularExpression>
 
@@ -600,6 +601,21 @@ bool namesAMonth(QStringView text)
         if (alphabetic(date, n, &ymd))
             return true;
     return false;
+}
+
+bool looksLikeDate(const QString& text)
+{
+    // Most texts compared are no dates: a date starts with digits or with a month's name.
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace())
+        ++first;
+    if (first == text.size() || text.size() > 40)
+        return false;
+    if (!text[first].isDigit())
+        return namesAMonth(text);
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
+    return re.match(text).hasMatch() || namesAMonth(text);
 }
 
 } // namespace dialect
