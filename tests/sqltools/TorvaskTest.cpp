@@ -27,6 +27,15 @@ protected:
     {
         return grid->model()->index(row, column).data().toString();
     }
+    // The texts of the result's one row, left to right.
+    QStringList onlyRow(QTableView* grid)
+    {
+        EXPECT_EQ(grid->model()->rowCount(), 1);
+        QStringList shown;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            shown << cell(grid, 0, c);
+        return shown;
+    }
     QString caption(QTableView* grid, int column)
     {
         return grid->model()->headerData(column, Qt::Horizontal).toString();
@@ -145,12 +154,7 @@ TEST_F(TorvaskTest, QuotientsShowTheirResultScale)
     console.TxtSql->setPlainText("SELECT 1.0/3, 100.00/7, CAST(10 AS money)/3, 2.5 * 2");
     ts.op.expectMessage("Consulta Ejecutada", platform::OK);
     console.CmdEjecutar_Click();
-    QTableView* rows = console.GrdDatos;
-    ASSERT_EQ(rows->model()->rowCount(), 1);
-    QStringList shown;
-    for (int c = 0; c < rows->model()->columnCount(); ++c)
-        shown << cell(rows, 0, c);
-    EXPECT_EQ(shown, (QStringList{"0.333333", "14.285714", "3.3333", "5.0"}));
+    EXPECT_EQ(onlyRow(console.GrdDatos), (QStringList{"0.333333", "14.285714", "3.3333", "5.0"}));
 }
 
 // Computed columns follow the same rule as table columns: the layer hands over the type each one is written
@@ -180,6 +184,21 @@ TEST_F(TorvaskTest, ComputedValuesReadAsTheirTypesShowThem)
     EXPECT_EQ(captions, (QStringList{"A", "B", "C", "", "D", "", "", "", "", ""}));
     EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4}( \\d\\d:\\d\\d:\\d\\d)?$").match(now).hasMatch())
         << now.toStdString();
+}
+
+// Dates in the console as the server reads and writes them in the Spanish session: its date order, its month
+// names in and out, its culture.
+TEST_F(TorvaskTest, DatesFollowTheSessionsOrderAndLanguage)
+{
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText(
+        "SELECT CONVERT(varchar(10), DATEADD(day, 1, '2024-03-05'), 103), DATENAME(month, '20260203'), "
+        "CAST(CAST('20040108' AS datetime) AS varchar), FORMAT(1234.5, 'N2'), "
+        "CONVERT(varchar(10), CAST('5 enero 2024' AS datetime), 103), DATEPART(month, '2024-03-05')");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    EXPECT_EQ(onlyRow(console.GrdDatos),
+              (QStringList{"04/05/2024", "Febrero", "Ene  8 2004 12:00AM", "1.234,50", "05/01/2024", "3"}));
 }
 
 // What reaches the operator is SQL Server's number and words, never the embedded engine's own.

@@ -502,7 +502,8 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
                 if (literal->kind == Token::Number
                         ? number && numberAsDate(days, c.type, &stored)
                         : literal->kind == Token::String &&
-                              storedDate(literal->text, c.type, e.options().dateOrder, &stored))
+                              storedDate(literal->text, c.type, e.options().dateOrder, &stored,
+                                         e.options().language))
                     clause = constraint + QLatin1String("DEFAULT (") + quoteLiteral(stored) + QLatin1Char(')');
             }
         }

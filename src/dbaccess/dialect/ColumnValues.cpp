@@ -51,11 +51,11 @@ WrittenValue integerValue(qint64 n)
 }
 
 bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error,
-              DateOrder order)
+              DateOrder order, const QString& language)
 {
     QString stored;
     if (in.kind == WrittenValue::Text) {
-        if (!storedDate(in.text, c.declared, order, &stored)) {
+        if (!storedDate(in.text, c.declared, order, &stored, language)) {
             *error = errors::dateTextNotStored(in.text, c.declared);
             return false;
         }
@@ -251,7 +251,7 @@ ColumnForm columnForm(const QString& declared)
 }
 
 bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
-                 DateOrder order)
+                 DateOrder order, const QString& language)
 {
     if (in.kind == WrittenValue::Null || column.kind == ColumnForm::Free) {
         *out = in;
@@ -259,7 +259,7 @@ bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue*
     }
     switch (column.kind) {
     case ColumnForm::Date:
-        return intoDate(column, in, out, error, order);
+        return intoDate(column, in, out, error, order, language);
     case ColumnForm::Exact:
         return intoExact(column, in, out, error);
     case ColumnForm::Integer:
@@ -423,7 +423,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             if (form.kind != ColumnForm::Date || !text)
                 continue;
             Token value = first;
-            if (!storedDate(first.text, form.declared, options_->dateOrder, &value.text))
+            if (!storedDate(first.text, form.declared, options_->dateOrder, &value.text, options_->language))
                 return fail(errors::dateTextNotStored(first.text, form.declared));
             if (value.text != first.text)
                 edits.push_back({slot.token, slot.end, {value}});
@@ -442,7 +442,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             }
             WrittenValue out;
             SqlError error;
-            if (storedValue(form, in, &out, &error, options_->dateOrder)) {
+            if (storedValue(form, in, &out, &error, options_->dateOrder, options_->language)) {
                 if (out.kind == WrittenValue::Number ||
                     (out.kind == WrittenValue::Text && text && out.text == in.text))
                     continue;
@@ -576,7 +576,7 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
     }
     WrittenValue out;
     SqlError error;
-    if (!storedValue(*form, in, &out, &error, optionsOf(ctx).dateOrder))
+    if (!storedValue(*form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
         return resultError(ctx, error);
     switch (out.kind) {
     case WrittenValue::Integer:

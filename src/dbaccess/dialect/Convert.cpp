@@ -171,10 +171,25 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
             s.chop(1);
     } else {
         s = argText(x);
-        if (style != 0) {
-            const QDateTime dt = parseDate(s, 0, optionsOf(ctx).dateOrder);
-            if (dt.isValid())
-                s = formatStyle(dt, style);
+        // A date's text: of its column's type, or the one form datetime values have here.
+        const DateKind kind = scale <= kDateValue && scale > kDateValue - int(DateKind::None)
+                                  ? DateKind(kDateValue - scale)
+                              : s.size() == 23 && s[10] == u'T' ? DateKind::DateTime
+                                                                : DateKind::None;
+        if (kind != DateKind::None || style != 0) {
+            const SessionOptions& o = optionsOf(ctx);
+            const DateNames& names = dateNames(o.language);
+            const QDateTime dt =
+                readDateText(s, kind == DateKind::None ? DateKind::DateTime2 : kind, o.dateOrder, names);
+            if (dt.isValid()) {
+                const DateKind as = kind != DateKind::None ? kind
+                                    : s.size() <= 10       ? DateKind::Date
+                                                           : DateKind::DateTime;
+                const std::optional<QString> written = dateText(dt, as, style == 0 ? -1 : style, names);
+                if (!written)
+                    return resultError(ctx, errors::invalidDateStyle(style, dateKindName(as)));
+                s = *written;
+            }
         }
     }
     const bool number = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT;
@@ -280,7 +295,7 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
     if (type == QLatin1String("time")) {
         const QDateTime dt = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT
                                  ? dayNumber(sqlite3_value_double(x))
-                                 : parseDate(argText(x), style, optionsOf(ctx).dateOrder);
+                                 : sessionDate(ctx, argText(x), DateKind::Time);
         if (!dt.isValid())
             return resultError(ctx, errors::dateConversion());
         return resultText(ctx, dt.time().toString(QStringLiteral("HH:mm:ss.zzz")));
@@ -294,7 +309,7 @@ void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int sty
         return resultText(ctx, stored);
     }
     const QString s = argText(x);
-    if (!convertedDate(s, type, style, optionsOf(ctx).dateOrder, &stored))
+    if (!convertedDate(s, type, style, optionsOf(ctx).dateOrder, &stored, optionsOf(ctx).language))
         return resultError(ctx, errors::dateTextNotStored(s, type));
     resultText(ctx, stored);
 }
@@ -326,8 +341,20 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
     }
     std::optional<NumberType> type;
     int scale = -1;
-    if (readTypeText(ctx, text, &type) && type && !type->integer)
+    // a column's declared type, seen as the text is read: a date column's values are dates
+    QString declared;
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    const bool read = readNumberType(
+        text,
+        [h, &declared](const QString& tables, const QString& column) {
+            declared = columnType(h, tables, column);
+            return declared;
+        },
+        &type);
+    if (read && type && !type->integer)
         scale = type->money ? kMoneyValue : type->scale;
+    else if (read && !type && text.startsWith(QLatin1Char('c')) && dateKind(declared) != DateKind::None)
+        scale = kDateValue - int(dateKind(declared));
     // SQLite keeps it while the argument stays the same constant (it may free it at once)
     sqlite3_set_auxdata(ctx, slot, new int(scale), [](void* p) { delete static_cast<int*>(p); });
     return scale;

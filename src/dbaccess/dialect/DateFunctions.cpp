@@ -1,7 +1,6 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
-
-#include <QRegularExpression>
+#include "dbaccess/dialect/types/DateTexts.h"
 
 namespace dialect {
 
@@ -13,107 +12,18 @@ const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 // Days from 1900-01-01 beyond which no date type reaches (0001-01-01 is day -693595).
 constexpr double kDaysBeyondRange = 3.0e6;
 
-// The date and the time a date text's match names; the time's captures (hour, minute, second, fraction)
-// start at `timeAt`. Invalid when they name no moment.
-QDateTime matchedDateTime(const QRegularExpressionMatch& m, int timeAt, int y, int mo, int d)
-{
-    int h = 0, mi = 0, se = 0, ms = 0;
-    if (!m.captured(timeAt).isEmpty()) {
-        h = m.captured(timeAt).toInt();
-        mi = m.captured(timeAt + 1).toInt();
-        se = m.captured(timeAt + 2).toInt();
-        const QString frac = m.captured(timeAt + 3);
-        if (!frac.isEmpty())
-            ms = (frac + QStringLiteral("00")).left(3).toInt();
-    }
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, se, ms);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    return QDateTime(date, time);
-}
-
-} // namespace
-
-DateParts dateParts(DateOrder order, int fourDigitAt)
-{
-    static const char* const names[] = {"mdy", "dmy", "ymd", "ydm", "myd", "dym"};
-    const char* const name = names[int(order)];
-    DateParts p{int(strchr(name, 'y') - name), int(strchr(name, 'm') - name), int(strchr(name, 'd') - name)};
-    if (fourDigitAt < 0 || fourDigitAt == p.year)
-        return p;
-    // A year of four digits is found where it stands; month and day keep their order around it.
-    const bool monthFirst = p.month < p.day;
-    int rest[2], n = 0;
-    for (int k = 0; k < 3; ++k)
-        if (k != fourDigitAt)
-            rest[n++] = k;
-    return {fourDigitAt, monthFirst ? rest[0] : rest[1], monthFirst ? rest[1] : rest[0]};
-}
-
-namespace {
-
-// Three numbers with one separator: their year, month and day under `order`; false when no part or more
-// than one has four digits' room for a year (parts of three digits are no date part).
-bool threeNumbers(const QRegularExpressionMatch& m, DateOrder order, int* y, int* mo, int* d)
-{
-    const QString parts[3] = {m.captured(1), m.captured(3), m.captured(4)};
-    int fourAt = -1;
-    for (int k = 0; k < 3; ++k) {
-        if (parts[k].size() == 3)
-            return false;
-        if (parts[k].size() == 4) {
-            if (fourAt >= 0)
-                return false;
-            fourAt = k;
-        }
-    }
-    const DateParts p = dateParts(order, fourAt);
-    if (parts[p.month].size() > 2 || parts[p.day].size() > 2 || parts[p.year].size() == 1)
-        return false;
-    *y = parts[p.year].toInt();
-    if (parts[p.year].size() == 2)
-        *y += *y < 50 ? 2000 : 1900;
-    *mo = parts[p.month].toInt();
-    *d = parts[p.day].toInt();
-    return true;
-}
-
 } // namespace
 
 QDateTime parseDate(const QString& text, int style, DateOrder order)
 {
-    const QString s = text.trimmed();
-    if (s.isEmpty())
-        return {};
-    static const QRegularExpression iso(QStringLiteral(
-        "^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?$"));
-    static const QRegularExpression separated(QStringLiteral(
-        "^(\\d{1,4})([/"
-        ".-])(\\d{1,4})\\2(\\d{1,4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
-    static const QRegularExpression compact(
-        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    int y = 0, mo = 0, d = 0;
-    QRegularExpressionMatch m = iso.match(s);
-    if (m.hasMatch()) {
-        y = m.captured(1).toInt();
-        mo = m.captured(2).toInt();
-        d = m.captured(3).toInt();
-    } else if ((m = compact.match(s)).hasMatch()) {
-        y = m.captured(1).toInt();
-        mo = m.captured(2).toInt();
-        d = m.captured(3).toInt();
-    } else if ((m = separated.match(s)).hasMatch()) {
-        // A style names the order; without one the session's date order does.
-        const bool mdy = style == 101 || style == 1 || style == 110 || style == 10;
-        const DateOrder read = style > 0 ? (mdy ? DateOrder::Mdy : DateOrder::Dmy) : order;
-        if (!threeNumbers(m, read, &y, &mo, &d))
-            return {};
-        return matchedDateTime(m, 5, y, mo, d);
-    } else {
-        return {};
-    }
-    return matchedDateTime(m, 4, y, mo, d);
+    const std::optional<DateOrder> styled = style > 0 ? styleOrder(style) : std::nullopt;
+    return readDateText(text, DateKind::DateTime2, styled.value_or(order), dateNames(u"us_english"));
+}
+
+QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind)
+{
+    const SessionOptions& o = optionsOf(ctx);
+    return readDateText(text, kind, o.dateOrder, dateNames(o.language));
 }
 
 QString formatIso(const QDateTime& dt)
@@ -134,59 +44,6 @@ QDateTime dayNumber(double days)
     if (!(days > -kDaysBeyondRange && days < kDaysBeyondRange))
         return {};
     return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(days * 86400000.0));
-}
-
-QString formatStyle(const QDateTime& dt, int style)
-{
-    switch (style) {
-    case 1:
-        return dt.toString(QStringLiteral("MM/dd/yy"));
-    case 101:
-        return dt.toString(QStringLiteral("MM/dd/yyyy"));
-    case 2:
-        return dt.toString(QStringLiteral("yy.MM.dd"));
-    case 102:
-        return dt.toString(QStringLiteral("yyyy.MM.dd"));
-    case 3:
-        return dt.toString(QStringLiteral("dd/MM/yy"));
-    case 103:
-        return dt.toString(QStringLiteral("dd/MM/yyyy"));
-    case 4:
-        return dt.toString(QStringLiteral("dd.MM.yy"));
-    case 104:
-        return dt.toString(QStringLiteral("dd.MM.yyyy"));
-    case 5:
-        return dt.toString(QStringLiteral("dd-MM-yy"));
-    case 105:
-        return dt.toString(QStringLiteral("dd-MM-yyyy"));
-    case 8:
-    case 108:
-        return dt.toString(QStringLiteral("HH:mm:ss"));
-    case 10:
-        return dt.toString(QStringLiteral("MM-dd-yy"));
-    case 110:
-        return dt.toString(QStringLiteral("MM-dd-yyyy"));
-    case 11:
-        return dt.toString(QStringLiteral("yy/MM/dd"));
-    case 111:
-        return dt.toString(QStringLiteral("yyyy/MM/dd"));
-    case 12:
-        return dt.toString(QStringLiteral("yyMMdd"));
-    case 112:
-        return dt.toString(QStringLiteral("yyyyMMdd"));
-    case 20:
-    case 120:
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case 21:
-    case 121:
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case 23:
-        return dt.toString(QStringLiteral("yyyy-MM-dd"));
-    case 126:
-        return formatIso(dt);
-    default:
-        return formatIso(dt);
-    }
 }
 
 namespace {
@@ -216,14 +73,24 @@ Part datePart(const QString& p)
         return Part::Second;
     if (s == QLatin1String("millisecond") || s == QLatin1String("ms"))
         return Part::Millisecond;
+    if (s == QLatin1String("microsecond") || s == QLatin1String("mcs"))
+        return Part::Microsecond;
+    if (s == QLatin1String("nanosecond") || s == QLatin1String("ns"))
+        return Part::Nanosecond;
+    if (s == QLatin1String("iso_week") || s == QLatin1String("isowk") || s == QLatin1String("isoww"))
+        return Part::IsoWeek;
+    if (s == QLatin1String("tzoffset") || s == QLatin1String("tz"))
+        return Part::TzOffset;
     return Part::Bad;
 }
 
-QDateTime argDate(sqlite3_context* ctx, sqlite3_value* v)
+// A function's date argument: a number counts days from 1900-01-01; a text is read as the server converts it
+// there (datetime2 unless the function says otherwise).
+QDateTime argDate(sqlite3_context* ctx, sqlite3_value* v, DateKind kind = DateKind::DateTime2)
 {
     if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT)
         return dayNumber(sqlite3_value_double(v));
-    return parseDate(argText(v), 0, optionsOf(ctx).dateOrder);
+    return sessionDate(ctx, argText(v), kind);
 }
 
 // The day of the week counted from the session's first day (DATEFIRST: 1 Monday ... 7 Sunday).
@@ -260,6 +127,13 @@ qint64 partOf(Part p, const QDateTime& d, int dateFirst = 1)
         return d.time().second();
     case Part::Millisecond:
         return d.time().msec();
+    case Part::Microsecond:
+        return d.time().msec() * 1000;
+    case Part::Nanosecond:
+        return d.time().msec() * 1000000;
+    case Part::IsoWeek:
+        return d.date().weekNumber();
+    case Part::TzOffset:
     case Part::Bad:
         break;
     }
@@ -268,13 +142,14 @@ qint64 partOf(Part p, const QDateTime& d, int dateFirst = 1)
 
 } // namespace
 
-void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** v)
+void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (isNull(v[1]) || isNull(v[2]))
         return sqlite3_result_null(ctx);
     const Part p = datePart(argText(v[0]));
     const qint64 n = sqlite3_value_int64(v[1]);
-    QDateTime d = argDate(ctx, v[2]);
+    // tsql_dateadd(part, n, 'text', 'datetime'): a text written there converts to datetime
+    QDateTime d = argDate(ctx, v[2], argc > 3 ? dateKind(argText(v[3])) : DateKind::DateTime2);
     if (!d.isValid())
         return resultError(ctx, errors::dateConversion());
     // No count of any part reaches past the range from within it beyond this (milliseconds of 10000 years).
@@ -316,6 +191,14 @@ void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** v)
     case Part::Millisecond:
         d = d.addMSecs(n);
         break;
+    case Part::Microsecond:
+        d = d.addMSecs(n / 1000);
+        break;
+    case Part::Nanosecond:
+        d = d.addMSecs(n / 1000000);
+        break;
+    case Part::IsoWeek:
+    case Part::TzOffset:
     case Part::Bad:
         return sqlite3_result_error(ctx, "Invalid parameter 1 specified for dateadd.", -1);
     }
@@ -374,6 +257,14 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** v)
     case Part::Millisecond:
         r = a.msecsTo(b);
         break;
+    case Part::Microsecond:
+        r = a.msecsTo(b) * 1000;
+        break;
+    case Part::Nanosecond:
+        r = a.msecsTo(b) * 1000000;
+        break;
+    case Part::IsoWeek:
+    case Part::TzOffset:
     case Part::Bad:
         return sqlite3_result_error(ctx, "Invalid parameter 1 specified for datediff.", -1);
     }
@@ -389,6 +280,27 @@ void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** v)
     if (p == Part::Bad || !d.isValid())
         return sqlite3_result_error(ctx, "Invalid parameter specified for datepart.", -1);
     sqlite3_result_int64(ctx, partOf(p, d, optionsOf(ctx).dateFirst));
+}
+
+void fnDateName(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const Part p = datePart(argText(v[0]));
+    const QDateTime d = argDate(ctx, v[1]);
+    if (p == Part::Bad)
+        return sqlite3_result_error(ctx, "Invalid parameter 1 specified for datename.", -1);
+    if (!d.isValid())
+        return resultError(ctx, errors::dateConversion());
+    const SessionOptions& o = optionsOf(ctx);
+    const DateNames& names = dateNames(o.language);
+    if (p == Part::Month)
+        return resultText(ctx, QString::fromUtf8(names.months[d.date().month() - 1]));
+    if (p == Part::Weekday)
+        return resultText(ctx, QString::fromUtf8(names.days[d.date().dayOfWeek() - 1]));
+    if (p == Part::TzOffset) // values here carry no offset
+        return resultText(ctx, QStringLiteral("+00:00"));
+    resultText(ctx, QString::number(partOf(p, d, o.dateFirst)));
 }
 
 template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v)
@@ -438,10 +350,13 @@ void fnCheckNow(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, formatIso(sqlite3_value_int(v[0]) ? now.toUTC() : now));
 }
 
+// ISDATE: whether the text converts to datetime.
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    sqlite3_result_int(
-        ctx, !isNull(v[0]) && parseDate(argText(v[0]), 0, optionsOf(ctx).dateOrder).isValid() ? 1 : 0);
+    if (isNull(v[0]))
+        return sqlite3_result_int(ctx, 0);
+    const QDateTime d = sessionDate(ctx, argText(v[0]), DateKind::DateTime);
+    sqlite3_result_int(ctx, d.isValid() && d.date().year() >= 1753 ? 1 : 0);
 }
 
 } // namespace functions
@@ -450,56 +365,17 @@ using namespace functions;
 
 namespace {
 
-enum class DateKind { Date, DateTime, SmallDateTime, DateTime2, None };
-
-DateKind dateKind(const QString& declared)
+// A column's kind; time columns keep their texts as written.
+DateKind columnKind(const QString& declared)
 {
-    const QString t = declared.trimmed().toLower().section(QLatin1Char('('), 0, 0).trimmed();
-    return t == QLatin1String("date")            ? DateKind::Date
-           : t == QLatin1String("datetime")      ? DateKind::DateTime
-           : t == QLatin1String("smalldatetime") ? DateKind::SmallDateTime
-           : t == QLatin1String("datetime2")     ? DateKind::DateTime2
-                                                 : DateKind::None;
+    const DateKind kind = dateKind(declared);
+    return kind == DateKind::Time ? DateKind::None : kind;
 }
 
-// A text as the server reads it into a date type under the session's date order: yyyymmdd and
-// yyyy-mm-ddThh:mm:ss[.mmm] always name year, month, day; three numbers with one separator are read in the
-// order (a year of four digits where it stands, day and month in the order's sequence around it), so that
-// yyyy-mm-dd with no T is year, day, month for datetime and smalldatetime under a day-first order; date and
-// datetime2 read a year-first text as year, month, day whatever the order.
-QDateTime literalDate(const QString& text, DateKind kind, DateOrder order)
+// A text as the server reads it into a column of the kind under the session's date order and language.
+QDateTime literalDate(const QString& text, DateKind kind, DateOrder order, const QString& language)
 {
-    const QString s = text.trimmed();
-    if (s.isEmpty())
-        return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
-#define TSQL_TIME "(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?"
-    static const QRegularExpression compact(
-        QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})(?:[ T]+" TSQL_TIME ")?$"));
-    static const QRegularExpression isoT(QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})T" TSQL_TIME "$"));
-    static const QRegularExpression separated(
-        QStringLiteral("^(\\d{1,4})([-/.])(\\d{1,4})\\2(\\d{1,4})(?:\\s+" TSQL_TIME ")?$"));
-    static const QRegularExpression timeOnly(QStringLiteral("^" TSQL_TIME "$"));
-#undef TSQL_TIME
-    int y = 1900, mo = 1, d = 1;
-    int timeAt = 0; // first capture of the time
-    QRegularExpressionMatch m;
-    if ((m = compact.match(s)).hasMatch() || (m = isoT.match(s)).hasMatch()) {
-        y = m.captured(1).toInt();
-        mo = m.captured(2).toInt();
-        d = m.captured(3).toInt();
-        timeAt = 4;
-    } else if ((m = separated.match(s)).hasMatch()) {
-        const bool yearFirst = m.captured(1).size() == 4;
-        const bool isoReading = yearFirst && (kind == DateKind::Date || kind == DateKind::DateTime2);
-        if (!threeNumbers(m, isoReading ? DateOrder::Ymd : order, &y, &mo, &d))
-            return {};
-        timeAt = 5;
-    } else if ((m = timeOnly.match(s)).hasMatch()) {
-        timeAt = 1;
-    } else {
-        return {};
-    }
-    return matchedDateTime(m, timeAt, y, mo, d);
+    return readDateText(text, kind == DateKind::None ? DateKind::DateTime : kind, order, dateNames(language));
 }
 
 // The value as a column of the kind keeps it: datetime three-hundredths of a second, smalldatetime whole
@@ -516,6 +392,7 @@ QDateTime rounded(const QDateTime& dt, DateKind kind)
         return dt.addMSecs(qRound(qRound(ms * 0.3) / 0.3) - ms);
     }
     case DateKind::DateTime2:
+    case DateKind::Time:
     case DateKind::None:
         break;
     }
@@ -535,6 +412,7 @@ bool inRange(const QDateTime& dt, DateKind kind)
         return dt.date() >= QDate(1753, 1, 1) && dt.date() <= QDate(9999, 12, 31);
     case DateKind::Date:
     case DateKind::DateTime2:
+    case DateKind::Time:
         break;
     }
     return dt.date() >= QDate(1, 1, 1) && dt.date() <= QDate(9999, 12, 31);
@@ -552,27 +430,11 @@ bool storedForm(const QDateTime& dt, DateKind kind, QString* stored)
     return true;
 }
 
-QString typeName(DateKind kind)
-{
-    switch (kind) {
-    case DateKind::Date:
-        return QStringLiteral("date");
-    case DateKind::SmallDateTime:
-        return QStringLiteral("smalldatetime");
-    case DateKind::DateTime2:
-        return QStringLiteral("datetime2");
-    case DateKind::DateTime:
-    case DateKind::None:
-        break;
-    }
-    return QStringLiteral("datetime");
-}
-
 } // namespace
 
 bool isDateType(const QString& declared)
 {
-    return dateKind(declared) != DateKind::None;
+    return columnKind(declared) != DateKind::None;
 }
 
 bool isBinaryType(const QString& declared)
@@ -583,58 +445,47 @@ bool isBinaryType(const QString& declared)
            t.compare(QLatin1String("image"), Qt::CaseInsensitive) == 0;
 }
 
-bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored)
+bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored,
+                const QString& language)
 {
-    const DateKind kind = dateKind(declared);
-    return storedForm(literalDate(text, kind, order), kind, stored);
+    const DateKind kind = columnKind(declared);
+    return storedForm(literalDate(text, kind, order, language), kind, stored);
 }
 
 bool numberAsDate(double days, const QString& declared, QString* stored)
 {
-    return storedForm(functions::dayNumber(days), dateKind(declared), stored);
+    return storedForm(functions::dayNumber(days), columnKind(declared), stored);
 }
 
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored)
 {
     // The ISO texts an earlier build wrote, read year-month-day as that build read them; any other text as
     // the server reads it.
-    static const QRegularExpression iso(QStringLiteral(
-        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[T ]+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?)?\\s*$"));
-    const DateKind kind = dateKind(declared);
-    const QRegularExpressionMatch m = iso.match(text);
-    const QDateTime dt = m.hasMatch()
-                             ? functions::matchedDateTime(m, 4, m.captured(1).toInt(), m.captured(2).toInt(),
-                                                          m.captured(3).toInt())
-                             : literalDate(text, kind, DateOrder::Dmy);
+    const DateKind kind = columnKind(declared);
+    const QString s = text.trimmed();
+    const bool iso = s.size() >= 8 && s[4] == u'-' && s[0].isDigit() && s[3].isDigit();
+    const QDateTime dt = iso ? readDateText(s, DateKind::DateTime2, DateOrder::Ymd, dateNames(u"us_english"))
+                             : literalDate(text, kind, DateOrder::Dmy, QString());
     return storedForm(dt, kind, stored);
 }
 
-bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored)
+bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,
+                   const QString& language)
 {
-    const DateKind kind = dateKind(type) == DateKind::None ? DateKind::DateTime : dateKind(type);
+    const DateKind kind = columnKind(type) == DateKind::None ? DateKind::DateTime : columnKind(type);
     // A style names the order of a day-first or month-first text; ISO and compact texts read alike in all.
-    QDateTime dt = style > 0 ? functions::parseDate(text, style, order) : QDateTime();
+    const std::optional<DateOrder> styled = style > 0 ? styleOrder(style) : std::nullopt;
+    QDateTime dt;
+    if (styled)
+        dt = readDateText(text, DateKind::DateTime2, *styled, dateNames(language));
     if (!dt.isValid())
-        dt = literalDate(text, kind, order);
+        dt = literalDate(text, kind, order, language);
     return storedForm(dt, kind, stored);
 }
 
 QString dateTypeName(const QString& declared)
 {
-    return typeName(dateKind(declared));
-}
-
-bool looksLikeDate(const QString& text)
-{
-    // Most texts compared are no dates, and a date starts with a digit.
-    qsizetype first = 0;
-    while (first < text.size() && text[first].isSpace())
-        ++first;
-    if (first == text.size() || !text[first].isDigit() || text.size() > 40)
-        return false;
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
-    return re.match(text).hasMatch();
+    return dateKindName(columnKind(declared));
 }
 
 namespace functions {
@@ -662,7 +513,7 @@ void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v)
         return resultText(ctx, stored);
     }
     const QString text = argText(v[0]);
-    if (!storedDate(text, declared, optionsOf(ctx).dateOrder, &stored))
+    if (!storedDate(text, declared, optionsOf(ctx).dateOrder, &stored, optionsOf(ctx).language))
         return resultError(ctx, errors::dateTextNotStored(text, declared));
     // Most values come in their stored form already: SQLite keeps the argument's own text.
     if (stored == text)

@@ -46,9 +46,9 @@ struct WrittenValue {
 // The value as the column stores it: a date in its one text form, a money or decimal value at its scale
 // and inside its precision and its type's limits, a number where a number column is; otherwise false with
 // the server's error. A literal the column keeps as written comes back as it came.
-// Date texts are read in `order`, the connection's.
+// Date texts are read in `order` and `language` (month names), the connection's.
 bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
-                 DateOrder order);
+                 DateOrder order, const QString& language = QString());
 
 // The SET options of one connection that change what the layer's functions answer, kept in one place: the
 // statements that set them write here and the functions read here.
@@ -448,7 +448,9 @@ bool isBinaryType(const QString& declared);
 // A text written into, compared with or defaulted in a date column of the declared type, as the column
 // stores it (the engine's ISO text, read as the server reads the text under the session's date order; ''
 // is 1900-01-01). False when it is no date.
-bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored);
+// Month names are read in `language` (@@LANGUAGE's name).
+bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored,
+                const QString& language = QString());
 // A number of days since 1900-01-01 as a date column of the declared type stores it; false when it falls
 // outside the type's range.
 bool numberAsDate(double days, const QString& declared, QString* stored);
@@ -457,7 +459,8 @@ bool numberAsDate(double days, const QString& declared, QString* stored);
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored);
 // CAST and CONVERT of a text to a date type: read as the column reads it (with a style, in the style's
 // order) and rounded as the column stores it; false when it names no date in the type's range.
-bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored);
+bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,
+                   const QString& language = QString());
 // "datetime", "smalldatetime", "date" or "datetime2" of a declared date type.
 QString dateTypeName(const QString& declared);
 // Whether a text has the shape of a date (digits with date separators, or yyyymmdd), so that it may be

@@ -28,6 +28,50 @@ QString bareName(QString name)
     return name.startsWith(QLatin1String("main.")) ? name.mid(5) : name;
 }
 
+// The name a script wrote for a function the layer calls by a name of its own (tsql_dateadd: DATEADD).
+QString writtenName(const QString& name)
+{
+    if (!name.startsWith(QLatin1String("tsql_"), Qt::CaseInsensitive))
+        return name;
+    static const std::pair<const char*, const char*> renamed[] = {
+        {"replicate_column", "REPLICATE"},
+        {"avgint", "AVG"},
+        {"avgcolumn", "AVG"},
+        {"typed_as_column", "ISNULL"},
+        {"identity", "@@IDENTITY"},
+        {"language", "@@LANGUAGE"},
+        {"datefirst", "@@DATEFIRST"},
+        {"trancount", "@@TRANCOUNT"},
+        {"error", "@@ERROR"},
+        {"version", "@@VERSION"},
+    };
+    const QString own = name.mid(5).toLower();
+    for (const auto& [from, to] : renamed)
+        if (own == QLatin1String(from))
+            return QLatin1String(to);
+    return own.toUpper();
+}
+
+// No error text names the layer's own functions.
+SqlError withWrittenNames(SqlError e)
+{
+    if (!e.description.contains(QLatin1String("tsql_"), Qt::CaseInsensitive))
+        return e;
+    static const QRegularExpression own(QStringLiteral("\\btsql_\\w+"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = own.globalMatch(e.description); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(e.description).mid(from, m.capturedStart() - from);
+        out += writtenName(m.captured());
+        from = m.capturedEnd();
+    }
+    out += QStringView(e.description).mid(from);
+    e.description = out;
+    return e;
+}
+
 // The last token of a statement, as SQL Server names the place an unfinished statement ends.
 QString lastToken(const QString& statement)
 {
@@ -387,13 +431,13 @@ SqlError mapSqliteError(int extendedCode, const QString& message, const QString&
 {
     SqlError e;
     if (errors::fromFunctionMessage(message, &e))
-        return e;
+        return withWrittenNames(e);
     if (auto coded = byCode(extendedCode, message))
-        return *coded;
+        return withWrittenNames(*coded);
     const QString m = message.trimmed();
     for (const auto& [re, rule] : compiledRules())
         if (const QRegularExpressionMatch match = re.match(m); match.hasMatch())
-            return rule->make(match, statement);
+            return withWrittenNames(rule->make(match, statement));
     return errors::error(errors::native::NotOnEmbeddedEngine,
                          QStringLiteral("The statement cannot be run on the embedded engine."));
 }

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/types/DateTexts.h"
 
 namespace dialect::errors {
 
@@ -47,6 +48,14 @@ SqlError dateOutOfRange()
                                 "type resulted in an out-of-range value."));
 }
 
+SqlError invalidDateStyle(int style, const QString& type)
+{
+    return error(
+        281, QStringLiteral("%1 is not a valid style number when converting from %2 to a character string.")
+                 .arg(style)
+                 .arg(type));
+}
+
 SqlError dateAddOverflow()
 {
     return error(native::DateAddOverflow,
@@ -57,7 +66,8 @@ SqlError dateTextNotStored(const QString& text, const QString& declared)
 {
     const QString base = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed().toLower();
     const bool hasRange = base == QLatin1String("datetime") || base == QLatin1String("smalldatetime");
-    return hasRange && looksLikeDate(text) ? dateOutOfRange() : dateConversion();
+    // a day past the range in digits; a text of names is no date of the session's language
+    return hasRange && looksLikeDate(text) && !namesAMonth(text) ? dateOutOfRange() : dateConversion();
 }
 
 SqlError databaseNotUpgraded(const QString& database, const QString& reason)

@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/NumberTypes.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
+#include "dbaccess/dialect/types/DateTexts.h"
 
 #include <QDateTime>
 
@@ -31,21 +32,16 @@ const SessionOptions& optionsOf(sqlite3_context* ctx);
 ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 
-// Date and time values are ISO texts, as QSQLITE writes QDateTime values; other texts of three numbers are
-// read in the style's order, or without one in the session's.
+// Date and time values are ISO texts, as QSQLITE writes QDateTime values; a text is read as datetime2 reads
+// it (types/DateTexts.h), three numbers in the style's order, or without one in the session's.
 QDateTime parseDate(const QString& text, int style, DateOrder order);
-// Which of three numbers of a date text are its year, month and day (0, 1, 2), under a date order; the year
-// is the one of four digits when one is.
-struct DateParts {
-    int year, month, day;
-};
-DateParts dateParts(DateOrder order, int fourDigitAt);
+// A text as the server converts it to `kind` under the session's date order and language.
+QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind);
 QString formatIso(const QDateTime& dt);
 // A number of days since 1900-01-01 as a moment; invalid beyond any date type's range.
 QDateTime dayNumber(double days);
 // smalldatetime keeps whole minutes, rounded
 QDateTime toMinute(const QDateTime& dt);
-QString formatStyle(const QDateTime& dt, int style);
 
 // Text and numbers (TextFunctions.cpp).
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -74,6 +70,8 @@ void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
 // money); a float when x's type is not known.
 void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
+// FORMAT(value, pattern [, culture]) (functions/Format.cpp).
+void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // Arithmetic operators and AVG as the server computes them (OperatorFunctions.cpp).
 // `left -> 'op'` and its `->> right`; 'op' is + - * / % with "int" before it when both operands are int.
@@ -125,6 +123,8 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // a type text (NumberTypes.h) read once per statement. Texts an earlier build stored have seven arguments
 // (type, value, style, NULL, tables, column, what): the column's type after `what` ("sum", "avg", ...).
 constexpr int kMoneyValue = -4;
+// ... and kDateValue - DateKind for a value of a date column, which shows as that type's text.
+constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // tsql_store(value, declared type): a value written into a column of the type, as it stores it
@@ -144,11 +144,18 @@ enum class Part {
     Minute,
     Second,
     Millisecond,
+    Microsecond,
+    Nanosecond,
+    IsoWeek,
+    TzOffset,
     Bad
 };
-void fnDateAdd(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_dateadd(part, n, date [, type]): `type` is the one a text written there converts to.
+void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** v);
+// DATENAME: month and weekday by name in the session's language, other parts as numbers.
+void fnDateName(sqlite3_context* ctx, int, sqlite3_value** v);
 // YEAR, MONTH and DAY.
 template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**);

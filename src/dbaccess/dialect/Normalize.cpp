@@ -458,6 +458,16 @@ private:
         }
         if ((t.is("DATEADD") || t.is("DATEDIFF") || t.is("DATEPART") || t.is("DATENAME")) && k + 2 < to &&
             in[k + 2].isName()) {
+            if (t.is("DATEADD")) {
+                // A text written as DATEADD's date converts to datetime, where the date order reads
+                // yyyy-mm-dd; a date value's own text never does.
+                const size_t close = matchParen(in, k + 1);
+                const auto args =
+                    close == npos || close >= to ? std::vector<Range>{} : splitCommas(in, k + 2, close);
+                if (args.size() == 3 && args[2].second == args[2].first + 1 &&
+                    (in[args[2].first].kind == Token::String || in[args[2].first].kind == Token::NString))
+                    textDates.push_back(close);
+            }
             Token f = raw(QLatin1String("tsql_") + t.text.toLower(), t.spaceBefore);
             f.upper = f.text.toUpper();
             out.push_back(f);
@@ -496,6 +506,12 @@ private:
                 } else {
                     ++it;
                 }
+            }
+            if (!textDates.empty() && textDates.back() == k) {
+                out.push_back(op(","));
+                out.push_back(str(QStringLiteral("datetime")));
+                out.back().spaceBefore = true;
+                textDates.pop_back();
             }
             --depth;
             out.push_back(t);
@@ -538,6 +554,7 @@ private:
     Ctx& ctx;
     size_t k;
     std::vector<Limit> limits;
+    std::vector<size_t> textDates; // where DATEADD calls of a written text close
     int depth = 0;
     bool pendingBetween = false;
     bool stop_ = false;

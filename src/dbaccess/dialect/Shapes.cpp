@@ -2,6 +2,7 @@
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Keywords.h"
 #include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/types/DateTexts.h"
 
 #include <algorithm>
 
@@ -134,7 +135,7 @@ bool dateLike(const QString& text)
     const bool separated =
         lead.digits >= 1 && lead.digits <= 4 && (lead.next == u'-' || lead.next == u'/' || lead.next == u'.');
     if (!separated && lead.digits != 8)
-        return false;
+        return namesAMonth(text);
     return looksLikeDate(text) || (lead.next == u'/' && detail::dmyDate().match(text).hasMatch());
 }
 

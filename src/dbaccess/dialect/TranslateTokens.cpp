@@ -172,7 +172,9 @@ bool isTextFunction(const QString& upperName)
                                         "STUFF",
                                         "CONCAT",
                                         "TSQL_REPLICATE",
-                                        "TSQL_REPLICATE_COLUMN"};
+                                        "TSQL_REPLICATE_COLUMN",
+                                        "TSQL_DATENAME",
+                                        "FORMAT"};
     for (const char* n : names)
         if (upperName == QLatin1String(n))
             return true;

@@ -464,7 +464,7 @@ TEST_F(DialectTest, FunctionsOfTheFormsMet)
              Case{"CONVERT(varchar(10), '2024-01-15T10:20:30.000', 103)", "15/01/2024"},
              Case{"CONVERT(int, ' 42 ')", 42},
              Case{"CAST('12.345' AS money)", 12.345},
-             Case{"DATEADD(month, 1, '2024-01-31')", "2024-02-29T00:00:00.000"},
+             Case{"DATEADD(month, 1, '2024-01-31T00:00:00')", "2024-02-29T00:00:00.000"},
              Case{"DATEDIFF(day, '2024-01-01', '2024-03-01')", 60},
              Case{"YEAR(CONVERT(datetime, '01/10/2023', 103))", 2023},
              Case{"SERVERPROPERTY('Edition')", "SQLite embedded"},

@@ -1,0 +1,320 @@
+// FORMAT(value, pattern [, culture]): dates and numbers written by .NET's format patterns in a culture (the
+// session language's when none is given), as the server writes them.
+
+#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/FunctionSupport.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace dialect::functions {
+
+namespace formatting {
+namespace {
+
+// The standard date patterns of the cultures the family's reports use.
+struct CulturePatterns {
+    const char* culture;
+    const char* shortDate;
+    const char* longDate;
+    const char* shortTime;
+    const char* longTime;
+};
+
+const CulturePatterns kPatterns[] = {
+    {"en-US", "M/d/yyyy", "dddd, MMMM d, yyyy", "h:mm tt", "h:mm:ss tt"},
+    {"en-GB", "dd/MM/yyyy", "dd MMMM yyyy", "HH:mm", "HH:mm:ss"},
+    {"es", "dd/MM/yyyy", "dddd, d 'de' MMMM 'de' yyyy", "H:mm", "H:mm:ss"},
+    {"de", "dd.MM.yyyy", "dddd, d. MMMM yyyy", "HH:mm", "HH:mm:ss"},
+    {"fr", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss"},
+    {"it", "dd/MM/yyyy", "dddd d MMMM yyyy", "HH:mm", "HH:mm:ss"},
+    {"pt", "dd/MM/yyyy", "dddd, d 'de' MMMM 'de' yyyy", "HH:mm", "HH:mm:ss"},
+};
+
+const CulturePatterns& patternsOf(const QString& culture)
+{
+    for (const CulturePatterns& p : kPatterns)
+        if (culture.compare(QLatin1String(p.culture), Qt::CaseInsensitive) == 0)
+            return p;
+    const QString language = culture.section(QLatin1Char('-'), 0, 0);
+    for (const CulturePatterns& p : kPatterns)
+        if (language.compare(QLatin1String(p.culture), Qt::CaseInsensitive) == 0)
+            return p;
+    return kPatterns[0];
+}
+
+// A run of one pattern letter: its length.
+int runOf(const QString& f, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < f.size() && f[end] == f[at])
+        ++end;
+    return int(end - at);
+}
+
+QString padded(qint64 n, int width)
+{
+    return QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+}
+
+QString customDate(const QDateTime& dt, const QString& f, const QLocale& locale, const QString& dateSeparator)
+{
+    QString out;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    for (qsizetype k = 0; k < f.size();) {
+        const QChar c = f[k];
+        const int n = runOf(f, k);
+        switch (c.unicode()) {
+        case 'd':
+            out += n == 1 ? QString::number(d.day())
+                   : n == 2
+                       ? padded(d.day(), 2)
+                       : locale.dayName(d.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            break;
+        case 'M':
+            out += n == 1 ? QString::number(d.month())
+                   : n == 2
+                       ? padded(d.month(), 2)
+                       : locale.monthName(d.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            break;
+        case 'y':
+            out += n == 1   ? QString::number(d.year() % 100)
+                   : n == 2 ? padded(d.year() % 100, 2)
+                            : padded(d.year(), n);
+            break;
+        case 'h':
+            out += padded(t.hour() % 12 == 0 ? 12 : t.hour() % 12, std::min(n, 2));
+            break;
+        case 'H':
+            out += padded(t.hour(), std::min(n, 2));
+            break;
+        case 'm':
+            out += padded(t.minute(), std::min(n, 2));
+            break;
+        case 's':
+            out += padded(t.second(), std::min(n, 2));
+            break;
+        case 'f':
+        case 'F': {
+            QString digits = (padded(t.msec(), 3) + QStringLiteral("0000")).left(std::min(n, 7));
+            if (c == u'F')
+                while (digits.endsWith(QLatin1Char('0')))
+                    digits.chop(1);
+            out += digits;
+            break;
+        }
+        case 't': {
+            const QString half = t.hour() < 12 ? locale.amText() : locale.pmText();
+            out += n == 1 ? half.left(1) : half;
+            break;
+        }
+        case '/':
+            out += dateSeparator;
+            break;
+        case '\'':
+        case '"': {
+            const qsizetype close = f.indexOf(c, k + 1);
+            const qsizetype end = close < 0 ? f.size() : close;
+            out += f.mid(k + 1, end - k - 1);
+            k = close < 0 ? f.size() : close + 1;
+            continue;
+        }
+        case '\\':
+            if (k + 1 < f.size())
+                out += f[k + 1];
+            k += 2;
+            continue;
+        case '%':
+            k += 1;
+            continue;
+        default:
+            out += QString(n, c);
+        }
+        k += n;
+    }
+    return out;
+}
+
+std::optional<QString> formattedDate(const QDateTime& dt, const QString& pattern, const QString& culture,
+                                     const QLocale& locale)
+{
+    const CulturePatterns& p = patternsOf(culture);
+    const QString shortDate = QLatin1String(p.shortDate);
+    const QString separator = shortDate.contains(u'.') ? QStringLiteral(".") : QStringLiteral("/");
+    QString f = pattern;
+    if (pattern.size() == 1) {
+        switch (pattern[0].unicode()) {
+        case 'd':
+            f = shortDate;
+            break;
+        case 'D':
+            f = QLatin1String(p.longDate);
+            break;
+        case 't':
+            f = QLatin1String(p.shortTime);
+            break;
+        case 'T':
+            f = QLatin1String(p.longTime);
+            break;
+        case 'g':
+            f = shortDate + u' ' + QLatin1String(p.shortTime);
+            break;
+        case 'G':
+            f = shortDate + u' ' + QLatin1String(p.longTime);
+            break;
+        case 's':
+            f = QStringLiteral("yyyy'-'MM'-'dd'T'HH':'mm':'ss");
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return customDate(dt, f, locale, separator);
+}
+
+// Digits of an integer text in groups of three.
+QString grouped(const QString& digits, const QString& separator)
+{
+    QString out;
+    for (qsizetype k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0)
+            out += separator;
+        out += digits[k];
+    }
+    return out;
+}
+
+// |value| at `places` decimals, rounded half away from zero as the server's decimals round.
+QString fixed(double value, int places, const QLocale& locale, bool groups)
+{
+    const QString s = QString::number(std::fabs(roundToScale(value, places)), 'f', places);
+    const qsizetype dot = s.indexOf(u'.');
+    const QString whole = dot < 0 ? s : s.left(dot);
+    QString out = groups ? grouped(whole, locale.groupSeparator()) : whole;
+    if (dot >= 0)
+        out += locale.decimalPoint() + s.mid(dot + 1);
+    return out;
+}
+
+// A custom number pattern: zeros and #, one point, groups with a comma, % as a percentage.
+QString customNumber(double value, const QString& pattern, const QLocale& locale)
+{
+    const qsizetype dot = pattern.indexOf(u'.');
+    const QString whole = dot < 0 ? pattern : pattern.left(dot);
+    const QString fraction = dot < 0 ? QString() : pattern.mid(dot + 1);
+    const int maxPlaces = int(fraction.count(u'0') + fraction.count(u'#'));
+    const int minPlaces = int(fraction.count(u'0'));
+    const int minWhole = int(whole.count(u'0'));
+    const bool groups = whole.contains(u',');
+    const bool percent = pattern.contains(u'%');
+    const double v = percent ? value * 100 : value;
+    QString s = QString::number(std::fabs(roundToScale(v, maxPlaces)), 'f', maxPlaces);
+    qsizetype point = s.indexOf(u'.');
+    QString intPart = point < 0 ? s : s.left(point);
+    QString frac = point < 0 ? QString() : s.mid(point + 1);
+    while (frac.size() > minPlaces && frac.endsWith(u'0'))
+        frac.chop(1);
+    if (intPart == QLatin1String("0") && minWhole == 0)
+        intPart.clear();
+    while (intPart.size() < minWhole)
+        intPart.prepend(u'0');
+    QString out = groups ? grouped(intPart, locale.groupSeparator()) : intPart;
+    if (!frac.isEmpty())
+        out += locale.decimalPoint() + frac;
+    if (percent)
+        out += locale.percent();
+    // the literal text around the digits stays as written
+    qsizetype first = 0;
+    while (first < pattern.size() && !QStringLiteral("0#.,%").contains(pattern[first]))
+        ++first;
+    qsizetype last = pattern.size();
+    while (last > first && !QStringLiteral("0#.,%").contains(pattern[last - 1]))
+        --last;
+    out = pattern.left(first) + out + pattern.mid(last);
+    const bool negative = value < 0 && out.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return negative ? locale.negativeSign() + out : out;
+}
+
+std::optional<QString> formattedNumber(double value, bool integer, const QString& pattern,
+                                       const QLocale& locale)
+{
+    if (pattern.isEmpty())
+        return std::nullopt;
+    const QChar kind = pattern[0].toUpper();
+    bool hasPlaces = false;
+    const int places = pattern.size() > 1 ? pattern.mid(1).toInt(&hasPlaces) : 0;
+    const bool standard = pattern.size() == 1 || (hasPlaces && places >= 0 && places <= 99);
+    if (!standard)
+        return customNumber(value, pattern, locale);
+    const QString sign = value < 0 ? locale.negativeSign() : QString();
+    switch (kind.unicode()) {
+    case 'N':
+        return sign + fixed(value, hasPlaces ? places : 2, locale, true);
+    case 'F':
+        return sign + fixed(value, hasPlaces ? places : 2, locale, false);
+    case 'P':
+        return sign + fixed(value * 100, hasPlaces ? places : 2, locale, true) +
+               (locale.language() == QLocale::English ? QString() : QStringLiteral("\u00a0")) +
+               locale.percent();
+    case 'C': {
+        const QString amount = fixed(value, hasPlaces ? places : 2, locale, true);
+        const QString symbol = locale.currencySymbol();
+        return locale.language() == QLocale::English ? sign + symbol + amount
+                                                     : sign + amount + QStringLiteral("\u00a0") + symbol;
+    }
+    case 'D': {
+        if (!integer)
+            return std::nullopt;
+        QString digits = QString::number(qint64(std::fabs(value)));
+        while (digits.size() < places)
+            digits.prepend(u'0');
+        return sign + digits;
+    }
+    case 'G':
+        return integer ? QString::number(qint64(value))
+                       : QString::number(value, 'g', hasPlaces && places > 0 ? places : 15)
+                             .replace(u'.', locale.decimalPoint());
+    default:
+        return customNumber(value, pattern, locale);
+    }
+}
+
+} // namespace
+} // namespace formatting
+
+void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    using namespace formatting;
+    if (isNull(v[0]) || isNull(v[1]) || (argc > 2 && isNull(v[2])))
+        return sqlite3_result_null(ctx);
+    const QString culture =
+        argc > 2 ? argText(v[2]).trimmed() : QString::fromUtf8(dateNames(optionsOf(ctx).language).culture);
+    const QLocale locale(QString(culture).replace(u'-', u'_'));
+    if (locale.language() == QLocale::C)
+        return resultError(
+            ctx,
+            errors::error(9818, QStringLiteral("The culture parameter '%1' provided in the function call is "
+                                               "not supported.")
+                                    .arg(culture)));
+    const QString pattern = argText(v[1]);
+    std::optional<QString> out;
+    const int type = sqlite3_value_type(v[0]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        out = formattedNumber(sqlite3_value_double(v[0]), type == SQLITE_INTEGER, pattern, locale);
+    } else {
+        const QDateTime dt = sessionDate(ctx, argText(v[0]), DateKind::DateTime2);
+        if (!dt.isValid())
+            return resultError(ctx,
+                               errors::error(8116, QStringLiteral("Argument data type varchar is invalid "
+                                                                  "for argument 1 of format function.")));
+        out = formattedDate(dt, pattern, culture, locale);
+    }
+    if (!out)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, *out);
+}
+
+} // namespace dialect::functions

@@ -1,0 +1,54 @@
+#pragma once
+
+// Date and time texts as SQL Server reads and writes them. Every path that takes a date text (a column's
+// value, CAST and CONVERT, the date functions, comparisons, defaults) reads it here, told the type the
+// server converts the text to there; every date written as text (CAST, CONVERT's styles) is written here.
+
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QDateTime>
+#include <QStringView>
+
+#include <optional>
+
+namespace dialect {
+
+enum class DateKind { Date, DateTime, SmallDateTime, DateTime2, Time, None };
+
+// The kind of a declared type ("datetime", "date", "datetime2(3)", ...); None for other types.
+DateKind dateKind(QStringView declared);
+// "datetime", "date", ... of a kind ("datetime" for None).
+QString dateKindName(DateKind kind);
+
+// What a language of SET LANGUAGE calls the months and the days of the week (Monday first).
+struct DateNames {
+    const char* language;
+    const char* months[12];
+    const char* shortMonths[12];
+    const char* days[7];
+    const char* culture; // the culture FORMAT takes when given none
+};
+// The names of a language as @@LANGUAGE shows it; us_english's for one not known.
+const DateNames& dateNames(QStringView language);
+
+// A text as the server converts it to `kind` under the session's date order and language. The ISO forms
+// (yyyymmdd, yyyy-mm-ddThh:mm:ss) are year-month-day everywhere; three numbers with one separator follow
+// the date order, except that date, datetime2 and time read a year-first one as year-month-day; a month
+// written by its name or abbreviation in the session's language (any case, commas optional) goes by its
+// name, and then the order does not apply. Time parts: hh:mm[:ss[.fraction|:milliseconds]] with AM or PM,
+// or hh AM. '' is 1900-01-01. Invalid when the text names no moment.
+QDateTime readDateText(QStringView text, DateKind kind, DateOrder order, const DateNames& names);
+
+// The date order a CONVERT style names for the text it reads (1, 101: mdy; 3, 103: dmy; ...).
+std::optional<DateOrder> styleOrder(int style);
+
+// A moment as CONVERT writes a value of `kind` in `style`; style -1 is CAST's (the kind's default: 0 for
+// datetime and smalldatetime, ISO for date, time and datetime2). Month names in the session's language.
+// Nothing for a style the server has none of.
+std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, const DateNames& names);
+
+// Whether a text is written with a month's name or abbreviation in any language SET LANGUAGE knows, beside
+// at least one number: the texts besides digit forms that may be dates.
+bool namesAMonth(QStringView text);
+
+} // namespace dialect
