@@ -1,7 +1,7 @@
 #include "runtime/ReportaError.h"
 
 #include "dbaccess/ErrorLog.h"
-#include "dbaccess/dialect/Secrets.h"
+#include "platform/Secrets.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -39,7 +39,7 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
 
     const QString prompt = QStringLiteral("Ha ocurrido el Siguiente Error (") +
                            QString::number(error.number) + QStringLiteral(") ") +
-                           dialect::maskSecrets(error.description.trimmed());
+                           platform::maskSecrets(error.description.trimmed());
     // A log that cannot be written safely is not written: the operator is told why.
     const QString shown = logProblem.isEmpty()
                               ? prompt
