@@ -841,8 +841,9 @@ QString maskParameterPasswords(const QString& text)
     const Spans comments = commentContents(text);
     QString out;
     qsizetype copied = 0;
-    for (auto item = platform::text::nextParameterItem(text); item;
-         item = platform::text::nextParameterItem(text, item->at + 1)) {
+    qsizetype semicolon = -2;
+    for (auto item = platform::text::nextParameterItem(text, 0, &semicolon); item;
+         item = platform::text::nextParameterItem(text, item->at + 1, &semicolon)) {
         if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive))
             continue;
         qsizetype valueTo = item->valueTo;
@@ -876,19 +877,31 @@ QString maskConnectionKeys(const QString& text)
                        "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
         QRegularExpression::CaseInsensitiveOption);
     const Spans comments = commentContents(text);
+    // The text is checked for valid UTF-16 once, not at every match: a lone surrogate is matched as a
+    // replacement character of the same length.
+    QString valid;
+    if (!text.isValidUtf16()) {
+        valid = text;
+        for (QChar& c : valid)
+            if (c.isSurrogate())
+                c = QChar::ReplacementCharacter;
+    }
+    const QString& subject = valid.isEmpty() ? text : valid;
     QString out;
     qsizetype copied = 0;
     for (qsizetype from = 0; from <= text.size();) {
-        const QRegularExpressionMatch m = key.match(text, from);
+        const QRegularExpressionMatch m = key.match(subject, from, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             break;
         const qsizetype at = m.capturedStart(0);
         qsizetype valueFrom = m.capturedEnd(1);
         qsizetype valueTo = m.capturedEnd(0);
         if (const qsizetype end = commentEnd(comments, at); end >= 0 && valueTo > end) {
-            const QRegularExpressionMatch cut = key.match(QStringView(text).mid(at, end - at), 0,
-                                                              QRegularExpression::NormalMatch,
-                                                              QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch cut =
+                key.match(QStringView(subject).mid(at, end - at), 0, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption |
+                              QRegularExpression::DontCheckSubjectStringMatchOption);
             valueTo = cut.hasMatch()
                           ? withoutTrailingBlanks(text, at + cut.capturedEnd(1), at + cut.capturedEnd(0))
                           : 0;
@@ -970,8 +983,8 @@ QString maskCommentKeys(const QString& text)
             if (!namesASecret(name.chopped(1).trimmed().toString()))
                 continue;
             const qsizetype valueFrom = from + m.capturedEnd(0);
-            qsizetype end = text.indexOf(QLatin1Char(';'), valueFrom);
-            end = end < 0 || end > to ? to : end;
+            const qsizetype semicolon = QStringView(text).mid(valueFrom, to - valueFrom).indexOf(QLatin1Char(';'));
+            const qsizetype end = semicolon < 0 ? to : valueFrom + semicolon;
             const qsizetype valueTo = withoutTrailingBlanks(text, valueFrom, end);
             if (valueTo > valueFrom && QStringView(text).mid(valueFrom, valueTo - valueFrom) != kHidden &&
                 valueFrom >= copied) {

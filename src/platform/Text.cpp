@@ -214,7 +214,7 @@ QString padCode(const QString& code, int width)
     return t.size() >= width ? t : t.rightJustified(width, QLatin1Char(' '));
 }
 
-std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from)
+std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from, qsizetype* semicolon)
 {
     const qsizetype size = text.size();
     for (qsizetype at = text.indexOf(QLatin1Char('@'), from); at >= 0;
@@ -229,7 +229,13 @@ std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype fr
             ++p;
         if (p >= size || text.at(p) != QLatin1Char('='))
             continue;
-        const qsizetype end = text.indexOf(QLatin1Char(';'), p + 1);
+        // The ";" found for an earlier item still ends this one when it stands after its "=".
+        qsizetype end = semicolon && (*semicolon == -1 || *semicolon > p) ? *semicolon : -2;
+        if (end == -2) {
+            end = text.indexOf(QLatin1Char(';'), p + 1);
+            if (semicolon)
+                *semicolon = end;
+        }
         return ParameterItem{at, name, p + 1, end < 0 ? size : end};
     }
     return std::nullopt;

@@ -51,7 +51,10 @@ struct ParameterItem {
 };
 // The first item whose "@" stands at or after `from`. Items may overlap: in "@Usuario=sa@Password=x;" the
 // user's value runs up to ";", and "@Password" is an item of its own.
-std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from = 0);
+// A reader that walks every item passes `semicolon` (first -2): the ";" one item's search found is kept, so
+// a long text costs one search, not one per item.
+std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from = 0,
+                                               qsizetype* semicolon = nullptr);
 
 
 // Number of blank-separated words.
