@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -176,6 +177,43 @@ bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* p
     return ok;
 }
 
+namespace {
+
+// The folder `name` of the running user's own in the folder open as `parent` (closed here): made 0700 if
+// missing, opened once without following a link, checked through that handle, and held. Empty and *problem
+// otherwise.
+QString ownFolderIn(int parent, const QString& own, const QByteArray& name, QString* problem)
+{
+    const auto refuse = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return QString();
+    };
+    if (::mkdirat(parent, name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        const int error = errno;
+        ::close(parent);
+        return refuse(QStringLiteral("no se puede crear la carpeta ") + own + QStringLiteral(": ") +
+                      systemReason(error));
+    }
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        releaseFolder(QDir::cleanPath(own));
+        return refuse(QStringLiteral("la carpeta ") + own +
+                      QStringLiteral(" no es una carpeta propia del usuario, solo para el (0700): no se usa"));
+    }
+    if (checkedHook)
+        checkedHook(own);
+    holdFolder(QDir::cleanPath(own), fd);
+    return own;
+}
+
+} // namespace
+
 QString privateErrorFolder(const QString& folder, QString* problem)
 {
     const auto refuse = [problem](const QString& why) {
@@ -213,27 +251,48 @@ QString privateErrorFolder(const QString& folder, QString* problem)
         return refuse(why);
     }
     const QByteArray name = "actualizador-" + QByteArray::number(qulonglong(::geteuid()));
-    const QString own = withTrailingSeparator(folder) + QString::fromLatin1(name);
-    if (::mkdirat(shared, name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-        const int error = errno;
-        ::close(shared);
-        return refuse(QStringLiteral("no se puede crear la carpeta ") + own + QStringLiteral(": ") +
-                      systemReason(error));
+    return ownFolderIn(shared, withTrailingSeparator(folder) + QString::fromLatin1(name), name, problem);
+}
+
+QString ownPrivateFolder(QString* problem)
+{
+    // HOME when it is the user's (su and sudo may keep another user's), otherwise the system's record.
+    QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    struct stat st {};
+    if (home.isEmpty() || ::stat(QFile::encodeName(home).constData(), &st) != 0 || st.st_uid != ::geteuid()) {
+        const passwd* pw = ::getpwuid(::geteuid());
+        home = pw ? QString::fromLocal8Bit(pw->pw_dir) : QString();
     }
-    const int fd = ::openat(shared, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(shared);
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        releaseFolder(QDir::cleanPath(own));
-        return refuse(QStringLiteral("la carpeta ") + own +
-                      QStringLiteral(" no es una carpeta propia del usuario, solo para el (0700): no se usa"));
+    if (home.isEmpty())
+        return {};
+    const int parent = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0 || ::fstat(parent, &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        if (parent >= 0)
+            ::close(parent);
+        if (problem)
+            *problem = QStringLiteral("la carpeta ") + home + QStringLiteral(" no es solo del usuario");
+        return {};
     }
-    if (checkedHook)
-        checkedHook(own);
-    holdFolder(QDir::cleanPath(own), fd);
-    return own;
+    return ownFolderIn(parent, withTrailingSeparator(home) + QStringLiteral(".actualizador"), ".actualizador",
+                       problem);
+}
+
+QString privateFilesFolder(const QString& folder, QString* problem, QString* note)
+{
+    QString why;
+    const QString own = privateErrorFolder(folder, &why);
+    if (!own.isEmpty())
+        return own;
+    const QString fallback = ownPrivateFolder();
+    if (fallback.isEmpty()) {
+        if (problem)
+            *problem = why;
+        return {};
+    }
+    if (note)
+        *note = QStringLiteral("Los archivos de errores se escriben en ") + fallback + QStringLiteral(": ") + why;
+    return fallback;
 }
 
 mode_t dataFileMode(bool sharedWithGroup)

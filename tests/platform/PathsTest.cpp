@@ -234,6 +234,26 @@ TEST_F(SharedFolder, ASharedFolderOfAnotherUserIsRefused)
     EXPECT_FALSE(QFileInfo::exists(own));
 }
 
+// A shared folder that cannot hold private files sends them to the user's own private folder, in the home,
+// and says where and why.
+TEST_F(SharedFolder, WhereASharedFolderIsRefusedFilesGoToTheUsersOwnFolderAndTheNoteSaysWhere)
+{
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    const QString mine = home + QStringLiteral("/.actualizador");
+    for (const mode_t mode : {mode_t(0777), mode_t(02770)}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
+        QString problem;
+        QString note;
+        EXPECT_TRUE(platform::privateErrorFolder(shared).isEmpty());
+        EXPECT_EQ(platform::privateFilesFolder(shared, &problem, &note), mine) << problem.toStdString();
+        EXPECT_TRUE(problem.isEmpty());
+        EXPECT_TRUE(note.contains(mine) && note.contains(QStringLiteral("sticky"))) << note.toStdString();
+        EXPECT_EQ(modeOf(mine), mode_t(0700));
+        EXPECT_TRUE(append(mine + QStringLiteral("/BQERR.LOG")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(own));
+}
+
 TEST_F(SharedFolder, AFolderOthersMayWriteIntoHoldsPrivateFilesOnlyInTheUsersOwnFolder)
 {
     struct Case {

@@ -441,7 +441,10 @@ void UpdateRun::appendErrorLog(const QString& line)
     QString problem;
     if (!state_.errorLogOpened) {
         state_.errorLogOpened = true;
-        state_.errorLogPath = ModGlobal::ArchivoLogErrores(session_, &problem);
+        QString note;
+        state_.errorLogPath = ModGlobal::ArchivoLogErrores(session_, &problem, &note);
+        if (!note.isEmpty())
+            appendLine(note);
         if (!state_.errorLogPath.isEmpty()) {
             auto file = std::make_shared<QFile>(state_.errorLogPath);
             if (platform::openOwnerOnlyForAppend(*file, &problem))
