@@ -39,8 +39,7 @@ QString nestedComments(int n)
     return QStringLiteral("/* a /* Password= */ */ /* Password= */ SELECT 'x'\r\n").repeated(n);
 }
 
-template <QString (*Make)(int)>
-void BM_Secrets(benchmark::State& state)
+template <QString (*Make)(int)> void BM_Secrets(benchmark::State& state)
 {
     const QString text = Make(int(state.range(0)));
     for (auto _ : state)

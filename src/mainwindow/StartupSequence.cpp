@@ -1,12 +1,12 @@
 #include "mainwindow/StartupSequence.h"
 
 #include "dbaccess/ErrorLog.h"
-#include "platform/Secrets.h"
 #include "dialogs/WindowChrome.h"
 #include "mainwindow/ModMenuIconSync.h"
 #include "mainwindow/ModPyAfipWsUpdate.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 #include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/ReportaError.h"

@@ -203,8 +203,9 @@ QString ownFolderIn(int parent, const QString& own, const QByteArray& name, QStr
         if (fd >= 0)
             ::close(fd);
         releaseFolder(QDir::cleanPath(own));
-        return refuse(QStringLiteral("la carpeta ") + own +
-                      QStringLiteral(" no es una carpeta propia del usuario, solo para el (0700): no se usa"));
+        return refuse(
+            QStringLiteral("la carpeta ") + own +
+            QStringLiteral(" no es una carpeta propia del usuario, solo para el (0700): no se usa"));
     }
     if (checkedHook)
         checkedHook(own);
@@ -243,9 +244,10 @@ QString privateErrorFolder(const QString& folder, QString* problem)
                                       : QStringLiteral(" la pueden cambiar los usuarios de su grupo")) +
               QStringLiteral(" (sin el bit sticky): no se usa para archivos privados");
     else if (st.st_uid != 0 && st.st_uid != ::geteuid())
-        why = QStringLiteral("la carpeta ") + folder +
-              QStringLiteral(" pertenece a otro usuario, que puede cambiar lo que hay en ella: no se usa para "
-                             "archivos privados");
+        why =
+            QStringLiteral("la carpeta ") + folder +
+            QStringLiteral(" pertenece a otro usuario, que puede cambiar lo que hay en ella: no se usa para "
+                           "archivos privados");
     if (!why.isEmpty()) {
         ::close(shared);
         return refuse(why);
@@ -291,7 +293,8 @@ QString privateFilesFolder(const QString& folder, QString* problem, QString* not
         return {};
     }
     if (note)
-        *note = QStringLiteral("Los archivos de errores se escriben en ") + fallback + QStringLiteral(": ") + why;
+        *note =
+            QStringLiteral("Los archivos de errores se escriben en ") + fallback + QStringLiteral(": ") + why;
     return fallback;
 }
 

@@ -240,9 +240,10 @@ const QSet<QString> kSecretFunctions = {QStringLiteral("ENCRYPTBYPASSPHRASE"),
 // schtasks' /RP, dtexec's /De[crypt], PowerShell's ConvertTo-SecureString, net use's password before
 // /user:, runas and the other /user: forms.
 const QRegularExpression kCommandPassword(
-    QStringLiteral("(?:^|[\\s\\p{Z}])(?:(?:--?|/)p(?:[\\s\\p{Z}]+\\S|\\S)|--?[a-z-]*password|(?:-u|--user)[\\s\\p{Z}=]*"
-                   "[^\\s:]*:\\S|/rp\\b|/de(?:crypt)?\\b)|\\bnet[\\s\\p{Z}]+use\\b|/user:|/savecred|"
-                   "convertto-securestring"),
+    QStringLiteral(
+        "(?:^|[\\s\\p{Z}])(?:(?:--?|/)p(?:[\\s\\p{Z}]+\\S|\\S)|--?[a-z-]*password|(?:-u|--user)[\\s\\p{Z}=]*"
+        "[^\\s:]*:\\S|/rp\\b|/de(?:crypt)?\\b)|\\bnet[\\s\\p{Z}]+use\\b|/user:|/savecred|"
+        "convertto-securestring"),
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
 // A name that holds a secret: a password column, a configuration key such as SMTPPASSWORD, by the secret
@@ -873,8 +874,9 @@ QString maskParameterPasswords(const QString& text)
 QString maskConnectionKeys(const QString& text)
 {
     static const QRegularExpression key(
-        QStringLiteral("\\b((?:passwd|password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
-                       "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
+        QStringLiteral(
+            "\\b((?:passwd|password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
+            "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
         QRegularExpression::CaseInsensitiveOption);
     const Spans comments = commentContents(text);
     // The text is checked for valid UTF-16 once, not at every match: a lone surrogate is matched as a
@@ -957,7 +959,8 @@ QString maskAddressPasswords(const QString& text)
 // A JSON member whose name names a secret: "password": "value".
 QString maskJsonPasswords(const QString& text)
 {
-    static const QRegularExpression value(QStringLiteral("\"[^\"\\\\]{1,64}\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+    static const QRegularExpression value(
+        QStringLiteral("\"[^\"\\\\]{1,64}\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
     if (!text.contains(QLatin1Char('"')) || !text.contains(QLatin1Char(':')))
         return text;
     return maskGroup(text, value, [](const QRegularExpressionMatch& m) {
@@ -983,7 +986,8 @@ QString maskCommentKeys(const QString& text)
             if (!namesASecret(name.chopped(1).trimmed().toString()))
                 continue;
             const qsizetype valueFrom = from + m.capturedEnd(0);
-            const qsizetype semicolon = QStringView(text).mid(valueFrom, to - valueFrom).indexOf(QLatin1Char(';'));
+            const qsizetype semicolon =
+                QStringView(text).mid(valueFrom, to - valueFrom).indexOf(QLatin1Char(';'));
             const qsizetype end = semicolon < 0 ? to : valueFrom + semicolon;
             const qsizetype valueTo = withoutTrailingBlanks(text, valueFrom, end);
             if (valueTo > valueFrom && QStringView(text).mid(valueFrom, valueTo - valueFrom) != kHidden &&
@@ -1040,7 +1044,8 @@ QString maskSecretsOf(const QString& description, const QString& statement)
         }
         return true;
     };
-    out = maskGroup(out, quoted, [&](const QRegularExpressionMatch& m) { return !isShownName(m.capturedView(1)); });
+    out = maskGroup(out, quoted,
+                    [&](const QRegularExpressionMatch& m) { return !isShownName(m.capturedView(1)); });
     for (const QString& value : hidden)
         if (value.trimmed().size() >= 3)
             out.replace(value, kHidden);

@@ -240,7 +240,8 @@ bool namesASecret(QStringView name)
     const QString upper = name.trimmed().toString().toUpper();
     // A password policy's setting (contrasena_dias, PasswordExpiraDias) holds a number, not a password.
     const auto anyIn = [&upper](const QStringList& list) {
-        return std::any_of(list.cbegin(), list.cend(), [&upper](const QString& w) { return upper.contains(w); });
+        return std::any_of(list.cbegin(), list.cend(),
+                           [&upper](const QString& w) { return upper.contains(w); });
     };
     if (anyIn(words.policy))
         return false;

@@ -41,7 +41,8 @@ bool dropsAnObject(const Token* next)
 }
 
 // Whether the word at k begins a new statement after the statement [from, k).
-bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool seenSelect, Keyword alsoBegins)
+bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool seenSelect,
+                     Keyword alsoBegins)
 {
     const Token& first = t[from];
     const Token& prev = t[k - 1];
@@ -90,7 +91,8 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
     if (word.is("EXEC") || word.is("EXECUTE"))
         return !(first.is("INSERT") && !seenSelect) && !grantLike;
     if (word.is("IF"))
-        return !isOneOf(prev, {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"});
+        return !isOneOf(prev,
+                        {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"});
     if (word.is("DISABLE") || word.is("ENABLE"))
         return !first.is("ALTER") || (alterTable && !rightAfterAlteredTable(t, from, k));
     if (isKeyword(word, StartsStatement))
@@ -113,8 +115,8 @@ bool isBatchSeparator(const Tokens& t, size_t k)
 bool beginsBlock(const Tokens& t, size_t k)
 {
     return t[k].is("BEGIN") && k + 1 < t.size() && !isBatchSeparator(t, k + 1) && !t[k + 1].isOp(";") &&
-           !isOneOf(t[k + 1],
-                    {"TRAN", "TRANSACTION", "DISTRIBUTED", "TRY", "CATCH", "DEFERRED", "IMMEDIATE", "EXCLUSIVE"});
+           !isOneOf(t[k + 1], {"TRAN", "TRANSACTION", "DISTRIBUTED", "TRY", "CATCH", "DEFERRED", "IMMEDIATE",
+                               "EXCLUSIVE"});
 }
 
 size_t simpleStatementEnd(const Tokens& t, size_t from, Keyword alsoBegins)

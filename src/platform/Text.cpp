@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
-
 #include <vector>
 
 namespace platform::text {

@@ -56,7 +56,6 @@ struct ParameterItem {
 std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from = 0,
                                                qsizetype* semicolon = nullptr);
 
-
 // Number of blank-separated words.
 int wordCount(const QString& text);
 

@@ -154,7 +154,8 @@ void PreparaLogErrores(runtime::Session& session)
     QString path; // nowhere safe: nothing is written
     for (const QString& folder : {session.programFolder, temp, QString()}) {
         // Last, the user's own private folder.
-        const QString own = folder.isEmpty() ? platform::ownPrivateFolder() : platform::privateErrorFolder(folder);
+        const QString own =
+            folder.isEmpty() ? platform::ownPrivateFolder() : platform::privateErrorFolder(folder);
         if (own.isEmpty())
             continue;
         QFile f(platform::withTrailingSeparator(own) + QStringLiteral("BQERR.LOG"));

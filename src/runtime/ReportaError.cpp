@@ -1,8 +1,8 @@
 #include "runtime/ReportaError.h"
 
 #include "dbaccess/ErrorLog.h"
-#include "platform/Secrets.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -43,11 +43,11 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
                            platform::maskSecrets(error.description.trimmed());
     // A log that cannot be written safely is not written: the operator is told why.
     // Nor is it written somewhere else unsaid.
-    const QString shown =
-        !logProblem.isEmpty()
-            ? prompt + QStringLiteral("\r\n(No se escribe el registro de errores: ") + logProblem + QLatin1Char(')')
-        : !logNote.isEmpty() ? prompt + QStringLiteral("\r\n(") + logNote + QLatin1Char(')')
-                             : prompt;
+    const QString shown = !logProblem.isEmpty()
+                              ? prompt + QStringLiteral("\r\n(No se escribe el registro de errores: ") +
+                                    logProblem + QLatin1Char(')')
+                          : !logNote.isEmpty() ? prompt + QStringLiteral("\r\n(") + logNote + QLatin1Char(')')
+                                               : prompt;
     QString title = error.source;
     if (!routine.isEmpty())
         title += QStringLiteral(" - ") + routine;

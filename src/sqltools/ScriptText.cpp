@@ -1,7 +1,7 @@
 #include "sqltools/ScriptText.h"
 
-#include "platform/Secrets.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
 

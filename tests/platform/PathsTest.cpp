@@ -197,8 +197,9 @@ QString swapTarget;
 
 void swapForALink(const QString& folder)
 {
-    ASSERT_EQ(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
-              0);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
+        0);
     ASSERT_TRUE(QFile::link(swapTarget, folder));
 }
 
@@ -216,7 +217,8 @@ TEST_F(SharedFolder, FilesGoToTheCheckedFolderWhenItIsSwappedForALinkAfterTheChe
     ASSERT_TRUE(QFileInfo(own).isSymLink());
 
     EXPECT_TRUE(append(own + QStringLiteral("/BQERR.LOG"), &problem)) << problem.toStdString();
-    EXPECT_TRUE(platform::writeOwnerOnlyFile(own + QStringLiteral("/ScriptsFaltantes.txt"), "lista", &problem))
+    EXPECT_TRUE(
+        platform::writeOwnerOnlyFile(own + QStringLiteral("/ScriptsFaltantes.txt"), "lista", &problem))
         << problem.toStdString();
     EXPECT_TRUE(QDir(swapTarget).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_EQ(contentOf(own + QStringLiteral(".checked/BQERR.LOG")), QByteArray("linea\r\n"));

@@ -330,9 +330,16 @@ TEST(SecretMasking, PasswordsByPositionAndCommentsKeepTheStatementsShape)
 // settings: of each shape and each column, the text comes out unchanged.
 TEST(SecretMasking, OrdinaryColumnsWithKeyOrPolicyNamesKeepTheirValues)
 {
-    const char* const columns[] = {"ClaveProducto",   "clave_articulo", "ClavePrimaria",      "CLAVE",
-                                   "ClaveCliente",    "contrasena_dias", "PasswordExpiraDias", "pwd_intentos",
-                                   "LongitudMinimaContrasena", "PasswordHistory"};
+    const char* const columns[] = {"ClaveProducto",
+                                   "clave_articulo",
+                                   "ClavePrimaria",
+                                   "CLAVE",
+                                   "ClaveCliente",
+                                   "contrasena_dias",
+                                   "PasswordExpiraDias",
+                                   "pwd_intentos",
+                                   "LongitudMinimaContrasena",
+                                   "PasswordHistory"};
     const char* const shapes[] = {
         "SELECT %1 FROM MA_ARTICULOS WHERE %1 = 'A-100'",
         "SELECT Nombre, %1 FROM MA_ARTICULOS WHERE Familia = 'HERR' AND %1 > 10",
@@ -422,7 +429,8 @@ TEST(SecretMasking, NestedCommentsKeepTheirMarkersAndMaskOnce)
         EXPECT_EQ(QString(once).remove(QLatin1String("***")).count(QLatin1String("*/")),
                   in.count(QLatin1String("*/")))
             << text << " => " << once.toStdString();
-        EXPECT_FALSE(once.contains(QLatin1String("x1")) || once.contains(QLatin1String("x2"))) << once.toStdString();
+        EXPECT_FALSE(once.contains(QLatin1String("x1")) || once.contains(QLatin1String("x2")))
+            << once.toStdString();
         EXPECT_EQ(maskSecrets(once).toStdString(), once.toStdString()) << text;
     }
 }

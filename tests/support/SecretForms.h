@@ -236,8 +236,8 @@ inline const std::vector<SecretForm>& secretForms()
          "Zq104Kpw"},
         {"wget_password_equals", "EXEC xp_cmdshell 'wget --user=ana --password=Zq105Kpw https://srv/f'",
          "Zq105Kpw"},
-        {"schtasks_run_password", "EXEC xp_cmdshell 'schtasks /create /tn t /tr c:\\x.bat /ru ana /rp Zq106Kpw'",
-         "Zq106Kpw"},
+        {"schtasks_run_password",
+         "EXEC xp_cmdshell 'schtasks /create /tn t /tr c:\\x.bat /ru ana /rp Zq106Kpw'", "Zq106Kpw"},
         {"dtexec_decrypt", "EXEC xp_cmdshell 'dtexec /f c:\\p.dtsx /De Zq107Kpw'", "Zq107Kpw"},
         {"pass_suffix_column", "UPDATE TA_USUARIOS SET usr_pass = 'Zq108Kpw' WHERE usr_id = 1", "Zq108Kpw"},
         {"pass_prefix_column", "INSERT INTO T (usr, pass_smtp) VALUES ('ana', 'Zq109Kpw')", "Zq109Kpw"},
@@ -250,7 +250,8 @@ inline const std::vector<SecretForm>& secretForms()
         {"configuration_key_with_pass",
          "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('SMTP_PASS', 'Zq114Kpw')", "Zq114Kpw"},
         {"json_member_in_a_literal",
-         "INSERT INTO T_AJUSTES (json) VALUES ('{\"usuario\":\"ana\",\"password\":\"Zq115Kpw\"}')", "Zq115Kpw"},
+         "INSERT INTO T_AJUSTES (json) VALUES ('{\"usuario\":\"ana\",\"password\":\"Zq115Kpw\"}')",
+         "Zq115Kpw"},
         {"bcp_command_in_a_literal",
          "INSERT INTO T_TAREAS (orden) VALUES ('bcp EMPRESA.dbo.T out c:\\t.txt -c -U sa -PZq116Kpw')",
          "Zq116Kpw"},
@@ -263,7 +264,8 @@ inline const std::vector<SecretForm>& secretForms()
 // or "3141" by chance: those names are left out of the search.
 inline bool holdsASecret(const QString& text)
 {
-    static const QRegularExpression temporaryFolder(QStringLiteral("(?<=/)[^/\\s]+-[A-Za-z0-9]{6}(?=/|$|\\s)"));
+    static const QRegularExpression temporaryFolder(
+        QStringLiteral("(?<=/)[^/\\s]+-[A-Za-z0-9]{6}(?=/|$|\\s)"));
     QString rest = text;
     rest.remove(temporaryFolder);
     return rest.contains(QLatin1String("zq"), Qt::CaseInsensitive) || rest.contains(QLatin1String("3141")) ||

@@ -279,10 +279,13 @@ TEST_F(SecretsInFailures, NoFileOfARunIsWrittenThroughALinkPlantedInASharedTempo
     const QString mine = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.actualizador");
     EXPECT_EQ(blocked.count(QStringLiteral("Los archivos de errores se escriben en ") + mine), 1)
         << blocked.toStdString();
-    EXPECT_FALSE(blocked.contains(QStringLiteral("No se escribe el registro de errores"))) << blocked.toStdString();
+    EXPECT_FALSE(blocked.contains(QStringLiteral("No se escribe el registro de errores")))
+        << blocked.toStdString();
     EXPECT_TRUE(readText(mine + QStringLiteral("/BQERR.LOG")).contains(QStringLiteral("NoExisteTabla")));
-    EXPECT_TRUE(readText(mine + QStringLiteral("/ScriptsFaltantes.txt")).contains(QStringLiteral("falta.sql")));
-    EXPECT_GE(QDir(mine).entryList({QStringLiteral("Script*.TXT")}, QDir::Files | QDir::CaseSensitive).size(), 1);
+    EXPECT_TRUE(
+        readText(mine + QStringLiteral("/ScriptsFaltantes.txt")).contains(QStringLiteral("falta.sql")));
+    EXPECT_GE(QDir(mine).entryList({QStringLiteral("Script*.TXT")}, QDir::Files | QDir::CaseSensitive).size(),
+              1);
     EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), cwdBefore);
     QFile check(victim);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
@@ -297,8 +300,9 @@ QString swapTarget;
 void swapForALink(const QString& folder)
 {
     platform::setPrivateFolderCheckedHook(nullptr);
-    ASSERT_EQ(::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
-              0);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
+        0);
     ASSERT_TRUE(QFile::link(swapTarget, folder));
 }
 
@@ -334,7 +338,8 @@ TEST_F(SecretsInFailures, ARunWritesNothingIntoAFolderSwappedInAfterItsCheck)
             written += it.next() + QLatin1Char('\n');
     EXPECT_TRUE(written.contains(QStringLiteral(".checked/BQERR.LOG"))) << written.toStdString();
     EXPECT_TRUE(written.contains(QStringLiteral("/ScriptsFaltantes.txt"))) << written.toStdString();
-    EXPECT_TRUE(written.contains(QRegularExpression(QStringLiteral("/Script[^F/]*\\.TXT")))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QRegularExpression(QStringLiteral("/Script[^F/]*\\.TXT"))))
+        << written.toStdString();
 }
 
 // A script that runs clean leaves no error file behind.

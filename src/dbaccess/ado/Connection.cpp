@@ -3,8 +3,8 @@
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Engine.h"
 #include "dbaccess/ado/Recordset.h"
-#include "platform/Secrets.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
