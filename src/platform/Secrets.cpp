@@ -836,12 +836,39 @@ qsizetype withoutTrailingBlanks(const QString& text, qsizetype from, qsizetype t
     return to;
 }
 
+// A text with spans of it replaced by the mask, the spans given in the text's order.
+class Spliced {
+public:
+    explicit Spliced(const QString& text) : text_(text) {}
+    // Where the text is copied up to.
+    qsizetype copied() const { return copied_; }
+    void hide(qsizetype from, qsizetype to)
+    {
+        out_ += QStringView(text_).mid(copied_, from - copied_);
+        out_ += kHidden;
+        copied_ = to;
+    }
+    // A span inside the last one hidden only stretches it.
+    void stretch(qsizetype to) { copied_ = to; }
+    QString result()
+    {
+        if (copied_ == 0)
+            return text_;
+        out_ += QStringView(text_).mid(copied_);
+        return std::move(out_);
+    }
+
+private:
+    const QString& text_;
+    QString out_;
+    qsizetype copied_ = 0;
+};
+
 // Parameter-string passwords, found as the string's readers find them.
 QString maskParameterPasswords(const QString& text)
 {
     const Spans comments = commentContents(text);
-    QString out;
-    qsizetype copied = 0;
+    Spliced out(text);
     qsizetype semicolon = -2;
     for (auto item = platform::text::nextParameterItem(text, 0, &semicolon); item;
          item = platform::text::nextParameterItem(text, item->at + 1, &semicolon)) {
@@ -853,19 +880,14 @@ QString maskParameterPasswords(const QString& text)
             if (valueTo == item->valueFrom)
                 continue;
         }
-        if (valueTo <= copied)
+        if (valueTo <= out.copied())
             continue;
-        // A value inside one masked already only stretches the mask.
-        if (item->valueFrom >= copied) {
-            out += QStringView(text).mid(copied, item->valueFrom - copied);
-            out += kHidden;
-        }
-        copied = valueTo;
+        if (item->valueFrom >= out.copied())
+            out.hide(item->valueFrom, valueTo);
+        else
+            out.stretch(valueTo);
     }
-    if (copied == 0)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return out.result();
 }
 
 // Connection texts' password keys. A value masked already (by the statement rules or an earlier masking)
@@ -889,8 +911,7 @@ QString maskConnectionKeys(const QString& text)
                 c = QChar::ReplacementCharacter;
     }
     const QString& subject = valid.isEmpty() ? text : valid;
-    QString out;
-    qsizetype copied = 0;
+    Spliced out(text);
     for (qsizetype from = 0; from <= text.size();) {
         const QRegularExpressionMatch m = key.match(subject, from, QRegularExpression::NormalMatch,
                                                     QRegularExpression::DontCheckSubjectStringMatchOption);
@@ -913,15 +934,10 @@ QString maskConnectionKeys(const QString& text)
             }
             valueFrom = at + cut.capturedEnd(1);
         }
-        out += QStringView(text).mid(copied, valueFrom - copied);
-        out += kHidden;
-        copied = valueTo;
+        out.hide(valueFrom, valueTo);
         from = std::max(valueTo, at + 1);
     }
-    if (copied == 0)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return out.result();
 }
 
 // Replaces group 1 of every match of `pattern` with the mask, unless it is the mask already; a match is
@@ -929,20 +945,14 @@ QString maskConnectionKeys(const QString& text)
 template <typename Wanted>
 QString maskGroup(const QString& text, const QRegularExpression& pattern, Wanted wanted)
 {
-    QString out;
-    qsizetype copied = 0;
+    Spliced out(text);
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (m.capturedView(1) == kHidden || m.capturedLength(1) == 0 || !wanted(m))
             continue;
-        out += QStringView(text).mid(copied, m.capturedStart(1) - copied);
-        out += kHidden;
-        copied = m.capturedEnd(1);
+        out.hide(m.capturedStart(1), m.capturedEnd(1));
     }
-    if (copied == 0)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return out.result();
 }
 
 // The password of an address with credentials: scheme://user:password@host.
@@ -976,8 +986,7 @@ QString maskCommentKeys(const QString& text)
     static const QRegularExpression key(QStringLiteral("[\\w.]+\\s*[:=]\\s*"),
                                         QRegularExpression::UseUnicodePropertiesOption);
     const Spans comments = commentContents(text);
-    QString out;
-    qsizetype copied = 0;
+    Spliced out(text);
     for (const auto& [from, to] : comments) {
         const QStringView piece = QStringView(text).mid(from, to - from);
         for (auto it = key.globalMatch(piece); it.hasNext();) {
@@ -991,18 +1000,12 @@ QString maskCommentKeys(const QString& text)
             const qsizetype end = semicolon < 0 ? to : valueFrom + semicolon;
             const qsizetype valueTo = withoutTrailingBlanks(text, valueFrom, end);
             if (valueTo > valueFrom && QStringView(text).mid(valueFrom, valueTo - valueFrom) != kHidden &&
-                valueFrom >= copied) {
-                out += QStringView(text).mid(copied, valueFrom - copied);
-                out += kHidden;
-                copied = valueTo;
-            }
+                valueFrom >= out.copied())
+                out.hide(valueFrom, valueTo);
             break;
         }
     }
-    if (copied == 0)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return out.result();
 }
 
 Masked maskText(const QString& text, int nesting)
