@@ -1,5 +1,4 @@
 #include "dbaccess/DB_Dll.h"
-#include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/frmAcceso.h"
 #include "dialogs/FrmMsgBox.h"
 #include "dialogs/StyleService.h"
@@ -77,8 +76,6 @@ int main(int processArgc, char** processArgv)
     platform::ArgumentCopy arguments(processArgc, processArgv);
     int& argc = arguments.argc();
     char** argv = arguments.argv();
-    // The one secret masker, for the code below the T-SQL layer too (the automatic operator's log).
-    platform::text::installSecretMasker(&dialect::maskSecrets);
 
     const bool headless = platform::runsHeadless();
     if (headless && (argc < 2 || QByteArray(argv[1]).trimmed().isEmpty())) {

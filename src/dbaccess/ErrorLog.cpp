@@ -1,6 +1,6 @@
 #include "dbaccess/ErrorLog.h"
 
-#include "dbaccess/dialect/Secrets.h"
+#include "platform/Secrets.h"
 #include "platform/TextCodec.h"
 
 namespace dbaccess {
@@ -33,7 +33,7 @@ QString errorLogPrompt(int number, const QString& description)
 
 QString errorLogLine(const QDateTime& when, const QString& routine, const QString& prompt, int answer)
 {
-    return errorLogLineOfMasked(when, routine, dialect::maskSecrets(prompt.trimmed()), answer);
+    return errorLogLineOfMasked(when, routine, platform::maskSecrets(prompt.trimmed()), answer);
 }
 
 QString errorLogLineOfMasked(const QDateTime& when, const QString& routine, const QString& maskedPrompt,

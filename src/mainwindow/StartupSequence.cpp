@@ -1,12 +1,12 @@
 #include "mainwindow/StartupSequence.h"
 
 #include "dbaccess/ErrorLog.h"
-#include "dbaccess/dialect/Secrets.h"
 #include "dialogs/WindowChrome.h"
 #include "mainwindow/ModMenuIconSync.h"
 #include "mainwindow/ModPyAfipWsUpdate.h"
 #include "platform/Ini.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 #include "platform/Text.h"
 #include "runtime/ConfigStore.h"
 #include "runtime/ReportaError.h"
@@ -72,7 +72,7 @@ void StartupSequence::log(const QString& line) const
 {
     // Start-up lines quote the command line and the server's errors: masked, each once, on its way out.
     if (log_)
-        log_(dialect::maskSecrets(line));
+        log_(platform::maskSecrets(line));
 }
 
 StartupEnd StartupSequence::run(const QString& commandLine)

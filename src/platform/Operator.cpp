@@ -1,4 +1,5 @@
 #include "platform/Operator.h"
+#include "platform/Secrets.h"
 
 #include "platform/Text.h"
 
@@ -117,7 +118,7 @@ AutomaticOperator::AutomaticOperator(LogSink log) : log_(std::move(log)) {}
 void AutomaticOperator::log(const QString& line)
 {
     if (log_)
-        log_(text::maskSecrets(line));
+        log_(maskSecrets(line));
 }
 
 int AutomaticOperator::message(const MessageRequest& r)

@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -18,13 +21,77 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The private folders in shared folders, each held open from its check on: their files are made relative to
+// the handle, so renaming the folder away and putting a link in its place after the check changes nothing.
+// The handles are the process's, as its open files are.
+struct HeldFolder {
+    QString path; // clean
+    int fd;
+};
+std::mutex heldMutex;
+std::vector<HeldFolder> heldFolders;
+PrivateFolderHook checkedHook = nullptr;
+
+void holdFolder(const QString& path, int fd)
+{
+    const std::lock_guard lock(heldMutex);
+    for (HeldFolder& h : heldFolders)
+        if (h.path == path) {
+            ::close(h.fd);
+            h.fd = fd;
+            return;
+        }
+    heldFolders.push_back({path, fd});
+}
+
+void releaseFolder(const QString& path)
+{
+    const std::lock_guard lock(heldMutex);
+    for (auto h = heldFolders.begin(); h != heldFolders.end(); ++h)
+        if (h->path == path) {
+            ::close(h->fd);
+            heldFolders.erase(h);
+            return;
+        }
+}
+
+// A copy of the handle of the held folder `path` is in, and the file's name in it; -1 when it is in none.
+int heldFolderOf(const QString& path, QByteArray* name)
+{
+    const QString clean = QDir::cleanPath(path);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return -1;
+    const QStringView folder = QStringView(clean).left(slash);
+    const std::lock_guard lock(heldMutex);
+    for (const HeldFolder& h : heldFolders)
+        if (h.path == folder) {
+            *name = QFile::encodeName(clean.mid(slash + 1));
+            return ::fcntl(h.fd, F_DUPFD_CLOEXEC, 0);
+        }
+    return -1;
+}
+
 } // namespace
+
+void setPrivateFolderCheckedHook(PrivateFolderHook hook)
+{
+    checkedHook = hook;
+}
 
 int openRegularFile(const QString& path, int flags, mode_t createMode, struct stat* st, QString* problem)
 {
     const QString name = QFileInfo(path).fileName();
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, createMode);
+    QByteArray inHeld;
+    const int folder = heldFolderOf(path, &inHeld);
+    const int openFlags = flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = folder >= 0 ? ::openat(folder, inHeld.constData(), openFlags, createMode)
+                               : ::open(QFile::encodeName(path).constData(), openFlags, createMode);
+    if (folder >= 0) {
+        const int error = errno;
+        ::close(folder);
+        errno = error;
+    }
     if (fd < 0) {
         const int error = errno;
         if (problem)
@@ -110,42 +177,125 @@ bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* p
     return ok;
 }
 
+namespace {
+
+// The folder `name` of the running user's own in the folder open as `parent` (closed here): made 0700 if
+// missing, opened once without following a link, checked through that handle, and held. Empty and *problem
+// otherwise.
+QString ownFolderIn(int parent, const QString& own, const QByteArray& name, QString* problem)
+{
+    const auto refuse = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return QString();
+    };
+    if (::mkdirat(parent, name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        const int error = errno;
+        ::close(parent);
+        return refuse(QStringLiteral("no se puede crear la carpeta ") + own + QStringLiteral(": ") +
+                      systemReason(error));
+    }
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        releaseFolder(QDir::cleanPath(own));
+        return refuse(
+            QStringLiteral("la carpeta ") + own +
+            QStringLiteral(" no es una carpeta propia del usuario, solo para el (0700): no se usa"));
+    }
+    if (checkedHook)
+        checkedHook(own);
+    holdFolder(QDir::cleanPath(own), fd);
+    return own;
+}
+
+} // namespace
+
 QString privateErrorFolder(const QString& folder, QString* problem)
 {
+    const auto refuse = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return QString();
+    };
     struct stat st {};
     const QByteArray native = QFile::encodeName(folder);
     if (::stat(native.constData(), &st) != 0 || !(st.st_mode & (S_IWGRP | S_IWOTH)))
         return folder;
+    // The folder is looked at through one handle from here on: what is checked is what is used.
+    const int shared = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (shared < 0)
+        return refuse(QStringLiteral("no se puede abrir la carpeta ") + folder + QStringLiteral(": ") +
+                      systemReason(errno));
+    const bool checked = ::fstat(shared, &st) == 0;
     // A folder other users write into: they could put a link or a file of theirs under our names. Without
     // the sticky bit any of them, a member of its group as much as anyone, may also rename or remove what is
-    // ours there, our own folder included, between our check and our open.
-    if (!(st.st_mode & S_ISVTX)) {
+    // ours there, our own folder included; with it, so may the folder's owner, who must be root or the user.
+    QString why;
+    if (!checked)
+        why = systemReason(errno);
+    else if (!(st.st_mode & S_ISVTX))
+        why = QStringLiteral("la carpeta ") + folder +
+              ((st.st_mode & S_IWOTH) ? QStringLiteral(" la puede cambiar cualquier usuario")
+                                      : QStringLiteral(" la pueden cambiar los usuarios de su grupo")) +
+              QStringLiteral(" (sin el bit sticky): no se usa para archivos privados");
+    else if (st.st_uid != 0 && st.st_uid != ::geteuid())
+        why =
+            QStringLiteral("la carpeta ") + folder +
+            QStringLiteral(" pertenece a otro usuario, que puede cambiar lo que hay en ella: no se usa para "
+                           "archivos privados");
+    if (!why.isEmpty()) {
+        ::close(shared);
+        return refuse(why);
+    }
+    const QByteArray name = "actualizador-" + QByteArray::number(qulonglong(::geteuid()));
+    return ownFolderIn(shared, withTrailingSeparator(folder) + QString::fromLatin1(name), name, problem);
+}
+
+QString ownPrivateFolder(QString* problem)
+{
+    // HOME when it is the user's (su and sudo may keep another user's), otherwise the system's record.
+    QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    struct stat st {};
+    if (home.isEmpty() || ::stat(QFile::encodeName(home).constData(), &st) != 0 || st.st_uid != ::geteuid()) {
+        const passwd* pw = ::getpwuid(::geteuid());
+        home = pw ? QString::fromLocal8Bit(pw->pw_dir) : QString();
+    }
+    if (home.isEmpty())
+        return {};
+    const int parent = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0 || ::fstat(parent, &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+        (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        if (parent >= 0)
+            ::close(parent);
         if (problem)
-            *problem =
-                QStringLiteral("la carpeta ") + folder +
-                ((st.st_mode & S_IWOTH) ? QStringLiteral(" la puede cambiar cualquier usuario")
-                                        : QStringLiteral(" la pueden cambiar los usuarios de su grupo")) +
-                QStringLiteral(" (sin el bit sticky): no se usa para archivos privados");
+            *problem = QStringLiteral("la carpeta ") + home + QStringLiteral(" no es solo del usuario");
         return {};
     }
-    const QString own = withTrailingSeparator(folder) + QStringLiteral("actualizador-") +
-                        QString::number(qulonglong(::geteuid()));
-    const QByteArray ownNative = QFile::encodeName(own);
-    if (::mkdir(ownNative.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+    return ownFolderIn(parent, withTrailingSeparator(home) + QStringLiteral(".actualizador"), ".actualizador",
+                       problem);
+}
+
+QString privateFilesFolder(const QString& folder, QString* problem, QString* note)
+{
+    QString why;
+    const QString own = privateErrorFolder(folder, &why);
+    if (!own.isEmpty())
+        return own;
+    const QString fallback = ownPrivateFolder();
+    if (fallback.isEmpty()) {
         if (problem)
-            *problem = QStringLiteral("no se puede crear la carpeta ") + own + QStringLiteral(": ") +
-                       systemReason(errno);
+            *problem = why;
         return {};
     }
-    if (::lstat(ownNative.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        if (problem)
-            *problem =
-                QStringLiteral("la carpeta ") + own +
-                QStringLiteral(" no es una carpeta propia del usuario, solo para el (0700): no se usa");
-        return {};
-    }
-    return own;
+    if (note)
+        *note =
+            QStringLiteral("Los archivos de errores se escriben en ") + fallback + QStringLiteral(": ") + why;
+    return fallback;
 }
 
 mode_t dataFileMode(bool sharedWithGroup)

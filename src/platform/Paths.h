@@ -40,7 +40,19 @@ bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* p
 // link, of the running user that nobody else may enter. A folder others may write without the sticky bit
 // (world- or group-writable), where they could rename that folder away, is not used. Empty and *problem
 // otherwise: nothing is written.
+// In a shared folder, one owned by anyone but root or the user is refused too: its owner may rename what is
+// in it. The private folder is opened once and checked through that handle, which the process keeps: the
+// files the functions above open in it are made relative to the handle, never by its name again.
 QString privateErrorFolder(const QString& folder, QString* problem = nullptr);
+// The user's own private folder, "<home>/.actualizador" (made 0700, held as above): HOME when the user owns
+// it, otherwise the home the system records for the user. Empty when there is none to be had.
+QString ownPrivateFolder(QString* problem = nullptr);
+// privateErrorFolder, and when `folder` holds no private files, ownPrivateFolder instead: *note then says
+// where the files go and why. Empty and *problem only when neither can be had.
+QString privateFilesFolder(const QString& folder, QString* problem = nullptr, QString* note = nullptr);
+// For tests: called with the private folder between its check and the first file made in it.
+using PrivateFolderHook = void (*)(const QString& folder);
+void setPrivateFolderCheckedHook(PrivateFolderHook hook);
 
 // The mode of the files the program creates for its data (databases and their journals, the server
 // catalogue, the lock file): the owner's only, or the group's too where an installation shares them.

@@ -3,8 +3,6 @@
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
-#include <atomic>
-
 #include <vector>
 
 namespace platform::text {
@@ -215,7 +213,7 @@ QString padCode(const QString& code, int width)
     return t.size() >= width ? t : t.rightJustified(width, QLatin1Char(' '));
 }
 
-std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from)
+std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from, qsizetype* semicolon)
 {
     const qsizetype size = text.size();
     for (qsizetype at = text.indexOf(QLatin1Char('@'), from); at >= 0;
@@ -230,45 +228,16 @@ std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype fr
             ++p;
         if (p >= size || text.at(p) != QLatin1Char('='))
             continue;
-        const qsizetype end = text.indexOf(QLatin1Char(';'), p + 1);
+        // The ";" found for an earlier item still ends this one when it stands after its "=".
+        qsizetype end = semicolon && (*semicolon == -1 || *semicolon > p) ? *semicolon : -2;
+        if (end == -2) {
+            end = text.indexOf(QLatin1Char(';'), p + 1);
+            if (semicolon)
+                *semicolon = end;
+        }
         return ParameterItem{at, name, p + 1, end < 0 ? size : end};
     }
     return std::nullopt;
-}
-
-namespace {
-
-// Words that may name a secret; a masker that is not installed yet hides what follows the first of them.
-const QRegularExpression kMayNameASecret(QStringLiteral("pass|pwd|secret|identified|login|cmdshell|jobstep"),
-                                         QRegularExpression::CaseInsensitiveOption);
-
-QString hideAfterFirstSecretWord(const QString& text)
-{
-    const QRegularExpressionMatch m = kMayNameASecret.match(text);
-    if (!m.hasMatch())
-        return text;
-    // The word and what joins it to its value ("=", "->", ": ") stay, so the line still says what was hidden.
-    qsizetype at = m.capturedEnd();
-    while (at < text.size() && (text.at(at).isLetterOrNumber() || text.at(at) == QLatin1Char('_')))
-        ++at;
-    while (at < text.size() && QStringView(u" =->:").contains(text.at(at)))
-        ++at;
-    return text.left(at) + QStringLiteral("***");
-}
-
-std::atomic<SecretMasker> installedMasker{nullptr};
-
-} // namespace
-
-void installSecretMasker(SecretMasker masker)
-{
-    installedMasker.store(masker);
-}
-
-QString maskSecrets(const QString& text)
-{
-    const SecretMasker masker = installedMasker.load();
-    return masker ? masker(text) : hideAfterFirstSecretWord(text);
 }
 
 int wordCount(const QString& text)

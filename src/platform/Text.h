@@ -51,15 +51,10 @@ struct ParameterItem {
 };
 // The first item whose "@" stands at or after `from`. Items may overlap: in "@Usuario=sa@Password=x;" the
 // user's value runs up to ";", and "@Password" is an item of its own.
-std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from = 0);
-
-// Secrets shown as "***". There is one masker, the T-SQL layer's (dialect::maskSecrets: statements read on
-// their tokens, parameter strings, connection texts); it sits above this folder, so start-up installs it
-// here for the code of this folder (the automatic operator's log). Until it is installed, a text that may
-// hold a secret is cut after the first word that may name one. Layers above the dialect call it directly.
-using SecretMasker = QString (*)(const QString&);
-void installSecretMasker(SecretMasker masker);
-QString maskSecrets(const QString& text);
+// A reader that walks every item passes `semicolon` (first -2): the ";" one item's search found is kept, so
+// a long text costs one search, not one per item.
+std::optional<ParameterItem> nextParameterItem(const QString& text, qsizetype from = 0,
+                                               qsizetype* semicolon = nullptr);
 
 // Number of blank-separated words.
 int wordCount(const QString& text);

@@ -152,8 +152,10 @@ void PreparaLogErrores(runtime::Session& session)
     if (temp.isEmpty())
         temp = session.services.identity.tempFolder();
     QString path; // nowhere safe: nothing is written
-    for (const QString& folder : {session.programFolder, temp}) {
-        const QString own = platform::privateErrorFolder(folder);
+    for (const QString& folder : {session.programFolder, temp, QString()}) {
+        // Last, the user's own private folder.
+        const QString own =
+            folder.isEmpty() ? platform::ownPrivateFolder() : platform::privateErrorFolder(folder);
         if (own.isEmpty())
             continue;
         QFile f(platform::withTrailingSeparator(own) + QStringLiteral("BQERR.LOG"));

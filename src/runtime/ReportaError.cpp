@@ -1,15 +1,15 @@
 #include "runtime/ReportaError.h"
 
 #include "dbaccess/ErrorLog.h"
-#include "dbaccess/dialect/Secrets.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 
 #include <QDateTime>
 #include <QFile>
 
 namespace ModGlobal {
 
-QString ArchivoLogErrores(runtime::Session& session, QString* problem)
+QString ArchivoLogErrores(runtime::Session& session, QString* problem, QString* note)
 {
     // The folder is TMP, but only when TEMP is set; TEMP's own value is never used.
     QString folder;
@@ -18,7 +18,7 @@ QString ArchivoLogErrores(runtime::Session& session, QString* problem)
     folder = folder.trimmed();
     if (folder.isEmpty())
         folder = session.services.identity.tempFolder();
-    folder = platform::privateErrorFolder(folder, problem);
+    folder = platform::privateFilesFolder(folder, problem, note);
     if (folder.isEmpty())
         return {};
     return platform::withTrailingSeparator(folder) + QStringLiteral("BQERR.LOG");
@@ -28,7 +28,8 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
                  const QString& routine)
 {
     QString logProblem;
-    const QString logPath = ArchivoLogErrores(session, &logProblem);
+    QString logNote;
+    const QString logPath = ArchivoLogErrores(session, &logProblem, &logNote);
     // The log is opened before anything is examined, so it exists even when nothing is reported.
     QFile log(logPath);
     if (!logPath.isEmpty() && platform::openOwnerOnlyForAppend(log, &logProblem))
@@ -39,12 +40,14 @@ int ReportaError(runtime::Session& session, const runtime::ErrorInfo& error, int
 
     const QString prompt = QStringLiteral("Ha ocurrido el Siguiente Error (") +
                            QString::number(error.number) + QStringLiteral(") ") +
-                           dialect::maskSecrets(error.description.trimmed());
+                           platform::maskSecrets(error.description.trimmed());
     // A log that cannot be written safely is not written: the operator is told why.
-    const QString shown = logProblem.isEmpty()
-                              ? prompt
-                              : prompt + QStringLiteral("\r\n(No se escribe el registro de errores: ") +
-                                    logProblem + QLatin1Char(')');
+    // Nor is it written somewhere else unsaid.
+    const QString shown = !logProblem.isEmpty()
+                              ? prompt + QStringLiteral("\r\n(No se escribe el registro de errores: ") +
+                                    logProblem + QLatin1Char(')')
+                          : !logNote.isEmpty() ? prompt + QStringLiteral("\r\n(") + logNote + QLatin1Char(')')
+                                               : prompt;
     QString title = error.source;
     if (!routine.isEmpty())
         title += QStringLiteral(" - ") + routine;

@@ -9,9 +9,10 @@ namespace ModGlobal {
 constexpr int BotonesError = 18;
 
 // BQERR.LOG of the shared module: in TMP when TEMP is set, else in the temporary folder; in a folder of
-// the user's own inside it when that folder is shared (platform::privateErrorFolder). Empty (and *problem)
-// when that folder cannot be used.
-QString ArchivoLogErrores(runtime::Session& session, QString* problem = nullptr);
+// the user's own inside it when that folder is shared; in the user's own private folder when that folder
+// cannot hold private files, *note then saying where and why (platform::privateFilesFolder). Empty (and
+// *problem) when neither can be used.
+QString ArchivoLogErrores(runtime::Session& session, QString* problem = nullptr, QString* note = nullptr);
 
 // Shows "Ha ocurrido el Siguiente Error (n) description" to the operator, appends the answer to
 // BQERR.LOG and returns it: Retry (4) repeats the failing step, Ignore (5) goes on, anything else leaves.

@@ -238,7 +238,8 @@ bool ScriptRunner::openErrorFile(Run& run)
     QString folder = session_.env(QStringLiteral("TEMP")).trimmed();
     if (folder.isEmpty())
         folder = session_.services.identity.tempFolder();
-    const QString own = platform::privateErrorFolder(folder, &run.errorFileProblem);
+    // Where a shared folder is refused, the user's own private folder: the notice names the file there.
+    const QString own = platform::privateFilesFolder(folder, &run.errorFileProblem);
     errorFile_ = scriptErrorFilePath(own.isEmpty() ? folder : own, clock_().time());
     // Made only when there is an error to write: a script that runs clean leaves no empty file. Without a
     // safe folder the script still runs; the end notice says why its errors were not written.

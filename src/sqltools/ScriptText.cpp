@@ -1,7 +1,7 @@
 #include "sqltools/ScriptText.h"
 
-#include "dbaccess/dialect/Secrets.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
 
@@ -199,8 +199,8 @@ QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString&
     const QString stars(112, QLatin1Char('*'));
     return stars + kCrLf + when.toString(forms.shortDate) + QStringLiteral(" - ") +
            when.toString(forms.time) + kCrLf + QStringLiteral("  Error ") + QString::number(nativeError) +
-           QLatin1Char(' ') + dialect::maskSecretsOf(description, statement) + kCrLf + stars + kCrLf +
-           dialect::maskSecrets(statement) + kCrLf + stars + kCrLf;
+           QLatin1Char(' ') + platform::maskSecretsOf(description, statement) + kCrLf + stars + kCrLf +
+           platform::maskSecrets(statement) + kCrLf + stars + kCrLf;
 }
 
 bool isQuietError(int nativeError)

@@ -189,6 +189,73 @@ TEST_F(SharedFolder, FilesAndFoldersAnotherUserPlantedAreRefused)
     EXPECT_TRUE(problem.contains(own)) << problem.toStdString();
 }
 
+namespace {
+
+// Another user's move between the program's check of its folder and its first file there: the checked
+// folder renamed away, a link to a folder of the other user's choice put in its place.
+QString swapTarget;
+
+void swapForALink(const QString& folder)
+{
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
+        0);
+    ASSERT_TRUE(QFile::link(swapTarget, folder));
+}
+
+} // namespace
+
+TEST_F(SharedFolder, FilesGoToTheCheckedFolderWhenItIsSwappedForALinkAfterTheCheck)
+{
+    swapTarget = dir.filePath(QStringLiteral("elegida"));
+    ASSERT_TRUE(QDir().mkdir(swapTarget));
+    platform::setPrivateFolderCheckedHook(&swapForALink);
+    QString problem;
+    const QString got = platform::privateErrorFolder(shared, &problem);
+    platform::setPrivateFolderCheckedHook(nullptr);
+    ASSERT_EQ(got, own) << problem.toStdString();
+    ASSERT_TRUE(QFileInfo(own).isSymLink());
+
+    EXPECT_TRUE(append(own + QStringLiteral("/BQERR.LOG"), &problem)) << problem.toStdString();
+    EXPECT_TRUE(
+        platform::writeOwnerOnlyFile(own + QStringLiteral("/ScriptsFaltantes.txt"), "lista", &problem))
+        << problem.toStdString();
+    EXPECT_TRUE(QDir(swapTarget).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(contentOf(own + QStringLiteral(".checked/BQERR.LOG")), QByteArray("linea\r\n"));
+    EXPECT_EQ(contentOf(own + QStringLiteral(".checked/ScriptsFaltantes.txt")), QByteArray("lista"));
+}
+
+TEST_F(SharedFolder, ASharedFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user needs root (chown)";
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+    QString problem;
+    EXPECT_TRUE(platform::privateErrorFolder(shared, &problem).isEmpty());
+    EXPECT_TRUE(problem.contains(QStringLiteral("pertenece a otro usuario"))) << problem.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(own));
+}
+
+// A shared folder that cannot hold private files sends them to the user's own private folder, in the home,
+// and says where and why.
+TEST_F(SharedFolder, WhereASharedFolderIsRefusedFilesGoToTheUsersOwnFolderAndTheNoteSaysWhere)
+{
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    const QString mine = home + QStringLiteral("/.actualizador");
+    for (const mode_t mode : {mode_t(0777), mode_t(02770)}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
+        QString problem;
+        QString note;
+        EXPECT_TRUE(platform::privateErrorFolder(shared).isEmpty());
+        EXPECT_EQ(platform::privateFilesFolder(shared, &problem, &note), mine) << problem.toStdString();
+        EXPECT_TRUE(problem.isEmpty());
+        EXPECT_TRUE(note.contains(mine) && note.contains(QStringLiteral("sticky"))) << note.toStdString();
+        EXPECT_EQ(modeOf(mine), mode_t(0700));
+        EXPECT_TRUE(append(mine + QStringLiteral("/BQERR.LOG")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(own));
+}
+
 TEST_F(SharedFolder, AFolderOthersMayWriteIntoHoldsPrivateFilesOnlyInTheUsersOwnFolder)
 {
     struct Case {

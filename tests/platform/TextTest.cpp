@@ -70,19 +70,6 @@ TEST(Text, WordCount)
     EXPECT_EQ(wordCount("uno dos\ttres\r\ncuatro"), 4);
 }
 
-// The one masker lives above this folder and is installed at start-up; until then a text that may hold a
-// secret is cut after the word that names it.
-TEST(Text, MaskSecretsGoesThroughTheInstalledMasker)
-{
-    EXPECT_EQ(maskSecrets("No se pudo abrir User ID=sa;Password=s3cret;x"),
-              "No se pudo abrir User ID=sa;Password=***");
-    EXPECT_EQ(maskSecrets("nada que ocultar"), "nada que ocultar");
-    installSecretMasker([](const QString& text) { return QStringLiteral("<") + text + QStringLiteral(">"); });
-    EXPECT_EQ(maskSecrets("Password=x"), "<Password=x>");
-    installSecretMasker(nullptr);
-    EXPECT_EQ(maskSecrets("@Password=abc;"), "@Password=***");
-}
-
 // The cheap search answers as QString's own one, non-ASCII texts included (some of their characters fold
 // to an ASCII letter: the long s to "s", the Kelvin sign to "k").
 TEST(Text, ContainsCiAnswersAsQStringDoes)

@@ -1,5 +1,5 @@
 #include "runtime/CadenaParametros.h"
-#include "dbaccess/dialect/Secrets.h"
+#include "platform/Secrets.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST(CadenaParametros, EveryPasswordTheReaderFindsIsMaskedInLogs)
         EXPECT_EQ(ValorParametro(line, QStringLiteral("@Password")).value_or(QStringLiteral("<none>")),
                   QString::fromUtf8(c.password))
             << c.line;
-        EXPECT_EQ(dialect::maskSecrets(line), QString::fromUtf8(c.masked)) << c.line;
+        EXPECT_EQ(platform::maskSecrets(line), QString::fromUtf8(c.masked)) << c.line;
     }
     // A tag that only holds the name is no password item.
     EXPECT_FALSE(ValorParametro(QStringLiteral("@PasswordOld=x;"), QStringLiteral("@Password")).has_value());

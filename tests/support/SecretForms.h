@@ -210,6 +210,51 @@ inline const std::vector<SecretForm>& secretForms()
         {"database_scoped_credential",
          "CREATE DATABASE SCOPED CREDENTIAL c93 WITH IDENTITY = 'u93', SECRET = 'Zq93Kpw'", "Zq93Kpw"},
         {"alter_credential", "ALTER CREDENTIAL c94 WITH IDENTITY = 'u94', SECRET = 'Zq94Kpw'", "Zq94Kpw"},
+        // Password columns written through a query.
+        {"insert_select", "INSERT INTO usuarios (login, password) SELECT 'ana', 'Zq95Kpw'", "Zq95Kpw"},
+        {"insert_select_union_all",
+         "INSERT INTO usuarios (login, password) SELECT 'ana', 'Zq96Kpw' UNION ALL SELECT 'eva', 'Zq96Kp2'",
+         "Zq96Kpw"},
+        {"common_table_expression_update",
+         "WITH src AS (SELECT 'Zq97Kpw' AS pw) UPDATE usuarios SET password = src.pw FROM src", "Zq97Kpw"},
+        // Credentials of common tools and objects.
+        {"ole_automation_open", "EXEC sp_OAMethod @o, 'Open', NULL, 'DSN=x', 'sa', 'Zq98Kpw'", "Zq98Kpw"},
+        {"curl_user_option", "EXEC xp_cmdshell 'curl -u admin:Zq99Kpw https://srv/x'", "Zq99Kpw"},
+        {"address_with_credentials_in_a_command", "EXEC xp_cmdshell 'ftp ftp://admin:Zq100Kpw@host/dir'",
+         "Zq100Kpw"},
+        {"address_with_credentials_in_a_value",
+         "INSERT INTO T_ENLACES (url) VALUES ('https://ana:Zq101Kpw@srv/app')", "Zq101Kpw"},
+        {"secure_string_in_cmdshell",
+         "EXEC xp_cmdshell 'powershell -Command \"$p = ConvertTo-SecureString ''Zq102Kpw'' -AsPlainText "
+         "-Force\"'",
+         "Zq102Kpw"},
+        {"secure_string_in_a_job_step",
+         "EXEC msdb.dbo.sp_add_jobstep @job_name = N'j', @step_name = N's', @subsystem = N'PowerShell', "
+         "@command = N'$p = ConvertTo-SecureString ''Zq103Kpw'' -AsPlainText -Force'",
+         "Zq103Kpw"},
+        {"wget_ftp_password", "EXEC xp_cmdshell 'wget --ftp-user=ana --ftp-password Zq104Kpw ftp://srv/f'",
+         "Zq104Kpw"},
+        {"wget_password_equals", "EXEC xp_cmdshell 'wget --user=ana --password=Zq105Kpw https://srv/f'",
+         "Zq105Kpw"},
+        {"schtasks_run_password",
+         "EXEC xp_cmdshell 'schtasks /create /tn t /tr c:\\x.bat /ru ana /rp Zq106Kpw'", "Zq106Kpw"},
+        {"dtexec_decrypt", "EXEC xp_cmdshell 'dtexec /f c:\\p.dtsx /De Zq107Kpw'", "Zq107Kpw"},
+        {"pass_suffix_column", "UPDATE TA_USUARIOS SET usr_pass = 'Zq108Kpw' WHERE usr_id = 1", "Zq108Kpw"},
+        {"pass_prefix_column", "INSERT INTO T (usr, pass_smtp) VALUES ('ana', 'Zq109Kpw')", "Zq109Kpw"},
+        {"spanish_key_in_a_line_comment", "-- contraseña: Zq110Kpw\r\nSELECT 1", "Zq110Kpw"},
+        {"key_with_a_colon_in_a_block_comment", "/* password: Zq111Kpw */ SELECT 1", "Zq111Kpw"},
+        {"password_column_default",
+         "ALTER TABLE TA_USUARIOS ADD Password varchar(20) NULL DEFAULT 'Zq112Kpw'", "Zq112Kpw"},
+        {"passwd_key_in_a_connection_text",
+         "INSERT INTO T_CONEXIONES (texto) VALUES ('DSN=x;UID=sa;PASSWD=Zq113Kpw')", "Zq113Kpw"},
+        {"configuration_key_with_pass",
+         "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('SMTP_PASS', 'Zq114Kpw')", "Zq114Kpw"},
+        {"json_member_in_a_literal",
+         "INSERT INTO T_AJUSTES (json) VALUES ('{\"usuario\":\"ana\",\"password\":\"Zq115Kpw\"}')",
+         "Zq115Kpw"},
+        {"bcp_command_in_a_literal",
+         "INSERT INTO T_TAREAS (orden) VALUES ('bcp EMPRESA.dbo.T out c:\\t.txt -c -U sa -PZq116Kpw')",
+         "Zq116Kpw"},
     };
     return forms;
 }
@@ -219,7 +264,8 @@ inline const std::vector<SecretForm>& secretForms()
 // or "3141" by chance: those names are left out of the search.
 inline bool holdsASecret(const QString& text)
 {
-    static const QRegularExpression temporaryFolder(QStringLiteral("(?<=/)[^/\\s]+-[A-Za-z0-9]{6}(?=/|$|\\s)"));
+    static const QRegularExpression temporaryFolder(
+        QStringLiteral("(?<=/)[^/\\s]+-[A-Za-z0-9]{6}(?=/|$|\\s)"));
     QString rest = text;
     rest.remove(temporaryFolder);
     return rest.contains(QLatin1String("zq"), Qt::CaseInsensitive) || rest.contains(QLatin1String("3141")) ||

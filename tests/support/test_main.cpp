@@ -1,10 +1,15 @@
 #include "platform/Toolkit.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv)
 {
+    // The user's own private folder of the program's files is in the home: a test's is one of its own.
+    const QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Lexer.h"
+#include "platform/Paths.h"
 #include "runtime/DbFixture.h"
 #include "runtime/ReportaError.h"
 #include "sqltools/ScriptText.h"
@@ -9,6 +10,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -267,20 +269,78 @@ TEST_F(SecretsInFailures, NoFileOfARunIsWrittenThroughALinkPlantedInASharedTempo
                       QFileDevice::WriteUser)
             << name.toStdString();
 
-    // The user's folder taken by a file: nothing is written, anywhere, and the run goes on to its end.
+    // The user's folder taken by a file: the files go to the user's own private folder in the home, the log
+    // says where, and the run goes on to its end.
     ASSERT_TRUE(QDir(own).removeRecursively());
     QFile block(own);
     ASSERT_TRUE(block.open(QIODevice::WriteOnly));
     block.close();
     const QStringList cwdBefore = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QString blocked = runOnce();
-    EXPECT_EQ(blocked.count(QStringLiteral("No se escribe el registro de errores")), 1)
+    const QString mine = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.actualizador");
+    EXPECT_EQ(blocked.count(QStringLiteral("Los archivos de errores se escriben en ") + mine), 1)
         << blocked.toStdString();
-    EXPECT_TRUE(blocked.contains(QStringLiteral("no se guarda la lista completa"))) << blocked.toStdString();
+    EXPECT_FALSE(blocked.contains(QStringLiteral("No se escribe el registro de errores")))
+        << blocked.toStdString();
+    EXPECT_TRUE(readText(mine + QStringLiteral("/BQERR.LOG")).contains(QStringLiteral("NoExisteTabla")));
+    EXPECT_TRUE(
+        readText(mine + QStringLiteral("/ScriptsFaltantes.txt")).contains(QStringLiteral("falta.sql")));
+    EXPECT_GE(QDir(mine).entryList({QStringLiteral("Script*.TXT")}, QDir::Files | QDir::CaseSensitive).size(),
+              1);
     EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), cwdBefore);
     QFile check(victim);
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), QByteArray("intacto"));
+}
+
+namespace {
+
+QString swapTarget;
+
+// Another user's move between the run's check of its private folder and its files there, once.
+void swapForALink(const QString& folder)
+{
+    platform::setPrivateFolderCheckedHook(nullptr);
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
+        0);
+    ASSERT_TRUE(QFile::link(swapTarget, folder));
+}
+
+} // namespace
+
+TEST_F(SecretsInFailures, ARunWritesNothingIntoAFolderSwappedInAfterItsCheck)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 01777), 0);
+    swapTarget = ts.dir().path() + QStringLiteral("/elegida");
+    ASSERT_TRUE(QDir().mkdir(swapTarget));
+    QFile file(session.programFolder + QStringLiteral("falla.sql"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("SELEC 1\r\nGO\r\n");
+    file.close();
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", "07/11/2025",
+                    {script("falla.sql"), script("falta.sql"), sql("SELECT * FROM NoExisteTabla")}),
+               step("07/11/2025", "10/10/2026", {})};
+    update::UpdateDriver driver(session);
+    driver.driverSteps = &c;
+    platform::setPrivateFolderCheckedHook(&swapForALink);
+    EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
+    platform::setPrivateFolderCheckedHook(nullptr);
+
+    EXPECT_TRUE(QDir(swapTarget).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << QDir(swapTarget).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    // The file opened after the check went to the folder checked; a later look at the folder found the
+    // link and took the user's own private folder instead.
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.actualizador");
+    QString written;
+    for (const QString& folder : {temp, home})
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            written += it.next() + QLatin1Char('\n');
+    EXPECT_TRUE(written.contains(QStringLiteral(".checked/BQERR.LOG"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("/ScriptsFaltantes.txt"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QRegularExpression(QStringLiteral("/Script[^F/]*\\.TXT"))))
+        << written.toStdString();
 }
 
 // A script that runs clean leaves no error file behind.

@@ -3,8 +3,8 @@
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Engine.h"
 #include "dbaccess/ado/Recordset.h"
-#include "dbaccess/dialect/Secrets.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -28,7 +28,7 @@ Status providerFailure(detail::Core& core, QList<Error> errors, const QString& s
     for (Error& e : errors) {
         if (e.Source.isEmpty())
             e.Source = core.source;
-        e.Description = dialect::maskSecretsOf(e.Description, statement);
+        e.Description = platform::maskSecretsOf(e.Description, statement);
     }
     if (errors.isEmpty()) {
         Error e;
@@ -114,7 +114,7 @@ void Connection::setConnectionString(const QString& text)
 
 QString Connection::maskedConnectionString() const
 {
-    return dialect::maskSecrets(core_->connectionString);
+    return platform::maskSecrets(core_->connectionString);
 }
 
 int Connection::ConnectionTimeout() const

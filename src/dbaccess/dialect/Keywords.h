@@ -1,26 +1,12 @@
 #pragma once
 
-#include "dbaccess/dialect/Lexer.h"
+#include "platform/SqlKeywords.h"
 
 namespace dialect::detail {
 
-// What a pass asks of a keyword (the table is in Keywords.cpp).
-enum Keyword : unsigned {
-    EndsOperand = 1,        // ends an operand or an expression: never a column
-    EndsName = 2,           // a clause word: never a name to qualify
-    EndsTableName = 4,      // ends a table reference rather than being its alias
-    EndsCondition = 8,      // begins the statement after an IF's condition
-    StartsStatement = 16,   // begins a statement of its own wherever it stands
-    BeginsStatement = 32,   // begins a statement, for the words no other role has (the secret masker's cut)
-    SecretWord = 64,        // a part of a name that makes it a password column or key (email_password)
-    JoinedSecretWord = 128, // the same only joined to another word: claveweb, not CLAVE alone
-    OrdinaryWord = 256,     // an ordinary word that holds a secret word: Secretaria, clavel
-};
-bool isKeyword(const Token& t, Keyword role);
-
-// Whether a column, key or variable name names a secret by the secret words of the table: a word of it may
-// stand anywhere in the name, in any case (SMTPPASSWORD, ClaveAcceso, email_clave), but not as the start of
-// one of the ordinary words (SecretariaId).
-bool namesASecret(QStringView name);
+// The keyword table is shared with the secret masker: it lives below this layer.
+using platform::sql::isKeyword;
+using platform::sql::Keyword;
+using enum platform::sql::Keyword;
 
 } // namespace dialect::detail

@@ -1,56 +1,14 @@
 #pragma once
 
-#include <QString>
+#include "platform/SqlLexer.h"
 
-#include <vector>
+#include <QString>
 
 namespace dialect {
 
-// One significant token of a T-SQL text. Blanks and comments are not tokens; `spaceBefore`
-// remembers that there was some, so a statement can be written back readably.
-struct Token {
-    enum Kind {
-        Word,     // keyword or plain identifier
-        Quoted,   // [bracketed] or "double-quoted" identifier, text without the quotes
-        String,   // 'text', text without the quotes and with '' undoubled
-        NString,  // N'text'
-        Number,   // 12, 1.5, 0x1F
-        Variable, // @name, @@name
-        TempName, // #name, ##name
-        Op,       // punctuation and operators: ( ) , . ; = <> <= >= != + - * / % < > ...
-    };
-    Kind kind = Word;
-    QString text;  // as written (for Word: as written; compare with is())
-    QString upper; // upper-case text for Word, empty otherwise
-    int pos = 0;   // offset in the source text
-    int end = 0;   // offset just past it
-    int line = 0;  // line number of its first character
-    bool spaceBefore = false;
-    bool lineStart = false; // first token on its line
-
-    bool is(const char* word) const { return kind == Word && sameText(upper, word); }
-    bool isOp(const char* op) const { return kind == Op && sameText(text, op); }
-    bool isName() const { return kind == Word || kind == Quoted; }
-
-private:
-    // text == QLatin1String(latin1), without measuring latin1 first: the translator asks this of every token
-    static bool sameText(const QString& text, const char* latin1) noexcept
-    {
-        const QChar* c = text.constData();
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n; ++i)
-            if (latin1[i] == '\0' || c[i].unicode() != static_cast<unsigned char>(latin1[i]))
-                return false;
-        return latin1[n] == '\0';
-    }
-};
-
-struct LexResult {
-    std::vector<Token> tokens;
-    bool unterminated = false; // a quote, bracket or comment ran off the end
-};
-
-LexResult tokenize(const QString& text);
+using Token = platform::sql::Token;
+using LexResult = platform::sql::LexResult;
+using platform::sql::tokenize;
 
 // Writes a token back as SQL (quotes doubled again, identifiers bracketed when quoted).
 QString tokenSql(const Token& t);

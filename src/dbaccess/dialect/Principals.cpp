@@ -554,15 +554,30 @@ bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bo
 
 QString databaseNameFault(const QString& name)
 {
-    static const QRegularExpression fileName(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_ .-]*$"));
+    // Letters of any alphabet, as SQL Server takes them; the file's name, with the longest name the engine
+    // gives a file beside it (".sqlite.update.lock"), must fit the file system's 255 bytes.
+    static const QRegularExpression fileName(QStringLiteral("^[\\p{L}\\p{Nd}_][\\p{L}\\p{Nd}_ .-]*$"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    constexpr qsizetype kMostCharacters = 128;
+    constexpr qsizetype kMostBytes = 255 - qsizetype(sizeof(".sqlite.update.lock") - 1);
     if (name.isEmpty())
         return QStringLiteral("The database has no name.");
+    if (name.size() > kMostCharacters || name.toUtf8().size() > kMostBytes)
+        return QStringLiteral("A database name of the embedded engine has at most %1 characters (%2 bytes "
+                              "in UTF-8).")
+            .arg(kMostCharacters)
+            .arg(kMostBytes);
     if (!fileName.match(name).hasMatch())
         return QStringLiteral(
             "A database name of the embedded engine begins with a letter, a digit or '_' and "
             "holds only letters, digits, '_', blanks, '.' and '-'.");
     if (name.contains(QLatin1String("..")))
         return QStringLiteral("A database name of the embedded engine does not hold \"..\".");
+    // The file is the name and ".sqlite": a name with the extension would make a second one.
+    if (name.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive))
+        return QStringLiteral("A database name of the embedded engine is written without its file's "
+                              "extension: %1, not %2.")
+            .arg(name.chopped(7), name);
     return {};
 }
 

@@ -3,10 +3,10 @@
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/dialect/Translation.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -863,8 +863,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         for (SqlError& e : result.errors) {
             if (e.sqlState.isEmpty())
                 e.sqlState = QStringLiteral("42000");
-            e.description = maskSecretsOf(e.description, tsql);
-            e.statement = maskSecrets(tsql);
+            e.description = platform::maskSecretsOf(e.description, tsql);
+            e.statement = platform::maskSecrets(tsql);
         }
         result.error = result.errors.front();
     }

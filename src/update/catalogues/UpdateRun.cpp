@@ -4,9 +4,9 @@
 #include "dbaccess/ErrorLog.h"
 #include "dbaccess/SqlLiterals.h"
 #include "dbaccess/Transaction.h"
-#include "dbaccess/dialect/Secrets.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Paths.h"
+#include "platform/Secrets.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
 #include "runtime/ConfigStore.h"
@@ -34,7 +34,7 @@ const QString kFin = QStringLiteral("ACTUALIZACION FINALIZADA..");
 QString UpdateRun::shortText(const QString& sql)
 {
     // Masked whole first: a literal cut short would lose the quote that shows where its secret ends.
-    const QString one = dialect::maskSecrets(sql).simplified();
+    const QString one = platform::maskSecrets(sql).simplified();
     return one.size() > 160 ? one.left(157) + QStringLiteral("...") : one;
 }
 
@@ -119,7 +119,7 @@ void UpdateRun::setText1(const QString& text)
 void UpdateRun::appendLine(const QString& text)
 {
     // Failed statements reach the log whole: a login statement's password must not.
-    appendMaskedLine(dialect::maskSecrets(text));
+    appendMaskedLine(platform::maskSecrets(text));
 }
 
 void UpdateRun::appendMaskedLine(const QString& line)
@@ -424,7 +424,7 @@ void UpdateRun::recordFailure(const QString& what, int number, const QString& de
     const QString where = state_.passKey.isEmpty() ? QStringLiteral("antes de la primera fecha")
                                                    : QStringLiteral("en el paso ") + state_.passKey;
     // `what` is a label or a statement masked by shortText; the error's text is masked on its own tokens.
-    const QString text = dialect::maskSecrets(description.trimmed());
+    const QString text = platform::maskSecrets(description.trimmed());
     appendMaskedLine(QStringLiteral("Error ") + where + QStringLiteral(": ") + what + QStringLiteral(": (") +
                      QString::number(number) + QStringLiteral(") ") + text);
     appendErrorLog(dbaccess::errorLogLineOfMasked(
@@ -441,7 +441,10 @@ void UpdateRun::appendErrorLog(const QString& line)
     QString problem;
     if (!state_.errorLogOpened) {
         state_.errorLogOpened = true;
-        state_.errorLogPath = ModGlobal::ArchivoLogErrores(session_, &problem);
+        QString note;
+        state_.errorLogPath = ModGlobal::ArchivoLogErrores(session_, &problem, &note);
+        if (!note.isEmpty())
+            appendLine(note);
         if (!state_.errorLogPath.isEmpty()) {
             auto file = std::make_shared<QFile>(state_.errorLogPath);
             if (platform::openOwnerOnlyForAppend(*file, &problem))

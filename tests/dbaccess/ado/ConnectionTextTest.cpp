@@ -1,6 +1,6 @@
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Connection.h"
-#include "dbaccess/dialect/Secrets.h"
+#include "platform/Secrets.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
@@ -119,10 +119,11 @@ TEST(ConnectionText, UnknownProviderAndPathLikeDatabaseAreRefused)
 
 TEST(ConnectionText, MaskHidesEveryPasswordForm)
 {
-    EXPECT_EQ(dialect::maskSecrets("Server=s;Pwd=GESTION;Connect Timeout=5;"),
+    EXPECT_EQ(platform::maskSecrets("Server=s;Pwd=GESTION;Connect Timeout=5;"),
               "Server=s;Pwd=***;Connect Timeout=5;");
-    EXPECT_EQ(dialect::maskSecrets("User Id=a;Password=tiger;"), "User Id=a;Password=***;");
-    EXPECT_EQ(dialect::maskSecrets("UID=u;PWD={x;y}};z};TDS_Version=7.4;"), "UID=u;PWD=***;TDS_Version=7.4;");
+    EXPECT_EQ(platform::maskSecrets("User Id=a;Password=tiger;"), "User Id=a;Password=***;");
+    EXPECT_EQ(platform::maskSecrets("UID=u;PWD={x;y}};z};TDS_Version=7.4;"),
+              "UID=u;PWD=***;TDS_Version=7.4;");
     ado::Connection c;
     c.setConnectionString("Provider=SQLOLEDB;Server=s;Database =d;UId=u;Pwd=secret;");
     EXPECT_FALSE(c.maskedConnectionString().contains("secret"));

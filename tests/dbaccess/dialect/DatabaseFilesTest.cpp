@@ -38,7 +38,13 @@ const NameCase kNames[] = {
     {"two_dots", QStringLiteral("a..b"), false},
     {"blank_first", QStringLiteral(" espacio"), false},
     {"quote", QStringLiteral("a'b"), false},
-    {"letter_beyond_ascii", QStringLiteral("a\u00F1o"), false},
+    {"letter_beyond_ascii", QStringLiteral("a\u00F1o"), true},
+    {"capital_letters_beyond_ascii", QStringLiteral("\u00D1AND\u00DA"), true},
+    {"sign_beyond_ascii", QStringLiteral("a\u00A7b"), false},
+    {"with_the_files_extension", QStringLiteral("DEMO.sqlite"), false},
+    {"longest", QString(128, QLatin1Char('a')), true},
+    {"too_long", QString(129, QLatin1Char('a')), false},
+    {"too_long_in_bytes", QString(120, QChar(0x00D1)), false},
 };
 
 } // namespace

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-namespace dialect {
+namespace platform {
 
 // Secrets shown as "***", for every text that goes to a log, an error file or a screen: the program's one
-// masker (start-up installs it for the code below this layer, platform::text::maskSecrets). A text naming
+// masker. A text naming
 // none of a few words ("pass", "pwd", "login", ...) is given back after that one look; otherwise it is read
 // with the T-SQL lexer, so comments, brackets, line breaks and missing commas change nothing:
 //  - in a statement that names a password-bearing procedure (the server's procedures that take a password,
@@ -32,4 +32,4 @@ QString maskSecrets(const QString& text);
 // quote a row of a statement that names a password column or key (a conversion error quotes the value).
 QString maskSecretsOf(const QString& description, const QString& statement);
 
-} // namespace dialect
+} // namespace platform

@@ -1,7 +1,6 @@
-#include "dbaccess/dialect/Secrets.h"
+#include "platform/Secrets.h"
 
-#include "dbaccess/dialect/Keywords.h"
-#include "dbaccess/dialect/Lexer.h"
+#include "platform/SqlStatements.h"
 #include "platform/Text.h"
 
 #include <QHash>
@@ -20,7 +19,10 @@
 // variables those statements were given are masked wherever they are in the text; last, parameter-string
 // passwords and connection-text keys.
 
-namespace dialect {
+namespace platform {
+
+using sql::Token;
+using sql::tokenize;
 
 namespace {
 
@@ -40,6 +42,7 @@ struct SecretParameter {
 struct SecretProcedure {
     const char* name;
     std::vector<SecretParameter> parameters;
+    int namePosition = 0; // an argument that is a name, not a value (sp_OAMethod's method)
 };
 
 const std::vector<SecretProcedure> kSecretProcedures = {
@@ -84,6 +87,9 @@ const std::vector<SecretProcedure> kSecretProcedures = {
     {"sp_changereplicationserverpasswords", {{3, "@password"}}},
     {"sysmail_add_account_sp", {{10, "@password"}}},
     {"sysmail_update_account_sp", {{11, "@password"}, {12, "@password"}}}, // 12 where it takes @timeout
+    // An object's method (an ADO connection's Open takes a user and a password): every argument but the
+    // method's name.
+    {"sp_OAMethod", {}, 2},
 };
 
 // The procedures by their names in upper case.
@@ -158,7 +164,13 @@ const HintWord kHintWords[] = {{"pass"},
                                {"net use"},
                                {"runas"},
                                {"sqlcmd"},
-                               {"osql"}};
+                               {"osql"},
+                               {"bcp"},
+                               {"curl"},
+                               {"wget"},
+                               {"securestring"},
+                               {"schtasks"},
+                               {"dtexec"}};
 
 // The words as one pattern, for texts with a character other than ASCII that matches a letter without
 // regard to case; it leaves the checks out, which only costs a closer look.
@@ -178,6 +190,9 @@ constexpr char16_t kKelvin = 0x212A;
 // characters goes to the pattern.
 bool namesAHint(const QString& text)
 {
+    // An address with credentials names no word: scheme://user:password@host.
+    if (text.contains(QLatin1String("://")))
+        return true;
     static const auto byFirst = [] {
         std::array<std::vector<const HintWord*>, 26> table;
         for (const HintWord& hint : kHintWords)
@@ -221,18 +236,21 @@ const QSet<QString> kSecretFunctions = {QStringLiteral("ENCRYPTBYPASSPHRASE"),
                                         QStringLiteral("PWDCOMPARE")};
 
 // A password option of a command line, in any case, after any blank: sqlcmd, osql and bcp -P, Windows
-// tools' /P, -pSecret, --password and -password, net use's password before /user:, runas and the other
-// /user: forms.
+// tools' /P, -pSecret, --password and -password, wget's --ftp-password and the like, curl's -u user:password,
+// schtasks' /RP, dtexec's /De[crypt], PowerShell's ConvertTo-SecureString, net use's password before
+// /user:, runas and the other /user: forms.
 const QRegularExpression kCommandPassword(
     QStringLiteral(
-        "(?:^|[\\s\\p{Z}])(?:--?|/)p(?:[\\s\\p{Z}]+\\S|\\S)|\\bnet[\\s\\p{Z}]+use\\b|/user:|/savecred"),
+        "(?:^|[\\s\\p{Z}])(?:(?:--?|/)p(?:[\\s\\p{Z}]+\\S|\\S)|--?[a-z-]*password|(?:-u|--user)[\\s\\p{Z}=]*"
+        "[^\\s:]*:\\S|/rp\\b|/de(?:crypt)?\\b)|\\bnet[\\s\\p{Z}]+use\\b|/user:|/savecred|"
+        "convertto-securestring"),
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
 // A name that holds a secret: a password column, a configuration key such as SMTPPASSWORD, by the secret
 // words of the keyword table.
 bool namesASecret(const QString& name)
 {
-    return detail::namesASecret(name);
+    return sql::namesASecret(name);
 }
 
 // A literal that is only such a name: the statement reads or writes a secret configuration key.
@@ -249,13 +267,6 @@ const QSet<QString> kSecretObjects = {QStringLiteral("LOGIN"), QStringLiteral("A
 const QSet<QString> kRemoteSources = {QStringLiteral("OPENROWSET"), QStringLiteral("OPENDATASOURCE")};
 
 // Keywords in an argument's place that are no value of the caller's.
-// Operators after which a word is an operand, not the start of a new statement.
-const QSet<QString> kOperandBefore = {QStringLiteral("="),  QStringLiteral(","),  QStringLiteral("("),
-                                      QStringLiteral("+"),  QStringLiteral("-"),  QStringLiteral("/"),
-                                      QStringLiteral("%"),  QStringLiteral("<"),  QStringLiteral(">"),
-                                      QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
-                                      QStringLiteral("!="), QStringLiteral("||"), QStringLiteral(".")};
-
 const QSet<QString> kNotValues = {QStringLiteral("NULL"), QStringLiteral("DEFAULT"), QStringLiteral("OUTPUT"),
                                   QStringLiteral("OUT")};
 
@@ -265,6 +276,7 @@ struct Masked {
     bool secret = false;      // some statement of it bears a secret
     bool secretNames = false; // it names a password column or a secret key: what an error quotes of its
                               // rows may be a secret
+    QSet<QString> names;      // the names it shows unmasked (objects, columns), upper case
 };
 
 Masked maskText(const QString& text, int nesting);
@@ -298,7 +310,13 @@ public:
         findSecretLiterals();
         findProcedureVariables();
         bool secret = false;
-        statements_ = statements();
+        statements_ = sql::statementSpans(tokens_);
+        statementEnd_.assign(tokens_.size(), 0);
+        for (int i = 0; i < n_; ++i)
+            statementEnd_[i] = i + 1;
+        for (const auto& [from, to] : statements_)
+            for (int i = from; i < to; ++i)
+                statementEnd_[i] = to;
         for (const auto& [from, to] : statements_)
             if (bearsSecret(from, to)) {
                 secret = true;
@@ -313,7 +331,11 @@ public:
         const bool names = std::any_of(tokens_.begin(), tokens_.end(), [](const Token& t) {
             return (t.isName() && namesASecret(t.text)) || (isLiteral(t) && isSecretKeyName(t.text));
         });
-        return {written(), hidden_, secret, names};
+        QSet<QString> shown;
+        for (int i = 0; i < n_; ++i)
+            if ((tokens_[i].isName() || tokens_[i].kind == Token::TempName) && !masks_[i])
+                shown.insert(tokens_[i].text.toUpper());
+        return {written(), hidden_, secret, names, std::move(shown)};
     }
 
 private:
@@ -375,51 +397,10 @@ private:
                (wordAt(i - 1, "EXEC") || wordAt(i - 1, "EXECUTE") || opAt(i - 1, "="));
     }
 
-    // The words that begin a statement come from the layer's keyword table.
-    static bool beginsStatement(const Token& t)
-    {
-        return detail::isKeyword(
-            t, detail::Keyword(detail::EndsCondition | detail::StartsStatement | detail::BeginsStatement));
-    }
-
-    bool startsStatement(int i) const
-    {
-        const Token& t = tokens_[i];
-        if (!beginsStatement(t))
-            return false;
-        if (i == 0)
-            return true;
-        // A word in a value's place (after "=", "," or "(") is an argument, not a new statement.
-        const Token& prev = tokens_[i - 1];
-        return prev.kind != Token::Op || !kOperandBefore.contains(prev.text);
-    }
-
-    std::vector<std::pair<int, int>> statements() const
-    {
-        std::vector<std::pair<int, int>> out;
-        int depth = 0;
-        int start = 0;
-        for (int i = 0; i < n_; ++i) {
-            const Token& t = tokens_[i];
-            if (t.isOp("(")) {
-                ++depth;
-            } else if (t.isOp(")")) {
-                depth = std::max(0, depth - 1);
-            } else if (depth == 0 && t.isOp(";")) {
-                out.emplace_back(start, i);
-                start = i + 1;
-            } else if (depth == 0 && i > start && startsStatement(i)) {
-                out.emplace_back(start, i);
-                start = i;
-            }
-        }
-        out.emplace_back(start, n_);
-        return out;
-    }
-
     bool bearsSecret(int from, int to) const
     {
         const bool writes = wordAt(from, "INSERT") || wordAt(from, "MERGE");
+        bool defaultSeen = false;
         for (int i = from; i < to; ++i) {
             const Token& t = tokens_[i];
             if (isSecretProcedure(t) || nested_.contains(i))
@@ -454,27 +435,51 @@ private:
                 for (int k = i + 1; k < std::min(to, i + 4); ++k)
                     if (tokens_[k].kind == Token::Word && kSecretObjects.contains(tokens_[k].upper))
                         return true;
+            defaultSeen = defaultSeen || t.is("DEFAULT");
         }
+        // A password column's default written by its table's definition: ADD Password ... DEFAULT 'x'.
+        if (defaultSeen && (wordAt(from, "CREATE") || wordAt(from, "ALTER")))
+            for (int i = from; i < to; ++i)
+                if (tokens_[i].isName() && namesASecret(tokens_[i].text))
+                    return true;
         return false;
     }
 
-    // A bare or bracketed word in a value's place: after "=", ",", BY, a secret procedure's name, or
-    // another value (a missing comma). Not an option's name, a function or a qualified name's part.
-    bool isArgument(int i, int from) const
+    // A procedure's call: EXEC [@r =] name ..., or a password procedure named first.
+    bool isCall(int from) const
+    {
+        return wordAt(from, "EXEC") || wordAt(from, "EXECUTE") || isSecretProcedure(tokens_[from]);
+    }
+
+    // A bare, bracketed or double-quoted word that is a value, never a name: in a call, a word in an
+    // argument's place (after "=", ",", the procedure's name, or another value: a missing comma); elsewhere
+    // only a password clause's word (IDENTIFIED BY x, PASSWORD = x) and a double-quoted text among VALUES.
+    // Column lists, a column given another column, object and option names stay.
+    bool isArgument(int i, int from, bool call, bool values) const
     {
         const Token& t = tokens_[i];
         if (i == from || (t.kind == Token::Word && kNotValues.contains(t.upper)) || isSecretProcedure(t))
             return false;
         // A clause word (WHERE, AND, FROM, ...) goes on the statement's shape, not its values.
-        if (detail::isKeyword(t, detail::Keyword(detail::EndsOperand | detail::EndsName |
-                                                 detail::EndsTableName | detail::EndsCondition |
-                                                 detail::StartsStatement | detail::BeginsStatement)))
+        if (sql::isKeyword(t, sql::Keyword(sql::EndsOperand | sql::EndsName | sql::EndsTableName |
+                                           sql::EndsCondition | sql::StartsStatement | sql::BeginsStatement)))
             return false;
-        if (opAt(i + 1, "=") || opAt(i + 1, "(") || opAt(i + 1, "."))
+        if (opAt(i + 1, "=") || opAt(i + 1, "(") || opAt(i + 1, ".") || opAt(i - 1, "."))
             return false;
         const Token& prev = tokens_[i - 1];
-        return prev.isOp("=") || prev.isOp(",") || prev.is("BY") || isSecretProcedure(prev) ||
-               isLiteral(prev) || prev.kind == Token::Number || masks_[i - 1].has_value();
+        if (prev.is("BY"))
+            return true;
+        if (call)
+            return prev.isOp("=") || prev.isOp(",") || isSecretProcedure(prev) || isLiteral(prev) ||
+                   prev.kind == Token::Number || masks_[i - 1].has_value();
+        if (prev.isOp("=") && i >= 2 && tokens_[i - 2].isName() &&
+            ((tokens_[i - 2].kind == Token::Word && kSecretKeys.contains(tokens_[i - 2].upper)) ||
+             namesASecret(tokens_[i - 2].text)))
+            return true;
+        if (masks_[i - 1].has_value() && tokens_[i - 1].isName())
+            return true;
+        return values && t.kind == Token::Quoted && text_.at(t.pos) == QLatin1Char('"') &&
+               (prev.isOp(",") || prev.isOp("("));
     }
 
     void hide(int i, QString by)
@@ -507,11 +512,45 @@ private:
         }
     }
 
+    // The token of a called procedure's argument that is a name (sp_OAMethod's method), or -1.
+    int nameArgument(int from, int to) const
+    {
+        int at = from;
+        while (at < to && !isSecretProcedure(tokens_[at]))
+            ++at;
+        if (at == to)
+            return -1;
+        const Token& name = tokens_[at];
+        const SecretProcedure* known =
+            secretProceduresByName().value(name.kind == Token::Word ? name.upper : name.text.toUpper());
+        if (!known || known->namePosition == 0)
+            return -1;
+        int position = 1;
+        int depth = 0;
+        for (int i = at + 1; i < to; ++i) {
+            if (tokens_[i].isOp("("))
+                ++depth;
+            else if (tokens_[i].isOp(")"))
+                --depth;
+            else if (depth == 0 && tokens_[i].isOp(","))
+                ++position;
+            else if (depth == 0 && position == known->namePosition && isLiteral(tokens_[i]))
+                return i;
+        }
+        return -1;
+    }
+
     void maskStatement(int from, int to)
     {
+        const bool call = isCall(from);
+        const int kept = call ? nameArgument(from, to) : -1;
+        bool values = false;
         for (int i = from; i < to; ++i) {
+            if (i == kept)
+                continue;
             const Token& t = tokens_[i];
-            if (isLiteral(t) || t.kind == Token::Number || (t.isName() && isArgument(i, from)))
+            values = values || t.is("VALUES");
+            if (isLiteral(t) || t.kind == Token::Number || (t.isName() && isArgument(i, from, call, values)))
                 hideValue(i);
             else if (t.kind == Token::Variable && !opAt(i + 1, "=") && !calledThrough(i))
                 passed_.insert(t.text.toUpper());
@@ -540,20 +579,20 @@ private:
         return opAt(j, "=") ? j : -1;
     }
 
-    // Masks the values of the expression from `from` on; true when it names a variable not yet followed.
-    // `sources` gets the variables the value comes from; `query` tells that it comes from a query.
-    bool maskExpression(int from, QStringList* sources, bool* query)
+    // Masks the values of the expression from `from` on, up to its statement's end. `sources` gets the
+    // variables the value comes from; `query` tells that it comes from a query.
+    void maskExpression(int from, QStringList* sources, bool* query)
     {
-        bool grew = false;
         int depth = 0;
-        for (int j = from; j < n_; ++j) {
+        const int end = from < n_ ? statementEnd_[from] : n_;
+        for (int j = from; j < end; ++j) {
             const Token& t = tokens_[j];
             if (t.isOp("(")) {
                 ++depth;
             } else if (t.isOp(")")) {
                 if (depth-- == 0)
                     break;
-            } else if (depth == 0 && (t.isOp(",") || t.isOp(";") || (j > from && startsStatement(j)))) {
+            } else if (depth == 0 && (t.isOp(",") || t.isOp(";"))) {
                 break;
             } else if (isLiteral(t) || t.kind == Token::Number || t.kind == Token::Quoted) {
                 hideValue(j);
@@ -561,28 +600,34 @@ private:
                 *query = true;
             } else if (t.kind == Token::Variable) {
                 *sources << t.text.toUpper();
-                if (!passed_.contains(t.text.toUpper())) {
-                    passed_.insert(t.text.toUpper());
-                    grew = true;
-                }
             }
         }
-        return grew;
     }
 
     // A variable a secret statement was given is masked where it is assigned, and so, in turn, is every
-    // variable its value came from.
+    // variable its value came from. Each variable is followed once as passed and once more when it turns out
+    // to hold a password, so a long chain of variables costs its length, not its square.
     // A password whose value comes from where a text shows no literal of its own (a table, a cursor, a
     // procedure's output) may be any literal of the text: then every literal is masked.
     void maskAssignments()
     {
-        for (bool grew = !passed_.isEmpty(); grew;) {
-            grew = false;
-            for (int i = 0; i < n_; ++i) {
-                const Token& t = tokens_[i];
-                if (t.kind != Token::Variable || !passed_.contains(t.text.toUpper()))
-                    continue;
-                const bool password = passwordVariables_.contains(t.text.toUpper());
+        if (passed_.isEmpty())
+            return;
+        QHash<QString, std::vector<int>> uses;
+        for (int i = 0; i < n_; ++i)
+            if (tokens_[i].kind == Token::Variable)
+                uses[tokens_[i].text.toUpper()].push_back(i);
+        std::vector<QString> work(passed_.cbegin(), passed_.cend());
+        QHash<QString, int> followed; // 1: as passed, 2: as a password
+        while (!work.empty()) {
+            const QString variable = std::move(work.back());
+            work.pop_back();
+            const bool password = passwordVariables_.contains(variable);
+            const int level = password ? 2 : 1;
+            if (followed.value(variable) >= level)
+                continue;
+            followed.insert(variable, level);
+            for (const int i : uses.value(variable)) {
                 if (password && readElsewhere(i))
                     maskEveryLiteral_ = true;
                 const int eq = assignmentAt(i);
@@ -590,16 +635,21 @@ private:
                     continue;
                 QStringList sources;
                 bool query = false;
-                if (maskExpression(eq + 1, &sources, &query))
-                    grew = true;
-                if (!password)
-                    continue;
-                maskEveryLiteral_ = maskEveryLiteral_ || query;
-                for (const QString& source : std::as_const(sources))
-                    if (!passwordVariables_.contains(source)) {
+                maskExpression(eq + 1, &sources, &query);
+                maskEveryLiteral_ = maskEveryLiteral_ || (password && query);
+                for (const QString& source : std::as_const(sources)) {
+                    bool grew = false;
+                    if (!passed_.contains(source)) {
+                        passed_.insert(source);
+                        grew = true;
+                    }
+                    if (password && !passwordVariables_.contains(source)) {
                         passwordVariables_.insert(source);
                         grew = true;
                     }
+                    if (grew)
+                        work.push_back(source);
+                }
             }
         }
     }
@@ -707,6 +757,7 @@ private:
     QSet<QString> procedureVariables_; // variables holding a password procedure's name, upper case
     QSet<QString> passwordVariables_;  // variables that hold a password, upper case
     std::vector<std::pair<int, int>> statements_;
+    std::vector<int> statementEnd_; // the end of the statement each token is part of
     bool maskEveryLiteral_ = false;
     QStringList hidden_;
 };
@@ -735,24 +786,26 @@ Spans commentContents(const QString& text)
                 out.emplace_back(i + 2, end);
                 i = end;
             } else if (starts(i, "/*", gapTo)) {
+                // A nested comment's markers end the text around them: a value never runs over a "*/".
                 int depth = 0;
                 qsizetype j = i;
-                qsizetype close = gapTo;
+                qsizetype piece = i + 2;
                 while (j < gapTo) {
                     if (starts(j, "/*", gapTo)) {
-                        ++depth;
-                        j += 2;
+                        if (depth++ > 0)
+                            out.emplace_back(piece, j);
+                        piece = j += 2;
                     } else if (starts(j, "*/", gapTo)) {
-                        j += 2;
-                        if (--depth == 0) {
-                            close = j - 2;
+                        out.emplace_back(piece, j);
+                        piece = j += 2;
+                        if (--depth == 0)
                             break;
-                        }
                     } else {
                         ++j;
                     }
                 }
-                out.emplace_back(i + 2, close);
+                if (depth > 0)
+                    out.emplace_back(piece, gapTo);
                 i = j;
             } else {
                 ++i;
@@ -764,13 +817,15 @@ Spans commentContents(const QString& text)
     return out;
 }
 
-// Where the contents of the comment holding `at` end, or -1 outside comments.
+// Where the piece of comment holding `at` ends, or -1 outside comments. The pieces come in the text's order.
 qsizetype commentEnd(const Spans& comments, qsizetype at)
 {
-    for (const auto& [from, to] : comments)
-        if (at >= from && at < to)
-            return to;
-    return -1;
+    const auto after = std::upper_bound(comments.begin(), comments.end(), at,
+                                        [](qsizetype a, const auto& span) { return a < span.first; });
+    if (after == comments.begin())
+        return -1;
+    const auto& [from, to] = *std::prev(after);
+    return at >= from && at < to ? to : -1;
 }
 
 // A value cut at its comment's end loses the blanks before the end, so that "pwd=x */" masks to "pwd=*** */".
@@ -781,14 +836,42 @@ qsizetype withoutTrailingBlanks(const QString& text, qsizetype from, qsizetype t
     return to;
 }
 
+// A text with spans of it replaced by the mask, the spans given in the text's order.
+class Spliced {
+public:
+    explicit Spliced(const QString& text) : text_(text) {}
+    // Where the text is copied up to.
+    qsizetype copied() const { return copied_; }
+    void hide(qsizetype from, qsizetype to)
+    {
+        out_ += QStringView(text_).mid(copied_, from - copied_);
+        out_ += kHidden;
+        copied_ = to;
+    }
+    // A span inside the last one hidden only stretches it.
+    void stretch(qsizetype to) { copied_ = to; }
+    QString result()
+    {
+        if (copied_ == 0)
+            return text_;
+        out_ += QStringView(text_).mid(copied_);
+        return std::move(out_);
+    }
+
+private:
+    const QString& text_;
+    QString out_;
+    qsizetype copied_ = 0;
+};
+
 // Parameter-string passwords, found as the string's readers find them.
 QString maskParameterPasswords(const QString& text)
 {
     const Spans comments = commentContents(text);
-    QString out;
-    qsizetype copied = 0;
-    for (auto item = platform::text::nextParameterItem(text); item;
-         item = platform::text::nextParameterItem(text, item->at + 1)) {
+    Spliced out(text);
+    qsizetype semicolon = -2;
+    for (auto item = platform::text::nextParameterItem(text, 0, &semicolon); item;
+         item = platform::text::nextParameterItem(text, item->at + 1, &semicolon)) {
         if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive))
             continue;
         qsizetype valueTo = item->valueTo;
@@ -797,19 +880,14 @@ QString maskParameterPasswords(const QString& text)
             if (valueTo == item->valueFrom)
                 continue;
         }
-        if (valueTo <= copied)
+        if (valueTo <= out.copied())
             continue;
-        // A value inside one masked already only stretches the mask.
-        if (item->valueFrom >= copied) {
-            out += QStringView(text).mid(copied, item->valueFrom - copied);
-            out += kHidden;
-        }
-        copied = valueTo;
+        if (item->valueFrom >= out.copied())
+            out.hide(item->valueFrom, valueTo);
+        else
+            out.stretch(valueTo);
     }
-    if (copied == 0)
-        return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return out.result();
 }
 
 // Connection texts' password keys. A value masked already (by the statement rules or an earlier masking)
@@ -818,39 +896,116 @@ QString maskParameterPasswords(const QString& text)
 QString maskConnectionKeys(const QString& text)
 {
     static const QRegularExpression key(
-        QStringLiteral("\\b((?:password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
-                       "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
+        QStringLiteral(
+            "\\b((?:passwd|password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
+            "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
         QRegularExpression::CaseInsensitiveOption);
     const Spans comments = commentContents(text);
-    QString out;
-    qsizetype copied = 0;
+    // The text is checked for valid UTF-16 once, not at every match: a lone surrogate is matched as a
+    // replacement character of the same length.
+    QString valid;
+    if (!text.isValidUtf16()) {
+        valid = text;
+        for (QChar& c : valid)
+            if (c.isSurrogate())
+                c = QChar::ReplacementCharacter;
+    }
+    const QString& subject = valid.isEmpty() ? text : valid;
+    Spliced out(text);
     for (qsizetype from = 0; from <= text.size();) {
-        const QRegularExpressionMatch m = key.match(text, from);
+        const QRegularExpressionMatch m = key.match(subject, from, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             break;
         const qsizetype at = m.capturedStart(0);
         qsizetype valueFrom = m.capturedEnd(1);
         qsizetype valueTo = m.capturedEnd(0);
         if (const qsizetype end = commentEnd(comments, at); end >= 0 && valueTo > end) {
-            const QRegularExpressionMatch cut = key.match(text.left(end), at, QRegularExpression::NormalMatch,
-                                                          QRegularExpression::AnchorAtOffsetMatchOption);
-            valueTo =
-                cut.hasMatch() ? withoutTrailingBlanks(text, cut.capturedEnd(1), cut.capturedEnd(0)) : 0;
-            if (!cut.hasMatch() || valueTo == cut.capturedEnd(1)) {
+            const QRegularExpressionMatch cut =
+                key.match(QStringView(subject).mid(at, end - at), 0, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption |
+                              QRegularExpression::DontCheckSubjectStringMatchOption);
+            valueTo = cut.hasMatch()
+                          ? withoutTrailingBlanks(text, at + cut.capturedEnd(1), at + cut.capturedEnd(0))
+                          : 0;
+            if (!cut.hasMatch() || valueTo == at + cut.capturedEnd(1)) {
                 from = at + 1;
                 continue;
             }
-            valueFrom = cut.capturedEnd(1);
+            valueFrom = at + cut.capturedEnd(1);
         }
-        out += QStringView(text).mid(copied, valueFrom - copied);
-        out += kHidden;
-        copied = valueTo;
+        out.hide(valueFrom, valueTo);
         from = std::max(valueTo, at + 1);
     }
-    if (copied == 0)
+    return out.result();
+}
+
+// Replaces group 1 of every match of `pattern` with the mask, unless it is the mask already; a match is
+// taken only where `wanted` says so.
+template <typename Wanted>
+QString maskGroup(const QString& text, const QRegularExpression& pattern, Wanted wanted)
+{
+    Spliced out(text);
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedView(1) == kHidden || m.capturedLength(1) == 0 || !wanted(m))
+            continue;
+        out.hide(m.capturedStart(1), m.capturedEnd(1));
+    }
+    return out.result();
+}
+
+// The password of an address with credentials: scheme://user:password@host.
+QString maskAddressPasswords(const QString& text)
+{
+    static const QRegularExpression address(
+        QStringLiteral("\\b[a-z][a-z0-9+.-]*://[^\\s/:@'\"]*:([^\\s/@'\"]+)@"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!text.contains(QLatin1String("://")))
         return text;
-    out += QStringView(text).mid(copied);
-    return out;
+    return maskGroup(text, address, [](const QRegularExpressionMatch&) { return true; });
+}
+
+// A JSON member whose name names a secret: "password": "value".
+QString maskJsonPasswords(const QString& text)
+{
+    static const QRegularExpression value(
+        QStringLiteral("\"[^\"\\\\]{1,64}\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+    if (!text.contains(QLatin1Char('"')) || !text.contains(QLatin1Char(':')))
+        return text;
+    return maskGroup(text, value, [](const QRegularExpressionMatch& m) {
+        const QStringView whole = m.capturedView(0);
+        return namesASecret(whole.mid(1, whole.indexOf(QLatin1Char('"'), 1) - 1).toString());
+    });
+}
+
+// A key written in a comment with ":" or "=" (-- contraseña: x, /* password: x */): its value up to the end
+// of that piece of comment.
+QString maskCommentKeys(const QString& text)
+{
+    static const QRegularExpression key(QStringLiteral("[\\w.]+\\s*[:=]\\s*"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
+    const Spans comments = commentContents(text);
+    Spliced out(text);
+    for (const auto& [from, to] : comments) {
+        const QStringView piece = QStringView(text).mid(from, to - from);
+        for (auto it = key.globalMatch(piece); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QStringView name = m.capturedView(0).trimmed();
+            if (!namesASecret(name.chopped(1).trimmed().toString()))
+                continue;
+            const qsizetype valueFrom = from + m.capturedEnd(0);
+            const qsizetype semicolon =
+                QStringView(text).mid(valueFrom, to - valueFrom).indexOf(QLatin1Char(';'));
+            const qsizetype end = semicolon < 0 ? to : valueFrom + semicolon;
+            const qsizetype valueTo = withoutTrailingBlanks(text, valueFrom, end);
+            if (valueTo > valueFrom && QStringView(text).mid(valueFrom, valueTo - valueFrom) != kHidden &&
+                valueFrom >= out.copied())
+                out.hide(valueFrom, valueTo);
+            break;
+        }
+    }
+    return out.result();
 }
 
 Masked maskText(const QString& text, int nesting)
@@ -858,7 +1013,8 @@ Masked maskText(const QString& text, int nesting)
     if (!namesAHint(text))
         return {text, {}, false};
     Masked out = SecretMasker(maskUnclosedQuote(text), nesting).run();
-    out.text = maskConnectionKeys(maskParameterPasswords(out.text));
+    out.text = maskCommentKeys(
+        maskJsonPasswords(maskAddressPasswords(maskConnectionKeys(maskParameterPasswords(out.text)))));
     return out;
 }
 
@@ -876,13 +1032,27 @@ QString maskSecretsOf(const QString& description, const QString& statement)
     const QStringList& hidden = masked.hidden;
     if (hidden.isEmpty() && !masked.secretNames)
         return out;
-    // What the server quotes of a statement with secrets is taken for one of them.
-    static const QRegularExpression quoted(QStringLiteral("'(?:[^']|'')*'?"));
-    out.replace(quoted, QStringLiteral("'***'"));
+    // What the server quotes of a statement with secrets is taken for one of them, unless it is a name the
+    // statement shows (Invalid object name 'dbo.T').
+    static const QRegularExpression quoted(QStringLiteral("'((?:[^']|'')*)'?"));
+    const auto isShownName = [&masked](QStringView quote) {
+        if (quote.isEmpty())
+            return false;
+        for (QStringView part : quote.split(QLatin1Char('.'))) {
+            part = part.trimmed();
+            if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
+                part = part.mid(1, part.size() - 2);
+            if (!masked.names.contains(part.toString().toUpper()))
+                return false;
+        }
+        return true;
+    };
+    out = maskGroup(out, quoted,
+                    [&](const QRegularExpressionMatch& m) { return !isShownName(m.capturedView(1)); });
     for (const QString& value : hidden)
         if (value.trimmed().size() >= 3)
             out.replace(value, kHidden);
     return out;
 }
 
-} // namespace dialect
+} // namespace platform

@@ -1,5 +1,5 @@
-#include "dbaccess/dialect/Secrets.h"
-#include "dbaccess/dialect/Lexer.h"
+#include "platform/Secrets.h"
+#include "platform/SqlLexer.h"
 #include "support/SecretForms.h"
 
 #include <QRegularExpression>
@@ -8,8 +8,8 @@
 
 #include <random>
 
-using dialect::maskSecrets;
-using dialect::maskSecretsOf;
+using platform::maskSecrets;
+using platform::maskSecretsOf;
 using testsupport::holdsASecret;
 using testsupport::SecretForm;
 
@@ -48,7 +48,7 @@ TEST(SecretMasking, MasksEveryValueOfTheStatementAndKeepsItsShape)
         {"EXEC sp_addlogin NUEVO, abc", "EXEC sp_addlogin ***, ***"},
         {"EXEC [sp_addlogin] [NUEVO] , \"abc\"", "EXEC [sp_addlogin] [***] , \"***\""},
         {"CREATE LOGIN ana WITH PASSWORD = 'Hunter2Secret', DEFAULT_DATABASE = EMPRESA",
-         "CREATE LOGIN ana WITH PASSWORD = '***', DEFAULT_DATABASE = ***"},
+         "CREATE LOGIN ana WITH PASSWORD = '***', DEFAULT_DATABASE = EMPRESA"},
         {"CREATE USER ANA IDENTIFIED BY \"Hunter2Secret\"\r\n DEFAULT TABLESPACE USERS",
          "CREATE USER ANA IDENTIFIED BY \"***\"\r\n DEFAULT TABLESPACE USERS"},
         {"EXEC sp_executesql N'EXEC sp_addlogin ''A'', ''pw'''", "EXEC sp_executesql N'***'"},
@@ -96,13 +96,13 @@ TEST(SecretMasking, GeneratedBatchesOfMixedFormsKeepNoSecret)
         for (int f = 0; f < count; ++f) {
             const SecretForm& form = forms[size_t(pick(int(forms.size())))];
             const QString sql = QString::fromUtf8(form.sql);
-            const auto lex = dialect::tokenize(sql);
+            const auto lex = platform::sql::tokenize(sql);
             // An unterminated literal takes the rest of the batch: it can only come last.
             if (lex.unterminated && f + 1 < count)
                 continue;
-            for (const dialect::Token& t : lex.tokens) {
+            for (const platform::sql::Token& t : lex.tokens) {
                 QString text = sql.mid(t.pos, t.end - t.pos);
-                if (t.kind == dialect::Token::Word && pick(2))
+                if (t.kind == platform::sql::Token::Word && pick(2))
                     text = pick(2) ? text.toLower() : text.toUpper();
                 batch += text + separators[pick(std::size(separators))];
             }
@@ -254,10 +254,10 @@ TEST(SecretMasking, MaskingTwiceEqualsOnceWithCommentsAroundEveryPart)
     };
     for (const SecretForm& form : testsupport::secretForms()) {
         const QString sql = QString::fromUtf8(form.sql);
-        const auto lex = dialect::tokenize(sql);
+        const auto lex = platform::sql::tokenize(sql);
         for (const QString& comment : comments) {
             QString wrapped = comment;
-            for (const dialect::Token& t : lex.tokens)
+            for (const platform::sql::Token& t : lex.tokens)
                 wrapped += sql.mid(t.pos, t.end - t.pos) + comment;
             // An unterminated literal swallows what follows it: the comments stay before its end.
             if (lex.unterminated)
@@ -324,4 +324,113 @@ TEST(SecretMasking, PasswordsByPositionAndCommentsKeepTheStatementsShape)
     };
     for (const Case& c : cases)
         EXPECT_EQ(maskSecrets(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
+}
+
+// Ordinary business statements whose columns hold a word a secret's name is made of, and password policy
+// settings: of each shape and each column, the text comes out unchanged.
+TEST(SecretMasking, OrdinaryColumnsWithKeyOrPolicyNamesKeepTheirValues)
+{
+    const char* const columns[] = {"ClaveProducto",
+                                   "clave_articulo",
+                                   "ClavePrimaria",
+                                   "CLAVE",
+                                   "ClaveCliente",
+                                   "contrasena_dias",
+                                   "PasswordExpiraDias",
+                                   "pwd_intentos",
+                                   "LongitudMinimaContrasena",
+                                   "PasswordHistory"};
+    const char* const shapes[] = {
+        "SELECT %1 FROM MA_ARTICULOS WHERE %1 = 'A-100'",
+        "SELECT Nombre, %1 FROM MA_ARTICULOS WHERE Familia = 'HERR' AND %1 > 10",
+        "UPDATE MA_ARTICULOS SET %1 = 'B-200' WHERE Id = 7",
+        "UPDATE MA_ARTICULOS SET %1 = 90, Nombre = 'Tuerca' WHERE Id = 8",
+        "UPDATE a SET a.%1 = b.%1 FROM MA_ARTICULOS a JOIN MA_NUEVOS b ON a.Id = b.Id",
+        "INSERT INTO MA_ARTICULOS (%1, Nombre) VALUES ('C-300', 'Perno')",
+        "INSERT INTO MA_ARTICULOS (Nombre, %1, Precio) VALUES ('Perno', 45, 1.50)",
+        "INSERT INTO MA_ARTICULOS (Nombre, %1) SELECT Nombre, %1 FROM MA_NUEVOS WHERE Alta = '20250101'",
+        "INSERT MA_ARTICULOS (%1) SELECT 'D-1' UNION ALL SELECT 'D-2'",
+        "DELETE FROM MA_ARTICULOS WHERE %1 = 'E-500'",
+        "ALTER TABLE MA_ARTICULOS ADD %1 varchar(20) NULL DEFAULT 'F-1'",
+        "CREATE TABLE MA_OTRAS (Id int, %1 int DEFAULT 30)",
+        "DECLARE @v varchar(20) = 'G-7'\r\nUPDATE MA_ARTICULOS SET %1 = @v",
+        "IF EXISTS (SELECT 1 FROM MA_ARTICULOS WHERE %1 = 'H-8') UPDATE MA_ARTICULOS SET Stock = 0",
+        "SELECT COUNT(*) FROM MA_ARTICULOS GROUP BY %1 HAVING COUNT(*) > 2",
+        "WITH s AS (SELECT %1 FROM MA_NUEVOS) UPDATE MA_ARTICULOS SET Nombre = 'x' FROM s",
+        "MERGE MA_ARTICULOS t USING MA_NUEVOS s ON t.Id = s.Id WHEN MATCHED THEN UPDATE SET t.%1 = 'K-1';",
+        "EXEC sp_rename 'MA_ARTICULOS.%1', 'Codigo', 'COLUMN'",
+        "UPDATE MA_ARTICULOS SET %1 = REPLACE(%1, '-', '/') WHERE %1 LIKE 'L%'",
+        "SELECT * FROM MA_ARTICULOS WHERE %1 IN ('M-1', 'M-2', 'M-3')",
+    };
+    int statements = 0;
+    for (const char* column : columns)
+        for (const char* shape : shapes) {
+            const QString sql = QString::fromLatin1(shape).arg(QLatin1String(column));
+            EXPECT_EQ(maskSecrets(sql).toStdString(), sql.toStdString());
+            ++statements;
+        }
+    EXPECT_EQ(statements, 200);
+}
+
+// In a statement that bears a secret the values go and the names stay: column lists, a column given
+// another column, and the object names an error quotes.
+TEST(SecretMasking, NamesStayWhereValuesGo)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, GRUPO) VALUES ('SMTPPASSWORD', 'x1', 'DATOS')",
+         "INSERT INTO TA_CONFIGURACION (CLAVE, VALOR, GRUPO) VALUES ('***', '***', '***')"},
+        {"INSERT INTO [TA_USUARIOS] ([Nombre], [Password]) VALUES ('ANA', N'x1')",
+         "INSERT INTO [TA_USUARIOS] ([Nombre], [Password]) VALUES ('***', N'***')"},
+        {"INSERT INTO usuarios (login, password) SELECT 'ana', 'x1' UNION ALL SELECT 'eva', 'x2'",
+         "INSERT INTO usuarios (login, password) SELECT '***', '***' UNION ALL SELECT '***', '***'"},
+        {"WITH src AS (SELECT 'x1' AS pw) UPDATE usuarios SET password = src.pw FROM src",
+         "WITH src AS (SELECT '***' AS pw) UPDATE usuarios SET password = ***"},
+        {"EXEC sp_OAMethod @o, 'Open', NULL, 'DSN=x', 'sa', 'x1'",
+         "EXEC sp_OAMethod @o, 'Open', NULL, '***', '***', '***'"},
+        {"CREATE LOGIN ana WITH PASSWORD = 'x1', DEFAULT_DATABASE = EMPRESA",
+         "CREATE LOGIN ana WITH PASSWORD = '***', DEFAULT_DATABASE = EMPRESA"},
+        {"-- contraseña: x1\r\nSELECT 1", "-- contraseña: ***\r\nSELECT 1"},
+        {"/* password: x1 */ SELECT 1", "/* password: *** */ SELECT 1"},
+        {"SELECT 'ftp://admin:x1@host/dir'", "SELECT '***'"},
+        {"No se pudo leer ftp://admin:x1@host/dir", "No se pudo leer ftp://admin:***@host/dir"},
+    };
+    for (const Case& c : cases) {
+        const QString masked = maskSecrets(QString::fromUtf8(c.in));
+        EXPECT_EQ(masked.toStdString(), c.out) << c.in;
+        EXPECT_EQ(maskSecrets(masked), masked) << c.in;
+    }
+    EXPECT_EQ(maskSecretsOf(QStringLiteral("Invalid object name 'dbo.NoExiste'."),
+                            QStringLiteral("INSERT INTO dbo.NoExiste (Nombre, Password) VALUES ('a', 'x1')"))
+                  .toStdString(),
+              "Invalid object name 'dbo.NoExiste'.");
+    EXPECT_EQ(maskSecretsOf(QStringLiteral("Invalid column name 'x1'."),
+                            QStringLiteral("INSERT INTO T (Nombre, Password) VALUES ('a', 'x1')"))
+                  .toStdString(),
+              "Invalid column name '***'.");
+}
+
+// Comments inside comments: a key's value ends at the next marker, so no "*/" is taken for a value and
+// masking again changes nothing.
+TEST(SecretMasking, NestedCommentsKeepTheirMarkersAndMaskOnce)
+{
+    const char* const texts[] = {
+        "/* a /* Password= */ */ /* Password= */ SELECT 'x'",
+        "/* a /* pwd=x1 */ b */ SELECT 'y'",
+        "/* /* /* contraseña: x1 */ */ */ SELECT 1",
+        "SELECT 1 /* Password=x1 /* c */ */ -- Password=x2\r\nSELECT 2",
+    };
+    for (const char* text : texts) {
+        const QString in = QString::fromUtf8(text);
+        const QString once = maskSecrets(in);
+        EXPECT_EQ(QString(once).remove(QLatin1String("***")).count(QLatin1String("*/")),
+                  in.count(QLatin1String("*/")))
+            << text << " => " << once.toStdString();
+        EXPECT_FALSE(once.contains(QLatin1String("x1")) || once.contains(QLatin1String("x2")))
+            << once.toStdString();
+        EXPECT_EQ(maskSecrets(once).toStdString(), once.toStdString()) << text;
+    }
 }

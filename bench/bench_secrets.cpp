@@ -1,0 +1,57 @@
+// Cost of the secret masker on texts built to make a careless one slow: each text is made of n pieces, and
+// the masker must take time in proportion to n (the fitted complexity reports it; run with
+// --benchmark_filter=Secrets). Log lines go through it: a text that grows by four must cost about four times.
+#include "platform/Secrets.h"
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A password handed down a chain of variables, each given the one before.
+QString variableChain(int n)
+{
+    QString text = QStringLiteral("DECLARE @v0 varchar(20) = 'x0'\r\n");
+    for (int i = 1; i <= n; ++i)
+        text += QStringLiteral("DECLARE @v%1 varchar(20) = @v%2\r\n").arg(i).arg(i - 1);
+    return text + QStringLiteral("EXEC sp_addlogin 'u', @v%1").arg(n);
+}
+
+// Comments between keys that take a value.
+QString commentsAndKeys(int n)
+{
+    QString text;
+    for (int i = 0; i < n; ++i)
+        text += i % 2 ? QStringLiteral("/* c */ pwd=x; ") : QStringLiteral("/* d */ ");
+    return text;
+}
+
+// Lines each with a key in their comment.
+QString keysInLineComments(int n)
+{
+    return QStringLiteral("SELECT 1 -- Password=x\n").repeated(n);
+}
+
+// Comments inside comments, each with a key without a value.
+QString nestedComments(int n)
+{
+    return QStringLiteral("/* a /* Password= */ */ /* Password= */ SELECT 'x'\r\n").repeated(n);
+}
+
+template <QString (*Make)(int)> void BM_Secrets(benchmark::State& state)
+{
+    const QString text = Make(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::maskSecrets(text));
+    state.SetComplexityN(state.range(0));
+}
+
+BENCHMARK_TEMPLATE(BM_Secrets, variableChain)->RangeMultiplier(4)->Range(256, 4096)->Complexity();
+BENCHMARK_TEMPLATE(BM_Secrets, commentsAndKeys)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
+BENCHMARK_TEMPLATE(BM_Secrets, keysInLineComments)->RangeMultiplier(4)->Range(2048, 131072)->Complexity();
+BENCHMARK_TEMPLATE(BM_Secrets, nestedComments)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
+
+} // namespace
+
+BENCHMARK_MAIN();

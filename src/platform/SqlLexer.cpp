@@ -1,0 +1,273 @@
+#include "platform/SqlLexer.h"
+
+namespace platform::sql {
+
+namespace {
+
+bool isIdentStart(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u | 0x20) >= u'a' && (u | 0x20) <= u'z')
+        return true;
+    return u == u'_' || (u >= 0x80 && c.isLetter());
+}
+
+bool isIdentPart(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (((u | 0x20) >= u'a' && (u | 0x20) <= u'z') || (u >= u'0' && u <= u'9'))
+        return true;
+    return u == u'_' || u == u'$' || u == u'#' || u == u'@' || (u >= 0x80 && c.isLetterOrNumber());
+}
+
+bool isDigit(QChar c)
+{
+    return c.unicode() < 0x80 ? c.unicode() >= u'0' && c.unicode() <= u'9' : c.isDigit();
+}
+
+// Words are nearly always ASCII: their upper case is made without the Unicode tables then.
+QString upperWord(QStringView word)
+{
+    QString out(word.size(), Qt::Uninitialized);
+    QChar* w = out.data();
+    for (const QChar c : word) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return word.toString().toUpper();
+        *w++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
+    }
+    return out;
+}
+
+// One pass over a text: blanks and comments set flags, everything else becomes a token.
+class Lexer {
+public:
+    explicit Lexer(const QString& s) : s_(s), n_(int(s.size())) { r_.tokens.reserve(s.size() / 4 + 4); }
+
+    LexResult run()
+    {
+        while (i_ < n_) {
+            if (!skipBlankOrComment())
+                token();
+        }
+        return std::move(r_);
+    }
+
+private:
+    QChar at(int k) const { return k < n_ ? s_[k] : QChar(); }
+
+    void push(Token::Kind kind, QString text, int start)
+    {
+        Token t;
+        t.kind = kind;
+        if (kind == Token::Word)
+            t.upper = upperWord(text);
+        t.text = std::move(text);
+        t.pos = start;
+        t.end = i_;
+        t.line = line_;
+        t.spaceBefore = space_;
+        t.lineStart = atLineStart_;
+        r_.tokens.push_back(std::move(t));
+        space_ = false;
+        atLineStart_ = false;
+    }
+
+    void countLines(int from, int to)
+    {
+        for (int k = from; k < to && k < n_; ++k)
+            if (s_[k] == QLatin1Char('\n'))
+                ++line_;
+    }
+
+    // True when a blank or a comment was passed over.
+    bool skipBlankOrComment()
+    {
+        const QChar c = s_[i_];
+        if (c == QLatin1Char('\n')) {
+            ++line_;
+            atLineStart_ = true;
+        } else if (c == QLatin1Char('-') && at(i_ + 1) == QLatin1Char('-')) {
+            while (i_ < n_ && s_[i_] != QLatin1Char('\n'))
+                ++i_;
+            space_ = true;
+            return true;
+        } else if (c == QLatin1Char('/') && at(i_ + 1) == QLatin1Char('*')) {
+            blockComment();
+            return true;
+        } else if (!c.isSpace()) {
+            return false;
+        }
+        space_ = true;
+        ++i_;
+        return true;
+    }
+
+    // T-SQL block comments nest.
+    void blockComment()
+    {
+        int depth = 0;
+        const int start = i_;
+        while (i_ < n_) {
+            if (s_[i_] == QLatin1Char('/') && at(i_ + 1) == QLatin1Char('*')) {
+                ++depth;
+                i_ += 2;
+            } else if (s_[i_] == QLatin1Char('*') && at(i_ + 1) == QLatin1Char('/')) {
+                i_ += 2;
+                if (--depth == 0)
+                    break;
+            } else {
+                ++i_;
+            }
+        }
+        if (depth > 0)
+            r_.unterminated = true;
+        countLines(start, i_);
+        space_ = true;
+    }
+
+    void token()
+    {
+        const QChar c = s_[i_];
+        const int start = i_;
+        const bool nstring =
+            (c == QLatin1Char('N') || c == QLatin1Char('n')) && at(i_ + 1) == QLatin1Char('\'');
+        if (c == QLatin1Char('\'') || nstring) {
+            i_ += nstring ? 2 : 1;
+            push(nstring ? Token::NString : Token::String, enclosed(QLatin1Char('\'')), start);
+            countLines(start, i_);
+        } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            ++i_;
+            push(Token::Quoted, enclosed(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"')), start);
+            countLines(start, i_);
+        } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i_ + 1)))) {
+            number();
+            push(Token::Number, s_.mid(start, i_ - start), start);
+        } else if ((c == QLatin1Char('$') || c.unicode() > 0x7f) && c.category() == QChar::Symbol_Currency &&
+                   moneyFollows(i_ + 1)) {
+            money();
+        } else if (c == QLatin1Char('@') || c == QLatin1Char('#')) {
+            ++i_;
+            while (i_ < n_ && isIdentPart(s_[i_]))
+                ++i_;
+            push(c == QLatin1Char('@') ? Token::Variable : Token::TempName, s_.mid(start, i_ - start), start);
+        } else if (isIdentStart(c)) {
+            ++i_;
+            while (i_ < n_ && isIdentPart(s_[i_]))
+                ++i_;
+            push(Token::Word, s_.mid(start, i_ - start), start);
+        } else {
+            i_ += isTwoCharOp() ? 2 : 1;
+            push(Token::Op, s_.mid(start, i_ - start), start);
+        }
+    }
+
+    // The text up to the closing character (doubled inside: one of it), past which i_ ends.
+    QString enclosed(QChar close)
+    {
+        QString text;
+        int from = i_;
+        for (;;) {
+            const int at = int(s_.indexOf(close, i_));
+            if (at < 0) {
+                r_.unterminated = true;
+                i_ = n_;
+                return text.append(QStringView(s_).mid(from));
+            }
+            if (at + 1 < n_ && s_[at + 1] == close) {
+                text += QStringView(s_).mid(from, at + 1 - from);
+                i_ = from = at + 2;
+                continue;
+            }
+            i_ = at + 1;
+            if (text.isEmpty())
+                return s_.mid(from, at - from);
+            return text.append(QStringView(s_).mid(from, at - from));
+        }
+    }
+
+    void number()
+    {
+        if (s_[i_] == QLatin1Char('0') &&
+            (at(i_ + 1) == QLatin1Char('x') || at(i_ + 1) == QLatin1Char('X'))) {
+            i_ += 2;
+            while (i_ < n_ && isxdigit(s_[i_].toLatin1()))
+                ++i_;
+            return;
+        }
+        while (i_ < n_ && (isDigit(s_[i_]) || s_[i_] == QLatin1Char('.')))
+            ++i_;
+        const QChar e = at(i_);
+        const QChar after = at(i_ + 1);
+        if ((e == QLatin1Char('e') || e == QLatin1Char('E')) &&
+            (isDigit(after) || after == QLatin1Char('-') || after == QLatin1Char('+'))) {
+            i_ += 2;
+            while (i_ < n_ && isDigit(s_[i_]))
+                ++i_;
+        }
+    }
+
+    bool startsNumber(int k) const
+    {
+        return isDigit(at(k)) || (at(k) == QLatin1Char('.') && isDigit(at(k + 1)));
+    }
+
+    // $8000, $20.00, $-5, £12: a currency symbol before a number (its sign may stand between them).
+    bool moneyFollows(int k) const
+    {
+        return startsNumber(k) ||
+               ((at(k) == QLatin1Char('-') || at(k) == QLatin1Char('+')) && startsNumber(k + 1));
+    }
+
+    // A money literal is its number, written with at least the two decimals money shows, so that it reads as
+    // a decimal and not as an integer (money divides as decimals do).
+    void money()
+    {
+        ++i_; // the symbol
+        if (s_[i_] == QLatin1Char('-') || s_[i_] == QLatin1Char('+')) {
+            const int signAt = i_;
+            ++i_;
+            push(Token::Op, s_.mid(signAt, 1), signAt);
+        }
+        const int start = i_;
+        while (i_ < n_ && (isDigit(s_[i_]) || s_[i_] == QLatin1Char('.')))
+            ++i_;
+        QString text = s_.mid(start, i_ - start);
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        if (point < 0)
+            text += QLatin1String(".00");
+        else if (text.size() - point - 1 < 2)
+            text += QString(int(2 - (text.size() - point - 1)), QLatin1Char('0'));
+        push(Token::Number, text, start);
+    }
+
+    bool isTwoCharOp() const
+    {
+        static const char* const two[] = {"<>", "<=", ">=", "!=", "!<", "!>", "||", "+=", "-=", "*=", "/="};
+        if (i_ + 1 >= n_)
+            return false;
+        const char16_t a = s_[i_].unicode();
+        const char16_t b = s_[i_ + 1].unicode();
+        for (const char* op : two)
+            if (a == char16_t(op[0]) && b == char16_t(op[1]))
+                return true;
+        return false;
+    }
+
+    const QString& s_;
+    const int n_;
+    int i_ = 0;
+    int line_ = 0;
+    bool space_ = false;
+    bool atLineStart_ = true;
+    LexResult r_;
+};
+
+} // namespace
+
+LexResult tokenize(const QString& s)
+{
+    return Lexer(s).run();
+}
+
+} // namespace platform::sql

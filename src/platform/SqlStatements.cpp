@@ -1,0 +1,203 @@
+#include "platform/SqlStatements.h"
+
+#include <QSet>
+
+namespace platform::sql {
+
+namespace {
+
+bool isOneOf(const Token& t, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (t.is(w))
+            return true;
+    return false;
+}
+
+// Whether the statement [from, k) is ALTER TABLE and its table's name: the one place where ALTER, DROP, SET,
+// DISABLE and ENABLE belong to it.
+bool rightAfterAlteredTable(const Tokens& t, size_t from, size_t k)
+{
+    if (k - from < 3 || !t[from].is("ALTER") || !t[from + 1].is("TABLE"))
+        return false;
+    for (size_t j = from + 2; j < k; ++j)
+        if ((j - from - 2) % 2 == 0 ? !(t[j].isName() || t[j].kind == Token::TempName) : !t[j].isOp("."))
+            return false;
+    return (k - from - 2) % 2 == 1;
+}
+
+// The words after DROP that make it a statement of its own rather than a part of ALTER TABLE.
+bool dropsAnObject(const Token* next)
+{
+    static const QSet<QString> kObjects = {
+        QStringLiteral("TABLE"),    QStringLiteral("VIEW"),       QStringLiteral("PROCEDURE"),
+        QStringLiteral("PROC"),     QStringLiteral("FUNCTION"),   QStringLiteral("TRIGGER"),
+        QStringLiteral("INDEX"),    QStringLiteral("STATISTICS"), QStringLiteral("DATABASE"),
+        QStringLiteral("TYPE"),     QStringLiteral("SYNONYM"),    QStringLiteral("SCHEMA"),
+        QStringLiteral("DEFAULT"),  QStringLiteral("RULE"),       QStringLiteral("USER"),
+        QStringLiteral("LOGIN"),    QStringLiteral("ROLE"),       QStringLiteral("SEQUENCE"),
+        QStringLiteral("ASSEMBLY"), QStringLiteral("FULLTEXT"),   QStringLiteral("XML")};
+    return next && next->kind == Token::Word && kObjects.contains(next->upper);
+}
+
+// Whether the word at k begins a new statement after the statement [from, k).
+bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool seenSelect,
+                     Keyword alsoBegins)
+{
+    const Token& first = t[from];
+    const Token& prev = t[k - 1];
+    const Token& word = t[k];
+    const Token* next = k + 1 < t.size() ? &t[k + 1] : nullptr;
+    if (prev.isOp("."))
+        return false;
+    const bool grantLike = isOneOf(first, {"GRANT", "REVOKE", "DENY"});
+    if (word.is("SELECT")) {
+        if (isOneOf(prev, {"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
+            return false;
+        return !(first.is("INSERT") && !seenSelect);
+    }
+    if (isOneOf(word, {"INSERT", "UPDATE", "DELETE"})) {
+        const bool ddl = first.is("CREATE") || first.is("ALTER");
+        return !((ddl && (isOneOf(prev, {"ON", "FOR", "AFTER", "OF", "INSTEAD"}) || prev.isOp(","))) ||
+                 grantLike);
+    }
+    const bool alterTable = first.is("ALTER") && k - from > 1 && t[from + 1].is("TABLE");
+    if (word.is("SET")) {
+        if (alterTable && (rightAfterAlteredTable(t, from, k) || (next && next->isOp("("))))
+            return false;
+        if (first.is("UPDATE") && !seenSet)
+            return false;
+        if (isOneOf(prev, {"DELETE", "UPDATE"}))
+            return false;
+        return !(first.is("ALTER") && k - from > 1 && t[from + 1].is("DATABASE"));
+    }
+    if (word.is("CREATE") || !first.is("ALTER"))
+        if (isOneOf(word, {"CREATE", "DROP", "ALTER"}))
+            return true;
+    // Inside ALTER TABLE: its ALTER COLUMN and DROP come right after the table's name, and a DROP of a
+    // column's property (ROWGUIDCOL, PERSISTED) after ALTER COLUMN; any other ALTER or DROP begins the
+    // next statement, as SQL Server reads a batch without semicolons.
+    if (word.is("ALTER")) {
+        if (alterTable)
+            return !rightAfterAlteredTable(t, from, k);
+        return next && next->kind == Token::Word && !next->is("COLUMN");
+    }
+    if (word.is("DROP")) {
+        if (alterTable && rightAfterAlteredTable(t, from, k))
+            return false;
+        return dropsAnObject(next);
+    }
+    // Procedural statements, read in full by the procedural parser; FETCH also ends OFFSET ... ROWS.
+    if (isOneOf(word, {"OPEN", "CLOSE", "DEALLOCATE", "BREAK", "CONTINUE", "THROW", "GOTO"}))
+        return !grantLike;
+    if (word.is("FETCH"))
+        return !isOneOf(prev, {"ROWS", "ROW"}) && !grantLike;
+    // INSERT ... EXEC takes the procedure's rows, unless the INSERT has its VALUES or its query already.
+    if (word.is("EXEC") || word.is("EXECUTE"))
+        return !(first.is("INSERT") && !seenSelect) && !grantLike;
+    if (word.is("IF"))
+        return !isOneOf(prev,
+                        {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"});
+    if (word.is("DISABLE") || word.is("ENABLE"))
+        return !first.is("ALTER") || (alterTable && !rightAfterAlteredTable(t, from, k));
+    if (isKeyword(word, StartsStatement))
+        return !(grantLike && word.is("GRANT"));
+    return alsoBegins != 0 && isKeyword(word, alsoBegins);
+}
+
+} // namespace
+
+bool isBatchSeparator(const Tokens& t, size_t k)
+{
+    if (k >= t.size() || !t[k].is("GO") || !t[k].lineStart)
+        return false;
+    if (k + 1 >= t.size() || t[k + 1].line != t[k].line)
+        return true;
+    return t[k + 1].kind == Token::Number && (k + 2 >= t.size() || t[k + 2].line != t[k].line);
+}
+
+// BEGIN DEFERRED/IMMEDIATE/EXCLUSIVE are SQLite's, and a BEGIN with nothing after it no block.
+bool beginsBlock(const Tokens& t, size_t k)
+{
+    return t[k].is("BEGIN") && k + 1 < t.size() && !isBatchSeparator(t, k + 1) && !t[k + 1].isOp(";") &&
+           !isOneOf(t[k + 1], {"TRAN", "TRANSACTION", "DISTRIBUTED", "TRY", "CATCH", "DEFERRED", "IMMEDIATE",
+                               "EXCLUSIVE"});
+}
+
+size_t simpleStatementEnd(const Tokens& t, size_t from, Keyword alsoBegins)
+{
+    int depth = 0;
+    int caseDepth = 0;
+    bool seenSet = false;
+    bool seenSelect = false;
+    bool withStatement = t[from].is("WITH");
+    size_t head = from; // the word the statement's rules go by: its first, or the one after its WITH
+    size_t k = from + 1;
+    for (; k < t.size(); ++k) {
+        const Token& tok = t[k];
+        if (depth == 0 && caseDepth == 0) {
+            if (tok.isOp(";") || isBatchSeparator(t, k) || tok.is("END") || tok.is("ELSE"))
+                break;
+            // A common table expression's statement: the first SELECT, INSERT, UPDATE, DELETE or MERGE after
+            // its last ")".
+            if (withStatement && t[k - 1].isOp(")") &&
+                isOneOf(tok, {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE"})) {
+                withStatement = false;
+                head = k;
+                continue;
+            }
+            if (tok.kind == Token::Word && startsStatement(t, head, k, seenSet, seenSelect, alsoBegins))
+                break;
+            if (tok.is("SET"))
+                seenSet = true;
+            if (tok.is("SELECT") || tok.is("VALUES"))
+                seenSelect = true;
+        }
+        if (tok.isOp("("))
+            ++depth;
+        else if (tok.isOp(")"))
+            --depth;
+        else if (tok.is("CASE"))
+            ++caseDepth;
+        else if (tok.is("END") && caseDepth > 0)
+            --caseDepth;
+    }
+    return k;
+}
+
+size_t conditionEnd(const Tokens& t, size_t from)
+{
+    int depth = 0;
+    size_t k = from;
+    for (; k < t.size(); ++k) {
+        const Token& tok = t[k];
+        if (depth == 0 && k > from && isKeyword(tok, EndsCondition))
+            break;
+        if (depth == 0 && (tok.isOp(";") || isBatchSeparator(t, k)))
+            break;
+        if (tok.isOp("("))
+            ++depth;
+        else if (tok.isOp(")"))
+            --depth;
+    }
+    return k;
+}
+
+std::vector<std::pair<int, int>> statementSpans(const Tokens& t)
+{
+    std::vector<std::pair<int, int>> out;
+    const size_t n = t.size();
+    for (size_t k = 0; k < n;) {
+        const Token& tok = t[k];
+        if (tok.isOp(";") || isBatchSeparator(t, k) || tok.is("END") || tok.is("ELSE") || beginsBlock(t, k)) {
+            ++k;
+            continue;
+        }
+        const size_t end = tok.is("IF") ? conditionEnd(t, k + 1) : simpleStatementEnd(t, k, BeginsStatement);
+        out.emplace_back(int(k), int(end));
+        k = end;
+    }
+    return out;
+}
+
+} // namespace platform::sql
