@@ -182,6 +182,49 @@ TEST_F(TorvaskTest, ComputedValuesReadAsTheirTypesShowThem)
         << now.toStdString();
 }
 
+// A value computed from columns reads as a column of its type does: aggregates, CASE, ISNULL and COALESCE,
+// a subquery's column, arithmetic, the latest date.
+TEST_F(TorvaskTest, ExpressionsOverColumnsShowAsTheirTypesColumnsDo)
+{
+    ASSERT_TRUE(
+        db().gCnn
+            .Execute(QStringLiteral(
+                "CREATE TABLE X1 (importe money, precio decimal(10,2), fecha datetime, activo bit, n int)\n"
+                "INSERT INTO X1 VALUES (1234567.5, 12.5, '20241231', 1, 2)\n"
+                "INSERT INTO X1 VALUES (10.25, 0.75, '20240105', 0, NULL)"))
+            .ok());
+    const std::pair<const char*, const char*> cases[] = {
+        {"SUM(importe)", "1234577.7500"},
+        {"AVG(importe)", "617288.8750"},
+        {"MAX(importe)", "1234567.5000"},
+        {"(SELECT MAX(importe) FROM X1)", "1234567.5000"},
+        {"CASE WHEN importe > 1e9 THEN importe ELSE 0 END", "0.0000"},
+        {"ISNULL(importe, 0)", "1234567.5000"},
+        {"COALESCE(NULL, precio, 0)", "12.50"},
+        {"importe * 2", "2469135.0000"},
+        {"precio + 1", "13.50"},
+        {"SUM(precio)", "13.25"},
+        {"MAX(fecha)", "31/12/2024"},
+        {"MIN(x.fecha)", "05/01/2024"},
+        {"ISNULL(fecha, GETDATE())", "31/12/2024"},
+        {"(SELECT MAX(fecha) FROM X1 WHERE n IS NULL)", "05/01/2024"},
+        {"CASE WHEN n = 2 THEN activo END", "Verdadero"},
+        {"MAX(n) + 1", "3"},
+    };
+    for (const auto& [expression, shown] : cases) {
+        Torvask console(ts.services(), db());
+        const bool aggregate =
+            QString::fromUtf8(expression).contains(QRegularExpression("^(SUM|AVG|MAX|MIN)"));
+        console.TxtSql->setPlainText(
+            QStringLiteral("SELECT %1 AS v FROM X1 x%2")
+                .arg(QString::fromUtf8(expression), aggregate ? QString() : QStringLiteral(" WHERE n = 2")));
+        ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+        console.CmdEjecutar_Click();
+        ASSERT_EQ(console.GrdDatos->model()->rowCount(), 1) << expression;
+        EXPECT_EQ(cell(console.GrdDatos, 0, 0), QString::fromUtf8(shown)) << expression;
+    }
+}
+
 // What reaches the operator is SQL Server's number and words, never the embedded engine's own.
 TEST_F(TorvaskTest, EngineFailuresReachTheWindowInTheServersWords)
 {

@@ -315,6 +315,7 @@ bool Engine::runSql(const Step& step)
         }
         rows_ = std::move(query);
         rowColumns_ = step.resultColumns;
+        detail::readResultTypes(h_, rowColumns_);
         return true;
     }
     bool kept = false;

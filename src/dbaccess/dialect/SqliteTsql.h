@@ -52,6 +52,8 @@ std::optional<DateOrder> dateOrderNamed(const QString& name);
 struct ResultColumn {
     QString type;         // its type, where the written form tells it (a conversion, a date function)
     bool unnamed = false; // an expression without an alias: SQL Server gives it no name
+    // Where the type depends on the tables: what decides it, read when the statement runs (ResultTypes.cpp).
+    QStringList pending;
 };
 
 class SqliteTsql {
