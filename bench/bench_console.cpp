@@ -1,7 +1,7 @@
-// The SQL console with a 300,000-row result of six columns, one a datetime (BENCH_CONSOLE_ROWS overrides the count): the time to run and
-// show it (Ejecutar), to replace it by a one-row result, and to leave the window (Salir), each with the
-// window painted afterwards, and the process's resident memory after each step. ConsoleQuery runs the same
-// select without a window: what reading the rows costs whatever the grid does.
+// The SQL console with a 300,000-row result of six columns, one a datetime (BENCH_CONSOLE_ROWS overrides the
+// count): the time to run and show it (Ejecutar), to replace it by a one-row result, and to leave the window
+// (Salir), each with the window painted afterwards, and the process's resident memory after each step.
+// ConsoleQuery runs the same select without a window: what reading the rows costs whatever the grid does.
 #include "dbaccess/DB_Dll.h"
 #include "platform/Services.h"
 #include "platform/Toolkit.h"
