@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -114,8 +115,8 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
 
     TxtSql = new QPlainTextEdit(this);
     TxtSql->setObjectName(QStringLiteral("TxtSql"));
-    // Tab leaves the editor as it leaves every box of the program (Ctrl+Tab belongs to the main window, which
-    // moves between its windows with it); a script's indentation is pasted or typed with spaces.
+    // Tab leaves the editor as it leaves every box of the program; a script's indentation is pasted or typed
+    // with spaces.
     TxtSql->setTabChangesFocus(true);
     imgSplitter = new QLabel(this);
     imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
@@ -140,10 +141,13 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     rowsModel_ = new ConsoleRowsModel(GrdDatos);
     GrdDatos->setModel(rowsModel_);
     GrdDatos->hide();
+    // Inside a grid Tab moves between cells; Ctrl+Tab leaves it, as in every Qt grid.
+    for (QAbstractItemView* grid : std::initializer_list<QAbstractItemView*>{GrdDatos, TxtResultado})
+        grid->installEventFilter(this);
 
-    // Keyboard order in reading order: the file row, then the editor and the grids.
-    QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar,  CmdLimpiar, CmdCancelar,
-                        ChKDrop,    TxtSql,    TxtResultado, GrdDatos};
+    // Keyboard order in reading order: the file row, then the editor and the grids, top to bottom.
+    QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar, CmdLimpiar,  CmdCancelar,
+                        ChKDrop,    TxtSql,    GrdDatos,    TxtResultado};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -213,6 +217,23 @@ void Torvask::SizeControls(float& Y)
 
 bool Torvask::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == GrdDatos || watched == TxtResultado) {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return QWidget::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!ctrl || !tab)
+            return QWidget::eventFilter(watched, event);
+        // The grid's, not a shortcut's: the key press that follows moves the focus.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return true;
+    }
     if (watched != imgSplitter)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {

@@ -264,6 +264,32 @@ TEST_F(TorvaskTest, EnterPressesTheFocusedButtonAndTabLeavesTheEditor)
     EXPECT_EQ(QApplication::focusWidget(), console.TxtResultado);
 }
 
+// With a result shown, Tab goes from the editor to the result above, then to the batches below; inside a grid
+// Tab moves between its cells and Ctrl+Tab (Ctrl+Shift+Tab) leaves it.
+TEST_F(TorvaskTest, TabReachesTheGridsTopToBottomAndCtrlTabLeavesThem)
+{
+    Torvask console(ts.services(), db());
+    console.show();
+    console.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+    console.TxtSql->setPlainText("SELECT 1 AS a, 2 AS b");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    ASSERT_TRUE(console.GrdDatos->isVisible());
+
+    console.TxtSql->setFocus();
+    QTest::keyClick(console.TxtSql, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), console.GrdDatos);
+    console.GrdDatos->setCurrentIndex(console.GrdDatos->model()->index(0, 0));
+    QTest::keyClick(console.GrdDatos, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), console.GrdDatos);
+    EXPECT_EQ(console.GrdDatos->currentIndex().column(), 1);
+    QTest::keyClick(console.GrdDatos, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), console.TxtResultado);
+    QTest::keyClick(console.TxtResultado, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), console.GrdDatos);
+}
+
 TEST_F(TorvaskTest, ErrorShowsInItsOwnRowOnlyAndDropRunsWhenAllowed)
 {
     Torvask console(ts.services(), db());
