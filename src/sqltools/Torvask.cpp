@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -138,9 +139,20 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     GrdDatos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Rows of one height: the grid places them without asking each one.
     GrdDatos->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // A text wider than its column is cut on its line, never wrapped into a row of one line's height.
+    GrdDatos->setWordWrap(false);
     rowsModel_ = new ConsoleRowsModel(GrdDatos);
     GrdDatos->setModel(rowsModel_);
     GrdDatos->hide();
+    // The rows scrolled to may hold wider values than the first ones: their columns widen to them.
+    const auto fitSoon = [this] {
+        if (fitPending_)
+            return;
+        fitPending_ = true;
+        QMetaObject::invokeMethod(this, &Torvask::fitColumnsToShownRows, Qt::QueuedConnection);
+    };
+    connect(GrdDatos->verticalScrollBar(), &QScrollBar::valueChanged, this, fitSoon);
+    connect(GrdDatos->verticalScrollBar(), &QScrollBar::rangeChanged, this, fitSoon);
     // Inside a grid Tab moves between cells; Ctrl+Tab leaves it, as in every Qt grid.
     for (QAbstractItemView* grid : std::initializer_list<QAbstractItemView*>{GrdDatos, TxtResultado})
         grid->installEventFilter(this);
@@ -306,9 +318,29 @@ void Torvask::showResult()
         GrdDatos->resizeColumnsToContents();
         const int widest = std::max(px(1500), GrdDatos->width() / 2);
         for (int c = 0; c < rowsModel_->columnCount(); ++c)
-            GrdDatos->setColumnWidth(c, std::min(GrdDatos->columnWidth(c), widest));
+            if (!result->isNumber(c))
+                GrdDatos->setColumnWidth(c, std::min(GrdDatos->columnWidth(c), widest));
     }
     applyLayout();
+}
+
+void Torvask::fitColumnsToShownRows()
+{
+    fitPending_ = false;
+    const auto& result = model_.result();
+    if (!result || !GrdDatos->isVisible())
+        return;
+    const int widest = std::max(px(1500), GrdDatos->width() / 2);
+    QHeaderView* header = GrdDatos->horizontalHeader();
+    const QAbstractItemView* view = GrdDatos;
+    for (int c = 0; c < rowsModel_->columnCount(); ++c) {
+        // the rows on the screen, and as many around them as the first measure took
+        int need = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        if (!result->isNumber(c))
+            need = std::min(need, widest);
+        if (need > GrdDatos->columnWidth(c))
+            GrdDatos->setColumnWidth(c, need);
+    }
 }
 
 void Torvask::releaseResult()

@@ -395,6 +395,45 @@ TEST_F(TorvaskTest, ResultColumnsShowTheirTextsWholeAndSalirDropsTheRows)
     EXPECT_FALSE(console.isVisible());
 }
 
+// The first rows size the columns; a wider value further down widens its column once it is on the screen:
+// a number whole, a text up to half the grid, on one line.
+TEST_F(TorvaskTest, ColumnsWidenToTheWiderValuesScrolledTo)
+{
+    ASSERT_TRUE(
+        db().gCnn
+            .Execute(QStringLiteral(
+                "CREATE TABLE D (d int)\nINSERT INTO D VALUES (0), (1), (2), (3), (4), (5), (6), (7), "
+                "(8), (9)\nCREATE TABLE W (n bigint, t varchar(200))\n"
+                "INSERT INTO W SELECT a.d * 100 + b.d * 10 + c.d, 'x' FROM D a, D b, D c\n"
+                "UPDATE W SET n = 123456789012345, t = 'UN TEXTO BASTANTE MAS LARGO QUE TODOS LOS "
+                "DEMAS DE ESTA TABLA, TAN LARGO QUE NO CABE EN LA MITAD DE LA GRILLA' WHERE n = 999"))
+            .ok());
+    Torvask console(ts.services(), db());
+    console.resize(900, 500);
+    console.show();
+    console.TxtSql->setPlainText("SELECT n, t FROM W ORDER BY n");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    QTableView* grid = console.GrdDatos;
+    ASSERT_EQ(grid->model()->rowCount(), 1000);
+    const QFontMetrics cells = grid->fontMetrics();
+    const int number = cells.horizontalAdvance(QStringLiteral("123456789012345"));
+    ASSERT_LT(grid->columnWidth(0), number);
+    const int before = grid->columnWidth(1);
+
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(grid->columnWidth(0), number);
+    EXPECT_GT(grid->columnWidth(1), before);
+    EXPECT_LE(grid->columnWidth(1), std::max(100, grid->width() / 2));
+    EXPECT_FALSE(grid->wordWrap());
+    // back at the top nothing narrows again
+    const int widened = grid->columnWidth(0);
+    grid->scrollToTop();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(0), widened);
+}
+
 TEST_F(TorvaskTest, EmptyPathAndEditorRunNothing)
 {
     Torvask console(ts.services(), db());
