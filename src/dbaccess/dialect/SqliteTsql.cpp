@@ -28,6 +28,15 @@ constexpr int kCacheLimit = 4096;
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
+// A statement's text with its bound values written in, as a failure reads the values it names.
+QString expandedText(sqlite3_stmt* st)
+{
+    char* text = st ? sqlite3_expanded_sql(st) : nullptr;
+    const QString out = QString::fromUtf8(text);
+    sqlite3_free(text);
+    return out;
+}
+
 } // namespace
 
 // Engine ---------------------------------------------------------------------------------------
@@ -91,7 +100,7 @@ SqlError Engine::lastSqliteError(int missingNative, const QString& statement) co
     if (!h_)
         return errors::connectionNotOpen(QStringLiteral("08003"));
     SqlError e =
-        mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)), statement);
+        mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)), statement, h_);
     if (missingNative > 0 && e.native == 208)
         e.native = missingNative;
     return e;
@@ -121,7 +130,7 @@ bool Engine::exec(const QByteArray& utf8)
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            error_ = lastSqliteError(0);
+            error_ = lastSqliteError(0, expandedText(st.get()));
             return false;
         }
     }
@@ -176,7 +185,7 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
         rows->push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        error_ = lastSqliteError(0);
+        error_ = lastSqliteError(0, expandedText(st));
         return false;
     }
     return true;
@@ -493,7 +502,7 @@ bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
-        error_ = lastSqliteError(0);
+        error_ = lastSqliteError(0, expandedText(st));
         return false;
     }
     return true;

@@ -131,7 +131,10 @@ constexpr int kDatabaseNotUpgradedNative = 946;
 
 // An SQLite failure (extended result code and message) in SQL Server's native number and words; `statement`,
 // the text SQLite was given, names the place of an unfinished one.
-SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement = QString());
+// With the connection `h` a duplicate key names its constraint or index, and the key value when the failed
+// statement's text (with its `bound` values) tells it.
+SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement = QString(),
+                        ::sqlite3* h = nullptr, const QVariantList& bound = {});
 
 // The sqlite3 handle behind an open QSQLITE connection, or nullptr.
 ::sqlite3* sqliteHandle(const QSqlDatabase& db);
