@@ -346,6 +346,11 @@ bool callsAProcedure(const Toks& t)
     for (const auto& entry : kTokenForms)
         if (t[0].is(entry.first))
             return false;
+    // the engine's own statements, which the program's set-up sends through the layer
+    for (const char* own :
+         {"PRAGMA", "VACUUM", "ANALYZE", "REINDEX", "EXPLAIN", "ATTACH", "DETACH", "REPLACE"})
+        if (t[0].is(own))
+            return false;
     return !isKeyword(t[0], Keyword(~0u));
 }
 
