@@ -3,6 +3,7 @@
 #include "dialogs/StyleService.h"
 #include "platform/Services.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -229,9 +230,16 @@ void Torvask::SizeControls(float& Y)
 
 bool Torvask::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == GrdDatos || watched == TxtResultado) {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-            return QWidget::eventFilter(watched, event);
+    const bool grid = watched == GrdDatos || watched == TxtResultado;
+    // The main window's area takes Ctrl+Tab for its windows before any widget sees it: while a grid has the
+    // focus the console looks at the application's keys first.
+    if (grid && event->type() == QEvent::FocusIn)
+        qApp->installEventFilter(this);
+    else if (grid && event->type() == QEvent::FocusOut)
+        qApp->removeEventFilter(this);
+    const QWidget* focus = QApplication::focusWidget();
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        (focus == GrdDatos || focus == TxtResultado)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;

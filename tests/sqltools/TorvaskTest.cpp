@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -288,6 +290,24 @@ TEST_F(TorvaskTest, TabReachesTheGridsTopToBottomAndCtrlTabLeavesThem)
     ASSERT_EQ(QApplication::focusWidget(), console.TxtResultado);
     QTest::keyClick(console.TxtResultado, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), console.GrdDatos);
+}
+
+// Inside the main window's area, which takes Ctrl+Tab for its windows, Ctrl+Tab still leaves a grid.
+TEST_F(TorvaskTest, CtrlTabLeavesAGridInsideTheMainWindowsArea)
+{
+    QMdiArea area;
+    auto* console = new Torvask(ts.services(), db());
+    area.addSubWindow(console)->showMaximized();
+    area.resize(900, 600);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    console->TxtSql->setPlainText("SELECT 1 AS a");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console->CmdEjecutar_Click();
+    console->GrdDatos->setFocus();
+    QTest::keyClick(console->GrdDatos, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), console->TxtResultado);
 }
 
 TEST_F(TorvaskTest, ErrorShowsInItsOwnRowOnlyAndDropRunsWhenAllowed)
