@@ -1,9 +1,10 @@
-// The SQL console with a 300,000-row result (BENCH_CONSOLE_ROWS overrides the count): the time to run and
-// show it (Ejecutar), to replace it by a one-row result, and to leave the window (Salir), each with the
-// window painted afterwards, and the process's resident memory after each step. ConsoleQuery runs the same
-// select without a window: what reading the rows costs whatever the grid does.
+// The SQL console with a 300,000-row result of six columns, one a datetime (BENCH_CONSOLE_ROWS overrides the
+// count): the time to run and show it (Ejecutar), to replace it by a one-row result, and to leave the window
+// (Salir), each with the window painted afterwards, and the process's resident memory after each step.
+// ConsoleQuery runs the same select without a window: what reading the rows costs whatever the grid does.
 #include "dbaccess/DB_Dll.h"
 #include "platform/Services.h"
+#include "platform/Toolkit.h"
 #include "runtime/Session.h"
 #include "sqltools/ConsoleModel.h"
 #include "sqltools/Torvask.h"
@@ -82,7 +83,7 @@ struct Fixture {
         if (!db.gCnn
                  .Execute(
                      QStringLiteral("CREATE TABLE BIGT (ID int NOT NULL PRIMARY KEY, NOMBRE varchar(40), "
-                                    "IMPORTE money, FECHA datetime, ACTIVO bit)"))
+                                    "IMPORTE money, FECHA datetime, ACTIVO bit, CANTIDAD decimal(12,2))"))
                  .ok())
             return;
         // The rows go in straight through SQLite, in one transaction: the T-SQL layer is not what is
@@ -95,13 +96,14 @@ struct Fixture {
                 return;
             raw.transaction();
             QSqlQuery q(raw);
-            q.prepare(QStringLiteral("INSERT INTO BIGT VALUES (?, ?, ?, ?, ?)"));
+            q.prepare(QStringLiteral("INSERT INTO BIGT VALUES (?, ?, ?, ?, ?, ?)"));
             for (int i = 0; i < kRows; ++i) {
                 q.bindValue(0, i);
                 q.bindValue(1, QStringLiteral("ARTICULO NUMERO %1").arg(i));
                 q.bindValue(2, 1234.5 + i);
                 q.bindValue(3, QStringLiteral("2026-12-14T10:30:05.319"));
                 q.bindValue(4, i % 2);
+                q.bindValue(5, QStringLiteral("%1.25").arg(i % 1000));
                 q.exec();
             }
             raw.commit();
@@ -201,6 +203,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // as the program starts
+    platform::readLocalTimeZoneOnce();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     fixture();

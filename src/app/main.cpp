@@ -84,6 +84,7 @@ int main(int processArgc, char** processArgv)
     }
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::readLocalTimeZoneOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("actualizador"));
     QApplication::setApplicationVersion(QStringLiteral(ACT_VERSION));

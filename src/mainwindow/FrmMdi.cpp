@@ -268,7 +268,18 @@ void FrmMdi::MnuMigraPerigon_Click()
         QMdiSubWindow* subWindow =
             mdiArea->addSubWindow(w, Qt::SubWindow | (w->windowFlags() & ~Qt::WindowType_Mask));
         subWindow->setAttribute(Qt::WA_DeleteOnClose);
+        // The area maximises whatever it activates while a maximised window (a console) is in front: a form
+        // of fixed size would then float in the middle of the area below an empty band. It keeps its size.
+        connect(subWindow, &QMdiSubWindow::windowStateChanged, subWindow,
+                [subWindow](Qt::WindowStates, Qt::WindowStates now) {
+                    if (now.testFlag(Qt::WindowMaximized))
+                        QMetaObject::invokeMethod(subWindow, &QMdiSubWindow::showNormal,
+                                                  Qt::QueuedConnection);
+                });
         subWindow->show();
+        if (subWindow->isMaximized())
+            subWindow->showNormal();
+        subWindow->move(0, 0);
     }
 }
 

@@ -189,9 +189,13 @@ private:
             need = std::min(need, s->availableGeometry().width() - kFrameAllowance);
         if (width() >= need)
             return;
+        // Never lower than what the text and buttons need: a box fixed at a height taken before its layout
+        // ran would reach the screen as an empty title bar.
+        if (layout())
+            layout()->activate();
         const int height =
             layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(need) : this->height();
-        setFixedSize(need, std::max(height, this->height()));
+        setFixedSize(need, std::max({height, this->height(), minimumSizeHint().height()}));
     }
 };
 
@@ -213,6 +217,10 @@ int runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const 
         box.setEscapeButton(buttonOf(answers.first()));
     if (timeoutSeconds > 0)
         QTimer::singleShot(timeoutSeconds * 1000, &box, [&box] { box.done(QMessageBox::Ok); });
+    // Its text and buttons are laid out before the box is made visible, whatever events the caller's loop
+    // leaves pending.
+    box.ensurePolished();
+    box.layout()->activate();
     const int result = box.exec();
     for (int a : answers)
         if (result == buttonOf(a))

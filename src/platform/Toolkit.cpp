@@ -15,6 +15,12 @@
 
 namespace platform {
 
+void readLocalTimeZoneOnce()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 void useFamilyFonts()
 {
     for (const char* family : {"MS Sans Serif", "Microsoft Sans Serif", "Segoe UI", "Tahoma", "Arial"})

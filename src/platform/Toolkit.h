@@ -7,6 +7,11 @@ class QWidget;
 
 namespace platform {
 
+// With TZ unset the C library looks at /etc/localtime again for every local-time conversion (a file status
+// per date a grid shows: a fifth of the time to show a large result). TZ then names that file, read once,
+// which is the zone the library's default gives; a TZ already set is left as it is. Call before any thread.
+void readLocalTimeZoneOnce();
+
 // The family's windows were drawn in Windows fonts ("MS Sans Serif", "Segoe UI", "Tahoma"); here they take
 // the metric-compatible Liberation Sans, so captions fit the sizes they were drawn for. The application font
 // becomes the family's default "Segoe UI" 9.

@@ -40,6 +40,42 @@ QString ConsoleRows::text(qint64 row, int column) const
                                                  : QString();
 }
 
+bool ConsoleRows::isNumber(int column) const
+{
+    if (column < 0 || column >= shown_.size())
+        return false;
+    switch (shown_[column].type) {
+    case ado::adTinyInt:
+    case ado::adSmallInt:
+    case ado::adInteger:
+    case ado::adBigInt:
+    case ado::adUnsignedTinyInt:
+    case ado::adUnsignedSmallInt:
+    case ado::adUnsignedInt:
+    case ado::adUnsignedBigInt:
+    case ado::adSingle:
+    case ado::adDouble:
+    case ado::adCurrency:
+    case ado::adDecimal:
+    case ado::adNumeric:
+        return true;
+    case ado::adEmpty:
+        break;
+    default:
+        return false;
+    }
+    if (rowCount() == 0)
+        return false;
+    switch (value(0, column).typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ConsoleModel::ConsoleModel(platform::Services& services, dbaccess::DB_Dll& db) : services_(services), db_(db)
 {
 }

@@ -45,6 +45,8 @@ public:
     QVariant value(qint64 row, int column) const;
     // The cell as the console shows it (dbaccess::shownValue with the column's declared type).
     QString text(qint64 row, int column) const;
+    // Whether the column holds numbers (by its declared type; by its first value when it declares none).
+    bool isNumber(int column) const;
 
 private:
     std::unique_ptr<ado::Recordset> rs_;

@@ -3,16 +3,19 @@
 #include "dialogs/StyleService.h"
 #include "platform/Services.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -114,8 +117,8 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
 
     TxtSql = new QPlainTextEdit(this);
     TxtSql->setObjectName(QStringLiteral("TxtSql"));
-    // Tab leaves the editor as it leaves every box of the program (Ctrl+Tab belongs to the main window, which
-    // moves between its windows with it); a script's indentation is pasted or typed with spaces.
+    // Tab leaves the editor as it leaves every box of the program; a script's indentation is pasted or typed
+    // with spaces.
     TxtSql->setTabChangesFocus(true);
     imgSplitter = new QLabel(this);
     imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
@@ -137,13 +140,27 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     GrdDatos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Rows of one height: the grid places them without asking each one.
     GrdDatos->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // A text wider than its column is cut on its line, never wrapped into a row of one line's height.
+    GrdDatos->setWordWrap(false);
     rowsModel_ = new ConsoleRowsModel(GrdDatos);
     GrdDatos->setModel(rowsModel_);
     GrdDatos->hide();
+    // The rows scrolled to may hold wider values than the first ones: their columns widen to them.
+    const auto fitSoon = [this] {
+        if (fitPending_)
+            return;
+        fitPending_ = true;
+        QMetaObject::invokeMethod(this, &Torvask::fitColumnsToShownRows, Qt::QueuedConnection);
+    };
+    connect(GrdDatos->verticalScrollBar(), &QScrollBar::valueChanged, this, fitSoon);
+    connect(GrdDatos->verticalScrollBar(), &QScrollBar::rangeChanged, this, fitSoon);
+    // Inside a grid Tab moves between cells; Ctrl+Tab leaves it, as in every Qt grid.
+    for (QAbstractItemView* grid : std::initializer_list<QAbstractItemView*>{GrdDatos, TxtResultado})
+        grid->installEventFilter(this);
 
-    // Keyboard order in reading order: the file row, then the editor and the grids.
-    QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar,  CmdLimpiar, CmdCancelar,
-                        ChKDrop,    TxtSql,    TxtResultado, GrdDatos};
+    // Keyboard order in reading order: the file row, then the editor and the grids, top to bottom.
+    QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar, CmdLimpiar,  CmdCancelar,
+                        ChKDrop,    TxtSql,    GrdDatos,    TxtResultado};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -213,6 +230,30 @@ void Torvask::SizeControls(float& Y)
 
 bool Torvask::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool grid = watched == GrdDatos || watched == TxtResultado;
+    // The main window's area takes Ctrl+Tab for its windows before any widget sees it: while a grid has the
+    // focus the console looks at the application's keys first.
+    if (grid && event->type() == QEvent::FocusIn)
+        qApp->installEventFilter(this);
+    else if (grid && event->type() == QEvent::FocusOut)
+        qApp->removeEventFilter(this);
+    const QWidget* focus = QApplication::focusWidget();
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        (focus == GrdDatos || focus == TxtResultado)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!ctrl || !tab)
+            return QWidget::eventFilter(watched, event);
+        // The grid's, not a shortcut's: the key press that follows moves the focus.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return true;
+    }
     if (watched != imgSplitter)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
@@ -285,9 +326,29 @@ void Torvask::showResult()
         GrdDatos->resizeColumnsToContents();
         const int widest = std::max(px(1500), GrdDatos->width() / 2);
         for (int c = 0; c < rowsModel_->columnCount(); ++c)
-            GrdDatos->setColumnWidth(c, std::min(GrdDatos->columnWidth(c), widest));
+            if (!result->isNumber(c))
+                GrdDatos->setColumnWidth(c, std::min(GrdDatos->columnWidth(c), widest));
     }
     applyLayout();
+}
+
+void Torvask::fitColumnsToShownRows()
+{
+    fitPending_ = false;
+    const auto& result = model_.result();
+    if (!result || !GrdDatos->isVisible())
+        return;
+    const int widest = std::max(px(1500), GrdDatos->width() / 2);
+    QHeaderView* header = GrdDatos->horizontalHeader();
+    const QAbstractItemView* view = GrdDatos;
+    for (int c = 0; c < rowsModel_->columnCount(); ++c) {
+        // the rows on the screen, and as many around them as the first measure took
+        int need = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        if (!result->isNumber(c))
+            need = std::min(need, widest);
+        if (need > GrdDatos->columnWidth(c))
+            GrdDatos->setColumnWidth(c, need);
+    }
 }
 
 void Torvask::releaseResult()

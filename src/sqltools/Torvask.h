@@ -65,6 +65,9 @@ private:
     void applyLayout();
     void showRows();
     void showResult();
+    // Widens the result's columns to what the rows on the screen need: texts up to half the grid, numbers
+    // whole.
+    void fitColumnsToShownRows();
     // Lets go of the row set on the screen before the console frees it.
     void releaseResult();
 
@@ -73,6 +76,7 @@ private:
     ConsoleRowsModel* rowsModel_ = nullptr;
     ConsoleLayout layout_;
     bool dragging_ = false;
+    bool fitPending_ = false;
 };
 
 } // namespace sqltools

@@ -137,6 +137,40 @@ TEST_F(StartupTest, TheLegacyImportWindowHasNoMinimiseOrMaximiseButtons)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
 }
 
+// With a console maximised in front, the area maximises the next window it shows: the fixed-size import form
+// then stood in the middle of the area under an empty band. It opens at its own size, its form at the top.
+TEST_F(StartupTest, TheLegacyImportFormOpensAtItsSizeOverAMaximisedConsole)
+{
+    FrmMdi w(session, globals, update, nullptr, sink());
+    ASSERT_TRUE(w.Load(kEmbedded) == mainwindow::StartupEnd::MainWindow);
+    w.resize(1024, 600);
+    w.show();
+    w.openers.newConsole = [] {
+        auto* console = new QWidget;
+        console->setMinimumSize(400, 300);
+        return console;
+    };
+    w.openers.migraPerigon = [] {
+        auto* form =
+            new QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                                     Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        form->setFixedSize(453, 345);
+        return form;
+    };
+    w.MnuEjecutar->trigger();
+    ASSERT_TRUE(w.mdiArea->activeSubWindow() && w.mdiArea->activeSubWindow()->isMaximized());
+    w.MnuMigraPerigon->trigger();
+    QApplication::processEvents();
+    QMdiSubWindow* import = w.mdiArea->activeSubWindow();
+    ASSERT_NE(import, nullptr);
+    EXPECT_FALSE(import->isMaximized());
+    const QRect form(import->widget()->mapTo(w.mdiArea->viewport(), QPoint(0, 0)), import->widget()->size());
+    EXPECT_EQ(form.size(), QSize(453, 345));
+    // only the frame's title bar above the form
+    EXPECT_LT(form.top(), 40) << form.top();
+    EXPECT_TRUE(w.mdiArea->viewport()->rect().contains(form));
+}
+
 // Started without parameters, the operator signs in through the connection dialog: the panel names the user
 // who signed in, not the database (whose name is the connection's login).
 TEST_F(StartupTest, TheStatusBarShowsTheUserWhoSignedIn)

@@ -309,6 +309,63 @@ TEST(QtOperator, AnErrorBoxIsAsWideAsItsTitleNeedsWithinTheScreen)
     EXPECT_LE(width, room);
 }
 
+// What a box holds the moment it reaches the screen: a box mapped before its text and buttons are laid out
+// shows blank (a notice once stood as an empty title bar until Enter closed it).
+class ShownContent : public QObject {
+public:
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && (e->type() == QEvent::ShowToParent || (e->type() == QEvent::Resize && box->isVisible()))) {
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            const QList<QAbstractButton*> buttons = box->buttons();
+            QStringList faults;
+            if (!label || label->text().isEmpty() || !label->isVisibleTo(box) ||
+                !box->rect().contains(label->geometry()))
+                faults << QStringLiteral("text not within the box");
+            if (buttons.isEmpty())
+                faults << QStringLiteral("no button");
+            for (const QAbstractButton* b : buttons)
+                if (!b->isVisibleTo(box) || !box->rect().contains(b->mapTo(box, b->rect().bottomRight())) ||
+                    b->mapTo(box, QPoint(0, 0)).y() < 0)
+                    faults << QStringLiteral("button %1 not within the box").arg(b->text());
+            if (box->height() < box->minimumSizeHint().height())
+                faults << QStringLiteral("box %1 high, its content needs %2")
+                              .arg(box->height())
+                              .arg(box->minimumSizeHint().height());
+            seen << (faults.isEmpty() ? QStringLiteral("whole") : faults.join(QStringLiteral("; ")));
+        }
+        return false;
+    }
+};
+
+TEST(QtOperator, ABoxReachesTheScreenOnlyWithItsTextAndButtons)
+{
+    QtOperator op;
+    ShownContent watch;
+    qApp->installEventFilter(&watch);
+    const std::pair<const char*, int> cases[] = {
+        {"finalizado Rubros", style::OkOnly},
+        {"finalizado Rubros", style::OkOnly | style::Information},
+        {"¿Desea continuar?", style::YesNo | style::Question},
+    };
+    for (const auto& [text, boxStyle] : cases) {
+        watch.seen.clear();
+        // raised while the caller's own work keeps events going, as an import's notice is
+        QTimer::singleShot(0, [] {});
+        QCoreApplication::processEvents();
+        whenModal([](QWidget* w) { static_cast<QMessageBox*>(w)->buttons().first()->click(); });
+        op.message(QString::fromUtf8(text), boxStyle, QString(), OK);
+        ASSERT_FALSE(watch.seen.isEmpty()) << text;
+        for (const QString& state : watch.seen)
+            EXPECT_EQ(state, QStringLiteral("whole")) << text;
+    }
+    qApp->removeEventFilter(&watch);
+}
+
 TEST(Toolkit, SpanishTranslationsReachTheToolkitsOwnDialogs)
 {
     const QLocale before;

@@ -58,7 +58,7 @@ TEST_F(ScriptRunnerTest, ObjectCreatedLaterInTheFileIsUsedOnALaterPassWithoutDup
 TEST_F(ScriptRunnerTest, SyntaxErrorIsWrittenInTheRecordLayoutAndAnnounced)
 {
     ts.op.expectNotice("Se detectaron errores, consulte el archivo");
-    run("SELEC 1\r\n");
+    run("SELECT 1 FROM\r\n");
     const QString text = readFile(runner.errorFilePath());
     const QStringList lines = text.split("\r\n");
     ASSERT_GE(lines.size(), 7) << text.toStdString();
@@ -66,7 +66,7 @@ TEST_F(ScriptRunnerTest, SyntaxErrorIsWrittenInTheRecordLayoutAndAnnounced)
     EXPECT_EQ(lines[1], "09/03/2025 - 09:05:07");
     EXPECT_TRUE(lines[2].startsWith("  Error 102 ")) << lines[2].toStdString();
     EXPECT_EQ(lines[3], kStars);
-    EXPECT_EQ(lines[4], "SELEC 1");
+    EXPECT_EQ(lines[4], "SELECT 1 FROM");
     EXPECT_EQ(lines[5], "");
     EXPECT_EQ(lines[6], kStars);
     EXPECT_EQ(ts.launcher.opened, QStringList{runner.errorFilePath()});
@@ -228,7 +228,8 @@ TEST_F(ScriptRunnerTest, BatchesThatStillFailAfterTheLastPassAreListedQuietError
     EXPECT_EQ(failures[0].native, 208);
     EXPECT_TRUE(failures[0].statement.contains("NOWHERE"));
     EXPECT_FALSE(failures[0].unwritable);
-    EXPECT_EQ(failures[1].native, 102);
+    // a batch that begins with an unknown name calls it as a procedure
+    EXPECT_EQ(failures[1].native, 2812);
     EXPECT_TRUE(failures[1].statement.contains("SELEC 1"));
     EXPECT_FALSE(readFile(runner.errorFilePath()).contains("NOWHERE"));
 

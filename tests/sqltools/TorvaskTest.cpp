@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -201,6 +203,49 @@ TEST_F(TorvaskTest, DatesFollowTheSessionsOrderAndLanguage)
               (QStringList{"04/05/2024", "Febrero", "Ene  8 2004 12:00AM", "1.234,50", "05/01/2024", "3"}));
 }
 
+// A value computed from columns reads as a column of its type does: aggregates, CASE, ISNULL and COALESCE,
+// a subquery's column, arithmetic, the latest date.
+TEST_F(TorvaskTest, ExpressionsOverColumnsShowAsTheirTypesColumnsDo)
+{
+    ASSERT_TRUE(
+        db().gCnn
+            .Execute(QStringLiteral(
+                "CREATE TABLE X1 (importe money, precio decimal(10,2), fecha datetime, activo bit, n int)\n"
+                "INSERT INTO X1 VALUES (1234567.5, 12.5, '20241231', 1, 2)\n"
+                "INSERT INTO X1 VALUES (10.25, 0.75, '20240105', 0, NULL)"))
+            .ok());
+    const std::pair<const char*, const char*> cases[] = {
+        {"SUM(importe)", "1234577.7500"},
+        {"AVG(importe)", "617288.8750"},
+        {"MAX(importe)", "1234567.5000"},
+        {"(SELECT MAX(importe) FROM X1)", "1234567.5000"},
+        {"CASE WHEN importe > 1e9 THEN importe ELSE 0 END", "0.0000"},
+        {"ISNULL(importe, 0)", "1234567.5000"},
+        {"COALESCE(NULL, precio, 0)", "12.50"},
+        {"importe * 2", "2469135.0000"},
+        {"precio + 1", "13.50"},
+        {"SUM(precio)", "13.25"},
+        {"MAX(fecha)", "31/12/2024"},
+        {"MIN(x.fecha)", "05/01/2024"},
+        {"ISNULL(fecha, GETDATE())", "31/12/2024"},
+        {"(SELECT MAX(fecha) FROM X1 WHERE n IS NULL)", "05/01/2024"},
+        {"CASE WHEN n = 2 THEN activo END", "Verdadero"},
+        {"MAX(n) + 1", "3"},
+    };
+    for (const auto& [expression, shown] : cases) {
+        Torvask console(ts.services(), db());
+        const bool aggregate =
+            QString::fromUtf8(expression).contains(QRegularExpression("^(SUM|AVG|MAX|MIN)"));
+        console.TxtSql->setPlainText(
+            QStringLiteral("SELECT %1 AS v FROM X1 x%2")
+                .arg(QString::fromUtf8(expression), aggregate ? QString() : QStringLiteral(" WHERE n = 2")));
+        ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+        console.CmdEjecutar_Click();
+        ASSERT_EQ(console.GrdDatos->model()->rowCount(), 1) << expression;
+        EXPECT_EQ(cell(console.GrdDatos, 0, 0), QString::fromUtf8(shown)) << expression;
+    }
+}
+
 // What reaches the operator is SQL Server's number and words, never the embedded engine's own.
 TEST_F(TorvaskTest, EngineFailuresReachTheWindowInTheServersWords)
 {
@@ -238,6 +283,50 @@ TEST_F(TorvaskTest, EnterPressesTheFocusedButtonAndTabLeavesTheEditor)
     QTest::keyClick(console.TxtSql, Qt::Key_Tab);
     EXPECT_TRUE(console.TxtSql->toPlainText().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), console.TxtResultado);
+}
+
+// With a result shown, Tab goes from the editor to the result above, then to the batches below; inside a grid
+// Tab moves between its cells and Ctrl+Tab (Ctrl+Shift+Tab) leaves it.
+TEST_F(TorvaskTest, TabReachesTheGridsTopToBottomAndCtrlTabLeavesThem)
+{
+    Torvask console(ts.services(), db());
+    console.show();
+    console.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&console));
+    console.TxtSql->setPlainText("SELECT 1 AS a, 2 AS b");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    ASSERT_TRUE(console.GrdDatos->isVisible());
+
+    console.TxtSql->setFocus();
+    QTest::keyClick(console.TxtSql, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), console.GrdDatos);
+    console.GrdDatos->setCurrentIndex(console.GrdDatos->model()->index(0, 0));
+    QTest::keyClick(console.GrdDatos, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), console.GrdDatos);
+    EXPECT_EQ(console.GrdDatos->currentIndex().column(), 1);
+    QTest::keyClick(console.GrdDatos, Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), console.TxtResultado);
+    QTest::keyClick(console.TxtResultado, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), console.GrdDatos);
+}
+
+// Inside the main window's area, which takes Ctrl+Tab for its windows, Ctrl+Tab still leaves a grid.
+TEST_F(TorvaskTest, CtrlTabLeavesAGridInsideTheMainWindowsArea)
+{
+    QMdiArea area;
+    auto* console = new Torvask(ts.services(), db());
+    area.addSubWindow(console)->showMaximized();
+    area.resize(900, 600);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    console->TxtSql->setPlainText("SELECT 1 AS a");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console->CmdEjecutar_Click();
+    console->GrdDatos->setFocus();
+    QTest::keyClick(console->GrdDatos, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), console->TxtResultado);
 }
 
 TEST_F(TorvaskTest, ErrorShowsInItsOwnRowOnlyAndDropRunsWhenAllowed)
@@ -343,6 +432,45 @@ TEST_F(TorvaskTest, ResultColumnsShowTheirTextsWholeAndSalirDropsTheRows)
     EXPECT_FALSE(console.model().result().has_value());
     EXPECT_EQ(rows->model()->rowCount(), 0);
     EXPECT_FALSE(console.isVisible());
+}
+
+// The first rows size the columns; a wider value further down widens its column once it is on the screen:
+// a number whole, a text up to half the grid, on one line.
+TEST_F(TorvaskTest, ColumnsWidenToTheWiderValuesScrolledTo)
+{
+    ASSERT_TRUE(
+        db().gCnn
+            .Execute(QStringLiteral(
+                "CREATE TABLE D (d int)\nINSERT INTO D VALUES (0), (1), (2), (3), (4), (5), (6), (7), "
+                "(8), (9)\nCREATE TABLE W (n bigint, t varchar(200))\n"
+                "INSERT INTO W SELECT a.d * 100 + b.d * 10 + c.d, 'x' FROM D a, D b, D c\n"
+                "UPDATE W SET n = 123456789012345, t = 'UN TEXTO BASTANTE MAS LARGO QUE TODOS LOS "
+                "DEMAS DE ESTA TABLA, TAN LARGO QUE NO CABE EN LA MITAD DE LA GRILLA' WHERE n = 999"))
+            .ok());
+    Torvask console(ts.services(), db());
+    console.resize(900, 500);
+    console.show();
+    console.TxtSql->setPlainText("SELECT n, t FROM W ORDER BY n");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    QTableView* grid = console.GrdDatos;
+    ASSERT_EQ(grid->model()->rowCount(), 1000);
+    const QFontMetrics cells = grid->fontMetrics();
+    const int number = cells.horizontalAdvance(QStringLiteral("123456789012345"));
+    ASSERT_LT(grid->columnWidth(0), number);
+    const int before = grid->columnWidth(1);
+
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(grid->columnWidth(0), number);
+    EXPECT_GT(grid->columnWidth(1), before);
+    EXPECT_LE(grid->columnWidth(1), std::max(100, grid->width() / 2));
+    EXPECT_FALSE(grid->wordWrap());
+    // back at the top nothing narrows again
+    const int widened = grid->columnWidth(0);
+    grid->scrollToTop();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(0), widened);
 }
 
 TEST_F(TorvaskTest, EmptyPathAndEditorRunNothing)

@@ -406,7 +406,7 @@ TEST_F(RunProtocolDriver, EveryFailureIsLoggedCountedAndSummedUpAndTheRunEndsWit
     const QString log = driver->Text1();
     EXPECT_TRUE(log.contains(QStringLiteral("No se encontró el script falta.sql (paso 05/11/2025)")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Error en el paso 05/11/2025: sentencia SELEC 1: (102)")))
+    EXPECT_TRUE(log.contains(QStringLiteral("Error en el paso 05/11/2025: sentencia SELEC 1: (2812)")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(
         QStringLiteral("Campo NO_EXISTE.Campo omitido en el paso 05/11/2025: no existe la tabla NO_EXISTE")))

@@ -177,7 +177,8 @@ public:
                 out.errors.append(queryTimeoutError());
             } else {
                 const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
-                out.errors.append(errorFromTsql(dialect::mapSqliteError(code, q.lastError().databaseText())));
+                out.errors.append(errorFromTsql(dialect::mapSqliteError(
+                    code, q.lastError().databaseText(), q.lastQuery(), handle_, q.boundValues())));
             }
             return out;
         }
@@ -345,7 +346,8 @@ private:
         Outcome out;
         out.ok = false;
         const int code = handle_ ? sqlite3_extended_errcode(handle_) : SQLITE_ERROR;
-        out.errors.append(errorFromTsql(dialect::mapSqliteError(code, q.lastError().databaseText())));
+        out.errors.append(errorFromTsql(dialect::mapSqliteError(code, q.lastError().databaseText(),
+                                                                q.lastQuery(), handle_, q.boundValues())));
         return out;
     }
 

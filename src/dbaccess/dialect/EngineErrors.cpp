@@ -3,6 +3,7 @@
 // rule reading the number) ever sees SQLite's own. 50000 stays for what the layer itself refuses: a failure
 // this table does not know is reported as a statement the embedded engine could not run, without its text.
 
+#include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/Lexer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
@@ -88,7 +89,254 @@ SqlError withState(SqlError e, const char* state)
     return e;
 }
 
-SqlError duplicateKey(int extendedCode, const QString& message)
+// The rows of a query on the connection, their values as texts.
+std::vector<QVariantList> rowsOf(sqlite3* h, const QString& sql, const QVariantList& arguments = {})
+{
+    std::vector<QVariantList> rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return rows;
+    }
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QByteArray text = arguments[i].toString().toUtf8();
+        if (arguments[i].isNull())
+            sqlite3_bind_null(st, i + 1);
+        else if (arguments[i].typeId() == QMetaType::LongLong || arguments[i].typeId() == QMetaType::Int)
+            sqlite3_bind_int64(st, i + 1, arguments[i].toLongLong());
+        else if (arguments[i].typeId() == QMetaType::Double)
+            sqlite3_bind_double(st, i + 1, arguments[i].toDouble());
+        else
+            sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
+}
+
+bool sameColumns(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+// The column names of a key clause's list: "PRIMARY KEY (a, b DESC)".
+QStringList clauseColumns(const QString& clause)
+{
+    QStringList columns;
+    const LexResult lex = tokenize(clause);
+    bool inList = false;
+    bool expectName = false;
+    for (const Token& t : lex.tokens) {
+        if (!inList) {
+            inList = expectName = t.isOp("(");
+            continue;
+        }
+        if (t.isOp(")"))
+            break;
+        if (t.isOp(","))
+            expectName = true;
+        else if (expectName && t.isName()) {
+            columns << t.text;
+            expectName = false;
+        }
+    }
+    return columns;
+}
+
+// The column a column's own key clause at `from` of a table text belongs to: the first word of its item.
+QString clauseOwner(const QString& tableSql, int from)
+{
+    const LexResult lex = tokenize(tableSql);
+    const std::vector<Token>& t = lex.tokens;
+    size_t at = 0;
+    while (at < t.size() && t[at].pos < from)
+        ++at;
+    int depth = 0;
+    for (size_t k = at; k-- > 0;) {
+        if (t[k].isOp(")")) {
+            ++depth;
+        } else if ((t[k].isOp("(") && depth-- == 0) || (t[k].isOp(",") && depth == 0)) {
+            return k + 1 < t.size() ? t[k + 1].text : QString();
+        }
+    }
+    return {};
+}
+
+// The key or unique index of `table` over `columns`, as SQL Server names it: its kind ("PRIMARY KEY",
+// "UNIQUE KEY", or empty for an index that is no constraint) and name.
+std::optional<std::pair<QString, QString>> keyOver(sqlite3* h, const QString& table,
+                                                   const QStringList& columns, int extendedCode)
+{
+    const auto tableRows = rowsOf(
+        h,
+        QStringLiteral(
+            "SELECT name, sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+        {table});
+    if (tableRows.empty())
+        return std::nullopt;
+    const QString tableName = tableRows.front().value(0).toString();
+    const QString tableSql = tableRows.front().value(1).toString();
+    const auto fromTableText = [&](const char* xtype) -> std::optional<std::pair<QString, QString>> {
+        for (const StoredConstraint& c : tableConstraints(tableName, tableSql)) {
+            if (c.xtype != QLatin1String(xtype))
+                continue;
+            QStringList over = clauseColumns(tableSql.mid(c.from, c.to - c.from));
+            if (over.isEmpty())
+                over << clauseOwner(tableSql, c.from);
+            if (sameColumns(over, columns))
+                return std::make_pair(
+                    QString::fromLatin1(qstrcmp(xtype, "PK") == 0 ? "PRIMARY KEY" : "UNIQUE KEY"), c.name);
+        }
+        return std::nullopt;
+    };
+    for (const QVariantList& index : rowsOf(
+             h, QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?1)"), {tableName})) {
+        if (index.value(1).toInt() == 0)
+            continue;
+        const QString name = index.value(0).toString();
+        QStringList over;
+        for (const QVariantList& column :
+             rowsOf(h, QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"), {name}))
+            over << column.value(0).toString();
+        if (!sameColumns(over, columns))
+            continue;
+        const QString origin = index.value(2).toString();
+        if (origin != QLatin1String("c"))
+            return fromTableText(origin == QLatin1String("pk") ? "PK" : "UQ");
+        const auto indexRows =
+            rowsOf(h, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1"),
+                   {name});
+        const QString kind =
+            indexConstraintType(name, indexRows.empty() ? QString() : indexRows.front().value(0).toString());
+        return std::make_pair(kind == QLatin1String("PK")   ? QStringLiteral("PRIMARY KEY")
+                              : kind == QLatin1String("UQ") ? QStringLiteral("UNIQUE KEY")
+                                                            : QString(),
+                              name);
+    }
+    // a key on the row's own number has no index
+    if (extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY || extendedCode == SQLITE_CONSTRAINT_ROWID)
+        return fromTableText("PK");
+    return std::nullopt;
+}
+
+// The key value of the row an INSERT ... VALUES could not add, as SQL Server shows it ("3", "3, abc"): the
+// first row whose key the table holds already, else the first that repeats an earlier row's. Empty when the
+// statement's form does not tell it (a value that is no literal, a statement of another kind).
+QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key, const QString& statement,
+                       const QVariantList& bound)
+{
+    const LexResult lex = tokenize(statement);
+    const std::vector<Token>& t = lex.tokens;
+    size_t k = 0;
+    if (t.empty() || !t[0].is("INSERT"))
+        return {};
+    while (k < t.size() && !t[k].is("INTO"))
+        ++k;
+    k += 2; // INTO name
+    if (k < t.size() && t[k].isOp("."))
+        k += 2;
+    QStringList columns;
+    if (k < t.size() && t[k].isOp("(")) {
+        for (++k; k < t.size() && !t[k].isOp(")"); ++k)
+            if (t[k].isName())
+                columns << t[k].text;
+        ++k;
+    } else {
+        for (const QVariantList& c :
+             rowsOf(h, QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table}))
+            columns << c.value(0).toString();
+    }
+    if (k >= t.size() || !t[k].is("VALUES"))
+        return {};
+    int parameter = 0;
+    std::vector<QVariantList> tuples;
+    for (++k; k < t.size() && t[k].isOp("(");) {
+        QVariantList values;
+        QVariant value;
+        bool known = true;
+        bool negative = false;
+        int depth = 0;
+        for (++k; k < t.size(); ++k) {
+            const Token& x = t[k];
+            if (depth == 0 && (x.isOp(",") || x.isOp(")"))) {
+                values << (known ? value : QVariant());
+                value = QVariant();
+                known = true;
+                negative = false;
+                if (x.isOp(")"))
+                    break;
+                continue;
+            }
+            if (x.isOp("(")) {
+                ++depth;
+                known = false;
+            } else if (x.isOp(")"))
+                --depth;
+            else if (x.isOp("-") && !value.isValid())
+                negative = true;
+            else if (x.isOp("?"))
+                value = bound.value(parameter++);
+            else if (!value.isValid() && x.kind == Token::Number)
+                value = negative ? QStringLiteral("-") + x.text : x.text;
+            else if (!value.isValid() && (x.kind == Token::String || x.kind == Token::NString))
+                value = x.text;
+            else
+                known = false;
+        }
+        ++k;
+        if (k < t.size() && t[k].isOp(","))
+            ++k;
+        QVariantList keyValues;
+        for (const QString& c : key) {
+            const int at = int(columns.indexOf(QRegularExpression(
+                QRegularExpression::escape(c), QRegularExpression::CaseInsensitiveOption)));
+            if (at < 0 || at >= values.size() || !values[at].isValid())
+                return {};
+            keyValues << values[at];
+        }
+        tuples.push_back(std::move(keyValues));
+    }
+    if (tuples.empty())
+        return {};
+    QStringList conditions;
+    for (int i = 0; i < key.size(); ++i)
+        conditions << quotedName(key[i]) + QStringLiteral(" = ?%1").arg(i + 1);
+    const QString exists = QStringLiteral("SELECT 1 FROM main.%1 WHERE %2")
+                               .arg(quotedName(table), conditions.join(QStringLiteral(" AND ")));
+    const auto shown = [](const QVariantList& values) {
+        QStringList texts;
+        for (const QVariant& v : values)
+            texts << v.toString();
+        return texts.join(QStringLiteral(", "));
+    };
+    for (const QVariantList& tuple : tuples)
+        if (tuples.size() == 1 || !rowsOf(h, exists, tuple).empty())
+            return shown(tuple);
+    for (size_t i = 1; i < tuples.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (shown(tuples[i]).compare(shown(tuples[j]), Qt::CaseInsensitive) == 0)
+                return shown(tuples[i]);
+    return {};
+}
+
+SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, const QString& statement,
+                      const QVariantList& bound)
 {
     // "UNIQUE constraint failed: T.A, T.B"
     const QString columns = message.section(QLatin1Char(':'), 1).trimmed();
@@ -96,12 +344,27 @@ SqlError duplicateKey(int extendedCode, const QString& message)
     QStringList names;
     for (const QString& c : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
         names << c.trimmed().section(QLatin1Char('.'), -1);
-    const QString kind = extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY ? QStringLiteral("PRIMARY KEY")
-                                                                      : QStringLiteral("UNIQUE KEY");
+    const auto key = h ? keyOver(h, table, names, extendedCode) : std::nullopt;
+    const QString value = key ? duplicateValue(h, table, names, statement, bound) : QString();
+    const QString tail =
+        value.isNull() ? QString() : QStringLiteral(" The duplicate key value is (%1).").arg(value);
+    if (key && key->first.isEmpty())
+        return withState(
+            error(2601, QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique "
+                                       "index '%2'.")
+                                .arg(table, key->second) +
+                            tail),
+            "23000");
+    const QString kind = key                                            ? key->first
+                         : extendedCode == SQLITE_CONSTRAINT_PRIMARYKEY ? QStringLiteral("PRIMARY KEY")
+                                                                        : QStringLiteral("UNIQUE KEY");
+    // without the connection the constraint's name is not known
+    const QString named = key ? QStringLiteral(" '%1'").arg(key->second) : QString();
     return withState(
-        error(2627, QStringLiteral("Violation of %1 constraint on (%2). Cannot insert duplicate key "
-                                   "in object 'dbo.%3'.")
-                        .arg(kind, names.join(QStringLiteral(", ")), table)),
+        error(2627, QStringLiteral("Violation of %1 constraint%2. Cannot insert duplicate key in object "
+                                   "'dbo.%3'.")
+                            .arg(kind, named, table) +
+                        tail),
         "23000");
 }
 
@@ -130,13 +393,14 @@ SqlError constraintConflict(int extendedCode, const QString& message)
 }
 
 // Failures told by their result code alone.
-std::optional<SqlError> byCode(int extendedCode, const QString& message)
+std::optional<SqlError> byCode(int extendedCode, const QString& message, sqlite3* h, const QString& statement,
+                               const QVariantList& bound)
 {
     switch (extendedCode) {
     case SQLITE_CONSTRAINT_PRIMARYKEY:
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_ROWID:
-        return duplicateKey(extendedCode, message);
+        return duplicateKey(extendedCode, message, h, statement, bound);
     case SQLITE_CONSTRAINT_NOTNULL:
         return nullNotAllowed(message);
     case SQLITE_CONSTRAINT_FOREIGNKEY:
@@ -427,12 +691,13 @@ const std::vector<std::pair<QRegularExpression, const MessageRule*>>& compiledRu
 
 } // namespace
 
-SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement)
+SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement, sqlite3* h,
+                        const QVariantList& bound)
 {
     SqlError e;
     if (errors::fromFunctionMessage(message, &e))
         return withWrittenNames(e);
-    if (auto coded = byCode(extendedCode, message))
+    if (auto coded = byCode(extendedCode, message, h, statement, bound))
         return withWrittenNames(*coded);
     const QString m = message.trimmed();
     for (const auto& [re, rule] : compiledRules())

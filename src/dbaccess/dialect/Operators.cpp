@@ -777,6 +777,12 @@ QStringList sourceTables(const Toks& t, std::vector<Source>* sources)
 
 } // namespace
 
+QString numberTypeTextOf(const Toks& t, size_t from, size_t to)
+{
+    StatementTables tables(t);
+    return TypeOf(t, from, to, &tables, true).read().text();
+}
+
 QString writtenNumberType(const Toks& t, size_t from, size_t to)
 {
     const auto type = TypeOf(t, from, to, nullptr, true).read().known;

@@ -1,7 +1,10 @@
 // The SQL Server types of a query's computed columns, read from the written form of its select list. SQLite
-// declares no type for an expression, so without these a conversion to datetime, bit or decimal would reach
-// the caller as a bare text or number; a column of a table keeps SQLite's declared type.
+// declares no type for an expression, so without these a conversion to datetime, an aggregate over a money
+// column or the latest date of a column would reach the caller as a bare text or number; a column of a table
+// keeps SQLite's declared type. What depends on columns is read when the statement runs.
 
+#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/NumberTypes.h"
 #include "dbaccess/dialect/Translation.h"
 
 #include <algorithm>
@@ -23,53 +26,241 @@ const std::pair<const char*, const char*> kFunctionTypes[] = {
 const char* const kListEnds[] = {"FROM",  "INTO",   "WHERE",     "GROUP",  "HAVING", "ORDER",
                                  "UNION", "EXCEPT", "INTERSECT", "OPTION", "FOR"};
 
+// What an expression's type is made of: types its text settles ('t' and a type name) and number type texts
+// over columns ('n', NumberTypes.h), read when the statement runs. Several for the branches of a CASE or a
+// COALESCE, whose type is the one of highest precedence; none for a NULL or a type the form does not tell.
+using Parts = QStringList;
+
 QString typeText(const Toks& t, size_t from, size_t to)
 {
     return sqlText(t, from, to).remove(QLatin1Char(' ')).toLower();
 }
 
-QString literalType(const Token& x)
+// The end of a select list that starts at k, at its own level.
+size_t listEnd(const Toks& t, size_t k, size_t to)
 {
-    if (x.kind != Token::Number || x.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        return {};
-    if (x.text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
-        return QStringLiteral("float");
-    return {};
+    for (int depth = 0; k < to; ++k) {
+        const Token& x = t[k];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")"))
+            --depth;
+        else if (depth == 0 && x.kind == Token::Word &&
+                 std::any_of(std::begin(kListEnds), std::end(kListEnds),
+                             [&](const char* w) { return x.is(w); }))
+            break;
+    }
+    return k;
 }
 
-QString expressionType(const Toks& t, size_t from, size_t to)
+// Where a SELECT's list starts, after DISTINCT and TOP; `to` when nothing follows.
+size_t listStart(const Toks& t, size_t k, size_t to)
 {
-    if (from >= to)
-        return {};
-    if (t[from].isOp("(") && matchParen(t, from) == to - 1)
-        return expressionType(t, from + 1, to - 1);
-    const bool conversion = to > from + 1 && t[from + 1].isOp("(") && matchParen(t, from + 1) == to - 1 &&
-                            (t[from].is("CAST") || t[from].is("CONVERT") || t[from].is("TRY_CONVERT"));
-    // decimals and money as the operators type them: literals, quotients, ROUND, ...
-    if (!conversion)
-        if (const QString number = writtenNumberType(t, from, to); !number.isEmpty())
-            return number;
-    if ((t[from].isOp("-") || t[from].isOp("+")) && to == from + 2 && t[from + 1].kind == Token::Number)
-        return literalType(t[from + 1]);
-    if (to == from + 1) {
-        return t[from].is("CURRENT_TIMESTAMP") ? QStringLiteral("datetime") : literalType(t[from]);
+    if (k < to && (t[k].is("DISTINCT") || t[k].is("ALL")))
+        ++k;
+    if (k < to && t[k].is("TOP")) {
+        ++k;
+        k = k < to && t[k].isOp("(") ? matchParen(t, k) + 1 : k + 1;
+        if (k < to && t[k].is("PERCENT"))
+            ++k;
+        if (k + 1 < to && t[k].is("WITH") && t[k + 1].is("TIES"))
+            k += 2;
     }
-    // A call spanning the whole item.
-    if (t[from].kind != Token::Word || !t[from + 1].isOp("(") || matchParen(t, from + 1) != to - 1)
-        return {};
-    const size_t close = to - 1;
-    if (t[from].is("CAST")) {
-        const size_t as = findTop(t, from + 2, close, "AS");
-        return as == npos ? QString() : typeText(t, as + 1, close);
+    return std::min(k, to);
+}
+
+// `expression alias`: a name after something that ends an operand (not after an operator or a point).
+bool hasTrailingAlias(const Toks& t, size_t from, size_t to)
+{
+    if (to - from < 2 || !t[to - 1].isName() || t[to - 1].is("END"))
+        return false;
+    const Token& before = t[to - 2];
+    return before.kind != Token::Op || before.isOp(")");
+}
+
+// The expression of a select-list item without its alias; whether it had one.
+Range withoutAlias(const Toks& t, Range item, bool* named)
+{
+    auto [from, to] = item;
+    *named = true;
+    if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("="))
+        from += 2; // alias = expression
+    else if (to - from >= 3 && t[to - 2].is("AS"))
+        to -= 2;
+    else if (hasTrailingAlias(t, from, to))
+        to -= 1;
+    else
+        *named = false;
+    return {from, to};
+}
+
+// The results of a CASE spanning [from, to): what follows each THEN and the ELSE, at the CASE's own level.
+std::vector<Range> caseResults(const Toks& t, size_t from, size_t to)
+{
+    std::vector<Range> results;
+    size_t start = npos;
+    int depth = 0;
+    int cases = 0;
+    for (size_t k = from; k < to; ++k) {
+        const Token& x = t[k];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")"))
+            --depth;
+        if (depth != 0)
+            continue;
+        if (x.is("CASE")) {
+            ++cases;
+            continue;
+        }
+        const bool ends = x.is("END") && cases-- == 1;
+        if (cases != 1 && !ends)
+            continue;
+        if (ends || x.is("WHEN") || x.is("ELSE") || x.is("THEN")) {
+            if (start != npos)
+                results.push_back({start, k});
+            start = x.is("THEN") || x.is("ELSE") ? k + 1 : npos;
+        }
     }
-    if (t[from].is("CONVERT") || t[from].is("TRY_CONVERT")) {
+    return results;
+}
+
+// The one reading of an expression's type: numbers as the operators type them, the rest by the forms that
+// tell it (conversions, date functions, the branches of CASE, ISNULL and COALESCE, a subquery's column).
+Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
+{
+    if (from >= to || depth > 32)
+        return {};
+    if (t[from].isOp("(") && matchParen(t, from) == to - 1) {
+        if (from + 1 < to && t[from + 1].is("SELECT")) {
+            const size_t k = listStart(t, from + 2, to - 1);
+            const auto items = splitCommas(t, k, listEnd(t, k, to - 1));
+            bool named = false;
+            const Range first = items.empty() ? Range{k, k} : withoutAlias(t, items.front(), &named);
+            return expressionType(t, first.first, first.second, depth + 1);
+        }
+        return expressionType(t, from + 1, to - 1, depth + 1);
+    }
+    const auto settled = [](const QString& type) { return Parts{QLatin1Char('t') + type}; };
+    if (to == from + 1 && t[from].is("NULL"))
+        return {};
+    if (to == from + 1 && t[from].is("CURRENT_TIMESTAMP"))
+        return settled(QStringLiteral("datetime"));
+    if (to == from + 1 && t[from].kind == Token::Number &&
+        t[from].text.contains(QLatin1Char('e'), Qt::CaseInsensitive) &&
+        !t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return settled(QStringLiteral("float"));
+    if (t[from].is("CASE") && t[to - 1].is("END")) {
+        Parts parts;
+        for (const auto& [a, b] : caseResults(t, from, to))
+            parts << expressionType(t, a, b, depth + 1);
+        return parts;
+    }
+    const bool call = t[from].kind == Token::Word && to > from + 2 && t[from + 1].isOp("(") &&
+                      matchParen(t, from + 1) == to - 1;
+    if (call) {
+        const size_t close = to - 1;
         const auto args = splitCommas(t, from + 2, close);
-        return args.size() >= 2 ? typeText(t, args[0].first, args[0].second) : QString();
+        if (t[from].is("CAST")) {
+            const size_t as = findTop(t, from + 2, close, "AS");
+            return as == npos ? Parts() : settled(typeText(t, as + 1, close));
+        }
+        if ((t[from].is("CONVERT") || t[from].is("TRY_CONVERT")) && args.size() >= 2)
+            return settled(typeText(t, args[0].first, args[0].second));
+        for (const auto& [name, type] : kFunctionTypes)
+            if (t[from].is(name))
+                return settled(QLatin1String(type));
+        if ((t[from].is("MAX") || t[from].is("MIN")) && args.size() == 1)
+            return expressionType(t, args[0].first, args[0].second, depth + 1);
+        if (t[from].is("ISNULL") && args.size() == 2) {
+            const Parts first = expressionType(t, args[0].first, args[0].second, depth + 1);
+            return first.isEmpty() ? expressionType(t, args[1].first, args[1].second, depth + 1) : first;
+        }
+        if (t[from].is("COALESCE") || (t[from].is("IIF") && args.size() == 3)) {
+            Parts parts;
+            for (size_t a = t[from].is("IIF") ? 1 : 0; a < args.size(); ++a)
+                parts << expressionType(t, args[a].first, args[a].second, depth + 1);
+            return parts;
+        }
     }
-    for (const auto& [name, type] : kFunctionTypes)
-        if (t[from].is(name))
-            return QLatin1String(type);
-    return {};
+    const QString number = numberTypeTextOf(t, from, to);
+    return number == QLatin1String("?") ? Parts() : Parts{QLatin1Char('n') + number};
+}
+
+// SQL Server's order of precedence among the types a shown value depends on; the others rank below.
+int precedence(const QString& base)
+{
+    static const char* const kOrder[] = {"bit",        "tinyint", "smallint",      "int",      "bigint",
+                                         "smallmoney", "money",   "decimal",       "real",     "float",
+                                         "time",       "date",    "smalldatetime", "datetime", "datetime2"};
+    for (size_t k = 0; k < std::size(kOrder); ++k)
+        if (base == QLatin1String(kOrder[k]))
+            return int(k) + 1;
+    return base == QLatin1String("numeric") ? precedence(QStringLiteral("decimal")) : 0;
+}
+
+// A number type as a type name; an integer is told by its values, so it has none.
+QString numberTypeName(const std::optional<NumberType>& n)
+{
+    if (!n || n->integer)
+        return {};
+    if (n->money)
+        return QStringLiteral("money");
+    return QStringLiteral("decimal(%1,%2)").arg(n->precision).arg(n->scale);
+}
+
+struct PartType {
+    QString name; // empty when not known
+    std::optional<NumberType> number;
+    int rank = -1;
+};
+
+PartType partType(const QString& part, const DeclaredColumnType& declared)
+{
+    PartType p;
+    if (part.startsWith(QLatin1Char('t'))) {
+        p.name = part.mid(1);
+        p.number = declaredNumberType(p.name);
+    } else {
+        QString alone;
+        const QStringView text = QStringView(part).mid(1);
+        const auto read = [&](const QString& tables, const QString& column) {
+            return alone = declared(tables, column);
+        };
+        if (!readNumberType(text, read, &p.number))
+            return {};
+        // a column alone keeps its declared type, whatever it is
+        p.name = text.startsWith(u'c') ? alone.toLower() : numberTypeName(p.number);
+    }
+    const QString base = p.name.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    p.rank = p.number           ? precedence(p.number->money     ? QStringLiteral("money")
+                                             : p.number->integer ? QStringLiteral("int")
+                                                                 : QStringLiteral("decimal"))
+             : p.name.isEmpty() ? -1
+                                : precedence(base);
+    return p;
+}
+
+// The type of the parts together: the one of highest precedence; numbers joined as the operators join them.
+QString commonType(const Parts& parts, const DeclaredColumnType& declared)
+{
+    PartType best;
+    std::optional<NumberType> numbers;
+    bool anyNumber = false;
+    for (const QString& part : parts) {
+        const PartType p = partType(part, declared);
+        if (p.rank < 0)
+            continue;
+        if (p.rank > best.rank)
+            best = p;
+        if (p.number) {
+            numbers = anyNumber ? combinedType(numbers, u'+', p.number) : p.number;
+            anyNumber = true;
+        }
+    }
+    if (best.rank < 0)
+        return {};
+    return best.number ? numberTypeName(numbers) : best.name;
 }
 
 // Texts, binaries and anything else are told by their values, as before: a type is kept only where it changes
@@ -81,20 +272,11 @@ QString shownByType(const QString& type)
         "money",    "smallmoney",    "float",     "real", "int",  "bigint", "smallint", "tinyint"};
     if (type.isEmpty())
         return {};
-    const QString base = type.section(QLatin1Char('('), 0, 0);
+    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed().toLower();
     for (const char* k : kKept)
         if (base == QLatin1String(k))
             return type;
     return {};
-}
-
-// `expression alias`: a name after something that ends an operand (not after an operator or a point).
-bool hasTrailingAlias(const Toks& t, size_t from, size_t to)
-{
-    if (to - from < 2 || !t[to - 1].isName() || t[to - 1].is("END"))
-        return false;
-    const Token& before = t[to - 2];
-    return before.kind != Token::Op || before.isOp(")");
 }
 
 // A column as it is, alone or qualified: SQL Server names it after the column.
@@ -114,55 +296,48 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
 {
     if (t.empty() || !t[0].is("SELECT"))
         return {};
-    size_t k = 1;
-    if (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    if (k < t.size() && t[k].is("TOP")) {
-        ++k;
-        k = k < t.size() && t[k].isOp("(") ? matchParen(t, k) + 1 : k + 1;
-        if (k < t.size() && t[k].is("PERCENT"))
-            ++k;
-        if (k + 1 < t.size() && t[k].is("WITH") && t[k + 1].is("TIES"))
-            k += 2;
-    }
+    const size_t k = listStart(t, 1, t.size());
     if (k >= t.size())
         return {};
-    // the first of the list's ending words at the list's own level
-    size_t end = k;
-    for (int depth = 0; end < t.size(); ++end) {
-        const Token& x = t[end];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")"))
-            --depth;
-        else if (depth == 0 && x.kind == Token::Word &&
-                 std::any_of(std::begin(kListEnds), std::end(kListEnds),
-                             [&](const char* w) { return x.is(w); }))
-            break;
-    }
     std::vector<ResultColumn> columns;
     bool differs = false;
-    for (auto [from, to] : splitCommas(t, k, end)) {
+    for (const Range& item : splitCommas(t, k, listEnd(t, k, t.size()))) {
         // `*` stands for columns of its own: the places of those after it are not known.
-        for (size_t j = from; j < to; ++j)
-            if (t[j].isOp("*") && (j + 1 == to || j == from || t[j - 1].isOp(".")))
+        for (size_t j = item.first; j < item.second; ++j)
+            if (t[j].isOp("*") && (j + 1 == item.second || j == item.first || t[j - 1].isOp(".")))
                 return {};
-        bool named = true;
-        bool column = false;
-        if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("="))
-            from += 2; // alias = expression
-        else if (to - from >= 3 && t[to - 2].is("AS"))
-            to -= 2;
-        else if (hasTrailingAlias(t, from, to))
-            to -= 1;
-        else
-            named = column = isColumnName(t, from, to);
+        bool named = false;
+        const auto [from, to] = withoutAlias(t, item, &named);
+        const bool column = !named && isColumnName(t, from, to);
+        ResultColumn c;
+        c.unnamed = !named && !column;
         // a column as it is keeps the type SQLite declares for it
-        ResultColumn c{column ? QString() : shownByType(expressionType(t, from, to)), !named};
-        differs = differs || c.unnamed || !c.type.isEmpty();
+        if (!column) {
+            c.pending = expressionType(t, from, to);
+            // what the text settles alone is known now; what depends on columns, when the statement runs
+            bool columns = false;
+            const QString type = commonType(c.pending, [&](const QString&, const QString&) {
+                columns = true;
+                return QString();
+            });
+            if (!columns) {
+                c.type = shownByType(type);
+                c.pending.clear();
+            }
+        }
+        differs = differs || c.unnamed || !c.type.isEmpty() || !c.pending.isEmpty();
         columns.push_back(std::move(c));
     }
     return differs ? columns : std::vector<ResultColumn>{};
+}
+
+void readResultTypes(sqlite3* h, std::vector<ResultColumn>& columns)
+{
+    for (ResultColumn& c : columns)
+        if (!c.pending.isEmpty())
+            c.type = shownByType(commonType(c.pending, [h](const QString& tables, const QString& column) {
+                return functions::columnType(h, tables, column);
+            }));
 }
 
 } // namespace dialect::detail

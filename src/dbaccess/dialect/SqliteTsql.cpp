@@ -33,6 +33,15 @@ constexpr size_t kKeptStatements = 2000;
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
+// A statement's text with its bound values written in, as a failure reads the values it names.
+QString expandedText(sqlite3_stmt* st)
+{
+    char* text = st ? sqlite3_expanded_sql(st) : nullptr;
+    const QString out = QString::fromUtf8(text);
+    sqlite3_free(text);
+    return out;
+}
+
 } // namespace
 
 // Engine ---------------------------------------------------------------------------------------
@@ -100,7 +109,7 @@ SqlError Engine::lastSqliteError(int missingNative, const QString& statement) co
     SqlError e;
     if (procedural_ && procedural::functionError(*procedural_, message, &e))
         return e;
-    e = mapSqliteError(sqlite3_extended_errcode(h_), message, statement);
+    e = mapSqliteError(sqlite3_extended_errcode(h_), message, statement, h_);
     if (missingNative > 0 && e.native == 208)
         e.native = missingNative;
     if (e.native == 1105 && identityExhausted()) {
@@ -152,7 +161,7 @@ bool Engine::exec(const QByteArray& utf8)
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
-            error_ = lastSqliteError(0);
+            error_ = lastSqliteError(0, expandedText(st.get()));
             return false;
         }
     }
@@ -246,7 +255,7 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
         rows->push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        error_ = lastSqliteError(0);
+        error_ = lastSqliteError(0, expandedText(st));
         return false;
     }
     return true;
@@ -395,15 +404,17 @@ bool Engine::runSqlOnce(const Step& step)
             error_ = lastSqliteError(step.missingNative, statement);
             return false;
         }
+        std::vector<ResultColumn> columns = step.resultColumns;
+        detail::readResultTypes(h_, columns);
         if (read_) {
             rows_.reset();
-            if ((*read_)(*query, step.resultColumns))
+            if ((*read_)(*query, columns))
                 return true;
             error_ = lastSqliteError(step.missingNative, statement);
             return false;
         }
         rows_ = std::move(query);
-        rowColumns_ = step.resultColumns;
+        rowColumns_ = std::move(columns);
         return true;
     }
     bool kept = false;
@@ -594,7 +605,7 @@ bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(st);
     if (rc != SQLITE_DONE) {
-        error_ = lastSqliteError(0);
+        error_ = lastSqliteError(0, expandedText(st));
         return false;
     }
     return true;

@@ -54,6 +54,8 @@ std::optional<DateOrder> dateOrderNamed(const QString& name);
 struct ResultColumn {
     QString type;         // its type, where the written form tells it (a conversion, a date function)
     bool unnamed = false; // an expression without an alias: SQL Server gives it no name
+    // Where the type depends on the tables: what decides it, read when the statement runs (ResultTypes.cpp).
+    QStringList pending;
 };
 
 class SqliteTsql {
@@ -146,7 +148,10 @@ constexpr int kDatabaseNotUpgradedNative = 946;
 
 // An SQLite failure (extended result code and message) in SQL Server's native number and words; `statement`,
 // the text SQLite was given, names the place of an unfinished one.
-SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement = QString());
+// With the connection `h` a duplicate key names its constraint or index, and the key value when the failed
+// statement's text (with its `bound` values) tells it.
+SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement = QString(),
+                        ::sqlite3* h = nullptr, const QVariantList& bound = {});
 
 // The sqlite3 handle behind an open QSQLITE connection, or nullptr.
 ::sqlite3* sqliteHandle(const QSqlDatabase& db);

@@ -489,6 +489,26 @@ const std::pair<const char*, TokenForm> kTokenForms[] = {
     {"DROP", dropForm},
 };
 
+// The first statement of a batch that begins with a name no statement begins with calls that procedure, as
+// SQL Server reads it ("sp_who", and "SELEC 1", which has none to call).
+bool callsAProcedure(const Toks& t)
+{
+    if (t.empty() || (t[0].kind != Token::Word && t[0].kind != Token::Quoted) || rawForm(t) ||
+        (t.size() > 1 && t[1].isOp(":")))
+        return false;
+    if (t[0].kind == Token::Quoted)
+        return true;
+    for (const auto& entry : kTokenForms)
+        if (t[0].is(entry.first))
+            return false;
+    // the engine's own statements, which the program's set-up sends through the layer
+    for (const char* own :
+         {"PRAGMA", "VACUUM", "ANALYZE", "REINDEX", "EXPLAIN", "ATTACH", "DETACH", "REPLACE"})
+        if (t[0].is(own))
+            return false;
+    return !isKeyword(t[0], Keyword(~0u));
+}
+
 } // namespace
 
 void Translator::simple(const Node& n, Program& out)
@@ -617,9 +637,11 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
         program.push_back(failStep(errors::unclosedQuote(tsql.right(40))));
         return program;
     }
-    const std::vector<Node> nodes = parseBatch(lr.tokens, tsql);
+    std::vector<Node> nodes = parseBatch(lr.tokens, tsql);
     if (procedural::isProcedural(nodes))
         return procedural::translateBatch(lr, tsql, currentDb, order);
+    if (!nodes.empty() && nodes.front().kind == Node::Simple && callsAProcedure(nodes.front().toks))
+        nodes.front().toks.insert(nodes.front().toks.begin(), word("EXEC"));
     Translator tr;
     tr.currentDb = currentDb;
     tr.dateOrder = order;

@@ -76,6 +76,9 @@ Toks rewriteTextLengths(Toks t);
 // The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
 // ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (Operators.cpp).
 QString writtenNumberType(const Toks& t, size_t from, size_t to);
+// The number type text (NumberTypes.h) of [from, to) of the statement `t`'s own tokens, its columns read when
+// the statement runs; "?" when its form does not tell (Operators.cpp).
+QString numberTypeTextOf(const Toks& t, size_t from, size_t to);
 // The operand of rewritten tokens that starts at `first` ends before the result; the one that ends before
 // `end` starts at the result (Normalize.cpp).
 size_t operandEnd(const Toks& t, size_t first);
@@ -91,6 +94,8 @@ Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
 // (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing when
 // every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
 std::vector<ResultColumn> resultColumns(const Toks& t);
+// The columns' types of `columns` that depend on the tables, read against the connection (ResultTypes.cpp).
+void readResultTypes(sqlite3* h, std::vector<ResultColumn>& columns);
 
 // Statement tree (Parser.cpp) -------------------------------------------------------------------
 struct Node {

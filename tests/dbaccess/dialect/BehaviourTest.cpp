@@ -438,7 +438,7 @@ TEST_F(DialectTest, ErrorsCarrySqlServerNumbersAndTheStatement)
     for (const Case& c :
          {Case{"SELECT * FROM NADA", 208}, Case{"CREATE TABLE T (b int)", 2714},
           Case{"CREATE INDEX IX_T ON T (a)", 1913}, Case{"SELECT nada FROM T", 207},
-          Case{"INSERT INTO T VALUES (NULL)", 515}, Case{"SELEC 1", 102}, Case{"DROP TABLE NADA", 3701},
+          Case{"INSERT INTO T VALUES (NULL)", 515}, Case{"SELEC 1", 2812}, Case{"DROP TABLE NADA", 3701},
           Case{"DROP VIEW NADA", 3701}, Case{"COMMIT TRANSACTION", 3902}, Case{"ROLLBACK TRAN", 3903},
           // a missing column is no text to index
           Case{"CREATE INDEX IX_T2 ON dbo.T ([nada])", 207}}) {

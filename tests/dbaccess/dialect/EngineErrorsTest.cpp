@@ -96,9 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "The operation failed because an index or statistics with name 'ix_a' already exists."},
         MappedCase{"table_exists", SQLITE_ERROR, "table \"T1\" already exists", 2714,
                    "There is already an object named 'T1' in the database."},
-        MappedCase{
-            "duplicate_key", SQLITE_CONSTRAINT_PRIMARYKEY, "UNIQUE constraint failed: T1.ID", 2627,
-            "Violation of PRIMARY KEY constraint on (ID). Cannot insert duplicate key in object 'dbo.T1'."},
+        MappedCase{"duplicate_key", SQLITE_CONSTRAINT_PRIMARYKEY, "UNIQUE constraint failed: T1.ID", 2627,
+                   "Violation of PRIMARY KEY constraint. Cannot insert duplicate key in object 'dbo.T1'."},
         MappedCase{"null_into_not_null", SQLITE_CONSTRAINT_NOTNULL, "NOT NULL constraint failed: T1.NOMBRE",
                    515,
                    "Cannot insert the value NULL into column 'NOMBRE', table 'dbo.T1'; column does not allow "
@@ -127,6 +126,44 @@ TEST(EngineErrors, AnUnfinishedStatementNamesItsLastToken)
 // The same failures met by statements run through the layer.
 class EngineErrorsTest : public DialectTest {};
 
+// A duplicate names the key or unique index SQL Server names and the value it could not add twice.
+TEST_F(EngineErrorsTest, ADuplicateNamesItsConstraintOrIndexAndTheValue)
+{
+    ok(QStringLiteral("CREATE TABLE V_TA_MOTIVOVTA (IdMotivoVta int NOT NULL, Descripcion varchar(30), "
+                      "CONSTRAINT PK_V_TA_MOTIVOVTA PRIMARY KEY (IdMotivoVta))"));
+    ok(QStringLiteral("CREATE TABLE U1 (a int, b varchar(5) CONSTRAINT UQ_U1_B UNIQUE)"));
+    ok(QStringLiteral("CREATE TABLE U2 (a int, b varchar(5))"));
+    ok(QStringLiteral("CREATE UNIQUE INDEX IX_U2 ON U2 (a, b)"));
+    ok(QStringLiteral("CREATE TABLE U3 (id int NOT NULL, c int)"));
+    ok(QStringLiteral("ALTER TABLE U3 ADD CONSTRAINT PK_U3 PRIMARY KEY (id)"));
+    ok(QStringLiteral("INSERT INTO V_TA_MOTIVOVTA VALUES (3, 'uno')\nINSERT INTO U1 VALUES (1, 'x')\n"
+                      "INSERT INTO U2 VALUES (5, 'y')\nINSERT INTO U3 VALUES (7, 0)"));
+    const struct {
+        const char* sql;
+        int native;
+        const char* description;
+    } cases[] = {
+        {"INSERT INTO V_TA_MOTIVOVTA (IdMotivoVta, Descripcion) VALUES (3, 'otro')", 2627,
+         "Violation of PRIMARY KEY constraint 'PK_V_TA_MOTIVOVTA'. Cannot insert duplicate key in object "
+         "'dbo.V_TA_MOTIVOVTA'. The duplicate key value is (3)."},
+        {"INSERT INTO U1 (a, b) VALUES (2, 'z'), (3, 'x')", 2627,
+         "Violation of UNIQUE KEY constraint 'UQ_U1_B'. Cannot insert duplicate key in object 'dbo.U1'. The "
+         "duplicate key value is (x)."},
+        {"INSERT INTO U2 VALUES (5, 'y')", 2601,
+         "Cannot insert duplicate key row in object 'dbo.U2' with unique index 'IX_U2'. The duplicate key "
+         "value is (5, y)."},
+        {"INSERT INTO U3 VALUES (7, 1)", 2627,
+         "Violation of PRIMARY KEY constraint 'PK_U3'. Cannot insert duplicate key in object 'dbo.U3'. The "
+         "duplicate key value is (7)."},
+    };
+    for (const auto& c : cases) {
+        const auto r = tsql_->execute(QString::fromUtf8(c.sql));
+        ASSERT_FALSE(r.ok) << c.sql;
+        EXPECT_EQ(r.error.native, c.native) << c.sql;
+        EXPECT_EQ(r.error.description.toStdString(), std::string(c.description)) << c.sql;
+    }
+}
+
 TEST_F(EngineErrorsTest, StatementsFailInTheServersNumbersAndWords)
 {
     ok(QStringLiteral("CREATE TABLE E1 (a int, b int)"));
@@ -139,6 +176,7 @@ TEST_F(EngineErrorsTest, StatementsFailInTheServersNumbersAndWords)
         {"INSERT INTO E1 (a, b) VALUES (1)", 109, "There are more columns in the INSERT statement"},
         {"INSERT INTO E1 VALUES (1)", 213, "Column name or number of supplied values does not match"},
         {"1SELEC 2", 102, "Incorrect syntax near '1SELEC'."},
+        {"SELEC 1", 2812, "Could not find stored procedure 'SELEC'."},
         {"CREATE TABLE E2 (a int PRIMARY KEY, b int PRIMARY KEY)", 1779,
          "Table 'E2' already has a primary key defined on it."},
         {"SELECT a FROM E1 UNION SELECT a, b FROM E1", 205, "All queries combined using a UNION"},

@@ -404,7 +404,8 @@ TEST_F(StoredForms, WhatTheUpgradeCannotConvertIsLeftAsItWasAndListedAndTheFileO
               2);
     // The operator mends the row in the console, and the index takes it.
     ok("UPDATE MV_FECHAS SET Fecha = '04/01/2003' WHERE ID = 1");
-    EXPECT_EQ(native("UPDATE MV_FECHAS SET Fecha = '05/01/2003' WHERE ID = 1"), 2627);
+    // a unique index that is no constraint: SQL Server's 2601
+    EXPECT_EQ(native("UPDATE MV_FECHAS SET Fecha = '05/01/2003' WHERE ID = 1"), 2601);
     sqlite3* layer = dialect::sqliteHandle(QSqlDatabase::database(connection_));
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
