@@ -102,7 +102,14 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
         return !first.is("ALTER") || (alterTable && !rightAfterAlteredTable(t, from, k));
     if (isKeyword(word, StartsStatement))
         return !(grantLike && word.is("GRANT"));
-    return alsoBegins != 0 && isKeyword(word, alsoBegins);
+    if (alsoBegins == 0)
+        return false;
+    // Also, for a reader that takes a batch SQL Server would refuse: a common table expression not set
+    // off by a semicolon (WITH name AS ( ...).
+    if (word.is("WITH") && next && next->isName() && k + 3 < t.size() && t[k + 2].is("AS") &&
+        t[k + 3].isOp("("))
+        return true;
+    return isKeyword(word, alsoBegins);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ size_t conditionEnd(const Tokens& t, size_t from);
 // The statements of a text as [first, end) token spans, cut as the parser cuts them: at separators, after
 // an IF's condition, inside BEGIN ... END blocks and between simple statements. A module's body (CREATE
 // PROCEDURE ...) is cut into its statements too, and so are the procedural words the engine runs on its
-// own (OPEN, FETCH, MERGE, ...).
+// own (OPEN, FETCH, MERGE, ...) and a common table expression's WITH after a statement without its ";".
 std::vector<std::pair<int, int>> statementSpans(const Tokens& t);
 
 } // namespace platform::sql

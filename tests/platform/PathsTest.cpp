@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "support/FolderSwap.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,27 +190,11 @@ TEST_F(SharedFolder, FilesAndFoldersAnotherUserPlantedAreRefused)
     EXPECT_TRUE(problem.contains(own)) << problem.toStdString();
 }
 
-namespace {
-
-// Another user's move between the program's check of its folder and its first file there: the checked
-// folder renamed away, a link to a folder of the other user's choice put in its place.
-QString swapTarget;
-
-void swapForALink(const QString& folder)
-{
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
-        0);
-    ASSERT_TRUE(QFile::link(swapTarget, folder));
-}
-
-} // namespace
-
 TEST_F(SharedFolder, FilesGoToTheCheckedFolderWhenItIsSwappedForALinkAfterTheCheck)
 {
-    swapTarget = dir.filePath(QStringLiteral("elegida"));
+    const QString swapTarget = dir.filePath(QStringLiteral("elegida"));
     ASSERT_TRUE(QDir().mkdir(swapTarget));
-    platform::setPrivateFolderCheckedHook(&swapForALink);
+    testsupport::swapTheNextPrivateFolderFor(swapTarget);
     QString problem;
     const QString got = platform::privateErrorFolder(shared, &problem);
     platform::setPrivateFolderCheckedHook(nullptr);

@@ -3,6 +3,7 @@
 #include "runtime/DbFixture.h"
 #include "runtime/ReportaError.h"
 #include "sqltools/ScriptText.h"
+#include "support/FolderSwap.h"
 #include "support/SecretForms.h"
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
@@ -45,6 +46,27 @@ protected:
         exec(QStringLiteral("EXEC sp_addlogin 'SUPERVISOR', 'otra'"));
         session.gParametroAdicional = QStringLiteral("Automatica");
         ts.op.setStrict(false);
+    }
+
+    // A run whose step fails three ways: a script with an error, a missing script, a failing statement. The
+    // key goes back to the step's, so the run can be repeated; the run's log is returned.
+    QString runFailingStep()
+    {
+        QFile file(session.programFolder + QStringLiteral("falla.sql"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SELEC 1\r\nGO\r\n");
+        file.close();
+        Catalogue c = update::stepsFrom2024();
+        c.steps = {step("05/11/2025", "07/11/2025",
+                        {script("falla.sql"), script("falta.sql"), sql("SELECT * FROM NoExisteTabla")}),
+                   step("07/11/2025", "10/10/2026", {})};
+        update::UpdateDriver driver(session);
+        driver.driverSteps = &c;
+        QStringList out;
+        driver.logSink = [&out](const QString& line) { out << line; };
+        EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
+        storeUpdateKey(QStringLiteral("05/11/2025"));
+        return out.join(QLatin1Char('\n'));
     }
 
     QString temp;
@@ -234,24 +256,7 @@ TEST_F(SecretsInFailures, NoFileOfARunIsWrittenThroughALinkPlantedInASharedTempo
         ASSERT_TRUE(QFile::link(victim, temp + QLatin1Char('/') + name)) << name.toStdString();
     const QStringList planted = QDir(temp).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 
-    QFile file(session.programFolder + QStringLiteral("falla.sql"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("SELEC 1\r\nGO\r\n");
-    file.close();
-    const auto runOnce = [&] {
-        Catalogue c = update::stepsFrom2024();
-        c.steps = {step("05/11/2025", "07/11/2025",
-                        {script("falla.sql"), script("falta.sql"), sql("SELECT * FROM NoExisteTabla")}),
-                   step("07/11/2025", "10/10/2026", {})};
-        update::UpdateDriver driver(session);
-        driver.driverSteps = &c;
-        QStringList out;
-        driver.logSink = [&out](const QString& line) { out << line; };
-        EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
-        storeUpdateKey(QStringLiteral("05/11/2025"));
-        return out.join(QLatin1Char('\n'));
-    };
-    const QString log = runOnce();
+    const QString log = runFailingStep();
     const QString own = temp + QStringLiteral("/actualizador-") + QString::number(qulonglong(::geteuid()));
     QStringList expected = planted + QStringList{QFileInfo(own).fileName()};
     expected.sort();
@@ -276,7 +281,7 @@ TEST_F(SecretsInFailures, NoFileOfARunIsWrittenThroughALinkPlantedInASharedTempo
     ASSERT_TRUE(block.open(QIODevice::WriteOnly));
     block.close();
     const QStringList cwdBefore = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QString blocked = runOnce();
+    const QString blocked = runFailingStep();
     const QString mine = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.actualizador");
     EXPECT_EQ(blocked.count(QStringLiteral("Los archivos de errores se escriben en ") + mine), 1)
         << blocked.toStdString();
@@ -293,39 +298,13 @@ TEST_F(SecretsInFailures, NoFileOfARunIsWrittenThroughALinkPlantedInASharedTempo
     EXPECT_EQ(check.readAll(), QByteArray("intacto"));
 }
 
-namespace {
-
-QString swapTarget;
-
-// Another user's move between the run's check of its private folder and its files there, once.
-void swapForALink(const QString& folder)
-{
-    platform::setPrivateFolderCheckedHook(nullptr);
-    ASSERT_EQ(
-        ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(folder + ".checked").constData()),
-        0);
-    ASSERT_TRUE(QFile::link(swapTarget, folder));
-}
-
-} // namespace
-
 TEST_F(SecretsInFailures, ARunWritesNothingIntoAFolderSwappedInAfterItsCheck)
 {
     ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 01777), 0);
-    swapTarget = ts.dir().path() + QStringLiteral("/elegida");
+    const QString swapTarget = ts.dir().path() + QStringLiteral("/elegida");
     ASSERT_TRUE(QDir().mkdir(swapTarget));
-    QFile file(session.programFolder + QStringLiteral("falla.sql"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("SELEC 1\r\nGO\r\n");
-    file.close();
-    Catalogue c = update::stepsFrom2024();
-    c.steps = {step("05/11/2025", "07/11/2025",
-                    {script("falla.sql"), script("falta.sql"), sql("SELECT * FROM NoExisteTabla")}),
-               step("07/11/2025", "10/10/2026", {})};
-    update::UpdateDriver driver(session);
-    driver.driverSteps = &c;
-    platform::setPrivateFolderCheckedHook(&swapForALink);
-    EXPECT_EQ(driver.VerificaCampos(), update::kExitRunWithFailures);
+    testsupport::swapTheNextPrivateFolderFor(swapTarget);
+    runFailingStep();
     platform::setPrivateFolderCheckedHook(nullptr);
 
     EXPECT_TRUE(QDir(swapTarget).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
