@@ -73,6 +73,7 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT d2 % 2 FROM A WHERE id = 2", 0.5},
         {"SELECT CAST(d2 % 2 AS varchar(10)) FROM A WHERE id = 2", "0.50"},
         {"SELECT -7.5 % 2", -1.5},
+        {"SELECT (SELECT 7.5) % 2", 1.5},
         {"SELECT d2 % 0 FROM A WHERE id = 2", fails, 8134},
         {"SELECT m / 0 FROM A WHERE id = 1", fails, 8134},
         // int beside int is int, beside bigint bigint
