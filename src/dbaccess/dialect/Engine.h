@@ -54,13 +54,11 @@ bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue*
 // statements that set them write here and the functions read here.
 struct SessionOptions {
     int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
-    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it
-    // here.
+    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it here.
     QString language = QStringLiteral("Español");
     DateOrder dateOrder = DateOrder::Dmy;
     // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
-    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote
-    // none).
+    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
     QString identityInsert;
     QVariant lastIdentity;
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.

@@ -233,8 +233,7 @@ bool inSet(const LikeItem& set, char32_t c)
 {
     bool in = false;
     for (const auto& [lo, hi] : set.ranges)
-        if (lo == hi ? compareLetters(c, lo) == 0
-                     : compareLetters(lo, c) <= 0 && compareLetters(c, hi) <= 0) {
+        if (lo == hi ? compareLetters(c, lo) == 0 : compareLetters(lo, c) <= 0 && compareLetters(c, hi) <= 0) {
             in = true;
             break;
         }

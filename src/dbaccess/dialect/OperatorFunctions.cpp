@@ -300,12 +300,13 @@ void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r,
         return integerResult(ctx, n.i[0], n.i[1], intRange, divideOverflows);
     if (!remainder)
         return sqlite3_result_double(ctx, n.d[0] / n.d[1]);
-    // `%` of decimals on their integer parts, as SQLite's own operator computes it.
-    const qint64 a = toInteger(n.d[0]);
-    const qint64 b = toInteger(n.d[1]);
-    if (b == 0)
-        return sqlite3_result_null(ctx);
-    sqlite3_result_double(ctx, double(b == -1 ? 0 : a % b));
+    // `%` of decimals keeps their fractions
+    Decimal a;
+    Decimal b;
+    Decimal rest;
+    if (exact::fromDouble(n.d[0], &a) && exact::fromDouble(n.d[1], &b) && exact::apply('%', a, b, &rest))
+        return sqlite3_result_double(ctx, exact::toDouble(rest));
+    sqlite3_result_double(ctx, std::fmod(n.d[0], n.d[1]));
 }
 
 // The result of an exact type (decimal at `scale`, or money) as the server computes it: exactly, a decimal

@@ -435,8 +435,8 @@ bool Engine::runSqlOnce(const Step& step)
         recordsAffected_ = changes();
     if (step.insert)
         options_->lastIdentity = !identity.isEmpty() && changes() > 0
-                                     ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
-                                     : QVariant();
+                                    ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
+                                    : QVariant();
     return true;
 }
 
@@ -457,13 +457,12 @@ QString Engine::knownIdentityColumn(const QString& table)
     const SqlError keep = error_;
     QString column;
     std::vector<QVariantList> rows;
-    if (query(QStringLiteral(
-                  "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-              {table}, &rows) &&
+    if (query(
+            QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+            {table}, &rows) &&
         !rows.empty() &&
         rows.front().front().toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
-        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0"), {table},
-              &rows) &&
+        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0"), {table}, &rows) &&
         rows.size() == 1)
         column = rows.front().front().toString();
     error_ = keep;
@@ -553,9 +552,9 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     if (known != columnFacts_.constEnd())
         return known.value();
     const char* declared = nullptr;
-    const int rc =
-        sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(), column.toUtf8().constData(),
-                                      &declared, nullptr, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(),
+                                                 column.toUtf8().constData(), &declared, nullptr, nullptr,
+                                                 nullptr, nullptr);
     ColumnFacts facts;
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);
@@ -668,8 +667,7 @@ bool Engine::compileSteps(const Program& program)
 
 bool Engine::compileBatch(const Program& program)
 {
-    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no
-    // data.
+    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no data.
     const Step* lone = nullptr;
     for (const Step& step : program) {
         if (step.kind == Step::NoOp)

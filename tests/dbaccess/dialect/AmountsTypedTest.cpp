@@ -73,6 +73,7 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT d2 % 2 FROM A WHERE id = 2", 0.5},
         {"SELECT CAST(d2 % 2 AS varchar(10)) FROM A WHERE id = 2", "0.50"},
         {"SELECT -7.5 % 2", -1.5},
+        {"SELECT (SELECT 7.5) % 2", 1.5},
         {"SELECT d2 % 0 FROM A WHERE id = 2", fails, 8134},
         {"SELECT m / 0 FROM A WHERE id = 1", fails, 8134},
         // int beside int is int, beside bigint bigint
@@ -176,6 +177,7 @@ TEST_F(TypedAmounts, ComputedAmountsAreStoredAsComputed)
         q.addBindValue(QStringLiteral("2.33335"));
         ASSERT_TRUE(q.exec());
     }
+    ok("UPDATE A SET m = m / 3, sm = sm / 3, i = i / 2 WHERE id = 1");
     const ServerAnswer stored[] = {
         {"SELECT m FROM R WHERE id = 1", 2.3333},
         {"SELECT CAST(d6 AS varchar(30)) FROM R WHERE id = 1", "0.700000"},
@@ -186,6 +188,9 @@ TEST_F(TypedAmounts, ComputedAmountsAreStoredAsComputed)
         {"SELECT m FROM R WHERE id = 11", 2.3333},
         {"SELECT m FROM R WHERE id = 20", 2.3334},
         {"SELECT COUNT(*) FROM R WHERE m = 2.3333", 2},
+        {"SELECT m FROM A WHERE id = 1", 2.3333},
+        {"SELECT sm FROM A WHERE id = 1", 2.3333},
+        {"SELECT i FROM A WHERE id = 1", 3},
     };
     expectAnswers(stored);
 }
