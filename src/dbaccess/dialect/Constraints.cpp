@@ -605,20 +605,22 @@ bool ConstraintCatalogue::buildAll(sqlite3* h)
         return false;
     if (parts_->allBuilt)
         return true;
-    all_.clear();
+    // a new list: a reader of the last one keeps it
+    all_ = std::make_shared<std::vector<Constraint>>();
+    std::vector<Constraint>& all = *all_;
     byName_.clear();
     byId_.clear();
     defaults_.clear();
     for (TablePart& part : parts_->tables) {
         parts_->parse(part);
-        all_.insert(all_.end(), part.constraints.begin(), part.constraints.end());
+        all.insert(all.end(), part.constraints.begin(), part.constraints.end());
     }
-    all_.insert(all_.end(), parts_->indexes.begin(), parts_->indexes.end());
-    for (size_t i = 0; i < all_.size(); ++i) {
-        byName_.insert(all_[i].key, i);
-        byId_.insert(all_[i].id, i);
-        if (all_[i].xtype == QLatin1String("D"))
-            defaults_.insert({all_[i].parentId, all_[i].column.toLower()}, all_[i].id);
+    all.insert(all.end(), parts_->indexes.begin(), parts_->indexes.end());
+    for (size_t i = 0; i < all.size(); ++i) {
+        byName_.insert(all[i].key, i);
+        byId_.insert(all[i].id, i);
+        if (all[i].xtype == QLatin1String("D"))
+            defaults_.insert({all[i].parentId, all[i].column.toLower()}, all[i].id);
     }
     parts_->allBuilt = true;
     return true;
@@ -648,7 +650,7 @@ const ConstraintCatalogue::Constraint* ConstraintCatalogue::byName(sqlite3* h, c
             return nullptr;
     }
     const auto it = byName_.constFind(key);
-    return it == byName_.constEnd() ? nullptr : &all_[*it];
+    return it == byName_.constEnd() ? nullptr : &(*all_)[*it];
 }
 
 const ConstraintCatalogue::Constraint* ConstraintCatalogue::byId(sqlite3* h, qint64 id)
@@ -693,9 +695,9 @@ qint64 ConstraintCatalogue::defaultOf(sqlite3* h, qint64 tableId, const QString&
     return buildAll(h) ? defaults_.value({tableId, column.toLower()}, 0) : 0;
 }
 
-const std::vector<ConstraintCatalogue::Constraint>* ConstraintCatalogue::all(sqlite3* h)
+std::shared_ptr<const std::vector<ConstraintCatalogue::Constraint>> ConstraintCatalogue::all(sqlite3* h)
 {
-    return buildAll(h) ? &all_ : nullptr;
+    return buildAll(h) ? all_ : nullptr;
 }
 
 } // namespace dialect
@@ -725,10 +727,14 @@ struct ListTable {
     sqlite3* h = nullptr;
 };
 
-// The rows are copies: a schema change while the result is read rebuilds the catalogue's own storage.
+// The cursor owns what it lists: a schema change while the result is read rebuilds the catalogue's own
+// storage. A whole list is the catalogue's list as it was (shared, never changed); the few rows of one table
+// or id are copies.
 struct ListCursor {
     sqlite3_vtab_cursor base{};
-    std::vector<ConstraintCatalogue::Constraint> rows;
+    std::shared_ptr<const std::vector<ConstraintCatalogue::Constraint>> all;
+    std::vector<ConstraintCatalogue::Constraint> some;
+    const std::vector<ConstraintCatalogue::Constraint>* rows = &some;
     size_t at = 0;
 };
 
@@ -794,7 +800,9 @@ int listFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqli
 {
     auto* c = reinterpret_cast<ListCursor*>(cur);
     auto* t = reinterpret_cast<ListTable*>(cur->pVtab);
-    c->rows.clear();
+    c->all.reset();
+    c->some.clear();
+    c->rows = &c->some;
     c->at = 0;
     const bool keyed = idxNum != 0 && argc > 0;
     if (keyed && sqlite3_value_type(argv[0]) == SQLITE_NULL)
@@ -802,20 +810,17 @@ int listFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqli
     const qint64 key = keyed ? sqlite3_value_int64(argv[0]) : 0;
     if (idxNum == 1) {
         if (const auto* one = t->catalogue->byId(t->h, key))
-            c->rows.push_back(*one);
+            c->some.push_back(*one);
         return SQLITE_OK;
     }
     if (idxNum == 2) {
         for (const auto* k : t->catalogue->ofTable(t->h, key))
-            c->rows.push_back(*k);
+            c->some.push_back(*k);
         return SQLITE_OK;
     }
-    const auto* all = t->catalogue->all(t->h);
-    if (!all)
-        return SQLITE_OK;
-    for (const auto& k : *all)
-        if (!keyed || (idxNum == 1 ? k.id == key : k.parentId == key))
-            c->rows.push_back(k);
+    c->all = t->catalogue->all(t->h);
+    if (c->all)
+        c->rows = c->all.get();
     return SQLITE_OK;
 }
 
@@ -828,7 +833,7 @@ int listNext(sqlite3_vtab_cursor* cur)
 int listEof(sqlite3_vtab_cursor* cur)
 {
     auto* c = reinterpret_cast<ListCursor*>(cur);
-    return c->at >= c->rows.size();
+    return c->at >= c->rows->size();
 }
 
 void text(sqlite3_context* ctx, const QString& s)
@@ -840,7 +845,7 @@ void text(sqlite3_context* ctx, const QString& s)
 int listColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
 {
     const auto* c = reinterpret_cast<ListCursor*>(cur);
-    const ConstraintCatalogue::Constraint& k = c->rows[c->at];
+    const ConstraintCatalogue::Constraint& k = (*c->rows)[c->at];
     switch (i) {
     case LName:
         text(ctx, k.name);
@@ -884,7 +889,7 @@ int listColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
 int listRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
 {
     const auto* c = reinterpret_cast<ListCursor*>(cur);
-    *rowid = c->rows[c->at].id;
+    *rowid = (*c->rows)[c->at].id;
     return SQLITE_OK;
 }
 

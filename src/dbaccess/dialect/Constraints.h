@@ -79,8 +79,9 @@ public:
     std::vector<const Constraint*> ofTable(sqlite3* h, qint64 tableId);
     // The id of a column's default constraint, 0 when it has none.
     qint64 defaultOf(sqlite3* h, qint64 tableId, const QString& column);
-    // Null when the catalogue cannot be read.
-    const std::vector<Constraint>* all(sqlite3* h);
+    // Null when the catalogue cannot be read. The list stays as it is while its holder keeps it, whatever the
+    // schema does meanwhile (a changed schema makes a new one).
+    std::shared_ptr<const std::vector<Constraint>> all(sqlite3* h);
     // Gives back the statement kept on the connection, which must go before the connection closes.
     void release();
 
@@ -96,7 +97,7 @@ private:
     int reprepares_ = -1;
     bool read_ = false;
     bool released_ = false;
-    std::vector<Constraint> all_;
+    std::shared_ptr<std::vector<Constraint>> all_ = std::make_shared<std::vector<Constraint>>();
     QHash<QString, size_t> byName_;
     QHash<qint64, size_t> byId_;
     QHash<std::pair<qint64, QString>, qint64> defaults_;

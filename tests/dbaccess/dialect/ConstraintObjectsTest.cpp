@@ -172,12 +172,13 @@ TEST_F(DialectTest, UnnamedConstraintsHaveSystemNamesThatDropThem)
     EXPECT_EQ(scalar("SELECT cdefault FROM syscolumns WHERE id = OBJECT_ID('t') AND name = 'a'").toInt(), 0);
 }
 
-// A result read while the schema changes on the same connection keeps the rows it found.
+// A result read while the schema changes on the same connection keeps the rows it found (no ORDER BY: the
+// rows are read as the result is).
 TEST_F(DialectTest, ConstraintRowsReadAcrossASchemaChangeStayTheirs)
 {
     ok("CREATE TABLE t (id int NOT NULL, a int NULL, CONSTRAINT CK_t_1 CHECK (a > 1), CONSTRAINT CK_t_2 "
        "CHECK (a > 2), CONSTRAINT CK_t_3 CHECK (a > 3))");
-    auto r = tsql_->execute(QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'C' ORDER BY name"));
+    auto r = tsql_->execute(QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'C'"));
     ASSERT_TRUE(r.ok && r.rows);
     QStringList names;
     ASSERT_TRUE(r.rows->next());

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
                                           "CONSTRAINT CK_2 CHECK (a > 2), CONSTRAINT CK_3 CHECK (a > 3))"),
                            {});
         const QString seen =
-            target.interleaved(QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'C' ORDER BY name"),
+            target.interleaved(QStringLiteral("SELECT name FROM sysobjects WHERE xtype = 'C'"),
                                {QStringLiteral("ALTER TABLE ck ADD CONSTRAINT CK_9 CHECK (a < 100)"),
                                 QStringLiteral("ALTER TABLE ck DROP CONSTRAINT CK_2")});
         if (seen != QLatin1String("CK_1,CK_2,CK_3")) {
