@@ -638,14 +638,19 @@ bool withTriggers(Engine& e, const std::function<bool()>& statement)
 {
     State& s = e.procedural();
     const size_t before = s.captures.size();
+    // the savepoint's statements (new names each time) are not kept with the batch's bound statements
+    const Bindings* was = e.setBindings(nullptr);
     Savepoint sp(e);
+    e.setBindings(was);
     bool ok = statement();
     if (ok && s.captures.size() > before) {
         std::vector<State::Capture> mine(s.captures.begin() + long(before), s.captures.end());
         s.captures.resize(before);
         ok = fire(e, s, std::move(mine));
     }
+    e.setBindings(nullptr);
     const bool kept = sp.end(ok) && ok;
+    e.setBindings(was);
     if (s.rolledBackInTrigger && s.firing == 0) {
         // ROLLBACK in a trigger takes back the whole transaction and ends the batch
         s.rolledBackInTrigger = false;
