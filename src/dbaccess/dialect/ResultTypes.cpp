@@ -308,7 +308,7 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
                 return {};
         bool named = false;
         const auto [from, to] = withoutAlias(t, item, &named);
-        const bool column = !named && isColumnName(t, from, to);
+        const bool column = isColumnName(t, from, to);
         ResultColumn c;
         c.unnamed = !named && !column;
         // a column as it is keeps the type SQLite declares for it
