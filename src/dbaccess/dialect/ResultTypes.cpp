@@ -204,6 +204,8 @@ QString numberTypeName(const std::optional<NumberType>& n)
 {
     if (!n || n->integer)
         return {};
+    if (n->approximate)
+        return QStringLiteral("float");
     if (n->money)
         return QStringLiteral("money");
     return QStringLiteral("decimal(%1,%2)").arg(n->precision).arg(n->scale);
@@ -233,6 +235,9 @@ PartType partType(const QString& part, const DeclaredColumnType& declared)
         p.name = text.startsWith(u'c') ? alone.toLower() : numberTypeName(p.number);
     }
     const QString base = p.name.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    // a bit or a float reads by its own name, never as the integer or decimal the operators count it as
+    if (p.number && (base == QLatin1String("bit") || p.number->approximate))
+        p.number.reset();
     p.rank = p.number           ? precedence(p.number->money     ? QStringLiteral("money")
                                              : p.number->integer ? QStringLiteral("int")
                                                                  : QStringLiteral("decimal"))
