@@ -725,15 +725,16 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
     // Each result is read when its statement ends, so the batch's later statements neither change it nor wait
     // on it; the last one read is the batch's.
     std::optional<RowSet> last;
-    const dialect::SqliteTsql::RowReader read = [&](QSqlQuery& query,
-                                                    const std::vector<dialect::ResultColumn>& columns) {
-        RowSet rows;
-        QList<Error> rowErrors;
-        if (!readRows(query, columns, &rows, &rowErrors))
-            return false;
-        last = std::move(rows);
-        return true;
-    };
+    const dialect::SqliteTsql::RowReader read =
+        [&](QSqlQuery& query, const std::vector<dialect::ResultColumn>& columns, qint64* count) {
+            RowSet rows;
+            QList<Error> rowErrors;
+            if (!readRows(query, columns, &rows, &rowErrors))
+                return false;
+            *count = qint64(rows.rows.size());
+            last = std::move(rows);
+            return true;
+        };
     dialect::SqliteTsql::Result r = tsql.execute(sql, read);
     if (!r.ok) {
         out.ok = false;

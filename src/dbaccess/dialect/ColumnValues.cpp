@@ -541,6 +541,7 @@ bool Engine::selectInto(const QString& create, const QString& select)
     if (!sp.end(ok))
         return false;
     recordsAffected_ = rows;
+    options_->rowCount = rows;
     return true;
 }
 

@@ -63,6 +63,8 @@ struct SessionOptions {
     QVariant lastIdentity;
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
     bool xactAbort = false;
+    // @@ROWCOUNT: what the last statement returned or changed, kept across batches as the server keeps it.
+    qint64 rowCount = 0;
     // SET NOCOUNT, and the settings the layer keeps without acting on them (they change no result here).
     bool noCount = false;
     int lockTimeout = -1;

@@ -180,6 +180,8 @@ void fnUserName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**);
 // @@IDENTITY and SCOPE_IDENTITY(): the identity value the session's last INSERT made.
 void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**);
+// @@ROWCOUNT: the session's count of the last statement's rows.
+void fnRowCount(sqlite3_context* ctx, int, sqlite3_value**);
 void fnDbName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnHostName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v);

@@ -8,7 +8,7 @@ namespace dialect::detail {
 QString systemVariable(const QString& name)
 {
     static const std::pair<const char*, const char*> table[] = {
-        {"@@ROWCOUNT", "changes()"},
+        {"@@ROWCOUNT", "tsql_rowcount()"},
         {"@@IDENTITY", "tsql_identity()"},
         {"@@ERROR", "tsql_error()"},
         {"@@NESTLEVEL", "0"},

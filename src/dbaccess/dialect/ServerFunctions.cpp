@@ -45,6 +45,11 @@ void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int64(ctx, v.toLongLong());
 }
 
+void fnRowCount(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_int64(ctx, optionsOf(ctx).rowCount);
+}
+
 void fnUserName(sqlite3_context* ctx, int, sqlite3_value**)
 {
     resultText(ctx, QStringLiteral("dbo"));

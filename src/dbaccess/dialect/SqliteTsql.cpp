@@ -363,8 +363,18 @@ bool Engine::execThroughDriver(const QByteArray& utf8)
 bool Engine::runSql(const Step& step)
 {
     // A statement that changes rows of a table with triggers of T-SQL bodies fires them once, after it.
-    if (procedural_ && step.missingNative < 0 && procedural::hasTriggers(*procedural_))
-        return procedural::withTriggers(*this, [&] { return runSqlOnce(step); });
+    if (procedural_ && step.missingNative < 0 && procedural::hasTriggers(*procedural_)) {
+        // The statement's own count outlives what its triggers ran.
+        qint64 count = 0;
+        const bool ok = procedural::withTriggers(*this, [&] {
+            const bool ran = runSqlOnce(step);
+            count = options_->rowCount;
+            return ran;
+        });
+        if (ok)
+            options_->rowCount = count;
+        return ok;
+    }
     return runSqlOnce(step);
 }
 
@@ -408,11 +418,16 @@ bool Engine::runSqlOnce(const Step& step)
         detail::readResultTypes(h_, columns);
         if (read_) {
             rows_.reset();
-            if ((*read_)(*query, columns))
+            qint64 count = 0;
+            if ((*read_)(*query, columns, &count)) {
+                options_->rowCount = count;
                 return true;
+            }
             error_ = lastSqliteError(step.missingNative, statement);
             return false;
         }
+        // Rows the caller reads later are not counted here: reading them again would cost a second query.
+        options_->rowCount = 0;
         rows_ = std::move(query);
         rowColumns_ = std::move(columns);
         return true;
@@ -433,6 +448,8 @@ bool Engine::runSqlOnce(const Step& step)
         return false;
     if (step.missingNative < 0)
         recordsAffected_ = changes();
+    // Only INSERT, UPDATE and DELETE count rows; SQLite's count would otherwise stay from the one before.
+    options_->rowCount = step.missingNative < 0 ? changes() : 0;
     if (step.insert)
         options_->lastIdentity = !identity.isEmpty() && changes() > 0
                                     ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
@@ -702,7 +719,8 @@ bool Engine::runStep(const Step& step)
     }
     bool ok = true;
     switch (step.kind) {
-    case Step::NoOp:
+    case Step::NoOp: // PRINT and the SET options kept without acting count no rows either
+        options_->rowCount = 0;
         break;
     case Step::Fail:
         error_ = step.error;
@@ -725,6 +743,8 @@ bool Engine::runStep(const Step& step)
         return run(v.toInt() != 0 ? step.thenSteps : step.elseSteps);
     }
     case Step::Native:
+        // SET, transactions and the like count no rows; natives that run statements count theirs.
+        options_->rowCount = 0;
         ok = step.native(*this);
         break;
     }
@@ -732,6 +752,7 @@ bool Engine::runStep(const Step& step)
         lastStatementError_ = 0;
         return true;
     }
+    options_->rowCount = 0;
     return statementFailed(error_, step.kind == Step::Fail && step.raised);
 }
 
@@ -757,7 +778,7 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
 procedural::State& Engine::procedural()
 {
     if (!procedural_)
-        procedural_ = procedural::makeState();
+        procedural_ = procedural::makeState(options_->rowCount);
     return *procedural_;
 }
 

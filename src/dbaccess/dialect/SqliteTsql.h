@@ -92,8 +92,10 @@ public:
     Result execute(const QString& tsql);
     // The same, with each result set handed to `read` as soon as its statement ran, before the next statement
     // of the batch runs (Result::rows stays null): a result is what its statement saw. `read` returns false
-    // when a row could not be read, which fails the statement.
-    using RowReader = std::function<bool(QSqlQuery& query, const std::vector<ResultColumn>& columns)>;
+    // when a row could not be read, which fails the statement; it sets `count` to the rows it read
+    // (@@ROWCOUNT).
+    using RowReader =
+        std::function<bool(QSqlQuery& query, const std::vector<ResultColumn>& columns, qint64* count)>;
     Result execute(const QString& tsql, const RowReader& read);
 
     // The SQLite text a T-SQL statement becomes (the first statement's; for tests and tools).

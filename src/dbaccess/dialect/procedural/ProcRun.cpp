@@ -932,9 +932,9 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     return Flow::Next;
 }
 
-std::shared_ptr<State> makeState()
+std::shared_ptr<State> makeState(qint64& rowCount)
 {
-    return std::make_shared<State>();
+    return std::make_shared<State>(rowCount);
 }
 
 void batchEnded(State& s)

@@ -13,7 +13,7 @@
 namespace dialect::procedural {
 
 class State;
-std::shared_ptr<State> makeState();
+std::shared_ptr<State> makeState(qint64& rowCount);
 // Registers the functions the stored modules and triggers need on the engine's connection.
 bool install(Engine& e);
 // The batch ended: statements kept for it are released.

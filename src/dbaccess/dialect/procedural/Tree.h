@@ -146,6 +146,7 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
 // What procedural code keeps on a connection.
 class State {
 public:
+    explicit State(qint64& rowCount) : rowcount(rowCount) {}
     using Kept = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
     // Queries of the running batch, prepared once for their text.
     std::map<QByteArray, Kept> statements;
@@ -157,7 +158,8 @@ public:
     };
     QHash<QString, Cursor> cursors;
     int fetchStatus = -1;
-    qint64 rowcount = 0;
+    // @@ROWCOUNT: the session's one counter, which plain statements set as well.
+    qint64& rowcount;
     int severity = 16; // of the last RAISERROR, for ERROR_SEVERITY()
     int errorState = 1;
     int nesting = 0;
