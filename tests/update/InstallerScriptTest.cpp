@@ -1,48 +1,21 @@
 #include "support/InstallerScript.h"
-#include "runtime/DbFixture.h"
+#include "ScriptStep.h"
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Forms.h"
-
-#include <QFile>
 
 using namespace catalogues;
 using namespace catalogues::forms;
 
 namespace {
 
-class InstallerScriptStep : public DbRuntimeTest {
-protected:
-    void SetUp() override
-    {
-        DbRuntimeTest::SetUp();
-        exec(QStringLiteral(
-            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
-            "'05/11/2025')"));
-        session.gParametroAdicional = QStringLiteral("Automatica");
-        ts.op.setStrict(false);
-    }
-
-    QStringList query(const QString& sql)
-    {
-        ado::Recordset rs;
-        QStringList out;
-        const ado::Status st = session.gBaseDatos().gCnn.Execute(sql, nullptr, &rs);
-        EXPECT_TRUE(st.ok()) << sql.toStdString() << " -> " << st.description().toStdString();
-        for (; st.ok() && rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext())
-            out << rs.value(0).toString();
-        return out;
-    }
-};
+using InstallerScriptStep = ScriptStep;
 
 // The script runs as one step's script; the step's own statement after it writes a date text day first, as
 // the login reads it: the script's SET DATEFORMAT mdy ended with the script.
 TEST_F(InstallerScriptStep, EveryRowIsAsSqlServerLeavesItAndTheDateOrderEndsWithTheScript)
 {
-    QFile file(session.programFolder + QStringLiteral("pedidos.sql"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(testsupport::installerScript());
-    file.close();
+    writeScript(QStringLiteral("pedidos.sql"), testsupport::installerScript());
     const QString end = QStringLiteral("10/10/2026");
     Catalogue c = update::stepsFrom2024();
     c.steps = {

@@ -1,11 +1,9 @@
 // A step's script of the family's procedural forms, run by the update run on the embedded engine.
 
-#include "runtime/DbFixture.h"
+#include "ScriptStep.h"
 #include "update/StepsFrom2024.h"
 #include "update/UpdateDriver.h"
 #include "update/catalogues/Forms.h"
-
-#include <QFile>
 
 using namespace catalogues;
 using namespace catalogues::forms;
@@ -76,36 +74,11 @@ EXEC sp_executesql N'INSERT INTO AUDITA VALUES (@id, @que)', N'@id int, @que var
 GO
 )";
 
-class ProceduralScriptStep : public DbRuntimeTest {
-protected:
-    void SetUp() override
-    {
-        DbRuntimeTest::SetUp();
-        exec(QStringLiteral(
-            "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
-            "'05/11/2025')"));
-        session.gParametroAdicional = QStringLiteral("Automatica");
-        ts.op.setStrict(false);
-    }
-
-    QStringList query(const QString& sql)
-    {
-        ado::Recordset rs;
-        QStringList out;
-        const ado::Status st = session.gBaseDatos().gCnn.Execute(sql, nullptr, &rs);
-        EXPECT_TRUE(st.ok()) << sql.toStdString() << " -> " << st.description().toStdString();
-        for (; st.ok() && rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext())
-            out << rs.value(0).toString();
-        return out;
-    }
-};
+using ProceduralScriptStep = ScriptStep;
 
 TEST_F(ProceduralScriptStep, TriggersProceduresFunctionsCursorsAndDynamicSqlOfAStepScriptRun)
 {
-    QFile file(session.programFolder + QStringLiteral("TRG_STOCK.sql"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kScript);
-    file.close();
+    writeScript(QStringLiteral("TRG_STOCK.sql"), kScript);
     const QString end = QStringLiteral("10/10/2026");
     Catalogue c = update::stepsFrom2024();
     c.steps = {step("05/11/2025", end,
