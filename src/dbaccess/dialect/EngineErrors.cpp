@@ -38,6 +38,8 @@ QString writtenName(const QString& name)
         {"replicate_column", "REPLICATE"},
         {"avgint", "AVG"},
         {"avgcolumn", "AVG"},
+        {"avgtyped", "AVG"},
+        {"sumtyped", "SUM"},
         {"typed_as_column", "ISNULL"},
         {"identity", "@@IDENTITY"},
         {"language", "@@LANGUAGE"},

@@ -102,6 +102,9 @@ void fnSumFinal(sqlite3_context* ctx);
 // past its range).
 void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_sumtyped(x, type text) and tsql_avgtyped(x, type text): of an expression over columns, by its type.
+void fnSumTypedStep(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAverageTypedStep(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // CONVERT and CAST (Convert.cpp).
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.

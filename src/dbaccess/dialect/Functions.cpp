@@ -539,14 +539,16 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
     using Step = void (*)(sqlite3_context*, int, sqlite3_value**);
     for (const auto& [name, args, step] :
          {std::tuple<const char*, int, Step>{"tsql_avgint", 1, guarded<fnAverageIntegerStep>},
-          {"tsql_avgcolumn", 3, guarded<fnAverageColumnStep>}}) {
+          {"tsql_avgcolumn", 3, guarded<fnAverageColumnStep>},
+          {"tsql_avgtyped", 2, guarded<fnAverageTypedStep>}}) {
         if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
                                        guardedFinal<fnAverageFinal>, nullptr) != SQLITE_OK)
             return false;
     }
     for (const auto& [name, args, step] :
          {std::tuple<const char*, int, Step>{"tsql_sumint", 1, guarded<fnSumIntegerStep>},
-          {"tsql_sumcolumn", 3, guarded<fnSumColumnStep>}}) {
+          {"tsql_sumcolumn", 3, guarded<fnSumColumnStep>},
+          {"tsql_sumtyped", 2, guarded<fnSumTypedStep>}}) {
         if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
                                        guardedFinal<fnSumFinal>, nullptr) != SQLITE_OK)
             return false;

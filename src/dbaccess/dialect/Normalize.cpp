@@ -910,7 +910,8 @@ Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
     const bool definition =
         from < to && (in[from].is("CREATE") || in[from].is("ALTER") || in[from].is("DROP"));
     if (!definition)
-        out = rewriteArithmetic(rewriteAverages(rewriteColumnTyped(rewriteTextLengths(std::move(out)))));
+        out = rewriteArithmetic(
+            rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(out))))));
     return collateComputedTexts(std::move(out));
 }
 

@@ -731,6 +731,32 @@ void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
     addToSum(ctx, v[0], 1);
 }
 
+namespace {
+
+// The type of an expression over columns, read once per group (an aggregate keeps no statement cache).
+std::optional<NumberType> typedArgument(sqlite3_context* ctx, sqlite3_value* typeText)
+{
+    std::optional<NumberType> type;
+    if (!readTypeText(ctx, argText(typeText), &type))
+        return std::nullopt;
+    return type;
+}
+
+} // namespace
+
+void fnSumTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    Sum* s = typedSum(ctx);
+    if (!s)
+        return;
+    if (!s->decided) {
+        s->decided = true;
+        const auto type = typedArgument(ctx, v[1]);
+        s->intRange = type && type->integer && type->precision <= 10;
+    }
+    addToSum(ctx, v[0], 1);
+}
+
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     addToSum(ctx, v[0], -1);
@@ -768,6 +794,22 @@ void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
         a->integer = f.form == TypeFacts::Integer && f.name != QLatin1String("bit");
         // AVG of decimal(p, s) has at least six decimals; AVG of money is money
         a->scale = f.form != TypeFacts::Exact ? 0 : 1 + (f.money ? 4 : std::max(f.scale, 6));
+    }
+    addToAverage(ctx, a, v[0]);
+}
+
+void fnAverageTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
+    if (!a)
+        return sqlite3_result_error_nomem(ctx);
+    if (!a->decided) {
+        a->decided = true;
+        const auto type = typedArgument(ctx, v[1]);
+        a->integer = type && type->integer;
+        a->scale = !type || type->integer || type->approximate
+                       ? 0
+                       : 1 + (type->money ? 4 : std::max(type->scale, 6));
     }
     addToAverage(ctx, a, v[0]);
 }

@@ -303,6 +303,10 @@ private:
             return sub(args[0]);
         if (one && (x.is("SUM") || x.is("AVG")))
             return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
+        if ((x.is("TSQL_AVGTYPED") || x.is("TSQL_SUMTYPED")) && args.size() == 2 &&
+            t_[args[1].first].kind == Token::String)
+            return appliedOperand(x.is("TSQL_SUMTYPED") ? u'S' : u'A',
+                                  {std::nullopt, t_[args[1].first].text});
         if (tables_ && (x.is("TSQL_AVGCOLUMN") || x.is("TSQL_SUMCOLUMN")) && args.size() == 3 &&
             t_[args[1].first].kind == Token::String &&
             t_[args[2].first].kind == Token::String) // the aggregate of a column names its tables already
@@ -650,7 +654,8 @@ private:
             if (plain && (t.is("TSQL_CONVERT") || t.is("ROUND") || t.is("ABS") || t.is("CEILING") ||
                           t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
                           t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("TSQL_SUMCOLUMN") ||
-                          t.is("TSQL_SUMINT") || t.is("IFNULL") || t.is("COALESCE") || t.is("POWER")))
+                          t.is("TSQL_SUMINT") || t.is("TSQL_AVGTYPED") || t.is("TSQL_SUMTYPED") ||
+                          t.is("IFNULL") || t.is("COALESCE") || t.is("POWER")))
                 o->type = TypeOf(in_, start, close + 1, tables_).read();
             // POWER is of its argument's type
             if (plain && t.is("POWER") && args.size() == 2) {
@@ -960,6 +965,7 @@ Toks rewriteAverages(Toks t)
         return t;
     std::vector<Source> sources;
     const QStringList tables = sourceTables(t, &sources);
+    std::optional<StatementTables> statement;
     Toks out;
     size_t copied = 0;
     for (const size_t k : at) {
@@ -976,16 +982,28 @@ Toks rewriteAverages(Toks t)
         const bool sum = t[k].is("SUM");
         // SUM of a bigint is a bigint already
         const bool integer = sum ? kind == Kind::Int : isInteger(kind);
-        if (!integer && !(column && !tables.isEmpty()))
+        // an expression over columns: its type text, read when the statement runs
+        QString typed;
+        if (!integer && !column && !tables.isEmpty()) {
+            if (!statement)
+                statement.emplace(t);
+            typed = TypeOf(t, k + 2, close, &*statement, true).read().deferred;
+        }
+        if (!integer && !(column && !tables.isEmpty()) && typed.isEmpty())
             continue;
         out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(k));
         Token f =
-            raw(QLatin1String(sum ? "tsql_sum" : "tsql_avg") + QLatin1String(integer ? "int" : "column"),
+            raw(QLatin1String(sum ? "tsql_sum" : "tsql_avg") + QLatin1String(integer           ? "int"
+                                                                             : typed.isEmpty() ? "column"
+                                                                                               : "typed"),
                 t[k].spaceBefore);
         f.upper = f.text.toUpper();
         out.push_back(f);
         out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(close));
-        if (!integer) {
+        if (!typed.isEmpty()) {
+            out.push_back(op(","));
+            out.push_back(str(typed));
+        } else if (!integer) {
             QStringList candidates = tables;
             if (close == k + 5) {
                 for (const Source& s : sources)
@@ -1107,6 +1125,127 @@ Toks rewriteColumnTyped(Toks t)
     if (copied == 0)
         return t;
     out.insert(out.end(), t.begin() + qsizetype(copied), t.end());
+    return out;
+}
+
+namespace {
+
+// The results of the CASE, COALESCE or IIF at k (empty when it is none or not whole).
+std::vector<Range> choiceResults(const Toks& t, size_t k)
+{
+    std::vector<Range> results;
+    if (t[k].is("CASE")) {
+        size_t from = npos;
+        int parens = 0;
+        int depth = 0;
+        for (size_t j = k + 1; j < t.size(); ++j) {
+            const Token& y = t[j];
+            const bool top = depth == 0 && parens == 0;
+            if (top && from != npos && (y.is("WHEN") || y.is("ELSE") || y.is("END"))) {
+                results.push_back({from, j});
+                from = npos;
+            }
+            if (top && y.is("END"))
+                return results;
+            if (top && (y.is("THEN") || y.is("ELSE")))
+                from = j + 1;
+            parens += y.isOp("(") ? 1 : y.isOp(")") ? -1 : 0;
+            depth += y.is("CASE") ? 1 : y.is("END") ? -1 : 0;
+            if (parens < 0)
+                break;
+        }
+        return {};
+    }
+    const size_t close = matchParen(t, k + 1);
+    if (close == npos)
+        return {};
+    results = splitCommas(t, k + 2, close);
+    if (t[k].is("IIF")) {
+        if (results.size() != 3)
+            return {};
+        results.erase(results.begin());
+    } else if (results.empty() || (!t[results.front().first].is("NULL") &&
+                                   columnValue(t, results.front().first, results.front().second))) {
+        return {}; // of the column's type (rewriteColumnTyped)
+    }
+    return results;
+}
+
+// The type a text converts to beside a number of the type (tsql_text_number's second argument).
+QString textNumberType(const OperandType& number)
+{
+    if (!number.deferred.isEmpty())
+        return QLatin1Char('?') + number.deferred;
+    const NumberType& n = *number.known;
+    return QLatin1String(n.approximate                   ? "float"
+                         : !n.integer                    ? "numeric"
+                         : n.integer && n.precision > 10 ? "bigint"
+                                                         : "int");
+}
+
+} // namespace
+
+// A CASE, COALESCE or IIF whose results are texts beside numbers is of the numbers' type: a text result is
+// converted when it is the one returned (245 or 8114 when it is no number), as a constant or a column is.
+Toks rewriteMixedResults(Toks t)
+{
+    std::vector<size_t> at;
+    bool text = false;
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        text = text || t[k].kind == Token::String || t[k].kind == Token::NString;
+        if (t[k].is("CASE") ||
+            ((t[k].is("COALESCE") || t[k].is("IIF")) && t[k + 1].isOp("(") && !(k > 0 && t[k - 1].isOp("."))))
+            at.push_back(k);
+    }
+    if (at.empty() || !text)
+        return t;
+    std::optional<StatementTables> tables;
+    std::map<size_t, QString> converted; // a text result's token, the type it converts to
+    for (const size_t k : at) {
+        std::vector<size_t> texts;
+        std::optional<OperandType> number;
+        bool known = true;
+        for (const Range& r : choiceResults(t, k)) {
+            const Token& first = t[r.first];
+            if (r.second == r.first + 1 && (first.kind == Token::String || first.kind == Token::NString)) {
+                texts.push_back(r.first);
+                continue;
+            }
+            if (r.second == r.first + 1 && first.is("NULL"))
+                continue;
+            if (!tables)
+                tables.emplace(t);
+            const OperandType type = TypeOf(t, r.first, r.second, &*tables, true).read();
+            number = number ? combinedOperands(*number, u'|', type) : type;
+            known = number->known.has_value() || !number->deferred.isEmpty();
+            if (!known)
+                break;
+        }
+        if (!known || !number || texts.empty())
+            continue;
+        for (const size_t x : texts)
+            converted[x] = textNumberType(*number);
+    }
+    if (converted.empty())
+        return t;
+    Toks out;
+    out.reserve(t.size() + 5 * converted.size());
+    for (size_t k = 0; k < t.size(); ++k) {
+        const auto c = converted.find(k);
+        if (c == converted.end()) {
+            out.push_back(t[k]);
+            continue;
+        }
+        Token call = raw(QStringLiteral("tsql_text_number"), t[k].spaceBefore);
+        call.upper = call.text.toUpper();
+        out.push_back(call);
+        out.push_back(op("("));
+        out.push_back(t[k]);
+        out.back().spaceBefore = false;
+        out.push_back(op(","));
+        out.push_back(str(c->second));
+        out.push_back(op(")"));
+    }
     return out;
 }
 

@@ -21,7 +21,10 @@ namespace {
 // 3: the same again for what level 2 left: 8-digit integers (yyyymmdd) and the texts trigger bodies wrote
 //    as given, whose statements now write their columns' stored forms. A value whose conversion would
 //    break a unique index, or that names no date, is left as it was and listed.
-constexpr int kStoredFormsLevel = 3;
+// 4: money and decimal columns hold their values at their scale: the doubles earlier builds wrote as computed
+//    (2.3333333333333335 into money) are the amounts the column stores of them. A value past its type, or
+//    whose amount would break a unique index, is left as it was and listed.
+constexpr int kStoredFormsLevel = 4;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -97,8 +100,7 @@ bool upgradeDates(Engine& e, QStringList* leftovers)
         if (columns.empty())
             continue;
         if (!patchTable(
-                e, name,
-                [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
+                e, name, [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
                 TableRows::AsTheyAre))
             return false;
         for (const DateColumn& column : columns)
@@ -245,6 +247,65 @@ bool upgradeDateColumn(Engine& e, const QString& table, const DateColumn& column
     return true;
 }
 
+bool upgradeAmountColumn(Engine& e, const QString& table, const QString& column, const ColumnForm& form,
+                         QStringList* leftovers)
+{
+    const QString col = quoteIdent(column);
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE typeof(%1) = 'real'")
+                     .arg(col, quoteIdent(table)),
+                 {}, &rows))
+        return false;
+    std::vector<std::pair<const QVariantList*, double>> changed; // the row, its amount
+    for (const QVariantList& row : rows) {
+        WrittenValue in;
+        in.kind = WrittenValue::Real;
+        in.real = row[1].toDouble();
+        WrittenValue out;
+        SqlError error;
+        if (!storedValue(form, in, &out, &error, DateOrder::Ymd))
+            leftovers->append(leftover(e, table, column, row[0], row[1], "its column's type cannot hold it"));
+        else if (out.kind == WrittenValue::Real && out.real != in.real)
+            changed.push_back({&row, out.real});
+    }
+    if (changed.empty())
+        return true;
+    // The rows are the same rows: the table's triggers must not see them written.
+    std::vector<SavedTrigger> saved;
+    if (!suspendTriggers(e, table, &saved))
+        return false;
+    const QString update =
+        QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE rowid = ?2").arg(quoteIdent(table), col);
+    for (const auto& [row, amount] : changed) {
+        Savepoint one(e);
+        QVariant none;
+        if (one.end(e.value(update, {amount, row->at(0)}, &none)))
+            continue;
+        if (e.lastError().native != 2601 && e.lastError().native != 2627)
+            return false;
+        leftovers->append(leftover(e, table, column, row->at(0), row->at(1),
+                                   "another row holds the same amount under a unique index"));
+    }
+    return restoreTriggers(e, saved);
+}
+
+bool upgradeAmounts(Engine& e, QStringList* leftovers)
+{
+    std::vector<QVariantList> columns;
+    if (!e.query(QStringLiteral("SELECT m.name, c.name, c.type FROM main.sqlite_master m, "
+                                "pragma_table_info(m.name, 'main') c WHERE m.type = 'table' AND m.name NOT "
+                                "LIKE 'sqlite!_%' ESCAPE '!'"),
+                 {}, &columns))
+        return false;
+    for (const QVariantList& c : columns) {
+        const ColumnForm form = columnForm(c[2].toString());
+        if (form.kind == ColumnForm::Exact &&
+            !upgradeAmountColumn(e, c[0].toString(), c[1].toString(), form, leftovers))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool upgradeStoredForms(Engine& e, const QString& database)
@@ -261,7 +322,8 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     // Indexes built under the earlier order would no longer be found in order.
     QStringList leftovers;
     const bool ok = (level.toInt() >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
-                    upgradeDates(e, &leftovers) && upgradeTriggerBodies(e) &&
+                    (level.toInt() >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
+                    upgradeAmounts(e, &leftovers) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

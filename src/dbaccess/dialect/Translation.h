@@ -72,6 +72,7 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
 Toks rewriteArithmetic(Toks t);
 Toks rewriteAverages(Toks t);
 Toks rewriteColumnTyped(Toks t);
+Toks rewriteMixedResults(Toks t);
 Toks rewriteTextLengths(Toks t);
 // The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
 // ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (Operators.cpp).

@@ -4,6 +4,8 @@
 
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 // Amounts as SQL Server computes and stores them: each operand typed by its column's declared type whatever
 // SQLite holds in the row, the server's precedence (float, decimal, money, the integer types) and its
 // precision and scale rules, and values no column can hold exactly refused rather than changed.
@@ -105,6 +107,21 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
          "id = 1",
          "7.000000"},
         {"SELECT CASE WHEN id = 1 THEN i ELSE b END * 2 FROM A WHERE id = 1", 14},
+        // a text result beside numbers converts to their type when it is the one returned
+        {"SELECT CASE WHEN id = 1 THEN 'x' ELSE 1 END FROM A WHERE id = 1", fails, 245},
+        {"SELECT CASE WHEN id = 1 THEN 'x' ELSE 1 END FROM A WHERE id = 2", 1},
+        {"SELECT CASE WHEN id = 1 THEN ' 5 ' ELSE 1 END + 1 FROM A WHERE id = 1", 6},
+        {"SELECT CASE id WHEN 1 THEN i ELSE 'x' END FROM A WHERE id = 2", fails, 245},
+        {"SELECT CASE WHEN id = 2 THEN 'x' WHEN id = 1 THEN NULL ELSE d2 END FROM A WHERE id = 2", fails,
+         8114},
+        {"SELECT CASE WHEN id = 2 THEN '2.5' ELSE d2 END * 2 FROM A WHERE id = 2", 5.0},
+        {"SELECT CASE WHEN id = 1 THEN 'x' ELSE 'y' END FROM A WHERE id = 1", "x"},
+        {"SELECT CASE WHEN id = 1 THEN 'x' ELSE NULL END FROM A WHERE id = 1", "x"},
+        {"SELECT COALESCE(NULL, 'x', 1)", fails, 245},
+        {"SELECT COALESCE(NULL, '7', 1) + 1", 8},
+        {"SELECT COALESCE(NULL, 'x', 'y')", "x"},
+        {"SELECT IIF(id = 1, 'x', 2) FROM A WHERE id = 1", fails, 245},
+        {"SELECT IIF(id = 1, 'x', 2) FROM A WHERE id = 2", 2},
         // aggregates and functions of typed columns
         {"SELECT SUM(m) FROM A", 10.3333},
         {"SELECT CAST(SUM(m) AS varchar(30)) FROM A", "10.33"},
@@ -217,6 +234,31 @@ TEST_F(TypedAmounts, VoucherLinesSumToItsTotal)
     expectAnswers(answers);
 }
 
+// SUM of an int expression over columns is an int, AVG of one an int; of a decimal one at its type's scale.
+TEST_F(TypedAmounts, AggregatesOfExpressionsOverColumnsTakeTheirType)
+{
+    ok("CREATE TABLE P (a int, b int, c bigint, d decimal(12,2), s smallint)");
+    ok("INSERT INTO P VALUES (40000, 40000, 40000, 1.5, 3)");
+    ok("INSERT INTO P VALUES (40000, 40001, 40000, 2.25, 4)");
+    const QVariant fails;
+    const ServerAnswer cases[] = {
+        {"SELECT SUM(a * b) FROM P", fails, 8115},
+        {"SELECT SUM(p.a * p.b) FROM P p", fails, 8115},
+        {"SELECT SUM(a * b) FROM P WHERE b = 40000", 1600000000},
+        {"SELECT SUM(a * c) FROM P", 3200000000LL},
+        {"SELECT SUM(CAST(a AS bigint) * b) FROM P", 3200040000LL},
+        {"SELECT SUM(a * b / 2) FROM P", 1600020000},
+        {"SELECT SUM(a + s) FROM P", 80007},
+        {"SELECT SUM(a * b) / 3 FROM P WHERE b = 40000", 533333333},
+        {"SELECT AVG(a + b) FROM P", 80000},
+        {"SELECT AVG(s * 1) FROM P", 3},
+        {"SELECT CAST(AVG(d * a) AS varchar(30)) FROM P", "75000.000000"},
+        {"SELECT SUM(d * a) FROM P", 150000.0},
+        {"SELECT SUM(a * b) OVER () FROM P WHERE b = 40000", 1600000000},
+    };
+    expectAnswers(cases);
+}
+
 // Values no column here holds exactly are refused, never stored changed; the limits themselves are kept.
 TEST_F(TypedAmounts, LimitsAndDigitsAreKeptOrRefused)
 {
@@ -239,6 +281,54 @@ TEST_F(TypedAmounts, LimitsAndDigitsAreKeptOrRefused)
               "99999999999.9999");
     EXPECT_EQ(scalar("SELECT SUM(sm) FROM W").toDouble(), -0.0001);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM W").toInt(), 4);
+}
+
+// The doubles an earlier build's trigger bodies wrote as computed are brought to their columns' amounts once,
+// at open: they read, compare and sum as the amounts. What no amount of the type stands for is listed.
+TEST_F(TypedAmounts, AnEarlierBuildsRealAmountsAreBroughtToTheirScale)
+{
+    const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    const char* setup =
+        "CREATE TABLE V (id int PRIMARY KEY, m money, d decimal(12,2), f float, q numeric(5,1));"
+        "CREATE UNIQUE INDEX UX_V ON V (d);"
+        "CREATE TABLE LOG (n int);"
+        "CREATE TRIGGER TRG_V AFTER UPDATE ON V BEGIN INSERT INTO LOG VALUES (1); END;"
+        "INSERT INTO V VALUES (1, 7.0 / 3, 0.1 + 0.2, 0.1 + 0.2, 12.25),"
+        "(2, 922337203685477.6, 0.3, 2.5, 999.94), (3, 7, 1.005, NULL, 123456.75), (4, 0.5, NULL, NULL, "
+        "-2.25);"
+        "PRAGMA user_version = 3;";
+    ASSERT_EQ(sqlite3_exec(h, setup, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+
+    close();
+    open(QStringLiteral("VIEJA"));
+    EXPECT_EQ(
+        tsql_->upgradeLeftovers(),
+        (QStringList{"VIEJA: V.d (id=1): '0.30000000000000004' left as it was: another row holds the same "
+                     "amount under a unique index",
+                     "VIEJA: V.q (id=3): '123456.75' left as it was: its column's type cannot hold it"}));
+    const ServerAnswer answers[] = {
+        {"SELECT m FROM V WHERE id = 1", 2.3333},
+        {"SELECT COUNT(*) FROM V WHERE m = 2.3333", 1},
+        {"SELECT SUM(m) FROM V WHERE id <> 2", 9.8333},
+        {"SELECT m FROM V WHERE id = 2", 922337203685477.6},
+        {"SELECT d FROM V WHERE id = 3", 1.01},
+        {"SELECT f FROM V WHERE id = 1", 0.30000000000000004},
+        {"SELECT q FROM V WHERE id = 1", 12.3},
+        {"SELECT q FROM V WHERE id = 2", 999.9},
+        {"SELECT q FROM V WHERE id = 3", 123456.75},
+        {"SELECT q FROM V WHERE id = 4", -2.3},
+        {"SELECT COUNT(*) FROM LOG", 0},
+    };
+    expectAnswers(answers, true);
+
+    close();
+    open(QStringLiteral("VIEJA"));
+    EXPECT_TRUE(tsql_->upgradeLeftovers().isEmpty()); // once
+    close();
+    open(QStringLiteral("EMPRESA"));
 }
 
 // An identity past bigint's last value is an overflow, not a full disk: the run goes on.

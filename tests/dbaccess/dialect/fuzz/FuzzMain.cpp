@@ -53,6 +53,10 @@ int main(int argc, char** argv)
         "7 -> '/38' ->> 0.0000000000000000000000000000000000003, 7.5 % 2, CAST(1e38 AS decimal(38,0))",
         "SELECT 99999999999999999999999999999999999999 * 10, 1 -> '$' ->> 9e18, 1 -> 'f' ->> 0, "
         "CAST(1e-30 AS varchar(60)), 1 -> '+?(d38.38|(m19.4%i10.0))' ->> 2, 3 -> '%?(f15.0|d5.2)' ->> 2",
+        // aggregates typed by a type text, well formed and not; texts beside numbers in a choice
+        "SELECT tsql_sumtyped(x, 'i10.0'), tsql_avgtyped(x, 'A(d38.2)'), tsql_sumtyped(x, '((('), "
+        "tsql_avgtyped(x, 'c99999:x') FROM (SELECT 2147483647 AS x UNION ALL SELECT 1.5) t",
+        "SELECT CASE WHEN 1 = 1 THEN 'x' ELSE 1 END, COALESCE(NULL, ' 7 ', 2.5), IIF(1 = 0, 'y', 2)",
     };
     for (const char* text : amounts) {
         seeds.push_back(QString::fromUtf8(text));
