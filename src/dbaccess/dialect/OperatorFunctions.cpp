@@ -531,9 +531,9 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     }
 }
 
-// tsql_text_number(value, 'int' | 'bigint' | 'numeric' | 'float'): a text column's value compared with a
-// number, converted as the server converts it (blanks around it allowed, '' is 0 but to a decimal); 245 or
-// 8114 when it is no such number.
+// tsql_text_number(value, 'int' | 'bigint' | 'numeric' | 'money' | 'float'): a text column's value compared
+// with a number, converted as the server converts it (blanks around it allowed, '' is 0 but to a decimal);
+// 245, 8114 or 235 when it is no such number.
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const Value x = valueOf(v[0]);
@@ -551,6 +551,7 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
             const bool read = readTypeText(ctx, QStringView(type).mid(1), &number);
             type = !read || !number  ? QString()
                    : number->integer ? QLatin1String(number->precision > 10 ? "bigint" : "int")
+                   : number->money   ? QStringLiteral("money")
                                      : QStringLiteral("numeric");
             sqlite3_set_auxdata(ctx, 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
         }
@@ -560,10 +561,11 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
     const bool integer = type == QLatin1String("int");
     const bool big = type == QLatin1String("bigint");
     const bool approximate = type == QLatin1String("float");
+    const bool money = type == QLatin1String("money");
     qint64 i = 0;
     double d = 0;
-    // a blank text is 0 to an integer or a float, and no decimal
-    if ((integer || big || approximate) && s.trimmed().isEmpty())
+    // a blank text is 0 to an integer, money or a float, and no decimal
+    if ((integer || big || approximate || money) && s.trimmed().isEmpty())
         return sqlite3_result_int(ctx, 0);
     if ((integer || big) && textInteger(s, &i) && (big || inIntRange(i)))
         return sqlite3_result_int64(ctx, i);
@@ -575,6 +577,7 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
     if ((approximate || !s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) && textNumber(s, &d))
         return sqlite3_result_double(ctx, d);
     resultError(ctx, approximate ? errors::varcharNotConverted(QStringLiteral("float"))
+                     : money     ? errors::moneyNotConverted()
                                  : errors::numericNotConverted());
 }
 

@@ -1178,6 +1178,7 @@ QString textNumberType(const OperandType& number)
         return QLatin1Char('?') + number.deferred;
     const NumberType& n = *number.known;
     return QLatin1String(n.approximate                   ? "float"
+                         : n.money                       ? "money"
                          : !n.integer                    ? "numeric"
                          : n.integer && n.precision > 10 ? "bigint"
                                                          : "int");
