@@ -292,7 +292,7 @@ QString comparedNumberOf(const QString& declared)
     case TypeFacts::Integer:
         return f.name == QLatin1String("bigint") ? QStringLiteral("bigint") : QStringLiteral("int");
     case TypeFacts::Exact:
-        return QStringLiteral("numeric");
+        return f.money ? QStringLiteral("money") : QStringLiteral("numeric");
     case TypeFacts::Approximate:
         return QStringLiteral("float");
     case TypeFacts::Other:

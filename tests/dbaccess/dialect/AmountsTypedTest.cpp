@@ -262,6 +262,22 @@ TEST_F(TypedAmounts, AggregatesOfExpressionsOverColumnsTakeTheirType)
     expectAnswers(cases);
 }
 
+// A text column beside a money column converts as money: '' is 0, a text that is no amount 235.
+TEST_F(TypedAmounts, TextsBesideMoneyConvertAsMoney)
+{
+    ok("CREATE TABLE TX (s varchar(10))");
+    ok("INSERT INTO TX VALUES ('')");
+    ok("INSERT INTO TX VALUES (' 7.00')");
+    const ServerAnswer cases[] = {
+        {"SELECT COUNT(*) FROM TX t, A a WHERE a.id = 1 AND t.s = a.m", 1},
+        {"SELECT COUNT(*) FROM TX t, A a WHERE a.id = 1 AND t.s < a.m", 1},
+        {"SELECT COUNT(*) FROM TX t, A a WHERE a.id = 1 AND t.s = a.d2", QVariant(), 8114},
+    };
+    expectAnswers(cases);
+    ok("INSERT INTO TX VALUES ('x')");
+    EXPECT_EQ(native("SELECT COUNT(*) FROM TX t, A a WHERE a.id = 1 AND t.s = a.m"), 235);
+}
+
 // Values no column here holds exactly are refused, never stored changed; the limits themselves are kept.
 TEST_F(TypedAmounts, LimitsAndDigitsAreKeptOrRefused)
 {
