@@ -100,7 +100,8 @@ bool upgradeDates(Engine& e, QStringList* leftovers)
         if (columns.empty())
             continue;
         if (!patchTable(
-                e, name, [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
+                e, name,
+                [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
                 TableRows::AsTheyAre))
             return false;
         for (const DateColumn& column : columns)
@@ -251,10 +252,15 @@ bool upgradeAmountColumn(Engine& e, const QString& table, const QString& column,
                          QStringList* leftovers)
 {
     const QString col = quoteIdent(column);
+    // Only the values off their scale or past the type's limits are read: a large table holds few.
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE typeof(%1) = 'real'")
-                     .arg(col, quoteIdent(table)),
-                 {}, &rows))
+    if (!e.query(
+            QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE typeof(%1) = 'real' AND (round(%1, %3) <> "
+                           "%1 OR %1 > ?1 OR %1 < ?2)")
+                .arg(col, quoteIdent(table))
+                .arg(form.scale),
+            {exact::toDouble({form.maxUnits, form.scale}), exact::toDouble({form.minUnits, form.scale})},
+            &rows))
         return false;
     std::vector<std::pair<const QVariantList*, double>> changed; // the row, its amount
     for (const QVariantList& row : rows) {
