@@ -303,25 +303,14 @@ public:
 
     Outcome setCurrentDatabase(const QString& name) override
     {
+        // Another database of the embedded server is reachable by three-part names, not by switching: the
+        // layer answers as it answers USE.
         Outcome out;
-        if (name.compare(databaseName_, Qt::CaseInsensitive) == 0)
+        dialect::SqlError error;
+        if (tsql_->useDatabase(name, &error))
             return out;
-        // Another database of the embedded server: reachable by three-part names, not by switching.
-        const bool exists =
-            !platform::findFileIgnoringCase(
-                 QFileInfo(db_.databaseName()).dir().filePath(name + QStringLiteral(".sqlite")))
-                 .isEmpty();
-        Error e;
-        e.SQLState = QStringLiteral("42000");
-        e.NativeError = exists ? 40508 : 911;
-        e.Description =
-            exists ? QStringLiteral("USE statement is not supported to switch between databases.")
-                   : QStringLiteral("Database '%1' does not exist. Make sure that the name is entered "
-                                    "correctly.")
-                         .arg(name);
-        e.Number = errnum::CommandText;
         out.ok = false;
-        out.errors.append(e);
+        out.errors.append(errorFromTsql(error));
         return out;
     }
 

@@ -306,6 +306,18 @@ QString Engine::databaseFile(const QString& dbName) const
     return QString();
 }
 
+bool Engine::useDatabase(const QString& dbName)
+{
+    if (detail::sameName(dbName, context_.databaseName))
+        return true;
+    static const char* const kSystem[] = {"master", "model", "msdb", "tempdb"};
+    const bool system = std::any_of(std::begin(kSystem), std::end(kSystem),
+                                    [&](const char* s) { return detail::sameName(dbName, QLatin1String(s)); });
+    if (!system && databaseFile(dbName).isEmpty())
+        return fail(errors::databaseMissing(dbName));
+    return fail(errors::switchingDatabases());
+}
+
 bool Engine::attach(const QStringList& names)
 {
     for (const QString& n : names) {
@@ -576,18 +588,6 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);
         facts.form = columnForm(facts.declared);
-        if (facts.form.kind == ColumnForm::Free) {
-            int length = 0;
-            int scale = -1;
-            const QString base = functions::baseType(facts.declared, &length, &scale);
-            facts.binary = base == QLatin1String("binary") || base == QLatin1String("varbinary");
-            const bool sized = facts.binary || base == QLatin1String("char") ||
-                               base == QLatin1String("varchar") || base == QLatin1String("nchar") ||
-                               base == QLatin1String("nvarchar");
-            facts.maxLength = sized ? (length == 0 ? 1 : std::max(length, 0)) : 0;
-            if (sized && facts.declared.contains(QLatin1String("max"), Qt::CaseInsensitive))
-                facts.maxLength = 0;
-        }
     }
     // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
     if (rc == SQLITE_OK || rc == SQLITE_ERROR)
@@ -639,7 +639,9 @@ bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
         KeptStatement statement(raw, &sqlite3_finalize);
         if (prepared != SQLITE_OK) {
             const SqlError e = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
-            if (errors::reachOf(e.native) == errors::Reach::Compile)
+            // SQLite reports a missing column only once the statement's tables are found: a table that
+            // exists has its columns resolved as the batch compiles, one the batch makes later at its turn.
+            if (errors::reachOf(e.native) == errors::Reach::Compile || e.native == 207)
                 return fail(e);
             // A name the batch makes before this statement's turn, or a failure the turn reports itself.
             return true;
@@ -919,6 +921,14 @@ SqliteTsql::~SqliteTsql() = default;
 bool SqliteTsql::install(SqlError* error)
 {
     return engine_->install(error);
+}
+
+bool SqliteTsql::useDatabase(const QString& name, SqlError* error)
+{
+    if (engine_->useDatabase(name))
+        return true;
+    *error = engine_->lastError();
+    return false;
 }
 
 QStringList SqliteTsql::upgradeLeftovers() const

@@ -369,3 +369,131 @@ TEST_F(TablesTest, BinaryLiteralsOfEveryLengthFindTheirRows)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bin WHERE b = 0x31").toInt(), 1);
 }
+
+namespace {
+
+// Values that are no literal, measured against their column as they are written (ANSI_WARNINGS ON: a longer
+// value is refused and the statement does nothing); char, nchar and binary keep theirs padded to the length.
+const TablesTest::ServerAnswer kWrittenLengthAnswers[] = {
+    {"CREATE TABLE ln (id int NOT NULL, c varchar(3) NULL, f char(5) NULL, n nchar(3) NULL, b varbinary(2) "
+     "NULL, fb binary(4) NULL, src varchar(10) NULL)",
+     QVariant(), 0},
+    {"INSERT INTO ln (id, src) VALUES (1, 'abcdef')", QVariant(), 0},
+    {"INSERT INTO ln (id, c) SELECT 2, src FROM ln WHERE id = 1", QVariant(), 8152},
+    {"INSERT INTO ln (id, c) SELECT 2, LEFT(src, 3) FROM ln WHERE id = 1", QVariant(), 0},
+    {"SELECT c FROM ln WHERE id = 2", "abc"},
+    {"UPDATE ln SET c = src WHERE id = 1", QVariant(), 8152},
+    {"UPDATE ln SET c = c + 'x' WHERE id = 2", QVariant(), 8152},
+    {"UPDATE ln SET c = 'ab' + 'cd' WHERE id = 2", QVariant(), 8152},
+    {"UPDATE ln SET c = UPPER(c) WHERE id = 2", QVariant(), 0},
+    {"SELECT c FROM ln WHERE id = 2", "ABC"},
+    {"SELECT COUNT(*) FROM ln WHERE c IS NOT NULL", 1},
+    {"DECLARE @v varchar(10) = 'abcdef'; INSERT INTO ln (id, c) VALUES (3, @v)", QVariant(), 8152},
+    {"DECLARE @v varchar(10) = 'xyz'; INSERT INTO ln (id, c) VALUES (3, @v)", QVariant(), 0},
+    {"DECLARE @v varchar(10) = 'uvwxyz'; UPDATE ln SET c = @v WHERE id = 3", QVariant(), 8152},
+    {"SELECT c FROM ln WHERE id = 3", "xyz"},
+    {"INSERT INTO ln (id, c) VALUES (4, 'ab    ')", QVariant(), 0},
+    {"SELECT DATALENGTH(c) FROM ln WHERE id = 4", 3},
+    {"UPDATE ln SET c = src + '    ' WHERE id = 1", QVariant(), 8152},
+    {"UPDATE ln SET c = c + '    ' WHERE id = 4", QVariant(), 0},
+    {"SELECT DATALENGTH(c) FROM ln WHERE id = 4", 3},
+    {"INSERT INTO ln (id, f, n) VALUES (5, 'ab', N'x')", QVariant(), 0},
+    {"SELECT DATALENGTH(f) FROM ln WHERE id = 5", 5},
+    {"SELECT LEN(f) FROM ln WHERE id = 5", 2},
+    {"SELECT f + '|' FROM ln WHERE id = 5", "ab   |"},
+    {"SELECT COUNT(*) FROM ln WHERE f = 'ab'", 1},
+    {"SELECT DATALENGTH(n) FROM ln WHERE id = 5", 6},
+    {"UPDATE ln SET f = UPPER(src) WHERE id = 5", QVariant(), 0},
+    {"UPDATE ln SET f = LEFT(c, 1) WHERE id = 4", QVariant(), 0},
+    {"SELECT f + '|' FROM ln WHERE id = 4", "a    |"},
+    {"INSERT INTO ln (id, f) SELECT 6, LEFT(src, 6) FROM ln WHERE id = 1", QVariant(), 8152},
+    {"INSERT INTO ln (id, fb) VALUES (7, 0x01)", QVariant(), 0},
+    {"SELECT DATALENGTH(fb) FROM ln WHERE id = 7", 4},
+    {"SELECT COUNT(*) FROM ln WHERE fb = 0x01000000", 1},
+    {"INSERT INTO ln (id, b) SELECT 8, fb FROM ln WHERE id = 7", QVariant(), 8152},
+    {"DECLARE @b varbinary(10) = 0x010203; INSERT INTO ln (id, b) VALUES (8, @b)", QVariant(), 8152},
+    {"DECLARE @b varbinary(10) = 0x0102; INSERT INTO ln (id, b) VALUES (8, @b)", QVariant(), 0},
+    {"SELECT DATALENGTH(b) FROM ln WHERE id = 8", 2},
+    {"SELECT COUNT(*) FROM ln", 7},
+};
+
+} // namespace
+
+TEST_F(TablesTest, WrittenValuesAreMeasuredAgainstTheirColumn)
+{
+    runAnswers(kWrittenLengthAnswers);
+}
+
+namespace {
+
+// A batch's columns of existing tables are resolved before it runs; tables it makes later, at their turn.
+// USE and ALTER DATABASE answer the current database as the server would and another one way everywhere.
+const TablesTest::ServerAnswer kBatchNameAnswers[] = {
+    {"CREATE TABLE k (a int NULL)", QVariant(), 0},
+    {"INSERT INTO k (a) VALUES (1); UPDATE k SET nosuch = 2; INSERT INTO k (a) VALUES (3)", QVariant(), 207},
+    {"INSERT INTO k (a) VALUES (1); SELECT nosuch FROM k", QVariant(), 207},
+    {"INSERT INTO k (a) VALUES (1); IF 1 = 1 INSERT INTO k (nosuch) VALUES (2)", QVariant(), 207},
+    {"SELECT COUNT(*) FROM k", 0},
+    {"INSERT INTO k (a) VALUES (1); INSERT INTO late (x) VALUES (1)", QVariant(), 208},
+    {"SELECT COUNT(*) FROM k", 1},
+    {"CREATE TABLE k2 (b int NULL); INSERT INTO k2 (b) VALUES (1); INSERT INTO k (a) SELECT b FROM k2",
+     QVariant(), 0},
+    {"SELECT COUNT(*) FROM k", 2},
+    {"USE EMPRESA; INSERT INTO k (a) VALUES (1)", QVariant(), 0},
+    {"USE [empresa]", QVariant(), 0},
+    {"USE master", QVariant(), 40508},
+    {"USE nosuchdatabase", QVariant(), 911},
+    {"ALTER DATABASE EMPRESA SET SINGLE_USER WITH ROLLBACK IMMEDIATE; INSERT INTO k (a) VALUES (1)", QVariant(),
+     0},
+    {"ALTER DATABASE EMPRESA SET MULTI_USER", QVariant(), 0},
+    {"ALTER DATABASE EMPRESA SET RECOVERY SIMPLE; INSERT INTO k (a) VALUES (1)", QVariant(), 0},
+    {"SELECT COUNT(*) FROM k", 5},
+};
+
+} // namespace
+
+TEST_F(TablesTest, BatchNamesAndDatabasesAreSqlServers)
+{
+    runAnswers(kBatchNameAnswers);
+}
+
+namespace {
+
+// Binary values converted to and from texts and integers, as the server converts them.
+const TablesTest::ServerAnswer kBinaryConversionAnswers[] = {
+    {"CREATE TABLE bx (id int NOT NULL, b varbinary(10) NULL, t varchar(10) NULL)", QVariant(), 0},
+    {"INSERT INTO bx (id, b, t) VALUES (1, 0x4142, 'AB')", QVariant(), 0},
+    {"SELECT CONVERT(varchar(10), b) FROM bx", "AB"},
+    {"SELECT CAST(b AS varchar(10)) FROM bx", "AB"},
+    {"SELECT CONVERT(varchar(10), b, 1) FROM bx", "0x4142"},
+    {"SELECT CONVERT(varchar(10), b, 2) FROM bx", "4142"},
+    {"SELECT CONVERT(varchar(4), b, 1) FROM bx", "0x41"},
+    {"SELECT CONVERT(varchar(10), 0x01AB, 1)", "0x01AB"},
+    {"SELECT CONVERT(varchar(10), 0x4142)", "AB"},
+    {"SELECT COUNT(*) FROM bx WHERE b = CAST(t AS varbinary(10))", 1},
+    {"SELECT COUNT(*) FROM bx WHERE b = CONVERT(varbinary(10), '0x4142', 1)", 1},
+    {"SELECT COUNT(*) FROM bx WHERE b = CONVERT(varbinary(10), '4142', 2)", 1},
+    {"SELECT CAST(CONVERT(varbinary(10), '0x01AB', 1) AS int)", 427},
+    {"SELECT CONVERT(varbinary(10), 'zz', 1)", QVariant(), 8114},
+    {"SELECT CONVERT(varbinary(10), '0x01', 2)", QVariant(), 8114},
+    {"SELECT CAST(b AS int) FROM bx", 16706},
+    {"SELECT CAST(0x01 AS int)", 1},
+    {"SELECT CAST(0xFFFFFFFF AS int)", -1},
+    {"SELECT CAST(0x0100000002 AS int)", 2},
+    {"SELECT CAST(0xFF AS tinyint)", 255},
+    {"SELECT CAST(0x8000 AS smallint)", -32768},
+    {"SELECT CAST(0x0102030405060708 AS bigint)", Q_INT64_C(72623859790382856)},
+    {"SELECT CONVERT(varchar(20), CAST(123456 AS binary(4)), 1)", "0x0001E240"},
+    {"SELECT CONVERT(varchar(20), CAST(123456 AS binary(2)), 1)", "0xE240"},
+    {"SELECT CONVERT(varchar(20), CAST(1 AS binary(6)), 1)", "0x000000000001"},
+    {"SELECT CONVERT(varchar(20), CAST('ab' AS binary(4)), 1)", "0x61620000"},
+    {"SELECT DATALENGTH(CAST(1 AS varbinary(8)))", 4},
+    {"SELECT CAST(CAST(-2 AS varbinary(4)) AS int)", -2},
+};
+
+} // namespace
+
+TEST_F(TablesTest, BinaryValuesConvertAsTheServerConvertsThem)
+{
+    runAnswers(kBinaryConversionAnswers);
+}
