@@ -513,24 +513,28 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             if (!errorsWhenRun)
                 return fail(error);
         }
-        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_store"), first.spaceBefore),
-                                   detail::op("(")};
-        if (number && form.kind == ColumnForm::Exact) // as its text, which keeps the digits a double loses
-            wrapped.push_back(
+        std::vector<Token> closing{detail::op(","), detail::str(form.declared), detail::op(")")};
+        if (number && form.kind == ColumnForm::Exact) { // as its text, which keeps the digits a double loses
+            std::vector<Token> wrapped{
+                detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
                 detail::str(detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
                                                                texts.tokens.begin() + qsizetype(slot.end)))
-                                .remove(QLatin1Char(' '))));
-        else
-            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                           texts.tokens.begin() + qsizetype(slot.end));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::str(form.declared));
-        wrapped.push_back(detail::op(")"));
-        edits.push_back({slot.token, slot.end, std::move(wrapped)});
+                                .remove(QLatin1Char(' ')))};
+            wrapped.insert(wrapped.end(), closing.begin(), closing.end());
+            edits.push_back({slot.token, slot.end, std::move(wrapped)});
+            continue;
+        }
+        // Put around the value, so that what is changed inside it (a compared column) stays changed.
+        edits.push_back(
+            {slot.token, slot.token, {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")}});
+        edits.push_back({slot.end, slot.end, std::move(closing)});
     }
     if (edits.empty())
         return true;
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
+    // by place; where a value begins, what goes before it first
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.from != b.from ? a.from < b.from : (a.from == a.end) > (b.from == b.end);
+    });
     std::vector<Token> changed;
     changed.reserve(texts.tokens.size() + 6 * edits.size());
     size_t at = 0;
