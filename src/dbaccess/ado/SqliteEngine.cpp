@@ -91,7 +91,6 @@ public:
     ~SqliteEngine() override
     {
         deadline_.detach();
-        versionOfMain_.reset();
         tsql_.reset();
         db_.close();
         db_ = QSqlDatabase();
@@ -342,14 +341,6 @@ private:
 
     using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-    struct Reset {
-        explicit Reset(sqlite3_stmt* st) : st_(st) {}
-        ~Reset() { sqlite3_reset(st_); }
-        Reset(const Reset&) = delete;
-        Reset& operator=(const Reset&) = delete;
-        sqlite3_stmt* st_;
-    };
-
     // A table or view of this database as sqlite_master names it; an empty name where there is none.
     struct Stored {
         QString name;
@@ -397,7 +388,7 @@ private:
         return out;
     }
 
-    // The schema version of that schema (a quoted name), kept prepared for this database.
+    // The schema version of that schema (a quoted name); main's is the layer's generation of it.
     std::optional<qint64> schemaVersion(const QString& schema)
     {
         const bool main = schema == QLatin1String("main");
@@ -407,16 +398,8 @@ private:
                 return sqlite3_column_int64(st.get(), 0);
             return std::nullopt;
         }
-        if (!versionOfMain_)
-            versionOfMain_ =
-                prepared(QStringLiteral("PRAGMA main.schema_version"), SQLITE_PREPARE_PERSISTENT);
-        if (!versionOfMain_)
-            return std::nullopt;
-        // Reset at once: a statement kept stepped would hold a read transaction open.
-        const Reset reset(versionOfMain_.get());
-        if (sqlite3_step(versionOfMain_.get()) != SQLITE_ROW)
-            return std::nullopt;
-        return sqlite3_column_int64(versionOfMain_.get(), 0);
+        // the layer's one detector of a changed schema, which its own caches ask too
+        return qint64(tsql_->schemaGeneration());
     }
 
     // The rows readTables gives for one name of this database, found by name rather than by reading the
@@ -624,7 +607,6 @@ private:
     QString databaseName_;
     QSqlDatabase db_;
     sqlite3* handle_ = nullptr;
-    Statement versionOfMain_{nullptr, &sqlite3_finalize};
     std::unique_ptr<dialect::SqliteTsql> tsql_;
     SqliteDeadline deadline_;
 };

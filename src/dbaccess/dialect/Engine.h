@@ -303,8 +303,7 @@ private:
     QHash<QString, QString> identities_; // by lower-case table name
     // A statement on both schemas, kept prepared: SQLite prepares it again whenever either schema changed, a
     // rollback that took a change back included, so its count of those tells that the facts are stale.
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
-    int schemaProbeCount_ = -1;
+    quint64 seenSchema_ = 0; // the schema's generation (SchemaWatch) schemaMoved last saw
     bool catalogViewsMade_ = false;
     QStringList upgradeLeftovers_;
     // The statements of the running batch compiled before it began, by step; each is finalized once run.

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDir>
 #include <QSysInfo>
 
 #include <atomic>
@@ -762,6 +763,74 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**)
     }
     sqlite3_finalize(st);
     resultText(ctx, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+}
+
+namespace {
+
+// A database's id as DB_ID gives it: the system databases' own, then the data folder's databases in the order
+// of their names from 5; 0 for none.
+int databaseId(const ServerContext& context, const QString& name)
+{
+    static const char* const kSystem[] = {"master", "tempdb", "model", "msdb"};
+    for (int i = 0; i < 4; ++i)
+        if (name.compare(QLatin1String(kSystem[i]), Qt::CaseInsensitive) == 0)
+            return i + 1;
+    QStringList files = QDir(context.dataFolder.isEmpty() ? QStringLiteral(".") : context.dataFolder)
+                            .entryList({QStringLiteral("*.sqlite")}, QDir::Files);
+    for (QString& f : files)
+        f.chop(int(qstrlen(".sqlite")));
+    if (!files.contains(context.databaseName, Qt::CaseInsensitive))
+        files << context.databaseName;
+    std::sort(files.begin(), files.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (files[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(5 + i);
+    return 0;
+}
+
+} // namespace
+
+// DB_ID([name]): the current database's id, or the named one's; NULL for no such database.
+void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (argc > 0 && isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    const ServerContext& context = contextOf(ctx);
+    const int id = databaseId(context, argc > 0 ? argText(v[0]).trimmed() : context.databaseName);
+    if (id == 0)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, id);
+}
+
+// OBJECT_NAME(id [, database id]): the name of a table, view, trigger, module or constraint of the current
+// database; NULL for another database's id, whose objects are not read here.
+void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || (argc > 1 && isNull(v[1])))
+        return sqlite3_result_null(ctx);
+    const ServerContext& context = contextOf(ctx);
+    if (argc > 1 && sqlite3_value_int(v[1]) != databaseId(context, context.databaseName))
+        return sqlite3_result_null(ctx);
+    const qint64 id = sqlite3_value_int64(v[0]);
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    for (const char* sql : {"SELECT name FROM main.sqlite_master WHERE rowid = ?1 AND type IN "
+                            "('table','view','trigger')",
+                            "SELECT name FROM main._tsql_modules WHERE id = ?1"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, id);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                sqlite3_finalize(st);
+                return resultText(ctx, name);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    if (const ConstraintCatalogue::Constraint* c = constraintsOf(ctx).byId(h, id))
+        return resultText(ctx, c->name);
+    sqlite3_result_null(ctx);
 }
 
 } // namespace dialect::functions

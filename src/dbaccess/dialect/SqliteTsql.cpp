@@ -543,26 +543,12 @@ void Engine::dropCatalogViewsWhenIdle()
 
 bool Engine::schemaMoved()
 {
-    if (schemaProbe_ && sqlite3_db_handle(schemaProbe_.get()) != h_)
-        schemaProbe_.reset();
-    if (!schemaProbe_) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(h_, "SELECT 1 FROM main.sqlite_master, temp.sqlite_master LIMIT 0", -1, &raw,
-                               nullptr) != SQLITE_OK) {
-            sqlite3_finalize(raw);
-            return true;
-        }
-        schemaProbe_ = {raw, &sqlite3_finalize};
-        schemaProbeCount_ = -1;
-    }
-    sqlite3_stmt* probe = schemaProbe_.get();
-    const bool ran = sqlite3_step(probe) == SQLITE_DONE;
-    sqlite3_reset(probe);
-    const int count = sqlite3_stmt_status(probe, SQLITE_STMTSTATUS_REPREPARE, 0);
+    ConstraintCatalogue* catalogue = constraints();
+    const quint64 now = catalogue ? catalogue->watch().generation(h_) : seenSchema_ + 1;
+    const bool mainMoved = now != seenSchema_;
     // Tables of attached databases are found by their plain names too, and their changes do not show here.
-    const bool mainMoved = !ran || count != schemaProbeCount_;
     const bool moved = mainMoved || !attached_.isEmpty();
-    schemaProbeCount_ = ran ? count : -1;
+    seenSchema_ = now;
     if (moved) {
         columnFacts_.clear();
         columnOrders_.clear();
@@ -921,6 +907,12 @@ SqliteTsql::~SqliteTsql() = default;
 bool SqliteTsql::install(SqlError* error)
 {
     return engine_->install(error);
+}
+
+quint64 SqliteTsql::schemaGeneration()
+{
+    ConstraintCatalogue* catalogue = engine_->constraints();
+    return catalogue ? catalogue->watch().mainGeneration(engine_->handle()) : 0;
 }
 
 bool SqliteTsql::useDatabase(const QString& name, SqlError* error)

@@ -106,6 +106,8 @@ public:
     // What bringing a database of an earlier build up to date left as it was, for the operator to mend (one
     // line each: database, table, column, key or rowid, value and why); empty when nothing was left.
     QStringList upgradeLeftovers() const;
+    // The main schema's generation: it moves whenever the schema may have changed (SchemaWatch).
+    quint64 schemaGeneration();
     // USE name (Engine::useDatabase): true for the connection's own database, else false with the error.
     bool useDatabase(const QString& name, SqlError* error);
 

@@ -21,7 +21,9 @@ namespace {
 // 3: the same again for what level 2 left: 8-digit integers (yyyymmdd) and the texts trigger bodies wrote
 //    as given, whose statements now write their columns' stored forms. A value whose conversion would
 //    break a unique index, or that names no date, is left as it was and listed.
-constexpr int kStoredFormsLevel = 3;
+// 4: a value longer than its sized text or binary column (written before lengths were checked) is listed and
+//    left; an unmarked unique index named as a UNIQUE constraint (UQ...) is made again as that constraint.
+constexpr int kStoredFormsLevel = 4;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -245,6 +247,57 @@ bool upgradeDateColumn(Engine& e, const QString& table, const DateColumn& column
     return true;
 }
 
+// Values longer than their column, as no statement now writes them: left as they are and listed.
+bool listLongerValues(Engine& e, QStringList* leftovers)
+{
+    std::vector<QVariantList> tables;
+    if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                "'sqlite!_%' ESCAPE '!' AND name NOT LIKE '!_tsql!_%' ESCAPE '!'"),
+                 {}, &tables))
+        return false;
+    for (const QVariantList& table : tables) {
+        const QString name = table[0].toString();
+        std::vector<QVariantList> columns;
+        if (!e.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"), {name}, &columns))
+            return false;
+        for (const QVariantList& column : columns) {
+            const ColumnForm form = columnForm(column[1].toString());
+            if (!form.sized())
+                continue;
+            const QString col = quoteIdent(column[0].toString());
+            // a text's trailing blanks past the length are what the server drops, not a longer value
+            std::vector<QVariantList> rows;
+            if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE length(%3) > %4")
+                             .arg(col, quoteIdent(name),
+                                  form.binary ? col : QStringLiteral("rtrim(%1, ' ')").arg(col))
+                             .arg(form.length),
+                         {}, &rows))
+                return false;
+            for (const QVariantList& row : rows)
+                leftovers->append(leftover(e, name, column[0].toString(), row[0], row[1],
+                                           "it is longer than the column"));
+        }
+    }
+    return true;
+}
+
+// A UNIQUE constraint an earlier build kept as an unmarked unique index: made again with the mark that
+// makes it a constraint in the catalogue, as one added now is.
+bool markUniqueKeys(Engine& e)
+{
+    std::vector<QVariantList> indexes;
+    if (!e.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND sql LIKE "
+                                "'CREATE UNIQUE INDEX %' AND name LIKE 'UQ%' AND instr(sql, '/*') = 0"),
+                 {}, &indexes))
+        return false;
+    for (const QVariantList& index : indexes) {
+        if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index[0].toString())) ||
+            !e.exec(index[1].toString() + QLatin1Char(' ') + QLatin1String(kUniqueKeyMark)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool upgradeStoredForms(Engine& e, const QString& database)
@@ -261,7 +314,8 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     // Indexes built under the earlier order would no longer be found in order.
     QStringList leftovers;
     const bool ok = (level.toInt() >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
-                    upgradeDates(e, &leftovers) && upgradeTriggerBodies(e) &&
+                    (level.toInt() >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
+                    listLongerValues(e, &leftovers) && markUniqueKeys(e) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

@@ -497,3 +497,122 @@ TEST_F(TablesTest, BinaryValuesConvertAsTheServerConvertsThem)
 {
     runAnswers(kBinaryConversionAnswers);
 }
+
+// What an earlier build let in is left and listed when the file is brought up, and the UNIQUE constraint it
+// kept as a bare index is a constraint again, as one added now.
+TEST_F(TablesTest, AnEarlierFileListsLongerValuesAndKnowsItsUniqueConstraints)
+{
+    ok("CREATE TABLE old (id int NOT NULL PRIMARY KEY, c varchar(3) NULL, b varbinary(2) NULL, code varchar(5) "
+       "NULL)");
+    {
+        // written as the earlier build wrote, past the layer
+        QSqlQuery q(QSqlDatabase::database(connection_));
+        for (const char* sql :
+             {"INSERT INTO old (id, c, b, code) VALUES (1, 'abcdef', X'010203', 'a')",
+              "INSERT INTO old (id, c, b, code) VALUES (2, 'ab     ', X'0102', 'b')",
+              "CREATE UNIQUE INDEX UQ_old_code ON old (code)", "CREATE UNIQUE INDEX IX_old_c ON old (c)",
+              "PRAGMA user_version = 3"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << q.lastError().text().toStdString();
+    }
+    close();
+    open(QStringLiteral("EMPRESA"));
+    EXPECT_EQ(tsql_->upgradeLeftovers(),
+              (QStringList{"EMPRESA: old.c (id=1): 'abcdef' left as it was: it is longer than the column",
+                           QStringLiteral("EMPRESA: old.b (id=1): '%1' left as it was: it is longer than the "
+                                          "column")
+                               .arg(QString::fromLatin1("\x01\x02\x03"))}));
+    EXPECT_EQ(scalar("SELECT c FROM old WHERE id = 1").toString().toStdString(), "abcdef");
+    EXPECT_FALSE(scalar("SELECT OBJECT_ID('UQ_old_code')").isNull());
+    EXPECT_EQ(scalar("SELECT CONSTRAINT_TYPE FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
+                     "'UQ_old_code'")
+                  .toString()
+                  .toStdString(),
+              "UNIQUE");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
+                     "'IX_old_c'")
+                  .toInt(),
+              0); // an index of its own stays one
+    EXPECT_EQ(native("INSERT INTO old (id, code) VALUES (3, 'a')"), 2627);
+    EXPECT_EQ(native("UPDATE old SET c = c WHERE id = 1"), 8152); // written again, it is measured
+    EXPECT_EQ(integrity(), "ok");
+    close();
+    open(QStringLiteral("EMPRESA"));
+    EXPECT_TRUE(tsql_->upgradeLeftovers().isEmpty());
+}
+
+// A schema another connection changes is seen by every cache of this one: the lengths its statements are
+// measured against and the constraints its catalogue lists.
+TEST_F(TablesTest, AnotherConnectionsSchemaChangeIsSeenByEveryCache)
+{
+    ok("CREATE TABLE w (id int NOT NULL, c varchar(3) NULL)");
+    ok("INSERT INTO w (id, c) VALUES (1, 'abc')");
+    EXPECT_EQ(native("INSERT INTO w (id, c) VALUES (2, 'abcdefgh')"), 8152);
+    EXPECT_TRUE(scalar("SELECT OBJECT_ID('UQ_w')").isNull());
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir_.file(QStringLiteral("EMPRESA.sqlite")));
+        ASSERT_TRUE(db.open());
+        dialect::SqliteTsql other(db, dialect::ServerContext{dir_.path(), QStringLiteral("EMPRESA"),
+                                                             QStringLiteral("sa")});
+        dialect::SqlError err;
+        ASSERT_TRUE(other.install(&err)) << err.description.toStdString();
+        EXPECT_TRUE(other.execute(QStringLiteral("ALTER TABLE w ALTER COLUMN c varchar(10) NULL")).ok);
+        EXPECT_TRUE(other.execute(QStringLiteral("ALTER TABLE w ADD CONSTRAINT UQ_w UNIQUE (id)")).ok);
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    ok("INSERT INTO w (id, c) VALUES (2, 'abcdefgh')");
+    EXPECT_FALSE(scalar("SELECT OBJECT_ID('UQ_w')").isNull());
+    EXPECT_EQ(native("INSERT INTO w (id, c) VALUES (2, 'x')"), 2627);
+}
+
+namespace {
+
+// sys.types, DB_ID and OBJECT_NAME with a database's id, as the server answers them.
+const TablesTest::ServerAnswer kCatalogueAnswers[] = {
+    {"CREATE TABLE ct (id int NOT NULL, CONSTRAINT PK_ct PRIMARY KEY (id))", QVariant(), 0},
+    {"SELECT OBJECT_NAME(OBJECT_ID('ct'))", "ct"},
+    {"SELECT OBJECT_NAME(OBJECT_ID('ct'), DB_ID())", "ct"},
+    {"SELECT OBJECT_NAME(OBJECT_ID('PK_ct'), DB_ID('EMPRESA'))", "PK_ct"},
+    {"SELECT OBJECT_NAME(OBJECT_ID('ct'), DB_ID('master'))", QVariant()},
+    {"SELECT OBJECT_NAME(-5)", QVariant()},
+    {"SELECT DB_ID('master')", 1},
+    {"SELECT DB_ID('tempdb')", 2},
+    {"SELECT DB_ID('nosuchdatabase')", QVariant()},
+    {"SELECT DB_NAME(DB_ID())", "EMPRESA"},
+    {"SELECT COUNT(*) FROM sys.types WHERE name = 'int' AND system_type_id = 56 AND user_type_id = 56 AND "
+     "max_length = 4 AND precision = 10 AND scale = 0 AND is_user_defined = 0 AND is_nullable = 1",
+     1},
+    {"SELECT user_type_id FROM sys.types WHERE name = 'sysname'", 256},
+    {"SELECT system_type_id FROM sys.types WHERE name = 'sysname'", 231},
+    {"SELECT max_length FROM sys.types WHERE name = 'sysname'", 256},
+    {"SELECT max_length FROM sys.types WHERE name = 'varchar'", 8000},
+    {"SELECT max_length FROM sys.types WHERE name = 'decimal'", 17},
+    {"SELECT precision FROM sys.types WHERE name = 'decimal'", 38},
+    {"SELECT scale FROM sys.types WHERE name = 'money'", 4},
+    {"SELECT precision FROM sys.types WHERE name = 'datetime'", 23},
+    {"SELECT is_nullable FROM sys.types WHERE name = 'timestamp'", 0},
+    {"SELECT collation_name FROM sys.types WHERE name = 'nvarchar'", "SQL_Latin1_General_CP1_CI_AS"},
+    {"SELECT collation_name FROM sys.types WHERE name = 'int'", QVariant()},
+    {"SELECT COUNT(*) FROM sys.types WHERE name IN ('integer', 'rowversion')", 0},
+    {"SELECT t.name FROM sys.columns c JOIN sys.types t ON t.user_type_id = c.user_type_id WHERE c.object_id = "
+     "OBJECT_ID('ct')",
+     "int"},
+    {"EXEC sp_addtype dinero, 'decimal(12,2)', 'NOT NULL'", QVariant(), 0},
+    {"SELECT is_user_defined FROM sys.types WHERE name = 'dinero'", 1},
+    {"SELECT system_type_id FROM sys.types WHERE name = 'dinero'", 106},
+    {"SELECT CASE WHEN user_type_id > 256 THEN 1 ELSE 0 END FROM sys.types WHERE name = 'dinero'", 1},
+    {"SELECT max_length FROM sys.types WHERE name = 'dinero'", 9},
+    {"SELECT precision FROM sys.types WHERE name = 'dinero'", 12},
+    {"SELECT scale FROM sys.types WHERE name = 'dinero'", 2},
+    {"SELECT is_nullable FROM sys.types WHERE name = 'dinero'", 0},
+    {"SELECT TYPE_NAME(system_type_id) FROM sys.types WHERE name = 'dinero'", "decimal"},
+};
+
+} // namespace
+
+TEST_F(TablesTest, CatalogueTypesAndNamesAreSqlServers)
+{
+    runAnswers(kCatalogueAnswers);
+}
