@@ -426,7 +426,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         }
         if (slot.end - slot.token == 1 && first.kind == Token::Number &&
             first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
-            // A binary column takes a binary literal as its bytes, however short; binary(n) pads it with zeros.
+            // A binary column takes a binary literal as its bytes, however short; binary(n) pads it with
+            // zeros.
             QString hex = first.text;
             if (form.padded && !slot.compared) {
                 hex = first.text.mid(2);
@@ -525,8 +526,9 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             continue;
         }
         // Put around the value, so that what is changed inside it (a compared column) stays changed.
-        edits.push_back(
-            {slot.token, slot.token, {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")}});
+        edits.push_back({slot.token,
+                         slot.token,
+                         {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")}});
         edits.push_back({slot.end, slot.end, std::move(closing)});
     }
     if (edits.empty())

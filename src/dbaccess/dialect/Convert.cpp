@@ -372,7 +372,8 @@ bool isBinaryTarget(const QString& type)
 // An integer's bytes as the server writes them, most significant first: an int's four, a bigint's eight.
 QByteArray integerBytes(qint64 n)
 {
-    const int width = n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max() ? 4 : 8;
+    const int width =
+        n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max() ? 4 : 8;
     QByteArray bytes(width, '\0');
     for (int i = width - 1; i >= 0; --i, n >>= 8)
         bytes[i] = char(n & 0xFF);
@@ -423,8 +424,8 @@ void toBinary(sqlite3_context* ctx, sqlite3_value* x, const QString& type, const
 void binaryToText(sqlite3_context* ctx, sqlite3_value* x, int length, int style)
 {
     const QByteArray bytes(static_cast<const char*>(sqlite3_value_blob(x)), sqlite3_value_bytes(x));
-    QString s = style == 1 || style == 2 ? QString::fromLatin1(bytes.toHex().toUpper())
-                                         : QString::fromLatin1(bytes);
+    QString s =
+        style == 1 || style == 2 ? QString::fromLatin1(bytes.toHex().toUpper()) : QString::fromLatin1(bytes);
     if (style == 1)
         s.prepend(QLatin1String("0x"));
     if (length > 0 && s.size() > length)
@@ -435,10 +436,10 @@ void binaryToText(sqlite3_context* ctx, sqlite3_value* x, int length, int style)
 // An integer type of a binary value: its last bytes, most significant first (tinyint's one is unsigned).
 void binaryToInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
 {
-    const int width = type == QLatin1String("bigint")     ? 8
-                      : type == QLatin1String("smallint") ? 2
+    const int width = type == QLatin1String("bigint")                                    ? 8
+                      : type == QLatin1String("smallint")                                ? 2
                       : type == QLatin1String("tinyint") || type == QLatin1String("bit") ? 1
-                                                                                          : 4;
+                                                                                         : 4;
     const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(x));
     const int size = sqlite3_value_bytes(x);
     quint64 u = 0;

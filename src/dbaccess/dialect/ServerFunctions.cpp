@@ -1,8 +1,8 @@
 #include "dbaccess/dialect/FunctionSupport.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QDir>
 #include <QSysInfo>
 
 #include <atomic>
@@ -703,17 +703,18 @@ QJsonArray typeRow(const QString& name, const TypeIds& ids, int bytes, bool null
         int scale;
     };
     static const QHash<QString, Digits> digits = {
-        {QStringLiteral("date"), {10, 0}},        {QStringLiteral("time"), {16, 7}},
-        {QStringLiteral("datetime2"), {27, 7}},   {QStringLiteral("datetimeoffset"), {34, 7}},
-        {QStringLiteral("tinyint"), {3, 0}},      {QStringLiteral("smallint"), {5, 0}},
-        {QStringLiteral("int"), {10, 0}},         {QStringLiteral("smalldatetime"), {16, 0}},
-        {QStringLiteral("real"), {24, 0}},        {QStringLiteral("money"), {19, 4}},
-        {QStringLiteral("datetime"), {23, 3}},    {QStringLiteral("float"), {53, 0}},
-        {QStringLiteral("bit"), {1, 0}},          {QStringLiteral("decimal"), {38, 38}},
-        {QStringLiteral("numeric"), {38, 38}},    {QStringLiteral("smallmoney"), {10, 4}},
+        {QStringLiteral("date"), {10, 0}},      {QStringLiteral("time"), {16, 7}},
+        {QStringLiteral("datetime2"), {27, 7}}, {QStringLiteral("datetimeoffset"), {34, 7}},
+        {QStringLiteral("tinyint"), {3, 0}},    {QStringLiteral("smallint"), {5, 0}},
+        {QStringLiteral("int"), {10, 0}},       {QStringLiteral("smalldatetime"), {16, 0}},
+        {QStringLiteral("real"), {24, 0}},      {QStringLiteral("money"), {19, 4}},
+        {QStringLiteral("datetime"), {23, 3}},  {QStringLiteral("float"), {53, 0}},
+        {QStringLiteral("bit"), {1, 0}},        {QStringLiteral("decimal"), {38, 38}},
+        {QStringLiteral("numeric"), {38, 38}},  {QStringLiteral("smallmoney"), {10, 4}},
         {QStringLiteral("bigint"), {19, 0}}};
     const Digits d = digits.value(name, {0, 0});
-    return QJsonArray{name, ids.system, ids.user, bytes, d.precision, d.scale, nullable ? 1 : 0, userDefined ? 1 : 0};
+    return QJsonArray{name,        ids.system, ids.user,         bytes,
+                      d.precision, d.scale,    nullable ? 1 : 0, userDefined ? 1 : 0};
 }
 
 } // namespace
@@ -731,9 +732,10 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**)
         const bool sized = base == QLatin1String("varchar") || base == QLatin1String("char") ||
                            base == QLatin1String("nvarchar") || base == QLatin1String("nchar") ||
                            base == QLatin1String("varbinary") || base == QLatin1String("binary");
-        const int bytes = sized                                                                   ? 8000
-                          : base == QLatin1String("decimal") || base == QLatin1String("numeric") ? 17
-                                                                                                 : typeBytes(it.key());
+        const int bytes = sized ? 8000
+                          : base == QLatin1String("decimal") || base == QLatin1String("numeric")
+                              ? 17
+                              : typeBytes(it.key());
         rows.append(typeRow(it.key(), *it, bytes,
                             it.key() != QLatin1String("timestamp") && it.key() != QLatin1String("sysname"),
                             false));
@@ -741,18 +743,18 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**)
     // no alias type made yet: no table of them either
     sqlite3* h = sqlite3_context_db_handle(ctx);
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h,
-                           "SELECT rowid, name, base, nullable FROM main._tsql_types ORDER BY rowid",
-                           -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(h, "SELECT rowid, name, base, nullable FROM main._tsql_types ORDER BY rowid", -1,
+                           &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString base = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
             int length = 0, scale = -1;
             const auto system = typeIds().constFind(baseType(base, &length, &scale));
             if (system == typeIds().constEnd())
                 continue;
-            QJsonArray row = typeRow(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
-                                     {system->system, int(256 + sqlite3_column_int64(st, 0))}, typeBytes(base),
-                                     sqlite3_column_int(st, 3) != 0, true);
+            QJsonArray row =
+                typeRow(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                        {system->system, int(256 + sqlite3_column_int64(st, 0))}, typeBytes(base),
+                        sqlite3_column_int(st, 3) != 0, true);
             const TypeFacts f = typeFacts(base);
             if (f.form == TypeFacts::Exact && !f.money) {
                 row[4] = f.precision;
@@ -821,7 +823,8 @@ void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v)
         if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
             sqlite3_bind_int64(st, 1, id);
             if (sqlite3_step(st) == SQLITE_ROW) {
-                const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                const QString name =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
                 sqlite3_finalize(st);
                 return resultText(ctx, name);
             }

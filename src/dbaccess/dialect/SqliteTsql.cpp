@@ -311,8 +311,9 @@ bool Engine::useDatabase(const QString& dbName)
     if (detail::sameName(dbName, context_.databaseName))
         return true;
     static const char* const kSystem[] = {"master", "model", "msdb", "tempdb"};
-    const bool system = std::any_of(std::begin(kSystem), std::end(kSystem),
-                                    [&](const char* s) { return detail::sameName(dbName, QLatin1String(s)); });
+    const bool system = std::any_of(std::begin(kSystem), std::end(kSystem), [&](const char* s) {
+        return detail::sameName(dbName, QLatin1String(s));
+    });
     if (!system && databaseFile(dbName).isEmpty())
         return fail(errors::databaseMissing(dbName));
     return fail(errors::switchingDatabases());

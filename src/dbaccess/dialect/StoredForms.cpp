@@ -258,7 +258,8 @@ bool listLongerValues(Engine& e, QStringList* leftovers)
     for (const QVariantList& table : tables) {
         const QString name = table[0].toString();
         std::vector<QVariantList> columns;
-        if (!e.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"), {name}, &columns))
+        if (!e.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"), {name},
+                     &columns))
             return false;
         for (const QVariantList& column : columns) {
             const ColumnForm form = columnForm(column[1].toString());
@@ -274,8 +275,8 @@ bool listLongerValues(Engine& e, QStringList* leftovers)
                          {}, &rows))
                 return false;
             for (const QVariantList& row : rows)
-                leftovers->append(leftover(e, name, column[0].toString(), row[0], row[1],
-                                           "it is longer than the column"));
+                leftovers->append(
+                    leftover(e, name, column[0].toString(), row[0], row[1], "it is longer than the column"));
         }
     }
     return true;

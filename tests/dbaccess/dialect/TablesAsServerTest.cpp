@@ -443,8 +443,8 @@ const TablesTest::ServerAnswer kBatchNameAnswers[] = {
     {"USE [empresa]", QVariant(), 0},
     {"USE master", QVariant(), 40508},
     {"USE nosuchdatabase", QVariant(), 911},
-    {"ALTER DATABASE EMPRESA SET SINGLE_USER WITH ROLLBACK IMMEDIATE; INSERT INTO k (a) VALUES (1)", QVariant(),
-     0},
+    {"ALTER DATABASE EMPRESA SET SINGLE_USER WITH ROLLBACK IMMEDIATE; INSERT INTO k (a) VALUES (1)",
+     QVariant(), 0},
     {"ALTER DATABASE EMPRESA SET MULTI_USER", QVariant(), 0},
     {"ALTER DATABASE EMPRESA SET RECOVERY SIMPLE; INSERT INTO k (a) VALUES (1)", QVariant(), 0},
     {"SELECT COUNT(*) FROM k", 5},
@@ -502,16 +502,16 @@ TEST_F(TablesTest, BinaryValuesConvertAsTheServerConvertsThem)
 // kept as a bare index is a constraint again, as one added now.
 TEST_F(TablesTest, AnEarlierFileListsLongerValuesAndKnowsItsUniqueConstraints)
 {
-    ok("CREATE TABLE old (id int NOT NULL PRIMARY KEY, c varchar(3) NULL, b varbinary(2) NULL, code varchar(5) "
+    ok("CREATE TABLE old (id int NOT NULL PRIMARY KEY, c varchar(3) NULL, b varbinary(2) NULL, code "
+       "varchar(5) "
        "NULL)");
     {
         // written as the earlier build wrote, past the layer
         QSqlQuery q(QSqlDatabase::database(connection_));
-        for (const char* sql :
-             {"INSERT INTO old (id, c, b, code) VALUES (1, 'abcdef', X'010203', 'a')",
-              "INSERT INTO old (id, c, b, code) VALUES (2, 'ab     ', X'0102', 'b')",
-              "CREATE UNIQUE INDEX UQ_old_code ON old (code)", "CREATE UNIQUE INDEX IX_old_c ON old (c)",
-              "PRAGMA user_version = 3"})
+        for (const char* sql : {"INSERT INTO old (id, c, b, code) VALUES (1, 'abcdef', X'010203', 'a')",
+                                "INSERT INTO old (id, c, b, code) VALUES (2, 'ab     ', X'0102', 'b')",
+                                "CREATE UNIQUE INDEX UQ_old_code ON old (code)",
+                                "CREATE UNIQUE INDEX IX_old_c ON old (c)", "PRAGMA user_version = 3"})
             ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << q.lastError().text().toStdString();
     }
     close();
@@ -523,11 +523,12 @@ TEST_F(TablesTest, AnEarlierFileListsLongerValuesAndKnowsItsUniqueConstraints)
                                .arg(QString::fromLatin1("\x01\x02\x03"))}));
     EXPECT_EQ(scalar("SELECT c FROM old WHERE id = 1").toString().toStdString(), "abcdef");
     EXPECT_FALSE(scalar("SELECT OBJECT_ID('UQ_old_code')").isNull());
-    EXPECT_EQ(scalar("SELECT CONSTRAINT_TYPE FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
-                     "'UQ_old_code'")
-                  .toString()
-                  .toStdString(),
-              "UNIQUE");
+    EXPECT_EQ(
+        scalar("SELECT CONSTRAINT_TYPE FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
+               "'UQ_old_code'")
+            .toString()
+            .toStdString(),
+        "UNIQUE");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
                      "'IX_old_c'")
                   .toInt(),
@@ -553,8 +554,8 @@ TEST_F(TablesTest, AnotherConnectionsSchemaChangeIsSeenByEveryCache)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(dir_.file(QStringLiteral("EMPRESA.sqlite")));
         ASSERT_TRUE(db.open());
-        dialect::SqliteTsql other(db, dialect::ServerContext{dir_.path(), QStringLiteral("EMPRESA"),
-                                                             QStringLiteral("sa")});
+        dialect::SqliteTsql other(
+            db, dialect::ServerContext{dir_.path(), QStringLiteral("EMPRESA"), QStringLiteral("sa")});
         dialect::SqlError err;
         ASSERT_TRUE(other.install(&err)) << err.description.toStdString();
         EXPECT_TRUE(other.execute(QStringLiteral("ALTER TABLE w ALTER COLUMN c varchar(10) NULL")).ok);
@@ -596,7 +597,8 @@ const TablesTest::ServerAnswer kCatalogueAnswers[] = {
     {"SELECT collation_name FROM sys.types WHERE name = 'nvarchar'", "SQL_Latin1_General_CP1_CI_AS"},
     {"SELECT collation_name FROM sys.types WHERE name = 'int'", QVariant()},
     {"SELECT COUNT(*) FROM sys.types WHERE name IN ('integer', 'rowversion')", 0},
-    {"SELECT t.name FROM sys.columns c JOIN sys.types t ON t.user_type_id = c.user_type_id WHERE c.object_id = "
+    {"SELECT t.name FROM sys.columns c JOIN sys.types t ON t.user_type_id = c.user_type_id WHERE c.object_id "
+     "= "
      "OBJECT_ID('ct')",
      "int"},
     {"EXEC sp_addtype dinero, 'decimal(12,2)', 'NOT NULL'", QVariant(), 0},
