@@ -9,6 +9,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dialect {
@@ -603,6 +604,15 @@ bool Engine::selectInto(const QString& create, const QString& select)
 
 namespace functions {
 
+namespace {
+
+bool isAscii(const unsigned char* text, int bytes)
+{
+    return std::all_of(text, text + bytes, [](unsigned char c) { return c < 0x80; });
+}
+
+} // namespace
+
 // tsql_store(value, declared type): what a column of the type stores of a value written into it.
 void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
 {
@@ -621,8 +631,10 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
     if (form->sized() && (type == SQLITE_BLOB || type == SQLITE_TEXT)) {
         // Most values fit: a text of no more UTF-8 bytes than the length has no more characters either.
         const int bytes = sqlite3_value_bytes(v[0]);
-        if (bytes == form->length || (bytes < form->length && !form->padded))
+        if (bytes <= form->length && !form->padded)
             return sqlite3_result_value(ctx, v[0]);
+        if (bytes == form->length && (type == SQLITE_BLOB || isAscii(sqlite3_value_text(v[0]), bytes)))
+            return sqlite3_result_value(ctx, v[0]); // as many characters as bytes: padded already
         if (type == SQLITE_BLOB) {
             if (!form->binary)
                 return sqlite3_result_value(ctx, v[0]);
