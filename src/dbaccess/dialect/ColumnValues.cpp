@@ -645,10 +645,17 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
             return sqlite3_result_blob(ctx, padded.constData(), int(padded.size()), SQLITE_TRANSIENT);
         }
     }
-    if (form->kind == ColumnForm::Free && (!form->sized() || type != SQLITE_TEXT))
+    if ((form->kind == ColumnForm::Free && (!form->sized() || type != SQLITE_TEXT)) ||
+        (type == SQLITE_BLOB && form->kind != ColumnForm::Integer))
         return sqlite3_result_value(ctx, v[0]);
     WrittenValue in;
-    if (type == SQLITE_INTEGER) {
+    if (type == SQLITE_BLOB) { // binary into an integer column: the integer the server converts it to
+        in.kind = WrittenValue::Integer;
+        in.integer =
+            binaryAsInteger(QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(v[0])),
+                                                    sqlite3_value_bytes(v[0])),
+                            form->typeName);
+    } else if (type == SQLITE_INTEGER) {
         in.kind = WrittenValue::Integer;
         in.integer = sqlite3_value_int64(v[0]);
     } else if (type == SQLITE_FLOAT) {

@@ -433,28 +433,31 @@ void binaryToText(sqlite3_context* ctx, sqlite3_value* x, int length, int style)
     resultText(ctx, s);
 }
 
-// An integer type of a binary value: its last bytes, most significant first (tinyint's one is unsigned).
 void binaryToInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
+{
+    sqlite3_result_int64(
+        ctx, binaryAsInteger(QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(x)),
+                                                     sqlite3_value_bytes(x)),
+                             type));
+}
+
+} // namespace
+
+qint64 binaryAsInteger(const QByteArray& bytes, const QString& type)
 {
     const int width = type == QLatin1String("bigint")                                    ? 8
                       : type == QLatin1String("smallint")                                ? 2
                       : type == QLatin1String("tinyint") || type == QLatin1String("bit") ? 1
                                                                                          : 4;
-    const auto* p = static_cast<const unsigned char*>(sqlite3_value_blob(x));
-    const int size = sqlite3_value_bytes(x);
     quint64 u = 0;
-    for (int i = std::max(0, size - width); i < size; ++i)
-        u = (u << 8) | p[i];
+    for (qsizetype i = std::max<qsizetype>(0, bytes.size() - width); i < bytes.size(); ++i)
+        u = (u << 8) | quint8(bytes[i]);
     qint64 n = qint64(u);
     if (width < 8 && type != QLatin1String("tinyint") && type != QLatin1String("bit") &&
         (u & (quint64(1) << (8 * width - 1))))
         n = qint64(u) - (qint64(1) << (8 * width)); // the sign bit of the type's width
-    if (type == QLatin1String("bit"))
-        n = n != 0;
-    sqlite3_result_int64(ctx, n);
+    return type == QLatin1String("bit") ? n != 0 : n;
 }
-
-} // namespace
 
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {

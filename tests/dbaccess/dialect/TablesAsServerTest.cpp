@@ -499,6 +499,13 @@ const TablesTest::ServerAnswer kBinaryConversionAnswers[] = {
 TEST_F(TablesTest, BinaryValuesConvertAsTheServerConvertsThem)
 {
     runAnswers(kBinaryConversionAnswers);
+    // a binary literal selected is its bytes; into an integer variable or column, its integer
+    EXPECT_EQ(scalar("SELECT 0x4142").toByteArray(), QByteArray("AB"));
+    EXPECT_EQ(scalar("DECLARE @i int = 0x0110; DECLARE @s smallint; SET @s = 0xFFFF; SELECT @i + @s").toInt(),
+              271);
+    ok("CREATE TABLE bn (i int NULL, s varchar(10) NULL)");
+    ok("INSERT INTO bn (i, s) SELECT 0x0102, 'x'");
+    EXPECT_EQ(scalar("SELECT i FROM bn").toInt(), 258);
 }
 
 // What an earlier build let in is left and listed when the file is brought up, and the UNIQUE constraint it
