@@ -221,10 +221,12 @@ public:
             const Token* next = k + 1 < to ? &in[k + 1] : nullptr;
             if ((t.isName() || t.kind == Token::TempName) && rewriteName(in, k, to, out, ctx))
                 continue;
-            if (t.kind == Token::Number && !out.empty() && out.back().is("SELECT") &&
-                t.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
-                (!next || next->isOp(",") || next->isOp(";") || next->isName())) {
-                // a binary literal selected as it is: its bytes, not the number arithmetic reads
+            if (t.kind == Token::Number && t.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
+                ((!out.empty() && out.back().is("SELECT") &&
+                  (!next || next->isOp(",") || next->isOp(";") || next->isName())) ||
+                 (!out.empty() && out.back().isOp("+")) || (next && next->isOp("+")))) {
+                // a binary literal selected as it is, or joined with +: its bytes, not the number arithmetic
+                // reads (beside an integer, + reads it as one)
                 out.push_back(raw(blobLiteral(t.text), t.spaceBefore));
                 ++k;
                 continue;

@@ -492,6 +492,15 @@ const TablesTest::ServerAnswer kBinaryConversionAnswers[] = {
     {"SELECT CONVERT(varchar(20), CAST('ab' AS binary(4)), 1)", "0x61620000"},
     {"SELECT DATALENGTH(CAST(1 AS varbinary(8)))", 4},
     {"SELECT CAST(CAST(-2 AS varbinary(4)) AS int)", -2},
+    {"SELECT CONVERT(varchar(20), b + 0x43, 1) FROM bx", "0x414243"},
+    {"SELECT CONVERT(varchar(20), 0x01 + 0x0203, 1)", "0x010203"},
+    {"SELECT DATALENGTH(b + b) FROM bx", 4},
+    {"SELECT CONVERT(varchar(20), b + CAST('C' AS varbinary(1)), 2) FROM bx", "414243"},
+    {"SELECT id + 0x01 FROM bx", 2},
+    {"SELECT 0x0100 + 1", 257},
+    {"UPDATE bx SET b = b + 0x4344 WHERE id = 1", QVariant(), 0},
+    {"SELECT CONVERT(varchar(20), b, 1) FROM bx", "0x41424344"},
+    {"UPDATE bx SET b = b + 0x45464748494A4B4C WHERE id = 1", QVariant(), 8152},
 };
 
 } // namespace
