@@ -100,6 +100,10 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
                         {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"});
     if (word.is("DISABLE") || word.is("ENABLE"))
         return !first.is("ALTER") || (alterTable && !rightAfterAlteredTable(t, from, k));
+    // ALTER DATABASE ... SET option WITH ROLLBACK IMMEDIATE: how other sessions are ended, not a ROLLBACK
+    if (word.is("ROLLBACK") && prev.is("WITH") && first.is("ALTER") && k - from > 1 &&
+        t[from + 1].is("DATABASE"))
+        return false;
     if (isKeyword(word, StartsStatement))
         return !(grantLike && word.is("GRANT"));
     if (alsoBegins == 0)

@@ -91,7 +91,6 @@ public:
     ~SqliteEngine() override
     {
         deadline_.detach();
-        versionOfMain_.reset();
         tsql_.reset();
         db_.close();
         db_ = QSqlDatabase();
@@ -303,25 +302,14 @@ public:
 
     Outcome setCurrentDatabase(const QString& name) override
     {
+        // Another database of the embedded server is reachable by three-part names, not by switching: the
+        // layer answers as it answers USE.
         Outcome out;
-        if (name.compare(databaseName_, Qt::CaseInsensitive) == 0)
+        dialect::SqlError error;
+        if (tsql_->useDatabase(name, &error))
             return out;
-        // Another database of the embedded server: reachable by three-part names, not by switching.
-        const bool exists =
-            !platform::findFileIgnoringCase(
-                 QFileInfo(db_.databaseName()).dir().filePath(name + QStringLiteral(".sqlite")))
-                 .isEmpty();
-        Error e;
-        e.SQLState = QStringLiteral("42000");
-        e.NativeError = exists ? 40508 : 911;
-        e.Description =
-            exists ? QStringLiteral("USE statement is not supported to switch between databases.")
-                   : QStringLiteral("Database '%1' does not exist. Make sure that the name is entered "
-                                    "correctly.")
-                         .arg(name);
-        e.Number = errnum::CommandText;
         out.ok = false;
-        out.errors.append(e);
+        out.errors.append(errorFromTsql(error));
         return out;
     }
 
@@ -352,14 +340,6 @@ private:
     }
 
     using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-    struct Reset {
-        explicit Reset(sqlite3_stmt* st) : st_(st) {}
-        ~Reset() { sqlite3_reset(st_); }
-        Reset(const Reset&) = delete;
-        Reset& operator=(const Reset&) = delete;
-        sqlite3_stmt* st_;
-    };
 
     // A table or view of this database as sqlite_master names it; an empty name where there is none.
     struct Stored {
@@ -408,7 +388,7 @@ private:
         return out;
     }
 
-    // The schema version of that schema (a quoted name), kept prepared for this database.
+    // The schema version of that schema (a quoted name); main's is the layer's generation of it.
     std::optional<qint64> schemaVersion(const QString& schema)
     {
         const bool main = schema == QLatin1String("main");
@@ -418,16 +398,8 @@ private:
                 return sqlite3_column_int64(st.get(), 0);
             return std::nullopt;
         }
-        if (!versionOfMain_)
-            versionOfMain_ =
-                prepared(QStringLiteral("PRAGMA main.schema_version"), SQLITE_PREPARE_PERSISTENT);
-        if (!versionOfMain_)
-            return std::nullopt;
-        // Reset at once: a statement kept stepped would hold a read transaction open.
-        const Reset reset(versionOfMain_.get());
-        if (sqlite3_step(versionOfMain_.get()) != SQLITE_ROW)
-            return std::nullopt;
-        return sqlite3_column_int64(versionOfMain_.get(), 0);
+        // the layer's one detector of a changed schema, which its own caches ask too
+        return qint64(tsql_->schemaGeneration());
     }
 
     // The rows readTables gives for one name of this database, found by name rather than by reading the
@@ -635,7 +607,6 @@ private:
     QString databaseName_;
     QSqlDatabase db_;
     sqlite3* handle_ = nullptr;
-    Statement versionOfMain_{nullptr, &sqlite3_finalize};
     std::unique_ptr<dialect::SqliteTsql> tsql_;
     SqliteDeadline deadline_;
 };

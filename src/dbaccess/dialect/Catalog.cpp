@@ -177,6 +177,19 @@ const std::vector<CatalogView>& catalogViews()
                          "modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published "
                          "FROM sysobjects"),
                      0});
+        v.push_back(
+            {QStringLiteral("sys.types"),
+             QStringLiteral(
+                 "SELECT json_extract(j.value, '$[0]') COLLATE %1 AS name, json_extract(j.value, '$[1]') AS "
+                 "system_type_id, json_extract(j.value, '$[2]') AS user_type_id, 1 AS schema_id, NULL AS "
+                 "principal_id, json_extract(j.value, '$[3]') AS max_length, "
+                 "json_extract(j.value, '$[4]') AS precision, json_extract(j.value, '$[5]') AS scale, "
+                 "(CASE WHEN json_extract(j.value, '$[1]') IN (35, 99, 167, 175, 231, 239) "
+                 "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation_name, "
+                 "json_extract(j.value, '$[6]') AS is_nullable, json_extract(j.value, '$[7]') AS "
+                 "is_user_defined, 0 AS is_assembly_type, 0 AS default_object_id, 0 AS rule_object_id, 0 "
+                 "AS is_table_type FROM json_each(tsql_types()) j")
+                 .arg(coll)});
         v.push_back({QStringLiteral("sys.tables"),
                      QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
                                     "xtype = 'U'"),

@@ -9,6 +9,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dialect {
@@ -226,6 +227,45 @@ bool intoApproximate(const ColumnForm& c, const WrittenValue& in, WrittenValue* 
     return true;
 }
 
+// A sized text or binary type's length; varchar without one is varchar(1), (max) is unbounded.
+void sizeOf(const QString& declared, ColumnForm* c)
+{
+    int length = 0;
+    int scale = -1;
+    const QString base = functions::baseType(declared, &length, &scale);
+    c->binary = base == QLatin1String("binary") || base == QLatin1String("varbinary");
+    const bool fixed = base == QLatin1String("char") || base == QLatin1String("nchar");
+    if (!c->binary && !fixed && base != QLatin1String("varchar") && base != QLatin1String("nvarchar"))
+        return;
+    if (declared.contains(QLatin1String("max"), Qt::CaseInsensitive))
+        return;
+    c->length = length == 0 ? 1 : std::max(length, 0);
+    c->padded = fixed || base == QLatin1String("binary");
+}
+
+// A value into a sized text column: trailing blanks past its length are dropped, anything else past it is
+// refused (ANSI_WARNINGS ON); char and nchar pad it with blanks. Binary values are measured as bytes where
+// they are stored (fnStore).
+bool intoSized(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
+{
+    *out = in;
+    if (c.binary || in.kind != WrittenValue::Text)
+        return true;
+    const qsizetype n = in.text.size();
+    if (n > c.length) {
+        for (qsizetype i = c.length; i < n; ++i) {
+            if (in.text[i] != QLatin1Char(' ')) {
+                *error = errors::dataTruncated();
+                return false;
+            }
+        }
+        out->text.truncate(c.length);
+    } else if (c.padded && n < c.length) {
+        out->text.resize(c.length, QLatin1Char(' '));
+    }
+    return true;
+}
+
 } // namespace
 
 ColumnForm columnForm(const QString& declared)
@@ -246,6 +286,8 @@ ColumnForm columnForm(const QString& declared)
         c.minUnits = f.minUnits;
     } else if (f.form == TypeFacts::Approximate) {
         c.kind = ColumnForm::Approximate;
+    } else {
+        sizeOf(declared, &c);
     }
     return c;
 }
@@ -253,6 +295,8 @@ ColumnForm columnForm(const QString& declared)
 bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
                  DateOrder order, const QString& language)
 {
+    if (column.sized() && in.kind != WrittenValue::Null)
+        return intoSized(column, in, out, error);
     if (in.kind == WrittenValue::Null || column.kind == ColumnForm::Free) {
         *out = in;
         return true;
@@ -275,7 +319,8 @@ bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue*
 
 QString boundValueSql(const QString& declared)
 {
-    if (columnForm(declared).kind == ColumnForm::Free)
+    const ColumnForm form = columnForm(declared);
+    if (form.kind == ColumnForm::Free && !form.sized())
         return QStringLiteral("?");
     return QStringLiteral("tsql_store(?, %1)").arg(quoteLiteral(declared));
 }
@@ -370,11 +415,11 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
         }
         const ColumnForm& form = facts.form;
-        if (facts.declared.isEmpty())
+        if (facts.declared.isEmpty() || (slot.variable && !form.sized()))
             continue;
         const Token& first = texts.tokens[slot.token];
-        if (!slot.compared && facts.maxLength > 0 && slot.end - slot.token == 1 &&
-            !tooLongFor(first, facts.maxLength, facts.binary).isEmpty()) {
+        if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&
+            !tooLongFor(first, form.length, form.binary).isEmpty()) {
             // ANSI_WARNINGS ON: a longer value is refused, never cut
             if (!errorsWhenRun)
                 return fail(errors::dataTruncated());
@@ -382,9 +427,16 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         }
         if (slot.end - slot.token == 1 && first.kind == Token::Number &&
             first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
-            // A binary column takes a binary literal as its bytes, however short.
-            edits.push_back(
-                {slot.token, slot.end, {detail::raw(blobLiteral(first.text), first.spaceBefore)}});
+            // A binary column takes a binary literal as its bytes, however short; binary(n) pads it with
+            // zeros.
+            QString hex = first.text;
+            if (form.padded && !slot.compared) {
+                hex = first.text.mid(2);
+                if (hex.size() % 2)
+                    hex.prepend(QLatin1Char('0'));
+                hex = QLatin1String("0x") + hex.leftJustified(2 * form.length, QLatin1Char('0'));
+            }
+            edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(hex), first.spaceBefore)}});
             continue;
         }
         if (!slot.comparedNumber.isEmpty() || !slot.beside.isEmpty()) {
@@ -411,7 +463,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             edits.push_back({slot.token, slot.end, std::move(wrapped)});
             continue;
         }
-        if (form.kind == ColumnForm::Free)
+        if (form.kind == ColumnForm::Free && !form.sized())
             continue;
         const size_t length = slot.end - slot.token;
         const bool text = length == 1 && first.kind == Token::String;
@@ -463,24 +515,29 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             if (!errorsWhenRun)
                 return fail(error);
         }
-        std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_store"), first.spaceBefore),
-                                   detail::op("(")};
-        if (number && form.kind == ColumnForm::Exact) // as its text, which keeps the digits a double loses
-            wrapped.push_back(
+        std::vector<Token> closing{detail::op(","), detail::str(form.declared), detail::op(")")};
+        if (number && form.kind == ColumnForm::Exact) { // as its text, which keeps the digits a double loses
+            std::vector<Token> wrapped{
+                detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
                 detail::str(detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
                                                                texts.tokens.begin() + qsizetype(slot.end)))
-                                .remove(QLatin1Char(' '))));
-        else
-            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
-                           texts.tokens.begin() + qsizetype(slot.end));
-        wrapped.push_back(detail::op(","));
-        wrapped.push_back(detail::str(form.declared));
-        wrapped.push_back(detail::op(")"));
-        edits.push_back({slot.token, slot.end, std::move(wrapped)});
+                                .remove(QLatin1Char(' ')))};
+            wrapped.insert(wrapped.end(), closing.begin(), closing.end());
+            edits.push_back({slot.token, slot.end, std::move(wrapped)});
+            continue;
+        }
+        // Put around the value, so that what is changed inside it (a compared column) stays changed.
+        edits.push_back({slot.token,
+                         slot.token,
+                         {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")}});
+        edits.push_back({slot.end, slot.end, std::move(closing)});
     }
     if (edits.empty())
         return true;
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.from < b.from; });
+    // by place; where a value begins, what goes before it first
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.from != b.from ? a.from < b.from : (a.from == a.end) > (b.from == b.end);
+    });
     std::vector<Token> changed;
     changed.reserve(texts.tokens.size() + 6 * edits.size());
     size_t at = 0;
@@ -547,11 +604,20 @@ bool Engine::selectInto(const QString& create, const QString& select)
 
 namespace functions {
 
+namespace {
+
+bool isAscii(const unsigned char* text, int bytes)
+{
+    return std::all_of(text, text + bytes, [](unsigned char c) { return c < 0x80; });
+}
+
+} // namespace
+
 // tsql_store(value, declared type): what a column of the type stores of a value written into it.
 void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);
-    if (type == SQLITE_NULL || type == SQLITE_BLOB)
+    if (type == SQLITE_NULL)
         return sqlite3_result_value(ctx, v[0]);
     // The declared type is a constant of the statement: its form is read once.
     auto* form = static_cast<ColumnForm*>(sqlite3_get_auxdata(ctx, 1));
@@ -562,10 +628,34 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
         if (!form) // SQLite could not keep it; it freed it already
             return sqlite3_result_error_nomem(ctx);
     }
-    if (form->kind == ColumnForm::Free)
+    if (form->sized() && (type == SQLITE_BLOB || type == SQLITE_TEXT)) {
+        // Most values fit: a text of no more UTF-8 bytes than the length has no more characters either.
+        const int bytes = sqlite3_value_bytes(v[0]);
+        if (bytes <= form->length && !form->padded)
+            return sqlite3_result_value(ctx, v[0]);
+        if (bytes == form->length && (type == SQLITE_BLOB || isAscii(sqlite3_value_text(v[0]), bytes)))
+            return sqlite3_result_value(ctx, v[0]); // as many characters as bytes: padded already
+        if (type == SQLITE_BLOB) {
+            if (!form->binary)
+                return sqlite3_result_value(ctx, v[0]);
+            if (bytes > form->length)
+                return resultError(ctx, errors::dataTruncated());
+            QByteArray padded(static_cast<const char*>(sqlite3_value_blob(v[0])), bytes);
+            padded.resize(form->length, '\0');
+            return sqlite3_result_blob(ctx, padded.constData(), int(padded.size()), SQLITE_TRANSIENT);
+        }
+    }
+    if ((form->kind == ColumnForm::Free && (!form->sized() || type != SQLITE_TEXT)) ||
+        (type == SQLITE_BLOB && form->kind != ColumnForm::Integer))
         return sqlite3_result_value(ctx, v[0]);
     WrittenValue in;
-    if (type == SQLITE_INTEGER) {
+    if (type == SQLITE_BLOB) { // binary into an integer column: the integer the server converts it to
+        in.kind = WrittenValue::Integer;
+        in.integer =
+            binaryAsInteger(QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(v[0])),
+                                                    sqlite3_value_bytes(v[0])),
+                            form->typeName);
+    } else if (type == SQLITE_INTEGER) {
         in.kind = WrittenValue::Integer;
         in.integer = sqlite3_value_int64(v[0]);
     } else if (type == SQLITE_FLOAT) {

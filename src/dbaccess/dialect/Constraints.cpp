@@ -426,9 +426,7 @@ ConstraintCatalogue::~ConstraintCatalogue()
 
 void ConstraintCatalogue::release()
 {
-    if (probe_)
-        sqlite3_finalize(probe_);
-    probe_ = nullptr;
+    watch_.release();
     if (modules_)
         sqlite3_finalize(modules_);
     modules_ = nullptr;
@@ -441,21 +439,9 @@ bool ConstraintCatalogue::fresh(sqlite3* h)
     // once the engine went, no statement is kept: every read reads again
     if (released_)
         return false;
-    if (probe_ && sqlite3_db_handle(probe_) != h) {
-        sqlite3_finalize(probe_);
-        probe_ = nullptr;
-    }
-    if (!probe_ && sqlite3_prepare_v2(h, "SELECT 1 FROM main.sqlite_master LIMIT 0", -1, &probe_, nullptr) !=
-                       SQLITE_OK) {
-        sqlite3_finalize(probe_);
-        probe_ = nullptr;
-        return false;
-    }
-    const bool ran = sqlite3_step(probe_) == SQLITE_DONE;
-    sqlite3_reset(probe_);
-    const int count = sqlite3_stmt_status(probe_, SQLITE_STMTSTATUS_REPREPARE, 0);
-    const bool same = ran && count == reprepares_ && read_;
-    reprepares_ = ran ? count : -1;
+    const quint64 now = watch_.mainGeneration(h);
+    const bool same = now == seen_ && read_;
+    seen_ = now;
     return same;
 }
 

@@ -3,6 +3,8 @@
 // Constraints as objects (Constraints.cpp): what a stored table text and the marked unique indexes hold,
 // with the names, types and ids SQL Server's catalogue gives them.
 
+#include "dbaccess/dialect/SchemaWatch.h"
+
 #include <QHash>
 #include <QString>
 
@@ -82,8 +84,10 @@ public:
     // Null when the catalogue cannot be read. The list stays as it is while its holder keeps it, whatever the
     // schema does meanwhile (a changed schema makes a new one).
     std::shared_ptr<const std::vector<Constraint>> all(sqlite3* h);
-    // Gives back the statement kept on the connection, which must go before the connection closes.
+    // Gives back the statements kept on the connection, which must go before the connection closes.
     void release();
+    // The connection's one detector of a changed schema, which this catalogue asks too.
+    SchemaWatch& watch() { return watch_; }
 
 private:
     bool fresh(sqlite3* h);
@@ -92,9 +96,9 @@ private:
 
     struct Parts;
     std::unique_ptr<Parts> parts_;
-    sqlite3_stmt* probe_ = nullptr;
+    SchemaWatch watch_;
+    quint64 seen_ = 0; // the main schema's generation the catalogue was read at
     sqlite3_stmt* modules_ = nullptr;
-    int reprepares_ = -1;
     bool read_ = false;
     bool released_ = false;
     std::shared_ptr<std::vector<Constraint>> all_ = std::make_shared<std::vector<Constraint>>();

@@ -362,6 +362,103 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
 
 } // namespace
 
+namespace {
+
+bool isBinaryTarget(const QString& type)
+{
+    return type == QLatin1String("binary") || type == QLatin1String("varbinary");
+}
+
+// An integer's bytes as the server writes them, most significant first: an int's four, a bigint's eight.
+QByteArray integerBytes(qint64 n)
+{
+    const int width =
+        n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max() ? 4 : 8;
+    QByteArray bytes(width, '\0');
+    for (int i = width - 1; i >= 0; --i, n >>= 8)
+        bytes[i] = char(n & 0xFF);
+    return bytes;
+}
+
+// binary(n) and varbinary(n) of a value: bytes as they are (a text's own, or its hex digits under style 1 or
+// 2); a number's bytes are kept and padded on the left, any other value's on the right. Without a length
+// the conversion is of 30 bytes.
+void toBinary(sqlite3_context* ctx, sqlite3_value* x, const QString& type, const QString& written, int length,
+              int style)
+{
+    const int xt = sqlite3_value_type(x);
+    QByteArray bytes;
+    bool number = false;
+    if (xt == SQLITE_BLOB) {
+        bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(x)), sqlite3_value_bytes(x));
+    } else if (xt == SQLITE_INTEGER) {
+        bytes = integerBytes(sqlite3_value_int64(x));
+        number = true;
+    } else if (xt == SQLITE_FLOAT) {
+        return sqlite3_result_value(ctx, x);
+    } else if (style == 1 || style == 2) {
+        QString hex = argText(x);
+        const bool prefixed = hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+        if (prefixed != (style == 1) || hex.size() % 2 != 0)
+            return resultError(ctx, errors::varcharNotConverted(type));
+        if (prefixed)
+            hex.remove(0, 2);
+        const auto hexDigit = [](QChar c) {
+            return c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f');
+        };
+        if (!std::all_of(hex.cbegin(), hex.cend(), hexDigit))
+            return resultError(ctx, errors::varcharNotConverted(type));
+        bytes = QByteArray::fromHex(hex.toLatin1());
+    } else {
+        bytes = argText(x).toLatin1();
+    }
+    const int n = written.contains(QLatin1Char('(')) ? length : 30;
+    if (n > 0 && bytes.size() > n)
+        bytes = number ? bytes.right(n) : bytes.left(n);
+    if (n > 0 && type == QLatin1String("binary") && bytes.size() < n)
+        bytes = number ? QByteArray(n - bytes.size(), '\0') + bytes : bytes.leftJustified(n, '\0');
+    sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// A binary value as text: its bytes as characters, or its hex digits under style 1 ('0x01AB') or 2 ('01AB').
+void binaryToText(sqlite3_context* ctx, sqlite3_value* x, int length, int style)
+{
+    const QByteArray bytes(static_cast<const char*>(sqlite3_value_blob(x)), sqlite3_value_bytes(x));
+    QString s =
+        style == 1 || style == 2 ? QString::fromLatin1(bytes.toHex().toUpper()) : QString::fromLatin1(bytes);
+    if (style == 1)
+        s.prepend(QLatin1String("0x"));
+    if (length > 0 && s.size() > length)
+        s.truncate(length);
+    resultText(ctx, s);
+}
+
+void binaryToInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
+{
+    sqlite3_result_int64(
+        ctx, binaryAsInteger(QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(x)),
+                                                     sqlite3_value_bytes(x)),
+                             type));
+}
+
+} // namespace
+
+qint64 binaryAsInteger(const QByteArray& bytes, const QString& type)
+{
+    const int width = type == QLatin1String("bigint")                                    ? 8
+                      : type == QLatin1String("smallint")                                ? 2
+                      : type == QLatin1String("tinyint") || type == QLatin1String("bit") ? 1
+                                                                                         : 4;
+    quint64 u = 0;
+    for (qsizetype i = std::max<qsizetype>(0, bytes.size() - width); i < bytes.size(); ++i)
+        u = (u << 8) | quint8(bytes[i]);
+    qint64 n = qint64(u);
+    if (width < 8 && type != QLatin1String("tinyint") && type != QLatin1String("bit") &&
+        (u & (quint64(1) << (8 * width - 1))))
+        n = qint64(u) - (qint64(1) << (8 * width)); // the sign bit of the type's width
+    return type == QLatin1String("bit") ? n != 0 : n;
+}
+
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     int length = 0;
@@ -372,6 +469,13 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const int style = argc > 2 && !isNull(v[2]) ? sqlite3_value_int(v[2]) : 0;
     if (isNull(x))
         return sqlite3_result_null(ctx);
+    if (isBinaryTarget(type))
+        return toBinary(ctx, x, type, written, length, style);
+    if (sqlite3_value_type(x) == SQLITE_BLOB && isCharType(type))
+        return binaryToText(ctx, x, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
+                            style);
+    if (sqlite3_value_type(x) == SQLITE_BLOB && isIntegerType(type))
+        return binaryToInteger(ctx, x, type);
     if (isCharType(type))
         return toText(ctx, x, type, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
                       style,

@@ -12,8 +12,9 @@ bool bindsTighter(const Token& t)
 
 // The value of a written item [from, to) that its column's type may change: a text or number literal
 // (a date column reads it as a date; a money or decimal column rounds the number), or a computed value
-// (rounded by such a column), or a plain column (a date column reads its value as a date). A select item's
-// alias is not part of its value. Nothing for NULL, DEFAULT or a parameter.
+// (rounded by such a column), or a plain column (a date column reads its value as a date), or a variable (a
+// sized column measures it). A select item's alias is not part of its value. Nothing for NULL, DEFAULT or a
+// parameter.
 std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t to, bool selectItem)
 {
     if (from >= to)
@@ -32,6 +33,10 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
         to - from == 2 && (t[from].isOp("-") || t[from].isOp("+")) && t[from + 1].kind == Token::Number;
     if ((to - from == 1 && (t[from].kind == Token::String || t[from].kind == Token::Number)) || signedNumber)
         return slot;
+    if (to - from == 1 && t[from].kind == Token::Variable && !t[from].text.startsWith(QLatin1String("@@"))) {
+        slot.variable = true;
+        return slot;
+    }
     slot.plain = (to - from == 1 && t[from].isName()) || (to - from == 3 && t[from].isName() &&
                                                           t[from + 1].isOp(".") && t[from + 2].isName());
     if ((to - from == 1 && !slot.plain) || t[from].is("NULL") || t[from].is("DEFAULT"))

@@ -33,6 +33,12 @@ struct ColumnForm {
     // Exact: the values allowed, in units of the last place kept; Integer: the range.
     __int128 maxUnits = 0;
     __int128 minUnits = 0;
+    // Free: a sized text's characters or a sized binary's bytes (0: unbounded); char, nchar and binary keep
+    // shorter values padded to it.
+    int length = 0;
+    bool padded = false;
+    bool binary = false;
+    bool sized() const { return kind == Free && length > 0; }
 };
 ColumnForm columnForm(const QString& declared);
 // A value on its way into a column. `Number` is a statement's number literal, its text as written.
@@ -168,6 +174,9 @@ public:
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
+    // USE: the connection's own database changes nothing; another, a file of this "server" or a system
+    // database, is refused as switching is (one answer wherever a switch is asked), a missing one is 911.
+    bool useDatabase(const QString& dbName);
 
     // The server catalogue as the catalogue operations of a batch keep it open, so that operations that
     // follow one another write in one transaction. The engine ends it before any step that is not such an
@@ -197,8 +206,6 @@ private:
     struct ColumnFacts {
         QString declared;
         ColumnForm form;
-        int maxLength = 0; // a sized text's characters or a sized binary's bytes; 0 when unbounded
-        bool binary = false;
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
@@ -296,8 +303,7 @@ private:
     QHash<QString, QString> identities_; // by lower-case table name
     // A statement on both schemas, kept prepared: SQLite prepares it again whenever either schema changed, a
     // rollback that took a change back included, so its count of those tells that the facts are stale.
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};
-    int schemaProbeCount_ = -1;
+    quint64 seenSchema_ = 0; // the schema's generation (SchemaWatch) schemaMoved last saw
     bool catalogViewsMade_ = false;
     QStringList upgradeLeftovers_;
     // The statements of the running batch compiled before it began, by step; each is finalized once run.

@@ -93,6 +93,11 @@ SqlError checkConflict()
                  QStringLiteral("The ALTER TABLE statement conflicted with the CHECK constraint."));
 }
 
+SqlError switchingDatabases()
+{
+    return error(40508, QStringLiteral("USE statement is not supported to switch between databases."));
+}
+
 SqlError databaseMissing(const QString& database)
 {
     return error(native::DatabaseMissing,

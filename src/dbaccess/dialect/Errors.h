@@ -87,6 +87,7 @@ SqlError databaseNotUpgraded(const QString& database, const QString& reason);
 SqlError nullsInAlteredColumn(const QString& column, const QString& table);
 SqlError checkConflict();
 SqlError databaseMissing(const QString& database);
+SqlError switchingDatabases();                              // 40508
 SqlError cannotFindObject(int number, const QString& name); // 1088, 4902
 SqlError invalidDefaultColumn(const QString& column, const QString& table);
 SqlError defaultAlreadyBound();

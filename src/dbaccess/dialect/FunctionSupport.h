@@ -205,6 +205,14 @@ void fnIdentCurrent(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v);
 // A declared type's bytes as SQL Server counts them (-1 for max).
 void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v);
+// An integer type's value of binary bytes, as the server converts them: the type's width of the last bytes,
+// most significant first (tinyint's one unsigned).
+qint64 binaryAsInteger(const QByteArray& bytes, const QString& type);
+// DB_ID([name]) and OBJECT_NAME(id [, database id])
+void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// tsql_types(): sys.types' rows, the system types and the database's alias types, as a JSON array
+void fnTypes(sqlite3_context* ctx, int, sqlite3_value**);
 void fnTypeName(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeLength(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v);

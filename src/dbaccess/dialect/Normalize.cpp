@@ -159,6 +159,10 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
             normalizeRange(in, parts[2].first, parts[2].second, args, ctx);
         }
     }
+    // A binary literal converted is its bytes, not the number SQLite would read it as.
+    if (!args.empty() && (args.size() == 1 || args[1].isOp(",")) && args[0].kind == Token::Number &&
+        args[0].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
     Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
     f.upper = QStringLiteral("TSQL_CONVERT");
     out.push_back(f);
@@ -217,6 +221,16 @@ public:
             const Token* next = k + 1 < to ? &in[k + 1] : nullptr;
             if ((t.isName() || t.kind == Token::TempName) && rewriteName(in, k, to, out, ctx))
                 continue;
+            if (t.kind == Token::Number && t.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
+                ((!out.empty() && out.back().is("SELECT") &&
+                  (!next || next->isOp(",") || next->isOp(";") || next->isName())) ||
+                 (!out.empty() && out.back().isOp("+")) || (next && next->isOp("+")))) {
+                // a binary literal selected as it is, or joined with +: its bytes, not the number arithmetic
+                // reads (beside an integer, + reads it as one)
+                out.push_back(raw(blobLiteral(t.text), t.spaceBefore));
+                ++k;
+                continue;
+            }
             if (t.kind == Token::NString) {
                 Token c = t;
                 c.kind = Token::String;

@@ -267,7 +267,23 @@ void add(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r)
         return sqlite3_result_null(ctx);
     if (l.isText() && r.isText()) {
         const QByteArray joined = QByteArray(l.text, l.bytes) + QByteArray(r.text, r.bytes);
+        if (l.type == SQLITE_BLOB && r.type == SQLITE_BLOB) // binary + binary joins the bytes
+            return sqlite3_result_blob(ctx, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
         return sqlite3_result_text(ctx, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
+    }
+    if ((l.type == SQLITE_BLOB && r.type == SQLITE_INTEGER) ||
+        (l.type == SQLITE_INTEGER && r.type == SQLITE_BLOB)) {
+        // binary beside an integer is the integer the server converts it to
+        const Value& bytes = l.type == SQLITE_BLOB ? l : r;
+        const Value& other = l.type == SQLITE_BLOB ? r : l;
+        Value n;
+        n.type = SQLITE_INTEGER;
+        n.i = binaryAsInteger(QByteArray::fromRawData(bytes.text, bytes.bytes),
+                              other.i == qint64(qint32(other.i)) ? QStringLiteral("int")
+                                                                 : QStringLiteral("bigint"));
+        n.d = double(n.i);
+        return arithmetic(ctx, intRange, other, n, addOverflows, '+',
+                          [](double a, double b) { return a + b; });
     }
     if (l.isText() != r.isText() && addDays(ctx, (l.isText() ? l : r).string(), l.isText() ? r : l, 1))
         return;

@@ -1,5 +1,8 @@
 #include "dbaccess/dialect/FunctionSupport.h"
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSysInfo>
 
 #include <atomic>
@@ -688,6 +691,149 @@ void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v)
 void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     sqlite3_result_int(ctx, typeBytes(argText(v[0])));
+}
+
+namespace {
+
+// sys.types' row of a type: its ids, bytes, precision, scale and nullability.
+QJsonArray typeRow(const QString& name, const TypeIds& ids, int bytes, bool nullable, bool userDefined)
+{
+    struct Digits {
+        int precision;
+        int scale;
+    };
+    static const QHash<QString, Digits> digits = {
+        {QStringLiteral("date"), {10, 0}},      {QStringLiteral("time"), {16, 7}},
+        {QStringLiteral("datetime2"), {27, 7}}, {QStringLiteral("datetimeoffset"), {34, 7}},
+        {QStringLiteral("tinyint"), {3, 0}},    {QStringLiteral("smallint"), {5, 0}},
+        {QStringLiteral("int"), {10, 0}},       {QStringLiteral("smalldatetime"), {16, 0}},
+        {QStringLiteral("real"), {24, 0}},      {QStringLiteral("money"), {19, 4}},
+        {QStringLiteral("datetime"), {23, 3}},  {QStringLiteral("float"), {53, 0}},
+        {QStringLiteral("bit"), {1, 0}},        {QStringLiteral("decimal"), {38, 38}},
+        {QStringLiteral("numeric"), {38, 38}},  {QStringLiteral("smallmoney"), {10, 4}},
+        {QStringLiteral("bigint"), {19, 0}}};
+    const Digits d = digits.value(name, {0, 0});
+    return QJsonArray{name,        ids.system, ids.user,         bytes,
+                      d.precision, d.scale,    nullable ? 1 : 0, userDefined ? 1 : 0};
+}
+
+} // namespace
+
+// tsql_types(): sys.types' rows as a JSON array, the system types of the one type-id table and then the
+// database's alias types (their ids past 256, in the order they were made).
+void fnTypes(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    QJsonArray rows;
+    for (auto it = typeIds().constBegin(); it != typeIds().constEnd(); ++it) {
+        if (it->user == 0)
+            continue; // a synonym is no type of its own
+        int length = 0, scale = -1;
+        const QString base = baseType(it.key(), &length, &scale);
+        const bool sized = base == QLatin1String("varchar") || base == QLatin1String("char") ||
+                           base == QLatin1String("nvarchar") || base == QLatin1String("nchar") ||
+                           base == QLatin1String("varbinary") || base == QLatin1String("binary");
+        const int bytes = sized ? 8000
+                          : base == QLatin1String("decimal") || base == QLatin1String("numeric")
+                              ? 17
+                              : typeBytes(it.key());
+        rows.append(typeRow(it.key(), *it, bytes,
+                            it.key() != QLatin1String("timestamp") && it.key() != QLatin1String("sysname"),
+                            false));
+    }
+    // no alias type made yet: no table of them either
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT rowid, name, base, nullable FROM main._tsql_types ORDER BY rowid", -1,
+                           &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString base = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+            int length = 0, scale = -1;
+            const auto system = typeIds().constFind(baseType(base, &length, &scale));
+            if (system == typeIds().constEnd())
+                continue;
+            QJsonArray row =
+                typeRow(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                        {system->system, int(256 + sqlite3_column_int64(st, 0))}, typeBytes(base),
+                        sqlite3_column_int(st, 3) != 0, true);
+            const TypeFacts f = typeFacts(base);
+            if (f.form == TypeFacts::Exact && !f.money) {
+                row[4] = f.precision;
+                row[5] = f.scale;
+            }
+            rows.append(row);
+        }
+    }
+    sqlite3_finalize(st);
+    resultText(ctx, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+}
+
+namespace {
+
+// A database's id as DB_ID gives it: the system databases' own, then the data folder's databases in the order
+// of their names from 5; 0 for none.
+int databaseId(const ServerContext& context, const QString& name)
+{
+    static const char* const kSystem[] = {"master", "tempdb", "model", "msdb"};
+    for (int i = 0; i < 4; ++i)
+        if (name.compare(QLatin1String(kSystem[i]), Qt::CaseInsensitive) == 0)
+            return i + 1;
+    QStringList files = QDir(context.dataFolder.isEmpty() ? QStringLiteral(".") : context.dataFolder)
+                            .entryList({QStringLiteral("*.sqlite")}, QDir::Files);
+    for (QString& f : files)
+        f.chop(int(qstrlen(".sqlite")));
+    if (!files.contains(context.databaseName, Qt::CaseInsensitive))
+        files << context.databaseName;
+    std::sort(files.begin(), files.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (qsizetype i = 0; i < files.size(); ++i)
+        if (files[i].compare(name, Qt::CaseInsensitive) == 0)
+            return int(5 + i);
+    return 0;
+}
+
+} // namespace
+
+// DB_ID([name]): the current database's id, or the named one's; NULL for no such database.
+void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (argc > 0 && isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    const ServerContext& context = contextOf(ctx);
+    const int id = databaseId(context, argc > 0 ? argText(v[0]).trimmed() : context.databaseName);
+    if (id == 0)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, id);
+}
+
+// OBJECT_NAME(id [, database id]): the name of a table, view, trigger, module or constraint of the current
+// database; NULL for another database's id, whose objects are not read here.
+void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || (argc > 1 && isNull(v[1])))
+        return sqlite3_result_null(ctx);
+    const ServerContext& context = contextOf(ctx);
+    if (argc > 1 && sqlite3_value_int(v[1]) != databaseId(context, context.databaseName))
+        return sqlite3_result_null(ctx);
+    const qint64 id = sqlite3_value_int64(v[0]);
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    for (const char* sql : {"SELECT name FROM main.sqlite_master WHERE rowid = ?1 AND type IN "
+                            "('table','view','trigger')",
+                            "SELECT name FROM main._tsql_modules WHERE id = ?1"}) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, id);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                const QString name =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                sqlite3_finalize(st);
+                return resultText(ctx, name);
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    if (const ConstraintCatalogue::Constraint* c = constraintsOf(ctx).byId(h, id))
+        return resultText(ctx, c->name);
+    sqlite3_result_null(ctx);
 }
 
 } // namespace dialect::functions

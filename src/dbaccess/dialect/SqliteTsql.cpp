@@ -306,6 +306,19 @@ QString Engine::databaseFile(const QString& dbName) const
     return QString();
 }
 
+bool Engine::useDatabase(const QString& dbName)
+{
+    if (detail::sameName(dbName, context_.databaseName))
+        return true;
+    static const char* const kSystem[] = {"master", "model", "msdb", "tempdb"};
+    const bool system = std::any_of(std::begin(kSystem), std::end(kSystem), [&](const char* s) {
+        return detail::sameName(dbName, QLatin1String(s));
+    });
+    if (!system && databaseFile(dbName).isEmpty())
+        return fail(errors::databaseMissing(dbName));
+    return fail(errors::switchingDatabases());
+}
+
 bool Engine::attach(const QStringList& names)
 {
     for (const QString& n : names) {
@@ -531,26 +544,12 @@ void Engine::dropCatalogViewsWhenIdle()
 
 bool Engine::schemaMoved()
 {
-    if (schemaProbe_ && sqlite3_db_handle(schemaProbe_.get()) != h_)
-        schemaProbe_.reset();
-    if (!schemaProbe_) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(h_, "SELECT 1 FROM main.sqlite_master, temp.sqlite_master LIMIT 0", -1, &raw,
-                               nullptr) != SQLITE_OK) {
-            sqlite3_finalize(raw);
-            return true;
-        }
-        schemaProbe_ = {raw, &sqlite3_finalize};
-        schemaProbeCount_ = -1;
-    }
-    sqlite3_stmt* probe = schemaProbe_.get();
-    const bool ran = sqlite3_step(probe) == SQLITE_DONE;
-    sqlite3_reset(probe);
-    const int count = sqlite3_stmt_status(probe, SQLITE_STMTSTATUS_REPREPARE, 0);
+    ConstraintCatalogue* catalogue = constraints();
+    const quint64 now = catalogue ? catalogue->watch().generation(h_) : seenSchema_ + 1;
+    const bool mainMoved = now != seenSchema_;
     // Tables of attached databases are found by their plain names too, and their changes do not show here.
-    const bool mainMoved = !ran || count != schemaProbeCount_;
     const bool moved = mainMoved || !attached_.isEmpty();
-    schemaProbeCount_ = ran ? count : -1;
+    seenSchema_ = now;
     if (moved) {
         columnFacts_.clear();
         columnOrders_.clear();
@@ -576,18 +575,6 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);
         facts.form = columnForm(facts.declared);
-        if (facts.form.kind == ColumnForm::Free) {
-            int length = 0;
-            int scale = -1;
-            const QString base = functions::baseType(facts.declared, &length, &scale);
-            facts.binary = base == QLatin1String("binary") || base == QLatin1String("varbinary");
-            const bool sized = facts.binary || base == QLatin1String("char") ||
-                               base == QLatin1String("varchar") || base == QLatin1String("nchar") ||
-                               base == QLatin1String("nvarchar");
-            facts.maxLength = sized ? (length == 0 ? 1 : std::max(length, 0)) : 0;
-            if (sized && facts.declared.contains(QLatin1String("max"), Qt::CaseInsensitive))
-                facts.maxLength = 0;
-        }
     }
     // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
     if (rc == SQLITE_OK || rc == SQLITE_ERROR)
@@ -639,7 +626,9 @@ bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
         KeptStatement statement(raw, &sqlite3_finalize);
         if (prepared != SQLITE_OK) {
             const SqlError e = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
-            if (errors::reachOf(e.native) == errors::Reach::Compile)
+            // SQLite reports a missing column only once the statement's tables are found: a table that
+            // exists has its columns resolved as the batch compiles, one the batch makes later at its turn.
+            if (errors::reachOf(e.native) == errors::Reach::Compile || e.native == 207)
                 return fail(e);
             // A name the batch makes before this statement's turn, or a failure the turn reports itself.
             return true;
@@ -919,6 +908,20 @@ SqliteTsql::~SqliteTsql() = default;
 bool SqliteTsql::install(SqlError* error)
 {
     return engine_->install(error);
+}
+
+quint64 SqliteTsql::schemaGeneration()
+{
+    ConstraintCatalogue* catalogue = engine_->constraints();
+    return catalogue ? catalogue->watch().mainGeneration(engine_->handle()) : 0;
+}
+
+bool SqliteTsql::useDatabase(const QString& name, SqlError* error)
+{
+    if (engine_->useDatabase(name))
+        return true;
+    *error = engine_->lastError();
+    return false;
 }
 
 QStringList SqliteTsql::upgradeLeftovers() const

@@ -106,6 +106,10 @@ public:
     // What bringing a database of an earlier build up to date left as it was, for the operator to mend (one
     // line each: database, table, column, key or rowid, value and why); empty when nothing was left.
     QStringList upgradeLeftovers() const;
+    // The main schema's generation: it moves whenever the schema may have changed (SchemaWatch).
+    quint64 schemaGeneration();
+    // USE name (Engine::useDatabase): true for the connection's own database, else false with the error.
+    bool useDatabase(const QString& name, SqlError* error);
 
     // The transaction open on the connection as the layer keeps it: its BEGIN TRANSACTION levels
     // (@@TRANCOUNT) and the identity of the outermost one, new each time one begins (0 when none is open).

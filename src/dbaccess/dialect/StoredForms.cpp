@@ -23,7 +23,9 @@ namespace {
 //    break a unique index, or that names no date, is left as it was and listed.
 // 4: money and decimal columns hold their values at their scale: the doubles earlier builds wrote as computed
 //    (2.3333333333333335 into money) are the amounts the column stores of them. A value past its type, or
-//    whose amount would break a unique index, is left as it was and listed.
+//    whose amount would break a unique index, is left as it was and listed. A value longer than its sized
+//    text or binary column (written before lengths were checked) is listed and left; an unmarked unique index
+//    named as a UNIQUE constraint (UQ...) is made again as that constraint.
 constexpr int kStoredFormsLevel = 4;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
@@ -100,8 +102,7 @@ bool upgradeDates(Engine& e, QStringList* leftovers)
         if (columns.empty())
             continue;
         if (!patchTable(
-                e, name,
-                [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
+                e, name, [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
                 TableRows::AsTheyAre))
             return false;
         for (const DateColumn& column : columns)
@@ -312,6 +313,58 @@ bool upgradeAmounts(Engine& e, QStringList* leftovers)
     return true;
 }
 
+// Values longer than their column, as no statement now writes them: left as they are and listed.
+bool listLongerValues(Engine& e, QStringList* leftovers)
+{
+    std::vector<QVariantList> tables;
+    if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                "'sqlite!_%' ESCAPE '!' AND name NOT LIKE '!_tsql!_%' ESCAPE '!'"),
+                 {}, &tables))
+        return false;
+    for (const QVariantList& table : tables) {
+        const QString name = table[0].toString();
+        std::vector<QVariantList> columns;
+        if (!e.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"), {name},
+                     &columns))
+            return false;
+        for (const QVariantList& column : columns) {
+            const ColumnForm form = columnForm(column[1].toString());
+            if (!form.sized())
+                continue;
+            const QString col = quoteIdent(column[0].toString());
+            // a text's trailing blanks past the length are what the server drops, not a longer value
+            std::vector<QVariantList> rows;
+            if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE length(%3) > %4")
+                             .arg(col, quoteIdent(name),
+                                  form.binary ? col : QStringLiteral("rtrim(%1, ' ')").arg(col))
+                             .arg(form.length),
+                         {}, &rows))
+                return false;
+            for (const QVariantList& row : rows)
+                leftovers->append(
+                    leftover(e, name, column[0].toString(), row[0], row[1], "it is longer than the column"));
+        }
+    }
+    return true;
+}
+
+// A UNIQUE constraint an earlier build kept as an unmarked unique index: made again with the mark that
+// makes it a constraint in the catalogue, as one added now is.
+bool markUniqueKeys(Engine& e)
+{
+    std::vector<QVariantList> indexes;
+    if (!e.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'index' AND sql LIKE "
+                                "'CREATE UNIQUE INDEX %' AND name LIKE 'UQ%' AND instr(sql, '/*') = 0"),
+                 {}, &indexes))
+        return false;
+    for (const QVariantList& index : indexes) {
+        if (!e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index[0].toString())) ||
+            !e.exec(index[1].toString() + QLatin1Char(' ') + QLatin1String(kUniqueKeyMark)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool upgradeStoredForms(Engine& e, const QString& database)
@@ -329,7 +382,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     QStringList leftovers;
     const bool ok = (level.toInt() >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
                     (level.toInt() >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
-                    upgradeAmounts(e, &leftovers) &&
+                    upgradeAmounts(e, &leftovers) && listLongerValues(e, &leftovers) && markUniqueKeys(e) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

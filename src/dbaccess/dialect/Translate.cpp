@@ -192,17 +192,10 @@ void transaction(Translator&, const Toks& in, Program& out)
     transactionStatement(in, out);
 }
 
-void use(Translator& tr, const Toks& in, Program& out)
+void use(Translator&, const Toks& in, Program& out)
 {
     const QString db = in.size() > 1 ? in[1].text : QString();
-    const QString current = tr.currentDb;
-    out.push_back(nativeStep([db, current](Engine& e) {
-        if (sameName(db, current))
-            return true;
-        if (e.databaseFile(db).isEmpty())
-            return e.fail(errors::databaseMissing(db));
-        return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("USE of another database")));
-    }));
+    out.push_back(nativeStep([db](Engine& e) { return e.useDatabase(db); }));
 }
 
 // RAISERROR (message | number, severity, state): severities up to 10 are notices.

@@ -369,3 +369,271 @@ TEST_F(TablesTest, BinaryLiteralsOfEveryLengthFindTheirRows)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM bin WHERE b = 0x31").toInt(), 1);
 }
+
+namespace {
+
+// Values that are no literal, measured against their column as they are written (ANSI_WARNINGS ON: a longer
+// value is refused and the statement does nothing); char, nchar and binary keep theirs padded to the length.
+const TablesTest::ServerAnswer kWrittenLengthAnswers[] = {
+    {"CREATE TABLE ln (id int NOT NULL, c varchar(3) NULL, f char(5) NULL, n nchar(3) NULL, b varbinary(2) "
+     "NULL, fb binary(4) NULL, src varchar(10) NULL)",
+     QVariant(), 0},
+    {"INSERT INTO ln (id, src) VALUES (1, 'abcdef')", QVariant(), 0},
+    {"INSERT INTO ln (id, c) SELECT 2, src FROM ln WHERE id = 1", QVariant(), 8152},
+    {"INSERT INTO ln (id, c) SELECT 2, LEFT(src, 3) FROM ln WHERE id = 1", QVariant(), 0},
+    {"SELECT c FROM ln WHERE id = 2", "abc"},
+    {"UPDATE ln SET c = src WHERE id = 1", QVariant(), 8152},
+    {"UPDATE ln SET c = c + 'x' WHERE id = 2", QVariant(), 8152},
+    {"UPDATE ln SET c = 'ab' + 'cd' WHERE id = 2", QVariant(), 8152},
+    {"UPDATE ln SET c = UPPER(c) WHERE id = 2", QVariant(), 0},
+    {"SELECT c FROM ln WHERE id = 2", "ABC"},
+    {"SELECT COUNT(*) FROM ln WHERE c IS NOT NULL", 1},
+    {"DECLARE @v varchar(10) = 'abcdef'; INSERT INTO ln (id, c) VALUES (3, @v)", QVariant(), 8152},
+    {"DECLARE @v varchar(10) = 'xyz'; INSERT INTO ln (id, c) VALUES (3, @v)", QVariant(), 0},
+    {"DECLARE @v varchar(10) = 'uvwxyz'; UPDATE ln SET c = @v WHERE id = 3", QVariant(), 8152},
+    {"SELECT c FROM ln WHERE id = 3", "xyz"},
+    {"INSERT INTO ln (id, c) VALUES (4, 'ab    ')", QVariant(), 0},
+    {"SELECT DATALENGTH(c) FROM ln WHERE id = 4", 3},
+    {"UPDATE ln SET c = src + '    ' WHERE id = 1", QVariant(), 8152},
+    {"UPDATE ln SET c = c + '    ' WHERE id = 4", QVariant(), 0},
+    {"SELECT DATALENGTH(c) FROM ln WHERE id = 4", 3},
+    {"INSERT INTO ln (id, f, n) VALUES (5, 'ab', N'x')", QVariant(), 0},
+    {"SELECT DATALENGTH(f) FROM ln WHERE id = 5", 5},
+    {"SELECT LEN(f) FROM ln WHERE id = 5", 2},
+    {"SELECT f + '|' FROM ln WHERE id = 5", "ab   |"},
+    {"SELECT COUNT(*) FROM ln WHERE f = 'ab'", 1},
+    {"SELECT DATALENGTH(n) FROM ln WHERE id = 5", 6},
+    {"UPDATE ln SET n = LEFT(N'ñxy', 2) WHERE id = 5", QVariant(), 0},
+    {"SELECT DATALENGTH(n) FROM ln WHERE id = 5", 6},
+    {"SELECT n + N'|' FROM ln WHERE id = 5", "ñx |"},
+    {"UPDATE ln SET f = UPPER(src) WHERE id = 5", QVariant(), 0},
+    {"UPDATE ln SET f = LEFT(c, 1) WHERE id = 4", QVariant(), 0},
+    {"SELECT f + '|' FROM ln WHERE id = 4", "a    |"},
+    {"INSERT INTO ln (id, f) SELECT 6, LEFT(src, 6) FROM ln WHERE id = 1", QVariant(), 8152},
+    {"INSERT INTO ln (id, fb) VALUES (7, 0x01)", QVariant(), 0},
+    {"SELECT DATALENGTH(fb) FROM ln WHERE id = 7", 4},
+    {"SELECT COUNT(*) FROM ln WHERE fb = 0x01000000", 1},
+    {"INSERT INTO ln (id, b) SELECT 8, fb FROM ln WHERE id = 7", QVariant(), 8152},
+    {"DECLARE @b varbinary(10) = 0x010203; INSERT INTO ln (id, b) VALUES (8, @b)", QVariant(), 8152},
+    {"DECLARE @b varbinary(10) = 0x0102; INSERT INTO ln (id, b) VALUES (8, @b)", QVariant(), 0},
+    {"SELECT DATALENGTH(b) FROM ln WHERE id = 8", 2},
+    {"SELECT COUNT(*) FROM ln", 7},
+};
+
+} // namespace
+
+TEST_F(TablesTest, WrittenValuesAreMeasuredAgainstTheirColumn)
+{
+    runAnswers(kWrittenLengthAnswers);
+}
+
+namespace {
+
+// A batch's columns of existing tables are resolved before it runs; tables it makes later, at their turn.
+// USE and ALTER DATABASE answer the current database as the server would and another one way everywhere.
+const TablesTest::ServerAnswer kBatchNameAnswers[] = {
+    {"CREATE TABLE k (a int NULL)", QVariant(), 0},
+    {"INSERT INTO k (a) VALUES (1); UPDATE k SET nosuch = 2; INSERT INTO k (a) VALUES (3)", QVariant(), 207},
+    {"INSERT INTO k (a) VALUES (1); SELECT nosuch FROM k", QVariant(), 207},
+    {"INSERT INTO k (a) VALUES (1); IF 1 = 1 INSERT INTO k (nosuch) VALUES (2)", QVariant(), 207},
+    {"SELECT COUNT(*) FROM k", 0},
+    {"INSERT INTO k (a) VALUES (1); INSERT INTO late (x) VALUES (1)", QVariant(), 208},
+    {"SELECT COUNT(*) FROM k", 1},
+    {"CREATE TABLE k2 (b int NULL); INSERT INTO k2 (b) VALUES (1); INSERT INTO k (a) SELECT b FROM k2",
+     QVariant(), 0},
+    {"SELECT COUNT(*) FROM k", 2},
+    {"USE EMPRESA; INSERT INTO k (a) VALUES (1)", QVariant(), 0},
+    {"USE [empresa]", QVariant(), 0},
+    {"USE master", QVariant(), 40508},
+    {"USE nosuchdatabase", QVariant(), 911},
+    {"ALTER DATABASE EMPRESA SET SINGLE_USER WITH ROLLBACK IMMEDIATE; INSERT INTO k (a) VALUES (1)",
+     QVariant(), 0},
+    {"ALTER DATABASE EMPRESA SET MULTI_USER", QVariant(), 0},
+    {"ALTER DATABASE EMPRESA SET RECOVERY SIMPLE; INSERT INTO k (a) VALUES (1)", QVariant(), 0},
+    {"SELECT COUNT(*) FROM k", 5},
+};
+
+} // namespace
+
+TEST_F(TablesTest, BatchNamesAndDatabasesAreSqlServers)
+{
+    runAnswers(kBatchNameAnswers);
+}
+
+namespace {
+
+// Binary values converted to and from texts and integers, as the server converts them.
+const TablesTest::ServerAnswer kBinaryConversionAnswers[] = {
+    {"CREATE TABLE bx (id int NOT NULL, b varbinary(10) NULL, t varchar(10) NULL)", QVariant(), 0},
+    {"INSERT INTO bx (id, b, t) VALUES (1, 0x4142, 'AB')", QVariant(), 0},
+    {"SELECT CONVERT(varchar(10), b) FROM bx", "AB"},
+    {"SELECT CAST(b AS varchar(10)) FROM bx", "AB"},
+    {"SELECT CONVERT(varchar(10), b, 1) FROM bx", "0x4142"},
+    {"SELECT CONVERT(varchar(10), b, 2) FROM bx", "4142"},
+    {"SELECT CONVERT(varchar(4), b, 1) FROM bx", "0x41"},
+    {"SELECT CONVERT(varchar(10), 0x01AB, 1)", "0x01AB"},
+    {"SELECT CONVERT(varchar(10), 0x4142)", "AB"},
+    {"SELECT COUNT(*) FROM bx WHERE b = CAST(t AS varbinary(10))", 1},
+    {"SELECT COUNT(*) FROM bx WHERE b = CONVERT(varbinary(10), '0x4142', 1)", 1},
+    {"SELECT COUNT(*) FROM bx WHERE b = CONVERT(varbinary(10), '4142', 2)", 1},
+    {"SELECT CAST(CONVERT(varbinary(10), '0x01AB', 1) AS int)", 427},
+    {"SELECT CONVERT(varbinary(10), 'zz', 1)", QVariant(), 8114},
+    {"SELECT CONVERT(varbinary(10), '0x01', 2)", QVariant(), 8114},
+    {"SELECT CAST(b AS int) FROM bx", 16706},
+    {"SELECT CAST(0x01 AS int)", 1},
+    {"SELECT CAST(0xFFFFFFFF AS int)", -1},
+    {"SELECT CAST(0x0100000002 AS int)", 2},
+    {"SELECT CAST(0xFF AS tinyint)", 255},
+    {"SELECT CAST(0x8000 AS smallint)", -32768},
+    {"SELECT CAST(0x0102030405060708 AS bigint)", Q_INT64_C(72623859790382856)},
+    {"SELECT CONVERT(varchar(20), CAST(123456 AS binary(4)), 1)", "0x0001E240"},
+    {"SELECT CONVERT(varchar(20), CAST(123456 AS binary(2)), 1)", "0xE240"},
+    {"SELECT CONVERT(varchar(20), CAST(1 AS binary(6)), 1)", "0x000000000001"},
+    {"SELECT CONVERT(varchar(20), CAST('ab' AS binary(4)), 1)", "0x61620000"},
+    {"SELECT DATALENGTH(CAST(1 AS varbinary(8)))", 4},
+    {"SELECT CAST(CAST(-2 AS varbinary(4)) AS int)", -2},
+    {"SELECT CONVERT(varchar(20), b + 0x43, 1) FROM bx", "0x414243"},
+    {"SELECT CONVERT(varchar(20), 0x01 + 0x0203, 1)", "0x010203"},
+    {"SELECT DATALENGTH(b + b) FROM bx", 4},
+    {"SELECT CONVERT(varchar(20), b + CAST('C' AS varbinary(1)), 2) FROM bx", "414243"},
+    {"SELECT id + 0x01 FROM bx", 2},
+    {"SELECT 0x0100 + 1", 257},
+    {"UPDATE bx SET b = b + 0x4344 WHERE id = 1", QVariant(), 0},
+    {"SELECT CONVERT(varchar(20), b, 1) FROM bx", "0x41424344"},
+    {"UPDATE bx SET b = b + 0x45464748494A4B4C WHERE id = 1", QVariant(), 8152},
+};
+
+} // namespace
+
+TEST_F(TablesTest, BinaryValuesConvertAsTheServerConvertsThem)
+{
+    runAnswers(kBinaryConversionAnswers);
+    // a binary literal selected is its bytes; into an integer variable or column, its integer
+    EXPECT_EQ(scalar("SELECT 0x4142").toByteArray(), QByteArray("AB"));
+    EXPECT_EQ(scalar("DECLARE @i int = 0x0110; DECLARE @s smallint; SET @s = 0xFFFF; SELECT @i + @s").toInt(),
+              271);
+    ok("CREATE TABLE bn (i int NULL, s varchar(10) NULL)");
+    ok("INSERT INTO bn (i, s) SELECT 0x0102, 'x'");
+    EXPECT_EQ(scalar("SELECT i FROM bn").toInt(), 258);
+}
+
+// What an earlier build let in is left and listed when the file is brought up, and the UNIQUE constraint it
+// kept as a bare index is a constraint again, as one added now.
+TEST_F(TablesTest, AnEarlierFileListsLongerValuesAndKnowsItsUniqueConstraints)
+{
+    ok("CREATE TABLE old (id int NOT NULL PRIMARY KEY, c varchar(3) NULL, b varbinary(2) NULL, code "
+       "varchar(5) "
+       "NULL)");
+    {
+        // written as the earlier build wrote, past the layer
+        QSqlQuery q(QSqlDatabase::database(connection_));
+        for (const char* sql : {"INSERT INTO old (id, c, b, code) VALUES (1, 'abcdef', X'010203', 'a')",
+                                "INSERT INTO old (id, c, b, code) VALUES (2, 'ab     ', X'0102', 'b')",
+                                "CREATE UNIQUE INDEX UQ_old_code ON old (code)",
+                                "CREATE UNIQUE INDEX IX_old_c ON old (c)", "PRAGMA user_version = 3"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql << q.lastError().text().toStdString();
+    }
+    close();
+    open(QStringLiteral("EMPRESA"));
+    EXPECT_EQ(tsql_->upgradeLeftovers(),
+              (QStringList{"EMPRESA: old.c (id=1): 'abcdef' left as it was: it is longer than the column",
+                           QStringLiteral("EMPRESA: old.b (id=1): '%1' left as it was: it is longer than the "
+                                          "column")
+                               .arg(QString::fromLatin1("\x01\x02\x03"))}));
+    EXPECT_EQ(scalar("SELECT c FROM old WHERE id = 1").toString().toStdString(), "abcdef");
+    EXPECT_FALSE(scalar("SELECT OBJECT_ID('UQ_old_code')").isNull());
+    EXPECT_EQ(
+        scalar("SELECT CONSTRAINT_TYPE FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
+               "'UQ_old_code'")
+            .toString()
+            .toStdString(),
+        "UNIQUE");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_NAME = "
+                     "'IX_old_c'")
+                  .toInt(),
+              0); // an index of its own stays one
+    EXPECT_EQ(native("INSERT INTO old (id, code) VALUES (3, 'a')"), 2627);
+    EXPECT_EQ(native("UPDATE old SET c = c WHERE id = 1"), 8152); // written again, it is measured
+    EXPECT_EQ(integrity(), "ok");
+    close();
+    open(QStringLiteral("EMPRESA"));
+    EXPECT_TRUE(tsql_->upgradeLeftovers().isEmpty());
+}
+
+// A schema another connection changes is seen by every cache of this one: the lengths its statements are
+// measured against and the constraints its catalogue lists.
+TEST_F(TablesTest, AnotherConnectionsSchemaChangeIsSeenByEveryCache)
+{
+    ok("CREATE TABLE w (id int NOT NULL, c varchar(3) NULL)");
+    ok("INSERT INTO w (id, c) VALUES (1, 'abc')");
+    EXPECT_EQ(native("INSERT INTO w (id, c) VALUES (2, 'abcdefgh')"), 8152);
+    EXPECT_TRUE(scalar("SELECT OBJECT_ID('UQ_w')").isNull());
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dir_.file(QStringLiteral("EMPRESA.sqlite")));
+        ASSERT_TRUE(db.open());
+        dialect::SqliteTsql other(
+            db, dialect::ServerContext{dir_.path(), QStringLiteral("EMPRESA"), QStringLiteral("sa")});
+        dialect::SqlError err;
+        ASSERT_TRUE(other.install(&err)) << err.description.toStdString();
+        EXPECT_TRUE(other.execute(QStringLiteral("ALTER TABLE w ALTER COLUMN c varchar(10) NULL")).ok);
+        EXPECT_TRUE(other.execute(QStringLiteral("ALTER TABLE w ADD CONSTRAINT UQ_w UNIQUE (id)")).ok);
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+    ok("INSERT INTO w (id, c) VALUES (2, 'abcdefgh')");
+    EXPECT_FALSE(scalar("SELECT OBJECT_ID('UQ_w')").isNull());
+    EXPECT_EQ(native("INSERT INTO w (id, c) VALUES (2, 'x')"), 2627);
+}
+
+namespace {
+
+// sys.types, DB_ID and OBJECT_NAME with a database's id, as the server answers them.
+const TablesTest::ServerAnswer kCatalogueAnswers[] = {
+    {"CREATE TABLE ct (id int NOT NULL, CONSTRAINT PK_ct PRIMARY KEY (id))", QVariant(), 0},
+    {"SELECT OBJECT_NAME(OBJECT_ID('ct'))", "ct"},
+    {"SELECT OBJECT_NAME(OBJECT_ID('ct'), DB_ID())", "ct"},
+    {"SELECT OBJECT_NAME(OBJECT_ID('PK_ct'), DB_ID('EMPRESA'))", "PK_ct"},
+    {"SELECT OBJECT_NAME(OBJECT_ID('ct'), DB_ID('master'))", QVariant()},
+    {"SELECT OBJECT_NAME(-5)", QVariant()},
+    {"SELECT DB_ID('master')", 1},
+    {"SELECT DB_ID('tempdb')", 2},
+    {"SELECT DB_ID('nosuchdatabase')", QVariant()},
+    {"SELECT DB_NAME(DB_ID())", "EMPRESA"},
+    {"SELECT COUNT(*) FROM sys.types WHERE name = 'int' AND system_type_id = 56 AND user_type_id = 56 AND "
+     "max_length = 4 AND precision = 10 AND scale = 0 AND is_user_defined = 0 AND is_nullable = 1",
+     1},
+    {"SELECT user_type_id FROM sys.types WHERE name = 'sysname'", 256},
+    {"SELECT system_type_id FROM sys.types WHERE name = 'sysname'", 231},
+    {"SELECT max_length FROM sys.types WHERE name = 'sysname'", 256},
+    {"SELECT max_length FROM sys.types WHERE name = 'varchar'", 8000},
+    {"SELECT max_length FROM sys.types WHERE name = 'decimal'", 17},
+    {"SELECT precision FROM sys.types WHERE name = 'decimal'", 38},
+    {"SELECT scale FROM sys.types WHERE name = 'money'", 4},
+    {"SELECT precision FROM sys.types WHERE name = 'datetime'", 23},
+    {"SELECT is_nullable FROM sys.types WHERE name = 'timestamp'", 0},
+    {"SELECT collation_name FROM sys.types WHERE name = 'nvarchar'", "SQL_Latin1_General_CP1_CI_AS"},
+    {"SELECT collation_name FROM sys.types WHERE name = 'int'", QVariant()},
+    {"SELECT COUNT(*) FROM sys.types WHERE name IN ('integer', 'rowversion')", 0},
+    {"SELECT t.name FROM sys.columns c JOIN sys.types t ON t.user_type_id = c.user_type_id WHERE c.object_id "
+     "= "
+     "OBJECT_ID('ct')",
+     "int"},
+    {"EXEC sp_addtype dinero, 'decimal(12,2)', 'NOT NULL'", QVariant(), 0},
+    {"SELECT is_user_defined FROM sys.types WHERE name = 'dinero'", 1},
+    {"SELECT system_type_id FROM sys.types WHERE name = 'dinero'", 106},
+    {"SELECT CASE WHEN user_type_id > 256 THEN 1 ELSE 0 END FROM sys.types WHERE name = 'dinero'", 1},
+    {"SELECT max_length FROM sys.types WHERE name = 'dinero'", 9},
+    {"SELECT precision FROM sys.types WHERE name = 'dinero'", 12},
+    {"SELECT scale FROM sys.types WHERE name = 'dinero'", 2},
+    {"SELECT is_nullable FROM sys.types WHERE name = 'dinero'", 0},
+    {"SELECT TYPE_NAME(system_type_id) FROM sys.types WHERE name = 'dinero'", "decimal"},
+};
+
+} // namespace
+
+TEST_F(TablesTest, CatalogueTypesAndNamesAreSqlServers)
+{
+    runAnswers(kCatalogueAnswers);
+}

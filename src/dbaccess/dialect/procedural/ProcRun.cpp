@@ -114,6 +114,13 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
     *out = in;
     if (type.isEmpty() || !in.isValid() || in.isNull())
         return true;
+    if (in.typeId() == QMetaType::QByteArray) {
+        // a binary value (a binary literal selected) into an integer: the integer the server converts it to
+        if (const TypeFacts f = typeFacts(type); f.form == TypeFacts::Integer) {
+            *out = qlonglong(functions::binaryAsInteger(in.toByteArray(), f.name));
+            return true;
+        }
+    }
     int length = 0;
     int places = -1;
     const QString base = functions::baseType(type, &length, &places);
