@@ -3,6 +3,7 @@
 // a database whose upgrade is due: when it cannot be made now, the open fails and the next one tries again.
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/ForeignKeys.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
 
@@ -21,7 +22,9 @@ namespace {
 // 3: the same again for what level 2 left: 8-digit integers (yyyymmdd) and the texts trigger bodies wrote
 //    as given, whose statements now write their columns' stored forms. A value whose conversion would
 //    break a unique index, or that names no date, is left as it was and listed.
-constexpr int kStoredFormsLevel = 3;
+// 4: foreign keys enforced by the layer's triggers: each key an earlier build stored gets them (SQL Server
+//    would have enforced it), trusted only when no row there breaks it.
+constexpr int kStoredFormsLevel = 4;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -261,7 +264,8 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     // Indexes built under the earlier order would no longer be found in order.
     QStringList leftovers;
     const bool ok = (level.toInt() >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
-                    upgradeDates(e, &leftovers) && upgradeTriggerBodies(e) &&
+                    (level.toInt() >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
+                    enforceEarlierForeignKeys(e) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();
