@@ -154,8 +154,7 @@ size_t clauseEnd(const Toks& t, size_t k, size_t to)
 
 bool hasMark(const QString& sql, int from, int to, const char* mark)
 {
-    const qsizetype at = sql.indexOf(QLatin1String(mark), from);
-    return at >= 0 && at < to;
+    return QStringView(sql).mid(from, to - from).contains(QLatin1String(mark));
 }
 
 void readMarks(const QString& sql, StoredConstraint& c)

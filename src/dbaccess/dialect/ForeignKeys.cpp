@@ -338,6 +338,28 @@ bool beforeDropTable(Engine& e, const QString& table)
     return true;
 }
 
+namespace {
+
+// A key an earlier build or a rename left that cannot be checked (a column gone, a table it names missing)
+// stays as it is, unenforced: SQL Server would not have kept it. `trust`: marked not trusted when rows break
+// it.
+bool enforceIfItCan(Engine& e, const ForeignKey& k, bool trust)
+{
+    QString parent;
+    if (!storedTable(e, k.parent, &parent))
+        return false;
+    if (parent.isEmpty() || k.disabled)
+        return true;
+    Savepoint sp(e);
+    bool orphans = false;
+    sp.end((!trust || hasOrphans(e, k, &orphans)) &&
+           (!orphans || k.notTrusted || setConstraintState(e, k.child, k.name, false, true)) &&
+           makeForeignKeyTriggers(e, k));
+    return true;
+}
+
+} // namespace
+
 bool remakeForeignKeyTriggers(Engine& e)
 {
     std::vector<ForeignKey> keys;
@@ -354,7 +376,7 @@ bool remakeForeignKeyTriggers(Engine& e)
         if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(r.front().toString())))
             return false;
     for (const ForeignKey& k : keys)
-        if (!makeForeignKeyTriggers(e, k))
+        if (!enforceIfItCan(e, k, false))
             return false;
     return true;
 }
@@ -514,20 +536,9 @@ bool enforceEarlierForeignKeys(Engine& e)
     std::vector<ForeignKey> keys;
     if (!everyForeignKey(e, &keys))
         return false;
-    for (const ForeignKey& k : keys) {
-        QString parent;
-        if (!storedTable(e, k.parent, &parent))
+    for (const ForeignKey& k : keys)
+        if (!enforceIfItCan(e, k, true))
             return false;
-        if (parent.isEmpty() || k.disabled)
-            continue;
-        // a key that cannot be checked (a column gone, a table it names missing) stays as it was: SQL Server
-        // would not have kept it
-        Savepoint sp(e);
-        bool orphans = false;
-        sp.end(hasOrphans(e, k, &orphans) &&
-               (!orphans || k.notTrusted || setConstraintState(e, k.child, k.name, false, true)) &&
-               makeForeignKeyTriggers(e, k));
-    }
     return true;
 }
 
