@@ -115,6 +115,15 @@ TEST_F(UpgradeChain, UpdateStepsLeaveTheSchemaTheScriptsMean)
     EXPECT_FALSE(session.gBaseDatos()
                      .gCnn.Execute(QStringLiteral("INSERT INTO Cliente (Id, Nombre) VALUES (3, 'Ana')"))
                      .ok());
+    // the reference 1.1 made holds through both tables' rebuilds in 1.4
+    EXPECT_TRUE(session.gBaseDatos()
+                    .gCnn.Execute(QStringLiteral("INSERT INTO Pedido (Id, ClienteId) VALUES (12, 9)"))
+                    .description()
+                    .contains(QLatin1String("FOREIGN KEY constraint \"FK_Pedido_Cliente\"")));
+    EXPECT_TRUE(session.gBaseDatos()
+                    .gCnn.Execute(QStringLiteral("DELETE FROM Cliente WHERE Id = 1"))
+                    .description()
+                    .contains(QLatin1String("REFERENCE constraint \"FK_Pedido_Cliente\"")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/Constraints.h"
+#include "dbaccess/dialect/ForeignKeys.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
 
@@ -137,6 +138,7 @@ bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool 
     if (!tokensAsSqlite(sql, tokenize(sql)))
         return e.fail(errors::tableDefinitionFixed(table));
     bool key = false;
+    const qsizetype references = sql.count(QLatin1String("REFERENCES"), Qt::CaseInsensitive);
     if (!removeConstraint(sql, cname, &key)) {
         // an unnamed one, by the name the catalogue gives it
         bool found = false;
@@ -161,6 +163,16 @@ bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool 
     }
     if (key)
         return rebuildTable(e, table, sql);
+    // a foreign key's triggers go with it
+    if (references != sql.count(QLatin1String("REFERENCES"), Qt::CaseInsensitive)) {
+        Savepoint sp(e);
+        return sp.end(patchTable(e, table,
+                                 [&](QString& stored, const LexResult&) {
+                                     stored = sql;
+                                     return true;
+                                 }) &&
+                      dropForeignKeyTriggers(e, cname));
+    }
     return patchTable(e, table, [&](QString& stored, const LexResult&) {
         stored = sql;
         return true;
@@ -345,12 +357,14 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
         const bool ok = editColumn(
             e, table, col, &found,
             [&](QString& sql, const Toks& tk, Range it) {
-                // keep the column's DEFAULT / PRIMARY KEY / UNIQUE constraints
+                // keep the column's DEFAULT / PRIMARY KEY / UNIQUE / REFERENCES / CHECK constraints
                 QString keep;
+                const auto kept = [](const Token& w) {
+                    return w.is("DEFAULT") || w.is("PRIMARY") || w.is("UNIQUE") || w.is("REFERENCES") ||
+                           w.is("CHECK");
+                };
                 for (size_t j = it.first + 1; j < it.second; ++j) {
-                    if (tk[j].is("DEFAULT") || tk[j].is("PRIMARY") || tk[j].is("UNIQUE") ||
-                        (tk[j].is("CONSTRAINT") && j + 2 < it.second &&
-                         (tk[j + 2].is("DEFAULT") || tk[j + 2].is("PRIMARY") || tk[j + 2].is("UNIQUE")))) {
+                    if (kept(tk[j]) || (tk[j].is("CONSTRAINT") && j + 2 < it.second && kept(tk[j + 2]))) {
                         keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
                         break;
                     }
@@ -524,51 +538,6 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     }));
 }
 
-// The query that finds a row of `table` whose key the FOREIGN KEY clause `fk` names has no row to refer to;
-// empty when the clause is not read so.
-bool orphanQuery(Engine& e, const QString& table, const Toks& fk, QString* query)
-{
-    size_t k = 0;
-    if (!(k + 2 < fk.size() && fk[k].is("FOREIGN") && fk[k + 1].is("KEY") && fk[k + 2].isOp("(")))
-        return true;
-    const size_t close = matchParen(fk, k + 2);
-    if (close == npos || close + 2 >= fk.size() || !fk[close + 1].is("REFERENCES"))
-        return true;
-    QStringList columns;
-    for (const Range& r : splitCommas(fk, k + 3, close))
-        columns << fk[r.first].text;
-    size_t at = close + 2;
-    const QString parent = readObject(fk, at, nullptr);
-    QStringList referenced;
-    if (at < fk.size() && fk[at].isOp("(")) {
-        const size_t end = matchParen(fk, at);
-        if (end == npos)
-            return true;
-        for (const Range& r : splitCommas(fk, at + 1, end))
-            referenced << fk[r.first].text;
-    } else {
-        std::vector<QVariantList> rows;
-        if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk"),
-                     {parent}, &rows))
-            return false;
-        for (const QVariantList& r : rows)
-            referenced << r.front().toString();
-    }
-    if (columns.isEmpty() || columns.size() != referenced.size())
-        return true;
-    QStringList present;
-    QStringList matched;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        present << QStringLiteral("c.%1 IS NOT NULL").arg(quoteIdent(columns[i]));
-        matched << QStringLiteral("p.%1 = c.%2").arg(quoteIdent(referenced[i]), quoteIdent(columns[i]));
-    }
-    *query =
-        QStringLiteral("SELECT 1 FROM %1 c WHERE %2 AND NOT EXISTS (SELECT 1 FROM %3 p WHERE %4) LIMIT 1")
-            .arg(quoteIdent(table), present.join(QLatin1String(" AND ")), quoteIdent(parent),
-                 matched.join(QLatin1String(" AND ")));
-    return true;
-}
-
 // ADD [CONSTRAINT name] CHECK (...) | FOREIGN KEY ...: kept in the table's definition
 void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a,
                           DateOrder dateOrder, Program& out)
@@ -604,18 +573,9 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
                 },
                 order);
         }
-        const QString typedClause = named + sqlText(typed);
+        // added WITH NOCHECK: the rows there were not checked
+        const QString typedClause = named + clauseInState(sqlText(typed), false, !check);
         const QString checkExpr = isCheck ? sqlText(typed, 1) : QString();
-        if (!isCheck && check) {
-            QString orphans;
-            if (!orphanQuery(e, table, typed, &orphans))
-                return false;
-            QVariant bad;
-            if (!orphans.isEmpty() && !e.value(orphans, {}, &bad))
-                return false;
-            if (bad.isValid())
-                return e.fail(errors::foreignKeyConflict(cname, realTableName(e, table)));
-        }
         if (isCheck && check) {
             QVariant bad;
             if (!e.value(
@@ -625,16 +585,30 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
             if (bad.isValid())
                 return e.fail(errors::checkConflict());
         }
-        return patchTable(
-            e, table,
-            [&](QString& sql, const LexResult&) {
-                const int close = int(sql.lastIndexOf(QLatin1Char(')')));
-                if (close < 0)
-                    return false;
-                sql.insert(close, QLatin1String(", ") + typedClause);
-                return true;
-            },
-            TableRows::AsTheyAre); // no default changes: a row a disabled check would refuse stays unread
+        Savepoint sp(e);
+        if (!patchTable(
+                e, table,
+                [&](QString& sql, const LexResult&) {
+                    const int close = int(sql.lastIndexOf(QLatin1Char(')')));
+                    if (close < 0)
+                        return false;
+                    sql.insert(close, QLatin1String(", ") + typedClause);
+                    return true;
+                },
+                TableRows::AsTheyAre)) // no default changes: a row a disabled check would refuse stays unread
+            return sp.end(false);
+        if (isCheck)
+            return sp.end(true);
+        // the key added is the table's last
+        QString sql;
+        QString stored;
+        if (!storedTableSql(e, table, &sql, &stored))
+            return sp.end(false);
+        const std::vector<ForeignKey> keys = foreignKeysOf(stored, sql);
+        if (keys.empty())
+            return sp.end(true);
+        const ForeignKey& added = keys.back();
+        return sp.end((!check || rowsKeepKey(e, added)) && makeForeignKeyTriggers(e, added));
     }));
 }
 
@@ -949,7 +923,7 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         return;
     }
     if (t[k].is("NOCHECK") || t[k].is("CHECK")) {
-        // [NO]CHECK CONSTRAINT ALL | name [, name]: checking is not modelled, but the form is read whole
+        // [NO]CHECK CONSTRAINT ALL | name [, name]
         const std::vector<Range> names = k + 1 < t.size() && t[k + 1].is("CONSTRAINT")
                                              ? splitCommas(t, k + 2, t.size())
                                              : std::vector<Range>{};
@@ -964,7 +938,15 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
             out.push_back(failStep(errors::syntaxNear(t[k].text)));
             return;
         }
-        out.push_back(Step{});
+        QStringList named;
+        for (const Range& r : names)
+            if (!t[r.first].is("ALL"))
+                named << t[r.first].text;
+        // re-enabling checks the rows only when WITH CHECK says so
+        const bool withCheck = k >= 2 && t[k - 2].is("WITH") && t[k - 1].is("CHECK");
+        out.push_back(nativeStep([table = a.table, named, enable = t[k].is("CHECK"), withCheck](Engine& e) {
+            return switchConstraints(e, table, named, enable, withCheck);
+        }));
         return;
     }
     if (t[k].is("SET") && k + 1 < t.size() && t[k + 1].isOp("(")) {

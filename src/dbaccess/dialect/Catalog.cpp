@@ -21,6 +21,14 @@ QString visible(const char* alias)
 
 const QChar kPartSeparator(0x1e);
 
+// A foreign key's ON DELETE / ON UPDATE number as its name, words joined by `blank`.
+QString referentialAction(const char* column, const char* blank)
+{
+    return QStringLiteral("(CASE %1 WHEN 1 THEN 'CASCADE' WHEN 2 THEN 'SET%2NULL' WHEN 3 THEN 'SET%2DEFAULT' "
+                          "ELSE 'NO%2ACTION' END) COLLATE %3")
+        .arg(QLatin1String(column), QLatin1String(blank), QLatin1String(kCollation));
+}
+
 QString typeCase(const char* alias)
 {
     return QStringLiteral(
@@ -279,26 +287,28 @@ const std::vector<CatalogView>& catalogViews()
                 .arg(coll);
         v.push_back(
             {QStringLiteral("sys.foreign_keys"),
-             QStringLiteral("SELECT %1, IFNULL((SELECT r.rowid FROM main.sqlite_master r WHERE r.type = "
-                            "'table' AND r.name = k.referenced COLLATE NOCASE), 0) AS referenced_object_id, "
-                            "0 AS key_index_id, 0 AS is_disabled, 0 AS is_not_for_replication, 0 AS "
-                            "is_not_trusted, 0 AS delete_referential_action, 'NO_ACTION' AS "
-                            "delete_referential_action_desc, 0 AS update_referential_action, 'NO_ACTION' AS "
-                            "update_referential_action_desc, k.system_named AS is_system_named FROM "
-                            "tsql_constraint_list k WHERE k.xtype = 'F'")
-                 .arg(constraintColumns)});
+             QStringLiteral(
+                 "SELECT %1, IFNULL((SELECT r.rowid FROM main.sqlite_master r WHERE r.type = "
+                 "'table' AND r.name = k.referenced COLLATE NOCASE), 0) AS referenced_object_id, "
+                 "0 AS key_index_id, k.is_disabled AS is_disabled, 0 AS is_not_for_replication, "
+                 "k.is_not_trusted AS is_not_trusted, k.delete_action AS delete_referential_action, "
+                 "%2 AS delete_referential_action_desc, k.update_action AS update_referential_action, "
+                 "%3 AS update_referential_action_desc, k.system_named AS is_system_named FROM "
+                 "tsql_constraint_list k WHERE k.xtype = 'F'")
+                 .arg(constraintColumns, referentialAction("k.delete_action", "_"),
+                      referentialAction("k.update_action", "_"))});
         v.push_back({QStringLiteral("sys.default_constraints"),
                      QStringLiteral("SELECT %1, k.column_id AS parent_column_id, k.definition AS definition, "
                                     "k.system_named AS is_system_named FROM tsql_constraint_list k WHERE "
                                     "k.xtype = 'D'")
                          .arg(constraintColumns)});
-        v.push_back(
-            {QStringLiteral("sys.check_constraints"),
-             QStringLiteral("SELECT %1, 0 AS is_disabled, 0 AS is_not_for_replication, 0 AS "
-                            "is_not_trusted, k.column_id AS parent_column_id, k.definition AS definition, "
-                            "0 AS uses_database_collation, k.system_named AS is_system_named FROM "
-                            "tsql_constraint_list k WHERE k.xtype = 'C'")
-                 .arg(constraintColumns)});
+        v.push_back({QStringLiteral("sys.check_constraints"),
+                     QStringLiteral("SELECT %1, k.is_disabled AS is_disabled, 0 AS is_not_for_replication, "
+                                    "k.is_not_trusted AS is_not_trusted, k.column_id AS parent_column_id, "
+                                    "k.definition AS definition, "
+                                    "0 AS uses_database_collation, k.system_named AS is_system_named FROM "
+                                    "tsql_constraint_list k WHERE k.xtype = 'C'")
+                         .arg(constraintColumns)});
         v.push_back(
             {QStringLiteral("sys.key_constraints"),
              QStringLiteral("SELECT %1, (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 + k.id % 254 END) AS "
@@ -324,9 +334,10 @@ const std::vector<CatalogView>& catalogViews()
                  "(SELECT p.name FROM tsql_constraint_list p WHERE p.xtype = 'PK' AND p.parent_name = "
                  "k.referenced COLLATE NOCASE) COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS "
                  "MATCH_OPTION, "
-                 "'NO ACTION' AS UPDATE_RULE, 'NO ACTION' AS DELETE_RULE FROM tsql_constraint_list k WHERE "
+                 "%2 AS UPDATE_RULE, %3 AS DELETE_RULE FROM tsql_constraint_list k WHERE "
                  "k.xtype = 'F'")
-                 .arg(coll)});
+                 .arg(coll, referentialAction("k.update_action", " "),
+                      referentialAction("k.delete_action", " "))});
         return v;
     }();
     return views;
@@ -608,7 +619,9 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
 {
     std::vector<SavedTrigger> parts;
     const bool ok =
-        all ? triggerParts(e, QStringLiteral("tbl_name = ?1 COLLATE NOCASE"), {table}, &parts)
+        all ? triggerParts(e,
+                           QStringLiteral("tbl_name = ?1 COLLATE NOCASE AND substr(name, 1, 6) <> '_tsql_'"),
+                           {table}, &parts)
             : triggerParts(
                   e, QStringLiteral("(name = ?1 COLLATE NOCASE OR name LIKE ?2 ESCAPE '!')"),
                   {name, QString(name).replace(QLatin1Char('_'), QLatin1String("!_")) + QLatin1String("$%")},

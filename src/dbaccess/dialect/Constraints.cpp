@@ -14,6 +14,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cctype>
 
 namespace dialect {
@@ -151,6 +152,44 @@ size_t clauseEnd(const Toks& t, size_t k, size_t to)
     return to;
 }
 
+bool hasMark(const QString& sql, int from, int to, const char* mark)
+{
+    return QStringView(sql).mid(from, to - from).contains(QLatin1String(mark));
+}
+
+void readMarks(const QString& sql, StoredConstraint& c)
+{
+    c.disabled = hasMark(sql, c.from, c.to, kNoCheckMark);
+    c.notTrusted = c.disabled || hasMark(sql, c.from, c.to, kNotTrustedMark);
+}
+
+// Past REFERENCES' table, its columns and its ON DELETE / ON UPDATE actions (read into `actions`), whose
+// words would otherwise read as clauses of their own (SET NULL, SET DEFAULT).
+size_t referencesEnd(const Toks& t, size_t k, size_t to, int actions[2])
+{
+    while (k < to && (t[k].isOp(".") || (k > 0 && t[k - 1].isOp("."))))
+        ++k;
+    if (k < to && t[k].isOp("(")) {
+        const size_t close = detail::matchParen(t, k);
+        k = close == detail::npos ? to : close + 1;
+    }
+    while (k + 2 < to && t[k].is("ON") && (t[k + 1].is("DELETE") || t[k + 1].is("UPDATE"))) {
+        int& action = actions[t[k + 1].is("DELETE") ? 0 : 1];
+        k += 2;
+        if (t[k].is("CASCADE")) {
+            action = 1;
+            k += 1;
+        } else if (k + 1 < to && t[k].is("SET")) {
+            action = t[k + 1].is("NULL") ? 2 : 3;
+            k += 2;
+        } else {
+            action = 0;
+            k += (k + 1 < to && t[k].is("NO")) ? 2 : 1;
+        }
+    }
+    return std::min(k, to);
+}
+
 } // namespace
 
 std::vector<StoredConstraint> tableConstraints(const QString& table, const QString& sql)
@@ -224,17 +263,28 @@ std::vector<StoredConstraint> tableConstraints(const QString& table, const QStri
             } else if (w.is("CHECK") && k + 1 < item.second && t[k + 1].isOp("(")) {
                 const size_t close = detail::matchParen(t, k + 1);
                 const size_t end = close == detail::npos ? item.second : close + 1;
+                const bool off = hasMark(sql, t[from].pos, t[end - 1].end, kNoCheckMark);
+                // a disabled check keeps its expression behind "1 OR"
+                const bool wrapped = off && k + 4 < end && t[k + 2].text == QLatin1String("1") &&
+                                     t[k + 3].is("OR") && t[k + 4].isOp("(");
                 add(pending, "C", tableLevel ? QString() : column, tableLevel ? 0 : columnId, from, end,
-                    shownDefinition(detail::sqlText(t, k + 1, end)), QString());
+                    shownDefinition(wrapped ? detail::sqlText(t, k + 4, end - 1)
+                                            : detail::sqlText(t, k + 1, end)),
+                    QString());
+                readMarks(sql, out.back());
                 k = end - 1;
             } else if (w.is("FOREIGN") || w.is("REFERENCES")) {
                 size_t r = k;
                 while (r < item.second && !t[r].is("REFERENCES"))
                     ++r;
                 const QString referenced = r + 1 < item.second ? t[r + 1].text : QString();
-                const size_t end = clauseEnd(t, r + 2, item.second);
+                int actions[2] = {0, 0};
+                const size_t end = clauseEnd(t, referencesEnd(t, r + 2, item.second, actions), item.second);
                 add(pending, "F", tableLevel ? QString() : column, tableLevel ? 0 : columnId, from, end,
                     QString(), referenced);
+                out.back().deleteAction = actions[0];
+                out.back().updateAction = actions[1];
+                readMarks(sql, out.back());
                 k = end - 1;
             } else {
                 continue;
@@ -475,7 +525,8 @@ bool ConstraintCatalogue::refresh(sqlite3* h)
         const QByteArrayView sql(text, text ? sqlite3_column_bytes(st, 3) : 0);
         const bool index = qstrcmp(type, "index") == 0;
         const bool table = qstrcmp(type, "table") == 0;
-        if (!index) {
+        // the layer's own triggers are no objects
+        if (!index && !(qstrcmp(type, "trigger") == 0 && startsWithFolded(stored, "_tsql_"))) {
             const char* xtype = table ? "U" : qstrcmp(type, "view") == 0 ? "V" : "TR";
             const qsizetype from = parts_->names.size();
             parts_->names.append(stored.data(), stored.size());
@@ -704,7 +755,11 @@ enum ListColumn {
     LReferenced,
     LSystemNamed,
     LColumnName,
-    LParentName
+    LParentName,
+    LDisabled,
+    LNotTrusted,
+    LDeleteAction,
+    LUpdateAction
 };
 
 struct ListTable {
@@ -729,7 +784,8 @@ int listConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab** o
     const int rc =
         sqlite3_declare_vtab(h, "CREATE TABLE x(name TEXT, id INTEGER, xtype TEXT, parent_obj INTEGER, "
                                 "column_id INTEGER, definition TEXT, referenced TEXT, system_named "
-                                "INTEGER, column_name TEXT, parent_name TEXT)");
+                                "INTEGER, column_name TEXT, parent_name TEXT, is_disabled INTEGER, "
+                                "is_not_trusted INTEGER, delete_action INTEGER, update_action INTEGER)");
     if (rc != SQLITE_OK)
         return rc;
     auto* t = new ListTable;
@@ -865,6 +921,18 @@ int listColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i)
         break;
     case LParentName:
         text(ctx, k.parent);
+        break;
+    case LDisabled:
+        sqlite3_result_int(ctx, k.disabled ? 1 : 0);
+        break;
+    case LNotTrusted:
+        sqlite3_result_int(ctx, k.notTrusted ? 1 : 0);
+        break;
+    case LDeleteAction:
+        sqlite3_result_int(ctx, k.deleteAction);
+        break;
+    case LUpdateAction:
+        sqlite3_result_int(ctx, k.updateAction);
         break;
     default:
         sqlite3_result_null(ctx);

@@ -24,6 +24,10 @@ inline constexpr const char* kUniqueKeyMark = "/*tsql:UQ*/";
 inline constexpr const char* kRowNumberMark = "/*tsql:rowid*/";
 // After an identity column whose seed or increment is not 1: "/*tsql:identity=seed,increment*/".
 inline constexpr const char* kIdentityMarkStart = "/*tsql:identity=";
+// In a CHECK or FOREIGN KEY clause, after its keyword: the constraint is disabled (NOCHECK CONSTRAINT; a
+// disabled CHECK's expression is kept behind "1 OR"), or its rows were not checked (WITH NOCHECK).
+inline constexpr const char* kNoCheckMark = "/*tsql:nocheck*/";
+inline constexpr const char* kNotTrustedMark = "/*tsql:untrusted*/";
 // The seed and increment a table text keeps; false when it keeps none (both are then 1).
 bool readIdentityMark(const QString& tableSql, qint64* seed, qint64* increment);
 
@@ -41,6 +45,12 @@ struct StoredConstraint {
     QString definition; // D and C: the expression as SQL Server shows it
     QString referenced; // F: the table it references
     bool systemNamed = false;
+    bool disabled = false;   // C and F
+    bool notTrusted = false; // C and F
+    // F: ON DELETE and ON UPDATE as sys.foreign_keys numbers them (0 no action, 1 cascade, 2 set null,
+    // 3 set default)
+    int deleteAction = 0;
+    int updateAction = 0;
     int from = 0; // the clause in the table text, CONSTRAINT name included
     int to = 0;
     int ordinal = 0;
@@ -121,7 +131,8 @@ struct ConstraintCatalogueHolder {
 };
 
 // The eponymous table tsql_constraint_list(name, id, xtype, parent_obj, column_id, definition, referenced,
-// system_named, column_name, parent_name), over the connection's catalogue.
+// system_named, column_name, parent_name, is_disabled, is_not_trusted, delete_action, update_action), over
+// the connection's catalogue.
 bool registerConstraintList(sqlite3* h, const std::shared_ptr<ConstraintCatalogue>& catalogue);
 
 } // namespace dialect

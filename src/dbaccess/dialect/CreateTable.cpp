@@ -1,8 +1,11 @@
 #include "dbaccess/dialect/Constraints.h"
+#include "dbaccess/dialect/ForeignKeys.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
 
 #include <QLocale>
+
+#include <algorithm>
 
 namespace dialect::detail {
 
@@ -687,6 +690,16 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
     out.push_back(sqlStep(QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql +
                               QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'),
                           ctx.attach));
+    // its foreign keys' triggers; SQL Server makes no table whose key references a missing one
+    if (!temp && ctx.attach.isEmpty() &&
+        std::any_of(t.begin(), t.end(), [](const Token& w) { return w.is("REFERENCES"); }))
+        out.push_back(nativeStep([table](Engine& e) {
+            if (makeTableForeignKeyTriggers(e, table))
+                return true;
+            const SqlError error = e.lastError();
+            e.exec(QLatin1String("DROP TABLE main.") + quoteIdent(table));
+            return e.fail(error);
+        }));
     const qint64 seed = identity >= 0 ? identitySeed(t, items[identity]) : 1;
     if (seed != 1) {
         // AUTOINCREMENT gives one more than the sequence's value; a table that was there keeps its own.

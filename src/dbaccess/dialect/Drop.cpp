@@ -1,3 +1,4 @@
+#include "dbaccess/dialect/ForeignKeys.h"
 #include "dbaccess/dialect/Translation.h"
 
 namespace dialect::detail {
@@ -43,6 +44,14 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                 continue;
             }
             (void)kind;
+            // a table another's key references stays (3726); its own keys' triggers go with it
+            if (ctx.attach.isEmpty() && !objSql.contains(QLatin1Char('.'))) {
+                out.push_back(nativeStep([obj, drop = Program{s}](Engine& e) {
+                    Savepoint sp(e);
+                    return sp.end(beforeDropTable(e, obj) && e.run(drop));
+                }));
+                continue;
+            }
             out.push_back(s);
         } else if (what.is("INDEX")) {
             // DROP INDEX [schema.]table.index | index ON table: the index of that table

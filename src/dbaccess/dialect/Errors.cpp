@@ -696,13 +696,33 @@ SqlError multipleIdentities(const QString& table)
                            .arg(table));
 }
 
-SqlError foreignKeyConflict(const QString& name, const QString& table)
+SqlError keyConflict(const char* statement, const char* kind, const QString& name, const QString& database,
+                     const QString& table, const QString& column)
 {
     return error(
         native::ConstraintConflict,
-        QStringLiteral("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"%1\". The "
-                       "conflict occurred in table \"dbo.%2\".")
-            .arg(name, table));
+        QStringLiteral("The %1 statement conflicted with the %2 constraint \"%3\". The conflict occurred "
+                       "in database \"%4\", table \"dbo.%5\"%6.")
+            .arg(QLatin1String(statement), QLatin1String(kind), name, database, table,
+                 column.isEmpty() ? QString() : QStringLiteral(", column '%1'").arg(column)));
+}
+
+SqlError referencedTable(const QString& table)
+{
+    return error(
+        3726,
+        QStringLiteral("Could not drop object 'dbo.%1' because it is referenced by a FOREIGN KEY constraint.")
+            .arg(table));
+}
+
+SqlError invalidReferencedTable(const QString& key, const QString& table)
+{
+    return error(1767, QStringLiteral("Foreign key '%1' references invalid table '%2'.").arg(key, table));
+}
+
+SqlError constraintMissing(const QString& name)
+{
+    return error(4917, QStringLiteral("Constraint '%1' does not exist.").arg(name));
 }
 
 SqlError unknownType(int column, const QString& type)

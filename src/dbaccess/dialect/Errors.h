@@ -202,12 +202,20 @@ SqlError invalidDateOrder(const QString& name);                                 
 // Tables as their columns' types and dependents keep them.
 // 5074 and 4922 of ALTER TABLE ALTER or DROP COLUMN
 SqlError columnHasDependents(const QString& object, const QString& column, const QString& verb);
-SqlError dataTruncated();                                               // 8152
-SqlError multipleIdentities(const QString& table);                      // 2744
-SqlError foreignKeyConflict(const QString& name, const QString& table); // 547
-SqlError unknownType(int column, const QString& type);                  // 2715
-SqlError typeExists(const QString& name);                               // 219
-SqlError typeMissing(const QString& name);                              // 218
+SqlError dataTruncated();                              // 8152
+SqlError multipleIdentities(const QString& table);     // 2744
+SqlError unknownType(int column, const QString& type); // 2715
+SqlError typeExists(const QString& name);              // 219
+SqlError typeMissing(const QString& name);             // 218
+
+// Constraints enforced. 547: `statement` INSERT, UPDATE, DELETE or ALTER TABLE; `kind` FOREIGN KEY, REFERENCE
+// (the referenced table's side) or CHECK; `table` and `column` where the conflict is (the column named only
+// for a key of one).
+SqlError keyConflict(const char* statement, const char* kind, const QString& name, const QString& database,
+                     const QString& table, const QString& column);
+SqlError referencedTable(const QString& table);                            // 3726
+SqlError invalidReferencedTable(const QString& key, const QString& table); // 1767
+SqlError constraintMissing(const QString& name);                           // 4917
 
 // An error raised inside a function registered on SQLite travels as SQLite's error text; these write it
 // with its native number and read it back.

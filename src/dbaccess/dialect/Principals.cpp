@@ -1,6 +1,7 @@
 #include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/ForeignKeys.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -409,7 +410,16 @@ bool renameConstraint(Engine& e, const QString& name, const QString& newName)
         TableRows::AsTheyAre);
 }
 
+bool renameOnce(Engine& e, const ExecArgs& a);
+
+// The foreign keys' triggers name tables, columns and keys in their checks and errors.
 bool rename(Engine& e, const ExecArgs& a)
+{
+    Savepoint sp(e);
+    return sp.end(renameOnce(e, a) && remakeForeignKeyTriggers(e));
+}
+
+bool renameOnce(Engine& e, const ExecArgs& a)
 {
     QString object = text(a.get(0, "@objname"));
     const QString newName = text(a.get(1, "@newname"));

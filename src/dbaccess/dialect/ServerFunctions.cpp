@@ -233,7 +233,7 @@ int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what
     if (what.endsWith(QLatin1String("trigger")))
         return lookupId(h,
                         "SELECT 'R' FROM main.sqlite_master t, main.sqlite_master r WHERE t.rowid = ?1 AND "
-                        "r.type = 'trigger' AND r.tbl_name = t.name",
+                        "r.type = 'trigger' AND r.tbl_name = t.name AND substr(r.name, 1, 6) <> '_tsql_'",
                         table, &found)
                    ? 1
                    : 0;
@@ -297,8 +297,11 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         r = type == QLatin1String("C");
     else if (prop == QLatin1String("isconstraint"))
         r = constraint != nullptr;
-    else if (prop == QLatin1String("cnstisdisabled") || prop == QLatin1String("cnstisnottrusted") ||
-             prop == QLatin1String("cnstisnotrepl") || prop == QLatin1String("isdefault") ||
+    else if (prop == QLatin1String("cnstisdisabled"))
+        r = constraint != nullptr && constraint->disabled;
+    else if (prop == QLatin1String("cnstisnottrusted"))
+        r = constraint != nullptr && constraint->notTrusted;
+    else if (prop == QLatin1String("cnstisnotrepl") || prop == QLatin1String("isdefault") ||
              prop == QLatin1String("isrule"))
         r = 0;
     else if (prop == QLatin1String("cnstiscolumn"))

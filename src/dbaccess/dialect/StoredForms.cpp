@@ -3,6 +3,7 @@
 // a database whose upgrade is due: when it cannot be made now, the open fails and the next one tries again.
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/ForeignKeys.h"
 #include "dbaccess/dialect/FunctionSupport.h"
 #include "dbaccess/dialect/Translation.h"
 
@@ -26,6 +27,8 @@ namespace {
 //    whose amount would break a unique index, is left as it was and listed. A value longer than its sized
 //    text or binary column (written before lengths were checked) is listed and left; an unmarked unique index
 //    named as a UNIQUE constraint (UQ...) is made again as that constraint.
+//    Foreign keys are enforced by the layer's triggers: each key an earlier build stored gets them (SQL
+//    Server would have enforced it), trusted only when no row there breaks it.
 constexpr int kStoredFormsLevel = 4;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
@@ -383,6 +386,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     const bool ok = (level.toInt() >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
                     (level.toInt() >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
                     upgradeAmounts(e, &leftovers) && listLongerValues(e, &leftovers) && markUniqueKeys(e) &&
+                    enforceEarlierForeignKeys(e) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

@@ -1,0 +1,545 @@
+#include "dbaccess/dialect/ForeignKeys.h"
+#include "dbaccess/dialect/Constraints.h"
+#include "dbaccess/dialect/Translation.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace dialect {
+
+namespace {
+
+using detail::Range;
+using detail::Toks;
+
+const char* const kRoles[] = {"ci", "cu", "pd", "pu"};
+
+QString triggerName(const char* role, const QString& key)
+{
+    return QLatin1String(kForeignKeyTriggerPrefix) + QLatin1String(role) + QLatin1Char('_') + key;
+}
+
+// The stored name of a table of the main database; empty when there is none.
+bool storedTable(Engine& e, const QString& name, QString* stored)
+{
+    QVariant v;
+    if (!e.value(
+            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE "
+                           "NOCASE"),
+            {name}, &v))
+        return false;
+    *stored = v.toString();
+    return true;
+}
+
+// The referenced columns: as written, or the referenced table's primary key (a key added later is a marked
+// unique index).
+bool referencedColumns(Engine& e, const ForeignKey& k, const QString& parent, QStringList* out)
+{
+    *out = k.parentColumns;
+    if (!out->isEmpty())
+        return true;
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0 ORDER BY pk"),
+                 {parent}, &rows))
+        return false;
+    if (rows.empty() &&
+        !e.query(QStringLiteral(
+                     "SELECT i.name FROM main.sqlite_master m, pragma_index_info(m.name) i WHERE m.type "
+                     "= 'index' AND m.tbl_name = ?1 AND substr(m.sql, -length(?2)) = ?2 ORDER BY i.seqno"),
+                 {parent, QLatin1String(kPrimaryKeyMark)}, &rows))
+        return false;
+    for (const QVariantList& r : rows)
+        *out << r.front().toString();
+    return true;
+}
+
+// "a.x = b.y AND ..." over two lists of columns; an empty prefix names a column alone.
+QString pairs(const QStringList& left, const QString& leftPrefix, const QStringList& right,
+              const QString& rightPrefix, const char* glue = " AND ")
+{
+    QStringList out;
+    for (qsizetype i = 0; i < left.size() && i < right.size(); ++i)
+        out << leftPrefix + quoteIdent(left[i]) + QLatin1String(" = ") + rightPrefix + quoteIdent(right[i]);
+    return out.join(QLatin1String(glue));
+}
+
+QString each(const QStringList& columns, const QString& format, const char* glue)
+{
+    QStringList out;
+    for (const QString& c : columns)
+        out << format.arg(quoteIdent(c));
+    return out.join(QLatin1String(glue));
+}
+
+} // namespace
+
+std::vector<ForeignKey> foreignKeysOf(const QString& table, const QString& sql)
+{
+    std::vector<ForeignKey> out;
+    for (const StoredConstraint& c : tableConstraints(table, sql)) {
+        if (c.xtype != QLatin1String("F"))
+            continue;
+        ForeignKey k;
+        k.name = c.name;
+        k.child = table;
+        k.onDelete = c.deleteAction;
+        k.onUpdate = c.updateAction;
+        k.disabled = c.disabled;
+        k.notTrusted = c.notTrusted;
+        const LexResult lr = tokenize(sql.mid(c.from, c.to - c.from));
+        const Toks& t = lr.tokens;
+        size_t at = t.size() > 1 && t[0].is("CONSTRAINT") ? 2 : 0;
+        if (at + 2 < t.size() && t[at].is("FOREIGN") && t[at + 1].is("KEY") && t[at + 2].isOp("(")) {
+            const size_t close = detail::matchParen(t, at + 2);
+            if (close == detail::npos)
+                continue;
+            for (const Range& r : detail::splitCommas(t, at + 3, close))
+                k.columns << t[r.first].text;
+            at = close + 1;
+        } else {
+            if (at + 1 < t.size() && t[at].is("FOREIGN") && t[at + 1].is("KEY"))
+                at += 2;
+            k.columns << c.column;
+        }
+        if (at >= t.size() || !t[at].is("REFERENCES"))
+            continue;
+        ++at;
+        k.parent = detail::readObject(t, at, nullptr);
+        if (at < t.size() && t[at].isOp("(")) {
+            const size_t close = detail::matchParen(t, at);
+            if (close == detail::npos)
+                continue;
+            for (const Range& r : detail::splitCommas(t, at + 1, close))
+                k.parentColumns << t[r.first].text;
+        }
+        out.push_back(std::move(k));
+    }
+    return out;
+}
+
+bool dropForeignKeyTriggers(Engine& e, const QString& name)
+{
+    for (const char* role : kRoles)
+        if (!e.exec(QLatin1String("DROP TRIGGER IF EXISTS main.") + quoteIdent(triggerName(role, name))))
+            return false;
+    return true;
+}
+
+bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
+{
+    if (!dropForeignKeyTriggers(e, k.name))
+        return false;
+    if (k.disabled)
+        return true;
+    QString parent;
+    if (!storedTable(e, k.parent, &parent))
+        return false;
+    if (parent.isEmpty())
+        return e.fail(errors::invalidReferencedTable(k.name, k.parent));
+    QStringList referenced;
+    if (!referencedColumns(e, k, parent, &referenced))
+        return false;
+    // SQL Server refuses such a key where it is made; left as stored
+    if (referenced.isEmpty() || referenced.size() != k.columns.size())
+        return true;
+    const QString database = e.context().databaseName;
+    const QString child = quoteIdent(k.child);
+    const QString parentSql = quoteIdent(parent);
+    const auto raise = [&](const char* statement, bool reference) {
+        const SqlError error =
+            reference ? errors::keyConflict(statement, "REFERENCE", k.name, database, k.child,
+                                            k.columns.size() == 1 ? k.columns.front() : QString())
+                      : errors::keyConflict(statement, "FOREIGN KEY", k.name, database, parent,
+                                            referenced.size() == 1 ? referenced.front() : QString());
+        return QLatin1String("SELECT RAISE(ABORT, ") +
+               quoteLiteral(QString::fromUtf8(errors::functionMessage(error))) + QLatin1String(");");
+    };
+    const auto trigger = [&](const char* role, const QString& event, const QString& table,
+                             const QString& when, const QString& body) {
+        return e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER %2 ON %3 FOR EACH ROW %4BEGIN %5 END")
+                          .arg(quoteIdent(triggerName(role, k.name)), event, table,
+                               when.isEmpty() ? QString() : QLatin1String("WHEN ") + when + QLatin1Char(' '),
+                               body));
+    };
+    // A row with a NULL in any part of its key references nothing.
+    const QString orphan = QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3)")
+                               .arg(each(k.columns, QStringLiteral("NEW.%1 IS NOT NULL"), " AND "), parentSql,
+                                    pairs(referenced, QString(), k.columns, QStringLiteral("NEW.")));
+    const QString referencing = pairs(k.columns, QString(), referenced, QStringLiteral("OLD."));
+    const QString childColumns = each(k.columns, QStringLiteral("%1"), ", ");
+    const QString parentColumns = each(referenced, QStringLiteral("%1"), ", ");
+    const QString changed = QLatin1Char('(') +
+                            each(referenced, QStringLiteral("OLD.%1 IS NOT NEW.%1"), " OR ") +
+                            QLatin1Char(')');
+    bool ok =
+        trigger("ci", QStringLiteral("INSERT"), child, orphan, raise("INSERT", false)) &&
+        trigger("cu", QLatin1String("UPDATE OF ") + childColumns, child, orphan, raise("UPDATE", false));
+    if (!ok)
+        return false;
+    // SET DEFAULT writes the columns' defaults as the referencing table declares them
+    QStringList defaults;
+    if (k.onDelete == 3 || k.onUpdate == 3) {
+        for (const QString& c : k.columns) {
+            QVariant d;
+            if (!e.value(
+                    QStringLiteral("SELECT dflt_value FROM pragma_table_info(?1, 'main') WHERE name = ?2 "
+                                   "COLLATE NOCASE"),
+                    {k.child, c}, &d))
+                return false;
+            defaults << (d.isNull() ? QStringLiteral("NULL")
+                                    : QLatin1Char('(') + d.toString() + QLatin1Char(')'));
+        }
+    }
+    const auto action = [&](int kind, bool update) {
+        QStringList set;
+        for (qsizetype i = 0; i < k.columns.size(); ++i)
+            set << quoteIdent(k.columns[i]) + QLatin1String(" = ") +
+                       (kind == 1   ? QLatin1String("NEW.") + quoteIdent(referenced[i])
+                        : kind == 2 ? QStringLiteral("NULL")
+                                    : defaults.value(i, QStringLiteral("NULL")));
+        if (kind == 1 && !update)
+            return QStringLiteral("DELETE FROM %1 WHERE %2;").arg(child, referencing);
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3;")
+            .arg(child, set.join(QLatin1String(", ")), referencing);
+    };
+    const QString children = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(child, referencing);
+    // a key changed only in case or trailing blanks still matches its rows
+    const QString stillThere =
+        QStringLiteral("NOT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+            .arg(parentSql, pairs(referenced, QString(), referenced, QStringLiteral("OLD.")));
+    ok = k.onDelete == 0
+             ? trigger("pd", QStringLiteral("DELETE"), parentSql, children, raise("DELETE", true))
+             : trigger("pd", QStringLiteral("DELETE"), parentSql, QString(), action(k.onDelete, false));
+    ok = ok &&
+         (k.onUpdate == 0
+              ? trigger("pu", QLatin1String("UPDATE OF ") + parentColumns, parentSql,
+                        changed + QLatin1String(" AND ") + children + QLatin1String(" AND ") + stillThere,
+                        raise("UPDATE", true))
+              : trigger("pu", QLatin1String("UPDATE OF ") + parentColumns, parentSql, changed,
+                        action(k.onUpdate, true)));
+    return ok;
+}
+
+bool makeTableForeignKeyTriggers(Engine& e, const QString& table)
+{
+    QString sql;
+    QString stored;
+    if (!storedTableSql(e, table, &sql, &stored))
+        return false;
+    for (const ForeignKey& k : foreignKeysOf(stored, sql))
+        if (!makeForeignKeyTriggers(e, k))
+            return false;
+    return true;
+}
+
+bool hasOrphans(Engine& e, const ForeignKey& k, bool* found)
+{
+    *found = false;
+    QString parent;
+    if (!storedTable(e, k.parent, &parent))
+        return false;
+    QStringList referenced;
+    if (parent.isEmpty() || !referencedColumns(e, k, parent, &referenced))
+        return !parent.isEmpty() || e.fail(errors::invalidReferencedTable(k.name, k.parent));
+    if (referenced.size() != k.columns.size())
+        return true;
+    QVariant any;
+    if (!e.value(QStringLiteral(
+                     "SELECT 1 FROM main.%1 c WHERE %2 AND NOT EXISTS (SELECT 1 FROM main.%3 p WHERE %4) "
+                     "LIMIT 1")
+                     .arg(quoteIdent(k.child), each(k.columns, QStringLiteral("c.%1 IS NOT NULL"), " AND "),
+                          quoteIdent(parent),
+                          pairs(referenced, QStringLiteral("p."), k.columns, QStringLiteral("c."))),
+                 {}, &any))
+        return false;
+    *found = any.isValid();
+    return true;
+}
+
+bool rowsKeepKey(Engine& e, const ForeignKey& k)
+{
+    bool orphans = false;
+    if (!hasOrphans(e, k, &orphans))
+        return false;
+    if (!orphans)
+        return true;
+    QString parent;
+    QStringList referenced;
+    if (!storedTable(e, k.parent, &parent) || !referencedColumns(e, k, parent, &referenced))
+        return false;
+    return e.fail(errors::keyConflict("ALTER TABLE", "FOREIGN KEY", k.name, e.context().databaseName, parent,
+                                      referenced.size() == 1 ? referenced.front() : QString()));
+}
+
+namespace {
+
+// Whether a stored text may declare a foreign key, read without parsing it.
+bool mayReference(const char* text, int size)
+{
+    static const char word[] = "references";
+    for (int i = 0; i + 10 <= size; ++i) {
+        if ((text[i] | 0x20) != 'r')
+            continue;
+        int j = 1;
+        while (j < 10 && (text[i + j] | 0x20) == word[j])
+            ++j;
+        if (j == 10)
+            return true;
+    }
+    return false;
+}
+
+// Every table of the main database whose text declares a key, with its keys.
+bool everyForeignKey(Engine& e, std::vector<ForeignKey>* keys)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(e.handle(), "SELECT name, sql FROM main.sqlite_master WHERE type = 'table'", -1,
+                           &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return e.exec(QStringLiteral("SELECT 1 FROM main.sqlite_master")); // records the error
+    }
+    std::vector<std::pair<QString, QString>> texts;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const char* sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        const int size = sqlite3_column_bytes(st, 1);
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (!sql || !name || !mayReference(sql, size) || qstrncmp(name, "sqlite_", 7) == 0)
+            continue;
+        texts.emplace_back(QString::fromUtf8(name), QString::fromUtf8(sql, size));
+    }
+    sqlite3_finalize(st);
+    for (const auto& [name, sql] : texts) {
+        std::vector<ForeignKey> some = foreignKeysOf(name, sql);
+        keys->insert(keys->end(), some.begin(), some.end());
+    }
+    return true;
+}
+
+} // namespace
+
+bool beforeDropTable(Engine& e, const QString& table)
+{
+    QString stored;
+    if (!storedTable(e, table, &stored))
+        return false;
+    if (stored.isEmpty())
+        return true; // the drop itself says what is missing
+    std::vector<ForeignKey> keys;
+    if (!everyForeignKey(e, &keys))
+        return false;
+    for (const ForeignKey& k : keys)
+        if (!detail::sameName(k.child, stored) && detail::sameName(k.parent, stored))
+            return e.fail(errors::referencedTable(stored));
+    for (const ForeignKey& k : keys)
+        if (detail::sameName(k.child, stored) && !dropForeignKeyTriggers(e, k.name))
+            return false;
+    return true;
+}
+
+namespace {
+
+// A key an earlier build or a rename left that cannot be checked (a column gone, a table it names missing)
+// stays as it is, unenforced: SQL Server would not have kept it. `trust`: marked not trusted when rows break
+// it.
+bool enforceIfItCan(Engine& e, const ForeignKey& k, bool trust)
+{
+    QString parent;
+    if (!storedTable(e, k.parent, &parent))
+        return false;
+    if (parent.isEmpty() || k.disabled)
+        return true;
+    Savepoint sp(e);
+    bool orphans = false;
+    sp.end((!trust || hasOrphans(e, k, &orphans)) &&
+           (!orphans || k.notTrusted || setConstraintState(e, k.child, k.name, false, true)) &&
+           makeForeignKeyTriggers(e, k));
+    return true;
+}
+
+} // namespace
+
+bool remakeForeignKeyTriggers(Engine& e)
+{
+    std::vector<ForeignKey> keys;
+    if (!everyForeignKey(e, &keys))
+        return false;
+    std::vector<QVariantList> made;
+    if (!e.query(QStringLiteral(
+                     "SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, %1) = "
+                     "?1")
+                     .arg(qstrlen(kForeignKeyTriggerPrefix)),
+                 {QLatin1String(kForeignKeyTriggerPrefix)}, &made))
+        return false;
+    for (const QVariantList& r : made)
+        if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(r.front().toString())))
+            return false;
+    for (const ForeignKey& k : keys)
+        if (!enforceIfItCan(e, k, false))
+            return false;
+    return true;
+}
+
+namespace {
+
+// The keyword token of a CHECK or FOREIGN KEY clause (CHECK, FOREIGN or REFERENCES); t.size() when none.
+size_t keyword(const Toks& t)
+{
+    size_t k = 0;
+    while (k < t.size() && !t[k].is("CHECK") && !t[k].is("FOREIGN") && !t[k].is("REFERENCES"))
+        ++k;
+    return k;
+}
+
+// A CHECK clause's expression as SQLite reads it, a disabled one's own (behind "1 OR"); empty when none.
+QString checkExpression(const QString& clause)
+{
+    const LexResult lr = tokenize(clause);
+    const Toks& t = lr.tokens;
+    const size_t k = keyword(t);
+    if (k + 1 >= t.size() || !t[k].is("CHECK") || !t[k + 1].isOp("("))
+        return QString();
+    const size_t close = detail::matchParen(t, k + 1);
+    if (close == detail::npos)
+        return QString();
+    if (clause.contains(QLatin1String(kNoCheckMark)) && close > k + 5 &&
+        t[k + 2].text == QLatin1String("1") && t[k + 3].is("OR") && t[k + 4].isOp("(") &&
+        detail::matchParen(t, k + 4) == close - 1)
+        return clause.mid(t[k + 4].pos, t[close - 1].end - t[k + 4].pos);
+    return clause.mid(t[k + 1].pos, t[close].end - t[k + 1].pos);
+}
+
+} // namespace
+
+QString clauseInState(QString clause, bool disabled, bool notTrusted)
+{
+    const QString expression = checkExpression(clause);
+    for (const char* mark : {kNoCheckMark, kNotTrustedMark}) {
+        clause.remove(QLatin1Char(' ') + QLatin1String(mark));
+        clause.remove(QLatin1String(mark));
+    }
+    const LexResult lr = tokenize(clause);
+    const Toks& t = lr.tokens;
+    const size_t k = keyword(t);
+    if (k >= t.size())
+        return clause;
+    if (!expression.isEmpty()) {
+        const size_t close = detail::matchParen(t, k + 1);
+        clause.replace(t[k + 1].pos, t[close].end - t[k + 1].pos,
+                       disabled ? QLatin1String("(1 OR ") + expression + QLatin1Char(')') : expression);
+    }
+    if (disabled || notTrusted)
+        clause.insert(t[k].end, QLatin1Char(' ') + QLatin1String(disabled ? kNoCheckMark : kNotTrustedMark));
+    return clause;
+}
+
+bool setConstraintState(Engine& e, const QString& table, const QString& name, bool disabled, bool notTrusted)
+{
+    QString sql;
+    QString stored;
+    if (!storedTableSql(e, table, &sql, &stored))
+        return false;
+    for (const StoredConstraint& c : tableConstraints(stored, sql)) {
+        if (!detail::sameName(c.name, name) ||
+            (c.xtype != QLatin1String("C") && c.xtype != QLatin1String("F")))
+            continue;
+        const QString edited = sql.left(c.from) +
+                               clauseInState(sql.mid(c.from, c.to - c.from), disabled, notTrusted) +
+                               sql.mid(c.to);
+        return edited == sql || patchTable(
+                                    e, stored,
+                                    [&](QString& text, const LexResult&) {
+                                        text = edited;
+                                        return true;
+                                    },
+                                    TableRows::AsTheyAre);
+    }
+    return e.fail(errors::constraintMissing(name));
+}
+
+bool switchConstraints(Engine& e, const QString& table, const QStringList& names, bool enable, bool withCheck)
+{
+    QString sql;
+    QString stored;
+    if (!storedTableSql(e, table, &sql, &stored))
+        return false;
+    const std::vector<StoredConstraint> all = tableConstraints(stored, sql);
+    const auto switchable = [](const StoredConstraint& c) {
+        return c.xtype == QLatin1String("C") || c.xtype == QLatin1String("F");
+    };
+    std::vector<StoredConstraint> chosen;
+    for (const StoredConstraint& c : all)
+        if (names.isEmpty() && switchable(c))
+            chosen.push_back(c);
+    for (const QString& n : names) {
+        const auto it = std::find_if(all.begin(), all.end(), [&](const StoredConstraint& c) {
+            return switchable(c) && detail::sameName(c.name, n);
+        });
+        if (it == all.end())
+            return e.fail(errors::constraintMissing(n));
+        chosen.push_back(*it);
+    }
+    const std::vector<ForeignKey> keys = foreignKeysOf(stored, sql);
+    const auto keyOf = [&](const StoredConstraint& c) {
+        return std::find_if(keys.begin(), keys.end(), [&](const ForeignKey& k) { return k.name == c.name; });
+    };
+    // the rows first: nothing changes when one breaks a constraint
+    for (const StoredConstraint& c : chosen) {
+        if (!enable || !withCheck)
+            break;
+        QVariant bad;
+        if (c.xtype == QLatin1String("F")) {
+            const auto k = keyOf(c);
+            if (k != keys.end() && !rowsKeepKey(e, *k))
+                return false;
+        } else {
+            const QString expression = checkExpression(sql.mid(c.from, c.to - c.from));
+            if (!expression.isEmpty() && !e.value(QStringLiteral("SELECT 1 FROM main.%1 WHERE NOT %2 LIMIT 1")
+                                                      .arg(quoteIdent(stored), expression),
+                                                  {}, &bad))
+                return false;
+            if (bad.isValid())
+                return e.fail(errors::keyConflict("ALTER TABLE", "CHECK", c.name, e.context().databaseName,
+                                                  stored, c.column));
+        }
+    }
+    std::sort(chosen.begin(), chosen.end(),
+              [](const StoredConstraint& a, const StoredConstraint& b) { return a.from > b.from; });
+    QString edited = sql;
+    for (const StoredConstraint& c : chosen) {
+        const bool notTrusted = !enable || (!withCheck && c.notTrusted);
+        edited.replace(c.from, c.to - c.from,
+                       clauseInState(sql.mid(c.from, c.to - c.from), !enable, notTrusted));
+    }
+    Savepoint sp(e);
+    bool ok = edited == sql || patchTable(
+                                   e, stored,
+                                   [&](QString& text, const LexResult&) {
+                                       text = edited;
+                                       return true;
+                                   },
+                                   TableRows::AsTheyAre);
+    for (const StoredConstraint& c : chosen) {
+        const auto k = keyOf(c);
+        if (!ok || k == keys.end())
+            continue;
+        ForeignKey now = *k;
+        now.disabled = !enable;
+        ok = makeForeignKeyTriggers(e, now);
+    }
+    return sp.end(ok);
+}
+
+bool enforceEarlierForeignKeys(Engine& e)
+{
+    std::vector<ForeignKey> keys;
+    if (!everyForeignKey(e, &keys))
+        return false;
+    for (const ForeignKey& k : keys)
+        if (!enforceIfItCan(e, k, true))
+            return false;
+    return true;
+}
+
+} // namespace dialect
