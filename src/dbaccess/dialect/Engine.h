@@ -353,6 +353,7 @@ private:
 
 // @@TRANCOUNT and XACT_STATE() of the engine's levels (Transactions.cpp).
 bool registerTransactionFunctions(Engine& e);
+bool registerRecursionLimit(Engine& e);
 
 // Catalogue (Catalog.cpp) ---------------------------------------------------------------------
 // The layer's own table of modules.

@@ -70,7 +70,7 @@ bool Engine::install(SqlError* error)
     constexpr unsigned kBloomFilter = 0x00080000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
-        !registerTransactionFunctions(*this) || !installCatalog(*this) ||
+        !registerTransactionFunctions(*this) || !registerRecursionLimit(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
             *error = error_;

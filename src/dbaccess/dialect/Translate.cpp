@@ -441,7 +441,7 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 {
     const bool select = t.front().is("SELECT");
-    const QString sql = select ? tr.select(t, ctx) : sqlText(t);
+    const QString sql = select ? tr.select(t, ctx) : sqlText(t.front().is("WITH") ? limitRecursion(t) : t);
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
     s.selectInto = ctx.selectInto;

@@ -198,6 +198,28 @@ const ProceduralTest::Answer kAnswers[] = {
     {"WITH c AS (SELECT id FROM k WHERE id > 1) SELECT COUNT(*) FROM c", 2},
     {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5) SELECT SUM(n) FROM c", 15},
     {"DECLARE @m int = 2; WITH c AS (SELECT id FROM k WHERE id >= @m) SELECT COUNT(*) FROM c", 2},
+    // recursion stops at MAXRECURSION levels, 100 unless OPTION says (0: none)
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 101) SELECT MAX(n) FROM c", 101},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 102) SELECT MAX(n) FROM c", QVariant(),
+     530},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 200) SELECT MAX(n) FROM c OPTION "
+     "(MAXRECURSION 300)",
+     200},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 20) SELECT COUNT(*) FROM c OPTION "
+     "(MAXRECURSION 5)",
+     QVariant(), 530},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 150) SELECT MAX(n) FROM c OPTION "
+     "(MAXRECURSION 0)",
+     150},
+    {"WITH c AS (SELECT 1 AS n UNION ALL SELECT p.n + 1 FROM c p WHERE p.n < 150) SELECT MAX(n) FROM c",
+     QVariant(), 530},
+    {"WITH c AS (SELECT id AS n, 0 AS d FROM k UNION ALL SELECT c.n, c.d + 1 FROM c WHERE c.d < 60) SELECT "
+     "COUNT(*) FROM c",
+     183},
+    {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) INSERT INTO @t SELECT "
+     "n "
+     "FROM c",
+     QVariant(), 530},
     {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4) INSERT "
      "INTO "
      "@t SELECT n FROM c SELECT SUM(n) FROM @t",
