@@ -246,6 +246,14 @@ const ProceduralTest::Answer kCursorWrites[] = {
      "FROM @c INTO @v UPDATE k SET v = UPPER(@v) WHERE CURRENT OF @c CLOSE @c DEALLOCATE @c SELECT v FROM k "
      "WHERE id = 3",
      "TRES"},
+    {"DECLARE @a int, @b varchar(20), @n decimal(10,2) DECLARE c CURSOR FOR SELECT * FROM dbo.k AS x WHERE "
+     "x.id = 1 OPEN c FETCH NEXT FROM c INTO @a, @b, @n DELETE FROM k WHERE CURRENT OF c CLOSE c DEALLOCATE "
+     "c "
+     "INSERT INTO k VALUES (@a, @b, @n) SELECT COUNT(*) FROM k WHERE v = 'uno' AND n = 1.5",
+     1},
+    {"DECLARE @v int DECLARE c CURSOR FOR SELECT DISTINCT LEN(v) * 0 FROM k OPEN c FETCH NEXT FROM c INTO @v "
+     "FETCH NEXT FROM c INTO @v SELECT @@FETCH_STATUS CLOSE c DEALLOCATE c",
+     -1},
     {"DECLARE c CURSOR FOR SELECT id FROM k OPEN c UPDATE k SET v = 'x' WHERE CURRENT OF c", QVariant(),
      16930},
     {"CLOSE c DEALLOCATE c SELECT COUNT(*) FROM k WHERE v = 'x'", 0},

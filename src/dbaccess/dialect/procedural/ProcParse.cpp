@@ -678,9 +678,9 @@ private:
     {
         if (error || t.empty() || !t[0].is("SELECT"))
             return;
-        const size_t first = afterTop(t, 1);
-        if (first < t.size() && (t[first].is("DISTINCT") || t[first].isOp("*")))
+        if (t.size() > 1 && t[1].is("DISTINCT"))
             return;
+        const size_t first = afterTop(t, 1);
         const size_t from = findTop(t, first, t.size(), "FROM");
         if (from == npos || from + 1 >= t.size())
             return;
