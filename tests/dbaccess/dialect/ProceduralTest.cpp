@@ -327,6 +327,9 @@ const ProceduralTest::Answer kModuleAnswers[] = {
     {"SELECT dbo.f_fact(5)", 120},
     {"DECLARE @x int = dbo.f_dbl(4) SELECT @x", 8},
     {"EXEC no_such_proc", QVariant(), 2812},
+    {"BEGIN TRY\n  EXEC p_line 1\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_LINE()\nEND CATCH", 4},
+    {"BEGIN TRY EXEC p_line 1 END TRY BEGIN CATCH SELECT ERROR_PROCEDURE() END CATCH", "p_line"},
+    {"BEGIN TRY SELECT 1 / 0 END TRY BEGIN CATCH SELECT ISNULL(ERROR_PROCEDURE(), 'lote') END CATCH", "lote"},
     {"SELECT dbo.f_loop(1)", QVariant(), 217},
     {"SELECT COUNT(*) FROM dbo.f_from(2)", 2},
     {"SELECT t.v FROM k JOIN dbo.f_from(3) t ON t.id = k.id", "tres"},
@@ -344,6 +347,7 @@ TEST_F(ProceduralTest, ProceduresAndFunctionsRunAsTheServerRunsThem)
     ok("CREATE PROC p_rc @x int AS IF @x = 1 RETURN 7 RETURN");
     ok("CREATE PROCEDURE p_def @x int = 11 AS SELECT @x");
     ok("CREATE PROCEDURE p_rows AS SELECT v FROM k ORDER BY id");
+    ok("CREATE PROCEDURE p_line @x int AS\nBEGIN\n  SET @x = @x + 1\n  SELECT 1 / 0\nEND");
     ok("CREATE PROCEDURE p_nest @n int AS BEGIN IF @n > 1 BEGIN SET @n = @n - 1 EXEC p_nest @n END ELSE "
        "SELECT "
        "@@NESTLEVEL END");

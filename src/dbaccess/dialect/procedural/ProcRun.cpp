@@ -867,6 +867,7 @@ private:
         const int severityBefore = s_.severity;
         s_.severity = 16;
         s_.errorState = 1;
+        s_.failedIn.reset();
         Flow flow = run(s.kids[0]);
         --e_.catching();
         if (flow != Flow::Error) {
@@ -888,7 +889,9 @@ private:
         set("@__error_severity", s_.severity);
         set("@__error_state", s_.errorState);
         set("@__error_line", caughtLine);
-        set("@__error_procedure", f_.routineName.isEmpty() ? QVariant() : QVariant(f_.routineName));
+        const QString procedure = s_.failedIn.value_or(f_.routineName);
+        s_.failedIn.reset();
+        set("@__error_procedure", procedure.isEmpty() ? QVariant() : QVariant(procedure));
         flow = run(s.kids[1]);
         for (const char* name : {"@__error_number", "@__error_message", "@__error_severity", "@__error_state",
                                  "@__error_line", "@__error_procedure"}) {
@@ -1098,8 +1101,11 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     ++s.nesting;
     const Flow flow = runBody(e, *r.body, callee);
     --s.nesting;
-    if (flow == Flow::Error)
+    if (flow == Flow::Error) {
+        if (!s.failedIn)
+            s.failedIn = r.name;
         return Flow::Error;
+    }
     if (returned)
         *returned = callee.returned.isValid() ? callee.returned : QVariant(qlonglong(0));
     if (caller) {

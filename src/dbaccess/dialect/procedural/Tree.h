@@ -171,8 +171,9 @@ public:
     int fetchStatus = -1;
     // @@ROWCOUNT: the session's one counter, which plain statements set as well.
     qint64& rowcount;
-    int line = 0;      // of the statement running now, for ERROR_LINE()
-    int severity = 16; // of the last RAISERROR, for ERROR_SEVERITY()
+    int line = 0;                    // of the statement running now, for ERROR_LINE()
+    std::optional<QString> failedIn; // the innermost routine an error ended, for ERROR_PROCEDURE()
+    int severity = 16;               // of the last RAISERROR, for ERROR_SEVERITY()
     int errorState = 1;
     int nesting = 0;
     QHash<QString, std::shared_ptr<const Routine>> routines;     // by definition text
