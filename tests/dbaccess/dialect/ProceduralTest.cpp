@@ -177,6 +177,11 @@ const ProceduralTest::Answer kAnswers[] = {
      "CURSOR_STATUS('variable', '@c')",
      -2},
     {"SELECT CURSOR_STATUS('variable', '@zz')", -3},
+    {"DECLARE @c CURSOR SET @c = CURSOR FOR SELECT id FROM k OPEN @c SET @c = CURSOR FOR SELECT id FROM k "
+     "WHERE id = 2 OPEN @c DECLARE @v int FETCH NEXT FROM @c INTO @v FETCH NEXT FROM @c INTO @v SELECT @v * "
+     "10 "
+     "+ @@FETCH_STATUS",
+     19},
     {"SELECT CURSOR_STATUS('global', 'nada')", -3},
     {"DECLARE @s int DECLARE cs CURSOR FOR SELECT id FROM k SET @s = CURSOR_STATUS('global', 'cs') OPEN cs "
      "SET @s = @s * 10 + CURSOR_STATUS('local', 'cs') CLOSE cs SET @s = @s * 10 + CURSOR_STATUS('global', "
@@ -256,6 +261,14 @@ const ProceduralTest::Answer kCursorWrites[] = {
      -1},
     {"DECLARE c CURSOR FOR SELECT id FROM k OPEN c UPDATE k SET v = 'x' WHERE CURRENT OF c", QVariant(),
      16930},
+    {"CLOSE c DEALLOCATE c DECLARE c CURSOR FAST_FORWARD FOR SELECT id FROM k OPEN c FETCH NEXT FROM c "
+     "UPDATE "
+     "k SET v = 'x' WHERE CURRENT OF c",
+     QVariant(), 16929},
+    {"CLOSE c DEALLOCATE c DECLARE c CURSOR FOR SELECT id FROM k FOR READ ONLY OPEN c FETCH NEXT FROM c "
+     "DELETE "
+     "FROM k WHERE CURRENT OF c",
+     QVariant(), 16929},
     {"CLOSE c DEALLOCATE c SELECT COUNT(*) FROM k WHERE v = 'x'", 0},
     {"DECLARE c CURSOR FOR SELECT k.id FROM k JOIN k k2 ON k2.id = k.id OPEN c FETCH NEXT FROM c DELETE FROM "
      "k WHERE CURRENT OF c",

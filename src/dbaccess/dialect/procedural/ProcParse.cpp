@@ -466,6 +466,7 @@ private:
 
 public:
     QStringList tableVariables;
+    bool cursorVariables = false;
 
 private:
     static size_t afterTop(const Toks& t, size_t k)
@@ -590,6 +591,7 @@ private:
                 ++k;
             if (k + 1 == b && t[k].is("CURSOR")) {
                 declared.insert(name);
+                cursorVariables = true;
                 s.targets.push_back({name, QStringLiteral("cursor")});
                 s.columns.push_back(-1);
                 continue;
@@ -657,17 +659,27 @@ private:
             syntax(t.back().text);
             return s;
         }
-        for (size_t j = k; j < forAt; ++j)
+        // a read-only cursor is never written through: it reads no keys
+        bool readOnly = false;
+        for (size_t j = k; j < forAt; ++j) {
             if (t[j].is("KEYSET") || t[j].is("DYNAMIC"))
                 s.direction = t[j].upper;
+            readOnly = readOnly || t[j].is("FAST_FORWARD") || t[j].is("READ_ONLY") || t[j].is("STATIC") ||
+                       t[j].is("INSENSITIVE");
+        }
         size_t end = t.size();
         // FOR UPDATE [OF ...] and FOR READ ONLY after the query
         const size_t tail = findTop(t, forAt + 1, t.size(), "FOR");
-        if (tail != npos)
+        if (tail != npos) {
             end = tail;
+            readOnly = readOnly || (tail + 1 < t.size() && t[tail + 1].is("READ"));
+        }
         const Toks select(t.begin() + long(forAt) + 1, t.begin() + long(end));
         s.query = query(select);
-        keyedQueries(select, s);
+        if (readOnly)
+            s.direction = QStringLiteral("READ_ONLY");
+        else
+            keyedQueries(select, s);
         return s;
     }
 
@@ -1051,6 +1063,7 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
     body->statements = p.all();
     body->compileError = p.error;
     body->tableVariables = p.tableVariables;
+    body->cursorVariables = p.cursorVariables;
     return body;
 }
 

@@ -107,6 +107,10 @@ bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* 
         *error = errors::error(16917, QStringLiteral("Cursor is not open."));
         return false;
     }
+    if (!c->keyed && c->kind == QLatin1String("READ_ONLY")) {
+        *error = errors::error(16929, QStringLiteral("The cursor is READ ONLY."));
+        return false;
+    }
     if (!c->keyed) {
         *error = errors::notOnEmbeddedEngine(
             QStringLiteral("WHERE CURRENT OF a cursor over a view, a join or a grouped query"));
@@ -1028,6 +1032,10 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
     Interpreter run(e, frame);
     const Flow flow = run.list(body.statements);
     e.setBindings(nullptr);
+    if (body.cursorVariables)
+        for (const auto& [type, value] : std::as_const(frame.vars))
+            if (type == QLatin1String("cursor") && value.isValid())
+                frame.state.cursors.remove(value.toString());
     if (!body.tableVariables.isEmpty()) {
         const SqlError keep = e.lastError();
         for (const QString& table : body.tableVariables)

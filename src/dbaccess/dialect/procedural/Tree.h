@@ -89,7 +89,8 @@ struct Stmt {
 // A parsed batch or module body and the variables it declares (a name it uses must be among them).
 struct Body {
     std::vector<Stmt> statements;
-    QStringList tableVariables; // the tables standing for its table variables, dropped when it ends
+    QStringList tableVariables;   // the tables standing for its table variables, dropped when it ends
+    bool cursorVariables = false; // the cursors its cursor variables hold are released when it ends
     std::optional<SqlError> compileError;
 };
 
@@ -163,7 +164,7 @@ public:
         bool keyed = false;
         Query plain;
         Query reread;
-        QString kind; // KEYSET, DYNAMIC, or empty: the rows of OPEN
+        QString kind; // KEYSET, DYNAMIC, READ_ONLY, or empty: the rows of OPEN
     };
     QHash<QString, Cursor> cursors; // by name, or "@variable#n" for a cursor variable's
     int cursorSerial = 0;
