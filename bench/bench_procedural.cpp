@@ -41,7 +41,7 @@ void fill(Layer& l)
     l.run(QStringLiteral("CREATE TABLE src (id int PRIMARY KEY, art varchar(10), cant int)"));
     l.run(
         QStringLiteral("WITH n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO src "
-                       "SELECT i, 'A' + CAST(i % 50 AS varchar(5)), i % 7 FROM n")
+                       "SELECT i, 'A' + CAST(i % 50 AS varchar(5)), i % 7 FROM n OPTION (MAXRECURSION 0)")
             .arg(kRows));
 }
 

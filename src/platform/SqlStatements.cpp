@@ -51,6 +51,12 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
     if (prev.isOp("."))
         return false;
     const bool grantLike = isOneOf(first, {"GRANT", "REVOKE", "DENY"});
+    // a GOTO's label
+    if (next && next->isOp(":") && !grantLike)
+        return true;
+    // a cursor's FOR UPDATE [OF ...]
+    if (word.is("UPDATE") && prev.is("FOR"))
+        return false;
     if (word.is("SELECT")) {
         if (isOneOf(prev, {"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
             return false;

@@ -715,9 +715,14 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
                                                                               : errorFromTsql(r.errors[k]));
         if (r.errors.empty())
             out.errors.append(deadline.timedOut() ? queryTimeoutError() : errorFromTsql(r.error));
+        // the messages after the errors, as the ODBC engine orders a batch's diagnostics
+        for (const dialect::SqlError& m : r.messages)
+            out.errors.append(errorFromTsql(m));
         deadline.disarm();
         return out;
     }
+    for (const dialect::SqlError& m : r.messages)
+        out.errors.append(errorFromTsql(m));
     out.recordsAffected = r.recordsAffected;
     out.rows = std::move(last);
     deadline.disarm();

@@ -170,6 +170,12 @@ public:
     // A statement's error as the batch takes it: kept when it ends only its statement (true: go on).
     bool statementFailed(const SqlError& error, bool raised);
     procedural::State& procedural();
+    // An informational message of the running batch (PRINT, RAISERROR of severity 10 or less).
+    void message(int native, const QString& text);
+    // An uncommittable transaction (XACT_STATE() -1): an error under XACT_ABORT reached a CATCH block with a
+    // transaction open. Until it is rolled back, reads only: a write or COMMIT is 3930 (Transactions.cpp).
+    bool doomed() const { return doomed_; }
+    void doom(bool on);
     bool attach(const QStringList& names);
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
@@ -257,6 +263,7 @@ private:
     // `found` telling the two apart.
     bool runKept(const Step& step, bool* found, QVariant* firstValue = nullptr);
 
+    std::vector<SqlError> messages_;
     QSqlDatabase db_;
     ServerContext context_;
     std::shared_ptr<SessionOptions> options_ = std::make_shared<SessionOptions>();
@@ -316,6 +323,10 @@ private:
     ConstraintCatalogueHolder constraints_;
     const Bindings* bindings_ = nullptr;
     int catching_ = 0;
+    bool doomed_ = false;
+    bool denied_ = false; // a write refused in a doomed transaction
+    static int doomedWrites(void* self, int action, const char* a, const char* b, const char* db,
+                            const char*);
     std::shared_ptr<procedural::State> procedural_;
     // A statement with bound variables: prepared once for its text and run again (loops).
     bool execBound(const QByteArray& utf8);
@@ -348,6 +359,7 @@ private:
 
 // @@TRANCOUNT and XACT_STATE() of the engine's levels (Transactions.cpp).
 bool registerTransactionFunctions(Engine& e);
+bool registerRecursionLimit(Engine& e);
 
 // Catalogue (Catalog.cpp) ---------------------------------------------------------------------
 // The layer's own table of modules.

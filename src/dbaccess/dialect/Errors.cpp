@@ -342,6 +342,12 @@ SqlError transactionOpenedBehindTheLayer()
                                 "engine; it was rolled back."));
 }
 
+SqlError uncommittableTransaction()
+{
+    return error(3930, QStringLiteral("The current transaction cannot be committed and cannot support "
+                                      "operations that write to the log file. Roll back the transaction."));
+}
+
 namespace {
 
 struct ReachRow {
@@ -362,6 +368,8 @@ constexpr ReachRow kReaches[] = {
     {134, Reach::Compile}, // a variable declared twice
     {137, Reach::Compile}, // a variable not declared
     {141, Reach::Compile}, // a SELECT that assigns and returns rows
+    {132, Reach::Compile}, // a label declared twice
+    {133, Reach::Compile}, // a GOTO to no label
     {3609, Reach::Batch},  // the transaction ended in a trigger
     {217, Reach::Batch},   // nesting past 32 levels
     // Conversions of values.

@@ -134,6 +134,8 @@ SqlError openTransactionRolledBack(SqlError failure, bool whole);
 SqlError foreignTransactionStatement(const QString& first);
 // 50000: a statement left SQLite in a transaction no BEGIN TRANSACTION began; it was rolled back.
 SqlError transactionOpenedBehindTheLayer();
+// 3930: a write or COMMIT in a transaction that can only be rolled back (XACT_STATE() -1).
+SqlError uncommittableTransaction();
 
 // How far an error reaches in a batch, as SQL Server (XACT_ABORT OFF, ARITHABORT ON) decides it.
 enum class Reach {

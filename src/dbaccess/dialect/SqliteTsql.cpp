@@ -70,7 +70,7 @@ bool Engine::install(SqlError* error)
     constexpr unsigned kBloomFilter = 0x00080000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
-        !registerTransactionFunctions(*this) || !installCatalog(*this) ||
+        !registerTransactionFunctions(*this) || !registerRecursionLimit(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
             *error = error_;
@@ -748,10 +748,18 @@ bool Engine::runStep(const Step& step)
 bool Engine::statementFailed(const SqlError& error, bool raised)
 {
     error_ = error;
+    if (denied_) {
+        denied_ = false;
+        error_ = errors::uncommittableTransaction();
+    }
     lastStatementError_ = error_.native;
-    // Inside TRY the error goes to its CATCH block, whatever it would end.
-    if (catching_ > 0)
+    // Inside TRY the error goes to its CATCH block, whatever it would end; under XACT_ABORT the transaction
+    // can then only be rolled back.
+    if (catching_ > 0) {
+        if (options_->xactAbort && visibleLevels() > 0)
+            doom(true);
         return false;
+    }
     // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT every error ends the batch,
     // but RAISERROR's, which never does.
     if (raised || (!options_->xactAbort && !errors::endsTheBatch(error_.native, false))) {
@@ -762,6 +770,15 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
     failedRunning_ = errors::reachOf(error_.native) != errors::Reach::Compile &&
                      error_.native != errors::native::NotOnEmbeddedEngine;
     return false;
+}
+
+void Engine::message(int native, const QString& text)
+{
+    SqlError m;
+    m.native = native;
+    m.description = text;
+    m.sqlState = QStringLiteral("01000");
+    messages_.push_back(std::move(m));
 }
 
 procedural::State& Engine::procedural()
@@ -828,6 +845,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     }
     error_ = SqlError{};
     statementErrors_.clear();
+    messages_.clear();
     recordsAffected_ = -1;
     rows_.reset();
     rowColumns_.clear();
@@ -866,6 +884,19 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
             giveBackOpenTransactions(levelsAtStart);
         }
     }
+    if (doomed_) {
+        // an uncommittable transaction the batch left open is rolled back at its end
+        if (visibleLevels() > 0) {
+            rollbackFrom(firstVisible());
+            statementErrors_.push_back(
+                errors::error(3998, QStringLiteral("Uncommittable transaction is "
+                                                   "detected at the end of the batch. "
+                                                   "The transaction is rolled back.")));
+        }
+        doom(false);
+    }
+    result.messages = std::move(messages_);
+    messages_.clear();
     result.recordsAffected = recordsAffected_;
     result.rows = std::move(rows_);
     result.rowColumns = std::move(rowColumns_);

@@ -85,6 +85,9 @@ public:
         // Every error of the batch in order: those that ended only their statement (the batch went on), then
         // the one that ended the batch, if one did.
         std::vector<SqlError> errors;
+        // The informational messages of the batch in order (PRINT, RAISERROR of severity 10 or less), as the
+        // server sends them beside its results: SQLSTATE 01000.
+        std::vector<SqlError> messages;
     };
     // Runs a T-SQL text of one or more statements, in order, as SQL Server runs a batch: an error that ends
     // only its statement lets the rest run, any other ends the batch (under SET XACT_ABORT ON every error

@@ -29,6 +29,42 @@ QString savedSavepoint(quint64 id)
 
 } // namespace
 
+int Engine::doomedWrites(void* self, int action, const char*, const char*, const char* db, const char*)
+{
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // table variables and temporary tables are written still
+        if (db && qstrcmp(db, "temp") == 0)
+            return SQLITE_OK;
+        break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+        break;
+    default:
+        return SQLITE_OK;
+    }
+    static_cast<Engine*>(self)->denied_ = true;
+    return SQLITE_DENY;
+}
+
+void Engine::doom(bool on)
+{
+    if (on == doomed_ || !h_)
+        return;
+    doomed_ = on;
+    denied_ = false;
+    sqlite3_set_authorizer(h_, on ? &Engine::doomedWrites : nullptr, on ? this : nullptr);
+}
+
 void Engine::dropEndedLevels()
 {
     if (autocommit()) {
@@ -115,6 +151,8 @@ bool Engine::beginTransaction(const QString& name)
 
 bool Engine::commitTransaction()
 {
+    if (doomed_ && visibleLevels() > 0)
+        return fail(errors::uncommittableTransaction());
     if (visibleLevels() == 0) {
         dropEndedLevels();
         return fail(errors::noTransactionToEnd(QStringLiteral("COMMIT")));
@@ -143,6 +181,7 @@ bool Engine::commitTransaction()
 
 bool Engine::rollbackAll()
 {
+    doom(false);
     tranLevels_.clear();
     savedPoints_.clear();
     return exec(QStringLiteral("ROLLBACK"));
@@ -154,6 +193,8 @@ bool Engine::rollbackFrom(size_t first)
         return rollbackAll();
     const QString savepoint = tranLevels_[first].savepoint;
     tranLevels_.resize(first);
+    if (visibleLevels() == 0)
+        doom(false);
     std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > first; });
     const bool back = exec(QLatin1String("ROLLBACK TO ") + savepoint);
     return exec(QLatin1String("RELEASE ") + savepoint) && back;
@@ -311,11 +352,11 @@ void tranCountFunction(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int(ctx, e->visibleLevels());
 }
 
-// 1 with a transaction open, 0 without; the layer never keeps one that cannot commit (-1).
+// 1 with a transaction open, -1 when it can no longer commit, 0 without one.
 void xactStateFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     const auto* e = static_cast<const Engine*>(sqlite3_user_data(ctx));
-    sqlite3_result_int(ctx, e->visibleLevels() > 0 ? 1 : 0);
+    sqlite3_result_int(ctx, e->visibleLevels() > 0 ? (e->doomed() ? -1 : 1) : 0);
 }
 
 // @@ERROR

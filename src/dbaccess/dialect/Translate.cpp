@@ -24,6 +24,18 @@ void accepted(Translator&, const Toks&, Program& out)
     out.push_back(Step{}); // accepted and ignored
 }
 
+// PRINT of a literal; any other PRINT is the procedural reader's.
+void print(Translator&, const Toks& in, Program& out)
+{
+    if (in.size() != 2)
+        return out.push_back(Step{});
+    const QString text = in[1].text;
+    out.push_back(nativeStep([text](Engine& e) {
+        e.message(0, text);
+        return true;
+    }));
+}
+
 // Whether a SET's tokens from `at` are one number (a sign allowed).
 std::optional<qint64> setNumber(const Toks& in, size_t at)
 {
@@ -331,7 +343,7 @@ struct RawEntry {
 
 const RawEntry kRawForms[] = {
     {"SET", nullptr, setOption},
-    {"PRINT", nullptr, accepted},
+    {"PRINT", nullptr, print},
     {"GRANT", nullptr, accepted},
     {"REVOKE", nullptr, accepted},
     {"DENY", nullptr, accepted},
@@ -422,7 +434,7 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 {
     const bool select = t.front().is("SELECT");
-    const QString sql = select ? tr.select(t, ctx) : sqlText(t);
+    const QString sql = select ? tr.select(t, ctx) : sqlText(t.front().is("WITH") ? limitRecursion(t) : t);
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
     s.selectInto = ctx.selectInto;

@@ -28,6 +28,8 @@ size_t matchParen(const Toks& t, size_t open);
 size_t findTop(const Toks& t, size_t from, size_t to, const char* w);
 // Splits [from, to) at top-level commas.
 std::vector<Range> splitCommas(const Toks& t, size_t from, size_t to);
+// A WITH statement whose recursive expressions stop at MAXRECURSION (Recursion.cpp).
+Toks limitRecursion(const Toks& t);
 // The column and constraint items of a stored CREATE TABLE text, or nothing when it has no list.
 std::optional<std::vector<Range>> columnDefinitions(const Toks& t);
 bool sameName(const QString& a, const QString& b);

@@ -62,6 +62,26 @@ TEST_P(AdoTest, DuplicateKeyGives2627AndLaterSuccessLeavesErrors)
     EXPECT_EQ(cnn_.Errors().Count(), 0);
 }
 
+// PRINT and RAISERROR of severity 10 or less are the server's messages: a success leaves the collection as it
+// was; in a batch that fails they follow its errors, in the order the batch sent them.
+TEST_P(AdoTest, MessagesOfAFailedBatchFollowItsErrors)
+{
+    cnn_.Errors().Clear();
+    ASSERT_TRUE(cnn_.Execute("PRINT 'hola'").ok());
+    EXPECT_EQ(cnn_.Errors().Count(), 0);
+    ASSERT_FALSE(
+        cnn_.Execute(
+                "PRINT 'antes' INSERT INTO t (id, name) VALUES (1, 'otra') RAISERROR('aviso %d', 10, 1, 7)")
+            .ok());
+    ASSERT_EQ(cnn_.Errors().Count(), 3);
+    EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 2627);
+    EXPECT_EQ(cnn_.Errors().Item(1).NativeError, 0);
+    EXPECT_EQ(cnn_.Errors().Item(1).Description.toStdString(), "antes");
+    EXPECT_EQ(cnn_.Errors().Item(1).SQLState.toStdString(), "01000");
+    EXPECT_EQ(cnn_.Errors().Item(2).NativeError, 50000);
+    EXPECT_EQ(cnn_.Errors().Item(2).Description.toStdString(), "aviso 7");
+}
+
 TEST_P(AdoTest, MissingTableGives208)
 {
     const ado::Status s = cnn_.Execute("SELECT * FROM no_such_table");

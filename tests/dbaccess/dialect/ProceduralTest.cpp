@@ -78,7 +78,18 @@ const ProceduralTest::Answer kAnswers[] = {
     {"RAISERROR('fallo %s', 16, 1, 'x')", QVariant(), 50000},
     {"THROW 50001, 'propio', 1", QVariant(), 50001},
     {"THROW 50001, 'propio', 1 SELECT 1", QVariant(), 50001},
-    {"GOTO fin", QVariant(), 50000},
+    // GOTO and labels
+    {"GOTO fin", QVariant(), 133},
+    {"DECLARE @a int = 1 GOTO fin SET @a = 2 fin: SELECT @a", 1},
+    {"DECLARE @i int = 0\narriba:\nSET @i = @i + 1\nIF @i < 5 GOTO arriba\nSELECT @i", 5},
+    {"DECLARE @i int = 0 WHILE 1 = 1 BEGIN SET @i += 1 IF @i = 3 GOTO fuera END\nfuera:\nSELECT @i", 3},
+    {"DECLARE @a int = 0 GOTO dentro SET @a = 100 BEGIN SET @a = 50\ndentro:\nSET @a = @a + 1 END SELECT @a",
+     1},
+    {"DECLARE @i int = 0, @n int = 0 WHILE @i < 2 BEGIN SET @i += 1\notra:\nSET @n += 1 IF @n % 3 <> 0 GOTO "
+     "otra END SELECT @n",
+     6},
+    {"DECLARE @a int = 0 BEGIN TRY GOTO fuera END TRY BEGIN CATCH END CATCH SET @a = 9 fuera: SELECT @a", 0},
+    {"GOTO a1\na1:\nSELECT 1\na1:\nSELECT 2", QVariant(), 132},
     // TRY ... CATCH
     {"BEGIN TRY SELECT 1 / 0 END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 8134},
     {"BEGIN TRY INSERT INTO k VALUES (1, 'x', 0) END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 2627},
@@ -95,6 +106,16 @@ const ProceduralTest::Answer kAnswers[] = {
      8135},
     {"BEGIN TRY SELECT 1/0 END TRY BEGIN CATCH THROW END CATCH", QVariant(), 8134},
     {"BEGIN TRY INSERT INTO k VALUES (1, 'x', 0) END TRY BEGIN CATCH END CATCH SELECT COUNT(*) FROM k", 3},
+    {"BEGIN TRY\n  SELECT 1\n\n  SELECT 1 / 0\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_LINE()\nEND CATCH", 4},
+    {"\nDECLARE @a int\nBEGIN TRY\n  IF 1 = 1\n  BEGIN\n    SET @a = 1\n    RAISERROR('x', 16, 1)\n  "
+     "END\nEND "
+     "TRY\nBEGIN CATCH\n  SELECT ERROR_LINE()\nEND CATCH",
+     7},
+    {"BEGIN TRY EXEC sp_executesql N'SELECT 1\nSELECT 1\nSELECT 1 / 0' END TRY BEGIN CATCH SELECT "
+     "ERROR_LINE() "
+     "END CATCH",
+     3},
+    {"BEGIN TRAN BEGIN TRY SELECT 1 / 0 END TRY BEGIN CATCH SELECT XACT_STATE() END CATCH ROLLBACK", 1},
     // dynamic SQL
     {"EXEC('SELECT 4')", 4},
     {"DECLARE @s varchar(100) = 'SELECT v FROM k WHERE id = 3' EXEC(@s)", "tres"},
@@ -135,6 +156,38 @@ const ProceduralTest::Answer kAnswers[] = {
     {"DECLARE c CURSOR FOR SELECT id FROM k DEALLOCATE c DECLARE c CURSOR FOR SELECT v FROM k DEALLOCATE c "
      "SELECT 1",
      1},
+    // cursor variables and CURSOR_STATUS
+    {"DECLARE @c CURSOR, @v int SET @c = CURSOR FOR SELECT id FROM k ORDER BY id OPEN @c FETCH NEXT FROM @c "
+     "INTO @v FETCH NEXT FROM @c INTO @v CLOSE @c DEALLOCATE @c SELECT @v",
+     2},
+    {"DECLARE @c CURSOR SELECT CURSOR_STATUS('variable', '@c')", -2},
+    {"DECLARE @c CURSOR SET @c = CURSOR LOCAL FAST_FORWARD FOR SELECT id FROM k SELECT "
+     "CURSOR_STATUS('variable', '@c')",
+     -1},
+    {"DECLARE @c CURSOR SET @c = CURSOR FOR SELECT id FROM k OPEN @c SELECT CURSOR_STATUS('variable', '@c')",
+     1},
+    {"DECLARE @c CURSOR SET @c = CURSOR FOR SELECT id FROM k WHERE id > 9 OPEN @c SELECT "
+     "CURSOR_STATUS('variable', '@c')",
+     0},
+    {"DECLARE @c CURSOR SET @c = CURSOR FOR SELECT id FROM k OPEN @c CLOSE @c SELECT "
+     "CURSOR_STATUS('variable', "
+     "'@c')",
+     -1},
+    {"DECLARE @c CURSOR SET @c = CURSOR FOR SELECT id FROM k OPEN @c CLOSE @c DEALLOCATE @c SELECT "
+     "CURSOR_STATUS('variable', '@c')",
+     -2},
+    {"SELECT CURSOR_STATUS('variable', '@zz')", -3},
+    {"DECLARE @c CURSOR SET @c = CURSOR FOR SELECT id FROM k OPEN @c SET @c = CURSOR FOR SELECT id FROM k "
+     "WHERE id = 2 OPEN @c DECLARE @v int FETCH NEXT FROM @c INTO @v FETCH NEXT FROM @c INTO @v SELECT @v * "
+     "10 "
+     "+ @@FETCH_STATUS",
+     19},
+    {"SELECT CURSOR_STATUS('global', 'nada')", -3},
+    {"DECLARE @s int DECLARE cs CURSOR FOR SELECT id FROM k SET @s = CURSOR_STATUS('global', 'cs') OPEN cs "
+     "SET @s = @s * 10 + CURSOR_STATUS('local', 'cs') CLOSE cs SET @s = @s * 10 + CURSOR_STATUS('global', "
+     "'cs') DEALLOCATE cs SELECT @s, CURSOR_STATUS('global', 'cs')",
+     -91},
+    {"DECLARE @c CURSOR OPEN @c", QVariant(), 16950},
     // table variables, common table expressions, INSERT ... EXEC
     {"DECLARE @t TABLE (a int) SELECT COUNT(*) FROM @t", 0},
     {"DECLARE @t TABLE (a int, b varchar(10)) INSERT INTO @t VALUES (1, 'x') INSERT INTO @t VALUES (2, 'Y') "
@@ -150,12 +203,28 @@ const ProceduralTest::Answer kAnswers[] = {
     {"WITH c AS (SELECT id FROM k WHERE id > 1) SELECT COUNT(*) FROM c", 2},
     {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5) SELECT SUM(n) FROM c", 15},
     {"DECLARE @m int = 2; WITH c AS (SELECT id FROM k WHERE id >= @m) SELECT COUNT(*) FROM c", 2},
-    // refused where written
-    {"DECLARE @c CURSOR", QVariant(), 50000},
-    {"DECLARE c9 CURSOR FOR SELECT id FROM k FOR UPDATE OPEN c9 FETCH NEXT FROM c9 UPDATE k SET v = 'x' "
-     "WHERE "
-     "CURRENT OF c9",
-     QVariant(), 50000},
+    // recursion stops at MAXRECURSION levels, 100 unless OPTION says (0: none)
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 101) SELECT MAX(n) FROM c", 101},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 102) SELECT MAX(n) FROM c", QVariant(),
+     530},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 200) SELECT MAX(n) FROM c OPTION "
+     "(MAXRECURSION 300)",
+     200},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 20) SELECT COUNT(*) FROM c OPTION "
+     "(MAXRECURSION 5)",
+     QVariant(), 530},
+    {"WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 150) SELECT MAX(n) FROM c OPTION "
+     "(MAXRECURSION 0)",
+     150},
+    {"WITH c AS (SELECT 1 AS n UNION ALL SELECT p.n + 1 FROM c p WHERE p.n < 150) SELECT MAX(n) FROM c",
+     QVariant(), 530},
+    {"WITH c AS (SELECT id AS n, 0 AS d FROM k UNION ALL SELECT c.n, c.d + 1 FROM c WHERE c.d < 60) SELECT "
+     "COUNT(*) FROM c",
+     183},
+    {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c) INSERT INTO @t SELECT "
+     "n "
+     "FROM c",
+     QVariant(), 530},
     {"DECLARE @t TABLE (n int); WITH c (n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 4) INSERT "
      "INTO "
      "@t SELECT n FROM c SELECT SUM(n) FROM @t",
@@ -170,6 +239,69 @@ const ProceduralTest::Answer kAnswers[] = {
      "k",
      2},
 };
+
+// Cursors that write the row they stand on, and KEYSET and DYNAMIC cursors reading rows again; in order.
+const ProceduralTest::Answer kCursorWrites[] = {
+    {"DECLARE @id int DECLARE c CURSOR FOR SELECT id FROM k WHERE id >= 2 ORDER BY id FOR UPDATE OPEN c "
+     "FETCH "
+     "NEXT FROM c INTO @id UPDATE k SET v = 'cambiado' WHERE CURRENT OF c CLOSE c DEALLOCATE c SELECT v FROM "
+     "k WHERE id = 2",
+     "cambiado"},
+    {"DECLARE @c CURSOR, @v varchar(20) SET @c = CURSOR FOR SELECT v FROM k WHERE id = 3 OPEN @c FETCH NEXT "
+     "FROM @c INTO @v UPDATE k SET v = UPPER(@v) WHERE CURRENT OF @c CLOSE @c DEALLOCATE @c SELECT v FROM k "
+     "WHERE id = 3",
+     "TRES"},
+    {"DECLARE @a int, @b varchar(20), @n decimal(10,2) DECLARE c CURSOR FOR SELECT * FROM dbo.k AS x WHERE "
+     "x.id = 1 OPEN c FETCH NEXT FROM c INTO @a, @b, @n DELETE FROM k WHERE CURRENT OF c CLOSE c DEALLOCATE "
+     "c "
+     "INSERT INTO k VALUES (@a, @b, @n) SELECT COUNT(*) FROM k WHERE v = 'uno' AND n = 1.5",
+     1},
+    {"DECLARE @v int DECLARE c CURSOR FOR SELECT DISTINCT LEN(v) * 0 FROM k OPEN c FETCH NEXT FROM c INTO @v "
+     "FETCH NEXT FROM c INTO @v SELECT @@FETCH_STATUS CLOSE c DEALLOCATE c",
+     -1},
+    {"DECLARE c CURSOR FOR SELECT id FROM k OPEN c UPDATE k SET v = 'x' WHERE CURRENT OF c", QVariant(),
+     16930},
+    {"CLOSE c DEALLOCATE c DECLARE c CURSOR FAST_FORWARD FOR SELECT id FROM k OPEN c FETCH NEXT FROM c "
+     "UPDATE "
+     "k SET v = 'x' WHERE CURRENT OF c",
+     QVariant(), 16929},
+    {"CLOSE c DEALLOCATE c DECLARE c CURSOR FOR SELECT id FROM k FOR READ ONLY OPEN c FETCH NEXT FROM c "
+     "DELETE "
+     "FROM k WHERE CURRENT OF c",
+     QVariant(), 16929},
+    {"CLOSE c DEALLOCATE c SELECT COUNT(*) FROM k WHERE v = 'x'", 0},
+    {"DECLARE c CURSOR FOR SELECT k.id FROM k JOIN k k2 ON k2.id = k.id OPEN c FETCH NEXT FROM c DELETE FROM "
+     "k WHERE CURRENT OF c",
+     QVariant(), 50000},
+    {"CLOSE c DEALLOCATE c SELECT COUNT(*) FROM k", 3},
+    {"DECLARE @v varchar(20) DECLARE c CURSOR KEYSET FOR SELECT v FROM k WHERE id = 1 OPEN c UPDATE k SET v "
+     "= "
+     "'nuevo' WHERE id = 1 FETCH NEXT FROM c INTO @v CLOSE c DEALLOCATE c SELECT @v",
+     "nuevo"},
+    {"DECLARE @v varchar(20) DECLARE c CURSOR STATIC FOR SELECT v FROM k WHERE id = 1 OPEN c UPDATE k SET v "
+     "= "
+     "'otro' WHERE id = 1 FETCH NEXT FROM c INTO @v CLOSE c DEALLOCATE c SELECT @v",
+     "nuevo"},
+    {"DECLARE @v int DECLARE c CURSOR KEYSET FOR SELECT id FROM k ORDER BY id OPEN c DELETE FROM k WHERE id "
+     "= "
+     "1 FETCH NEXT FROM c INTO @v SELECT @@FETCH_STATUS CLOSE c DEALLOCATE c",
+     -2},
+    {"DECLARE @v int DECLARE c CURSOR DYNAMIC FOR SELECT id FROM k ORDER BY id OPEN c DELETE FROM k WHERE id "
+     "= "
+     "2 FETCH NEXT FROM c INTO @v CLOSE c DEALLOCATE c SELECT @v",
+     3},
+    {"INSERT INTO k VALUES (4, 'cuatro', 0) INSERT INTO k VALUES (5, 'cinco', 0) DECLARE @id int DECLARE c "
+     "CURSOR LOCAL FOR SELECT id FROM k ORDER BY id OPEN c FETCH NEXT FROM c INTO @id WHILE @@FETCH_STATUS = "
+     "0 "
+     "BEGIN IF @id % 2 = 1 DELETE FROM k WHERE CURRENT OF c FETCH NEXT FROM c INTO @id END CLOSE c "
+     "DEALLOCATE c SELECT SUM(id) FROM k",
+     4},
+};
+
+TEST_F(ProceduralTest, CursorsWriteTheRowTheyStandOn)
+{
+    expectAnswers(kCursorWrites);
+}
 
 TEST_F(ProceduralTest, BatchesAnswerAsTheServer)
 {
@@ -208,6 +340,9 @@ const ProceduralTest::Answer kModuleAnswers[] = {
     {"SELECT dbo.f_fact(5)", 120},
     {"DECLARE @x int = dbo.f_dbl(4) SELECT @x", 8},
     {"EXEC no_such_proc", QVariant(), 2812},
+    {"BEGIN TRY\n  EXEC p_line 1\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_LINE()\nEND CATCH", 4},
+    {"BEGIN TRY EXEC p_line 1 END TRY BEGIN CATCH SELECT ERROR_PROCEDURE() END CATCH", "p_line"},
+    {"BEGIN TRY SELECT 1 / 0 END TRY BEGIN CATCH SELECT ISNULL(ERROR_PROCEDURE(), 'lote') END CATCH", "lote"},
     {"SELECT dbo.f_loop(1)", QVariant(), 217},
     {"SELECT COUNT(*) FROM dbo.f_from(2)", 2},
     {"SELECT t.v FROM k JOIN dbo.f_from(3) t ON t.id = k.id", "tres"},
@@ -225,6 +360,7 @@ TEST_F(ProceduralTest, ProceduresAndFunctionsRunAsTheServerRunsThem)
     ok("CREATE PROC p_rc @x int AS IF @x = 1 RETURN 7 RETURN");
     ok("CREATE PROCEDURE p_def @x int = 11 AS SELECT @x");
     ok("CREATE PROCEDURE p_rows AS SELECT v FROM k ORDER BY id");
+    ok("CREATE PROCEDURE p_line @x int AS\nBEGIN\n  SET @x = @x + 1\n  SELECT 1 / 0\nEND");
     ok("CREATE PROCEDURE p_nest @n int AS BEGIN IF @n > 1 BEGIN SET @n = @n - 1 EXEC p_nest @n END ELSE "
        "SELECT "
        "@@NESTLEVEL END");
@@ -348,6 +484,85 @@ TEST_F(ProceduralTest, DefaultConstraintDroppedThroughItsCatalogueName)
                   .toInt(),
               0);
     ok("ALTER TABLE art DROP COLUMN precio");
+}
+
+// PRINT and RAISERROR of severity 10 or less reach the caller as the server's informational messages.
+TEST_F(ProceduralTest, MessagesReachTheCallerInOrder)
+{
+    struct Case {
+        const char* tsql;
+        std::vector<std::pair<int, const char*>> messages;
+        int error = 0;
+    };
+    const Case cases[] = {
+        {"PRINT 'solo'", {{0, "solo"}}},
+        {"PRINT N'uno' DECLARE @n int = 2 PRINT 'dos ' + CAST(@n AS varchar(5)) RAISERROR('tres %d', 10, 1, "
+         "3) "
+         "RAISERROR('cuatro', 0, 1) WITH NOWAIT SELECT 1",
+         {{0, "uno"}, {0, "dos 2"}, {50000, "tres 3"}, {50000, "cuatro"}}},
+        {"PRINT 'antes' SELECT 1 / 0 PRINT 'despues'", {{0, "antes"}}, 8134},
+        {"DECLARE @i int = 0 WHILE @i < 2 BEGIN SET @i += 1 PRINT @i END", {{0, "1"}, {0, "2"}}},
+        {"RAISERROR('grave', 16, 1)", {}, 50000},
+    };
+    for (const Case& c : cases) {
+        const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        EXPECT_EQ(r.ok, c.error == 0) << c.tsql;
+        if (c.error) {
+            EXPECT_EQ(r.error.native, c.error) << c.tsql;
+        }
+        ASSERT_EQ(r.messages.size(), c.messages.size()) << c.tsql;
+        for (size_t k = 0; k < c.messages.size(); ++k) {
+            EXPECT_EQ(r.messages[k].native, c.messages[k].first) << c.tsql;
+            EXPECT_EQ(r.messages[k].description.toStdString(), c.messages[k].second) << c.tsql;
+            EXPECT_EQ(r.messages[k].sqlState.toStdString(), "01000") << c.tsql;
+        }
+    }
+}
+
+// Under XACT_ABORT an error caught in CATCH leaves the transaction uncommittable: reads and ROLLBACK only.
+TEST_F(ProceduralTest, DoomedTransactionOnlyRollsBack)
+{
+    ok("SET XACT_ABORT ON");
+    const auto read = tsql_->execute(
+        "DECLARE @t TABLE (a int) BEGIN TRAN INSERT INTO k VALUES (7, 'siete', 0) BEGIN TRY SELECT 1 / 0 END "
+        "TRY "
+        "BEGIN CATCH DECLARE @s int = XACT_STATE() INSERT INTO @t VALUES (@s) SELECT COUNT(*) FROM k "
+        "ROLLBACK SELECT @s * 100 + XACT_STATE() * 10 + @@TRANCOUNT END CATCH");
+    ASSERT_TRUE(read.ok) << read.error.description.toStdString();
+    ASSERT_TRUE(read.rows && read.rows->next());
+    EXPECT_EQ(read.rows->value(0).toInt(), -100);
+    struct Case {
+        const char* tsql;
+        int error; // the first; the transaction is rolled back by the end of the batch
+    };
+    const Case cases[] = {
+        {"BEGIN TRAN INSERT INTO k VALUES (7, 'siete', 0) BEGIN TRY SELECT CAST('x' AS int) END TRY BEGIN "
+         "CATCH "
+         "UPDATE k SET v = 'no' END CATCH",
+         3930},
+        {"BEGIN TRAN BEGIN TRY INSERT INTO k VALUES (1, 'x', 0) END TRY BEGIN CATCH COMMIT END CATCH", 3930},
+        {"BEGIN TRAN INSERT INTO k VALUES (7, 'siete', 0) BEGIN TRY SELECT 1 / 0 END TRY BEGIN CATCH SELECT "
+         "1 END "
+         "CATCH",
+         3998},
+        {"BEGIN TRAN BEGIN TRY SELECT 1 / 0 END TRY BEGIN CATCH ROLLBACK END CATCH INSERT INTO k VALUES (9, "
+         "'n', "
+         "0) DELETE FROM k WHERE id = 9",
+         0},
+    };
+    for (const Case& c : cases) {
+        const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        EXPECT_EQ(r.errors.empty() ? 0 : r.errors.front().native, c.error) << c.tsql;
+        EXPECT_EQ(scalar("SELECT @@TRANCOUNT").toInt(), 0) << c.tsql;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM k").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM k WHERE v = 'no'").toInt(), 0);
+    // without XACT_ABORT the transaction stays committable
+    ok("SET XACT_ABORT OFF");
+    EXPECT_EQ(
+        scalar("BEGIN TRAN BEGIN TRY SELECT 1 / 0 END TRY BEGIN CATCH SELECT XACT_STATE() END CATCH").toInt(),
+        1);
+    ok("COMMIT");
 }
 
 TEST_F(ProceduralTest, DeclareBesideSettingsLetsTheSettingApply)

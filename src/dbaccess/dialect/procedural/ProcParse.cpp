@@ -68,8 +68,11 @@ public:
     std::vector<Stmt> all()
     {
         std::vector<Stmt> out;
-        while (!error && skip())
+        while (!error && skip()) {
+            direct_ = true;
             out.push_back(statement());
+        }
+        jumpsReachTheirLabels();
         return out;
     }
 
@@ -189,12 +192,18 @@ private:
         return cond;
     }
 
-    Stmt block(const char* closer)
+    Stmt block(const char* closer, bool direct = false)
     {
         Stmt s;
         s.kind = Stmt::Block;
-        while (!error && skip() && !t_[i_].is("END"))
+        const int outer = list_;
+        list_ = int(lists_.size());
+        lists_.push_back({outer, direct});
+        while (!error && skip() && !t_[i_].is("END")) {
+            direct_ = true;
             s.kids.push_back(statement());
+        }
+        list_ = outer;
         if (error)
             return s;
         if (i_ >= t_.size()) {
@@ -213,6 +222,16 @@ private:
     }
 
     Stmt statement()
+    {
+        const int line = t_[i_].line + 1;
+        const bool direct = direct_;
+        direct_ = false;
+        Stmt s = statementAt(direct);
+        s.line = line;
+        return s;
+    }
+
+    Stmt statementAt(bool direct)
     {
         const Token& w = t_[i_];
         if (w.is("BEGIN") && at("TRY", i_ + 1)) {
@@ -233,7 +252,7 @@ private:
             !(t_[i_ + 1].is("TRAN") || t_[i_ + 1].is("TRANSACTION") || t_[i_ + 1].is("DISTRIBUTED") ||
               t_[i_ + 1].is("DEFERRED") || t_[i_ + 1].is("IMMEDIATE") || t_[i_ + 1].is("EXCLUSIVE"))) {
             ++i_;
-            return block(nullptr);
+            return block(nullptr, direct);
         }
         if (w.is("IF") || w.is("WHILE")) {
             ++i_;
@@ -272,15 +291,10 @@ private:
             s.kind = w.is("BREAK") ? Stmt::Break : Stmt::Continue;
             return s;
         }
-        if (w.is("GOTO") || (w.kind == Token::Word && i_ + 1 < t_.size() && t_[i_ + 1].isOp(":"))) {
-            Stmt s;
-            s.kind = Stmt::Refused;
-            s.error = errors::notOnEmbeddedEngine(QStringLiteral("GOTO and labels"));
-            if (!error)
-                error = s.error;
-            ++i_;
-            return s;
-        }
+        if (w.is("GOTO"))
+            return jump();
+        if (w.kind == Token::Word && i_ + 1 < t_.size() && t_[i_ + 1].isOp(":"))
+            return label();
         if (w.is("OPEN") || w.is("CLOSE") || w.is("DEALLOCATE"))
             return cursorVerb();
         if (w.is("FETCH"))
@@ -304,15 +318,7 @@ private:
         }
         const size_t start = i_;
         Node n = plainNode();
-        for (size_t k = 1; k < n.toks.size(); ++k)
-            if (n.toks[k].is("OF") && n.toks[k - 1].is("CURRENT")) {
-                Stmt s;
-                s.kind = Stmt::Refused;
-                s.error = errors::notOnEmbeddedEngine(QStringLiteral("WHERE CURRENT OF"));
-                if (!error)
-                    error = s.error;
-                return s;
-            }
+        currentOf(n.toks);
         if (w.is("INSERT")) {
             const size_t at = std::min(findTop(n.toks, 1, n.toks.size(), "EXEC"),
                                        findTop(n.toks, 1, n.toks.size(), "EXECUTE"));
@@ -336,6 +342,85 @@ private:
             error = notFirstInBatch(n);
         s.program = translate(n);
         return s;
+    }
+
+    Stmt jump()
+    {
+        Stmt s;
+        s.kind = Stmt::Goto;
+        if (i_ + 1 >= t_.size() || !t_[i_ + 1].isName()) {
+            syntax(QStringLiteral("GOTO"));
+            return s;
+        }
+        s.name = t_[i_ + 1].text.toLower();
+        jumps_.push_back({s.name, t_[i_ + 1].text, list_});
+        i_ += 2;
+        return s;
+    }
+
+    Stmt label()
+    {
+        Stmt s;
+        s.kind = Stmt::Label;
+        s.name = t_[i_].text.toLower();
+        if (labels_.contains(s.name) && !error)
+            error = errors::error(132, QStringLiteral("The label '%1' has already been declared. Label names "
+                                                      "must be unique within a query batch or stored "
+                                                      "procedure.")
+                                           .arg(t_[i_].text));
+        labels_.insert(s.name, list_);
+        i_ += 2;
+        return s;
+    }
+
+    // A GOTO goes on at its label when the label stands in a statement list around it, or in a BEGIN ... END
+    // of such a list; the interpreter looks for it there.
+    void jumpsReachTheirLabels()
+    {
+        for (const Jump& j : jumps_) {
+            if (error)
+                return;
+            const auto found = labels_.constFind(j.label);
+            if (found == labels_.constEnd()) {
+                error = errors::error(
+                    133,
+                    QStringLiteral("A GOTO statement references the label '%1' but the label has not been "
+                                   "declared.")
+                        .arg(j.written));
+                return;
+            }
+            QSet<int> around;
+            for (int l = j.list; l >= 0; l = lists_[size_t(l)].first)
+                around.insert(l);
+            int l = *found;
+            while (!around.contains(l) && lists_[size_t(l)].second)
+                l = lists_[size_t(l)].first;
+            if (!around.contains(l))
+                error = errors::notOnEmbeddedEngine(QStringLiteral("GOTO into a loop, IF or TRY block"));
+        }
+    }
+
+    // WHERE CURRENT OF [GLOBAL] cursor: the row the cursor stands on, by its rowid (bound when it runs).
+    void currentOf(Toks& t)
+    {
+        for (size_t k = 2; k + 1 < t.size(); ++k) {
+            if (!t[k].is("OF") || !t[k - 1].is("CURRENT") || !t[k - 2].is("WHERE"))
+                continue;
+            size_t j = k + 1;
+            if (t[j].is("GLOBAL") && j + 1 < t.size())
+                ++j;
+            const bool variable = t[j].kind == Token::Variable;
+            if (variable)
+                checkVariables({t[j]});
+            else if (!t[j].isName())
+                continue;
+            const QString bound = (variable ? QLatin1String("@__current_of_v_") + t[j].text.mid(1)
+                                            : QLatin1String("@__current_of_n_") + t[j].text)
+                                      .toLower();
+            Toks rowid{word("rowid"), op("=", true), variableToken(bound, true)};
+            t.erase(t.begin() + long(k) - 1, t.begin() + long(j) + 1);
+            t.insert(t.begin() + long(k) - 1, rowid.begin(), rowid.end());
+        }
     }
 
     // INSERT [INTO] t [(columns)] EXEC ...: the rows go through a table of their own
@@ -381,6 +466,7 @@ private:
 
 public:
     QStringList tableVariables;
+    bool cursorVariables = false;
 
 private:
     static size_t afterTop(const Toks& t, size_t k)
@@ -429,12 +515,12 @@ private:
             expr.push_back(op("("));
             expr.insert(expr.end(), t.begin() + long(k) + 1, t.end());
             expr.push_back(op(")"));
-        } else if (k < t.size() && (t[k].is("CURSOR"))) {
-            s.kind = Stmt::Refused;
-            s.error = errors::notOnEmbeddedEngine(QStringLiteral("Cursor variables"));
-            if (!error)
-                error = s.error;
-            return s;
+        }
+        if (k + 1 < t.size() && t[k].isOp("=") && t[k + 1].is("CURSOR")) {
+            // SET @c = CURSOR [options] FOR select
+            Stmt c = cursorOf(t, k + 2);
+            c.variable = name;
+            return c;
         }
         if (expr.empty()) {
             syntax(t.size() > 2 ? t[2].text : t[1].text);
@@ -503,6 +589,13 @@ private:
             size_t k = a + 1;
             if (k < b && t[k].is("AS"))
                 ++k;
+            if (k + 1 == b && t[k].is("CURSOR")) {
+                declared.insert(name);
+                cursorVariables = true;
+                s.targets.push_back({name, QStringLiteral("cursor")});
+                s.columns.push_back(-1);
+                continue;
+            }
             if (k < b && (t[k].is("TABLE") || t[k].is("CURSOR"))) {
                 s.kind = Stmt::Refused;
                 s.error =
@@ -551,28 +644,122 @@ private:
     Stmt declareCursor()
     {
         Node n = plainNode();
-        const Toks& t = n.toks;
+        Stmt s = cursorOf(n.toks, 2);
+        s.name = n.toks[1].text.toLower();
+        return s;
+    }
+
+    // The options from k, FOR and the query of a cursor.
+    Stmt cursorOf(const Toks& t, size_t k)
+    {
         Stmt s;
         s.kind = Stmt::DeclareCursor;
-        s.name = t[1].text.toLower();
-        const size_t forAt = findTop(t, 2, t.size(), "FOR");
+        const size_t forAt = findTop(t, k, t.size(), "FOR");
         if (forAt == npos || forAt + 1 >= t.size()) {
             syntax(t.back().text);
             return s;
         }
+        // a read-only cursor is never written through: it reads no keys
+        bool readOnly = false;
+        for (size_t j = k; j < forAt; ++j) {
+            if (t[j].is("KEYSET") || t[j].is("DYNAMIC"))
+                s.direction = t[j].upper;
+            readOnly = readOnly || t[j].is("FAST_FORWARD") || t[j].is("READ_ONLY") || t[j].is("STATIC") ||
+                       t[j].is("INSENSITIVE");
+        }
         size_t end = t.size();
-        // FOR UPDATE [OF ...] and FOR READ ONLY after the query: a read of rows is all this cursor does
+        // FOR UPDATE [OF ...] and FOR READ ONLY after the query
         const size_t tail = findTop(t, forAt + 1, t.size(), "FOR");
-        if (tail != npos)
+        if (tail != npos) {
             end = tail;
-        s.query = query(Toks(t.begin() + long(forAt) + 1, t.begin() + long(end)));
+            readOnly = readOnly || (tail + 1 < t.size() && t[tail + 1].is("READ"));
+        }
+        const Toks select(t.begin() + long(forAt) + 1, t.begin() + long(end));
+        s.query = query(select);
+        if (readOnly)
+            s.direction = QStringLiteral("READ_ONLY");
+        else
+            keyedQueries(select, s);
         return s;
     }
 
-    QString cursorName(size_t& k) const
+    // Over one base table a cursor also reads each row's rowid (first column of kids[0]'s query), so that
+    // WHERE CURRENT OF finds the row and KEYSET and DYNAMIC read it again (kids[1]'s query, by
+    // @__cursor_key). Where SQLite cannot read a rowid (a view) the cursor reads as written.
+    void keyedQueries(const Toks& t, Stmt& s)
+    {
+        if (error || t.empty() || !t[0].is("SELECT"))
+            return;
+        if (t.size() > 1 && t[1].is("DISTINCT"))
+            return;
+        const size_t first = afterTop(t, 1);
+        const size_t from = findTop(t, first, t.size(), "FROM");
+        if (from == npos || from + 1 >= t.size())
+            return;
+        for (const char* w : {"JOIN", "GROUP", "UNION", "EXCEPT", "INTERSECT", "HAVING", "APPLY"})
+            if (findTop(t, from, t.size(), w) != npos)
+                return;
+        size_t end = std::min(findTop(t, from, t.size(), "WHERE"), findTop(t, from, t.size(), "ORDER"));
+        if (end == npos)
+            end = t.size();
+        // the table, [schema.]name [[AS] alias], and nothing else
+        size_t k = from + 1;
+        Token table;
+        while (k < end && (t[k].isName() || t[k].kind == Token::TempName || t[k].isOp("."))) {
+            if (!t[k].isOp("."))
+                table = t[k];
+            ++k;
+            if (k < end && !t[k].isOp(".") && !t[k - 1].isOp("."))
+                break;
+        }
+        if (k < end && t[k].is("AS"))
+            ++k;
+        if (k < end && t[k].isName())
+            table = t[k++];
+        if (k != end || table.text.isEmpty() || table.isOp("("))
+            return;
+        auto rowidOf = [&]() {
+            Token dot = op(".");
+            dot.spaceBefore = false;
+            Token rowid = word("rowid", false);
+            return Toks{table, dot, rowid};
+        };
+        Toks keyed(t.begin(), t.begin() + long(first));
+        for (const Token& x : rowidOf())
+            keyed.push_back(x);
+        keyed.push_back(op(","));
+        keyed.insert(keyed.end(), t.begin() + long(first), t.end());
+        Stmt withKey;
+        withKey.query = query(keyed);
+        Stmt again;
+        if (!s.direction.isEmpty()) {
+            Toks reread(t.begin(), t.begin() + long(end));
+            reread.push_back(word("WHERE"));
+            for (const Token& x : rowidOf())
+                reread.push_back(x);
+            reread.push_back(op("="));
+            reread.push_back(variableToken(QStringLiteral("@__cursor_key"), true));
+            again.query = query(reread);
+        }
+        if (error) {
+            error.reset(); // read as written
+            return;
+        }
+        s.kids.push_back(std::move(withKey));
+        s.kids.push_back(std::move(again));
+    }
+
+    // A cursor's name, or the variable holding it (`variable` set).
+    QString cursorName(size_t& k, QString* variable = nullptr)
     {
         if (k < t_.size() && t_[k].is("GLOBAL"))
             ++k;
+        if (variable && k < t_.size() && t_[k].kind == Token::Variable &&
+            !t_[k].text.startsWith(QLatin1String("@@"))) {
+            checkVariables({t_[k]});
+            *variable = t_[k].text.toLower();
+            return t_[k++].text.toLower();
+        }
         return k < t_.size() && t_[k].isName() ? t_[k++].text.toLower() : QString();
     }
 
@@ -582,7 +769,7 @@ private:
         const Token& w = t_[i_];
         s.kind = w.is("OPEN") ? Stmt::Open : w.is("CLOSE") ? Stmt::Close : Stmt::Deallocate;
         size_t k = i_ + 1;
-        s.name = cursorName(k);
+        s.name = cursorName(k, &s.variable);
         if (s.name.isEmpty())
             syntax(w.text);
         i_ = k;
@@ -608,7 +795,7 @@ private:
         }
         if (at("FROM", k))
             ++k;
-        s.name = cursorName(k);
+        s.name = cursorName(k, &s.variable);
         if (s.name.isEmpty()) {
             syntax(QStringLiteral("FETCH"));
             return s;
@@ -764,6 +951,18 @@ private:
     const QString& src_;
     size_t i_;
     Translator tr_;
+    // Statement lists met so far: the one around each (-1: none) and whether it is a BEGIN ... END standing
+    // in it; list 0 is the body's.
+    std::vector<std::pair<int, bool>> lists_{{-1, false}};
+    int list_ = 0;
+    bool direct_ = false; // the statement being read stands in a list
+    QHash<QString, int> labels_;
+    struct Jump {
+        QString label;
+        QString written;
+        int list;
+    };
+    std::vector<Jump> jumps_;
 };
 
 } // namespace
@@ -802,6 +1001,21 @@ Toks withInternalNames(const Toks& in)
             }
             if (replaced)
                 continue;
+        }
+        // CURSOR_STATUS('local' | 'global' | 'variable', 'name')
+        if (t.is("CURSOR_STATUS") && k + 5 < in.size() && in[k + 1].isOp("(") &&
+            in[k + 2].kind == Token::String && in[k + 3].isOp(",") && in[k + 4].kind == Token::String &&
+            in[k + 5].isOp(")")) {
+            const bool variable = in[k + 2].text.compare(QLatin1String("variable"), Qt::CaseInsensitive) == 0;
+            const QString name = variable ? in[k + 4].text.mid(1) : in[k + 4].text;
+            Token v = variableToken(
+                (QLatin1String(variable ? "@__cursor_status_v_" : "@__cursor_status_n_") + name).toLower(),
+                t.spaceBefore);
+            v.pos = t.pos;
+            v.end = in[k + 5].end;
+            out.push_back(v);
+            k += 5;
+            continue;
         }
         // UPDATE(col) in a trigger: whether the statement set the column
         if (t.is("UPDATE") && k + 3 < in.size() && in[k + 1].isOp("(") && in[k + 2].isName() &&
@@ -849,6 +1063,7 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
     body->statements = p.all();
     body->compileError = p.error;
     body->tableVariables = p.tableVariables;
+    body->cursorVariables = p.cursorVariables;
     return body;
 }
 

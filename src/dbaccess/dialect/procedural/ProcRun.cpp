@@ -60,6 +60,72 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
     }
 }
 
+namespace {
+
+// CURSOR_STATUS('local' | 'global' | 'variable', name), written as @__cursor_status_{n|v}_<name>.
+int cursorStatus(const Frame& f, const QString& name)
+{
+    const bool variable = name.at(17) == QLatin1Char('v');
+    QString key = name.mid(19);
+    if (variable) {
+        const auto it = f.vars.constFind(QLatin1Char('@') + key);
+        if (it == f.vars.constEnd())
+            return -3;
+        key = it->second.toString();
+        if (key.isEmpty())
+            return -2;
+    }
+    const auto c = f.state.cursors.constFind(key);
+    if (c == f.state.cursors.constEnd())
+        return variable ? -2 : -3;
+    if (!c->open)
+        return -1;
+    return c->rows.empty() && c->kind != QLatin1String("DYNAMIC") ? 0 : 1;
+}
+
+// WHERE CURRENT OF, written as @__current_of_{n|v}_<name>: the rowid of the row the cursor stands on.
+bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* error)
+{
+    const bool variable = name.at(14) == QLatin1Char('v');
+    QString key = name.mid(16);
+    if (variable) {
+        key = f.vars.value(QLatin1Char('@') + key).second.toString();
+        if (key.isEmpty()) {
+            *error =
+                errors::error(16950, QStringLiteral("The variable '@%1' does not currently have a cursor "
+                                                    "allocated to it.")
+                                         .arg(name.mid(16)));
+            return false;
+        }
+    }
+    const auto c = f.state.cursors.constFind(key);
+    if (c == f.state.cursors.constEnd()) {
+        *error = errors::error(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(key));
+        return false;
+    }
+    if (!c->open) {
+        *error = errors::error(16917, QStringLiteral("Cursor is not open."));
+        return false;
+    }
+    if (!c->keyed && c->kind == QLatin1String("READ_ONLY")) {
+        *error = errors::error(16929, QStringLiteral("The cursor is READ ONLY."));
+        return false;
+    }
+    if (!c->keyed) {
+        *error = errors::notOnEmbeddedEngine(
+            QStringLiteral("WHERE CURRENT OF a cursor over a view, a join or a grouped query"));
+        return false;
+    }
+    if (c->position < 0 || c->position >= qsizetype(c->rows.size())) {
+        *error = errors::error(16930, QStringLiteral("The requested row is not in the fetch buffer."));
+        return false;
+    }
+    *rowid = c->rows[size_t(c->position)].value(0);
+    return true;
+}
+
+} // namespace
+
 bool Frame::bind(sqlite3_stmt* st, SqlError* error) const
 {
     const int n = sqlite3_bind_parameter_count(st);
@@ -79,7 +145,16 @@ bool Frame::bind(sqlite3_stmt* st, SqlError* error) const
             bindValue(st, i, nestLevel);
         else if (name == QLatin1String("@__rowcount"))
             bindValue(st, i, state.rowcount);
-        else if (name.startsWith(QLatin1String("@__")))
+        else if (name == QLatin1String("@__cursor_key"))
+            bindValue(st, i, state.cursorKey);
+        else if (name.startsWith(QLatin1String("@__cursor_status_")))
+            bindValue(st, i, cursorStatus(*this, name));
+        else if (name.startsWith(QLatin1String("@__current_of_"))) {
+            QVariant rowid;
+            if (!currentRow(*this, name, &rowid, error))
+                return false;
+            bindValue(st, i, rowid);
+        } else if (name.startsWith(QLatin1String("@__")))
             bindValue(st, i, QVariant());
         else {
             *error = errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name));
@@ -259,10 +334,19 @@ class Interpreter {
 public:
     Interpreter(Engine& e, Frame& f) : e_(e), f_(f), s_(f.state) {}
 
-    Flow list(const std::vector<Stmt>& statements)
+    // `entering`: a GOTO goes on at a label inside this list.
+    Flow list(const std::vector<Stmt>& statements, bool entering = false)
     {
-        for (const Stmt& s : statements) {
-            const Flow flow = run(s);
+        for (size_t i = 0; i < statements.size(); ++i) {
+            Flow flow = entering ? Flow::Goto : run(statements[i]);
+            entering = false;
+            while (flow == Flow::Goto) {
+                const std::optional<size_t> at = labelAt(statements);
+                if (!at)
+                    return flow;
+                i = *at;
+                flow = statements[i].kind == Stmt::Label ? Flow::Next : list(statements[i].kids, true);
+            }
             if (flow != Flow::Next)
                 return flow;
         }
@@ -282,6 +366,17 @@ public:
     }
 
 private:
+    // The label a GOTO goes to: in the list, or in a BEGIN ... END of it (the reader allows no other place).
+    std::optional<size_t> labelAt(const std::vector<Stmt>& statements) const
+    {
+        for (size_t i = 0; i < statements.size(); ++i) {
+            const Stmt& s = statements[i];
+            if ((s.kind == Stmt::Label && s.name == jumpTo_) || (s.kind == Stmt::Block && labelAt(s.kids)))
+                return i;
+        }
+        return std::nullopt;
+    }
+
     Flow failed(const SqlError& error, bool raised = false)
     {
         return e_.statementFailed(error, raised) ? Flow::Next : Flow::Error;
@@ -371,6 +466,7 @@ private:
 
     Flow run(const Stmt& s)
     {
+        s_.line = s.line;
         switch (s.kind) {
         case Stmt::Plain: {
             if (!e_.run(s.program))
@@ -439,7 +535,7 @@ private:
                 const Flow flow = run(s.kids[0]);
                 if (flow == Flow::Break)
                     return Flow::Next;
-                if (flow == Flow::Return || flow == Flow::Error)
+                if (flow == Flow::Return || flow == Flow::Error || flow == Flow::Goto)
                     return flow;
             }
         case Stmt::Block:
@@ -461,6 +557,7 @@ private:
             QVariantList values;
             if (s.hasQuery && !lastRow(s.query, &values))
                 return lastFailed();
+            e_.message(0, values.value(0).toString());
             s_.rowcount = 0;
             return Flow::Next;
         }
@@ -483,15 +580,8 @@ private:
         }
         case Stmt::ExecuteSql:
             return executeSql(s);
-        case Stmt::DeclareCursor: {
-            if (s_.cursors.contains(s.name))
-                return failed(errors::error(
-                    16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(s.name)));
-            State::Cursor c;
-            c.query = s.query;
-            s_.cursors.insert(s.name, c);
-            return Flow::Next;
-        }
+        case Stmt::DeclareCursor:
+            return declareCursor(s);
         case Stmt::Open:
         case Stmt::Fetch:
         case Stmt::Close:
@@ -501,6 +591,11 @@ private:
             return failed(s.error);
         case Stmt::InsertExec:
             return insertExec(s);
+        case Stmt::Label:
+            return Flow::Next;
+        case Stmt::Goto:
+            jumpTo_ = s.name;
+            return Flow::Goto;
         case Stmt::TriggerRollback:
             s_.rolledBackInTrigger = true;
             e_.fail(
@@ -554,9 +649,78 @@ private:
         return ran ? Flow::Next : Flow::Error;
     }
 
+    Flow declareCursor(const Stmt& s)
+    {
+        State::Cursor c;
+        c.plain = s.query;
+        c.keyed = !s.kids.empty();
+        c.query = c.keyed ? s.kids[0].query : s.query;
+        if (c.keyed)
+            c.reread = s.kids[1].query;
+        c.kind = s.direction;
+        if (s.variable.isEmpty()) {
+            if (s_.cursors.contains(s.name))
+                return failed(errors::error(
+                    16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(s.name)));
+            s_.cursors.insert(s.name, c);
+            return Flow::Next;
+        }
+        // SET @c = CURSOR ...: a cursor of the variable's own, the one it held before released
+        auto& slot = f_.vars[s.variable];
+        s_.cursors.remove(slot.second.toString());
+        const QString key = QStringLiteral("%1#%2").arg(s.variable).arg(++s_.cursorSerial);
+        s_.cursors.insert(key, c);
+        slot.second = key;
+        return Flow::Next;
+    }
+
+    // The cursor a statement names, or the one its variable holds.
+    bool cursorKey(const Stmt& s, QString* key)
+    {
+        *key = s.name;
+        if (s.variable.isEmpty())
+            return true;
+        *key = f_.vars.value(s.variable).second.toString();
+        if (!key->isEmpty())
+            return true;
+        e_.fail(errors::error(
+            16950, QStringLiteral("The variable '%1' does not currently have a cursor allocated to it.")
+                       .arg(s.variable)));
+        return false;
+    }
+
+    // A cursor's rows at OPEN; a keyed read SQLite refuses (no rowid: a view) is read as written.
+    bool readCursor(const QString& key, std::vector<QVariantList>* out)
+    {
+        const State::Cursor c = s_.cursors.value(key);
+        const auto take = [&](sqlite3_stmt* st) {
+            QVariantList row;
+            const int n = sqlite3_column_count(st);
+            for (int k = 0; k < n; ++k)
+                row.push_back(columnValue(st, k));
+            out->push_back(std::move(row));
+            return true;
+        };
+        if (rows(c.query, take))
+            return true;
+        if (!c.keyed)
+            return false;
+        out->clear();
+        if (!rows(c.plain, take))
+            return false;
+        e_.fail(SqlError{});
+        State::Cursor& again = s_.cursors[key];
+        again.keyed = false;
+        again.query = again.plain;
+        return true;
+    }
+
     Flow cursor(const Stmt& s)
     {
-        auto it = s_.cursors.find(s.name);
+        QString key;
+        if (!cursorKey(s, &key))
+            return lastFailed();
+        auto it = s_.cursors.find(key);
         if (it == s_.cursors.end())
             return failed(errors::error(
                 16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(s.name)));
@@ -566,17 +730,9 @@ private:
             if (c.open)
                 return failed(errors::error(16905, QStringLiteral("The cursor is already open.")));
             std::vector<QVariantList> read;
-            const bool ok = rows(c.query, [&](sqlite3_stmt* st) {
-                QVariantList row;
-                const int n = sqlite3_column_count(st);
-                for (int k = 0; k < n; ++k)
-                    row.push_back(columnValue(st, k));
-                read.push_back(std::move(row));
-                return true;
-            });
-            if (!ok)
+            if (!readCursor(key, &read))
                 return lastFailed();
-            State::Cursor& again = s_.cursors[s.name];
+            State::Cursor& again = s_.cursors[key];
             again.rows = std::move(read);
             again.position = -1;
             again.open = true;
@@ -591,6 +747,8 @@ private:
             return Flow::Next;
         case Stmt::Deallocate:
             s_.cursors.erase(it);
+            if (!s.variable.isEmpty())
+                f_.vars[s.variable].second = QVariant();
             return Flow::Next;
         default:
             break;
@@ -612,29 +770,54 @@ private:
             if (!lastRow(s.query, &values))
                 return lastFailed();
             const qsizetype n = qsizetype(values.value(0).toLongLong());
-            State::Cursor& again = s_.cursors[s.name];
+            State::Cursor& again = s_.cursors[key];
             if (s.direction == QLatin1String("ABSOLUTE"))
                 at = n > 0 ? n - 1 : n < 0 ? count + n : -1;
             else
                 at = again.position + n;
         }
-        State::Cursor& cur = s_.cursors[s.name];
-        const bool inside = at >= 0 && at < count;
-        cur.position = at < -1 ? -1 : at > count ? count : at;
-        s_.fetchStatus = inside ? 0 : -1;
-        if (!inside)
+        // a DYNAMIC cursor passes over rows deleted since OPEN, a KEYSET one stops on them (-2)
+        const int step =
+            s.direction == QLatin1String("PRIOR") || s.direction == QLatin1String("LAST") ? -1 : 1;
+        for (;;) {
+            State::Cursor& cur = s_.cursors[key];
+            const bool inside = at >= 0 && at < count;
+            cur.position = at < -1 ? -1 : at > count ? count : at;
+            s_.fetchStatus = inside ? 0 : -1;
+            if (!inside)
+                return Flow::Next;
+            QVariantList row = cur.rows[size_t(at)];
+            const int skip = cur.keyed ? 1 : 0;
+            if (cur.keyed && !cur.kind.isEmpty()) {
+                const Query reread = cur.reread;
+                const bool dynamic = cur.kind == QLatin1String("DYNAMIC");
+                s_.cursorKey = row[0];
+                QVariantList fresh;
+                bool any = false;
+                if (!lastRow(reread, &fresh, &any))
+                    return lastFailed();
+                if (!any) {
+                    if (dynamic) {
+                        at += step;
+                        continue;
+                    }
+                    s_.fetchStatus = -2;
+                    return Flow::Next;
+                }
+                fresh.prepend(row[0]);
+                row = std::move(fresh);
+            }
+            if (!s.targets.empty() && s.targets.size() != size_t(row.size() - skip))
+                return failed(
+                    errors::error(16924, QStringLiteral("Cursorfetch: The number of variables declared in "
+                                                        "the INTO list must match that of selected "
+                                                        "columns.")));
+            for (size_t i = 0; i < s.targets.size(); ++i)
+                if (!assignVariable(e_, f_, s.targets[i].name, row[qsizetype(i) + skip]))
+                    return lastFailed();
+            s_.rowcount = 1;
             return Flow::Next;
-        const QVariantList row = cur.rows[size_t(at)];
-        if (!s.targets.empty() && s.targets.size() != size_t(row.size()))
-            return failed(
-                errors::error(16924, QStringLiteral("Cursorfetch: The number of variables declared in "
-                                                    "the INTO list must match that of selected "
-                                                    "columns.")));
-        for (size_t i = 0; i < s.targets.size(); ++i)
-            if (!assignVariable(e_, f_, s.targets[i].name, row[qsizetype(i)]))
-                return lastFailed();
-        s_.rowcount = 1;
-        return Flow::Next;
+        }
     }
 
     Flow raise(const Stmt& s)
@@ -649,8 +832,10 @@ private:
             error = errors::messageNotFound(v.value(0).toString(), severity, QString::number(state));
         else
             error = errors::raised(formatMessage(v.value(0).toString(), v, 3));
-        if (severity <= 10)
+        if (severity <= 10) {
+            e_.message(error.native, error.description);
             return Flow::Next;
+        }
         s_.severity = severity;
         s_.errorState = state;
         return failed(error, severity < 20);
@@ -693,6 +878,7 @@ private:
         const int severityBefore = s_.severity;
         s_.severity = 16;
         s_.errorState = 1;
+        s_.failedIn.reset();
         Flow flow = run(s.kids[0]);
         --e_.catching();
         if (flow != Flow::Error) {
@@ -700,6 +886,7 @@ private:
             return flow;
         }
         const SqlError caught = e_.lastError();
+        const int caughtLine = s_.line;
         e_.fail(SqlError{});
         e_.setLastStatementError(caught.native);
         const auto saved = f_.vars;
@@ -712,8 +899,10 @@ private:
         set("@__error_message", caught.description);
         set("@__error_severity", s_.severity);
         set("@__error_state", s_.errorState);
-        set("@__error_line", 1);
-        set("@__error_procedure", f_.routineName.isEmpty() ? QVariant() : QVariant(f_.routineName));
+        set("@__error_line", caughtLine);
+        const QString procedure = s_.failedIn.value_or(f_.routineName);
+        s_.failedIn.reset();
+        set("@__error_procedure", procedure.isEmpty() ? QVariant() : QVariant(procedure));
         flow = run(s.kids[1]);
         for (const char* name : {"@__error_number", "@__error_message", "@__error_severity", "@__error_state",
                                  "@__error_line", "@__error_procedure"}) {
@@ -820,6 +1009,7 @@ private:
     Engine& e_;
     Frame& f_;
     State& s_;
+    QString jumpTo_;
 };
 
 } // namespace
@@ -849,6 +1039,10 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
     Interpreter run(e, frame);
     const Flow flow = run.list(body.statements);
     e.setBindings(nullptr);
+    if (body.cursorVariables)
+        for (const auto& [type, value] : std::as_const(frame.vars))
+            if (type == QLatin1String("cursor") && value.isValid())
+                frame.state.cursors.remove(value.toString());
     if (!body.tableVariables.isEmpty()) {
         const SqlError keep = e.lastError();
         for (const QString& table : body.tableVariables)
@@ -922,8 +1116,11 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     ++s.nesting;
     const Flow flow = runBody(e, *r.body, callee);
     --s.nesting;
-    if (flow == Flow::Error)
+    if (flow == Flow::Error) {
+        if (!s.failedIn)
+            s.failedIn = r.name;
         return Flow::Error;
+    }
     if (returned)
         *returned = callee.returned.isValid() ? callee.returned : QVariant(qlonglong(0));
     if (caller) {
@@ -971,14 +1168,23 @@ bool isProcedural(const std::vector<Node>& nodes)
                     std::any_of(n.toks.begin(), n.toks.end(),
                                 [](const Token& t) { return t.is("SP_EXECUTESQL"); }))
                     return true;
+                // a message to compute or format
+                if (f.is("PRINT") && !(n.toks.size() == 2 &&
+                                       (n.toks[1].kind == Token::String || n.toks[1].kind == Token::NString ||
+                                        n.toks[1].kind == Token::Number)))
+                    return true;
+                if (f.is("RAISERROR") && n.toks.size() > 4 && n.toks[4].kind == Token::Number &&
+                    n.toks[4].text.toInt() <= 10)
+                    return true;
                 if ((f.is("BEGIN") || f.is("END")) && n.toks.size() > 1 &&
                     (n.toks[1].is("TRY") || n.toks[1].is("CATCH")))
                     return true;
             }
             for (const Token& t : n.toks)
-                if (t.kind == Token::Variable &&
-                    (!t.text.startsWith(QLatin1String("@@")) || systemVariable(t.text).isEmpty() ||
-                     t.text.compare(QLatin1String("@@NESTLEVEL"), Qt::CaseInsensitive) == 0))
+                if ((t.kind == Token::Word && t.is("CURSOR_STATUS")) ||
+                    (t.kind == Token::Variable &&
+                     (!t.text.startsWith(QLatin1String("@@")) || systemVariable(t.text).isEmpty() ||
+                      t.text.compare(QLatin1String("@@NESTLEVEL"), Qt::CaseInsensitive) == 0)))
                     return true;
         }
         for (const Node& k : n.kids)

@@ -66,6 +66,8 @@ struct Stmt {
         Refused,    // a form not run here: `error` when reached (the whole batch is refused first)
         InsertExec, // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
         TriggerRollback,
+        Label, // `name`: where a GOTO goes on
+        Goto,  // to the label `name`
     };
     Kind kind = Plain;
     Program program;
@@ -81,12 +83,14 @@ struct Stmt {
     QString direction;
     SqlError error;
     bool hasQuery = false;
+    int line = 0; // 1-based, in its batch or module text (ERROR_LINE)
 };
 
 // A parsed batch or module body and the variables it declares (a name it uses must be among them).
 struct Body {
     std::vector<Stmt> statements;
-    QStringList tableVariables; // the tables standing for its table variables, dropped when it ends
+    QStringList tableVariables;   // the tables standing for its table variables, dropped when it ends
+    bool cursorVariables = false; // the cursors its cursor variables hold are released when it ends
     std::optional<SqlError> compileError;
 };
 
@@ -116,7 +120,7 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
 detail::Toks withInternalNames(const detail::Toks& in);
 
 // The interpreter (ProcRun.cpp) ---------------------------------------------------------------
-enum class Flow { Next, Break, Continue, Return, Error };
+enum class Flow { Next, Break, Continue, Return, Error, Goto };
 
 // One scope of variables: a batch, a procedure's or a function's run, a trigger's.
 struct Frame : Bindings {
@@ -155,12 +159,22 @@ public:
         std::vector<QVariantList> rows;
         qsizetype position = -1;
         bool open = false;
+        // over one base table: each row's rowid first (WHERE CURRENT OF); `reread` reads a row again by it
+        // (KEYSET, DYNAMIC); `plain` is the query as written
+        bool keyed = false;
+        Query plain;
+        Query reread;
+        QString kind; // KEYSET, DYNAMIC, READ_ONLY, or empty: the rows of OPEN
     };
-    QHash<QString, Cursor> cursors;
+    QHash<QString, Cursor> cursors; // by name, or "@variable#n" for a cursor variable's
+    int cursorSerial = 0;
+    QVariant cursorKey; // the rowid a KEYSET or DYNAMIC cursor reads again
     int fetchStatus = -1;
     // @@ROWCOUNT: the session's one counter, which plain statements set as well.
     qint64& rowcount;
-    int severity = 16; // of the last RAISERROR, for ERROR_SEVERITY()
+    int line = 0;                    // of the statement running now, for ERROR_LINE()
+    std::optional<QString> failedIn; // the innermost routine an error ended, for ERROR_PROCEDURE()
+    int severity = 16;               // of the last RAISERROR, for ERROR_SEVERITY()
     int errorState = 1;
     int nesting = 0;
     QHash<QString, std::shared_ptr<const Routine>> routines;     // by definition text
