@@ -666,6 +666,20 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     return program;
 }
 
+std::optional<Program> detail::translateStatement(Translator& tr, const Node& n, bool first)
+{
+    if (n.kind != Node::Simple || (first && callsAProcedure(n.toks)) ||
+        namesCatalogViews(n.toks))
+        return std::nullopt;
+    Program program;
+    tr.node(n, program);
+    if (tr.syntaxError || refusalIn(program) ||
+        std::any_of(program.begin(), program.end(), [](const Step& s) { return s.addition != nullptr; }))
+        return std::nullopt;
+    encode(program);
+    return program;
+}
+
 QString rewriteExpression(const QString& tsql, const QString& currentDb, QStringList* attach)
 {
     const LexResult lr = tokenize(tsql);

@@ -1,0 +1,155 @@
+// A long batch (a data script of many thousand statements without GO) is run as it is read: its text is cut
+// into tokens a piece at a time, and each statement translated, compiled and run before the next is read, so
+// the batch never exists as tokens or steps all at once. SQL Server compiles a batch whole before any of it
+// runs; the run keeps that rule by running inside a level it undoes when the batch turns out to need the
+// whole reading: a compile error anywhere, or a statement whose work that level cannot take back (a
+// transaction statement, a native, a result set). Then nothing stays done and the batch runs the usual way.
+
+#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/procedural/Procedural.h"
+
+#include <optional>
+
+namespace dialect {
+
+namespace {
+
+constexpr size_t kPieceTokens = 8192;
+// The statement rules look a few tokens past where a statement ends: a statement is taken as whole only when
+// the piece holds this many tokens after it.
+constexpr size_t kLookahead = 64;
+
+// The statements of a text, a piece at a time: only the tokens of the piece being read are held.
+class StatementReader {
+public:
+    explicit StatementReader(const QString& text) : text_(text) {}
+
+    // The next statements read whole; false at the text's end or when it leaves a quote or comment open.
+    bool next(std::vector<detail::Node>* nodes)
+    {
+        nodes->clear();
+        size_t count = kPieceTokens;
+        while (!ended_) {
+            bool ended = false;
+            const LexResult lex = platform::sql::tokenizeSome(text_, at_, count, &ended);
+            if (lex.unterminated) {
+                open_ = true;
+                return false;
+            }
+            std::vector<size_t> starts;
+            std::vector<detail::Node> read = detail::parseBatch(lex.tokens, text_, &starts);
+            size_t whole = read.size();
+            if (!ended) {
+                whole = 0;
+                while (whole + 1 < read.size() && starts[whole + 1] + kLookahead <= lex.tokens.size())
+                    ++whole;
+                if (whole == 0) { // one statement longer than the piece
+                    count *= 2;
+                    continue;
+                }
+                at_ = platform::sql::positionOf(lex.tokens[starts[whole]]);
+                read.erase(read.begin() + long(whole), read.end());
+            }
+            ended_ = ended;
+            *nodes = std::move(read);
+            return !nodes->empty();
+        }
+        return false;
+    }
+
+    bool leftOpen() const { return open_; }
+
+private:
+    const QString& text_;
+    platform::sql::LexPosition at_;
+    bool ended_ = false;
+    bool open_ = false;
+};
+
+// Whether what a statement does is undone with the level around the batch: its rows and tables are, and SET
+// options come back from the settings kept before. Transactions, natives, other databases and result sets
+// (already handed to the caller) are not.
+bool undoable(const detail::Node& n, const Program& program)
+{
+    if (n.toks.empty())
+        return true;
+    const Token& first = n.toks.front();
+    if (first.is("SET"))
+        return true;
+    if (!first.is("INSERT") && !first.is("UPDATE") && !first.is("DELETE") && !first.is("SELECT") &&
+        !first.is("CREATE") && !first.is("PRINT"))
+        return false;
+    for (const Step& s : program) {
+        if (s.kind == Step::Native || s.kind == Step::If)
+            return false;
+        if (s.kind == Step::Sql && (s.rows || !s.attach.isEmpty() || s.catalogViews || s.serverCatalogue))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Engine::runLongBatch(const QString& tsql, bool* ok)
+{
+    // Trigger bodies run procedural code, whose state the level would not take back.
+    if (procedural_ && procedural::hasTriggers(*procedural_))
+        return false;
+    const SessionOptions before = *options_;
+    const int lastErrorBefore = lastStatementError_;
+    const quint64 guard = beginGuard();
+    if (guard == 0) {
+        error_ = SqlError{};
+        return false;
+    }
+    detail::Translator tr;
+    tr.currentDb = context_.databaseName;
+    tr.dateOrder = options_->dateOrder;
+    StatementReader reader(tsql);
+    std::vector<detail::Node> nodes;
+    bool first = true;
+    bool running = true; // after an error that ended the batch, the rest is only compiled
+    bool whole = false;
+    try {
+        while (!whole && reader.next(&nodes)) {
+            if (procedural::isProcedural(nodes)) {
+                whole = true;
+                break;
+            }
+            for (const detail::Node& n : nodes) {
+                const std::optional<Program> program = detail::translateStatement(tr, n, first);
+                first = false;
+                whole = !program || (running && !undoable(n, *program)) || !compileSteps(*program);
+                if (!whole && running)
+                    running = run(*program);
+                kept_.clear();
+                if (whole)
+                    break;
+            }
+        }
+    } catch (...) {
+        whole = true; // the whole reading meets it again and answers for it
+    }
+    whole = whole || reader.leftOpen();
+    if (whole) {
+        endGuard(guard, false);
+        *options_ = before;
+        lastStatementError_ = lastErrorBefore;
+        statementErrors_.clear();
+        error_ = SqlError{};
+        recordsAffected_ = -1;
+        failedRunning_ = false;
+        boundStatements_.clear();
+        return false;
+    }
+    if (!endGuard(guard, true) && running) {
+        error_ = lastSqliteError(0);
+        running = false;
+        failedRunning_ = true;
+    }
+    *ok = running;
+    return true;
+}
+
+} // namespace dialect
