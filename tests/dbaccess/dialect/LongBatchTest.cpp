@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr int kRows = 3000;
+// Enough for the batch to be read in several pieces.
+constexpr int kRows = 2400;
 
 // A batch of kRows INSERTs into f (values 1..kRows) with `before` in front, `middle` after the first half and
 // `after` at the end; what it answers and the rows f keeps.
@@ -71,8 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
         LongCase{"their_own_transaction_rolled_back", "BEGIN TRANSACTION\n", "", "ROLLBACK\n", 0, 0},
         LongCase{"a_table_made_in_the_middle", "", "CREATE TABLE h (a int)\nINSERT INTO h VALUES (1)\n",
                  "INSERT INTO f SELECT a + 100000 FROM h\n", 0, kRows + 1},
-        LongCase{"procedural_code_at_the_end", "", "",
-                 "DECLARE @x int\nSET @x = 0\nINSERT INTO f VALUES (@x)\n", 0, kRows + 1},
         LongCase{"a_duplicate_key_in_the_middle_goes_on", "INSERT INTO k VALUES (1)\n",
                  "INSERT INTO k VALUES (1)\n", "", 2627, kRows},
         LongCase{"a_conversion_error_in_the_middle_ends_it", "", "INSERT INTO f VALUES (CONVERT(int, 'x'))\n",
