@@ -23,10 +23,14 @@ constexpr size_t kLookahead = 64;
 // The statements of a text, a piece at a time: only the tokens of the piece being read are held.
 class StatementReader {
 public:
-    explicit StatementReader(const QString& text) : text_(text) {}
+    explicit StatementReader(const QString& text, const platform::sql::LexPosition& from = {})
+        : text_(text), at_(from)
+    {
+    }
 
-    // The next statements read whole; false at the text's end or when it leaves a quote or comment open.
-    bool next(std::vector<detail::Node>* nodes)
+    // The next statements read whole, and where each begins; false at the text's end or when it leaves a
+    // quote or comment open.
+    bool next(std::vector<detail::Node>* nodes, std::vector<platform::sql::LexPosition>* places = nullptr)
     {
         nodes->clear();
         size_t count = kPieceTokens;
@@ -52,6 +56,11 @@ public:
                 read.erase(read.begin() + long(whole), read.end());
             }
             ended_ = ended;
+            if (places) {
+                places->clear();
+                for (size_t k = 0; k < whole; ++k)
+                    places->push_back(platform::sql::positionOf(lex.tokens[starts[k]]));
+            }
             *nodes = std::move(read);
             return !nodes->empty();
         }
@@ -72,6 +81,8 @@ private:
 // (already handed to the caller) are not.
 bool undoable(const detail::Node& n, const Program& program)
 {
+    if (n.kind != detail::Node::Simple)
+        return false;
     if (n.toks.empty())
         return true;
     const Token& first = n.toks.front();
@@ -98,7 +109,7 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
         return false;
     const SessionOptions before = *options_;
     const int lastErrorBefore = lastStatementError_;
-    const quint64 guard = beginGuard();
+    quint64 guard = beginGuard();
     if (guard == 0) {
         error_ = SqlError{};
         return false;
@@ -106,21 +117,70 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
     detail::Translator tr;
     tr.currentDb = context_.databaseName;
     tr.dateOrder = options_->dateOrder;
+    // Whether the batch compiles from `from` to its end, as read by `reading` from there (nothing runs).
+    const auto compilesOn = [&](const platform::sql::LexPosition& from, detail::Translator reading,
+                                bool first) {
+        StatementReader ahead(tsql, from);
+        std::vector<detail::Node> nodes;
+        while (ahead.next(&nodes)) {
+            if (procedural::isProcedural(nodes))
+                return false;
+            for (const detail::Node& n : nodes) {
+                const std::optional<Program> program = detail::translateStatement(reading, n, first);
+                first = false;
+                const bool compiles = program && compileSteps(*program);
+                kept_.clear();
+                if (!compiles)
+                    return false;
+            }
+        }
+        return !ahead.leftOpen();
+    };
     StatementReader reader(tsql);
     std::vector<detail::Node> nodes;
+    std::vector<platform::sql::LexPosition> places;
     bool first = true;
     bool running = true; // after an error that ended the batch, the rest is only compiled
     bool whole = false;
+    // A statement the level cannot take back has the rest of the batch compiled first; from there the batch
+    // runs without the level, as a batch compiled whole runs.
+    bool compiled = false;
     try {
-        while (!whole && reader.next(&nodes)) {
-            if (procedural::isProcedural(nodes)) {
+        while (!whole && !(compiled && !running) && reader.next(&nodes, &places)) {
+            if (!compiled && procedural::isProcedural(nodes)) {
                 whole = true;
                 break;
             }
-            for (const detail::Node& n : nodes) {
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                const detail::Node& n = nodes[i];
+                const detail::Translator at = tr;
                 const std::optional<Program> program = detail::translateStatement(tr, n, first);
+                const bool wasFirst = first;
                 first = false;
-                whole = !program || (running && !undoable(n, *program)) || !compileSteps(*program);
+                whole = !program;
+                if (whole)
+                    break;
+                if (!compiled && running && !undoable(n, *program)) {
+                    whole = !compilesOn(places[i], at, wasFirst);
+                    if (whole)
+                        break;
+                    compiled = true;
+                    const bool kept = endGuard(guard, true);
+                    guard = 0;
+                    if (!kept) {
+                        error_ = lastSqliteError(0);
+                        running = false;
+                        failedRunning_ = true;
+                        break;
+                    }
+                }
+                if (compiled) {
+                    running = run(*program);
+                    if (!running)
+                        break;
+                    continue;
+                }
+                whole = !compileSteps(*program);
                 if (!whole && running)
                     running = run(*program);
                 kept_.clear();
@@ -128,10 +188,15 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
                     break;
             }
         }
+    } catch (const std::exception& x) {
+        // Once statements ran without the level, the batch ends here as a batch compiled whole would.
+        whole = !compiled;
+        running = compiled ? fail(errors::layerFailure(x.what())) : running;
     } catch (...) {
-        whole = true; // the whole reading meets it again and answers for it
+        whole = !compiled;
+        running = compiled ? fail(errors::layerFailure("unknown")) : running;
     }
-    whole = whole || reader.leftOpen();
+    whole = whole || (!compiled && reader.leftOpen());
     if (whole) {
         endGuard(guard, false);
         *options_ = before;
@@ -143,7 +208,7 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
         boundStatements_.clear();
         return false;
     }
-    if (!endGuard(guard, true) && running) {
+    if (guard != 0 && !endGuard(guard, true) && running) {
         error_ = lastSqliteError(0);
         running = false;
         failedRunning_ = true;

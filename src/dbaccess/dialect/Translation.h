@@ -180,8 +180,8 @@ struct Translator {
 };
 
 // One statement of a long batch that runs as it is read (LongBatch.cpp), its steps ready to run; nothing when
-// only the batch read whole can run it: a module, an IF or block, a syntax error or refusal, catalogue views,
-// or a procedure called by its name alone as the batch's first statement (`first`).
+// only the batch read whole can run it: a module, a syntax error or refusal, catalogue views, or a procedure
+// called by its name alone as the batch's first statement (`first`).
 std::optional<Program> translateStatement(Translator& tr, const Node& n, bool first);
 
 // SET DATEFORMAT, SET LANGUAGE and SET DATEFIRST as steps that change the engine's session (Session.cpp);
