@@ -157,9 +157,14 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
                 const std::optional<Program> program = detail::translateStatement(tr, n, first);
                 const bool wasFirst = first;
                 first = false;
-                whole = !program;
-                if (whole)
+                if (!program) {
+                    // Compiled ahead, the rest reads as it read then: only the layer's own fault comes here.
+                    whole = !compiled;
+                    running = whole && running;
+                    if (compiled)
+                        fail(errors::layerFailure("statement read otherwise"));
                     break;
+                }
                 if (!compiled && running && !undoable(n, *program)) {
                     whole = !compilesOn(places[i], at, wasFirst);
                     if (whole)
