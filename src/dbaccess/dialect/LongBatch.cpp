@@ -2,8 +2,9 @@
 // into tokens a piece at a time, and each statement translated, compiled and run before the next is read, so
 // the batch never exists as tokens or steps all at once. SQL Server compiles a batch whole before any of it
 // runs; the run keeps that rule by running inside a level it undoes when the batch turns out to need the
-// whole reading: a compile error anywhere, or a statement whose work that level cannot take back (a
-// transaction statement, a native, a result set). Then nothing stays done and the batch runs the usual way.
+// whole reading (a compile error anywhere, procedural code, a module): then nothing stays done and the batch
+// runs the usual way. A statement whose work the level cannot take back (a transaction statement, a native, a
+// result set) has the rest of the batch compiled first, and the batch goes on without the level.
 
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Translation.h"
