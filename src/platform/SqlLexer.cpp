@@ -43,6 +43,11 @@ QString upperWord(QStringView word)
 class Lexer {
 public:
     explicit Lexer(const QString& s) : s_(s), n_(int(s.size())) { r_.tokens.reserve(s.size() / 4 + 4); }
+    Lexer(const QString& s, const LexPosition& from)
+        : s_(s), n_(int(s.size())), i_(from.pos), line_(from.line), space_(from.spaceBefore),
+          atLineStart_(from.lineStart)
+    {
+    }
 
     LexResult run()
     {
@@ -50,6 +55,20 @@ public:
             if (!skipBlankOrComment())
                 token();
         }
+        return std::move(r_);
+    }
+
+    LexResult runSome(size_t count, bool* ended)
+    {
+        r_.tokens.reserve(count);
+        while (i_ < n_ && r_.tokens.size() < count) {
+            if (!skipBlankOrComment())
+                token();
+        }
+        // Blanks and comments after the last token may still end the text.
+        while (i_ < n_ && skipBlankOrComment()) {
+        }
+        *ended = i_ >= n_;
         return std::move(r_);
     }
 
@@ -268,6 +287,16 @@ private:
 LexResult tokenize(const QString& s)
 {
     return Lexer(s).run();
+}
+
+LexResult tokenizeSome(const QString& text, const LexPosition& from, size_t count, bool* ended)
+{
+    return Lexer(text, from).runSome(count, ended);
+}
+
+LexPosition positionOf(const Token& t)
+{
+    return LexPosition{t.pos, t.line, t.spaceBefore, t.lineStart};
 }
 
 } // namespace platform::sql

@@ -55,4 +55,17 @@ struct LexResult {
 
 LexResult tokenize(const QString& text);
 
+// Where reading a text goes on: the offset of a token and what stood before it.
+struct LexPosition {
+    int pos = 0;
+    int line = 0;
+    bool spaceBefore = false;
+    bool lineStart = true;
+};
+// A long text read a piece at a time: its tokens from `from` on, `count` of them or fewer when it ends
+// (`ended`), as tokenize() reads them from the whole text.
+LexResult tokenizeSome(const QString& text, const LexPosition& from, size_t count, bool* ended);
+// Where reading goes on to read `t` again.
+LexPosition positionOf(const Token& t);
+
 } // namespace platform::sql

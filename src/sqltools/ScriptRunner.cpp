@@ -19,10 +19,35 @@
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 
 namespace sqltools {
 
 namespace {
+
+// A batch's place in a script's text: from the line after a separator to the next separator line.
+struct BatchSpan {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    bool asWritten = true;       // the text there is the batch itself (no line left out or changed)
+    std::optional<QString> made; // the batch, when it is not taken from the text as it runs
+};
+
+// The line at `at` without its end; `at` moves past the end (CRLF, CR or LF), as lineViews cuts lines.
+QStringView nextLine(const QString& text, qsizetype& at)
+{
+    const qsizetype start = at;
+    const qsizetype n = text.size();
+    while (at < n && text.at(at) != QLatin1Char('\r') && text.at(at) != QLatin1Char('\n'))
+        ++at;
+    const QStringView line = QStringView(text).mid(start, at - start);
+    if (at < n) {
+        if (text.at(at) == QLatin1Char('\r') && at + 1 < n && text.at(at + 1) == QLatin1Char('\n'))
+            ++at;
+        ++at;
+    }
+    return line;
+}
 
 using platform::text::kCrLf;
 const QString kRoutine = QStringLiteral("Ejecutar");
@@ -399,28 +424,71 @@ void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDr
 
 void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, bool& PermiteDrop)
 {
-    // Reading: every line goes through the guard before any statement runs. The batches are made as the lines
-    // are read, so a big script is held as its text and its batches at most.
-    QStringList batches{QString()};
+    // Reading: every line goes through the guard before any statement runs. A batch is kept as its place in
+    // the text and made when it runs, so a big script is held as its text and the running batch at most.
+    const auto readLine = [this](QStringView view) -> std::optional<QString> {
+        QString line = view.toString();
+        if (options_.dropCommentLines && trimBlanks(line).startsWith(QLatin1String("--")))
+            return std::nullopt;
+        if (!options_.statistics && trimBlanks(line).startsWith(QStringLiteral("ï»¿")))
+            line = trimBlanks(line).mid(3);
+        return line;
+    };
+    std::vector<BatchSpan> batches{BatchSpan{}};
     {
         int index = 0;
-        for (QStringView view : lineViews(text)) {
-            QString line = view.toString();
-            if (options_.dropCommentLines && trimBlanks(line).startsWith(QLatin1String("--")))
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype start = at;
+            const QStringView view = nextLine(text, at);
+            const std::optional<QString> line = readLine(view);
+            if (!line) {
+                batches.back().asWritten = false;
                 continue;
-            if (!options_.statistics && trimBlanks(line).startsWith(QStringLiteral("ï»¿")))
-                line = trimBlanks(line).mid(3);
+            }
             progress(run, QStringLiteral("Analizando Script ") + QString::number(index));
-            if (!dropGuard(run, line, PermiteDrop))
+            if (!dropGuard(run, *line, PermiteDrop))
                 return;
-            if (isSeparatorLine(line))
+            if (isSeparatorLine(*line)) {
                 ++index;
-            addBatchLine(batches, line);
+                batches.back().to = start;
+                batches.push_back(BatchSpan{at, at, true});
+            } else {
+                // The text holds the batch as the runner writes it: lines kept as they are, each ended by
+                // CRLF.
+                batches.back().asWritten = batches.back().asWritten && !trimBlanks(*line).isEmpty() &&
+                                           line->size() == view.size() && at - start == view.size() + 2 &&
+                                           text.at(at - 1) == QLatin1Char('\n');
+            }
             session_.services.pump.keepResponsive();
         }
+        batches.back().to = text.size();
     }
-    text = QString();
-    batches.last().squeeze();
+    // A batch as the lines of its place in the text make it.
+    const auto batchText = [&](const BatchSpan& span) {
+        if (span.made)
+            return *span.made;
+        if (span.asWritten)
+            return text.mid(span.from, span.to - span.from);
+        QStringList made{QString()};
+        for (qsizetype at = span.from; at < span.to;)
+            if (const std::optional<QString> line = readLine(nextLine(text, at)))
+                addBatchLine(made, *line);
+        return made.front();
+    };
+    // A script that is mostly one batch (a data script without GO) gives that batch its own text, cut in
+    // place, rather than a copy of it: the other batches are made now.
+    const auto biggest = std::max_element(batches.begin(), batches.end(), [](const auto& a, const auto& b) {
+        return a.to - a.from < b.to - b.from;
+    });
+    if (biggest->asWritten && 2 * (biggest->to - biggest->from) > text.size()) {
+        for (BatchSpan& span : batches)
+            if (&span != &*biggest)
+                span.made = batchText(span);
+        text.truncate(biggest->to);
+        text.remove(0, biggest->from);
+        biggest->made = std::move(text);
+        text = QString();
+    }
 
     ado::Errors& errors = db_.gCnn.Errors();
     QString nocount = QStringLiteral("SET NOCOUNT ON");
@@ -432,7 +500,7 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
     }
 
     const QString database = db_.gDBName;
-    const QString last = QString::number(batches.size() - 1);
+    const QString last = QString::number(qsizetype(batches.size()) - 1);
     std::vector<BatchState> state(batches.size(), BatchState::Pending);
     std::vector<std::vector<ScriptFailure>> lastFailures(batches.size());
     BatchGuard guard(db_);
@@ -465,11 +533,11 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
     };
     for (int pass = 1; pass <= kMaxPasses && !stopped; ++pass) {
         bool repeat = false;
-        for (qsizetype i = 0; i < batches.size() && !stopped; ++i) {
+        for (qsizetype i = 0; i < qsizetype(batches.size()) && !stopped; ++i) {
             // Later passes run again only what was undone or held back: no batch's work is applied twice.
             if (pass > 1 && state[i] != BatchState::Undone && state[i] != BatchState::HeldBack)
                 continue;
-            QString text = withPlaceholders(batches[i], database);
+            QString text = withPlaceholders(batchText(batches[i]), database);
             session_.services.pump.keepResponsive();
             if (!Filtro.isEmpty() && !text.contains(Filtro, Qt::CaseInsensitive)) {
                 state[i] = BatchState::Skipped;
@@ -507,17 +575,17 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
             break;
     }
     // What was undone in the pass that ended the passes runs once more, unguarded: it fails as one run fails.
-    for (qsizetype i = 0; i < batches.size() && !stopped; ++i) {
+    for (qsizetype i = 0; i < qsizetype(batches.size()) && !stopped; ++i) {
         if (state[i] != BatchState::Undone)
             continue;
-        QString text = withPlaceholders(batches[i], database);
+        QString text = withPlaceholders(batchText(batches[i]), database);
         if (replacesAccountsView(run.path, text))
             text = restrictedAccountsView(run.confidential);
         bool repeat = false;
         runBatch(i, text, false, repeat);
         session_.services.pump.keepResponsive();
     }
-    for (qsizetype i = 0; i < batches.size(); ++i)
+    for (qsizetype i = 0; i < qsizetype(batches.size()); ++i)
         if (state[i] == BatchState::Failed || state[i] == BatchState::Done)
             for (ScriptFailure& f : lastFailures[i])
                 failures_.push_back(std::move(f));

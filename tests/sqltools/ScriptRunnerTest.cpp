@@ -244,7 +244,8 @@ TEST_F(ScriptRunnerTest, EveryStatementThatFailedInABatchThatWentOnIsReportedAnd
 {
     session.gParametroAdicional = "Automatica";
     run("CREATE TABLE K1 (a int NOT NULL PRIMARY KEY)\r\nCREATE TABLE K2 (a int)\r\nGO\r\n"
-        "INSERT INTO K1 (a) VALUES (1)\r\nINSERT INTO K1 (a) VALUES (1)\r\nINSERT INTO K1 (a) VALUES (NULL)\r\n"
+        "INSERT INTO K1 (a) VALUES (1)\r\nINSERT INTO K1 (a) VALUES (1)\r\nINSERT INTO K1 (a) VALUES "
+        "(NULL)\r\n"
         "IF @@ERROR <> 0 INSERT INTO K2 (a) VALUES (7)\r\nINSERT INTO K2 (a) VALUES (8)\r\nGO\r\n"
         "INSERT INTO K2 (a) SELECT a FROM K3\r\nGO\r\n" // 208 in the first pass: a second pass runs
         "CREATE TABLE K3 (a int)\r\nGO\r\n");
@@ -392,4 +393,48 @@ TEST_F(ScriptRunnerTest, OnSqlServerTheSettingsAScriptChangedAreSetBackWhenItEnd
           "SET LOCK_TIMEOUT -1", "SET TEXTSIZE 2147483647", "SET TRANSACTION ISOLATION LEVEL READ COMMITTED",
           "SET DEADLOCK_PRIORITY 0"})
         EXPECT_TRUE(back.contains(QLatin1String(setting))) << setting << " in " << back.toStdString();
+}
+
+// Each batch reaches the server as its lines make it (blank lines left out, every line ended by CRLF),
+// however the runner holds it: a script mostly of one batch, a file with LF line ends, a batch that runs
+// again.
+TEST_F(ScriptRunnerTest, EachBatchIsSentAsItsLinesMakeIt)
+{
+    QByteArray data;
+    for (int i = 0; i < 40; ++i)
+        data += "INSERT INTO D (a) VALUES (" + QByteArray::number(i) + ")\r\n";
+    const QString big = QString::fromLatin1(data);
+    struct Case {
+        const char* name;
+        QByteArray script;
+        QStringList batches;
+    };
+    const Case cases[] = {
+        {"blank_lines",
+         "CREATE TABLE A (a int)\r\nGO\r\nINSERT 1\r\n\r\n  \r\nINSERT 2\r\n",
+         {"CREATE TABLE A (a int)\r\n", "INSERT 1\r\nINSERT 2\r\n"}},
+        {"lf_line_ends", "X 1\nX 2\nGO\nX 3", {"X 1\r\nX 2\r\n", "X 3\r\n"}},
+        {"mostly_one_batch",
+         "CREATE TABLE D (a int)\r\nGO\r\n" + data + "GO\r\nSELECT 9\r\n",
+         {"CREATE TABLE D (a int)\r\n", big, "SELECT 9\r\n"}},
+        {"one_batch_without_a_last_line_end", data + "SELECT 9", {big + "SELECT 9\r\n"}},
+        {"one_batch_retried",
+         "CREATE TABLE D (a int)\r\nGO\r\n" + data + "INSERT INTO D SELECT 1 FROM NOPE\r\n",
+         {"CREATE TABLE D (a int)\r\n", big + "INSERT INTO D SELECT 1 FROM NOPE\r\n"}},
+    };
+    session.gParametroAdicional = "Automatica";
+    db().gCnn.Close();
+    for (const Case& c : cases) {
+        RecordingServer server;
+        server.failWhen("NOPE", 208);
+        db().setLink(&server);
+        run(c.script);
+        db().setLink(nullptr);
+        // the runner's own statements (settings, guards) left out; a batch that failed ran in every pass
+        QStringList sent;
+        for (const QString& s : server.statements)
+            if (c.batches.contains(s) && !sent.contains(s))
+                sent << s;
+        EXPECT_EQ(sent, c.batches) << c.name;
+    }
 }

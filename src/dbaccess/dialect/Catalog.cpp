@@ -452,6 +452,11 @@ void inlineCatalogViews(Program& program, const LexResult& lex)
         inlineSteps(program);
 }
 
+bool namesCatalogViews(const std::vector<Token>& statement)
+{
+    return namesCatalogView(statement);
+}
+
 void markCatalogViewNatives(const std::vector<Token>& statement, Program& program, size_t from)
 {
     if (from >= program.size() || !namesCatalogView(statement))

@@ -228,6 +228,10 @@ private:
     SqlError lastSqliteError(int missingNative, const QString& statement = QString()) const;
     bool identityExhausted() const;
     std::shared_ptr<const Program> compiled(const QString& tsql);
+    // A long batch run as it is read, a few hundred statements at a time, so that its tokens and steps are
+    // never all held (LongBatch.cpp); `ok` as run() answers. False, with nothing done, when the batch has to
+    // be read whole first (anything but plain statements, or a compile error, which runs none of it).
+    bool runLongBatch(const QString& tsql, bool* ok);
     // Ends the held catalogue; on failure records its error when `report`.
     bool endHeldCatalogue(bool report);
     // The identities of the open levels, outermost first.

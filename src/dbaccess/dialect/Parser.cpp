@@ -31,11 +31,14 @@ public:
 
     bool goAt(size_t k) const { return isGo(k); }
 
-    std::vector<Node> batch()
+    std::vector<Node> batch(std::vector<size_t>* starts = nullptr)
     {
         std::vector<Node> nodes;
-        while (skipSeparators())
+        while (skipSeparators()) {
+            if (starts)
+                starts->push_back(i_);
             nodes.push_back(statement());
+        }
         return nodes;
     }
 
@@ -162,6 +165,12 @@ std::vector<Node> parseBatch(const Toks& t, const QString& source)
 {
     Parser parser(t, source);
     return parser.batch();
+}
+
+std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<size_t>* starts)
+{
+    Parser parser(t, source);
+    return parser.batch(starts);
 }
 
 } // namespace dialect::detail

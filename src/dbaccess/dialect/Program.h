@@ -110,6 +110,8 @@ Program translate(const LexResult& lex, const QString& tsql, const QString& curr
 void inlineCatalogViews(Program& program, const LexResult& lex);
 // Marks the native steps from `from` on that one statement translated into, when its tokens name the views.
 void markCatalogViewNatives(const std::vector<Token>& statement, Program& program, size_t from);
+// Whether a statement's tokens may name the catalogue views.
+bool namesCatalogViews(const std::vector<Token>& statement);
 
 // Translates one expression or query written in T-SQL (token level only); used for trigger
 // bodies and tests.

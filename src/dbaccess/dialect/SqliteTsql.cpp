@@ -855,9 +855,13 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     bool began = false;
     // No statement text, however malformed, may end the program: what the layer throws fails the statement.
     try {
-        const auto program = compiled(tsql);
-        began = compileBatch(*program);
-        result.ok = began && run(*program);
+        if (tsql.size() > kCachedTextLimit && runLongBatch(tsql, &result.ok)) {
+            began = true;
+        } else {
+            const auto program = compiled(tsql);
+            began = compileBatch(*program);
+            result.ok = began && run(*program);
+        }
     } catch (const std::exception& x) {
         result.ok = fail(errors::layerFailure(x.what()));
     } catch (...) {

@@ -218,7 +218,8 @@ void raiserror(Translator&, const Toks& in, Program& out)
     const size_t close = matchParen(in, 1);
     const auto args = splitCommas(in, 2, close == npos ? in.size() : close);
     if (close == npos || args.size() < 3 || args[0].second != args[0].first + 1)
-        return out.push_back(failStep(errors::syntaxNear(close == npos ? in.back().text : QStringLiteral(")"))));
+        return out.push_back(
+            failStep(errors::syntaxNear(close == npos ? in.back().text : QStringLiteral(")"))));
     const Token& message = in[args[0].first];
     const int severity = in[args[1].first].kind == Token::Number ? in[args[1].first].text.toInt() : 16;
     if (severity <= 10)
@@ -668,6 +669,29 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     }
     encode(program);
     detail::joinColumnAdditions(program);
+    return program;
+}
+
+namespace {
+
+bool nodeNamesCatalogViews(const Node& n)
+{
+    return namesCatalogViews(n.toks) || std::any_of(n.kids.begin(), n.kids.end(), nodeNamesCatalogViews);
+}
+
+} // namespace
+
+std::optional<Program> detail::translateStatement(Translator& tr, const Node& n, bool first)
+{
+    if (n.kind == Node::Module || (n.kind == Node::Simple && first && callsAProcedure(n.toks)) ||
+        nodeNamesCatalogViews(n))
+        return std::nullopt;
+    Program program;
+    tr.node(n, program);
+    if (tr.syntaxError || refusalIn(program) ||
+        std::any_of(program.begin(), program.end(), [](const Step& s) { return s.addition != nullptr; }))
+        return std::nullopt;
+    encode(program);
     return program;
 }
 

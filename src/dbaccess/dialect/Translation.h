@@ -109,6 +109,8 @@ struct Node {
     QString source;
 };
 std::vector<Node> parseBatch(const Toks& t, const QString& source);
+// The same, with the index of each statement's first token.
+std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<size_t>* starts);
 // The statement at i (a module to the batch's end, or a simple statement); i moves past it.
 Node parseStatementAt(const Toks& t, const QString& source, size_t& i);
 // Whether the token at k is a batch separator (GO on a line of its own).
@@ -179,6 +181,11 @@ struct Translator {
     // DROP (Drop.cpp)
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
+
+// One statement of a long batch that runs as it is read (LongBatch.cpp), its steps ready to run; nothing when
+// only the batch read whole can run it: a module, a syntax error or refusal, catalogue views, or a procedure
+// called by its name alone as the batch's first statement (`first`).
+std::optional<Program> translateStatement(Translator& tr, const Node& n, bool first);
 
 // SET DATEFORMAT, SET LANGUAGE and SET DATEFIRST as steps that change the engine's session (Session.cpp);
 // nothing for another SET option.

@@ -3,6 +3,8 @@
 
 #include "Fixture.h"
 
+#include "dbaccess/dialect/Errors.h"
+
 namespace {
 
 // A batch and what SQL Server leaves: its first error (0 when none), t's and k's rows, and whether the object
@@ -58,6 +60,30 @@ TEST_P(BatchRules, LeaveWhatSqlServerLeaves)
     EXPECT_EQ(column("k"), c.k);
     EXPECT_EQ(exists(c.made), c.exists) << c.made;
     EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
+}
+
+// Data scripts write thousands of statements without GO: the same batch after so many of them leaves the
+// same, and the ones before it all ran once or, when the batch does not compile, none of them did.
+TEST_P(BatchRules, LeaveTheSameAtTheEndOfALongBatch)
+{
+    const BatchCase& c = GetParam();
+    if (QByteArray(c.batch).startsWith("CREATE VIEW"))
+        GTEST_SKIP() << "a module opens its batch";
+    ok(QStringLiteral("CREATE TABLE f (a int)"));
+    constexpr int kBefore = 700;
+    QString batch;
+    for (int i = 1; i <= kBefore; ++i)
+        batch += QStringLiteral("INSERT INTO f (a) VALUES (%1)\n").arg(i);
+    const auto r = tsql_->execute(batch + QString::fromUtf8(c.batch));
+    EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
+    EXPECT_EQ(column("t"), c.t);
+    EXPECT_EQ(column("k"), c.k);
+    EXPECT_EQ(exists(c.made), c.exists) << c.made;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
+    const bool compiles =
+        c.native == 0 || dialect::errors::reachOf(c.native) != dialect::errors::Reach::Compile;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM f")).toInt(), compiles ? kBefore : 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT a) FROM f")).toInt(), compiles ? kBefore : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

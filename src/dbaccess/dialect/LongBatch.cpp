@@ -1,0 +1,226 @@
+// A long batch (a data script of many thousand statements without GO) is run as it is read: its text is cut
+// into tokens a piece at a time, and each statement translated, compiled and run before the next is read, so
+// the batch never exists as tokens or steps all at once. SQL Server compiles a batch whole before any of it
+// runs; the run keeps that rule by running inside a level it undoes when the batch turns out to need the
+// whole reading (a compile error anywhere, procedural code, a module): then nothing stays done and the batch
+// runs the usual way. A statement whose work the level cannot take back (a transaction statement, a native, a
+// result set) has the rest of the batch compiled first, and the batch goes on without the level.
+
+#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/procedural/Procedural.h"
+
+#include <optional>
+
+namespace dialect {
+
+namespace {
+
+constexpr size_t kPieceTokens = 8192;
+// The statement rules look a few tokens past where a statement ends: a statement is taken as whole only when
+// the piece holds this many tokens after it.
+constexpr size_t kLookahead = 64;
+
+// The statements of a text, a piece at a time: only the tokens of the piece being read are held.
+class StatementReader {
+public:
+    explicit StatementReader(const QString& text, const platform::sql::LexPosition& from = {})
+        : text_(text), at_(from)
+    {
+    }
+
+    // The next statements read whole, and where each begins; false at the text's end or when it leaves a
+    // quote or comment open.
+    bool next(std::vector<detail::Node>* nodes, std::vector<platform::sql::LexPosition>* places = nullptr)
+    {
+        nodes->clear();
+        size_t count = kPieceTokens;
+        while (!ended_) {
+            bool ended = false;
+            const LexResult lex = platform::sql::tokenizeSome(text_, at_, count, &ended);
+            if (lex.unterminated) {
+                open_ = true;
+                return false;
+            }
+            std::vector<size_t> starts;
+            std::vector<detail::Node> read = detail::parseBatch(lex.tokens, text_, &starts);
+            size_t whole = read.size();
+            if (!ended) {
+                whole = 0;
+                while (whole + 1 < read.size() && starts[whole + 1] + kLookahead <= lex.tokens.size())
+                    ++whole;
+                if (whole == 0) { // one statement longer than the piece
+                    count *= 2;
+                    continue;
+                }
+                at_ = platform::sql::positionOf(lex.tokens[starts[whole]]);
+                read.erase(read.begin() + long(whole), read.end());
+            }
+            ended_ = ended;
+            if (places) {
+                places->clear();
+                for (size_t k = 0; k < whole; ++k)
+                    places->push_back(platform::sql::positionOf(lex.tokens[starts[k]]));
+            }
+            *nodes = std::move(read);
+            return !nodes->empty();
+        }
+        return false;
+    }
+
+    bool leftOpen() const { return open_; }
+
+private:
+    const QString& text_;
+    platform::sql::LexPosition at_;
+    bool ended_ = false;
+    bool open_ = false;
+};
+
+// Whether what a statement does is undone with the level around the batch: its rows and tables are, and SET
+// options come back from the settings kept before. Transactions, natives, other databases and result sets
+// (already handed to the caller) are not.
+bool undoable(const detail::Node& n, const Program& program)
+{
+    if (n.kind != detail::Node::Simple)
+        return false;
+    if (n.toks.empty())
+        return true;
+    const Token& first = n.toks.front();
+    if (first.is("SET"))
+        return true;
+    if (!first.is("INSERT") && !first.is("UPDATE") && !first.is("DELETE") && !first.is("SELECT") &&
+        !first.is("CREATE") && !first.is("PRINT"))
+        return false;
+    for (const Step& s : program) {
+        if (s.kind == Step::Native || s.kind == Step::If)
+            return false;
+        if (s.kind == Step::Sql && (s.rows || !s.attach.isEmpty() || s.catalogViews || s.serverCatalogue))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Engine::runLongBatch(const QString& tsql, bool* ok)
+{
+    // Trigger bodies run procedural code, whose state the level would not take back.
+    if (procedural_ && procedural::hasTriggers(*procedural_))
+        return false;
+    const SessionOptions before = *options_;
+    const int lastErrorBefore = lastStatementError_;
+    quint64 guard = beginGuard();
+    if (guard == 0) {
+        error_ = SqlError{};
+        return false;
+    }
+    detail::Translator tr;
+    tr.currentDb = context_.databaseName;
+    tr.dateOrder = options_->dateOrder;
+    // Whether the batch compiles from `from` to its end, as read by `reading` from there (nothing runs).
+    const auto compilesOn = [&](const platform::sql::LexPosition& from, detail::Translator reading,
+                                bool first) {
+        StatementReader ahead(tsql, from);
+        std::vector<detail::Node> nodes;
+        while (ahead.next(&nodes)) {
+            if (procedural::isProcedural(nodes))
+                return false;
+            for (const detail::Node& n : nodes) {
+                const std::optional<Program> program = detail::translateStatement(reading, n, first);
+                first = false;
+                const bool compiles = program && compileSteps(*program);
+                kept_.clear();
+                if (!compiles)
+                    return false;
+            }
+        }
+        return !ahead.leftOpen();
+    };
+    StatementReader reader(tsql);
+    std::vector<detail::Node> nodes;
+    std::vector<platform::sql::LexPosition> places;
+    bool first = true;
+    bool running = true; // after an error that ended the batch, the rest is only compiled
+    bool whole = false;
+    // A statement the level cannot take back has the rest of the batch compiled first; from there the batch
+    // runs without the level, as a batch compiled whole runs.
+    bool compiled = false;
+    try {
+        while (!whole && !(compiled && !running) && reader.next(&nodes, &places)) {
+            if (!compiled && procedural::isProcedural(nodes)) {
+                whole = true;
+                break;
+            }
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                const detail::Node& n = nodes[i];
+                const detail::Translator at = tr;
+                const std::optional<Program> program = detail::translateStatement(tr, n, first);
+                const bool wasFirst = first;
+                first = false;
+                if (!program) {
+                    // Compiled ahead, the rest reads as it read then: only the layer's own fault comes here.
+                    whole = !compiled;
+                    running = whole && running;
+                    if (compiled)
+                        fail(errors::layerFailure("statement read otherwise"));
+                    break;
+                }
+                if (!compiled && running && !undoable(n, *program)) {
+                    whole = !compilesOn(places[i], at, wasFirst);
+                    if (whole)
+                        break;
+                    compiled = true;
+                    const bool kept = endGuard(guard, true);
+                    guard = 0;
+                    if (!kept) {
+                        error_ = lastSqliteError(0);
+                        running = false;
+                        failedRunning_ = true;
+                        break;
+                    }
+                }
+                if (compiled) {
+                    running = run(*program);
+                    if (!running)
+                        break;
+                    continue;
+                }
+                whole = !compileSteps(*program);
+                if (!whole && running)
+                    running = run(*program);
+                kept_.clear();
+                if (whole)
+                    break;
+            }
+        }
+    } catch (const std::exception& x) {
+        // Once statements ran without the level, the batch ends here as a batch compiled whole would.
+        whole = !compiled;
+        running = compiled ? fail(errors::layerFailure(x.what())) : running;
+    } catch (...) {
+        whole = !compiled;
+        running = compiled ? fail(errors::layerFailure("unknown")) : running;
+    }
+    whole = whole || (!compiled && reader.leftOpen());
+    if (whole) {
+        endGuard(guard, false);
+        *options_ = before;
+        lastStatementError_ = lastErrorBefore;
+        statementErrors_.clear();
+        error_ = SqlError{};
+        recordsAffected_ = -1;
+        failedRunning_ = false;
+        boundStatements_.clear();
+        return false;
+    }
+    if (guard != 0 && !endGuard(guard, true) && running) {
+        error_ = lastSqliteError(0);
+        running = false;
+        failedRunning_ = true;
+    }
+    *ok = running;
+    return true;
+}
+
+} // namespace dialect
