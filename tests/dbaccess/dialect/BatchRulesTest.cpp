@@ -80,8 +80,9 @@ TEST_P(BatchRules, LeaveTheSameAtTheEndOfALongBatch)
     EXPECT_EQ(column("k"), c.k);
     EXPECT_EQ(exists(c.made), c.exists) << c.made;
     EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
-    const bool compiles =
-        c.native == 0 || dialect::errors::reachOf(c.native) != dialect::errors::Reach::Compile;
+    // Every 207 of the table names a column of a table that is there, which the batch's compile finds.
+    const bool compiles = c.native == 0 || (c.native != 207 && dialect::errors::reachOf(c.native) !=
+                                                                   dialect::errors::Reach::Compile);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM f")).toInt(), compiles ? kBefore : 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT a) FROM f")).toInt(), compiles ? kBefore : 0);
 }
