@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/dialect/Constraints.h"
+#include "dbaccess/dialect/GeneratedValues.h"
 #include "dbaccess/dialect/Program.h"
 #include "dbaccess/dialect/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
@@ -205,6 +206,13 @@ private:
     bool schemaMoved();
     // identityColumn() right after schemaMoved() was asked.
     QString knownIdentityColumn(const QString& table);
+    const IdentityFacts& knownIdentity(const QString& table);
+    // An INSERT whose new rows take identity values gets them written by the layer, from the table's
+    // current value by its increment and checked against the column's type; `sourceAt`: where the rows'
+    // source begins in `sql`.
+    bool numberIdentity(const InsertTarget& target, qsizetype sourceAt, QString* sql);
+    // The row version column of a table of the main database (empty: none), right after schemaMoved().
+    QString knownRowVersion(const QString& table);
     // SQL Server's identity rules for an INSERT into a table whose identity column is `identity`: a value
     // for it only under SET IDENTITY_INSERT ON (544), and then only in a column list (8101, 545); a
     // statement naming no columns writes the others. `sql` is the statement, given a column list when needed.
@@ -293,7 +301,8 @@ private:
     // The column facts typedValues reads, as asked (names as written), until the schema changes.
     QHash<std::pair<QString, QString>, ColumnFacts> columnFacts_;
     QHash<QString, QStringList> columnOrders_;
-    QHash<QString, QString> identities_; // by lower-case table name
+    QHash<QString, IdentityFacts> identities_; // by lower-case table name
+    QHash<QString, QString> rowVersions_;      // by lower-case table name
     // A statement on both schemas, kept prepared: SQLite prepares it again whenever either schema changed, a
     // rollback that took a change back included, so its count of those tells that the facts are stale.
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> schemaProbe_{nullptr, nullptr};

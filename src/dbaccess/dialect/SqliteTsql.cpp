@@ -392,8 +392,23 @@ bool Engine::runSqlOnce(const Step& step)
         if (!identity.isEmpty() || !options_->identityInsert.isEmpty()) {
             if (typed.isEmpty())
                 typed = step.sql;
+            const qsizetype unlisted = typed.size();
             if (!identityRules(*step.insert, identity, &typed))
                 return false;
+            // the list identityRules may have given it stands before the source
+            if (!identity.isEmpty() && step.insert->sourceAt >= 0 &&
+                !numberIdentity(*step.insert, step.insert->sourceAt + typed.size() - unlisted, &typed))
+                return false;
+        }
+    }
+    if (!step.updates.isEmpty()) {
+        if (!step.texts)
+            schemaMoved();
+        const QString column = knownRowVersion(step.updates);
+        if (!column.isEmpty()) {
+            if (typed.isEmpty())
+                typed = step.sql;
+            renewRowVersion(column, &typed);
         }
     }
     if (!step.selectInto.isEmpty()) {
@@ -465,26 +480,7 @@ QString Engine::identityColumn(const QString& table)
 
 QString Engine::knownIdentityColumn(const QString& table)
 {
-    const QString key = table.toLower();
-    const auto known = identities_.constFind(key);
-    if (known != identities_.constEnd())
-        return known.value();
-    // A table made through the layer keeps its identity as its row number: the one INTEGER PRIMARY KEY
-    // AUTOINCREMENT column.
-    const SqlError keep = error_;
-    QString column;
-    std::vector<QVariantList> rows;
-    if (query(
-            QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-            {table}, &rows) &&
-        !rows.empty() &&
-        rows.front().front().toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
-        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0"), {table}, &rows) &&
-        rows.size() == 1)
-        column = rows.front().front().toString();
-    error_ = keep;
-    identities_.insert(key, column);
-    return column;
+    return knownIdentity(table).column;
 }
 
 bool Engine::identityRules(const InsertTarget& target, const QString& identity, QString* sql)
@@ -555,8 +551,10 @@ bool Engine::schemaMoved()
         columnFacts_.clear();
         columnOrders_.clear();
     }
-    if (mainMoved) // identities are read off the main schema only
+    if (mainMoved) { // identities are read off the main schema only
         identities_.clear();
+        rowVersions_.clear();
+    }
     return moved;
 }
 
