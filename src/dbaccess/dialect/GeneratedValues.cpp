@@ -37,6 +37,9 @@ QString identityTypeMark(const QString& declared)
     QString type = declared.toLower();
     type.remove(QLatin1Char(' '));
     type.remove(QLatin1String("*/"));
+    // int is what a text without the mark reads as, as earlier builds wrote it
+    if (type == QLatin1String("int") || type == QLatin1String("integer"))
+        return QString();
     return QLatin1Char(' ') + QLatin1String(kIdentityTypeMarkStart) + type + QLatin1String("*/");
 }
 

@@ -16,8 +16,8 @@ struct sqlite3_value;
 
 namespace dialect {
 
-// After an identity column: its declared type, "/*tsql:identitytype=tinyint*/". Tables of earlier builds
-// have none (their identities read as int).
+// After an identity column: its declared type other than int, "/*tsql:identitytype=tinyint*/". Without
+// it (as earlier builds wrote every identity) the identity is int.
 inline constexpr const char* kIdentityTypeMarkStart = "/*tsql:identitytype=";
 
 struct IdentityFacts {
@@ -25,13 +25,13 @@ struct IdentityFacts {
     qint64 seed = 1;
     qint64 increment = 1;
     QString type = QStringLiteral("int"); // declared, lower case
-    bool typeKept = false;                // the table's text names the type
+    bool typeKept = false;                // the table's text names the type (int is not named)
 };
 
 // The facts of the identity column `column` of a table whose stored text is `tableSql`.
 IdentityFacts identityFacts(const QString& tableSql, const QString& column);
 
-// The mark that keeps an identity column's declared type (as written) in its table's text.
+// The mark that keeps an identity column's declared type (as written) in its table's text; empty for int.
 QString identityTypeMark(const QString& declared);
 
 // The table's current identity value, the last one given (none before the first), from sqlite_sequence's
