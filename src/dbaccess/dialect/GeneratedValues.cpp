@@ -152,8 +152,9 @@ bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QStr
         min = 1;
         max = 0;
     }
-    const QString call = QStringLiteral("tsql_identity_next(%1, %2, %3, %4, %5)")
-                             .arg(next < min || next > max ? 0 : qint64(next))
+    // the first value stays out of the text, which a statement run with variables is kept prepared by
+    options_->firstIdentity = next < min || next > max ? 0 : qint64(next);
+    const QString call = QStringLiteral("tsql_identity_next(%1, %2, %3, %4)")
                              .arg(f.increment)
                              .arg(min)
                              .arg(max)
@@ -179,22 +180,68 @@ bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QStr
     return true;
 }
 
+void Engine::rowVersionsMayAppear(const QByteArray& utf8)
+{
+    // only CREATE TABLE and ALTER TABLE write the default that makes a column a row version
+    if (!rowVersions_.isEmpty() && !utf8.isEmpty() && (utf8[0] == 'C' || utf8[0] == 'A') &&
+        utf8.contains("tsql_rowversion(1)"))
+        rowVersions_.clear();
+}
+
+void Engine::forgetRowVersions()
+{
+    rowVersions_.removeIf([](const auto& entry) { return !entry.value().isEmpty(); });
+    if (rowVersions_.isEmpty())
+        return;
+    // another connection's commits may have made one
+    if (dataVersionProbe_ && sqlite3_db_handle(dataVersionProbe_.get()) != h_)
+        dataVersionProbe_.reset();
+    if (!dataVersionProbe_) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h_, "PRAGMA main.data_version", -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            rowVersions_.clear();
+            return;
+        }
+        dataVersionProbe_ = {raw, &sqlite3_finalize};
+    }
+    sqlite3_stmt* probe = dataVersionProbe_.get();
+    const qint64 version = sqlite3_step(probe) == SQLITE_ROW ? sqlite3_column_int64(probe, 0) : -1;
+    sqlite3_reset(probe);
+    if (version < 0 || version != rowVersionsData_)
+        rowVersions_.clear();
+    rowVersionsData_ = version;
+}
+
 QString Engine::knownRowVersion(const QString& table)
 {
     const QString key = table.toLower();
     const auto known = rowVersions_.constFind(key);
     if (known != rowVersions_.constEnd())
         return known.value();
-    // a row version column is the one whose default is the next row version
-    const SqlError keep = error_;
-    QVariant column;
-    value(QStringLiteral(
-              "SELECT c.name FROM main.sqlite_master m JOIN pragma_table_info(m.name, 'main') c WHERE "
-              "m.type = 'table' AND m.name = ?1 COLLATE NOCASE AND m.sql LIKE '%tsql_rowversion(1)%' "
-              "AND c.dflt_value LIKE '%tsql_rowversion(1)%'"),
-          {table}, &column);
-    error_ = keep;
-    return rowVersions_.insert(key, column.isValid() ? column.toString() : QString()).value();
+    // a row version is a column of that type; the table's columns come from SQLite's schema in memory
+    if (rowVersionProbe_ && sqlite3_db_handle(rowVersionProbe_.get()) != h_)
+        rowVersionProbe_.reset();
+    if (!rowVersionProbe_) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h_,
+                               "SELECT name FROM pragma_table_info(?1, 'main') WHERE lower(type) IN "
+                               "('rowversion', 'timestamp')",
+                               -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return rowVersions_.insert(key, QString()).value();
+        }
+        rowVersionProbe_ = {raw, &sqlite3_finalize};
+    }
+    sqlite3_stmt* probe = rowVersionProbe_.get();
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(probe, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    QString column;
+    if (sqlite3_step(probe) == SQLITE_ROW)
+        column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(probe, 0)));
+    sqlite3_reset(probe);
+    sqlite3_clear_bindings(probe);
+    return rowVersions_.insert(key, column).value();
 }
 
 void renewRowVersion(const QString& column, QString* sql)
@@ -226,7 +273,7 @@ void fnIdentityNext(sqlite3_context* ctx, int, sqlite3_value** v)
     // The statement's counter lives beside its constant first argument as long as the statement runs.
     auto* next = static_cast<__int128*>(sqlite3_get_auxdata(ctx, 0));
     if (!next) {
-        next = new __int128(sqlite3_value_int64(v[0]));
+        next = new __int128(optionsOf(ctx).firstIdentity);
         sqlite3_set_auxdata(ctx, 0, next, [](void* p) { delete static_cast<__int128*>(p); });
         // SQLite deletes it at once when it cannot keep it
         next = static_cast<__int128*>(sqlite3_get_auxdata(ctx, 0));
@@ -234,9 +281,9 @@ void fnIdentityNext(sqlite3_context* ctx, int, sqlite3_value** v)
             return sqlite3_result_error_nomem(ctx);
     }
     const __int128 value = *next;
-    if (value < sqlite3_value_int64(v[2]) || value > sqlite3_value_int64(v[3]))
-        return resultError(ctx, identityOverflow(argText(v[4])));
-    *next += sqlite3_value_int64(v[1]);
+    if (value < sqlite3_value_int64(v[1]) || value > sqlite3_value_int64(v[2]))
+        return resultError(ctx, identityOverflow(argText(v[3])));
+    *next += sqlite3_value_int64(v[0]);
     sqlite3_result_int64(ctx, qint64(value));
 }
 

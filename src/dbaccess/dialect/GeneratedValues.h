@@ -54,8 +54,8 @@ SqlError identityOverflow(const QString& type);
 void renewRowVersion(const QString& column, QString* sql);
 
 namespace functions {
-// tsql_identity_next(first, increment, min, max, type): the identity of each new row of one statement,
-// `first` for the first, then by the increment; 8115 outside [min, max].
+// tsql_identity_next(increment, min, max, type): the identity of each new row of one statement, the
+// session's first identity for the first, then by the increment; 8115 outside [min, max].
 void fnIdentityNext(sqlite3_context* ctx, int, sqlite3_value** v);
 } // namespace functions
 

@@ -142,6 +142,7 @@ bool Engine::exec(const QString& sql)
 
 bool Engine::exec(const QByteArray& utf8)
 {
+    rowVersionsMayAppear(utf8);
     if (bindings_)
         return execBound(utf8);
     const char* tail = utf8.constData();
@@ -330,6 +331,7 @@ bool Engine::attach(const QStringList& names)
 
 bool Engine::execThroughDriver(const QByteArray& utf8)
 {
+    rowVersionsMayAppear(utf8);
     // The driver takes one statement at a time; SQLite's own parser finds where each ends. A statement is
     // parsed only after the one before it ran, as exec() does, so a text may use what its first part makes.
     const char* tail = utf8.constData();
@@ -402,9 +404,10 @@ bool Engine::runSqlOnce(const Step& step)
         }
     }
     if (!step.updates.isEmpty()) {
-        if (!step.texts)
-            schemaMoved();
-        const QString column = knownRowVersion(step.updates);
+        QString column = knownRowVersion(step.updates);
+        // a row version seen before the schema moved (typedValues has asked whether it did)
+        if (!column.isEmpty() && !step.texts && schemaMoved())
+            column = knownRowVersion(step.updates);
         if (!column.isEmpty()) {
             if (typed.isEmpty())
                 typed = step.sql;
@@ -553,7 +556,7 @@ bool Engine::schemaMoved()
     }
     if (mainMoved) { // identities are read off the main schema only
         identities_.clear();
-        rowVersions_.clear();
+        forgetRowVersions();
     }
     return moved;
 }
@@ -612,6 +615,7 @@ bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
         return false;
     const KeptStatement statement = std::move(at->second);
     kept_.erase(at);
+    rowVersionsMayAppear(step.utf8);
     sqlite3_stmt* st = statement.get();
     int rc = sqlite3_step(st);
     if (firstValue && rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
