@@ -335,6 +335,7 @@ std::shared_ptr<InsertTarget> insertTarget(const Toks& t)
         ++k;
     QString targetSql;
     target->table = readObject(t, k, &targetSql);
+    target->otherDatabase = targetSql.contains(QLatin1Char('.')); // the current one is not written
     if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH")) {
         const size_t close = matchParen(t, k);
         if (close == npos)

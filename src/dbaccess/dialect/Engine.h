@@ -317,6 +317,7 @@ private:
     // A table's row version column, asked of SQLite's schema (kept prepared: UPDATEs ask it often).
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> rowVersionProbe_{nullptr, nullptr};
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> dataVersionProbe_{nullptr, nullptr};
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> sequenceProbe_{nullptr, nullptr}; // kSequenceQuery
     bool catalogViewsMade_ = false;
     QStringList upgradeLeftovers_;
     // The statements of the running batch compiled before it began, by step; each is finalized once run.

@@ -58,28 +58,36 @@ std::optional<qint64> identityCurrent(const IdentityFacts& f, std::optional<qint
     return current;
 }
 
-std::optional<qint64> identityCurrentOf(sqlite3* h, const QString& table, const IdentityFacts& f)
+std::optional<qint64> identityCurrentOf(sqlite3* h, const QString& table, const IdentityFacts& f,
+                                        sqlite3_stmt* sequence)
 {
-    QString sql =
-        QStringLiteral("SELECT (SELECT seq FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)");
+    QString sql = QLatin1String(kSequenceQuery);
     if (f.increment < 0)
         sql += QStringLiteral(", (SELECT MIN(rowid) FROM main.\"%1\")")
                    .arg(QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")));
-    const QByteArray text = sql.toUtf8();
     const QByteArray name = table.toUtf8();
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* own = nullptr;
+    sqlite3_stmt* st = f.increment > 0 ? sequence : nullptr;
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &own, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(own);
+            return std::nullopt;
+        }
+        st = own;
+    }
     std::optional<qint64> seq;
     std::optional<qint64> lowest;
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
-        if (sqlite3_step(st) == SQLITE_ROW) {
-            if (sqlite3_column_type(st, 0) != SQLITE_NULL)
-                seq = sqlite3_column_int64(st, 0);
-            if (f.increment < 0 && sqlite3_column_type(st, 1) != SQLITE_NULL)
-                lowest = sqlite3_column_int64(st, 1);
-        }
+    sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        if (sqlite3_column_type(st, 0) != SQLITE_NULL)
+            seq = sqlite3_column_int64(st, 0);
+        if (f.increment < 0 && sqlite3_column_type(st, 1) != SQLITE_NULL)
+            lowest = sqlite3_column_int64(st, 1);
     }
-    sqlite3_finalize(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    sqlite3_finalize(own);
     return identityCurrent(f, seq, lowest);
 }
 
@@ -99,6 +107,27 @@ QString identityRange(const IdentityFacts& f, std::optional<qint64> current, qin
     }
     return t.name.isEmpty() ? type : t.name;
 }
+
+namespace {
+
+// `slot` prepared on `h` once (again after the connection changed); null when SQLite refuses the text.
+sqlite3_stmt* keptStatement(sqlite3* h, std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>& slot,
+                            const char* sql)
+{
+    if (slot && sqlite3_db_handle(slot.get()) != h)
+        slot.reset();
+    if (!slot) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return nullptr;
+        }
+        slot = {raw, &sqlite3_finalize};
+    }
+    return slot.get();
+}
+
+} // namespace
 
 SqlError identityOverflow(const QString& type)
 {
@@ -136,14 +165,17 @@ const IdentityFacts& Engine::knownIdentity(const QString& table)
 
 bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QString* sql)
 {
-    // explicit values: the rules made sure the statement names the column
-    if (detail::sameName(options_->identityInsert, target.table) || sourceAt > sql->size())
+    // explicit values: the rules made sure the statement names the column; another database's table is
+    // not the main one whose facts are known here
+    if (detail::sameName(options_->identityInsert, target.table) || target.otherDatabase ||
+        sourceAt > sql->size())
         return true;
     const IdentityFacts f = knownIdentity(target.table);
     // SQLite's own numbering is a bigint's by 1
     if (f.increment == 1 && f.typeKept && f.type == QLatin1String("bigint"))
         return true;
-    const std::optional<qint64> current = identityCurrentOf(h_, target.table, f);
+    const std::optional<qint64> current =
+        identityCurrentOf(h_, target.table, f, keptStatement(h_, sequenceProbe_, kSequenceQuery));
     qint64 min = 0;
     qint64 max = 0;
     const QString type = identityRange(f, current, &min, &max);
@@ -194,18 +226,11 @@ void Engine::forgetRowVersions()
     if (rowVersions_.isEmpty())
         return;
     // another connection's commits may have made one
-    if (dataVersionProbe_ && sqlite3_db_handle(dataVersionProbe_.get()) != h_)
-        dataVersionProbe_.reset();
-    if (!dataVersionProbe_) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(h_, "PRAGMA main.data_version", -1, &raw, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(raw);
-            rowVersions_.clear();
-            return;
-        }
-        dataVersionProbe_ = {raw, &sqlite3_finalize};
+    sqlite3_stmt* probe = keptStatement(h_, dataVersionProbe_, "PRAGMA main.data_version");
+    if (!probe) {
+        rowVersions_.clear();
+        return;
     }
-    sqlite3_stmt* probe = dataVersionProbe_.get();
     const qint64 version = sqlite3_step(probe) == SQLITE_ROW ? sqlite3_column_int64(probe, 0) : -1;
     sqlite3_reset(probe);
     if (version < 0 || version != rowVersionsData_)
@@ -220,20 +245,11 @@ QString Engine::knownRowVersion(const QString& table)
     if (known != rowVersions_.constEnd())
         return known.value();
     // a row version is a column of that type; the table's columns come from SQLite's schema in memory
-    if (rowVersionProbe_ && sqlite3_db_handle(rowVersionProbe_.get()) != h_)
-        rowVersionProbe_.reset();
-    if (!rowVersionProbe_) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(h_,
-                               "SELECT name FROM pragma_table_info(?1, 'main') WHERE lower(type) IN "
-                               "('rowversion', 'timestamp')",
-                               -1, &raw, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(raw);
-            return rowVersions_.insert(key, QString()).value();
-        }
-        rowVersionProbe_ = {raw, &sqlite3_finalize};
-    }
-    sqlite3_stmt* probe = rowVersionProbe_.get();
+    sqlite3_stmt* probe = keptStatement(h_, rowVersionProbe_,
+                                        "SELECT name FROM pragma_table_info(?1, 'main') WHERE lower(type) IN "
+                                        "('rowversion', 'timestamp')");
+    if (!probe)
+        return rowVersions_.insert(key, QString()).value();
     const QByteArray name = table.toUtf8();
     sqlite3_bind_text(probe, 1, name.constData(), int(name.size()), SQLITE_STATIC);
     QString column;

@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_context;
+struct sqlite3_stmt;
 struct sqlite3_value;
 
 namespace dialect {
@@ -39,8 +40,14 @@ QString identityTypeMark(const QString& declared);
 std::optional<qint64> identityCurrent(const IdentityFacts& f, std::optional<qint64> seq,
                                       std::optional<qint64> lowest);
 
-// The current identity value of the main database's table `table` as identityCurrent reads it.
-std::optional<qint64> identityCurrentOf(sqlite3* h, const QString& table, const IdentityFacts& f);
+// The query of a table's sqlite_sequence value (?1: the table), which a caller may keep prepared.
+inline constexpr const char* kSequenceQuery =
+    "SELECT (SELECT seq FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)";
+
+// The current identity value of the main database's table `table` as identityCurrent reads it; `sequence`:
+// kSequenceQuery kept prepared, or none.
+std::optional<qint64> identityCurrentOf(sqlite3* h, const QString& table, const IdentityFacts& f,
+                                        sqlite3_stmt* sequence = nullptr);
 
 // The values the identity's type holds. A table of an earlier build holds int, or bigint when its values
 // already went past int. Returns the type's name.

@@ -59,6 +59,7 @@ struct InsertTarget {
     qsizetype listAt = -1;
     // Where the rows' source (VALUES, SELECT, DEFAULT VALUES) begins in the step's SQL (-1: none).
     qsizetype sourceAt = -1;
+    bool otherDatabase = false; // the target is named with a database other than the current one
 };
 
 // One step of a translated T-SQL text. A text is translated once into a list of steps and the

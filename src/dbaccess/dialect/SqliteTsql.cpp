@@ -404,10 +404,9 @@ bool Engine::runSqlOnce(const Step& step)
         }
     }
     if (!step.updates.isEmpty()) {
-        QString column = knownRowVersion(step.updates);
-        // a row version seen before the schema moved (typedValues has asked whether it did)
-        if (!column.isEmpty() && !step.texts && schemaMoved())
-            column = knownRowVersion(step.updates);
+        if (!step.texts) // else typedValues has just asked
+            schemaMoved();
+        const QString column = knownRowVersion(step.updates);
         if (!column.isEmpty()) {
             if (typed.isEmpty())
                 typed = step.sql;

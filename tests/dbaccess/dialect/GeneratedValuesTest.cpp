@@ -7,19 +7,6 @@
 class GeneratedValues : public DialectTest {
 public:
     using DialectTest::ServerAnswer;
-
-protected:
-    // Statements run in order: a SELECT's first value is checked, any other must fail as the record says
-    // (0: run).
-    void runAnswers(std::span<const ServerAnswer> cases)
-    {
-        for (const ServerAnswer& c : cases) {
-            if (QByteArray(c.tsql).startsWith("SELECT"))
-                expectAnswers(std::span(&c, 1));
-            else
-                EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
-        }
-    }
 };
 
 namespace {
@@ -188,6 +175,45 @@ TEST_F(GeneratedValues, RowVersionsRenewedByEveryWrite)
         {"SELECT COUNT(*) FROM rv WHERE v = @@DBTS", 1},
     };
     runAnswers(cases);
+}
+
+// A table that gets a row version after UPDATEs found none there, made by this connection or another one.
+TEST_F(GeneratedValues, ARowVersionMadeLaterIsRenewedToo)
+{
+    const GeneratedValues::ServerAnswer here[] = {
+        {"CREATE TABLE late (id int NOT NULL, n int NULL)", kNull, 0},
+        {"INSERT INTO late (id) VALUES (1)", kNull, 0},
+        {"UPDATE late SET n = 1", kNull, 0},
+        {"UPDATE late SET n = n + 1", kNull, 0},
+        {"DROP TABLE late", kNull, 0},
+        {"CREATE TABLE late (id int NOT NULL, n int NULL, v rowversion)", kNull, 0},
+        {"INSERT INTO late (id) VALUES (1)", kNull, 0},
+        {"INSERT INTO late (id) VALUES (2)", kNull, 0},
+        {"UPDATE late SET n = n + 1 WHERE id = 1", kNull, 0},
+        {"SELECT id FROM late WHERE v = @@DBTS", 1},
+        {"CREATE TABLE far (id int NOT NULL, n int NULL)", kNull, 0},
+        {"INSERT INTO far (id) VALUES (1)", kNull, 0},
+        {"UPDATE far SET n = n + 1", kNull, 0},
+    };
+    runAnswers(here);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir_.file(QStringLiteral("EMPRESA.sqlite")).toUtf8().constData(), &other),
+              SQLITE_OK);
+    sqlite3_busy_timeout(other, 5000);
+    EXPECT_EQ(
+        sqlite3_exec(other,
+                     "DROP TABLE far; CREATE TABLE far (id int NOT NULL, n int NULL, v rowversion NOT NULL "
+                     "DEFAULT (tsql_rowversion(1))); INSERT INTO far (id, v) VALUES (1, x'00'), (2, x'00')",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(other);
+
+    const GeneratedValues::ServerAnswer there[] = {
+        {"UPDATE far SET n = n + 1 WHERE id = 2", kNull, 0},
+        {"SELECT id FROM far WHERE v = @@DBTS", 2},
+    };
+    runAnswers(there);
 }
 
 // A file an earlier build wrote keeps no identity's type: its identities count as int (bigint once their
