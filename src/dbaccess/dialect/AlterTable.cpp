@@ -704,7 +704,7 @@ bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realNam
                  QStringLiteral("UPDATE main.sqlite_sequence SET seq = IFNULL((SELECT MAX(%1) FROM main.%2), "
                                 "%3) WHERE name = %4")
                      .arg(id, quoteIdent(realName))
-                     .arg(seed - 1)
+                     .arg(seed - increment)
                      .arg(quoteLiteral(realName)));
     }
     return sp.end(ok);

@@ -418,9 +418,12 @@ bool withCatalogViews(Step& s)
     s.sql.prepend(with);
     if (s.kind == Step::Sql)
         s.utf8 = s.sql.toUtf8();
-    if (s.insert && s.insert->listAt >= 0) {
+    if (s.insert && (s.insert->listAt >= 0 || s.insert->sourceAt >= 0)) {
         auto target = std::make_shared<InsertTarget>(*s.insert);
-        target->listAt += with.size();
+        if (target->listAt >= 0)
+            target->listAt += with.size();
+        if (target->sourceAt >= 0)
+            target->sourceAt += with.size();
         s.insert = std::move(target);
     }
     if (s.texts) {

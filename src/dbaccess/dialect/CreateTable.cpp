@@ -1,6 +1,7 @@
 #include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/ForeignKeys.h"
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/GeneratedValues.h"
 #include "dbaccess/dialect/Translation.h"
 
 #include <QLocale>
@@ -345,7 +346,7 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     if (c.hasDefault)
         c.computedDefault = computedDefault(c.sql);
     if (c.identity)
-        c.identityMark = identityMark(t, {from, to});
+        c.identityMark = identityMark(t, {from, to}) + identityTypeMark(ti.sql);
     return c;
 }
 
@@ -457,11 +458,6 @@ std::pair<qint64, qint64> identityArguments(const Toks& t, Range item)
         return {n[0], n[1]};
     }
     return {1, 1};
-}
-
-qint64 identitySeed(const Toks& t, Range item)
-{
-    return identityArguments(t, item).first;
 }
 
 } // namespace
@@ -700,9 +696,10 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
             e.exec(QLatin1String("DROP TABLE main.") + quoteIdent(table));
             return e.fail(error);
         }));
-    const qint64 seed = identity >= 0 ? identitySeed(t, items[identity]) : 1;
-    if (seed != 1) {
-        // AUTOINCREMENT gives one more than the sequence's value; a table that was there keeps its own.
+    const auto [seed, increment] =
+        identity >= 0 ? identityArguments(t, items[identity]) : std::pair{1LL, 1LL};
+    if (seed != 1 || increment != 1) {
+        // the value before the seed, as if given; a table that was there keeps its own
         const QString schema = temp ? QStringLiteral("temp.")
                                : nameSql.contains(QLatin1Char('.'))
                                    ? nameSql.section(QLatin1Char('.'), 0, -2) + QLatin1Char('.')
@@ -710,7 +707,7 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
         out.push_back(
             sqlStep(QStringLiteral("INSERT INTO %1sqlite_sequence (name, seq) SELECT %2, %3 WHERE NOT "
                                    "EXISTS (SELECT 1 FROM %1sqlite_sequence WHERE name = %2)")
-                        .arg(schema, quoteLiteral(table), QString::number(seed - 1)),
+                        .arg(schema, quoteLiteral(table), QString::number(seed - increment)),
                     ctx.attach));
     }
 }

@@ -340,6 +340,7 @@ std::shared_ptr<InsertTarget> insertTarget(const Toks& t)
         ++k;
     QString targetSql;
     target->table = readObject(t, k, &targetSql);
+    target->otherDatabase = targetSql.contains(QLatin1Char('.')); // the current one is not written
     if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH")) {
         const size_t close = matchParen(t, k);
         if (close == npos)
@@ -348,11 +349,36 @@ std::shared_ptr<InsertTarget> insertTarget(const Toks& t)
         target->columns.reserve(qsizetype(parts.size()));
         for (const auto& part : parts)
             target->columns << t[part.first].text;
+        target->sourceAt =
+            qsizetype(qstrlen("INSERT INTO ")) + targetSql.size() + 1 + sqlText(t, k, close + 1).size() + 1;
+        k = close + 1;
     } else if (!(k < t.size() && t[k].is("DEFAULT"))) {
         // Translator::insert writes "INSERT INTO " and the target first.
         target->listAt = qsizetype(qstrlen("INSERT INTO ")) + targetSql.size();
     }
+    if (target->sourceAt < 0)
+        target->sourceAt = qsizetype(qstrlen("INSERT INTO ")) + targetSql.size() + 1;
+    if (k >= t.size())
+        target->sourceAt = -1;
     return target;
+}
+
+QString updatedTable(const Toks& t)
+{
+    const size_t set = findTop(t, 1, t.size(), "SET");
+    if (set == npos)
+        return QString();
+    size_t k = 1;
+    QString table = readObject(t, k, nullptr);
+    const size_t from = findTop(t, set + 1, t.size(), "FROM");
+    const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
+    if (from != npos) {
+        for (const Source& s : fromSources(t, from + 1, where != npos ? where : t.size())) {
+            if (sameName(s.alias.isEmpty() ? s.name : s.alias, table))
+                return s.name;
+        }
+    }
+    return table;
 }
 
 // The values of an UPDATE's SET list, and the table they go to.
@@ -362,18 +388,9 @@ std::shared_ptr<ColumnTexts> updateTexts(const Toks& t)
     if (set == npos)
         return nullptr;
     auto texts = std::make_shared<ColumnTexts>();
-    size_t k = 1;
-    texts->table = readObject(t, k, nullptr);
+    texts->table = updatedTable(t);
     const size_t from = findTop(t, set + 1, t.size(), "FROM");
     const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
-    if (from != npos) {
-        for (const Source& s : fromSources(t, from + 1, where != npos ? where : t.size())) {
-            if (sameName(s.alias.isEmpty() ? s.name : s.alias, texts->table)) {
-                texts->table = s.name;
-                break;
-            }
-        }
-    }
     const size_t setEnd = from != npos ? from : (where != npos ? where : t.size());
     for (const auto& item : splitCommas(t, set + 1, setEnd)) {
         size_t eq = item.first;

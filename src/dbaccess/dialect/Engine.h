@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/dialect/Constraints.h"
+#include "dbaccess/dialect/GeneratedValues.h"
 #include "dbaccess/dialect/Program.h"
 #include "dbaccess/dialect/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
@@ -67,6 +68,8 @@ struct SessionOptions {
     // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
     QString identityInsert;
     QVariant lastIdentity;
+    // The identity value the first new row of the INSERT running now takes when the layer numbers them.
+    qint64 firstIdentity = 0;
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
     bool xactAbort = false;
     // @@ROWCOUNT: what the last statement returned or changed, kept across batches as the server keeps it.
@@ -218,6 +221,17 @@ private:
     bool schemaMoved();
     // identityColumn() right after schemaMoved() was asked.
     QString knownIdentityColumn(const QString& table);
+    const IdentityFacts& knownIdentity(const QString& table);
+    // An INSERT whose new rows take identity values gets them written by the layer, from the table's
+    // current value by its increment and checked against the column's type; `sourceAt`: where the rows'
+    // source begins in `sql`.
+    bool numberIdentity(const InsertTarget& target, qsizetype sourceAt, QString* sql);
+    // The row version column of a table of the main database (empty: none). A table without one is known
+    // until another connection writes or this one runs a text that makes one (rowVersionsMayAppear); one
+    // with it until the schema moves (forgetRowVersions).
+    QString knownRowVersion(const QString& table);
+    void rowVersionsMayAppear(const QByteArray& utf8);
+    void forgetRowVersions();
     // SQL Server's identity rules for an INSERT into a table whose identity column is `identity`: a value
     // for it only under SET IDENTITY_INSERT ON (544), and then only in a column list (8101, 545); a
     // statement naming no columns writes the others. `sql` is the statement, given a column list when needed.
@@ -311,10 +325,14 @@ private:
     // The column facts typedValues reads, as asked (names as written), until the schema changes.
     QHash<std::pair<QString, QString>, ColumnFacts> columnFacts_;
     QHash<QString, QStringList> columnOrders_;
-    QHash<QString, QString> identities_; // by lower-case table name
-    // A statement on both schemas, kept prepared: SQLite prepares it again whenever either schema changed, a
-    // rollback that took a change back included, so its count of those tells that the facts are stale.
+    QHash<QString, IdentityFacts> identities_; // by lower-case table name
+    QHash<QString, QString> rowVersions_;      // by lower-case table name
+    qint64 rowVersionsData_ = -1;              // other connections' commits as they were last seen
     quint64 seenSchema_ = 0; // the schema's generation (SchemaWatch) schemaMoved last saw
+    // A table's row version column, asked of SQLite's schema (kept prepared: UPDATEs ask it often).
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> rowVersionProbe_{nullptr, nullptr};
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> dataVersionProbe_{nullptr, nullptr};
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> sequenceProbe_{nullptr, nullptr}; // kSequenceQuery
     bool catalogViewsMade_ = false;
     QStringList upgradeLeftovers_;
     // The statements of the running batch compiled before it began, by step; each is finalized once run.

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/GeneratedValues.h"
 
 #include <algorithm>
 #include <memory>
@@ -489,6 +490,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"USER_NAME", 0, guarded<fnUserName>, false},
         {"tsql_language", 0, guarded<fnLanguage>, false},
         {"tsql_identity", 0, guarded<fnIdentity>, false},
+        {"tsql_identity_next", 4, guarded<fnIdentityNext>, false},
         {"tsql_rowcount", 0, guarded<fnRowCount>, false},
         {"DB_NAME", 0, guarded<fnDbName>, false},
         {"DB_NAME", 1, guarded<fnDbName>, false},

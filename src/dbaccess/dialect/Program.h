@@ -58,6 +58,9 @@ struct InsertTarget {
     QStringList columns;
     // Where a column list goes in the step's SQL when the statement names none (-1: it cannot take one).
     qsizetype listAt = -1;
+    // Where the rows' source (VALUES, SELECT, DEFAULT VALUES) begins in the step's SQL (-1: none).
+    qsizetype sourceAt = -1;
+    bool otherDatabase = false; // the target is named with a database other than the current one
 };
 
 // One step of a translated T-SQL text. A text is translated once into a list of steps and the
@@ -94,6 +97,7 @@ struct Step {
     // names them and cannot take them written in front of it (or is a native step of such a statement).
     bool catalogViews = false;
     std::shared_ptr<const InsertTarget> insert; // Sql: an INSERT
+    QString updates; // Sql: the table an UPDATE writes (a row version it holds is renewed)
 };
 
 using Program = std::vector<Step>;

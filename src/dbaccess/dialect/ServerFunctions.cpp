@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/GeneratedValues.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -539,13 +540,10 @@ bool identityOf(sqlite3* h, const QString& table, IdentityAnswer* a)
                 lastPart(table), &rowid, &sql) ||
         !sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
         return false;
-    readIdentityMark(sql, &a->seed, &a->increment);
-    qint64 seq = 0;
-    QString name;
-    if (lookup(h, "SELECT seq, name FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE",
-               lastPart(table), &seq, &name) &&
-        (a->increment > 0 ? seq >= a->seed : seq <= a->seed))
-        a->last = seq;
+    const IdentityFacts f = identityFacts(sql, QStringLiteral("rowid"));
+    a->seed = f.seed;
+    a->increment = f.increment;
+    a->last = identityCurrentOf(h, lastPart(table), f);
     return true;
 }
 

@@ -142,6 +142,7 @@ bool Engine::exec(const QString& sql)
 
 bool Engine::exec(const QByteArray& utf8)
 {
+    rowVersionsMayAppear(utf8);
     if (bindings_)
         return execBound(utf8);
     const char* tail = utf8.constData();
@@ -343,6 +344,7 @@ bool Engine::attach(const QStringList& names)
 
 bool Engine::execThroughDriver(const QByteArray& utf8)
 {
+    rowVersionsMayAppear(utf8);
     // The driver takes one statement at a time; SQLite's own parser finds where each ends. A statement is
     // parsed only after the one before it ran, as exec() does, so a text may use what its first part makes.
     const char* tail = utf8.constData();
@@ -405,8 +407,23 @@ bool Engine::runSqlOnce(const Step& step)
         if (!identity.isEmpty() || !options_->identityInsert.isEmpty()) {
             if (typed.isEmpty())
                 typed = step.sql;
+            const qsizetype unlisted = typed.size();
             if (!identityRules(*step.insert, identity, &typed))
                 return false;
+            // the list identityRules may have given it stands before the source
+            if (!identity.isEmpty() && step.insert->sourceAt >= 0 &&
+                !numberIdentity(*step.insert, step.insert->sourceAt + typed.size() - unlisted, &typed))
+                return false;
+        }
+    }
+    if (!step.updates.isEmpty()) {
+        if (!step.texts) // else typedValues has just asked
+            schemaMoved();
+        const QString column = knownRowVersion(step.updates);
+        if (!column.isEmpty()) {
+            if (typed.isEmpty())
+                typed = step.sql;
+            renewRowVersion(column, &typed);
         }
     }
     if (!step.selectInto.isEmpty()) {
@@ -478,26 +495,7 @@ QString Engine::identityColumn(const QString& table)
 
 QString Engine::knownIdentityColumn(const QString& table)
 {
-    const QString key = table.toLower();
-    const auto known = identities_.constFind(key);
-    if (known != identities_.constEnd())
-        return known.value();
-    // A table made through the layer keeps its identity as its row number: the one INTEGER PRIMARY KEY
-    // AUTOINCREMENT column.
-    const SqlError keep = error_;
-    QString column;
-    std::vector<QVariantList> rows;
-    if (query(
-            QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
-            {table}, &rows) &&
-        !rows.empty() &&
-        rows.front().front().toString().contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
-        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0"), {table}, &rows) &&
-        rows.size() == 1)
-        column = rows.front().front().toString();
-    error_ = keep;
-    identities_.insert(key, column);
-    return column;
+    return knownIdentity(table).column;
 }
 
 bool Engine::identityRules(const InsertTarget& target, const QString& identity, QString* sql)
@@ -554,8 +552,10 @@ bool Engine::schemaMoved()
         columnFacts_.clear();
         columnOrders_.clear();
     }
-    if (mainMoved) // identities are read off the main schema only
+    if (mainMoved) { // identities are read off the main schema only
         identities_.clear();
+        forgetRowVersions();
+    }
     return moved;
 }
 
@@ -601,6 +601,7 @@ bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
         return false;
     const KeptStatement statement = std::move(at->second);
     kept_.erase(at);
+    rowVersionsMayAppear(step.utf8);
     sqlite3_stmt* st = statement.get();
     int rc = sqlite3_step(st);
     if (firstValue && rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)

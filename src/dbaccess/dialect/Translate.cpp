@@ -414,6 +414,8 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     s.missingNative = -1; // DML: records affected
     if (f.is("INSERT"))
         s.insert = insertTarget(t);
+    else if (f.is("UPDATE"))
+        s.updates = updatedTable(t);
     std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
                                          : f.is("INSERT") ? insertTexts(t)
                                          : f.is("DELETE") ? comparedTexts(t)

@@ -204,6 +204,8 @@ std::shared_ptr<ColumnTexts> updateTexts(const Toks& t);
 std::shared_ptr<ColumnTexts> comparedTexts(const Toks& t);
 // The table and columns of an INSERT (normalized tokens), and where its SQL takes a column list.
 std::shared_ptr<InsertTarget> insertTarget(const Toks& t);
+// The table an UPDATE writes (its alias resolved), empty when it has no SET.
+QString updatedTable(const Toks& t);
 // Removes a named constraint from a stored CREATE TABLE text (AlterTable.cpp).
 bool removeConstraint(QString& sql, const QString& cname, bool* key);
 

@@ -98,6 +98,18 @@ protected:
         }
     }
 
+    // Statements run in order: a SELECT's first value is checked, any other must fail as the record says (0:
+    // run).
+    void runAnswers(std::span<const ServerAnswer> cases)
+    {
+        for (const ServerAnswer& c : cases) {
+            if (QByteArray(c.tsql).startsWith("SELECT"))
+                expectAnswers(std::span(&c, 1));
+            else
+                EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
+        }
+    }
+
     testsupport::TempDir dir_;
     QString connection_;
     std::unique_ptr<dialect::SqliteTsql> tsql_;
