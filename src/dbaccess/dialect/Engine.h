@@ -58,9 +58,12 @@ struct SessionOptions {
     QString language = QStringLiteral("Español");
     DateOrder dateOrder = DateOrder::Dmy;
     // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
-    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
+    // table with an identity column made (@@IDENTITY; null when the last INSERT wrote none);
+    // SCOPE_IDENTITY()'s is the same value as the running scope left it, so a trigger's or procedure's INSERT
+    // does not move it.
     QString identityInsert;
     QVariant lastIdentity;
+    QVariant scopeIdentity;
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
     bool xactAbort = false;
     // @@ROWCOUNT: what the last statement returned or changed, kept across batches as the server keeps it.
