@@ -37,8 +37,7 @@ Toks rewriteApply(Toks t, Ctx& ctx)
             at += 2;
         if (at + 1 >= t.size() || !t[at].isName() || !t[at + 1].isOp("(")) {
             ctx.failed = true;
-            ctx.error = errors::notOnEmbeddedEngine(QStringLiteral(
-                "APPLY of a derived table or subquery (APPLY of a table-valued function runs)"));
+            ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("APPLY of a derived table or subquery"));
             return t;
         }
         size_t end = matchParen(t, at + 1);
