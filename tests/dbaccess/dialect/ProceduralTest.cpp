@@ -498,6 +498,37 @@ TEST_F(ProceduralTest, TriggersWithBodiesFireForStatementsOfNoRows)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM z_log").toInt(), 5);
 }
 
+// Bodies without control flow whose statements count, add up or do not read the rows fire once per statement
+// too; SQL Server's answers after one INSERT of three rows and one DELETE of two.
+TEST_F(ProceduralTest, PlainTriggersThatCountFireOncePerStatement)
+{
+    struct Case {
+        const char* body;
+        int logRows;
+        int logSum;
+    };
+    const Case cases[] = {
+        {"INSERT INTO lg SELECT COUNT(*) FROM inserted", 2, 3},
+        {"INSERT INTO lg SELECT SUM(id) FROM deleted", 2, 9},
+        {"INSERT INTO lg VALUES (7)", 2, 14},
+        {"INSERT INTO lg VALUES (@@ROWCOUNT)", 2, 5},
+        {"INSERT INTO lg SELECT id FROM inserted", 3, 15},
+        {"SET NOCOUNT ON INSERT INTO lg SELECT id FROM deleted", 2, 9},
+    };
+    ok("CREATE TABLE tt (id int)");
+    ok("CREATE TABLE lg (n int)");
+    for (const Case& c : cases) {
+        ok("DELETE FROM tt");
+        ok("DELETE FROM lg");
+        ok(QStringLiteral("CREATE TRIGGER tr_tt ON tt FOR INSERT, DELETE AS %1").arg(QLatin1String(c.body)));
+        ok("INSERT INTO tt SELECT id + 3 FROM k");
+        ok("DELETE FROM tt WHERE id <= 5");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM lg").toInt(), c.logRows) << c.body;
+        EXPECT_EQ(scalar("SELECT SUM(n) FROM lg").toInt(), c.logSum) << c.body;
+        ok("DROP TRIGGER tr_tt");
+    }
+}
+
 TEST_F(ProceduralTest, DefaultConstraintDroppedThroughItsCatalogueName)
 {
     ok("CREATE TABLE art (id int, precio money CONSTRAINT DF_art_precio DEFAULT 0)");

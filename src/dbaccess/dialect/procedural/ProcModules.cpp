@@ -470,7 +470,31 @@ bool readTriggerHead(const Toks& t, TriggerHead* h)
     return true;
 }
 
-// A trigger body the row triggers of the layer run as they are: plain statements without variables.
+// Whether a statement of a trigger body does, run once for each row, what it does run once for all of them:
+// it works row by row on inserted or deleted, without counting or adding them up.
+bool rowByRow(const Toks& t)
+{
+    bool pseudo = false;
+    for (size_t k = 0; k < t.size(); ++k) {
+        const Token& x = t[k];
+        const bool name = x.is("INSERTED") || x.is("DELETED") ||
+                          (x.kind == Token::Quoted &&
+                           (x.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
+                            x.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0));
+        pseudo = pseudo || name;
+        if (x.is("TOP") || x.is("DISTINCT") || x.is("GROUP") ||
+            (x.kind == Token::Variable && x.text.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0))
+            return false;
+        const bool call = k + 1 < t.size() && t[k + 1].isOp("(");
+        if (call && (x.is("COUNT") || x.is("COUNT_BIG") || x.is("SUM") || x.is("AVG") || x.is("MIN") ||
+                     x.is("MAX")))
+            return false;
+    }
+    return pseudo;
+}
+
+// A trigger body the row triggers of the layer run as they are: plain statements without variables, each
+// working row by row on the statement's rows.
 bool plainTriggerBody(const Toks& t, size_t from, const QString& source)
 {
     const Toks body(t.begin() + long(from), t.end());
@@ -485,6 +509,9 @@ bool plainTriggerBody(const Toks& t, size_t from, const QString& source)
             return false;
         // UPDATE ... FROM ... JOIN inserted: the statement's rows all at once
         if (f.is("UPDATE") && findTop(n.toks, 1, n.toks.size(), "FROM") != npos)
+            return false;
+        // a count, a sum, @@ROWCOUNT or a statement that does not read the rows runs once per statement
+        if (!f.is("SET") && !rowByRow(n.toks))
             return false;
     }
     return true;
