@@ -483,11 +483,12 @@ bool rowByRow(const Toks& t)
                             x.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0));
         pseudo = pseudo || name;
         if (x.is("TOP") || x.is("DISTINCT") || x.is("GROUP") ||
-            (x.kind == Token::Variable && x.text.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0))
+            (x.kind == Token::Variable &&
+             x.text.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0))
             return false;
         const bool call = k + 1 < t.size() && t[k + 1].isOp("(");
-        if (call && (x.is("COUNT") || x.is("COUNT_BIG") || x.is("SUM") || x.is("AVG") || x.is("MIN") ||
-                     x.is("MAX")))
+        if (call &&
+            (x.is("COUNT") || x.is("COUNT_BIG") || x.is("SUM") || x.is("AVG") || x.is("MIN") || x.is("MAX")))
             return false;
     }
     return pseudo;
