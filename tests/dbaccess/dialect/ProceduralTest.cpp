@@ -366,6 +366,8 @@ TEST_F(ProceduralTest, TableFunctionsAndApplyAnswerAsTheServer)
     ok("INSERT INTO lin VALUES (1, 1, 5)");
     ok("INSERT INTO lin VALUES (2, 1, 7)");
     ok("INSERT INTO lin VALUES (3, 2, 4)");
+    // a trigger with a body puts the functions' statements inside a savepoint each, while the query runs
+    ok("CREATE TRIGGER tr_lin ON lin AFTER INSERT AS BEGIN SET NOCOUNT ON END");
     ok("CREATE FUNCTION dbo.f_mult (@min int) RETURNS @t TABLE (id int, v varchar(20), dbl int) AS BEGIN "
        "INSERT INTO @t SELECT id, v, id * 2 FROM k WHERE id >= @min RETURN END");
     ok("CREATE FUNCTION f_lines (@kid int) RETURNS @r TABLE (n int, total int) AS BEGIN DECLARE @c int "
