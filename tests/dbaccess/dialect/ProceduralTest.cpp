@@ -498,6 +498,11 @@ TEST_F(ProceduralTest, TriggersWithBodiesFireForStatementsOfNoRows)
     // a statement on another table fires nothing
     ok("UPDATE k SET v = 'x' WHERE id = 99");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM z_log").toInt(), 5);
+    // UPDATE(col) of no row answers from the SET list
+    ok("CREATE TRIGGER tr_zv ON z AFTER UPDATE AS BEGIN IF UPDATE(v) INSERT INTO z_log VALUES (100) END");
+    ok("UPDATE z SET v = 2 WHERE id = 99");
+    ok("UPDATE z SET id = id WHERE id = 99");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM z_log WHERE n = 100").toInt(), 1);
 }
 
 // Bodies without control flow whose statements count, add up or do not read the rows fire once per statement

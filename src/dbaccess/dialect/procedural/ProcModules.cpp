@@ -640,8 +640,28 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
     return true;
 }
 
+// The columns an UPDATE's SET list names (lower case), from `k` on.
+QSet<QString> setColumns(const Toks& t, size_t k)
+{
+    QSet<QString> out;
+    const size_t set = findTop(t, k, t.size(), "SET");
+    if (set == npos)
+        return out;
+    size_t end = t.size();
+    for (const char* w : {"FROM", "WHERE"})
+        end = std::min(end, findTop(t, set + 1, t.size(), w)); // npos: not there
+    for (const auto& [a, b] : splitCommas(t, set + 1, end)) {
+        size_t eq = a;
+        while (eq < b && !t[eq].isOp("="))
+            ++eq;
+        if (eq > a && eq < b && t[eq - 1].isName())
+            out.insert(t[eq - 1].text.toLower());
+    }
+    return out;
+}
+
 // The table a translated INSERT, UPDATE or DELETE writes and which of them it is; false for other statements.
-bool statementTarget(const Step& step, QString* table, QString* event)
+bool statementTarget(const Step& step, QString* table, QString* event, QSet<QString>* touched)
 {
     const LexResult lex = tokenize(step.sql);
     const Toks& t = lex.tokens;
@@ -673,6 +693,8 @@ bool statementTarget(const Step& step, QString* table, QString* event)
     }
     if (step.insert)
         *table = step.insert->table;
+    if (*event == QLatin1String("UPDATE"))
+        *touched = setColumns(t, k);
     return !table->isEmpty() && (*event == QLatin1String("INSERT") || *event == QLatin1String("UPDATE") ||
                                  *event == QLatin1String("DELETE"));
 }
@@ -683,7 +705,8 @@ bool noRowCaptures(Engine& e, const Step& step, std::vector<State::Capture>* out
 {
     QString table;
     QString event;
-    if (!statementTarget(step, &table, &event))
+    QSet<QString> touched; // UPDATE(col) answers from the SET list when no row was changed
+    if (!statementTarget(step, &table, &event, &touched))
         return true;
     std::vector<QVariantList> rows;
     if (!e.query(QStringLiteral("SELECT b.name, b.definition FROM main.%1 b JOIN main.sqlite_master m ON "
@@ -695,7 +718,7 @@ bool noRowCaptures(Engine& e, const Step& step, std::vector<State::Capture>* out
         SqlError error;
         const auto tr = readTrigger(e, row[1].toString(), e.context().databaseName, &error);
         if (tr && tr->head.events.contains(event))
-            out->push_back({row[0].toString(), event, {}, {}, {}});
+            out->push_back({row[0].toString(), event, {}, {}, touched});
     }
     return true;
 }
