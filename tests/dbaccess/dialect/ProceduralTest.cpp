@@ -378,6 +378,15 @@ TEST_F(ProceduralTest, TableFunctionsAndApplyAnswerAsTheServer)
     ok("CREATE FUNCTION dbo.f_lin (@kid int) RETURNS TABLE AS RETURN (SELECT id, cant FROM lin WHERE kid = "
        "@kid)");
     expectAnswers(kTableFunctionAnswers);
+    // a table variable of the body, called again and again inside one query, beside the batch's own
+    ok("CREATE FUNCTION f_tv (@n int) RETURNS @r TABLE (a int) AS BEGIN DECLARE @x TABLE (b int) INSERT INTO "
+       "@x SELECT id FROM k WHERE id <= @n INSERT INTO @r SELECT b * 10 FROM @x RETURN END");
+    EXPECT_EQ(scalar("SELECT SUM(a) FROM f_tv(2)").toInt(), 30);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM k CROSS APPLY f_tv(k.id) t").toInt(), 6);
+    EXPECT_EQ(scalar("DECLARE @x TABLE (c varchar(5)) INSERT INTO @x VALUES ('z') SELECT (SELECT SUM(a) FROM "
+                     "f_tv(3)) + (SELECT COUNT(*) FROM @x)")
+                  .toInt(),
+              61);
     // ALTER gives the function new columns; a database opened again calls it as before
     ok("ALTER FUNCTION f_mult (@min int) RETURNS @t TABLE (id int, tri int) AS BEGIN INSERT INTO @t SELECT "
        "id, id * 3 FROM k WHERE id >= @min RETURN END");

@@ -963,16 +963,50 @@ bool returnsTableVariable(const Toks& t, size_t& k, const QString& definition, R
     return true;
 }
 
-// The body with the returned table variable written as the table that stands for it.
+// The body with the returned table variable written as the table that stands for it, and its own table
+// variables named after the function (their tables outlive a call: see keepTableVariables).
 Toks withReturnTable(const Toks& t, size_t from, const Routine& r)
 {
     Toks out = t;
-    for (size_t k = from; k < out.size(); ++k)
-        if (out[k].kind == Token::Variable && out[k].text.compare(r.returns, Qt::CaseInsensitive) == 0) {
+    QSet<QString> tables;
+    for (size_t k = from; k + 2 < out.size(); ++k)
+        if (out[k].is("DECLARE") && out[k + 1].kind == Token::Variable &&
+            (out[k + 2].is("TABLE") || (out[k + 2].is("AS") && k + 3 < out.size() && out[k + 3].is("TABLE"))))
+            tables.insert(out[k + 1].text.toLower());
+    for (size_t k = from; k < out.size(); ++k) {
+        if (out[k].kind != Token::Variable)
+            continue;
+        if (out[k].text.compare(r.returns, Qt::CaseInsensitive) == 0) {
             out[k].kind = Token::TempName;
             out[k].text = r.returnTable;
+        } else if (tables.contains(out[k].text.toLower())) {
+            out[k].text = QStringLiteral("@%1_%2").arg(r.name.toLower(), out[k].text.mid(1).toLower());
         }
+    }
     return out;
+}
+
+// A table function's body runs inside the query that calls it, where SQLite drops no table: its table
+// variables are made at the first call and emptied at each DECLARE after it, and kept when the body ends.
+void keepTableVariables(std::vector<Stmt>& list)
+{
+    static const QString drop = QStringLiteral("DROP TABLE IF EXISTS temp.");
+    for (Stmt& s : list) {
+        keepTableVariables(s.kids);
+        if (s.program.empty() || s.program[0].kind != Step::Sql || !s.program[0].sql.startsWith(drop))
+            continue;
+        const QString table = s.program[0].sql.mid(drop.size());
+        QString name = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        Step made = sqlStep(QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE name = %1")
+                                .arg(quoteLiteral(name)));
+        made.kind = Step::If;
+        made.utf8 = made.sql.toUtf8();
+        Step empty = sqlStep(QLatin1String("DELETE FROM temp.") + table);
+        empty.utf8 = empty.sql.toUtf8();
+        made.thenSteps = {empty};
+        made.elseSteps.assign(s.program.begin() + 1, s.program.end());
+        s.program = {made};
+    }
 }
 
 } // namespace
@@ -1057,8 +1091,11 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
                                        st[0].program.size() != 1 || st[0].program[0].kind != Step::Sql))
             return fail(QStringLiteral("RETURN"));
     } else if (r->xtype == QLatin1String("TF")) {
-        r->body =
-            parseBody(withReturnTable(t, k, *r), k, definition, currentDb, DateOrder::Dmy, r->parameters);
+        auto body = std::make_shared<Body>(
+            *parseBody(withReturnTable(t, k, *r), k, definition, currentDb, DateOrder::Dmy, r->parameters));
+        keepTableVariables(body->statements);
+        body->tableVariables.clear();
+        r->body = body;
     } else {
         r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters);
     }
