@@ -660,7 +660,8 @@ QSet<QString> setColumns(const Toks& t, size_t k)
     return out;
 }
 
-// The table a translated INSERT, UPDATE or DELETE writes and which of them it is; false for other statements.
+// The table a translated INSERT, UPDATE or DELETE writes, which of them it is and an UPDATE's SET columns;
+// false for other statements.
 bool statementTarget(const Step& step, QString* table, QString* event, QSet<QString>* touched)
 {
     const LexResult lex = tokenize(step.sql);
