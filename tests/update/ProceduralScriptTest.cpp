@@ -72,6 +72,18 @@ DEALLOCATE cur
 GO
 EXEC sp_executesql N'INSERT INTO AUDITA VALUES (@id, @que)', N'@id int, @que varchar(30)', @id = 99, @que = 'dinamico'
 GO
+CREATE FUNCTION dbo.FN_SALDOS (@min int) RETURNS @s TABLE (ART varchar(10), CANT int) AS
+BEGIN
+  INSERT INTO @s SELECT ART, CANT FROM STOCK WHERE CANT >= @min
+  RETURN
+END
+GO
+CREATE TRIGGER TRG_AUDITA_ANULA ON AUDITA INSTEAD OF DELETE AS
+BEGIN
+  SET NOCOUNT ON
+  UPDATE a SET QUE = 'anulado' FROM AUDITA a JOIN deleted d ON d.ID = a.ID
+END
+GO
 )";
 
 using ProceduralScriptStep = ScriptStep;
@@ -81,10 +93,11 @@ TEST_F(ProceduralScriptStep, TriggersProceduresFunctionsCursorsAndDynamicSqlOfAS
     writeScript(QStringLiteral("TRG_STOCK.sql"), kScript);
     const QString end = QStringLiteral("10/10/2026");
     Catalogue c = update::stepsFrom2024();
-    c.steps = {step("05/11/2025", end,
-                    {script("trg_stock.sql"),
-                     sql("INSERT INTO MOV (ID, ART, CANT) SELECT 1, 'A', 6 UNION ALL SELECT 2, 'B', 7"),
-                     sql("UPDATE MOV SET CANT = CANT + 10 WHERE ID = 2")})};
+    c.steps = {
+        step("05/11/2025", end,
+             {script("trg_stock.sql"),
+              sql("INSERT INTO MOV (ID, ART, CANT) SELECT 1, 'A', 6 UNION ALL SELECT 2, 'B', 7"),
+              sql("UPDATE MOV SET CANT = CANT + 10 WHERE ID = 2"), sql("DELETE FROM AUDITA WHERE ID = 99")})};
     update::UpdateDriver driver(session);
     driver.driverSteps = &c;
     driver.VerificaCampos();
@@ -92,7 +105,8 @@ TEST_F(ProceduralScriptStep, TriggersProceduresFunctionsCursorsAndDynamicSqlOfAS
     EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
     // the trigger fired once per statement over all of its rows
     EXPECT_EQ(query("SELECT CANT FROM STOCK ORDER BY ART"), (QStringList{"6", "17"}));
-    EXPECT_EQ(query("SELECT QUE FROM AUDITA ORDER BY ID"), (QStringList{"A", "B", "dinamico", "duplicado"}));
+    // the delete was taken by the INSTEAD OF trigger
+    EXPECT_EQ(query("SELECT QUE FROM AUDITA ORDER BY ID"), (QStringList{"A", "B", "anulado", "duplicado"}));
     EXPECT_EQ(query("SELECT ID FROM AUDITA WHERE QUE = 'duplicado'"), (QStringList{"2627"}));
     EXPECT_EQ(query("SELECT COUNT(*) FROM sys.default_constraints WHERE parent_object_id = OBJECT_ID('MOV')"),
               (QStringList{"0"}));
@@ -100,6 +114,8 @@ TEST_F(ProceduralScriptStep, TriggersProceduresFunctionsCursorsAndDynamicSqlOfAS
     EXPECT_EQ(query("SELECT ART FROM STOCK WHERE dbo.FN_DOBLE(CANT) = 12"), (QStringList{"A"}));
     EXPECT_EQ(query("SELECT s.CANT - m.CANT FROM STOCK s JOIN dbo.FN_MOVS('B') m ON 1 = 1 WHERE s.ART = 'B'"),
               (QStringList{"0"}));
+    EXPECT_EQ(query("SELECT ART FROM dbo.FN_SALDOS(10)"), (QStringList{"B"}));
+    EXPECT_EQ(query("SELECT SUM(m.CANT) FROM STOCK s CROSS APPLY dbo.FN_MOVS(s.ART) m"), (QStringList{"23"}));
 }
 
 } // namespace

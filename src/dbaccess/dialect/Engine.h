@@ -61,15 +61,19 @@ bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue*
 // statements that set them write here and the functions read here.
 struct SessionOptions {
     int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
-    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it here.
+    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it
+    // here.
     QString language = QStringLiteral("Español");
     DateOrder dateOrder = DateOrder::Dmy;
     // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
-    // table with an identity column made (@@IDENTITY, SCOPE_IDENTITY(); null when the last INSERT wrote none).
+    // table with an identity column made (@@IDENTITY; null when the last INSERT wrote none);
+    // SCOPE_IDENTITY()'s is the same value as the running scope left it, so a trigger's or procedure's INSERT
+    // does not move it.
     QString identityInsert;
     QVariant lastIdentity;
     // The identity value the first new row of the INSERT running now takes when the layer numbers them.
     qint64 firstIdentity = 0;
+    QVariant scopeIdentity;
     // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
     bool xactAbort = false;
     // @@ROWCOUNT: what the last statement returned or changed, kept across batches as the server keeps it.
@@ -328,7 +332,7 @@ private:
     QHash<QString, IdentityFacts> identities_; // by lower-case table name
     QHash<QString, QString> rowVersions_;      // by lower-case table name
     qint64 rowVersionsData_ = -1;              // other connections' commits as they were last seen
-    quint64 seenSchema_ = 0; // the schema's generation (SchemaWatch) schemaMoved last saw
+    quint64 seenSchema_ = 0;                   // the schema's generation (SchemaWatch) schemaMoved last saw
     // A table's row version column, asked of SQLite's schema (kept prepared: UPDATEs ask it often).
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> rowVersionProbe_{nullptr, nullptr};
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> dataVersionProbe_{nullptr, nullptr};

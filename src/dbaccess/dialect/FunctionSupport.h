@@ -181,8 +181,9 @@ void fnSystemUser(sqlite3_context* ctx, int, sqlite3_value**);
 void fnUserName(sqlite3_context* ctx, int, sqlite3_value**);
 // @@LANGUAGE of the session.
 void fnLanguage(sqlite3_context* ctx, int, sqlite3_value**);
-// @@IDENTITY and SCOPE_IDENTITY(): the identity value the session's last INSERT made.
+// @@IDENTITY: the identity value the session's last INSERT made; SCOPE_IDENTITY(): the running scope's.
 void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**);
+void fnScopeIdentity(sqlite3_context* ctx, int, sqlite3_value**);
 // @@ROWCOUNT: the session's count of the last statement's rows.
 void fnRowCount(sqlite3_context* ctx, int, sqlite3_value**);
 void fnDbName(sqlite3_context* ctx, int, sqlite3_value**);

@@ -234,7 +234,8 @@ bool inSet(const LikeItem& set, char32_t c)
 {
     bool in = false;
     for (const auto& [lo, hi] : set.ranges)
-        if (lo == hi ? compareLetters(c, lo) == 0 : compareLetters(lo, c) <= 0 && compareLetters(c, hi) <= 0) {
+        if (lo == hi ? compareLetters(c, lo) == 0
+                     : compareLetters(lo, c) <= 0 && compareLetters(c, hi) <= 0) {
             in = true;
             break;
         }
@@ -491,6 +492,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"tsql_language", 0, guarded<fnLanguage>, false},
         {"tsql_identity", 0, guarded<fnIdentity>, false},
         {"tsql_identity_next", 4, guarded<fnIdentityNext>, false},
+        {"tsql_scope_identity", 0, guarded<fnScopeIdentity>, false},
         {"tsql_rowcount", 0, guarded<fnRowCount>, false},
         {"DB_NAME", 0, guarded<fnDbName>, false},
         {"DB_NAME", 1, guarded<fnDbName>, false},

@@ -419,9 +419,9 @@ private:
             ++k;
             return true;
         }
-        // the identity the session's last INSERT gave (NULL when it gave none), read where @@IDENTITY is
+        // the identity the running scope's last INSERT gave (NULL when it gave none)
         if (t.is("SCOPE_IDENTITY") && k + 2 < to && in[k + 1].isOp("(") && in[k + 2].isOp(")")) {
-            out.push_back(raw(QStringLiteral("tsql_identity()"), t.spaceBefore));
+            out.push_back(raw(QStringLiteral("tsql_scope_identity()"), t.spaceBefore));
             k += 3;
             return true;
         }
@@ -926,6 +926,8 @@ Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
     if (!definition)
         out = rewriteArithmetic(
             rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(out))))));
+    if (!definition)
+        out = rewriteApply(std::move(out), ctx);
     return collateComputedTexts(std::move(out));
 }
 

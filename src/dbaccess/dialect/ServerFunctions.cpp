@@ -49,6 +49,14 @@ void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_int64(ctx, v.toLongLong());
 }
 
+void fnScopeIdentity(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const QVariant& v = optionsOf(ctx).scopeIdentity;
+    if (v.isNull())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, v.toLongLong());
+}
+
 void fnRowCount(sqlite3_context* ctx, int, sqlite3_value**)
 {
     sqlite3_result_int64(ctx, optionsOf(ctx).rowCount);

@@ -381,7 +381,7 @@ bool Engine::runSql(const Step& step)
     if (procedural_ && step.missingNative < 0 && procedural::hasTriggers(*procedural_)) {
         // The statement's own count outlives what its triggers ran.
         qint64 count = 0;
-        const bool ok = procedural::withTriggers(*this, [&] {
+        const bool ok = procedural::withTriggers(*this, step, [&] {
             const bool ran = runSqlOnce(step);
             count = options_->rowCount;
             return ran;
@@ -484,6 +484,8 @@ bool Engine::runSqlOnce(const Step& step)
         options_->lastIdentity = !identity.isEmpty() && changes() > 0
                                     ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
                                     : QVariant();
+    if (step.insert)
+        options_->scopeIdentity = options_->lastIdentity;
     return true;
 }
 
@@ -830,8 +832,12 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
 
 bool Engine::runText(const QString& tsql)
 {
+    // dynamic SQL is a scope of its own: its INSERTs leave the caller's SCOPE_IDENTITY() as it was
+    const QVariant scopeIdentity = std::exchange(options_->scopeIdentity, QVariant());
     const auto program = compiled(tsql);
-    return run(*program);
+    const bool ok = run(*program);
+    options_->scopeIdentity = scopeIdentity;
+    return ok;
 }
 
 SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read)
@@ -994,8 +1000,10 @@ void SqliteTsql::restoreSessionSettings(const SessionOptions& saved)
 {
     SessionOptions& now = engine_->options();
     const QVariant lastIdentity = now.lastIdentity; // a value the script made, not a setting
+    const QVariant scopeIdentity = now.scopeIdentity;
     now = saved;
     now.lastIdentity = lastIdentity;
+    now.scopeIdentity = scopeIdentity;
 }
 
 quint64 SqliteTsql::beginBatchGuard()

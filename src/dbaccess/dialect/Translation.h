@@ -76,6 +76,8 @@ Toks rewriteAverages(Toks t);
 Toks rewriteColumnTyped(Toks t);
 Toks rewriteMixedResults(Toks t);
 Toks rewriteTextLengths(Toks t);
+// CROSS / OUTER APPLY of a table function as SQLite's join on it (Apply.cpp); a derived table fails ctx.
+Toks rewriteApply(Toks t, Ctx& ctx);
 // The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
 // ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (Operators.cpp).
 QString writtenNumberType(const Toks& t, size_t from, size_t to);

@@ -398,12 +398,13 @@ TEST_F(ProceduralTest, ModulesCompileWhenCreatedAndOpenTheirBatch)
     // ALTER replaces the body
     ok("ALTER PROCEDURE p3 AS SELECT 4");
     EXPECT_EQ(scalar("EXEC p3").toInt(), 4);
-    // a multi-statement table-valued function is refused where it is written
-    EXPECT_EQ(
-        native("CREATE FUNCTION f_t () RETURNS @t TABLE (a int) AS BEGIN INSERT INTO @t VALUES (1) RETURN "
-               "END"),
-        50000);
+    // a multi-statement table-valued function's body compiles too
+    EXPECT_EQ(native("CREATE FUNCTION f_t () RETURNS @t TABLE (a int) AS BEGIN INSERT INTO @t VALUES (1 +) "
+                     "RETURN END"),
+              102);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'f_t'").toInt(), 0);
+    ok("CREATE FUNCTION f_t () RETURNS @t TABLE (a int) AS BEGIN INSERT INTO @t VALUES (1) RETURN END");
+    EXPECT_EQ(scalar("SELECT xtype FROM sysobjects WHERE name = 'f_t'").toString(), "TF");
 }
 
 // The vendor forms of the family's scripts.
@@ -470,6 +471,214 @@ TEST_F(ProceduralTest, TriggerBodiesWithIfVariablesAndUpdateOfAColumn)
     EXPECT_EQ(r.errors.front().native, 50000);
     EXPECT_EQ(r.errors.back().native, 3609);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id IN (-1, 6)").toInt(), 0);
+}
+
+// Multi-statement table-valued functions and APPLY; SQL Server's answers (APPLY of a derived table is refused
+// where it is written).
+const ProceduralTest::Answer kTableFunctionAnswers[] = {
+    {"SELECT COUNT(*) FROM dbo.f_mult(2)", 2},
+    {"SELECT SUM(dbl) FROM f_mult(1)", 12},
+    {"SELECT m.v FROM k JOIN dbo.f_mult(3) m ON m.id = k.id", "tres"},
+    {"DECLARE @m int = 2 SELECT MIN(v) FROM dbo.f_mult(@m)", "dos"},
+    {"SELECT total FROM dbo.f_lines(1)", 12},
+    {"SELECT COUNT(*) FROM dbo.f_lines(3)", 0},
+    {"SELECT MAX(i) FROM dbo.f_seq(5)", 5},
+    {"SELECT COUNT(*) FROM dbo.f_seq(0)", 0},
+    {"SELECT COUNT(*) FROM dbo.f_seq(3) a JOIN dbo.f_seq(2) b ON a.i = b.i", 2},
+    {"SELECT COUNT(*) FROM k WHERE id IN (SELECT i FROM dbo.f_seq(2))", 2},
+    {"SELECT COUNT(*) FROM k CROSS APPLY dbo.f_lin(k.id) l", 3},
+    {"SELECT COUNT(*) FROM k OUTER APPLY dbo.f_lin(k.id) AS l", 4},
+    {"SELECT SUM(l.total) FROM k CROSS APPLY dbo.f_lines(k.id) l", 16},
+    {"SELECT k.v FROM k OUTER APPLY f_lines(k.id) l WHERE l.n IS NULL", "tres"},
+    {"SELECT COUNT(*) FROM k CROSS APPLY dbo.f_seq(k.id) s", 6},
+    {"SELECT MAX(s.i) FROM k AS o OUTER APPLY dbo.f_seq(o.id - 1) s", 2},
+    {"SELECT COUNT(*) FROM k CROSS APPLY (SELECT TOP 1 cant FROM lin WHERE lin.kid = k.id ORDER BY cant) x",
+     QVariant(), 50000},
+};
+
+TEST_F(ProceduralTest, TableFunctionsAndApplyAnswerAsTheServer)
+{
+    ok("CREATE TABLE lin (id int, kid int, cant int)");
+    ok("INSERT INTO lin VALUES (1, 1, 5)");
+    ok("INSERT INTO lin VALUES (2, 1, 7)");
+    ok("INSERT INTO lin VALUES (3, 2, 4)");
+    // a trigger with a body puts the functions' statements inside a savepoint each, while the query runs
+    ok("CREATE TRIGGER tr_lin ON lin AFTER INSERT AS BEGIN SET NOCOUNT ON END");
+    ok("CREATE FUNCTION dbo.f_mult (@min int) RETURNS @t TABLE (id int, v varchar(20), dbl int) AS BEGIN "
+       "INSERT INTO @t SELECT id, v, id * 2 FROM k WHERE id >= @min RETURN END");
+    ok("CREATE FUNCTION f_lines (@kid int) RETURNS @r TABLE (n int, total int) AS BEGIN DECLARE @c int "
+       "SELECT @c = COUNT(*) FROM lin WHERE kid = @kid INSERT INTO @r VALUES (@c, (SELECT SUM(cant) FROM lin "
+       "WHERE kid = @kid)) IF @c = 0 DELETE FROM @r RETURN END");
+    ok("CREATE FUNCTION dbo.f_seq (@n int) RETURNS @s TABLE (i int PRIMARY KEY) AS BEGIN DECLARE @i int = 1 "
+       "WHILE @i <= @n BEGIN INSERT INTO @s VALUES (@i) SET @i += 1 END RETURN END");
+    ok("CREATE FUNCTION dbo.f_lin (@kid int) RETURNS TABLE AS RETURN (SELECT id, cant FROM lin WHERE kid = "
+       "@kid)");
+    expectAnswers(kTableFunctionAnswers);
+    // a table variable of the body, called again and again inside one query, beside the batch's own
+    ok("CREATE FUNCTION f_tv (@n int) RETURNS @r TABLE (a int) AS BEGIN DECLARE @x TABLE (b int) INSERT INTO "
+       "@x SELECT id FROM k WHERE id <= @n INSERT INTO @r SELECT b * 10 FROM @x RETURN END");
+    EXPECT_EQ(scalar("SELECT SUM(a) FROM f_tv(2)").toInt(), 30);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM k CROSS APPLY f_tv(k.id) t").toInt(), 6);
+    EXPECT_EQ(scalar("DECLARE @x TABLE (c varchar(5)) INSERT INTO @x VALUES ('z') SELECT (SELECT SUM(a) FROM "
+                     "f_tv(3)) + (SELECT COUNT(*) FROM @x)")
+                  .toInt(),
+              61);
+    // ALTER gives the function new columns; a database opened again calls it as before
+    ok("ALTER FUNCTION f_mult (@min int) RETURNS @t TABLE (id int, tri int) AS BEGIN INSERT INTO @t SELECT "
+       "id, id * 3 FROM k WHERE id >= @min RETURN END");
+    EXPECT_EQ(scalar("SELECT SUM(tri) FROM dbo.f_mult(2)").toInt(), 15);
+    close();
+    open(QStringLiteral("EMPRESA"));
+    EXPECT_EQ(scalar("SELECT SUM(tri) FROM dbo.f_mult(1)").toInt(), 18);
+    EXPECT_EQ(scalar("SELECT total FROM k CROSS APPLY dbo.f_lines(k.id) l WHERE k.id = 2").toInt(), 4);
+}
+
+TEST_F(ProceduralTest, InsteadOfTriggersRunTheirBodyInPlaceOfTheStatement)
+{
+    ok("CREATE TABLE ped (id int PRIMARY KEY, cant int, estado varchar(10))");
+    ok("CREATE TABLE rech (id int, cant int)");
+    ok("CREATE TABLE calls (n int)");
+    ok("CREATE TRIGGER tr_ped ON ped INSTEAD OF INSERT AS BEGIN SET NOCOUNT ON INSERT INTO calls SELECT "
+       "COUNT(*) FROM inserted INSERT INTO ped SELECT id, cant, 'ok' FROM inserted WHERE cant > 0 INSERT "
+       "INTO "
+       "rech SELECT id, cant FROM inserted WHERE cant <= 0 END");
+    ok("INSERT INTO ped (id, cant) SELECT 1, 5 UNION ALL SELECT 2, 0 UNION ALL SELECT 3, 2");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ped WHERE estado = 'ok'").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT id FROM rech").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT n FROM calls").toInt(), 3);
+    // a soft delete; a plain body too runs in place of the statement
+    ok("CREATE TRIGGER tr_ped_del ON ped INSTEAD OF DELETE AS UPDATE ped SET estado = 'baja' WHERE id IN "
+       "(SELECT id FROM deleted)");
+    ok("DELETE FROM ped WHERE id = 1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ped").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT estado FROM ped WHERE id = 1").toString(), "baja");
+    ok("CREATE TRIGGER tr_ped_upd ON ped INSTEAD OF UPDATE AS BEGIN IF UPDATE(cant) INSERT INTO rech SELECT "
+       "id, cant FROM inserted ELSE UPDATE p SET estado = i.estado FROM ped p JOIN inserted i ON i.id = p.id "
+       "END");
+    ok("UPDATE ped SET cant = 99 WHERE id = 3");
+    EXPECT_EQ(scalar("SELECT cant FROM ped WHERE id = 3").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM rech WHERE id = 3 AND cant = 99").toInt(), 1);
+    ok("UPDATE ped SET estado = 'x' WHERE id = 3");
+    EXPECT_EQ(scalar("SELECT estado FROM ped WHERE id = 3").toString(), "x");
+    // on a view, once for the statement's rows; its body's INSERT into ped fires ped's own in its turn
+    ok("CREATE VIEW v_ped AS SELECT id, cant FROM ped");
+    ok("CREATE TRIGGER tr_vped ON v_ped INSTEAD OF INSERT AS BEGIN INSERT INTO calls SELECT COUNT(*) FROM "
+       "inserted INSERT INTO ped SELECT id, cant, 'vista' FROM inserted END");
+    ok("INSERT INTO v_ped SELECT 7, 1 UNION ALL SELECT 8, 1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ped WHERE id IN (7, 8) AND estado = 'ok'").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM calls WHERE n = 2").toInt(), 2);
+}
+
+// COLUMNS_UPDATED(): bits by column ordinal, the first column the lowest bit of the leftmost byte; as a
+// number the server reads the bytes big-endian. SQL Server's answers for a table of ten columns.
+TEST_F(ProceduralTest, ColumnsUpdatedTellsTheColumnsOfTheStatement)
+{
+    ok("CREATE TABLE cu (c1 int, c2 int, c3 int, c4 int, c5 int, c6 int, c7 int, c8 int, c9 int, c10 int)");
+    ok("CREATE TABLE cu_log (id int IDENTITY(1, 1), whole int, b1 int, b2 int, two int)");
+    ok("CREATE TRIGGER tr_cu ON cu AFTER INSERT, UPDATE AS BEGIN INSERT INTO cu_log (whole, b1, b2, two) "
+       "SELECT COLUMNS_UPDATED(), SUBSTRING(COLUMNS_UPDATED(), 1, 1), SUBSTRING(COLUMNS_UPDATED(), 2, 1), "
+       "CASE WHEN (COLUMNS_UPDATED() & 2) > 0 THEN 1 ELSE 0 END END");
+    struct Case {
+        const char* statement;
+        int whole, b1, b2, two;
+    };
+    const Case cases[] = {
+        {"INSERT INTO cu (c1) VALUES (1)", 0xFF03, 0xFF, 0x03, 1},
+        {"UPDATE cu SET c2 = 5, c10 = 1", 0x0202, 0x02, 0x02, 1},
+        {"UPDATE cu SET c3 = 1", 0x0400, 0x04, 0x00, 0},
+        {"UPDATE cu SET c9 = c9", 0x0001, 0x00, 0x01, 0},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        ok(c.statement);
+        ++id;
+        const QString row = QStringLiteral("FROM cu_log WHERE id = %1").arg(id);
+        EXPECT_EQ(scalar("SELECT whole " + row).toInt(), c.whole) << c.statement;
+        EXPECT_EQ(scalar("SELECT b1 " + row).toInt(), c.b1) << c.statement;
+        EXPECT_EQ(scalar("SELECT b2 " + row).toInt(), c.b2) << c.statement;
+        EXPECT_EQ(scalar("SELECT two " + row).toInt(), c.two) << c.statement;
+    }
+}
+
+TEST_F(ProceduralTest, ScopeIdentityStaysWithItsScope)
+{
+    ok("CREATE TABLE doc (id int IDENTITY(1, 1), x int)");
+    ok("CREATE TABLE hist (hid int IDENTITY(100, 1), id int)");
+    ok("CREATE TRIGGER tr_doc ON doc AFTER INSERT AS BEGIN INSERT INTO hist (id) SELECT id FROM inserted "
+       "END");
+    ok("CREATE PROCEDURE p_hist AS INSERT INTO hist (id) VALUES (0)");
+    ok("CREATE PROCEDURE p_doc AS BEGIN INSERT INTO doc (x) VALUES (0) SELECT SCOPE_IDENTITY() END");
+    const ProceduralTest::Answer answers[] = {
+        {"INSERT INTO doc (x) VALUES (1) SELECT SCOPE_IDENTITY()", 1},
+        {"SELECT @@IDENTITY", 100},
+        {"INSERT INTO doc (x) VALUES (5) SELECT CAST(SCOPE_IDENTITY() AS varchar) + '/' + CAST(@@IDENTITY AS "
+         "varchar)",
+         "2/101"},
+        {"INSERT INTO doc (x) VALUES (9) EXEC p_hist SELECT CAST(SCOPE_IDENTITY() AS varchar) + '/' + "
+         "CAST(@@IDENTITY AS varchar)",
+         "3/103"},
+        {"EXEC p_doc", 4},
+        {"EXEC('INSERT INTO hist (id) VALUES (1)') SELECT @@IDENTITY", 105},
+        {"INSERT INTO doc (x) VALUES (2) EXEC('INSERT INTO hist (id) VALUES (1)') SELECT "
+         "CAST(SCOPE_IDENTITY() AS varchar) + '/' + CAST(@@IDENTITY AS varchar)",
+         "5/107"},
+    };
+    expectAnswers(answers);
+}
+
+// SQL Server fires an AFTER trigger once for each statement, also one that changes no row (@@ROWCOUNT 0).
+TEST_F(ProceduralTest, TriggersWithBodiesFireForStatementsOfNoRows)
+{
+    ok("CREATE TABLE z (id int, v int)");
+    ok("CREATE TABLE z_log (n int)");
+    ok("CREATE TRIGGER tr_z ON z AFTER INSERT, UPDATE, DELETE AS BEGIN INSERT INTO z_log VALUES (@@ROWCOUNT) "
+       "END");
+    for (const char* statement : {"UPDATE z SET v = 1 WHERE id = 99", "DELETE FROM z",
+                                  "INSERT INTO z SELECT id, 0 FROM k WHERE id > 10",
+                                  "UPDATE z SET v = 1 FROM z JOIN k ON k.id = z.id"})
+        ok(statement);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM z_log WHERE n = 0").toInt(), 4);
+    ok("INSERT INTO z SELECT id, 0 FROM k");
+    EXPECT_EQ(scalar("SELECT MAX(n) FROM z_log").toInt(), 3);
+    // a statement on another table fires nothing
+    ok("UPDATE k SET v = 'x' WHERE id = 99");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM z_log").toInt(), 5);
+    // UPDATE(col) of no row answers from the SET list
+    ok("CREATE TRIGGER tr_zv ON z AFTER UPDATE AS BEGIN IF UPDATE(v) INSERT INTO z_log VALUES (100) END");
+    ok("UPDATE z SET v = 2 WHERE id = 99");
+    ok("UPDATE z SET id = id WHERE id = 99");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM z_log WHERE n = 100").toInt(), 1);
+}
+
+// Bodies without control flow whose statements count, add up or do not read the rows fire once per statement
+// too; SQL Server's answers after one INSERT of three rows and one DELETE of two.
+TEST_F(ProceduralTest, PlainTriggersThatCountFireOncePerStatement)
+{
+    struct Case {
+        const char* body;
+        int logRows;
+        int logSum;
+    };
+    const Case cases[] = {
+        {"INSERT INTO lg SELECT COUNT(*) FROM inserted", 2, 3},
+        {"INSERT INTO lg SELECT SUM(id) FROM deleted", 2, 9},
+        {"INSERT INTO lg VALUES (7)", 2, 14},
+        {"INSERT INTO lg VALUES (@@ROWCOUNT)", 2, 5},
+        {"INSERT INTO lg SELECT id FROM inserted", 3, 15},
+        {"SET NOCOUNT ON INSERT INTO lg SELECT id FROM deleted", 2, 9},
+    };
+    ok("CREATE TABLE tt (id int)");
+    ok("CREATE TABLE lg (n int)");
+    for (const Case& c : cases) {
+        ok("DELETE FROM tt");
+        ok("DELETE FROM lg");
+        ok(QStringLiteral("CREATE TRIGGER tr_tt ON tt FOR INSERT, DELETE AS %1").arg(QLatin1String(c.body)));
+        ok("INSERT INTO tt SELECT id + 3 FROM k");
+        ok("DELETE FROM tt WHERE id <= 5");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM lg").toInt(), c.logRows) << c.body;
+        EXPECT_EQ(scalar("SELECT SUM(n) FROM lg").toInt(), c.logSum) << c.body;
+        ok("DROP TRIGGER tr_tt");
+    }
 }
 
 TEST_F(ProceduralTest, DefaultConstraintDroppedThroughItsCatalogueName)
@@ -596,9 +805,9 @@ TEST_F(ProceduralTest, TriggersEarlierBuildsOnlyRecordedFireOnceOpened)
             "FROM inserted END', 'the trigger body uses control flow (IF, BEGIN ... END)')");
     // one that still cannot be made stays recorded, and is not tried at every open
     QSqlQuery(QSqlDatabase::database(connection_))
-        .exec(
-            "INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000002, "
-            "'TR_NO', 'TR', 'k', 'CREATE TRIGGER TR_NO ON k INSTEAD OF DELETE AS BEGIN SELECT 1 END', 'x')");
+        .exec("INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000002, "
+              "'TR_NO', 'TR', 'k', 'CREATE TRIGGER TR_NO ON no_such_table FOR DELETE AS BEGIN SELECT 1 END', "
+              "'x')");
     close();
     open(QStringLiteral("EMPRESA"));
     ok("INSERT INTO k VALUES (7, 'siete', 0)");

@@ -113,6 +113,62 @@ bool registerFunction(Engine& e, const QString& name)
                                       [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
 }
 
+QString tableSql(const Routine& r)
+{
+    return QLatin1String("temp.") + quoteIdent(r.returnTable);
+}
+
+// A multi-statement table-valued function's returned table: a temporary table of the connection, made where
+// no statement runs (when the function is created or the database opens), emptied at each call.
+bool makeReturnTable(Engine& e, const Routine& r, bool again)
+{
+    QVariant there;
+    if (!again &&
+        e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name = ?1"), {r.returnTable},
+                &there) &&
+        there.isValid())
+        return true;
+    const Bindings* was = e.setBindings(nullptr);
+    const bool ok = e.exec(QLatin1String("DROP TABLE IF EXISTS ") + tableSql(r)) &&
+                    e.runText(QStringLiteral("CREATE TABLE %1 %2").arg(r.returnTable, r.returnColumns));
+    e.setBindings(was);
+    return ok;
+}
+
+// A table-valued function's rows for its arguments: an inline one's query, a multi-statement one's table as
+// its body left it.
+bool tableFunctionRows(Engine& e, const Routine& r, const QVariantList& values,
+                       std::vector<QVariantList>* rows)
+{
+    if (r.xtype == QLatin1String("IF")) {
+        Frame frame(e.procedural());
+        for (size_t p = 0; p < r.parameters.size(); ++p) {
+            frame.vars.insert(r.parameters[p].name, {r.parameters[p].type, QVariant()});
+            if (!assignVariable(e, frame, r.parameters[p].name,
+                                qsizetype(p) < values.size() ? values[qsizetype(p)]
+                                                             : r.parameters[p].defaultValue))
+                return false;
+        }
+        Query q;
+        q.step = r.body->statements[0].program[0];
+        return queryRows(e, frame, q, rows);
+    }
+    std::vector<Argument> args(size_t(values.size()));
+    for (size_t i = 0; i < args.size(); ++i)
+        args[i].column = int(i);
+    const QString empty = QLatin1String("DELETE FROM ") + tableSql(r);
+    QVariant returned;
+    const int catching = e.catching();
+    e.catching() = 1; // every error of the body is the calling statement's
+    const bool ok = e.exec(empty) && callRoutine(e, r, args, values, nullptr, &returned) != Flow::Error &&
+                    e.query(QLatin1String("SELECT * FROM ") + tableSql(r), {}, rows);
+    e.catching() = catching;
+    const SqlError keep = e.lastError();
+    e.exec(empty);
+    e.fail(keep);
+    return ok;
+}
+
 // An inline table-valued function is an eponymous virtual table of SQLite: its parameters are hidden columns
 // that f(a, b) in FROM sets, its rows those of its query with the parameters bound.
 struct InlineTable {
@@ -135,13 +191,16 @@ int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab**
     const SqlError before = e.lastError();
     bool found = false;
     const std::shared_ptr<const Routine> r = storedRoutine(e, d->name, &found);
-    if (!r || r->xtype != QLatin1String("IF")) {
+    const bool multi = r && r->xtype == QLatin1String("TF");
+    if (!r || (r->xtype != QLatin1String("IF") && !multi) || (multi && !makeReturnTable(e, *r, false))) {
         e.fail(before);
         *err = sqlite3_mprintf("Invalid object name '%s'.", d->name.toUtf8().constData());
         return SQLITE_ERROR;
     }
     const Step& step = r->body->statements[0].program[0];
-    const QByteArray sql = step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8;
+    const QByteArray sql = multi                 ? (QLatin1String("SELECT * FROM ") + tableSql(*r)).toUtf8()
+                           : step.utf8.isEmpty() ? step.sql.toUtf8()
+                                                 : step.utf8;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
         *err = sqlite3_mprintf("%s", sqlite3_errmsg(h));
@@ -212,22 +271,15 @@ int inlineFilter(sqlite3_vtab_cursor* cur, int mask, const char*, int argc, sqli
     auto* t = reinterpret_cast<InlineTable*>(cur->pVtab);
     Engine& e = *t->engine;
     const Routine& r = *t->routine;
-    Frame frame(e.procedural());
     int given = 0;
     const SqlError before = e.lastError();
-    for (size_t p = 0; p < r.parameters.size(); ++p) {
-        frame.vars.insert(r.parameters[p].name, {r.parameters[p].type, QVariant()});
-        QVariant value = r.parameters[p].defaultValue;
-        if ((mask & (1 << p)) && given < argc)
-            value = argumentValue(argv[given++]);
-        if (!assignVariable(e, frame, r.parameters[p].name, value))
-            break;
-    }
+    QVariantList values;
+    for (size_t p = 0; p < r.parameters.size(); ++p)
+        values << (((mask & (1 << p)) && given < argc) ? argumentValue(argv[given++])
+                                                       : r.parameters[p].defaultValue);
     c->rows.clear();
     c->at = 0;
-    Query q;
-    q.step = r.body->statements[0].program[0];
-    if (e.lastError().native != before.native || !queryRows(e, frame, q, &c->rows)) {
+    if (!tableFunctionRows(e, r, values, &c->rows)) {
         sqlite3_free(cur->pVtab->zErrMsg);
         cur->pVtab->zErrMsg = sqlite3_mprintf("%s", e.lastError().description.toUtf8().constData());
         e.fail(before);
@@ -305,6 +357,20 @@ void captureFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         c.deleted.push_back(values);
     }
     sqlite3_result_null(ctx);
+}
+
+// tsql_instead(trigger, event, values...): an INSTEAD OF trigger of a table takes the row in place of the
+// statement (1: the statement skips it), except while its own body runs, whose statements write the table
+// itself
+void insteadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    if (argc >= 1 && e->procedural().firingNow.contains(argumentValue(argv[0]).toString().toLower())) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    captureFunction(ctx, argc, argv);
+    sqlite3_result_int(ctx, 1);
 }
 
 // tsql_touched(trigger, column): an UPDATE set the column
@@ -404,12 +470,37 @@ bool readTriggerHead(const Toks& t, TriggerHead* h)
     return true;
 }
 
-// A trigger body the row triggers of the layer run as they are: plain statements without variables.
+// Whether a statement of a trigger body does, run once for each row, what it does run once for all of them:
+// it works row by row on inserted or deleted, without counting or adding them up.
+bool rowByRow(const Toks& t)
+{
+    bool pseudo = false;
+    for (size_t k = 0; k < t.size(); ++k) {
+        const Token& x = t[k];
+        const bool name = x.is("INSERTED") || x.is("DELETED") ||
+                          (x.kind == Token::Quoted &&
+                           (x.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
+                            x.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0));
+        pseudo = pseudo || name;
+        if (x.is("TOP") || x.is("DISTINCT") || x.is("GROUP") ||
+            (x.kind == Token::Variable &&
+             x.text.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0))
+            return false;
+        const bool call = k + 1 < t.size() && t[k + 1].isOp("(");
+        if (call &&
+            (x.is("COUNT") || x.is("COUNT_BIG") || x.is("SUM") || x.is("AVG") || x.is("MIN") || x.is("MAX")))
+            return false;
+    }
+    return pseudo;
+}
+
+// A trigger body the row triggers of the layer run as they are: plain statements without variables, each
+// working row by row on the statement's rows.
 bool plainTriggerBody(const Toks& t, size_t from, const QString& source)
 {
     const Toks body(t.begin() + long(from), t.end());
     for (const Token& x : body)
-        if (x.kind == Token::Variable && !x.text.startsWith(QLatin1String("@@")))
+        if ((x.kind == Token::Variable && !x.text.startsWith(QLatin1String("@@"))) || x.is("COLUMNS_UPDATED"))
             return false;
     for (const Node& n : parseBatch(body, source)) {
         if (n.kind != Node::Simple || n.toks.empty())
@@ -419,6 +510,9 @@ bool plainTriggerBody(const Toks& t, size_t from, const QString& source)
             return false;
         // UPDATE ... FROM ... JOIN inserted: the statement's rows all at once
         if (f.is("UPDATE") && findTop(n.toks, 1, n.toks.size(), "FROM") != npos)
+            return false;
+        // a count, a sum, @@ROWCOUNT or a statement that does not read the rows runs once per statement
+        if (!f.is("SET") && !rowByRow(n.toks))
             return false;
     }
     return true;
@@ -455,6 +549,26 @@ bool ensureBodies(Engine& e)
     return e.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
                                  "parent TEXT, definition TEXT)")
                       .arg(QLatin1String(kBodies)));
+}
+
+// COLUMNS_UPDATED(): a bit by column ordinal, the first column the lowest bit of the leftmost byte. As a
+// number it reads as the server converts the varbinary (big-endian), so `& mask` tests the last byte's
+// columns; each byte is also there by its position for SUBSTRING(COLUMNS_UPDATED(), n, 1).
+void setColumnsUpdated(Frame& frame, const State::Capture& c, const std::vector<StoredColumn>& columns)
+{
+    const bool all = c.event == QLatin1String("INSERT");
+    const bool none = c.event == QLatin1String("DELETE");
+    QByteArray bytes((qsizetype(columns.size()) + 7) / 8, '\0');
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!none && (all || c.touched.contains(columns[i].name.toLower())))
+            bytes[qsizetype(i / 8)] = char(quint8(bytes[qsizetype(i / 8)]) | (1u << (i % 8)));
+    quint64 number = 0;
+    for (qsizetype i = std::max<qsizetype>(0, bytes.size() - 8); i < bytes.size(); ++i)
+        number = (number << 8) | quint8(bytes[i]);
+    frame.vars.insert(QStringLiteral("@__columns_updated"), {QString(), qlonglong(number)});
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        frame.vars.insert(QLatin1String("@__columns_updated_") + QString::number(i + 1),
+                          {QString(), qlonglong(quint8(bytes[i]))});
 }
 
 bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
@@ -512,14 +626,100 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
             frame.vars.insert(QLatin1String("@__updated_") + col.name.toLower(),
                               {QString(), qlonglong(c.event == QLatin1String("INSERT") ||
                                                     c.touched.contains(col.name.toLower()))});
+        setColumnsUpdated(frame, c, columns);
         s.rowcount = qint64(std::max(c.inserted.size(), c.deleted.size()));
         ++s.firing;
         s.firingNow << c.trigger.toLower();
+        const IdentityScope scope(e);
         const Flow flow = runBody(e, *tr->body, frame);
         s.firingNow.removeLast();
         --s.firing;
         if (flow == Flow::Error)
             return false;
+    }
+    return true;
+}
+
+// The columns an UPDATE's SET list names (lower case), from `k` on.
+QSet<QString> setColumns(const Toks& t, size_t k)
+{
+    QSet<QString> out;
+    const size_t set = findTop(t, k, t.size(), "SET");
+    if (set == npos)
+        return out;
+    size_t end = t.size();
+    for (const char* w : {"FROM", "WHERE"})
+        end = std::min(end, findTop(t, set + 1, t.size(), w)); // npos: not there
+    for (const auto& [a, b] : splitCommas(t, set + 1, end)) {
+        size_t eq = a;
+        while (eq < b && !t[eq].isOp("="))
+            ++eq;
+        if (eq > a && eq < b && t[eq - 1].isName())
+            out.insert(t[eq - 1].text.toLower());
+    }
+    return out;
+}
+
+// The table a translated INSERT, UPDATE or DELETE writes, which of them it is and an UPDATE's SET columns;
+// false for other statements.
+bool statementTarget(const Step& step, QString* table, QString* event, QSet<QString>* touched)
+{
+    const LexResult lex = tokenize(step.sql);
+    const Toks& t = lex.tokens;
+    size_t k = 0;
+    if (k < t.size() && t[k].is("WITH")) { // the catalogue views or CTEs written in front
+        while (k < t.size() && !(t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE"))) {
+            if (t[k].isOp("(")) {
+                k = matchParen(t, k);
+                if (k == npos)
+                    return false;
+            }
+            ++k;
+        }
+    }
+    if (k >= t.size())
+        return false;
+    *event = t[k].upper;
+    ++k;
+    if (k + 1 < t.size() && t[k].is("OR"))
+        k += 2;
+    if (k < t.size() && (t[k].is("INTO") || t[k].is("FROM")))
+        ++k;
+    table->clear();
+    while (k < t.size() && t[k].isName()) {
+        *table = t[k].text;
+        if (k + 1 >= t.size() || !t[k + 1].isOp("."))
+            break;
+        k += 2;
+    }
+    if (step.insert)
+        *table = step.insert->table;
+    if (*event == QLatin1String("UPDATE"))
+        *touched = setColumns(t, k);
+    return !table->isEmpty() && (*event == QLatin1String("INSERT") || *event == QLatin1String("UPDATE") ||
+                                 *event == QLatin1String("DELETE"));
+}
+
+// A statement that changed no row still fires its table's triggers with bodies once, as the server fires
+// them.
+bool noRowCaptures(Engine& e, const Step& step, std::vector<State::Capture>* out)
+{
+    QString table;
+    QString event;
+    QSet<QString> touched; // UPDATE(col) answers from the SET list when no row was changed
+    if (!statementTarget(step, &table, &event, &touched))
+        return true;
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT b.name, b.definition FROM main.%1 b JOIN main.sqlite_master m ON "
+                                "m.type = 'trigger' AND m.name = b.name WHERE b.parent = ?1 COLLATE NOCASE")
+                     .arg(QLatin1String(kBodies)),
+                 {table}, &rows))
+        return false;
+    for (const QVariantList& row : rows) {
+        SqlError error;
+        const auto tr = readTrigger(e, row[1].toString(), e.context().databaseName, &error);
+        if (tr && tr->head.events.contains(event))
+            out->push_back({row[0].toString(), event, {}, {}, touched});
     }
     return true;
 }
@@ -533,7 +733,7 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     const SqlError before = e.lastError();
     if (!e.query(
             QStringLiteral("SELECT xtype, definition FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE "
-                           "AND xtype IN ('P', 'FN', 'IF')"),
+                           "AND xtype IN ('P', 'FN', 'IF', 'TF')"),
             {name}, &rows) ||
         rows.empty()) {
         e.fail(before);
@@ -581,15 +781,26 @@ bool install(Engine& e)
     if (sqlite3_create_function_v2(h, "tsql_capture", -1, SQLITE_UTF8, &e, captureFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(h, "tsql_touched", 2, SQLITE_UTF8, &e, touchedFunction, nullptr, nullptr,
+                                   nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(h, "tsql_instead", -1, SQLITE_UTF8, &e, insteadFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK)
         return e.fail(errors::layerFailure("procedural functions"));
     std::vector<QVariantList> rows;
     // a read-only or foreign file has no module table: nothing to register then
-    if (e.query(QStringLiteral("SELECT name, xtype FROM main._tsql_modules WHERE xtype IN ('FN', 'IF')"), {},
-                &rows))
-        for (const QVariantList& r : rows)
-            r[1].toString() == QLatin1String("IF") ? registerInlineFunction(e, r[0].toString())
-                                                   : registerFunction(e, r[0].toString());
+    if (e.query(
+            QStringLiteral("SELECT name, xtype FROM main._tsql_modules WHERE xtype IN ('FN', 'IF', 'TF')"),
+            {}, &rows))
+        for (const QVariantList& r : rows) {
+            if (r[1].toString() == QLatin1String("FN")) {
+                registerFunction(e, r[0].toString());
+                continue;
+            }
+            registerInlineFunction(e, r[0].toString());
+            bool found = false;
+            if (r[1].toString() == QLatin1String("TF"))
+                if (const auto routine = storedRoutine(e, r[0].toString(), &found))
+                    makeReturnTable(e, *routine, true);
+        }
     // Triggers an earlier build only recorded (bodies it could not run) are made again from their text, so
     // that they fire; one that still cannot be made stays recorded as it was.
     if (e.query(QStringLiteral(
@@ -634,7 +845,7 @@ bool hasTriggers(const State& s)
     return s.triggers;
 }
 
-bool withTriggers(Engine& e, const std::function<bool()>& statement)
+bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& statement)
 {
     State& s = e.procedural();
     const size_t before = s.captures.size();
@@ -643,6 +854,8 @@ bool withTriggers(Engine& e, const std::function<bool()>& statement)
     Savepoint sp(e);
     e.setBindings(was);
     bool ok = statement();
+    if (ok && s.captures.size() == before && e.options().rowCount == 0)
+        ok = noRowCaptures(e, step, &s.captures);
     if (ok && s.captures.size() > before) {
         std::vector<State::Capture> mine(s.captures.begin() + long(before), s.captures.end());
         s.captures.resize(before);
@@ -679,8 +892,11 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out)
         // a function may call itself
         if (xtype == QLatin1String("FN") && !registerFunction(e, name))
             return e.fail(errors::layerFailure("function"));
-        if (xtype == QLatin1String("IF") && !registerInlineFunction(e, name))
+        if ((xtype == QLatin1String("IF") || xtype == QLatin1String("TF")) &&
+            !registerInlineFunction(e, name))
             return e.fail(errors::layerFailure("function"));
+        if (xtype == QLatin1String("TF") && !makeReturnTable(e, *r, true))
+            return false;
         if (!bodyCompiles(e, *r->body))
             return false;
         QString type;
@@ -699,13 +915,12 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
 {
     const Toks& t = n.toks;
     TriggerHead head;
-    if (!readTriggerHead(t, &head) || plainTriggerBody(t, head.bodyAt, n.source))
+    if (!readTriggerHead(t, &head))
         return false;
-    if (head.timing != QLatin1String("AFTER")) {
-        out.push_back(
-            failStep(errors::notOnEmbeddedEngine(QStringLiteral("INSTEAD OF triggers with a body"))));
-        return true;
-    }
+    // INSTEAD OF runs here whatever its body: SQLite has no such trigger on tables
+    const bool instead = head.timing != QLatin1String("AFTER");
+    if (!instead && plainTriggerBody(t, head.bodyAt, n.source))
+        return false;
     // the body is read now: a syntax error stores nothing
     const Toks pseudo = pseudoTablesOf(Toks(t.begin() + long(head.bodyAt), t.end()), head.name);
     const std::shared_ptr<const Body> parsed =
@@ -719,9 +934,13 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
     const QString source = n.source;
     const Toks bodyTokens(t.begin() + long(head.bodyAt), t.end());
     QSet<QString> touched;
-    for (const Token& x : withInternalNames(bodyTokens))
+    bool everyColumn = false; // COLUMNS_UPDATED() tells of each column
+    for (const Token& x : withInternalNames(bodyTokens)) {
         if (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__updated_")))
             touched.insert(x.text.mid(11));
+        everyColumn = everyColumn ||
+                      (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__columns_updated")));
+    }
     out.push_back(nativeStep([=](Engine& e) {
         QString type;
         const bool exists = objectExists(e, head.name, &type);
@@ -761,24 +980,35 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
             ++part;
             return part == 1 ? head.name : head.name + QLatin1Char('$') + QString::number(part);
         };
+        QVariant kind;
+        ok = ok &&
+             e.value(QStringLiteral("SELECT type FROM main.sqlite_master WHERE name = ?1"), {table}, &kind);
+        const bool view = kind.toString() == QLatin1String("view");
+        // SQLite's own INSTEAD OF on a view; on a table a BEFORE trigger that skips the row it takes
+        const QString timing = !instead ? QStringLiteral("AFTER")
+                               : view   ? QStringLiteral("INSTEAD OF")
+                                        : QStringLiteral("BEFORE");
+        const QString action = instead && !view
+                                   ? QStringLiteral("WHEN tsql_instead(%1, %2, %3) BEGIN SELECT "
+                                                    "RAISE(IGNORE); END")
+                                   : QStringLiteral("BEGIN SELECT tsql_capture(%1, %2, %3); END");
         for (const QString& event : head.events) {
             const QString values = event == QLatin1String("INSERT") ? news.join(QLatin1String(", "))
                                    : event == QLatin1String("DELETE")
                                        ? olds.join(QLatin1String(", "))
                                        : (olds + news).join(QLatin1String(", "));
-            ok =
-                ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER %2 ON %3 FOR EACH ROW BEGIN SELECT "
-                                            "tsql_capture(%4, %5, %6); END")
-                                 .arg(quoteIdent(partName()), event, quoteIdent(table),
-                                      quoteLiteral(head.name), quoteLiteral(event), values));
+            ok = ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 %2 %3 ON %4 FOR EACH ROW ")
+                                  .arg(quoteIdent(partName()), timing, event, quoteIdent(table)) +
+                              action.arg(quoteLiteral(head.name), quoteLiteral(event), values));
             if (event == QLatin1String("UPDATE"))
                 for (const StoredColumn& c : columns)
-                    if (touched.contains(c.name.toLower()))
-                        ok = ok &&
-                             e.exec(QStringLiteral("CREATE TRIGGER main.%1 AFTER UPDATE OF %2 ON %3 FOR EACH "
-                                                   "ROW BEGIN SELECT tsql_touched(%4, %5); END")
-                                        .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
-                                             quoteLiteral(head.name), quoteLiteral(c.name.toLower())));
+                    if (everyColumn || touched.contains(c.name.toLower()))
+                        ok =
+                            ok &&
+                            e.exec(QStringLiteral("CREATE TRIGGER main.%1 %6 UPDATE OF %2 ON %3 FOR EACH "
+                                                  "ROW BEGIN SELECT tsql_touched(%4, %5); END")
+                                       .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
+                                            quoteLiteral(head.name), quoteLiteral(c.name.toLower()), timing));
         }
         QVariant ignored;
         ok =

@@ -1017,6 +1017,26 @@ Toks withInternalNames(const Toks& in)
             k += 5;
             continue;
         }
+        // COLUMNS_UPDATED() in a trigger, and SUBSTRING(COLUMNS_UPDATED(), n, 1) for one byte of it
+        if (t.is("SUBSTRING") && k + 9 < in.size() && in[k + 1].isOp("(") &&
+            in[k + 2].is("COLUMNS_UPDATED") && in[k + 3].isOp("(") && in[k + 4].isOp(")") &&
+            in[k + 5].isOp(",") && in[k + 6].kind == Token::Number && in[k + 7].isOp(",") &&
+            in[k + 8].text == QLatin1String("1") && in[k + 9].isOp(")")) {
+            Token v = variableToken(QLatin1String("@__columns_updated_") + in[k + 6].text, t.spaceBefore);
+            v.pos = t.pos;
+            v.end = in[k + 9].end;
+            out.push_back(v);
+            k += 9;
+            continue;
+        }
+        if (t.is("COLUMNS_UPDATED") && k + 2 < in.size() && in[k + 1].isOp("(") && in[k + 2].isOp(")")) {
+            Token v = variableToken(QStringLiteral("@__columns_updated"), t.spaceBefore);
+            v.pos = t.pos;
+            v.end = in[k + 2].end;
+            out.push_back(v);
+            k += 2;
+            continue;
+        }
         // UPDATE(col) in a trigger: whether the statement set the column
         if (t.is("UPDATE") && k + 3 < in.size() && in[k + 1].isOp("(") && in[k + 2].isName() &&
             in[k + 3].isOp(")")) {
@@ -1138,6 +1158,74 @@ bool parseParameters(const Toks& t, size_t& k, std::vector<Parameter>* out, QStr
     return true;
 }
 
+namespace {
+
+// RETURNS @t TABLE (columns) of a multi-statement table-valued function, at k (the variable)
+bool returnsTableVariable(const Toks& t, size_t& k, const QString& definition, Routine* r)
+{
+    const QString variable = t[k].text.toLower();
+    if (k + 2 >= t.size() || !t[k + 1].is("TABLE") || !t[k + 2].isOp("("))
+        return false;
+    const size_t close = matchParen(t, k + 2);
+    if (close == npos)
+        return false;
+    r->xtype = QStringLiteral("TF");
+    // the variable's name is kept in the table's, so the body's tokens find it again
+    r->returnTable = QStringLiteral("#__tf_%1_%2").arg(r->name.toLower(), variable.mid(1));
+    r->returnColumns = definition.mid(t[k + 2].pos, t[close].end - t[k + 2].pos);
+    r->returns = variable;
+    k = close + 1;
+    return true;
+}
+
+// The body with the returned table variable written as the table that stands for it, and its own table
+// variables named after the function (their tables outlive a call: see keepTableVariables).
+Toks withReturnTable(const Toks& t, size_t from, const Routine& r)
+{
+    Toks out = t;
+    QSet<QString> tables;
+    for (size_t k = from; k + 2 < out.size(); ++k)
+        if (out[k].is("DECLARE") && out[k + 1].kind == Token::Variable &&
+            (out[k + 2].is("TABLE") || (out[k + 2].is("AS") && k + 3 < out.size() && out[k + 3].is("TABLE"))))
+            tables.insert(out[k + 1].text.toLower());
+    for (size_t k = from; k < out.size(); ++k) {
+        if (out[k].kind != Token::Variable)
+            continue;
+        if (out[k].text.compare(r.returns, Qt::CaseInsensitive) == 0) {
+            out[k].kind = Token::TempName;
+            out[k].text = r.returnTable;
+        } else if (tables.contains(out[k].text.toLower())) {
+            out[k].text = QStringLiteral("@%1_%2").arg(r.name.toLower(), out[k].text.mid(1).toLower());
+        }
+    }
+    return out;
+}
+
+// A table function's body runs inside the query that calls it, where SQLite drops no table: its table
+// variables are made at the first call and emptied at each DECLARE after it, and kept when the body ends.
+void keepTableVariables(std::vector<Stmt>& list)
+{
+    static const QString drop = QStringLiteral("DROP TABLE IF EXISTS temp.");
+    for (Stmt& s : list) {
+        keepTableVariables(s.kids);
+        if (s.program.empty() || s.program[0].kind != Step::Sql || !s.program[0].sql.startsWith(drop))
+            continue;
+        const QString table = s.program[0].sql.mid(drop.size());
+        QString name = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        Step made = sqlStep(QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE name = %1")
+                                .arg(quoteLiteral(name)));
+        made.kind = Step::If;
+        made.utf8 = made.sql.toUtf8();
+        Step empty = sqlStep(QLatin1String("DELETE FROM temp.") + table);
+        empty.utf8 = empty.sql.toUtf8();
+        made.thenSteps = {empty};
+        made.elseSteps.assign(s.program.begin() + 1, s.program.end());
+        s.program = {made};
+    }
+}
+
+} // namespace
+
 std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
                                             SqlError* error)
 {
@@ -1178,10 +1266,9 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
             return fail(k < t.size() ? t[k].text : r->name);
         ++k;
         if (k < t.size() && t[k].kind == Token::Variable) {
-            *error = errors::notOnEmbeddedEngine(QStringLiteral("Multi-statement table-valued functions"));
-            return nullptr;
-        }
-        if (k < t.size() && t[k].is("TABLE")) {
+            if (!returnsTableVariable(t, k, definition, r.get()))
+                return fail(k < t.size() ? t[k].text : QStringLiteral("TABLE"));
+        } else if (k < t.size() && t[k].is("TABLE")) {
             r->xtype = QStringLiteral("IF");
             ++k;
         } else {
@@ -1218,6 +1305,12 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
         if (!r->body->compileError && (st.size() != 1 || st[0].kind != Stmt::Plain ||
                                        st[0].program.size() != 1 || st[0].program[0].kind != Step::Sql))
             return fail(QStringLiteral("RETURN"));
+    } else if (r->xtype == QLatin1String("TF")) {
+        auto body = std::make_shared<Body>(
+            *parseBody(withReturnTable(t, k, *r), k, definition, currentDb, DateOrder::Dmy, r->parameters));
+        keepTableVariables(body->statements);
+        body->tableVariables.clear();
+        r->body = body;
     } else {
         r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters);
     }

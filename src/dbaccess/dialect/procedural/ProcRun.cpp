@@ -1114,7 +1114,11 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
             return failed(e.lastError());
     }
     ++s.nesting;
-    const Flow flow = runBody(e, *r.body, callee);
+    Flow flow = Flow::Next;
+    {
+        const IdentityScope scope(e);
+        flow = runBody(e, *r.body, callee);
+    }
     --s.nesting;
     if (flow == Flow::Error) {
         if (!s.failedIn)
@@ -1134,6 +1138,16 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         }
     }
     return Flow::Next;
+}
+
+IdentityScope::IdentityScope(Engine& e) : e_(e), kept_(e.options().scopeIdentity)
+{
+    e.options().scopeIdentity = QVariant();
+}
+
+IdentityScope::~IdentityScope()
+{
+    e_.options().scopeIdentity = kept_;
 }
 
 std::shared_ptr<State> makeState(qint64& rowCount)

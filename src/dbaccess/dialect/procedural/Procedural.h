@@ -36,10 +36,10 @@ bool defineTrigger(const detail::Node& n, const QString& currentDb, Program& out
 // EXEC of a stored procedure with constant arguments.
 bool callProcedure(Engine& e, const QString& name, const ExecArgs& args);
 
-// Triggers with bodies: whether any exists on the connection's database, and a statement run so that they
-// fire once after it (and it is undone with them when they fail).
+// Triggers with bodies: whether any exists on the connection's database, and a statement (`step`) run so that
+// they fire once after it, also when it changed no row (and it is undone with them when they fail).
 bool hasTriggers(const State& s);
-bool withTriggers(Engine& e, const std::function<bool()>& statement);
+bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& statement);
 
 // INSERT ... EXEC: whether result rows are being taken, and a query's rows taken.
 bool collecting(const State& s);

@@ -97,10 +97,14 @@ struct Body {
 // A procedure or function as stored: its parameters and body; a function also its return type.
 struct Routine {
     QString name;
-    QString xtype; // P, FN
+    QString xtype; // P, FN, IF, TF
     std::vector<Parameter> parameters;
-    QString returns;
+    QString returns; // a scalar function's type; a table function's returned variable
     std::shared_ptr<const Body> body;
+    // RETURNS @t TABLE (...): the connection's temporary table standing for @t, and its column list as
+    // written
+    QString returnTable;
+    QString returnColumns;
 };
 
 // Reads T-SQL tokens of a batch or a module body (from `from`) into statements. `parameters` are declared
@@ -196,6 +200,20 @@ public:
     bool rolledBackInTrigger = false;
     // INSERT ... EXEC: the result rows of the statements run now go here instead of to the caller
     std::vector<QVariantList>* collecting = nullptr;
+};
+
+// A module's or trigger's run is a scope of its own: SCOPE_IDENTITY() begins NULL in it and the
+// caller's comes back after it, whatever it inserted (@@IDENTITY keeps the inner value).
+class IdentityScope {
+public:
+    explicit IdentityScope(Engine& e);
+    ~IdentityScope();
+    IdentityScope(const IdentityScope&) = delete;
+    IdentityScope& operator=(const IdentityScope&) = delete;
+
+private:
+    Engine& e_;
+    QVariant kept_;
 };
 
 // Values of SQLite's columns and parameters.
