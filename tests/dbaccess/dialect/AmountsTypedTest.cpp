@@ -4,8 +4,6 @@
 
 #include <QSqlQuery>
 
-#include <sqlite3.h>
-
 // Amounts as SQL Server computes and stores them: each operand typed by its column's declared type whatever
 // SQLite holds in the row, the server's precedence (float, decimal, money, the integer types) and its
 // precision and scale rules, and values no column can hold exactly refused rather than changed.
@@ -306,9 +304,6 @@ TEST_F(TypedAmounts, LimitsAndDigitsAreKeptOrRefused)
 // at open: they read, compare and sum as the amounts. What no amount of the type stands for is listed.
 TEST_F(TypedAmounts, AnEarlierBuildsRealAmountsAreBroughtToTheirScale)
 {
-    const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
     const char* setup =
         "CREATE TABLE V (id int PRIMARY KEY, m money, d decimal(12,2), f float, q numeric(5,1));"
         "CREATE UNIQUE INDEX UX_V ON V (d);"
@@ -318,11 +313,7 @@ TEST_F(TypedAmounts, AnEarlierBuildsRealAmountsAreBroughtToTheirScale)
         "(2, 922337203685477.6, 0.3, 2.5, 999.94), (3, 7, 1.005, NULL, 123456.75), (4, 0.5, NULL, NULL, "
         "-2.25);"
         "PRAGMA user_version = 3;";
-    ASSERT_EQ(sqlite3_exec(h, setup, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
-
-    close();
-    open(QStringLiteral("VIEJA"));
+    openEarlierFile(QStringLiteral("VIEJA"), setup);
     EXPECT_EQ(
         tsql_->upgradeLeftovers(),
         (QStringList{"VIEJA: V.d (id=1): '0.30000000000000004' left as it was: another row holds the same "

@@ -3,11 +3,13 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QUuid>
 #include <QVariant>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <span>
@@ -30,6 +32,22 @@ protected:
         }
         dialect::SqlError err;
         ASSERT_TRUE(tsql_->install(&err)) << err.description.toStdString();
+    }
+
+    // Opens `dbName` as a file an earlier build left: `sql` written past the layer, then the layer's open.
+    void openEarlierFile(const QString& dbName, const char* sql)
+    {
+        sqlite3* h = nullptr;
+        const QByteArray path = QFile::encodeName(dir_.file(dbName + QStringLiteral(".sqlite")));
+        ASSERT_EQ(sqlite3_open(path.constData(), &h), SQLITE_OK);
+        char* message = nullptr;
+        const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &message);
+        const std::string why = message ? message : "";
+        sqlite3_free(message);
+        sqlite3_close(h);
+        ASSERT_EQ(rc, SQLITE_OK) << why;
+        close();
+        open(dbName);
     }
 
     void close()

@@ -1,27 +1,11 @@
 // FOREIGN KEY and CHECK constraints enforced, switched off and on as SQL Server does.
 #include "Fixture.h"
 
-#include <QFile>
-
-#include <sqlite3.h>
-
 class ForeignKeysTest : public DialectTest {
 public:
     using DialectTest::ServerAnswer;
 
 protected:
-    // Statements run in order: a SELECT's first value is checked, any other must fail as the record says (0:
-    // run).
-    void runAnswers(std::span<const ServerAnswer> cases)
-    {
-        for (const ServerAnswer& c : cases) {
-            if (QByteArray(c.tsql).startsWith("SELECT"))
-                expectAnswers(std::span(&c, 1));
-            else
-                EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
-        }
-    }
-
     std::string failure(const QString& text)
     {
         const auto r = tsql_->execute(text);
@@ -259,21 +243,12 @@ TEST_F(ForeignKeysTest, ConflictsAreWordedAsSqlServerWordsThem)
 // row breaks it.
 TEST_F(ForeignKeysTest, AnEarlierBuildsKeysAreEnforcedAtOpen)
 {
-    const QByteArray path = QFile::encodeName(dir_.file(QStringLiteral("VIEJA.sqlite")));
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(path.constData(), &h), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(h,
-                     "CREATE TABLE p (id int NOT NULL PRIMARY KEY);"
-                     "CREATE TABLE c (id int NOT NULL, pid int NULL CONSTRAINT FK_c REFERENCES p (id));"
-                     "CREATE TABLE o (id int NOT NULL, pid int NULL CONSTRAINT FK_o REFERENCES p (id));"
-                     "INSERT INTO p VALUES (1); INSERT INTO c VALUES (1, 1); INSERT INTO o VALUES (1, 7);"
-                     "PRAGMA user_version = 3;",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(h);
-    close();
-    open(QStringLiteral("VIEJA"));
+    openEarlierFile(QStringLiteral("VIEJA"),
+                    "CREATE TABLE p (id int NOT NULL PRIMARY KEY);"
+                    "CREATE TABLE c (id int NOT NULL, pid int NULL CONSTRAINT FK_c REFERENCES p (id));"
+                    "CREATE TABLE o (id int NOT NULL, pid int NULL CONSTRAINT FK_o REFERENCES p (id));"
+                    "INSERT INTO p VALUES (1); INSERT INTO c VALUES (1, 1); INSERT INTO o VALUES (1, 7);"
+                    "PRAGMA user_version = 3;");
     const ServerAnswer answers[] = {
         {"SELECT is_not_trusted FROM sys.foreign_keys WHERE name = 'FK_c'", 0},
         {"SELECT is_not_trusted FROM sys.foreign_keys WHERE name = 'FK_o'", 1},

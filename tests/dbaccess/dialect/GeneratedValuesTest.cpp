@@ -220,9 +220,6 @@ TEST_F(GeneratedValues, ARowVersionMadeLaterIsRenewedToo)
 // values are past int), with their seed and increment as that build kept them.
 TEST_F(GeneratedValues, AnEarlierBuildsIdentitiesAreRangeChecked)
 {
-    const QString file = dir_.file(QStringLiteral("VIEJA.sqlite"));
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
     const char* setup =
         "CREATE TABLE CPTES (ID INTEGER PRIMARY KEY AUTOINCREMENT /*tsql:rowid*/ NOT NULL, Nombre text);"
         "CREATE TABLE LOTES (ID INTEGER PRIMARY KEY AUTOINCREMENT /*tsql:rowid*/ NOT NULL, n int);"
@@ -231,11 +228,7 @@ TEST_F(GeneratedValues, AnEarlierBuildsIdentitiesAreRangeChecked)
         "INSERT INTO CPTES (ID, Nombre) VALUES (2147483645, 'a');"
         "INSERT INTO LOTES (ID, n) VALUES (3000000000, 1);"
         "INSERT INTO sqlite_sequence (name, seq) VALUES ('PASOS', 99);";
-    ASSERT_EQ(sqlite3_exec(h, setup, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(h);
-
-    close();
-    open(QStringLiteral("VIEJA"));
+    openEarlierFile(QStringLiteral("VIEJA"), setup);
     const GeneratedValues::ServerAnswer cases[] = {
         {"SELECT IDENT_CURRENT('CPTES')", 2147483645},
         {"INSERT INTO CPTES (Nombre) VALUES ('b')", kNull, 0},
