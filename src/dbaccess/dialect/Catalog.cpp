@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <memory>
 
+// A column's type as the column views give it: an identity that is its table's row number is INTEGER to
+// SQLite, its declared type is kept in the table's text.
+#define TSQL_COLUMN_TYPE                                                                                     \
+    "(CASE WHEN c.pk > 0 AND c.type = 'INTEGER' THEN IFNULL(tsql_identity_type(m.sql), c.type) ELSE "        \
+    "c.type END)"
+
 namespace dialect {
 
 namespace {
@@ -99,32 +105,34 @@ const std::vector<CatalogView>& catalogViews()
                  "k.parent_obj, "
                  "NULL, 0, 0, (CASE k.xtype WHEN 'D' THEN 6 ELSE 0 END), %5 FROM tsql_constraint_list k")
                  .arg(coll, typeCase("m"), visibleM, compat, compatValues)});
-        v.push_back(
-            {QStringLiteral("syscolumns"),
-             QStringLiteral("SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "
-                            "tsql_type_id(c.type) AS xtype, tsql_type_id(c.type) AS xusertype, "
-                            "tsql_type_bytes(c.type) AS length, 1 - c.\"notnull\" AS isnullable, "
-                            "tsql_type_name(c.type) AS typename, c.cid + 1 AS colorder, "
-                            "tsql_default_id(m.rowid, c.name) AS "
-                            "cdefault, (CASE WHEN c.\"notnull\" THEN 0 ELSE 8 END) AS status, (CASE "
-                            "tsql_type_id(c.type) "
-                            "WHEN 167 THEN 39 WHEN 231 THEN 39 WHEN 175 THEN 47 WHEN 239 THEN 47 WHEN 165 "
-                            "THEN 37 WHEN 173 "
-                            "THEN 45 WHEN 104 THEN 50 WHEN 56 THEN (CASE WHEN c.\"notnull\" THEN 56 ELSE 38 "
-                            "END) WHEN 61 THEN "
-                            "(CASE WHEN c.\"notnull\" THEN 61 ELSE 111 END) WHEN 60 THEN (CASE WHEN "
-                            "c.\"notnull\" THEN 60 "
-                            "ELSE 110 END) WHEN 62 THEN (CASE WHEN c.\"notnull\" THEN 62 ELSE 109 END) ELSE "
-                            "tsql_type_id("
-                            "c.type) END) AS type, tsql_type_id(c.type) AS usertype, 0 AS domain, 0 AS "
-                            "number, 0 AS colstat, "
-                            "(c.hidden >= 2) AS iscomputed, 0 AS isoutparam, (CASE WHEN "
-                            "tsql_type_length(c.type) IS NOT NULL "
-                            "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation FROM main.sqlite_master m "
-                            "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.type IN ('table','view') AND "
-                            "c.hidden <> 1 "
-                            "AND %2")
-                 .arg(coll, visibleM)});
+        v.push_back({QStringLiteral("syscolumns"),
+                     QStringLiteral(
+                         "SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "
+                         "tsql_type_id(" TSQL_COLUMN_TYPE ") AS xtype, tsql_type_id(" TSQL_COLUMN_TYPE
+                         ") AS xusertype, "
+                         "tsql_type_bytes(" TSQL_COLUMN_TYPE ") AS length, 1 - c.\"notnull\" AS isnullable, "
+                         "tsql_type_name(" TSQL_COLUMN_TYPE ") AS typename, c.cid + 1 AS colorder, "
+                         "tsql_default_id(m.rowid, c.name) AS "
+                         "cdefault, (CASE WHEN c.\"notnull\" THEN 0 ELSE 8 END) AS status, (CASE "
+                         "tsql_type_id(" TSQL_COLUMN_TYPE ") "
+                         "WHEN 167 THEN 39 WHEN 231 THEN 39 WHEN 175 THEN 47 WHEN 239 THEN 47 WHEN 165 "
+                         "THEN 37 WHEN 173 "
+                         "THEN 45 WHEN 104 THEN 50 WHEN 56 THEN (CASE WHEN c.\"notnull\" THEN 56 ELSE 38 "
+                         "END) WHEN 61 THEN "
+                         "(CASE WHEN c.\"notnull\" THEN 61 ELSE 111 END) WHEN 60 THEN (CASE WHEN "
+                         "c.\"notnull\" THEN 60 "
+                         "ELSE 110 END) WHEN 62 THEN (CASE WHEN c.\"notnull\" THEN 62 ELSE 109 END) ELSE "
+                         "tsql_type_id("
+                         "" TSQL_COLUMN_TYPE ") END) AS type, tsql_type_id(" TSQL_COLUMN_TYPE
+                         ") AS usertype, 0 AS domain, 0 AS "
+                         "number, 0 AS colstat, "
+                         "(c.hidden >= 2) AS iscomputed, 0 AS isoutparam, (CASE WHEN "
+                         "tsql_type_length(" TSQL_COLUMN_TYPE ") IS NOT NULL "
+                         "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation FROM main.sqlite_master m "
+                         "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.type IN ('table','view') AND "
+                         "c.hidden <> 1 "
+                         "AND %2")
+                         .arg(coll, visibleM)});
         v.push_back({QStringLiteral("sysindexes"),
                      QStringLiteral(
                          "SELECT (CASE WHEN substr(m.name, 1, length(m.tbl_name) + 1) = m.tbl_name || '.' "
@@ -135,9 +143,10 @@ const std::vector<CatalogView>& catalogViews()
                          .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.TABLES"),
-             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
-                            "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
-                            "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND %2")
+             QStringLiteral(
+                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                 "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
+                 "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND %2")
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
@@ -147,14 +156,16 @@ const std::vector<CatalogView>& catalogViews()
                  "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
                  "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
                  "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
-                 "AS IS_NULLABLE, tsql_type_name(c.type) COLLATE %1 AS DATA_TYPE, "
-                 "tsql_type_length(c.type) AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
-                 "tsql_type_name(c.type) IN ('tinyint', 'smallint', 'int', 'bigint', 'decimal', "
+                 "AS IS_NULLABLE, tsql_type_name(" TSQL_COLUMN_TYPE ") COLLATE %1 AS DATA_TYPE, "
+                 "tsql_type_length(" TSQL_COLUMN_TYPE ") AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
+                 "tsql_type_name(" TSQL_COLUMN_TYPE
+                 ") IN ('tinyint', 'smallint', 'int', 'bigint', 'decimal', "
                  "'numeric', 'money', 'smallmoney', 'float', 'real') THEN COLUMNPROPERTY(m.rowid, "
-                 "c.name, 'Precision') END) AS NUMERIC_PRECISION, (CASE WHEN tsql_type_name(c.type) IN "
+                 "c.name, 'Precision') END) AS NUMERIC_PRECISION, (CASE WHEN tsql_type_name(" TSQL_COLUMN_TYPE
+                 ") IN "
                  "('tinyint', 'smallint', 'int', 'bigint', 'decimal', 'numeric', 'money', "
                  "'smallmoney') THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, 'Scale'), 0) END) AS "
-                 "NUMERIC_SCALE, (CASE tsql_type_name(c.type) WHEN 'datetime' THEN 3 WHEN "
+                 "NUMERIC_SCALE, (CASE tsql_type_name(" TSQL_COLUMN_TYPE ") WHEN 'datetime' THEN 3 WHEN "
                  "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
                  "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
                  "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
@@ -216,12 +227,16 @@ const std::vector<CatalogView>& catalogViews()
             {QStringLiteral("sys.columns"),
              QStringLiteral(
                  "SELECT m.rowid AS object_id, c.name COLLATE %1 AS name, c.cid + 1 AS column_id, "
-                 "tsql_type_id(c.type) AS system_type_id, (CASE WHEN lower(c.type) = 'sysname' THEN 256 ELSE "
-                 "tsql_type_id(c.type) END) AS user_type_id, tsql_type_bytes(c.type) AS max_length, "
-                 "(CASE WHEN tsql_type_length(c.type) IS NULL THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, "
+                 "tsql_type_id(" TSQL_COLUMN_TYPE ") AS system_type_id, (CASE WHEN lower(" TSQL_COLUMN_TYPE
+                 ") = 'sysname' THEN 256 ELSE "
+                 "tsql_type_id(" TSQL_COLUMN_TYPE ") END) AS user_type_id, tsql_type_bytes(" TSQL_COLUMN_TYPE
+                 ") AS max_length, "
+                 "(CASE WHEN tsql_type_length(" TSQL_COLUMN_TYPE
+                 ") IS NULL THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, "
                  "'Precision'), 0) ELSE 0 END) AS precision, IFNULL(COLUMNPROPERTY(m.rowid, c.name, "
                  "'Scale'), 0) AS "
-                 "scale, (CASE WHEN tsql_type_length(c.type) IS NOT NULL THEN 'SQL_Latin1_General_CP1_CI_AS' "
+                 "scale, (CASE WHEN tsql_type_length(" TSQL_COLUMN_TYPE
+                 ") IS NOT NULL THEN 'SQL_Latin1_General_CP1_CI_AS' "
                  "END) "
                  "AS collation_name, 1 - (c.\"notnull\" OR %3) AS is_nullable, 0 AS is_ansi_padded, 0 AS "
                  "is_rowguidcol, "
@@ -472,7 +487,8 @@ void markCatalogViewNatives(const std::vector<Token>& statement, Program& progra
 bool installCatalogViews(Engine& e)
 {
     for (const CatalogView& v : catalogViews())
-        if (!e.exec(QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS %2").arg(quoteIdent(v.name), v.body)))
+        if (!e.exec(
+                QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS %2").arg(quoteIdent(v.name), v.body)))
             return false;
     return true;
 }
@@ -732,7 +748,8 @@ bool updateExistingRows(Engine& e, const QString& table, const QString& assignme
 bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns)
 {
     // The pragma itself, not its table-valued form: that prepares it again inside a second statement.
-    const QByteArray sql = (QLatin1String("PRAGMA main.table_xinfo(") + quoteIdent(table) + QLatin1Char(')')).toUtf8();
+    const QByteArray sql =
+        (QLatin1String("PRAGMA main.table_xinfo(") + quoteIdent(table) + QLatin1Char(')')).toUtf8();
     sqlite3* h = e.handle();
     sqlite3_stmt* raw = nullptr;
     const auto sqliteError = [&] {

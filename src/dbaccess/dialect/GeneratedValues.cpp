@@ -303,6 +303,14 @@ void fnIdentityNext(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int64(ctx, qint64(value));
 }
 
+void fnIdentityType(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const IdentityFacts f = identityFacts(argText(v[0]), QStringLiteral("rowid"));
+    if (!f.typeKept)
+        return sqlite3_result_null(ctx);
+    resultText(ctx, f.type);
+}
+
 } // namespace functions
 
 } // namespace dialect

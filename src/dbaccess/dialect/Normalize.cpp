@@ -205,6 +205,29 @@ int replicateCap(const Toks& in, size_t from, size_t to)
     return type.upperName.startsWith(QLatin1Char('N')) ? 4000 : kVarchar;
 }
 
+// Whether a written list item is a select list's: the nearest clause word before it, out of any parens
+// closed since, is SELECT. Asked only at a binary literal after a comma.
+bool inSelectList(const Toks& out)
+{
+    int depth = 0;
+    for (size_t i = out.size(); i-- > 0;) {
+        const Token& w = out[i];
+        if (w.isOp(")"))
+            ++depth;
+        else if (w.isOp("("))
+            if (--depth < 0)
+                return false;
+        if (depth > 0)
+            continue;
+        if (w.is("SELECT"))
+            return true;
+        if (w.is("FROM") || w.is("WHERE") || w.is("SET") || w.is("VALUES") || w.is("BY") || w.is("ON") ||
+            w.is("INTO") || w.is("HAVING") || w.is("INSERT") || w.is("UPDATE") || w.is("DELETE"))
+            return false;
+    }
+    return false;
+}
+
 // Rewrites the tokens of [from, to) one by one; the state is the paren depth and the TOP counts
 // waiting for their LIMIT.
 class RangeRewriter {
@@ -222,11 +245,11 @@ public:
             if ((t.isName() || t.kind == Token::TempName) && rewriteName(in, k, to, out, ctx))
                 continue;
             if (t.kind == Token::Number && t.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
-                ((!out.empty() && out.back().is("SELECT") &&
+                ((!out.empty() && (out.back().is("SELECT") || (out.back().isOp(",") && inSelectList(out))) &&
                   (!next || next->isOp(",") || next->isOp(";") || next->isName())) ||
                  (!out.empty() && out.back().isOp("+")) || (next && next->isOp("+")))) {
-                // a binary literal selected as it is, or joined with +: its bytes, not the number arithmetic
-                // reads (beside an integer, + reads it as one)
+                // a binary literal selected as it is (any item of the list), or joined with +: its bytes, not
+                // the number arithmetic reads (beside an integer, + reads it as one)
                 out.push_back(raw(blobLiteral(t.text), t.spaceBefore));
                 ++k;
                 continue;

@@ -523,6 +523,12 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
                      tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
                      a.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         a.notNull = a.notNull || a.identity; // a row's number is never NULL, whatever an earlier text said
+        if (a.identity) {
+            // the row number's own type is INTEGER; the identity's declared one is kept in the text
+            const IdentityFacts f = identityFacts(tableSql, QStringLiteral("rowid"));
+            if (f.typeKept)
+                a.type = f.type;
+        }
     }
     sqlite3_finalize(st);
     return a;

@@ -141,6 +141,31 @@ TEST_F(GeneratedValues, IdentityValuesStayInTheirTypesRange)
     runAnswers(kTypeEnds);
 }
 
+// The catalogue gives an identity column by its declared type, as any other column.
+TEST_F(GeneratedValues, IdentitiesAreListedByTheirDeclaredType)
+{
+    const GeneratedValues::ServerAnswer cases[] = {
+        {"CREATE TABLE ts (id smallint IDENTITY(1, 1) NOT NULL, a int NULL)", kNull, 0},
+        {"CREATE TABLE tb (id bigint IDENTITY(1, 1) PRIMARY KEY, a int NULL)", kNull, 0},
+        {"CREATE TABLE ti (id int IDENTITY(1, 1) NOT NULL, a int NULL)", kNull, 0},
+        {"SELECT TYPE_NAME(system_type_id) FROM sys.columns WHERE object_id = OBJECT_ID('ts') AND name = "
+         "'id'",
+         "smallint"},
+        {"SELECT max_length FROM sys.columns WHERE object_id = OBJECT_ID('ts') AND name = 'id'", 2},
+        {"SELECT is_identity FROM sys.columns WHERE object_id = OBJECT_ID('ts') AND name = 'id'", 1},
+        {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'tb' AND COLUMN_NAME = 'id'",
+         "bigint"},
+        {"SELECT NUMERIC_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'tb' AND COLUMN_NAME = "
+         "'id'",
+         19},
+        {"SELECT COLUMNPROPERTY(OBJECT_ID('ts'), 'id', 'Precision')", 5},
+        {"SELECT xtype FROM syscolumns WHERE id = OBJECT_ID('ts') AND name = 'id'", 52},
+        {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'ti' AND COLUMN_NAME = 'id'",
+         "int"},
+    };
+    runAnswers(cases);
+}
+
 TEST_F(GeneratedValues, IdentityValuesFollowSeedAndIncrement)
 {
     ok("CREATE TABLE src (a int NULL); INSERT INTO src (a) VALUES (1); INSERT INTO src (a) VALUES (2); "

@@ -503,6 +503,15 @@ TEST_F(TablesTest, BinaryValuesConvertAsTheServerConvertsThem)
     ok("CREATE TABLE bn (i int NULL, s varchar(10) NULL)");
     ok("INSERT INTO bn (i, s) SELECT 0x0102, 'x'");
     EXPECT_EQ(scalar("SELECT i FROM bn").toInt(), 258);
+    // any item of a select list, not only the first; a list of values elsewhere keeps reading integers
+    const auto r = tsql_->execute(QStringLiteral("SELECT 1, 0x4142 AS b, 0x43"));
+    ASSERT_TRUE(r.ok && r.rows && r.rows->next()) << r.error.description.toStdString();
+    EXPECT_EQ(r.rows->value(1).toByteArray(), QByteArray("AB"));
+    EXPECT_EQ(r.rows->value(2).toByteArray(), QByteArray("C"));
+    ok("INSERT INTO bn (s, i) SELECT 'y', 0x0103");
+    EXPECT_EQ(scalar("SELECT i FROM bn WHERE s = 'y'").toInt(), 259);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM bn WHERE i IN (1, 0x0103)").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COALESCE(NULL, 1, 0x02) + 0").toInt(), 1);
 }
 
 // What an earlier build let in is left and listed when the file is brought up, and the UNIQUE constraint it
