@@ -4,13 +4,18 @@
 
 namespace dialect::detail {
 
-Token raw(const QString& text, bool space)
+Token madeToken(Token::Kind kind, const QString& text, bool space)
 {
     Token t;
-    t.kind = Token::Word;
+    t.kind = kind;
     t.text = text;
     t.spaceBefore = space;
     return t;
+}
+
+Token raw(const QString& text, bool space)
+{
+    return madeToken(Token::Word, text, space);
 }
 
 Token word(const char* w, bool space)
@@ -22,20 +27,12 @@ Token word(const char* w, bool space)
 
 Token op(const char* o, bool space)
 {
-    Token t;
-    t.kind = Token::Op;
-    t.text = QLatin1String(o);
-    t.spaceBefore = space;
-    return t;
+    return madeToken(Token::Op, QLatin1String(o), space);
 }
 
 Token str(const QString& s)
 {
-    Token t;
-    t.kind = Token::String;
-    t.text = s;
-    t.spaceBefore = true;
-    return t;
+    return madeToken(Token::String, s, true);
 }
 
 QString sqlText(const Toks& t, size_t from, size_t to)

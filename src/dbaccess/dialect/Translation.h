@@ -18,6 +18,8 @@ constexpr size_t npos = size_t(-1);
 using Range = std::pair<size_t, size_t>;
 
 // Tokens (TranslateTokens.cpp) ------------------------------------------------------------------
+// A token of `kind` made by the layer (not read from a text): its words are its text.
+Token madeToken(Token::Kind kind, const QString& text, bool space);
 Token raw(const QString& text, bool space = true);
 Token word(const char* w, bool space = true);
 Token op(const char* o, bool space = false);
@@ -96,8 +98,8 @@ QString comparedNumberType(const Toks& t, size_t from, size_t to);
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
 // The columns of a SELECT (T-SQL tokens) as SQL Server reads them: the type where the written form tells it
-// (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing when
-// every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
+// (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing
+// when every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
 std::vector<ResultColumn> resultColumns(const Toks& t);
 // The columns' types of `columns` that depend on the tables, read against the connection (ResultTypes.cpp).
 void readResultTypes(sqlite3* h, std::vector<ResultColumn>& columns);

@@ -35,20 +35,12 @@ bool internalName(const QString& lowerName)
 
 Token variableToken(const QString& name, bool space)
 {
-    Token v;
-    v.kind = Token::Variable;
-    v.text = name;
-    v.spaceBefore = space;
-    return v;
+    return madeToken(Token::Variable, name, space);
 }
 
 Token numberToken(const QString& text)
 {
-    Token n;
-    n.kind = Token::Number;
-    n.text = text;
-    n.spaceBefore = true;
-    return n;
+    return madeToken(Token::Number, text, true);
 }
 
 class BodyParser {
