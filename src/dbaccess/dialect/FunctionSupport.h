@@ -22,7 +22,16 @@ struct FunctionData {
     std::shared_ptr<ConstraintCatalogue> constraints = std::make_shared<ConstraintCatalogue>();
 };
 
+// A wide value (types/ExactDecimal.h) reads as its decimal text.
 QString argText(sqlite3_value* v);
+// Whether `v` is a wide value, and which.
+bool isWide(sqlite3_value* v, Decimal* out = nullptr);
+// The decimal a number holds as SQLite carries it: an integer, a double (its shortest text) or a wide
+// value; false for texts, other blobs and NULL.
+bool numberDecimal(sqlite3_value* v, Decimal* out);
+// An exact result as SQLite carries it: the double when it holds the value, else a bigint when it is
+// whole and in range, else its wide form.
+void resultDecimal(sqlite3_context* ctx, const Decimal& d);
 bool isNull(sqlite3_value* v);
 void resultText(sqlite3_context* ctx, const QString& s);
 // Raises a server error of the layer's table from inside a function; the engine reports its number.

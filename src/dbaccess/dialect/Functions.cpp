@@ -15,8 +15,49 @@ namespace functions {
 
 QString argText(sqlite3_value* v)
 {
+    if (Decimal wide; isWide(v, &wide))
+        return exact::text(wide);
     const unsigned char* p = sqlite3_value_text(v);
     return p ? QString::fromUtf8(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v)) : QString();
+}
+
+bool isWide(sqlite3_value* v, Decimal* out)
+{
+    if (sqlite3_value_type(v) != SQLITE_BLOB)
+        return false;
+    const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+    const int n = sqlite3_value_bytes(v);
+    Decimal d;
+    if (!exact::fromWideForm(p, n, &d))
+        return false;
+    if (out)
+        *out = d;
+    return true;
+}
+
+bool numberDecimal(sqlite3_value* v, Decimal* out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        *out = Decimal{sqlite3_value_int64(v), 0};
+        return true;
+    case SQLITE_FLOAT:
+        return exact::fromDouble(sqlite3_value_double(v), out);
+    case SQLITE_BLOB:
+        return isWide(v, out);
+    default:
+        return false;
+    }
+}
+
+void resultDecimal(sqlite3_context* ctx, const Decimal& d)
+{
+    if (exact::heldByDouble(d))
+        return sqlite3_result_double(ctx, exact::toDouble(d));
+    if (!exact::needsWideForm(d))
+        return sqlite3_result_int64(ctx, qint64(exact::normalized(d).units));
+    const QByteArray b = exact::wideForm(d);
+    sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
 }
 
 bool isNull(sqlite3_value* v)

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace dialect::exact {
 
@@ -268,6 +269,37 @@ QString text(const Decimal& d)
     if (d.units < 0)
         *--p = '-';
     return QString::fromLatin1(p, end - p);
+}
+
+Decimal normalized(Decimal d)
+{
+    while (d.scale > 0 && d.units % 10 == 0) {
+        d.units /= 10;
+        --d.scale;
+    }
+    return d;
+}
+
+bool needsWideForm(const Decimal& d)
+{
+    const Decimal n = normalized(d);
+    if (n.scale == 0 && n.units >= std::numeric_limits<qint64>::min() && n.units <= std::numeric_limits<qint64>::max())
+        return false;
+    return !heldByDouble(n);
+}
+
+QByteArray wideForm(const Decimal& d)
+{
+    QByteArray out(kWideMark, 2);
+    out += text(normalized(d)).toLatin1();
+    return out;
+}
+
+bool fromWideForm(const char* bytes, int size, Decimal* out)
+{
+    if (!isWideForm(bytes, size) || size > 2 + 42)
+        return false;
+    return parse(QString::fromLatin1(bytes + 2, size - 2), out);
 }
 
 } // namespace dialect::exact

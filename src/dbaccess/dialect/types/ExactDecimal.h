@@ -4,6 +4,7 @@
 // place that reads, rounds, scales, compares and writes them. Every operation checks its range (10^38
 // does not fit in a signed 128-bit number twice over, so nothing here doubles a remainder or a unit).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -51,6 +52,24 @@ bool withinPrecision(const Decimal& x, int precision);
 
 // The value at its own scale: "-12.50", "0.001", "3".
 QString text(const Decimal& d);
+
+// The value at the smallest scale that holds it (no zeros at the end of its fraction).
+Decimal normalized(Decimal d);
+
+// A value neither a bigint nor a double holds is carried and stored as a blob: the two bytes of
+// kWideMark, then its normalized text ("-922337203685477.5807"). A value has one form only (a number
+// when a double or a bigint holds it, else this blob), so SQLite finds equal values equal wherever it
+// compares them: keys, joins, GROUP BY, DISTINCT.
+inline constexpr char kWideMark[2] = {'\x1e', '#'};
+// Whether `d` needs the wide form.
+bool needsWideForm(const Decimal& d);
+QByteArray wideForm(const Decimal& d);
+// The decimal of a wide form; false for any other bytes.
+bool fromWideForm(const char* bytes, int size, Decimal* out);
+inline bool isWideForm(const char* bytes, int size)
+{
+    return size > 2 && bytes && bytes[0] == kWideMark[0] && bytes[1] == kWideMark[1];
+}
 
 } // namespace exact
 } // namespace dialect
