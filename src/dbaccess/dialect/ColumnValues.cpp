@@ -132,13 +132,14 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
     }
     if (in.kind == WrittenValue::Integer)
         return true;
-    if (exact::needsWideForm(x)) {
-        out->kind = WrittenValue::Wide;
-        out->text = exact::text(exact::normalized(x));
-        return true;
-    }
-    if (!exact::heldByDouble(x)) { // whole, inside bigint's range
-        *out = integerValue(qint64(exact::normalized(x).units));
+    if (!exact::heldByDouble(x)) {
+        const Decimal n = exact::normalized(x);
+        if (exact::needsWideForm(n)) {
+            out->kind = WrittenValue::Wide;
+            out->text = exact::text(n);
+        } else { // whole, inside bigint's range
+            *out = integerValue(qint64(n.units));
+        }
         return true;
     }
     if (in.kind == WrittenValue::Number && written.scale <= c.scale) {
