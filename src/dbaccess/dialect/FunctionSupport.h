@@ -6,9 +6,9 @@
 #include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/NumberTypes.h"
+#include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
-#include "dbaccess/dialect/types/DateTexts.h"
 
 #include <QDateTime>
 
@@ -74,6 +74,8 @@ void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAbs(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnSign(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
 // POWER(x, y [, type text of x]): of x's type (an int's power is an int, 8115 past its range; money's is
 // money); a float when x's type is not known.
