@@ -6,9 +6,9 @@
 #include "dbaccess/dialect/Constraints.h"
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/NumberTypes.h"
-#include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
+#include "dbaccess/dialect/types/DateTexts.h"
 
 #include <QDateTime>
 
