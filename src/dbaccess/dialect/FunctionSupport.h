@@ -89,6 +89,8 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_negative(x): a minus before anything but a literal (SQLite negates a wide value to 0).
+void fnNegative(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);

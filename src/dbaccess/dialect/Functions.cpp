@@ -569,6 +569,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"like", 3, guarded<fnLike>, true},
         {"->", 2, guarded<fnOperationLeft>, true},
         {"tsql_text_number", 2, guarded<fnTextNumber>, true},
+        {"tsql_negative", 1, guarded<fnNegative>, true},
         {"->>", 2, guarded<fnOperationRight>, true},
         // stored view and trigger texts of an earlier build call these
         {"tsql_add", 2, guarded<fnEarlierArithmetic<'+'>>, true},

@@ -625,6 +625,26 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     }
 }
 
+void fnNegative(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (Decimal wide; isWide(v[0], &wide)) {
+        wide.units = -wide.units;
+        return resultDecimal(ctx, wide);
+    }
+    switch (sqlite3_value_numeric_type(v[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+        if (sqlite3_value_int64(v[0]) == std::numeric_limits<qint64>::min())
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
+        return sqlite3_result_int64(ctx, -sqlite3_value_int64(v[0]));
+    case SQLITE_FLOAT:
+        return sqlite3_result_double(ctx, -sqlite3_value_double(v[0]));
+    default: // as SQLite negates a text or bytes that are no number
+        return sqlite3_result_int(ctx, 0);
+    }
+}
+
 // tsql_text_number(value, 'int' | 'bigint' | 'numeric' | 'money' | 'float'): a text column's value compared
 // with a number, converted as the server converts it (blanks around it allowed, '' is 0 but to a decimal);
 // 245, 8114 or 235 when it is no such number.
