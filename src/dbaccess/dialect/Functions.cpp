@@ -610,6 +610,10 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
     return sqlite3_create_window_function(h, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                           guarded<fnSumStep>, guardedFinal<fnSumFinal>,
                                           guardedFinal<fnSumValue>, guarded<fnSumInverse>,
+                                          nullptr) == SQLITE_OK &&
+           sqlite3_create_window_function(h, "avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                          guarded<fnSumStep>, guardedFinal<fnAverageOfSum>,
+                                          guardedFinal<fnAverageOfSum>, guarded<fnSumInverse>,
                                           nullptr) == SQLITE_OK;
 }
 

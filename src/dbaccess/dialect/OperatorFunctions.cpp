@@ -920,6 +920,24 @@ void fnSumFinal(sqlite3_context* ctx)
     sumResult(ctx, static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0)));
 }
 
+void fnAverageOfSum(sqlite3_context* ctx)
+{
+    const auto* s = static_cast<const Sum*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    if (!s->real)
+        return sqlite3_result_double(ctx, double(s->integer) / double(s->count));
+    if (Decimal average; s->exactType && !s->realSum.inexact) {
+        // at least six places, as an average of decimals has
+        const int places = std::max(s->realSum.scale, 6);
+        if (exact::quotient(s->realSum.exact(), Decimal{s->count, 0}, places + 1, &average)) {
+            exact::atScale(&average, places);
+            return resultDecimal(ctx, average);
+        }
+    }
+    sqlite3_result_double(ctx, s->realSum.value() / double(s->count));
+}
+
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));

@@ -95,6 +95,12 @@ TEST_F(WideAmounts, AggregatesSumEveryDigit)
          "461168601842738.790400"},
         {"SELECT CAST(SUM(CAST(s AS decimal(19,4))) OVER () AS varchar(60)) FROM T WHERE g = 2",
          "922337203685477.5808"},
+        {"SELECT COUNT(*) FROM (SELECT AVG(CAST(s AS decimal(19,4))) OVER () AS a FROM T WHERE g = 2) q "
+         "WHERE a = CAST('461168601842738.7904' AS decimal(19,4))",
+         2},
+        {"SELECT CAST(AVG(x) AS varchar(60)) FROM (SELECT CAST(s AS decimal(19,4)) AS x FROM T WHERE g = 2) "
+         "q",
+         "461168601842738.7904"},
     };
     expectAnswers(cases);
 }
