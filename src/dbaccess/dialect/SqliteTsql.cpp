@@ -248,6 +248,13 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
             case SQLITE_NULL:
                 row << QVariant(QMetaType::fromType<QString>());
                 break;
+            case SQLITE_BLOB:
+                if (Decimal wide; exact::fromWideForm(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                                      sqlite3_column_bytes(st, c), &wide)) {
+                    row << exact::text(wide);
+                    break;
+                }
+                [[fallthrough]];
             default:
                 row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                          sqlite3_column_bytes(st, c));

@@ -285,19 +285,24 @@ TEST_F(TypedAmounts, LimitsAndDigitsAreKeptOrRefused)
         {"INSERT INTO W (d18) VALUES (99999999999.9999)", QVariant()},
         {"INSERT INTO W (sm) VALUES (214748.3647)", QVariant()},
         {"INSERT INTO W (sm) VALUES (-214748.3648)", QVariant()},
-        {"INSERT INTO W (d18) VALUES (99999999999999.9999)", QVariant(), 8115},
-        {"INSERT INTO W (m) VALUES (922337203685477.5807)", QVariant(), 8115},
-        {"INSERT INTO W (d38) VALUES (12345678901234567890123456789)", QVariant(), 8115},
+        {"INSERT INTO W (d18) VALUES (99999999999999.9999)", QVariant()},
+        {"INSERT INTO W (m) VALUES (922337203685477.5807)", QVariant()},
+        {"INSERT INTO W (d38) VALUES (12345678901234567890123456789)", QVariant()},
+        {"INSERT INTO W (d18) VALUES (100000000000000.0000)", QVariant(), 8115},
+        {"INSERT INTO W (m) VALUES (922337203685477.5808)", QVariant(), 8115},
+        {"INSERT INTO W (d38) VALUES (123456789012345678901234567890123456789)", QVariant(), 8115},
         {"INSERT INTO W (sm) VALUES (214748.3648)", QVariant(), 8115},
         {"INSERT INTO W (t) VALUES (256)", QVariant(), 8115},
     };
     for (const ServerAnswer& c : cases)
         EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
-    EXPECT_EQ(scalar("SELECT d38 FROM W WHERE d38 IS NOT NULL").toString(), "1");
-    EXPECT_EQ(scalar("SELECT CAST(d18 AS varchar(30)) FROM W WHERE d18 IS NOT NULL").toString(),
+    EXPECT_EQ(scalar("SELECT d38 FROM W WHERE d38 = 1").toString(), "1");
+    EXPECT_EQ(scalar("SELECT d38 FROM W WHERE d38 > 1").toString(), "12345678901234567890123456789");
+    EXPECT_EQ(scalar("SELECT CAST(d18 AS varchar(30)) FROM W WHERE d18 < 100000000000").toString(),
               "99999999999.9999");
+    EXPECT_EQ(scalar("SELECT m FROM W WHERE m IS NOT NULL").toString(), "922337203685477.5807");
     EXPECT_EQ(scalar("SELECT SUM(sm) FROM W").toDouble(), -0.0001);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM W").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM W").toInt(), 7);
 }
 
 // The doubles an earlier build's trigger bodies wrote as computed are brought to their columns' amounts once,
