@@ -752,6 +752,7 @@ struct Average {
     bool integer;
     bool real; // a value that is no integer came
     int scale; // of a decimal or money column, plus one; 0 for other types
+    bool wide; // a wide value came: exact, whatever the type
     qint64 count;
     qint64 sum;
     ExactSum realSum;
@@ -771,8 +772,10 @@ void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
         a->real = true;
         a->realSum.add(double(a->sum), 1);
     }
-    if (Decimal wide; isWide(x, &wide))
+    if (Decimal wide; isWide(x, &wide)) {
+        a->wide = true;
         return a->realSum.add(wide, 1, exact::toDouble(wide));
+    }
     a->realSum.add(sqlite3_value_double(x), 1);
 }
 
@@ -987,9 +990,11 @@ void fnAverageFinal(sqlite3_context* ctx)
         return sqlite3_result_null(ctx);
     if (a->integer && !a->real)
         return sqlite3_result_int64(ctx, a->sum / a->count); // toward zero, as the server divides
-    if (Decimal average; a->scale > 0 && a->real && !a->realSum.inexact &&
-                         exact::quotient(a->realSum.exact(), Decimal{a->count, 0}, a->scale, &average)) {
-        exact::atScale(&average, a->scale - 1);
+    // at least six places, as an average of decimals has
+    const int places = a->scale > 0 ? a->scale - 1 : std::max(a->realSum.scale, 6);
+    if (Decimal average; (a->scale > 0 || a->wide) && a->real && !a->realSum.inexact &&
+                         exact::quotient(a->realSum.exact(), Decimal{a->count, 0}, places + 1, &average)) {
+        exact::atScale(&average, places);
         return resultDecimal(ctx, average);
     }
     const double average = (a->real ? a->realSum.value() : double(a->sum)) / double(a->count);

@@ -79,6 +79,36 @@ TEST_F(WideArithmetic, OperatorsAreExactToEveryDigit)
     expectAnswers(cases);
 }
 
+// Stored values at their types' ends beside each other in every operator: decimal beside money is a
+// decimal, bigint beside decimal a decimal.
+TEST_F(WideArithmetic, StoredEndsInEveryOperator)
+{
+    ok("CREATE TABLE S (m money, d decimal(19,4), x decimal(38,10), b bigint, i int)");
+    ok("INSERT INTO S VALUES (922337203685477.5807, 99999999999999.9999, "
+       "1234567890123456789012345678.9012345678, 9223372036854775807, 2147483647)");
+    const QVariant fails;
+    const ServerAnswer cases[] = {
+        {"SELECT CAST(m + d AS varchar(60)) FROM S", "1022337203685477.5806"},
+        {"SELECT CAST(m - d AS varchar(60)) FROM S", "822337203685477.5808"},
+        {"SELECT CAST(m * d AS varchar(60)) FROM S", "92233720368547757977766279631.4522419"},
+        {"SELECT CAST(m / d AS varchar(60)) FROM S", "9.2233720368547758162"},
+        {"SELECT CAST(m % d AS varchar(60)) FROM S", "22337203685477.5816"},
+        {"SELECT CAST(b + x AS varchar(60)) FROM S", "1234567899346828825867121485.901234568"},
+        {"SELECT CAST(x - b AS varchar(60)) FROM S", "1234567880900084752157569871.901234568"},
+        {"SELECT CAST(d * b AS varchar(60)) FROM S", "922337203685477579777662796314522.4193"},
+        {"SELECT CAST(x / b AS varchar(60)) FROM S", "133852118.8552697383"},
+        {"SELECT x * i FROM S", fails, 8115},
+        {"SELECT m + m FROM S", fails, 8115},
+        {"SELECT CAST(-m AS varchar(60)) FROM S", "-922337203685477.58"},
+        {"SELECT CAST(-x + x AS varchar(60)) FROM S", "0.000000000"},
+        {"SELECT CAST(SUM(m - 1) AS varchar(60)) FROM S", "922337203685476.58"},
+        {"SELECT CAST(ROUND(x, -27) AS varchar(60)) FROM S", "1000000000000000000000000000.0000000000"},
+        {"SELECT CAST(CAST(x AS decimal(38,2)) AS varchar(60)) FROM S", "1234567890123456789012345678.90"},
+        {"SELECT m FROM S WHERE m - 0.5807 = 922337203685477", "922337203685477.5807"},
+    };
+    expectAnswers(cases);
+}
+
 TEST_F(WideArithmetic, AggregatesSumEveryDigit)
 {
     const QVariant fails;
@@ -139,6 +169,12 @@ TEST_F(WideArithmetic, ConversionsAreExactToThirtyEightDigits)
         {"SELECT CAST(CAST(' -12345678901234567.895 ' AS numeric(20,2)) AS varchar(50))",
          "-12345678901234567.90"},
         {"SELECT CAST('123456789012345678901' AS decimal(20,0))", fails, 8115},
+        {"SELECT CAST(CAST(12345678901234567.89 AS decimal(20,2)) AS varchar(50))", "12345678901234567.89"},
+        {"SELECT CAST(CAST(12345678901234567890123456789 AS decimal(38,0)) AS varchar(50))",
+         "12345678901234567890123456789"},
+        {"SELECT CAST(CAST(-12345678901234567890.123 AS decimal(22,2)) AS varchar(50))",
+         "-12345678901234567890.12"},
+        {"SELECT CAST(12345678901234567890123456789 AS decimal(28,0))", fails, 8115},
         {"SELECT CAST(CAST(" D38 " AS decimal(38,2)) AS varchar(60))", "1234567890123456789012345678.90"},
         {"SELECT CAST(CAST(" D38 " AS decimal(30,2)) AS varchar(60))", "1234567890123456789012345678.90"},
         {"SELECT CAST(" D38 " AS decimal(29,2))", fails, 8115},
