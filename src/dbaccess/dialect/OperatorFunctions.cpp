@@ -744,6 +744,14 @@ struct ExactSum {
         store(sum);
     }
     double value() const { return inexact ? approx : exact::toDouble(exact()); }
+    // The exact sum over `count` at `places`, rounded as a decimal is; false when the sum is not exact.
+    bool average(qint64 count, int places, Decimal* out) const
+    {
+        if (inexact || !exact::quotient(exact(), Decimal{count, 0}, places + 1, out))
+            return false;
+        exact::atScale(out, places);
+        return true;
+    }
 };
 static_assert(std::is_trivially_copyable_v<ExactSum> && alignof(ExactSum) <= 8);
 
@@ -930,14 +938,10 @@ void fnAverageOfSum(sqlite3_context* ctx)
         return sqlite3_result_null(ctx);
     if (!s->real)
         return sqlite3_result_double(ctx, double(s->integer) / double(s->count));
-    if (Decimal average; s->exactType && !s->realSum.inexact) {
-        // at least six places, as an average of decimals has
-        const int places = std::max(s->realSum.scale, 6);
-        if (exact::quotient(s->realSum.exact(), Decimal{s->count, 0}, places + 1, &average)) {
-            exact::atScale(&average, places);
-            return resultDecimal(ctx, average);
-        }
-    }
+    // at least six places, as an average of decimals has
+    if (Decimal average;
+        s->exactType && s->realSum.average(s->count, std::max(s->realSum.scale, 6), &average))
+        return resultDecimal(ctx, average);
     sqlite3_result_double(ctx, s->realSum.value() / double(s->count));
 }
 
@@ -992,11 +996,9 @@ void fnAverageFinal(sqlite3_context* ctx)
         return sqlite3_result_int64(ctx, a->sum / a->count); // toward zero, as the server divides
     // at least six places, as an average of decimals has
     const int places = a->scale > 0 ? a->scale - 1 : std::max(a->realSum.scale, 6);
-    if (Decimal average; (a->scale > 0 || a->wide) && a->real && !a->realSum.inexact &&
-                         exact::quotient(a->realSum.exact(), Decimal{a->count, 0}, places + 1, &average)) {
-        exact::atScale(&average, places);
+    if (Decimal average;
+        (a->scale > 0 || a->wide) && a->real && a->realSum.average(a->count, places, &average))
         return resultDecimal(ctx, average);
-    }
     const double average = (a->real ? a->realSum.value() : double(a->sum)) / double(a->count);
     sqlite3_result_double(ctx, a->scale > 0 ? roundToScale(average, a->scale - 1) : average);
 }
