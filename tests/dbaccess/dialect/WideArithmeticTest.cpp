@@ -109,6 +109,25 @@ TEST_F(WideArithmetic, StoredEndsInEveryOperator)
     expectAnswers(cases);
 }
 
+// Stored amounts summed by their columns' types: money to its limit and no further, 38 digits exactly.
+TEST_F(WideArithmetic, StoredColumnsSumToTheirLimits)
+{
+    ok("CREATE TABLE P (g int, m money, x decimal(38,10))");
+    ok("INSERT INTO P VALUES (1, 922337203685477, 1234567890123456789012345678.9012345678), "
+       "(1, 0.5807, -0.9012345678), (2, 922337203685477.5807, 1), (2, 0.0001, NULL)");
+    const QVariant fails;
+    const ServerAnswer cases[] = {
+        {"SELECT CONVERT(varchar(50), SUM(m), 2) FROM P WHERE g = 1", "922337203685477.5807"},
+        {"SELECT CAST(SUM(x) AS varchar(60)) FROM P WHERE g = 1", "1234567890123456789012345678.0000000000"},
+        {"SELECT CAST(AVG(x) AS varchar(60)) FROM P WHERE g = 1", "617283945061728394506172839.0000000000"},
+        {"SELECT CONVERT(varchar(50), AVG(m), 2) FROM P WHERE g = 2", "461168601842738.7904"},
+        {"SELECT CONVERT(varchar(50), SUM(p.m - 1), 2) FROM P p WHERE p.g = 1", "922337203685475.5807"},
+        {"SELECT SUM(m) FROM P WHERE g = 2", fails, 8115},
+        {"SELECT SUM(m) FROM P", fails, 8115},
+    };
+    expectAnswers(cases);
+}
+
 TEST_F(WideArithmetic, AggregatesSumEveryDigit)
 {
     const QVariant fails;
