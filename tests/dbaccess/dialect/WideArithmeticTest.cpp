@@ -128,6 +128,22 @@ TEST_F(WideArithmetic, StoredColumnsSumToTheirLimits)
     expectAnswers(cases);
 }
 
+// A variable of a batch holding a wide value computes with it as a column does.
+TEST_F(WideArithmetic, VariablesComputeExactly)
+{
+    const ServerAnswer cases[] = {
+        {"DECLARE @m money = 922337203685477.5807; SELECT CONVERT(varchar(50), @m - 1, 2)",
+         "922337203685476.5807"},
+        {"DECLARE @x decimal(38,10) = 1234567890123456789012345678.9012345678; SET @x = -@x / 2; "
+         "SELECT CAST(@x AS varchar(60))",
+         "-617283945061728394506172839.4506172839"},
+        {"DECLARE @d decimal(20,2) = 0; SET @d = @d + 12345678901234567.89; SET @d = @d * 2; "
+         "SELECT CAST(@d AS varchar(60))",
+         "24691357802469135.78"},
+    };
+    expectAnswers(cases);
+}
+
 TEST_F(WideArithmetic, AggregatesSumEveryDigit)
 {
     const QVariant fails;
