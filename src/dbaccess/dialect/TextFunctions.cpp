@@ -352,12 +352,12 @@ void fnAbs(sqlite3_context* ctx, int, sqlite3_value** v)
 void fnSign(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (Decimal wide; isWide(v[0], &wide))
-        return sqlite3_result_double(ctx, wide.units < 0 ? -1.0 : 1.0);
+        return sqlite3_result_int(ctx, wide.units < 0 ? -1 : 1);
     const int type = sqlite3_value_numeric_type(v[0]);
     if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
         return sqlite3_result_null(ctx);
     const double x = sqlite3_value_double(v[0]);
-    sqlite3_result_double(ctx, x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0);
+    sqlite3_result_int(ctx, x < 0 ? -1 : x > 0 ? 1 : 0);
 }
 
 namespace {
