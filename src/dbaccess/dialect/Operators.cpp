@@ -738,15 +738,6 @@ private:
         return sum.kind;
     }
 
-    const Toks& in_;
-    size_t k_;
-    size_t to_;
-    Toks& out_;
-    StatementTables* tables_;
-    std::vector<Operand> operands_;
-    std::vector<Token> signs_;
-    Toks unary_;
-
     // The signs before an operand, written before it; SQLite negates any blob to 0, so a minus before
     // anything but a literal goes through the layer, which negates a wide value too.
     void negated(Toks* toks) const
@@ -756,15 +747,26 @@ private:
                                   (*toks)[0].kind == Token::NString);
         const auto minus =
             std::count_if(unary_.begin(), unary_.end(), [](const Token& t) { return t.isOp("-"); });
-        if (literal || minus % 2 == 0) {
+        if (literal || minus == 0) {
             toks->insert(toks->begin(), unary_.begin(), unary_.end());
             return;
         }
+        if (minus % 2 == 0) // two minuses give the value itself
+            return;
         Toks call{word("tsql_negative", unary_.front().spaceBefore), op("(")};
         call.insert(call.end(), toks->begin(), toks->end());
         call.push_back(op(")"));
         *toks = std::move(call);
     }
+
+    const Toks& in_;
+    size_t k_;
+    size_t to_;
+    Toks& out_;
+    StatementTables* tables_;
+    std::vector<Operand> operands_;
+    std::vector<Token> signs_;
+    Toks unary_;
     bool pending_ = false;     // an expression is being read
     bool operandNext_ = false; // its last item is an operator
     OperandType flushedType_;

@@ -101,6 +101,8 @@ TEST_F(WideArithmetic, StoredEndsInEveryOperator)
         {"SELECT m + m FROM S", fails, 8115},
         {"SELECT CAST(-m AS varchar(60)) FROM S", "-922337203685477.58"},
         {"SELECT CAST(-x + x AS varchar(60)) FROM S", "0.000000000"},
+        {"SELECT CAST(- -x AS varchar(60)) FROM S", "1234567890123456789012345678.9012345678"},
+        {"SELECT CAST(-(-(-d)) AS varchar(60)) FROM S", "-99999999999999.9999"},
         {"SELECT CAST(SUM(m - 1) AS varchar(60)) FROM S", "922337203685476.58"},
         {"SELECT CAST(ROUND(x, -27) AS varchar(60)) FROM S", "1000000000000000000000000000.0000000000"},
         {"SELECT CAST(CAST(x AS decimal(38,2)) AS varchar(60)) FROM S", "1234567890123456789012345678.90"},
