@@ -216,7 +216,10 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
             }
             return true;
         }
-        *out = qlonglong(in.toDouble() != 0);
+        // a wide number is never zero
+        const bool wide = in.typeId() == QMetaType::QByteArray &&
+                          exact::isWideForm(in.toByteArray().constData(), int(in.toByteArray().size()));
+        *out = qlonglong(wide || in.toDouble() != 0);
         return true;
     }
     if (isCharacterType(base) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
