@@ -64,9 +64,10 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const bool truncate = argc > 2 && !isNull(v[2]) && sqlite3_value_int(v[2]) != 0;
     Decimal x;
     const bool integer = sqlite3_value_numeric_type(v[0]) == SQLITE_INTEGER;
+    const bool wide = !integer && isWide(v[0], &x);
     if (integer)
         x = Decimal{sqlite3_value_int64(v[0]), 0};
-    else if (!exact::fromDouble(sqlite3_value_double(v[0]), &x))
+    else if (!wide && !exact::fromDouble(sqlite3_value_double(v[0]), &x))
         return sqlite3_result_value(ctx, v[0]);
     if (places >= x.scale)
         return sqlite3_result_value(ctx, v[0]);
@@ -85,6 +86,8 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v)
             return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
         return sqlite3_result_int64(ctx, qint64(r.units));
     }
+    if (wide)
+        return resultDecimal(ctx, r);
     sqlite3_result_double(ctx, exact::toDouble(r));
 }
 
@@ -147,7 +150,14 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
     const bool money = scale == kMoneyValue;
     const int places = money ? (style == 2 ? 4 : 2) : scale;
     QString s;
-    if (places >= 0 && xt == SQLITE_INTEGER) {
+    Decimal wide;
+    const bool isWideValue = xt == SQLITE_BLOB && isWide(x, &wide);
+    if (isWideValue) {
+        // its own digits, at its type's scale when that is known
+        if (places >= 0 && !exact::atScale(&wide, places))
+            return resultError(ctx, errors::numericOverflow(type));
+        s = exact::text(wide);
+    } else if (places >= 0 && xt == SQLITE_INTEGER) {
         s = QString::number(sqlite3_value_int64(x));
         if (places > 0)
             s += QLatin1Char('.') + QString(places, QLatin1Char('0'));
@@ -192,7 +202,7 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
             }
         }
     }
-    const bool number = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT;
+    const bool number = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT || isWideValue;
     if (money && number && style == 1)
         s = withCommas(s);
     if (length > 0 && s.size() > length) {
@@ -225,6 +235,12 @@ void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
         if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
             return resultError(ctx, errors::arithmeticOverflow(type));
         n = qint64(d);
+    } else if (Decimal wide; xt == SQLITE_BLOB && isWide(x, &wide)) {
+        exact::atScale(&wide, 0, true); // toward zero, as a fraction is cut
+        if (wide.units < std::numeric_limits<qint64>::min() ||
+            wide.units > std::numeric_limits<qint64>::max())
+            return resultError(ctx, errors::arithmeticOverflow(type));
+        n = qint64(wide.units);
     } else {
         const QString s = argText(x).trimmed();
         bool ok = false;
@@ -273,6 +289,8 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
     } else if (xt == SQLITE_FLOAT) {
         d = sqlite3_value_double(x);
         isExact = exact::fromDouble(d, &exactValue);
+    } else if (xt == SQLITE_BLOB && isWide(x, &exactValue)) {
+        d = exact::toDouble(exactValue);
     } else {
         const QString s = argText(x).trimmed();
         bool ok = false;
@@ -286,7 +304,7 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
     if (!isExact || !exact::atScale(&exactValue, facts.scale) || exactValue.units > facts.maxUnits ||
         exactValue.units < facts.minUnits)
         return resultError(ctx, errors::numericOverflow(overflowType(declared)));
-    sqlite3_result_double(ctx, exact::toDouble(exactValue));
+    resultDecimal(ctx, exactValue);
 }
 
 void toDate(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int style)
@@ -471,10 +489,11 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     if (isBinaryTarget(type))
         return toBinary(ctx, x, type, written, length, style);
-    if (sqlite3_value_type(x) == SQLITE_BLOB && isCharType(type))
+    const bool binary = sqlite3_value_type(x) == SQLITE_BLOB && !isWide(x);
+    if (binary && isCharType(type))
         return binaryToText(ctx, x, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
                             style);
-    if (sqlite3_value_type(x) == SQLITE_BLOB && isIntegerType(type))
+    if (binary && isIntegerType(type))
         return binaryToInteger(ctx, x, type);
     if (isCharType(type))
         return toText(ctx, x, type, written.contains(QLatin1Char('(')) ? length : conversionLength(written),
@@ -516,7 +535,7 @@ void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
     }
     sqlite3_value* x = v[0];
     const int xt = sqlite3_value_type(x);
-    const bool number = xt == SQLITE_FLOAT || xt == SQLITE_TEXT;
+    const bool number = xt == SQLITE_FLOAT || xt == SQLITE_TEXT || (xt == SQLITE_BLOB && isWide(x));
     if (number && declared->facts.form == TypeFacts::Integer)
         toInteger(ctx, x, declared->facts.name);
     else if (number && declared->facts.form == TypeFacts::Exact)

@@ -74,6 +74,8 @@ void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAbs(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnSign(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
 // POWER(x, y [, type text of x]): of x's type (an int's power is an int, 8115 past its range; money's is
 // money); a float when x's type is not known.
@@ -87,6 +89,8 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_negative(x): a minus before anything but a literal (SQLite negates a wide value to 0).
+void fnNegative(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -107,6 +111,8 @@ void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumValue(sqlite3_context* ctx);
 void fnSumFinal(sqlite3_context* ctx);
+// AVG of no known type, over SUM's state: a double as SQLite's own, exact when a wide value came.
+void fnAverageOfSum(sqlite3_context* ctx);
 // tsql_sumint(x) and tsql_sumcolumn(x, tables, column): SUM of an int, smallint or tinyint is an int (8115
 // past its range).
 void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -521,6 +521,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"tsql_earlier_date", 3, guarded<fnEarlierDate>, true},
         {"ISNUMERIC", 1, guarded<fnIsNumeric>, true},
         {"CEILING", 1, guarded<fnCeiling>, true},
+        {"ABS", 1, guarded<fnAbs>, true},
+        {"SIGN", 1, guarded<fnSign>, true},
         {"FLOOR", 1, guarded<fnFloor>, true},
         {"POWER", 2, guarded<fnPower>, true},
         {"POWER", 3, guarded<fnPower>, true},
@@ -567,6 +569,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"like", 3, guarded<fnLike>, true},
         {"->", 2, guarded<fnOperationLeft>, true},
         {"tsql_text_number", 2, guarded<fnTextNumber>, true},
+        {"tsql_negative", 1, guarded<fnNegative>, true},
         {"->>", 2, guarded<fnOperationRight>, true},
         // stored view and trigger texts of an earlier build call these
         {"tsql_add", 2, guarded<fnEarlierArithmetic<'+'>>, true},
@@ -607,6 +610,10 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
     return sqlite3_create_window_function(h, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                           guarded<fnSumStep>, guardedFinal<fnSumFinal>,
                                           guardedFinal<fnSumValue>, guarded<fnSumInverse>,
+                                          nullptr) == SQLITE_OK &&
+           sqlite3_create_window_function(h, "avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                          guarded<fnSumStep>, guardedFinal<fnAverageOfSum>,
+                                          guardedFinal<fnAverageOfSum>, guarded<fnSumInverse>,
                                           nullptr) == SQLITE_OK;
 }
 

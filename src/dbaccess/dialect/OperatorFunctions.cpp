@@ -88,6 +88,9 @@ qint64 toInteger(double d)
     return d < 9.2e18 ? qint64(d) : std::numeric_limits<qint64>::max();
 }
 
+// A wide value (types/ExactDecimal.h) as an operand: a number of its own kind, never a text or binary.
+constexpr int kWideType = 6;
+
 // An operand as SQLite holds it; a text points into the argument it came from.
 struct Value {
     int type = SQLITE_NULL;
@@ -95,11 +98,23 @@ struct Value {
     double d = 0;
     const char* text = "";
     int bytes = 0;
+    Decimal wide; // of a wide value
+
+    bool isWide() const { return type == kWideType; }
 
     bool isNull() const { return type == SQLITE_NULL; }
     bool isText() const { return type == SQLITE_TEXT || type == SQLITE_BLOB; }
     QString string() const { return QString::fromUtf8(text, bytes); }
 };
+
+// A blob holding a wide value becomes that number; other bytes stay as they are.
+void readWide(Value* x)
+{
+    if (exact::isWideForm(x->text, x->bytes) && exact::fromWideForm(x->text, x->bytes, &x->wide)) {
+        x->type = kWideType;
+        x->d = exact::toDouble(x->wide);
+    }
+}
 
 Value valueOf(sqlite3_value* v)
 {
@@ -118,6 +133,8 @@ Value valueOf(sqlite3_value* v)
         if (const unsigned char* p = sqlite3_value_text(v))
             x.text = reinterpret_cast<const char*>(p);
         x.bytes = sqlite3_value_bytes(v);
+        if (x.type == SQLITE_BLOB)
+            readWide(&x);
         break;
     default:
         break;
@@ -212,12 +229,26 @@ bool converted(sqlite3_context* ctx, const Value& text, const Value& number, qin
     return false;
 }
 
-// The two operands as numbers, both integers or both doubles; `isInt` says which came as integers.
+// The two operands as numbers, both integers or both doubles; `isInt` says which came as integers,
+// `exact` which came with their decimal digits (a wide value, a text), kept in `digits`.
 struct Operands {
     qint64 i[2] = {0, 0};
     double d[2] = {0, 0};
     bool integer = true;
     bool isInt[2] = {false, false};
+    bool anyWide = false;
+    bool exact[2] = {false, false};
+    Decimal digits[2];
+
+    // The operand's decimal; false for a double no decimal of 38 digits holds.
+    bool decimal(int k, Decimal* out) const
+    {
+        if (exact[k])
+            return (*out = digits[k], true);
+        if (isInt[k])
+            return (*out = Decimal{i[k], 0}, true);
+        return exact::fromDouble(d[k], out);
+    }
 };
 
 // False after giving the result: NULL beside a NULL, or the error of a text that is no number.
@@ -237,16 +268,52 @@ bool numbers(sqlite3_context* ctx, const Value& l, const Value& r, Operands* n)
             n->isInt[k] = other.type == SQLITE_INTEGER;
             n->integer = n->integer && n->isInt[k];
             n->d[k] = n->isInt[k] ? double(n->i[k]) : n->d[k];
+            n->exact[k] = !n->isInt[k] && exact::parse(x.string(), &n->digits[k]);
         } else if (x.type == SQLITE_INTEGER) {
             n->i[k] = x.i;
             n->d[k] = x.d;
             n->isInt[k] = true;
+        } else if (x.isWide()) {
+            n->integer = false;
+            n->d[k] = x.d;
+            n->anyWide = true;
+            n->exact[k] = true;
+            n->digits[k] = x.wide;
         } else {
             n->integer = false;
             n->d[k] = x.d;
         }
     }
     return true;
+}
+
+// The type a value of no known type has beside a wide one: a constant's, by its own digits.
+NumberType digitsType(const Decimal& d)
+{
+    return NumberType{std::max(exact::digitsOf(d.units), d.scale), d.scale};
+}
+
+// An operation of no known result type over a wide value: exact, as over decimals (a quotient at the scale
+// their digits' types give it); 8115 past 38 digits.
+void wideResult(sqlite3_context* ctx, char sign, const Operands& n)
+{
+    Decimal a;
+    Decimal b;
+    Decimal z;
+    if (!n.decimal(0, &a) || !n.decimal(1, &b))
+        return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("numeric")));
+    if ((sign == '/' || sign == '%') && b.units == 0)
+        return resultError(ctx, errors::divideByZero());
+    bool fits = false;
+    if (sign == '/') {
+        const std::optional<NumberType> type = combinedType(digitsType(a), QLatin1Char('/'), digitsType(b));
+        fits = exact::quotient(a, b, type ? type->scale : 6, &z);
+    } else {
+        fits = exact::apply(sign, a, b, &z);
+    }
+    if (!fits)
+        return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("numeric")));
+    resultDecimal(ctx, z);
 }
 
 template <typename Checked>
@@ -258,6 +325,8 @@ void arithmetic(sqlite3_context* ctx, bool intRange, const Value& l, const Value
         return;
     if (n.integer)
         return integerResult(ctx, n.i[0], n.i[1], intRange, checked);
+    if (n.anyWide)
+        return wideResult(ctx, sign, n);
     sqlite3_result_double(ctx, decimalResult(sign, n.d[0], n.d[1], real));
 }
 
@@ -310,6 +379,8 @@ void divide(sqlite3_context* ctx, bool intRange, const Value& l, const Value& r,
         return;
     if (n.integer ? n.i[1] == 0 : n.d[1] == 0.0)
         return resultError(ctx, errors::divideByZero());
+    if (n.anyWide)
+        return wideResult(ctx, remainder ? '%' : '/', n);
     if (n.integer && remainder)
         return sqlite3_result_int64(ctx, n.i[1] == -1 ? 0 : n.i[0] % n.i[1]);
     if (n.integer)
@@ -339,8 +410,7 @@ void exactResult(sqlite3_context* ctx, char sign, const Value& l, const Value& r
     Decimal a;
     Decimal b;
     Decimal z;
-    bool fits = (n.isInt[0] ? (a = Decimal{n.i[0], 0}, true) : exact::fromDouble(n.d[0], &a)) &&
-                (n.isInt[1] ? (b = Decimal{n.i[1], 0}, true) : exact::fromDouble(n.d[1], &b));
+    bool fits = n.decimal(0, &a) && n.decimal(1, &b);
     if (fits)
         fits = sign == '/' ? exact::quotient(a, b, money ? places + 1 : places, &z)
                            : exact::apply(sign, a, b, &z);
@@ -355,7 +425,7 @@ void exactResult(sqlite3_context* ctx, char sign, const Value& l, const Value& r
     }
     if (!fits) // past 38 digits
         return resultError(ctx, errors::arithmeticOverflow(QLatin1String(money ? "money" : "numeric")));
-    sqlite3_result_double(ctx, exact::toDouble(z));
+    resultDecimal(ctx, z);
 }
 
 // A float result: binary arithmetic, whatever form SQLite holds the operands in.
@@ -488,7 +558,7 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
         packed.append(reinterpret_cast<const char*>(&left.i), sizeof left.i);
     else if (left.type == SQLITE_FLOAT)
         packed.append(reinterpret_cast<const char*>(&left.d), sizeof left.d);
-    else if (left.isText())
+    else if (left.isText() || left.isWide())
         packed.append(left.text, left.bytes);
     sqlite3_result_blob(ctx, packed.constData(), int(packed.size()), SQLITE_TRANSIENT);
 }
@@ -519,6 +589,14 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
         l.text = p + kHeader;
         l.bytes = size;
         break;
+    case kWideType:
+        l.type = SQLITE_BLOB;
+        l.text = p + kHeader;
+        l.bytes = size;
+        readWide(&l);
+        if (!l.isWide())
+            return resultError(ctx, notAnOperation());
+        break;
     case SQLITE_NULL:
         break;
     default:
@@ -544,6 +622,26 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
         return multiply(ctx, intRange, l, r);
     default:
         return divide(ctx, intRange, l, r, sign == '%');
+    }
+}
+
+void fnNegative(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (Decimal wide; isWide(v[0], &wide)) {
+        wide.units = -wide.units;
+        return resultDecimal(ctx, wide);
+    }
+    switch (sqlite3_value_numeric_type(v[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+        if (sqlite3_value_int64(v[0]) == std::numeric_limits<qint64>::min())
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
+        return sqlite3_result_int64(ctx, -sqlite3_value_int64(v[0]));
+    case SQLITE_FLOAT:
+        return sqlite3_result_double(ctx, -sqlite3_value_double(v[0]));
+    default: // as SQLite negates a text or bytes that are no number
+        return sqlite3_result_int(ctx, 0);
     }
 }
 
@@ -625,20 +723,35 @@ struct ExactSum {
     }
     void add(double d, int sign)
     {
-        approx += sign * d;
+        Decimal x;
+        if (inexact || !exact::fromDouble(d, &x)) {
+            approx += sign * d;
+            inexact = true;
+            return;
+        }
+        add(x, sign, d);
+    }
+    void add(const Decimal& x, int sign, double approximately)
+    {
+        approx += sign * approximately;
         if (inexact)
             return;
         Decimal sum = exact();
-        Decimal x;
-        if (!exact::fromDouble(d, &x) || !exact::aligned(&sum, &x) ||
-            (sign > 0 ? __builtin_add_overflow(sum.units, x.units, &sum.units)
-                      : __builtin_sub_overflow(sum.units, x.units, &sum.units))) {
+        if (!exact::apply(sign > 0 ? '+' : '-', sum, x, &sum)) {
             inexact = true;
             return;
         }
         store(sum);
     }
     double value() const { return inexact ? approx : exact::toDouble(exact()); }
+    // The exact sum over `count` at `places`, rounded as a decimal is; false when the sum is not exact.
+    bool average(qint64 count, int places, Decimal* out) const
+    {
+        if (inexact || !exact::quotient(exact(), Decimal{count, 0}, places + 1, out))
+            return false;
+        exact::atScale(out, places);
+        return true;
+    }
 };
 static_assert(std::is_trivially_copyable_v<ExactSum> && alignof(ExactSum) <= 8);
 
@@ -647,6 +760,7 @@ struct Average {
     bool integer;
     bool real; // a value that is no integer came
     int scale; // of a decimal or money column, plus one; 0 for other types
+    bool wide; // a wide value came: exact, whatever the type
     qint64 count;
     qint64 sum;
     ExactSum realSum;
@@ -666,6 +780,10 @@ void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
         a->real = true;
         a->realSum.add(double(a->sum), 1);
     }
+    if (Decimal wide; isWide(x, &wide)) {
+        a->wide = true;
+        return a->realSum.add(wide, 1, exact::toDouble(wide));
+    }
     a->realSum.add(sqlite3_value_double(x), 1);
 }
 
@@ -674,7 +792,9 @@ struct Sum {
     qint64 integer; // while only integers came
     bool real;
     bool decided;
-    bool intRange; // SUM of an int, whose result is an int
+    bool intRange;  // SUM of an int, whose result is an int
+    bool exactType; // of a decimal or money, or a wide value came: exact to 38 digits, 8115 past them
+    bool money;
     ExactSum realSum;
 };
 
@@ -689,15 +809,24 @@ void addToSum(sqlite3_context* ctx, sqlite3_value* x, int sign)
         return;
     s->count += sign;
     if (!s->real && sqlite3_value_numeric_type(x) == SQLITE_INTEGER) {
-        if (sign > 0 ? __builtin_add_overflow(s->integer, sqlite3_value_int64(x), &s->integer)
-                     : __builtin_sub_overflow(s->integer, sqlite3_value_int64(x), &s->integer))
-            resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
-        return;
+        qint64 sum = 0;
+        const bool over = sign > 0 ? __builtin_add_overflow(s->integer, sqlite3_value_int64(x), &sum)
+                                   : __builtin_sub_overflow(s->integer, sqlite3_value_int64(x), &sum);
+        if (!over)
+            return void(s->integer = sum);
+        if (!s->exactType) // a decimal's whole amounts go on past bigint
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
     }
     if (!s->real) {
         s->real = true;
-        s->realSum.add(double(s->integer), 1);
+        s->realSum.add(Decimal{s->integer, 0}, 1, double(s->integer));
     }
+    if (Decimal wide; isWide(x, &wide)) {
+        s->exactType = true;
+        return s->realSum.add(wide, sign, exact::toDouble(wide));
+    }
+    if (sqlite3_value_type(x) == SQLITE_INTEGER)
+        return s->realSum.add(Decimal{sqlite3_value_int64(x), 0}, sign, sqlite3_value_double(x));
     s->realSum.add(sqlite3_value_double(x), sign);
 }
 
@@ -709,7 +838,14 @@ void sumResult(sqlite3_context* ctx, const Sum* s)
         return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("int")));
     if (!s->real)
         return sqlite3_result_int64(ctx, s->integer);
-    sqlite3_result_double(ctx, s->realSum.value());
+    if (!s->exactType)
+        return sqlite3_result_double(ctx, s->realSum.value());
+    static const TypeFacts moneyFacts = typeFacts(QStringLiteral("money"));
+    Decimal sum = s->realSum.exact();
+    if (s->realSum.inexact || (s->money && (!exact::atScale(&sum, 4) || sum.units > moneyFacts.maxUnits ||
+                                            sum.units < moneyFacts.minUnits)))
+        return resultError(ctx, errors::arithmeticOverflow(QLatin1String(s->money ? "money" : "numeric")));
+    resultDecimal(ctx, sum);
 }
 
 // The typed SUM's state, its type decided at the first row.
@@ -746,6 +882,8 @@ void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
         const TypeFacts f =
             typeFacts(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])));
         s->intRange = f.form == TypeFacts::Integer && f.name != QLatin1String("bigint");
+        s->exactType = f.form == TypeFacts::Exact;
+        s->money = f.money;
     }
     addToSum(ctx, v[0], 1);
 }
@@ -772,6 +910,8 @@ void fnSumTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
         s->decided = true;
         const auto type = typedArgument(ctx, v[1]);
         s->intRange = type && type->integer && type->precision <= 10;
+        s->exactType = type && !type->integer && !type->approximate;
+        s->money = type && type->money;
     }
     addToSum(ctx, v[0], 1);
 }
@@ -789,6 +929,20 @@ void fnSumValue(sqlite3_context* ctx)
 void fnSumFinal(sqlite3_context* ctx)
 {
     sumResult(ctx, static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0)));
+}
+
+void fnAverageOfSum(sqlite3_context* ctx)
+{
+    const auto* s = static_cast<const Sum*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || s->count == 0)
+        return sqlite3_result_null(ctx);
+    if (!s->real)
+        return sqlite3_result_double(ctx, double(s->integer) / double(s->count));
+    // at least six places, as an average of decimals has
+    if (Decimal average;
+        s->exactType && s->realSum.average(s->count, std::max(s->realSum.scale, 6), &average))
+        return resultDecimal(ctx, average);
+    sqlite3_result_double(ctx, s->realSum.value() / double(s->count));
 }
 
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
@@ -840,6 +994,11 @@ void fnAverageFinal(sqlite3_context* ctx)
         return sqlite3_result_null(ctx);
     if (a->integer && !a->real)
         return sqlite3_result_int64(ctx, a->sum / a->count); // toward zero, as the server divides
+    // at least six places, as an average of decimals has
+    const int places = a->scale > 0 ? a->scale - 1 : std::max(a->realSum.scale, 6);
+    if (Decimal average;
+        (a->scale > 0 || a->wide) && a->real && a->realSum.average(a->count, places, &average))
+        return resultDecimal(ctx, average);
     const double average = (a->real ? a->realSum.value() : double(a->sum)) / double(a->count);
     sqlite3_result_double(ctx, a->scale > 0 ? roundToScale(average, a->scale - 1) : average);
 }

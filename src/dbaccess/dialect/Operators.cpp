@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/NumberTypes.h"
 #include "dbaccess/dialect/Translation.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -276,7 +277,7 @@ private:
     {
         const bool one = args.size() == 1;
         if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT") ||
-                                      x.is("TSQL_SUMINT"))))
+                                      x.is("TSQL_SUMINT") || x.is("TSQL_NEGATIVE"))))
             return sub(args[0]);
         if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String)
             return {declaredNumberType(t_[args[0].first].text), {}};
@@ -544,7 +545,7 @@ public:
             Operand o;
             if (operand(&o)) {
                 if (!unary_.empty()) {
-                    o.toks.insert(o.toks.begin(), unary_.begin(), unary_.end());
+                    negated(&o.toks);
                     if (o.kind == Kind::Text)
                         o.kind = Kind::Unknown;
                     unary_.clear();
@@ -737,6 +738,27 @@ private:
         return sum.kind;
     }
 
+    // The signs before an operand, written before it; SQLite negates any blob to 0, so a minus before
+    // anything but a literal goes through the layer, which negates a wide value too.
+    void negated(Toks* toks) const
+    {
+        const bool literal =
+            toks->size() == 1 && ((*toks)[0].kind == Token::Number || (*toks)[0].kind == Token::String ||
+                                  (*toks)[0].kind == Token::NString);
+        const auto minus =
+            std::count_if(unary_.begin(), unary_.end(), [](const Token& t) { return t.isOp("-"); });
+        if (literal || minus == 0) {
+            toks->insert(toks->begin(), unary_.begin(), unary_.end());
+            return;
+        }
+        if (minus % 2 == 0) // two minuses give the value itself
+            return;
+        Toks call{word("tsql_negative", unary_.front().spaceBefore), op("(")};
+        call.insert(call.end(), toks->begin(), toks->end());
+        call.push_back(op(")"));
+        *toks = std::move(call);
+    }
+
     const Toks& in_;
     size_t k_;
     size_t to_;
@@ -828,7 +850,8 @@ NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
             const auto args = splitCommas(t, open + 1, close);
             if (open == k) {
                 operand = rewrittenRank(t, k + 1, close);
-            } else if (t[k].is("ABS") || t[k].is("ROUND") || t[k].is("CEILING") || t[k].is("FLOOR")) {
+            } else if (t[k].is("ABS") || t[k].is("ROUND") || t[k].is("CEILING") || t[k].is("FLOOR") ||
+                       t[k].is("TSQL_NEGATIVE")) {
                 operand = args.empty() ? NumberRank::None : rewrittenRank(t, args[0].first, args[0].second);
             } else if (t[k].is("TSQL_CONVERT")) {
                 const QString type = args.empty() || t[args[0].first].kind != Token::String
@@ -987,7 +1010,11 @@ Toks rewriteAverages(Toks t)
         if (!integer && !column && !tables.isEmpty()) {
             if (!statement)
                 statement.emplace(t);
-            typed = TypeOf(t, k + 2, close, &*statement, true).read().deferred;
+            const OperandType type = TypeOf(t, k + 2, close, &*statement, true).read();
+            typed = type.deferred;
+            // a decimal or money known as the statement is read sums exactly, as its type
+            if (typed.isEmpty() && type.known && !type.known->integer && !type.known->approximate)
+                typed = numberTypeText(type.known);
         }
         if (!integer && !(column && !tables.isEmpty()) && typed.isEmpty())
             continue;

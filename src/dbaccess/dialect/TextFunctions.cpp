@@ -178,7 +178,8 @@ void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const qint64 decimals = argc > 2 ? sqlite3_value_int64(v[2]) : 0;
     if (length < 1 || length > kMaxCharacters || decimals < 0)
         return sqlite3_result_null(ctx);
-    const double x = sqlite3_value_double(v[0]);
+    Decimal wide;
+    const double x = isWide(v[0], &wide) ? exact::toDouble(wide) : sqlite3_value_double(v[0]);
     // rounding may carry into the integer part (999.96 to one place is 1000.0), so each count is tried
     for (int places = int(std::min<qint64>(decimals, 16)); places >= 0; --places) {
         const QString s = QString::number(x, 'f', places);
@@ -264,6 +265,12 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v)
         case SQLITE_FLOAT:
             joined += QString::number(sqlite3_value_double(v[k]), 'g', 15).toUtf8();
             break;
+        case SQLITE_BLOB:
+            if (Decimal wide; isWide(v[k], &wide)) {
+                joined += exact::text(wide).toLatin1();
+                break;
+            }
+            [[fallthrough]];
         default:
             joined.append(reinterpret_cast<const char*>(sqlite3_value_text(v[k])), sqlite3_value_bytes(v[k]));
             break;
@@ -284,12 +291,28 @@ void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int(ctx, ok ? 1 : 0);
 }
 
+namespace {
+
+// The whole number next to a wide value, up (CEILING) or down (FLOOR).
+void wholeOf(sqlite3_context* ctx, Decimal x, bool up)
+{
+    Decimal whole = x;
+    exact::atScale(&whole, 0, true);
+    if (exact::compare(whole, x) != 0 && (x.units > 0) == up)
+        whole.units += up ? 1 : -1;
+    resultDecimal(ctx, whole);
+}
+
+} // namespace
+
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
     if (sqlite3_value_type(v[0]) == SQLITE_INTEGER)
         return sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
+    if (Decimal wide; isWide(v[0], &wide))
+        return wholeOf(ctx, wide, true);
     sqlite3_result_double(ctx, std::ceil(sqlite3_value_double(v[0])));
 }
 
@@ -299,14 +322,74 @@ void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     if (sqlite3_value_type(v[0]) == SQLITE_INTEGER)
         return sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
+    if (Decimal wide; isWide(v[0], &wide))
+        return wholeOf(ctx, wide, false);
     sqlite3_result_double(ctx, std::floor(sqlite3_value_double(v[0])));
 }
+
+// ABS and SIGN as SQLite's own, but a wide value is the number it holds (SQLite reads any blob as 0) and
+// ABS of bigint's smallest value is the server's overflow.
+void fnAbs(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    switch (sqlite3_value_type(v[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: {
+        const qint64 n = sqlite3_value_int64(v[0]);
+        if (n == std::numeric_limits<qint64>::min())
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
+        return sqlite3_result_int64(ctx, n < 0 ? -n : n);
+    }
+    default:
+        if (Decimal wide; isWide(v[0], &wide)) {
+            wide.units = wide.units < 0 ? -wide.units : wide.units;
+            return resultDecimal(ctx, wide);
+        }
+        return sqlite3_result_double(ctx, std::fabs(sqlite3_value_double(v[0])));
+    }
+}
+
+void fnSign(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (Decimal wide; isWide(v[0], &wide))
+        return sqlite3_result_int(ctx, wide.units < 0 ? -1 : 1);
+    const int type = sqlite3_value_numeric_type(v[0]);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        return sqlite3_result_null(ctx);
+    const double x = sqlite3_value_double(v[0]);
+    sqlite3_result_int(ctx, x < 0 ? -1 : x > 0 ? 1 : 0);
+}
+
+namespace {
+
+// A decimal to a whole power, exactly, at the places of its type; 8115 past 38 digits.
+void widePower(sqlite3_context* ctx, const Decimal& x, int power, int places)
+{
+    Decimal p{1, 0};
+    for (int k = 0; k < power; ++k) {
+        if (!exact::apply('*', p, x, &p))
+            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("numeric")));
+    }
+    if (p.scale > places)
+        exact::atScale(&p, places);
+    resultDecimal(ctx, p);
+}
+
+} // namespace
 
 void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (isNull(v[0]) || isNull(v[1]))
         return sqlite3_result_null(ctx);
-    const double p = std::pow(sqlite3_value_double(v[0]), sqlite3_value_double(v[1]));
+    Decimal base;
+    const bool wideBase = isWide(v[0], &base);
+    // a decimal to a whole power stays exact
+    const bool wholePower = sqlite3_value_numeric_type(v[1]) == SQLITE_INTEGER &&
+                            sqlite3_value_int64(v[1]) >= 0 && sqlite3_value_int64(v[1]) <= 128;
+    const double p =
+        std::pow(wideBase ? exact::toDouble(base) : sqlite3_value_double(v[0]), sqlite3_value_double(v[1]));
+    if (argc < 3 && wideBase && wholePower)
+        return widePower(ctx, base, int(sqlite3_value_int64(v[1])), base.scale);
     if (argc < 3)
         return sqlite3_result_double(ctx, p);
     // the argument's type, read once per statement: a bound past which an integer overflows, or -1 for
@@ -330,6 +413,8 @@ void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const PowerType t = *known;
     if (known == &read) // SQLite keeps it while the argument stays the same constant (it may free it at once)
         sqlite3_set_auxdata(ctx, 2, new PowerType(read), [](void* x) { delete static_cast<PowerType*>(x); });
+    if (t.top < 0 && wholePower && (wideBase || t.places >= 0) && numberDecimal(v[0], &base))
+        return widePower(ctx, base, int(sqlite3_value_int64(v[1])), t.places >= 0 ? t.places : base.scale);
     if (t.top > 0) {
         const double whole = std::trunc(p);
         if (!(whole < t.top && whole >= -t.top))

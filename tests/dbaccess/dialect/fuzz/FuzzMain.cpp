@@ -57,6 +57,16 @@ int main(int argc, char** argv)
         "SELECT tsql_sumtyped(x, 'i10.0'), tsql_avgtyped(x, 'A(d38.2)'), tsql_sumtyped(x, '((('), "
         "tsql_avgtyped(x, 'c99999:x') FROM (SELECT 2147483647 AS x UNION ALL SELECT 1.5) t",
         "SELECT CASE WHEN 1 = 1 THEN 'x' ELSE 1 END, COALESCE(NULL, ' 7 ', 2.5), IIF(1 = 0, 'y', 2)",
+        // values no double holds, carried as wide values through operators, functions and aggregates
+        "SELECT CAST('-99999999999999999999999999999999999999' AS decimal(38,0)) -> '-' ->> 1, "
+        "-CAST('0.99999999999999999999999999999999999999' AS decimal(38,38)) -> '*' ->> 1e37, "
+        "CEILING(CAST('99999999999999999999999999999999999.99' AS decimal(37,2))), "
+        "POWER(CAST('9999999999999.99999' AS decimal(18,5)), 3), ROUND(CAST('922337203685477.5807' AS "
+        "money), "
+        "-38), CAST(CAST('12345678901234567890.5' AS decimal(21,1)) AS bigint), X'1E23392E39' -> '/' ->> 7",
+        "SELECT SUM(x), AVG(x), tsql_sumtyped(x, 'm19.4'), SUM(x) OVER (ORDER BY x) FROM (SELECT "
+        "CAST('99999999999999999999999999999999999999' AS decimal(38,0)) AS x UNION ALL SELECT "
+        "CAST('-0.00000000000000000000000000000000000001' AS decimal(38,38))) t",
     };
     for (const char* text : amounts) {
         seeds.push_back(QString::fromUtf8(text));
