@@ -420,7 +420,8 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
                                          : f.is("INSERT") ? insertTexts(t)
                                          : f.is("DELETE") ? comparedTexts(t)
                                                           : nullptr;
-    if (texts && !texts->places.empty()) {
+    texts = withOrderedOperands(t, std::move(texts));
+    if (texts && !(texts->places.empty() && texts->ordered.empty())) {
         texts->tokens = t;
         const char kind = f.is("UPDATE") ? 'U' : f.is("INSERT") ? 'I' : 'D';
         texts->build = [self = tr, kind](const Toks& changed) mutable {
@@ -442,7 +443,7 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
     s.selectInto = ctx.selectInto;
     if (select) {
-        if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
+        if (std::shared_ptr<ColumnTexts> texts = withOrderedOperands(t, comparedTexts(t))) {
             texts->tokens = t;
             texts->build = [self = tr](const Toks& changed) mutable {
                 Ctx c;
