@@ -355,6 +355,33 @@ void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QStri
         }
         case ColumnTexts::Ordered::Between: {
             const bool negated = o.c > o.b;
+            if (wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.c + 1, o.d) &&
+                plainNumber(t, o.d + 1, o.e)) {
+                // as a comparison beside a plain number: SQLite's BETWEEN, or a blob in range
+                Toks with;
+                if (negated)
+                    with.push_back(word("NOT", space));
+                with.push_back(op("(", space || negated));
+                append(&with, t, o.a, o.b);
+                with[with.size() - (o.b - o.a)].spaceBefore = false;
+                with.push_back(word("BETWEEN"));
+                append(&with, t, o.c + 1, o.e);
+                with.push_back(word("OR"));
+                with.push_back(op("(", true));
+                append(&with, t, o.a, o.b);
+                with.push_back(raw(QStringLiteral(">= X'' AND tsql_exact_between")));
+                with.push_back(op("("));
+                append(&with, t, o.a, o.b);
+                with.push_back(op(","));
+                append(&with, t, o.c + 1, o.d);
+                with.push_back(op(","));
+                append(&with, t, o.d + 1, o.e);
+                with.push_back(op(")"));
+                with.push_back(op(")"));
+                with.push_back(op(")"));
+                out->push_back({o.a, o.e, std::move(with)});
+                break;
+            }
             Toks open;
             if (negated)
                 open.push_back(word("NOT", space));

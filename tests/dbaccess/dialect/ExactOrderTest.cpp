@@ -110,6 +110,8 @@ const Rows kComparisons[] = {
      "ORDER BY id",
      "2,3,6"},
     {"SELECT COUNT(*) FROM W WHERE m > 5", "2"},
+    {"IF EXISTS (SELECT 1 FROM W WHERE m < -1000) SELECT 'yes' ELSE SELECT 'no'", "yes"},
+    {"IF (SELECT MAX(d) FROM W WHERE id < 5) > 5000000000 SELECT 'yes' ELSE SELECT 'no'", "yes"},
     {"SELECT CASE WHEN m > 5 THEN 'big' ELSE 'small' END FROM W WHERE id = 3", "big"},
     // a NULL is never in range
     {"SELECT COUNT(*) FROM W WHERE m > 5 OR m <= 5 OR d BETWEEN -1 AND 1", "6"},
