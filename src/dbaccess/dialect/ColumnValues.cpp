@@ -568,7 +568,6 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
     }
     changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
     *sql = texts.build(changed);
-    if (qEnvironmentVariableIsSet("SHOW_TYPED")) fprintf(stderr, "TYPED: %s\n", qPrintable(*sql));
     return true;
 }
 
