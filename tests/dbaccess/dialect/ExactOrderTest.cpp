@@ -195,3 +195,14 @@ TEST_F(ExactOrder, StatementsThatWriteFindTheSameRows)
     };
     expectRows(cases);
 }
+
+TEST_F(ExactOrder, ViewsOrderAsTheTablesHoldAmounts)
+{
+    ok("CREATE VIEW V AS SELECT id, m, d FROM W WHERE m < 5 OR d < -5000000001");
+    ok("CREATE VIEW VT AS SELECT TOP 2 id, m FROM W ORDER BY m");
+    const Rows cases[] = {
+        {"SELECT id FROM V ORDER BY id", "1,4,5"},
+        {"SELECT id FROM VT ORDER BY id", "1,7"},
+    };
+    expectRows(cases);
+}
