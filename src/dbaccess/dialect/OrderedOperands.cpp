@@ -17,10 +17,18 @@ bool isRangeComparison(const Token& x)
     return x.isOp("<") || x.isOp(">") || x.isOp("<=") || x.isOp(">=");
 }
 
-bool bindsArithmetic(const Token& x)
+// An operator that binds an operand beside it to more than a comparison does.
+bool bindsMore(const Token& x)
 {
-    return x.isOp("+") || x.isOp("-") || x.isOp("*") || x.isOp("/") || x.isOp("%") || x.isOp(".") ||
+    return (x.kind == Token::Op && (x.isOp("+") || x.isOp("-") || x.isOp("*") || x.isOp("/") || x.isOp("%") ||
+                                    x.isOp(".") || x.isOp("||") || x.isOp("->") || x.isOp("->>"))) ||
            x.is("COLLATE");
+}
+
+// A variable or a parameter, which the translator leaves as written.
+bool isValue(const Token& x)
+{
+    return x.kind == Token::Variable || x.isOp("?");
 }
 
 // The operand that starts at `first`, signs included: its end, or `first` when none does or when an
@@ -32,14 +40,14 @@ size_t operandFrom(const Toks& t, size_t first)
         ++k;
     if (k >= t.size())
         return first;
-    const size_t end = operandEnd(t, k);
-    return end == k || (end < t.size() && bindsArithmetic(t[end])) ? first : end;
+    const size_t end = isValue(t[k]) ? k + 1 : operandEnd(t, k);
+    return end == k || (end < t.size() && bindsMore(t[end])) ? first : end;
 }
 
 // The operand that ends before `end`, signs before it included; `end` when none does.
 size_t operandUntil(const Toks& t, size_t end)
 {
-    const size_t from = operandStart(t, end);
+    const size_t from = end > 0 && isValue(t[end - 1]) ? end - 1 : operandStart(t, end);
     if (from == end)
         return end;
     size_t signs = from;
@@ -50,7 +58,7 @@ size_t operandUntil(const Toks& t, size_t end)
     const Token& x = t[signs - 1];
     const bool endsOperand = x.kind == Token::Number || x.kind == Token::String || x.isOp(")") ||
                              (x.isName() && !isKeyword(x, EndsOperand));
-    return (signs < from && endsOperand) || bindsArithmetic(x) ? end : signs;
+    return (signs < from && endsOperand) || bindsMore(x) ? end : signs;
 }
 
 // Whether the ORDER BY at k orders a compound SELECT, whose items SQLite takes only as its columns.

@@ -206,3 +206,14 @@ TEST_F(ExactOrder, ViewsOrderAsTheTablesHoldAmounts)
     };
     expectRows(cases);
 }
+
+TEST_F(ExactOrder, ProceduresCompareVariablesExactly)
+{
+    ok("CREATE PROCEDURE P @x money AS SELECT id FROM W WHERE m > @x ORDER BY m DESC");
+    ok("CREATE PROCEDURE Q @x money AS SELECT id FROM W WHERE m = (SELECT MAX(m) FROM W WHERE @x > m)");
+    const Rows cases[] = {
+        {"EXEC P 5", "3,6"},
+        {"EXEC Q -1000", "1"},
+    };
+    expectRows(cases);
+}
