@@ -1,6 +1,7 @@
 #include "dbaccess/ado/Engine.h"
 
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/types/ExactDecimal.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -617,6 +618,12 @@ QVariant valueAsDeclared(const QVariant& v, int type)
 {
     if (v.isNull())
         return QVariant();
+    if (v.typeId() == QMetaType::QByteArray) {
+        // a number no double holds comes as its digits
+        const QByteArray b = v.toByteArray();
+        if (dialect::Decimal d; dialect::exact::fromWideForm(b.constData(), int(b.size()), &d))
+            return QVariant(dialect::exact::text(d));
+    }
     switch (type) {
     case adBoolean:
         return QVariant(v.toLongLong() != 0);

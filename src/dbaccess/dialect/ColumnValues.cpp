@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dialect {
 
@@ -110,6 +111,9 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
             return false;
         }
         break;
+    case WrittenValue::Wide:
+        exact::parse(in.text, &x);
+        break;
     case WrittenValue::Null:
         *out = in;
         return true;
@@ -124,15 +128,19 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
             *error = errors::numericOverflow(overflowType(c.declared));
             return false;
         }
-        *out = in;
-        return true;
+        x = {in.real > 0 ? c.maxUnits : c.minUnits, c.scale};
     }
     if (in.kind == WrittenValue::Integer)
         return true;
-    // the column holds a double: a value it cannot hold exactly is refused, never changed
     if (!exact::heldByDouble(x)) {
-        *error = errors::numericOverflow(overflowType(c.declared));
-        return false;
+        const Decimal n = exact::normalized(x);
+        if (exact::needsWideForm(n)) {
+            out->kind = WrittenValue::Wide;
+            out->text = exact::text(n);
+        } else { // whole, inside bigint's range
+            *out = integerValue(qint64(n.units));
+        }
+        return true;
     }
     if (in.kind == WrittenValue::Number && written.scale <= c.scale) {
         *out = in; // the literal stands as written
@@ -170,6 +178,14 @@ bool intoInteger(const ColumnForm& c, const WrittenValue& in, WrittenValue* out,
         if (!ok)
             n = truncated(s.toDouble(&ok));
         overflow = overflow || !ok;
+        break;
+    }
+    case WrittenValue::Wide: {
+        Decimal x;
+        overflow = !exact::parse(in.text, &x) || !exact::atScale(&x, 0, true) ||
+                   x.units < std::numeric_limits<qint64>::min() ||
+                   x.units > std::numeric_limits<qint64>::max();
+        n = overflow ? 0 : qint64(x.units);
         break;
     }
     case WrittenValue::Text: {
@@ -211,6 +227,12 @@ bool intoInteger(const ColumnForm& c, const WrittenValue& in, WrittenValue* out,
 
 bool intoApproximate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
 {
+    if (in.kind == WrittenValue::Wide) {
+        Decimal x;
+        exact::parse(in.text, &x);
+        *out = realValue(exact::toDouble(x));
+        return true;
+    }
     if (in.kind != WrittenValue::Text) {
         *out = in;
         return true;
@@ -502,6 +524,10 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                 if (out.kind == WrittenValue::Text) {
                     value.kind = Token::String;
                     value.text = out.text;
+                } else if (out.kind == WrittenValue::Wide) {
+                    Decimal x;
+                    exact::parse(out.text, &x);
+                    value = detail::raw(wideLiteral(x), first.spaceBefore);
                 } else {
                     value = detail::raw(out.kind == WrittenValue::Integer
                                             ? QString::number(out.integer)
@@ -627,6 +653,39 @@ bool isAscii(const unsigned char* text, int bytes)
     return std::all_of(text, text + bytes, [](unsigned char c) { return c < 0x80; });
 }
 
+void resultStored(sqlite3_context* ctx, const WrittenValue& out)
+{
+    switch (out.kind) {
+    case WrittenValue::Integer:
+        return sqlite3_result_int64(ctx, out.integer);
+    case WrittenValue::Real:
+        return sqlite3_result_double(ctx, out.real);
+    case WrittenValue::Wide: {
+        Decimal x;
+        exact::parse(out.text, &x);
+        const QByteArray b = exact::wideForm(x);
+        return sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case WrittenValue::Null:
+        return sqlite3_result_null(ctx);
+    default:
+        return resultText(ctx, out.text);
+    }
+}
+
+// A number no double holds: a number column takes it as any number, a text column as its text.
+void storeWide(sqlite3_context* ctx, const ColumnForm& form, const Decimal& wide)
+{
+    WrittenValue in;
+    in.kind = form.kind == ColumnForm::Free ? WrittenValue::Text : WrittenValue::Wide;
+    in.text = exact::text(wide);
+    WrittenValue out;
+    SqlError error;
+    if (!storedValue(form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
+        return resultError(ctx, error);
+    resultStored(ctx, out);
+}
+
 } // namespace
 
 // tsql_store(value, declared type): what a column of the type stores of a value written into it.
@@ -644,6 +703,9 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
         if (!form) // SQLite could not keep it; it freed it already
             return sqlite3_result_error_nomem(ctx);
     }
+    if (Decimal wide;
+        type == SQLITE_BLOB && (form->kind != ColumnForm::Free || form->sized()) && isWide(v[0], &wide))
+        return storeWide(ctx, *form, wide);
     if (form->sized() && (type == SQLITE_BLOB || type == SQLITE_TEXT)) {
         // Most values fit: a text of no more UTF-8 bytes than the length has no more characters either.
         const int bytes = sqlite3_value_bytes(v[0]);
@@ -686,15 +748,15 @@ void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
     if (!storedValue(*form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
         return resultError(ctx, error);
     switch (out.kind) {
-    case WrittenValue::Integer:
-        return sqlite3_result_int64(ctx, out.integer);
-    case WrittenValue::Real:
-        return sqlite3_result_double(ctx, out.real);
     case WrittenValue::Text:
         // Most values come in their stored form already: SQLite keeps the argument's own text.
         if (type == SQLITE_TEXT && out.text == in.text)
             return sqlite3_result_value(ctx, v[0]);
         return resultText(ctx, out.text);
+    case WrittenValue::Integer:
+    case WrittenValue::Real:
+    case WrittenValue::Wide:
+        return resultStored(ctx, out);
     default:
         return sqlite3_result_value(ctx, v[0]);
     }

@@ -42,9 +42,10 @@ struct ColumnForm {
     bool sized() const { return kind == Free && length > 0; }
 };
 ColumnForm columnForm(const QString& declared);
-// A value on its way into a column. `Number` is a statement's number literal, its text as written.
+// A value on its way into a column. `Number` is a statement's number literal, its text as written; `Wide`
+// a number no double holds, its decimal text (types/ExactDecimal.h).
 struct WrittenValue {
-    enum Kind { Null, Integer, Real, Number, Text };
+    enum Kind { Null, Integer, Real, Number, Text, Wide };
     Kind kind = Null;
     qint64 integer = 0;
     double real = 0;

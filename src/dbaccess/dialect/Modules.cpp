@@ -62,13 +62,14 @@ ParsedExec parseExec(const Toks& t)
             const Token& a = t[j];
             if (a.kind == Token::String || a.kind == Token::NString)
                 v = a.text;
+            else if (a.kind == Token::Number && !a.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+                v = numberLiteralValue(a.text, false);
             else if (a.kind == Token::Number)
-                v = a.text.contains(QLatin1Char('.')) ? QVariant(a.text.toDouble())
-                                                      : QVariant(a.text.toLongLong());
+                v = QVariant(a.text.toLongLong());
             else if (a.is("NULL") || a.is("DEFAULT"))
                 v = QVariant();
             else if (a.isOp("-") && j + 1 < part.second && t[j + 1].kind == Token::Number)
-                v = -t[++j].text.toLongLong();
+                v = numberLiteralValue(t[++j].text, true);
             else if (a.isName()) // a bare word is taken for a string, as SQL Server takes it
                 v = a.text;
             else

@@ -917,6 +917,53 @@ bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out)
     return true;
 }
 
+// Whether a '-' or '+' at `k` signs what follows rather than subtracting it.
+bool isSign(const Toks& t, size_t k)
+{
+    if (k == 0)
+        return true;
+    const Token& before = t[k - 1];
+    if (before.kind == Token::Op)
+        return !before.isOp(")");
+    return before.kind == Token::Word && !before.is("END") && !before.is("NULL") &&
+           isKeyword(before, EndsOperand);
+}
+
+// A number literal no double holds is written as its wide form, with its sign, so that SQLite does not
+// read it as the nearest double.
+Toks wideLiterals(Toks t)
+{
+    constexpr qsizetype kDoubleDigits = 16; // fewer digits always read back as written
+    size_t first = 0;
+    while (first < t.size() && !(t[first].kind == Token::Number && t[first].text.size() >= kDoubleDigits))
+        ++first;
+    if (first == t.size())
+        return t;
+    Toks out;
+    out.reserve(t.size());
+    out.insert(out.end(), t.begin(), t.begin() + qsizetype(first));
+    for (size_t k = first; k < t.size(); ++k) {
+        const Token& x = t[k];
+        Decimal d;
+        if (x.kind != Token::Number || x.text.size() < kDoubleDigits ||
+            x.text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
+            x.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) || !exact::parse(x.text, &d) ||
+            !exact::needsWideForm(d)) {
+            out.push_back(x);
+            continue;
+        }
+        bool space = x.spaceBefore;
+        if (!out.empty() && (out.back().isOp("-") || out.back().isOp("+")) && isSign(t, k - 1)) {
+            if (out.back().isOp("-"))
+                d.units = -d.units;
+            space = out.back().spaceBefore;
+            out.pop_back();
+        }
+        out.push_back(raw(wideLiteral(d), space));
+    }
+    return out;
+}
+
 } // namespace
 
 Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
@@ -956,7 +1003,7 @@ Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
         out = rewriteArithmetic(
             rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(out))))));
     if (!definition)
-        out = rewriteApply(std::move(out), ctx);
+        out = wideLiterals(rewriteApply(std::move(out), ctx));
     return collateComputedTexts(std::move(out));
 }
 

@@ -228,6 +228,9 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
             sqlite3_bind_null(st, i + 1);
         } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
             sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            keep.push_back(v.toByteArray());
+            sqlite3_bind_blob(st, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
         } else {
             keep.push_back(v.toString().toUtf8());
             sqlite3_bind_text(st, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
@@ -248,6 +251,13 @@ bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QV
             case SQLITE_NULL:
                 row << QVariant(QMetaType::fromType<QString>());
                 break;
+            case SQLITE_BLOB:
+                if (Decimal wide; exact::fromWideForm(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                                      sqlite3_column_bytes(st, c), &wide)) {
+                    row << exact::text(wide);
+                    break;
+                }
+                [[fallthrough]];
             default:
                 row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
                                          sqlite3_column_bytes(st, c));

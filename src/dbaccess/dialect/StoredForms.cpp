@@ -29,7 +29,9 @@ namespace {
 //    named as a UNIQUE constraint (UQ...) is made again as that constraint.
 //    Foreign keys are enforced by the layer's triggers: each key an earlier build stored gets them (SQL
 //    Server would have enforced it), trusted only when no row there breaks it.
-constexpr int kStoredFormsLevel = 4;
+// 5: amounts hold every digit of their type: the double nearest a limit no double holds, which earlier builds
+//    kept for it (922337203685477.6 in money), is the limit itself.
+constexpr int kStoredFormsLevel = 5;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -256,27 +258,29 @@ bool upgradeAmountColumn(Engine& e, const QString& table, const QString& column,
                          QStringList* leftovers)
 {
     const QString col = quoteIdent(column);
-    // Only the values off their scale or past the type's limits are read: a large table holds few.
+    // Only the values off their scale or at or past the type's limits are read: a large table holds few.
     std::vector<QVariantList> rows;
-    if (!e.query(
-            QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE typeof(%1) = 'real' AND (round(%1, %3) <> "
-                           "%1 OR %1 > ?1 OR %1 < ?2)")
-                .arg(col, quoteIdent(table))
-                .arg(form.scale),
-            {exact::toDouble({form.maxUnits, form.scale}), exact::toDouble({form.minUnits, form.scale})},
-            &rows))
+    if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE typeof(%1) IN ('real', 'integer') AND "
+                                "(round(%1, %3) <> %1 OR %1 >= ?1 OR %1 <= ?2)")
+                     .arg(col, quoteIdent(table))
+                     .arg(form.scale),
+                 {exact::toDouble({form.maxUnits, form.scale}), exact::toDouble({form.minUnits, form.scale})},
+                 &rows))
         return false;
-    std::vector<std::pair<const QVariantList*, double>> changed; // the row, its amount
+    std::vector<std::pair<const QVariantList*, QVariant>> changed; // the row, its amount
     for (const QVariantList& row : rows) {
         WrittenValue in;
         in.kind = WrittenValue::Real;
         in.real = row[1].toDouble();
         WrittenValue out;
         SqlError error;
+        Decimal wide;
         if (!storedValue(form, in, &out, &error, DateOrder::Ymd))
             leftovers->append(leftover(e, table, column, row[0], row[1], "its column's type cannot hold it"));
         else if (out.kind == WrittenValue::Real && out.real != in.real)
             changed.push_back({&row, out.real});
+        else if (out.kind == WrittenValue::Wide && exact::parse(out.text, &wide))
+            changed.push_back({&row, exact::wideForm(wide)});
     }
     if (changed.empty())
         return true;
@@ -383,11 +387,13 @@ bool upgradeStoredForms(Engine& e, const QString& database)
         return e.fail(errors::databaseNotUpgraded(database, e.lastError().description));
     // Indexes built under the earlier order would no longer be found in order.
     QStringList leftovers;
-    const bool ok = (level.toInt() >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
-                    (level.toInt() >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
-                    upgradeAmounts(e, &leftovers) && listLongerValues(e, &leftovers) && markUniqueKeys(e) &&
-                    enforceEarlierForeignKeys(e) &&
-                    e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
+    const int at = level.toInt();
+    const bool ok =
+        (at >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
+        (at >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
+        upgradeAmounts(e, &leftovers) &&
+        (at >= 4 || (listLongerValues(e, &leftovers) && markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
+        e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();
         e.exec(QStringLiteral("ROLLBACK"));

@@ -255,11 +255,13 @@ TEST_P(AdoTest, DatesWrittenThroughARecordsetTakeTheColumnsStoredForms)
     ASSERT_TRUE(rs.CancelUpdate().ok());
 
     ado::Recordset check;
-    ASSERT_TRUE(check.Open("SELECT id, dt, sd, CONVERT(varchar(10), d, 120) AS d FROM f ORDER BY id", cnn_).ok());
+    ASSERT_TRUE(
+        check.Open("SELECT id, dt, sd, CONVERT(varchar(10), d, 120) AS d FROM f ORDER BY id", cnn_).ok());
     QStringList rows;
     for (; !check.Eof(); check.MoveNext())
-        rows << QStringLiteral("%1|%2|%3|%4").arg(check.value("id").toString(), check.value("dt").toString(),
-                                                  check.value("sd").toString(), check.value("d").toString());
+        rows << QStringLiteral("%1|%2|%3|%4")
+                    .arg(check.value("id").toString(), check.value("dt").toString(),
+                         check.value("sd").toString(), check.value("d").toString());
     EXPECT_EQ(rows.join(QLatin1Char(';')).toStdString(),
               "1|2003-01-06T00:00:00.000|2003-01-05T10:21:00.000|2003-01-05;"
               "2|2003-01-05T12:00:00.000||2003-01-05");
@@ -304,6 +306,28 @@ TEST_P(AdoTest, AmountsWrittenThroughARecordsetAreRoundedAndCheckedAsStatementsA
                   cnn_)
             .ok());
     EXPECT_EQ(check.value("c").toInt(), 1);
+}
+
+// An amount with more digits than a double holds goes through a recordset both ways to its last digit.
+TEST_P(AdoTest, ARecordsetReadsAndWritesAmountsToTheirLastDigit)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the SQLite ODBC driver reads a blob in a number column as 0";
+    exec("CREATE TABLE a (id int PRIMARY KEY, m money, x decimal(38,10))");
+    exec("INSERT INTO a VALUES (1, 922337203685477.5807, -1234567890123456789012345678.0123456789)");
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM a", cnn_, ado::adOpenDynamic, ado::adLockOptimistic).ok());
+    EXPECT_EQ(rs.value("m").toString(), QStringLiteral("922337203685477.5807"));
+    EXPECT_EQ(rs.value("x").toString(), QStringLiteral("-1234567890123456789012345678.0123456789"));
+    ASSERT_TRUE(rs.AddNew().ok());
+    ASSERT_TRUE(rs.setValue("id", 2).ok());
+    ASSERT_TRUE(rs.setValue("m", QStringLiteral("-922337203685477.5808")).ok());
+    ASSERT_TRUE(rs.setValue("x", QStringLiteral("9999999999999999999999999999.9999999999")).ok());
+    ASSERT_TRUE(rs.Update().ok());
+    ado::Recordset check;
+    ASSERT_TRUE(check.Open("SELECT m, x FROM a WHERE id = 2", cnn_).ok());
+    EXPECT_EQ(check.value("m").toString(), QStringLiteral("-922337203685477.5808"));
+    EXPECT_EQ(check.value("x").toString(), QStringLiteral("9999999999999999999999999999.9999999999"));
 }
 
 TEST_P(AdoTest, EditingOneOfTwoEqualRowsChangesOnlyIt)

@@ -285,19 +285,24 @@ TEST_F(TypedAmounts, LimitsAndDigitsAreKeptOrRefused)
         {"INSERT INTO W (d18) VALUES (99999999999.9999)", QVariant()},
         {"INSERT INTO W (sm) VALUES (214748.3647)", QVariant()},
         {"INSERT INTO W (sm) VALUES (-214748.3648)", QVariant()},
-        {"INSERT INTO W (d18) VALUES (99999999999999.9999)", QVariant(), 8115},
-        {"INSERT INTO W (m) VALUES (922337203685477.5807)", QVariant(), 8115},
-        {"INSERT INTO W (d38) VALUES (12345678901234567890123456789)", QVariant(), 8115},
+        {"INSERT INTO W (d18) VALUES (99999999999999.9999)", QVariant()},
+        {"INSERT INTO W (m) VALUES (922337203685477.5807)", QVariant()},
+        {"INSERT INTO W (d38) VALUES (12345678901234567890123456789)", QVariant()},
+        {"INSERT INTO W (d18) VALUES (100000000000000.0000)", QVariant(), 8115},
+        {"INSERT INTO W (m) VALUES (922337203685477.5808)", QVariant(), 8115},
+        {"INSERT INTO W (d38) VALUES (123456789012345678901234567890123456789)", QVariant(), 8115},
         {"INSERT INTO W (sm) VALUES (214748.3648)", QVariant(), 8115},
         {"INSERT INTO W (t) VALUES (256)", QVariant(), 8115},
     };
     for (const ServerAnswer& c : cases)
         EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;
-    EXPECT_EQ(scalar("SELECT d38 FROM W WHERE d38 IS NOT NULL").toString(), "1");
-    EXPECT_EQ(scalar("SELECT CAST(d18 AS varchar(30)) FROM W WHERE d18 IS NOT NULL").toString(),
+    EXPECT_EQ(scalar("SELECT d38 FROM W WHERE d38 = 1").toString(), "1");
+    EXPECT_EQ(scalar("SELECT d38 FROM W WHERE d38 > 1").toString(), "12345678901234567890123456789");
+    EXPECT_EQ(scalar("SELECT CAST(d18 AS varchar(30)) FROM W WHERE d18 < 100000000000").toString(),
               "99999999999.9999");
+    EXPECT_EQ(scalar("SELECT m FROM W WHERE m IS NOT NULL").toString(), "922337203685477.5807");
     EXPECT_EQ(scalar("SELECT SUM(sm) FROM W").toDouble(), -0.0001);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM W").toInt(), 4);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM W").toInt(), 7);
 }
 
 // The doubles an earlier build's trigger bodies wrote as computed are brought to their columns' amounts once,
@@ -323,7 +328,7 @@ TEST_F(TypedAmounts, AnEarlierBuildsRealAmountsAreBroughtToTheirScale)
         {"SELECT m FROM V WHERE id = 1", 2.3333},
         {"SELECT COUNT(*) FROM V WHERE m = 2.3333", 1},
         {"SELECT SUM(m) FROM V WHERE id <> 2", 9.8333},
-        {"SELECT m FROM V WHERE id = 2", 922337203685477.6},
+        {"SELECT m FROM V WHERE id = 2", QStringLiteral("922337203685477.5807")}, // the limit it stood for
         {"SELECT d FROM V WHERE id = 3", 1.01},
         {"SELECT f FROM V WHERE id = 1", 0.30000000000000004},
         {"SELECT q FROM V WHERE id = 1", 12.3},
@@ -337,6 +342,30 @@ TEST_F(TypedAmounts, AnEarlierBuildsRealAmountsAreBroughtToTheirScale)
     close();
     open(QStringLiteral("VIEJA"));
     EXPECT_TRUE(tsql_->upgradeLeftovers().isEmpty()); // once
+    close();
+    open(QStringLiteral("EMPRESA"));
+}
+
+// The previous build held a limit no double holds as the double nearest it: the limit itself now, to its last
+// digit; the rest of what it upgraded is not listed again.
+TEST_F(TypedAmounts, TheDoubleAPreviousBuildKeptForALimitIsTheLimit)
+{
+    openEarlierFile(
+        QStringLiteral("PREVIA"),
+        "CREATE TABLE L (id int PRIMARY KEY, m money, d decimal(18,4), s smallmoney, k varchar(2));"
+        "INSERT INTO L VALUES (1, 922337203685477.6, 99999999999999.9999, 214748.3647, 'abc'),"
+        "(2, -922337203685477.6, -100000000000000, -214748.3648, NULL), (3, 5, 2.5, 1, NULL);"
+        "PRAGMA user_version = 4;");
+    EXPECT_EQ(tsql_->upgradeLeftovers(), QStringList{}); // nor the longer text, listed at the earlier upgrade
+    const ServerAnswer answers[] = {
+        {"SELECT m FROM L WHERE id = 1", QStringLiteral("922337203685477.5807")},
+        {"SELECT m FROM L WHERE id = 2", QStringLiteral("-922337203685477.5808")},
+        {"SELECT d FROM L WHERE id = 1", QStringLiteral("99999999999999.9999")},
+        {"SELECT d FROM L WHERE id = 2", QStringLiteral("-99999999999999.9999")},
+        {"SELECT s FROM L WHERE id = 1", 214748.3647},
+        {"SELECT COUNT(*) FROM L WHERE m = 922337203685477.5807 OR m = 5", 2},
+    };
+    expectAnswers(answers);
     close();
     open(QStringLiteral("EMPRESA"));
 }

@@ -18,9 +18,6 @@ struct ValueCase {
     const char* stored; // what the column holds, read back as text
     const char* search; // a condition on v that must find the row
     int error;          // the server's native error (stored and search then unused)
-    // Digits past a double's are told apart only where the number is still its text: a value computed in a
-    // query is a double by then, and the double nearest a money limit stands for the limit.
-    bool onlyAsText = false;
 };
 
 enum class Writer { Statement, InsertSelect, Trigger, SelectInto, BoundParameter };
@@ -59,16 +56,18 @@ const ValueCase kValues[] = {
     {"decimal_text_number", "decimal(12,2)", "'17.505'", "17.505", "17.51", "v = 17.51", 0},
     {"decimal_past_precision", "decimal(5,2)", "99999", "99999", "", "", 8115},
     {"decimal_text_past_precision", "decimal(5,2)", "'999.995'", "999.995", "", "", 8115},
-    // money's limits have more digits than the column's stored double holds: refused, never changed
-    {"money_top", "money", "922337203685477.5807", "922337203685477.5807", "", "", 8115, true},
-    {"money_bottom", "money", "-922337203685477.5808", "-922337203685477.5808", "", "", 8115, true},
+    // money's limits have more digits than a double holds: kept to the last one
+    {"money_top", "money", "922337203685477.5807", "922337203685477.5807", "922337203685477.5807",
+     "v = 922337203685477.5807", 0},
+    {"money_bottom", "money", "-922337203685477.5808", "-922337203685477.5808", "-922337203685477.5808",
+     "v = -922337203685477.5808", 0},
     {"money_whole_top", "money", "922337203685477", "922337203685477", "922337203685477",
      "v = 922337203685477", 0},
     {"decimal_fifteen_digits", "decimal(18,4)", "99999999999.9999", "99999999999.9999", "99999999999.9999",
      "v = 99999999999.9999", 0},
-    {"decimal_past_a_doubles_digits", "decimal(18,4)", "99999999999999.9999", "99999999999999.9999", "", "",
-     8115, true},
-    {"money_past_top", "money", "922337203685477.5808", "922337203685477.5808", "", "", 8115, true},
+    {"decimal_past_a_doubles_digits", "decimal(18,4)", "99999999999999.9999", "99999999999999.9999",
+     "99999999999999.9999", "v = 99999999999999.9999", 0},
+    {"money_past_top", "money", "922337203685477.5808", "922337203685477.5808", "", "", 8115},
     {"smallmoney_bottom", "smallmoney", "-214748.3648", "-214748.3648", "-214748.3648", "v = -214748.3648",
      0},
     {"smallmoney_past_top", "smallmoney", "'17500000'", "17500000", "", "", 8115},
@@ -91,8 +90,7 @@ std::vector<WriteCase> allWrites()
     for (Writer w : {Writer::Statement, Writer::InsertSelect, Writer::Trigger, Writer::SelectInto,
                      Writer::BoundParameter})
         for (const ValueCase& v : kValues)
-            if (!v.onlyAsText || w != Writer::InsertSelect)
-                out.push_back({w, &v});
+            out.push_back({w, &v});
     return out;
 }
 

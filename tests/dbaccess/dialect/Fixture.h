@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/types/ExactDecimal.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -80,7 +81,19 @@ protected:
         EXPECT_TRUE(r.ok) << text.toStdString() << " -> " << r.error.description.toStdString();
         if (!r.ok || !r.rows || !r.rows->next())
             return QVariant();
-        return r.rows->value(0);
+        return read(r.rows->value(0));
+    }
+
+    // A value as the recordset reads it: a number no double holds as its digits.
+    static QVariant read(const QVariant& v)
+    {
+        if (v.typeId() != QMetaType::QByteArray)
+            return v;
+        const QByteArray b = v.toByteArray();
+        dialect::Decimal d;
+        return dialect::exact::fromWideForm(b.constData(), int(b.size()), &d)
+                   ? QVariant(dialect::exact::text(d))
+                   : v;
     }
 
     // A statement and SQL Server's answer to it: the first value (invalid when the statement fails), or the
@@ -104,7 +117,7 @@ protected:
             ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " "
                               << r.error.description.toStdString();
             ASSERT_TRUE(r.rows && r.rows->next()) << c.tsql;
-            const QVariant v = r.rows->value(0);
+            const QVariant v = read(r.rows->value(0));
             EXPECT_EQ(v.isNull(), c.answer.isNull()) << c.tsql << " gives " << v.toString().toStdString();
             if (!c.answer.isNull()) {
                 EXPECT_EQ(v.toString().toStdString(), c.answer.toString().toStdString()) << c.tsql;

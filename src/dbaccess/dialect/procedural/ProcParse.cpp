@@ -1128,9 +1128,7 @@ bool parseParameters(const Toks& t, size_t& k, std::vector<Parameter>* out, QStr
                 if (v.kind == Token::String || v.kind == Token::NString)
                     p.defaultValue = v.text;
                 else if (v.kind == Token::Number)
-                    p.defaultValue = v.text.contains(QLatin1Char('.'))
-                                         ? QVariant((negative ? -1 : 1) * v.text.toDouble())
-                                         : QVariant((negative ? -1 : 1) * v.text.toLongLong());
+                    p.defaultValue = numberLiteralValue(v.text, negative);
                 else if (!v.is("NULL"))
                     p.defaultValue = v.text;
                 ++j;

@@ -189,7 +189,8 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
     *out = in;
     if (type.isEmpty() || !in.isValid() || in.isNull())
         return true;
-    if (in.typeId() == QMetaType::QByteArray) {
+    if (in.typeId() == QMetaType::QByteArray &&
+        !exact::isWideForm(in.toByteArray().constData(), int(in.toByteArray().size()))) {
         // a binary value (a binary literal selected) into an integer: the integer the server converts it to
         if (const TypeFacts f = typeFacts(type); f.form == TypeFacts::Integer) {
             *out = qlonglong(functions::binaryAsInteger(in.toByteArray(), f.name));
@@ -215,13 +216,20 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
             }
             return true;
         }
-        *out = qlonglong(in.toDouble() != 0);
+        // a wide number is never zero
+        const bool wide = in.typeId() == QMetaType::QByteArray &&
+                          exact::isWideForm(in.toByteArray().constData(), int(in.toByteArray().size()));
+        *out = qlonglong(wide || in.toDouble() != 0);
         return true;
     }
     if (isCharacterType(base) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
         QString text;
+        Decimal wide;
         if (in.typeId() == QMetaType::Double)
             text = QString::number(in.toDouble(), 'g', 15);
+        else if (in.typeId() == QMetaType::QByteArray &&
+                 exact::fromWideForm(in.toByteArray().constData(), int(in.toByteArray().size()), &wide))
+            text = exact::text(wide);
         else
             text = in.toString();
         // varchar without a length is varchar(1) in a declaration; -1 is MAX
@@ -251,6 +259,14 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         w.kind = WrittenValue::Real;
         w.real = in.toDouble();
         break;
+    case QMetaType::QByteArray:
+        if (Decimal wide;
+            exact::fromWideForm(in.toByteArray().constData(), int(in.toByteArray().size()), &wide)) {
+            w.kind = WrittenValue::Wide;
+            w.text = exact::text(wide);
+            break;
+        }
+        [[fallthrough]];
     default:
         w.kind = WrittenValue::Text;
         w.text = in.toString();
@@ -290,6 +306,12 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
     case WrittenValue::Text:
         *out = stored.text;
         break;
+    case WrittenValue::Wide: {
+        Decimal x;
+        exact::parse(stored.text, &x);
+        *out = exact::wideForm(x);
+        break;
+    }
     }
     return true;
 }

@@ -283,7 +283,8 @@ Decimal normalized(Decimal d)
 bool needsWideForm(const Decimal& d)
 {
     const Decimal n = normalized(d);
-    if (n.scale == 0 && n.units >= std::numeric_limits<qint64>::min() && n.units <= std::numeric_limits<qint64>::max())
+    if (n.scale == 0 && n.units >= std::numeric_limits<qint64>::min() &&
+        n.units <= std::numeric_limits<qint64>::max())
         return false;
     return !heldByDouble(n);
 }
