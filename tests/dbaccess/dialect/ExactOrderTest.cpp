@@ -1,9 +1,5 @@
 #include "Fixture.h"
 
-#include "dbaccess/dialect/types/ExactDecimal.h"
-
-#include <QSqlQuery>
-
 // A query and the first column of the rows SQL Server returns, comma-separated.
 struct Rows {
     const char* tsql;
@@ -27,33 +23,11 @@ protected:
             {"6", "99999999999999.9999", "-5000000000.0000000001", "-1"},
         };
         for (const auto& row : rows)
-            insert(row[0], row[1], row[2], row[3]);
+            ok(QStringLiteral("INSERT INTO W (id, m, d, i) VALUES (%1, %2, %3, %4)")
+                   .arg(QLatin1String(row[0]), QLatin1String(row[1]), QLatin1String(row[2]),
+                        QLatin1String(row[3])));
         ok("INSERT INTO W (id) VALUES (7)");
         ok("UPDATE W SET s = i, t = CASE id WHEN 2 THEN 'a' WHEN 3 THEN 'B' END");
-    }
-
-    // An amount as the layer holds it: a wide value's blob, else an integer or a double.
-    static QVariant held(const char* text)
-    {
-        dialect::Decimal d;
-        EXPECT_TRUE(dialect::exact::parse(QString::fromLatin1(text), &d)) << text;
-        if (dialect::exact::needsWideForm(d))
-            return dialect::exact::wideForm(d);
-        d = dialect::exact::normalized(d);
-        if (d.scale == 0)
-            return qint64(d.units);
-        return dialect::exact::toDouble(d);
-    }
-
-    void insert(const char* id, const char* m, const char* d, const char* i)
-    {
-        QSqlQuery q(QSqlDatabase::database(connection_));
-        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO W (id, m, d, i) VALUES (?, ?, ?, ?)")));
-        q.addBindValue(QString::fromLatin1(id).toInt());
-        q.addBindValue(held(m));
-        q.addBindValue(held(d));
-        q.addBindValue(QString::fromLatin1(i).toInt());
-        ASSERT_TRUE(q.exec());
     }
 
     // The first column of every row, comma-separated.
@@ -110,6 +84,14 @@ const Rows kComparisons[] = {
      "ORDER BY id",
      "2,3,6"},
     {"SELECT COUNT(*) FROM W WHERE m > 5", "2"},
+    // amounts written past a double
+    {"SELECT id FROM W WHERE m BETWEEN -922337203685477.5807 AND 0 ORDER BY id", "1,5"},
+    {"SELECT id FROM W WHERE m > 99999999999999.9999 ORDER BY id", "3"},
+    {"SELECT id FROM W WHERE 99999999999999.9999 <= m ORDER BY id", "3,6"},
+    {"SELECT id FROM W WHERE d <= -5000000000.0000000001 ORDER BY id", "1,6"},
+    {"SELECT id FROM W WHERE i > -12345678901234567890.5 ORDER BY id", "1,2,3,4,5,6"},
+    {"SELECT id FROM W WHERE s BETWEEN -5000000000.0000000001 AND 5000000000.0000000001 ORDER BY id",
+     "1,2,3,4,5,6"},
     {"IF EXISTS (SELECT 1 FROM W WHERE m < -1000) SELECT 'yes' ELSE SELECT 'no'", "yes"},
     {"IF (SELECT MAX(d) FROM W WHERE id < 5) > 5000000000 SELECT 'yes' ELSE SELECT 'no'", "yes"},
     {"SELECT CASE WHEN m > 5 THEN 'big' ELSE 'small' END FROM W WHERE id = 3", "big"},
@@ -171,9 +153,8 @@ TEST_F(ExactOrder, MinAndMaxAsTheServerAnswers)
         {"SELECT id FROM W ORDER BY (SELECT MAX(d) FROM W w2 WHERE w2.id <= W.id), id", "1,2,3,4,5,6,7"},
     };
     expectRows(cases);
-    EXPECT_EQ(scalar("SELECT MAX(m) FROM W").toByteArray(), held("922337203685477.5807").toByteArray());
-    EXPECT_EQ(scalar("SELECT MIN(d) FROM W").toByteArray(),
-              held("-12345678901234567890.0123456789").toByteArray());
+    EXPECT_EQ(scalar("SELECT MAX(m) FROM W").toString(), "922337203685477.5807");
+    EXPECT_EQ(scalar("SELECT MIN(d) FROM W").toString(), "-12345678901234567890.0123456789");
     const QVariant half = scalar("SELECT MIN(m) FROM W WHERE id IN (2, 4)");
     EXPECT_EQ(half.typeId(), QMetaType::Double);
     EXPECT_EQ(half.toDouble(), 0.5);
