@@ -212,8 +212,10 @@ void fnFromSortKey(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_blob(ctx, p + 1, n - 1, SQLITE_TRANSIENT);
     const Held held = Held(p[n - 1]);
     QString text = QStringLiteral("0");
-    if (kind != kZero && n >= 5) {
+    if (kind != kZero) {
         const bool negative = kind == kNegative;
+        if (n < (negative ? 6 : 5) || (kind != kNegative && kind != kPositive))
+            return sqlite3_result_null(ctx); // no key of a number
         const uchar hi = uchar(negative ? ~p[1] : p[1]);
         const uchar lo = uchar(negative ? ~p[2] : p[2]);
         const int point = ((hi << 8) | lo) - kPointBias;

@@ -57,6 +57,14 @@ int main(int argc, char** argv)
         "SELECT tsql_sumtyped(x, 'i10.0'), tsql_avgtyped(x, 'A(d38.2)'), tsql_sumtyped(x, '((('), "
         "tsql_avgtyped(x, 'c99999:x') FROM (SELECT 2147483647 AS x UNION ALL SELECT 1.5) t",
         "SELECT CASE WHEN 1 = 1 THEN 'x' ELSE 1 END, COALESCE(NULL, ' 7 ', 2.5), IIF(1 = 0, 'y', 2)",
+        // sort keys of amounts past a double and back, keys well formed and not
+        "SELECT tsql_sorted_value(MIN(tsql_sort_key(x))), tsql_sorted_value(MAX(tsql_sort_key(x))) FROM "
+        "(SELECT -922337203685477.5807 AS x UNION ALL SELECT 1e300 UNION ALL SELECT -2.5e-300 UNION ALL "
+        "SELECT 0 UNION ALL SELECT '12345678901234567890.5' UNION ALL SELECT 0x0102) t",
+        "SELECT tsql_sorted_value(0x017FFFC6C5C4C3C2C1C0FF01), "
+        "tsql_sorted_value(0x03FFFF31323334353637380A), "
+        "tsql_sorted_value(0x030000313233343536373801), tsql_sorted_value(0x0202020202020202020202), "
+        "tsql_exact_compare(1, 'x'), tsql_exact_between(1.5, 1, NULL)",
     };
     for (const char* text : amounts) {
         seeds.push_back(QString::fromUtf8(text));
