@@ -119,9 +119,8 @@ std::vector<Range> orderItems(const Toks& t, size_t by)
     return items;
 }
 
-// The expression of the select-list item the ORDER BY at k names by its alias (`name`); none when no item
-// of its SELECT has that alias.
-std::optional<Range> aliasedItem(const Toks& t, size_t k, const Token& name)
+// The items of the select list of the query whose ORDER BY is at k.
+std::vector<Range> selectItems(const Toks& t, size_t k)
 {
     int depth = 0;
     size_t select = npos;
@@ -136,14 +135,47 @@ std::optional<Range> aliasedItem(const Toks& t, size_t k, const Token& name)
         }
     }
     if (select == npos)
-        return std::nullopt;
+        return {};
     size_t first = select + 1;
     if (first < k && (t[first].is("DISTINCT") || t[first].is("ALL")))
         ++first;
-    for (const Range& item : splitCommas(t, first, std::min(findTop(t, first, k, "FROM"), k)))
+    return splitCommas(t, first, std::min(findTop(t, first, k, "FROM"), k));
+}
+
+// An item's expression, without its alias.
+Range unaliased(const Toks& t, Range item)
+{
+    if (item.second >= item.first + 3 && t[item.second - 2].is("AS"))
+        item.second -= 2;
+    return item;
+}
+
+// The expression of the select-list item an ORDER BY item [from, to) names: by its alias, or by its place
+// (then `copied`: SQLite takes a place only as a term of its own, so the expression is written there).
+std::optional<Range> namedItem(const Toks& t, size_t k, Range term, bool* copied)
+{
+    *copied = false;
+    if (term.second != term.first + 1)
+        return std::nullopt;
+    const Token& name = t[term.first];
+    const std::vector<Range> items = selectItems(t, k);
+    if (name.kind == Token::Number) {
+        bool number = false;
+        const int place = name.text.toInt(&number);
+        if (!number || place < 1 || size_t(place) > items.size())
+            return std::nullopt;
+        const Range item = unaliased(t, items[size_t(place) - 1]);
+        // an aggregate written again would not be the one the list computes exactly
+        for (size_t j = item.first; j < item.second; ++j)
+            if (t[j].isOp("*") || t[j].is("MIN") || t[j].is("MAX") || t[j].is("SELECT"))
+                return std::nullopt;
+        *copied = true;
+        return item;
+    }
+    for (const Range& item : items)
         if (item.second >= item.first + 3 && t[item.second - 2].is("AS") &&
             sameName(t[item.second - 1].text, name.text))
-            return Range{item.first, item.second - 2};
+            return unaliased(t, item);
     return std::nullopt;
 }
 
@@ -198,11 +230,13 @@ void orderedOperands(const Toks& t, ColumnTexts& texts)
         if (!t[k].is("ORDER") || !t[k + 1].is("BY") || ordersCompound(t, k))
             continue;
         for (const Range& item : orderItems(t, k + 1)) {
-            if (item.second == item.first + 1 && t[item.first].kind == Token::Number) // a column's place
-                continue;
-            const auto aliased =
-                item.second == item.first + 1 ? aliasedItem(t, k, t[item.first]) : std::nullopt;
-            add(ColumnTexts::Ordered::Sort, {item.first, item.second}, {aliased.value_or(item)});
+            bool copied = false;
+            const auto named = namedItem(t, k, item, &copied);
+            if (copied)
+                add(ColumnTexts::Ordered::Sort, {item.first, item.second, named->first, named->second},
+                    {*named});
+            else if (t[item.first].kind != Token::Number)
+                add(ColumnTexts::Ordered::Sort, {item.first, item.second}, {named.value_or(item)});
         }
     }
     for (size_t k = 0; k + 1 < t.size(); ++k) {
@@ -402,6 +436,13 @@ void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QStri
             break;
         }
         case ColumnTexts::Ordered::Sort:
+            if (o.d > o.c) { // a place in the select list: its expression
+                Toks with = call("tsql_sort_key", space);
+                append(&with, t, o.c, o.d);
+                with.push_back(op(")"));
+                out->push_back({o.a, o.b, std::move(with)});
+                break;
+            }
             out->push_back({o.a, o.a, call("tsql_sort_key", space)});
             closing.push_back({o.b, o.b, {op(")")}});
             break;

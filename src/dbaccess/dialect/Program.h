@@ -48,8 +48,9 @@ struct ColumnTexts {
     // ExactDecimal.h), which SQLite orders after every number: when the statement runs and one of `types`
     // (type texts, NumberTypes.h; "w": may be such an amount) says so, it is written with the layer's exact
     // order. Token places: Compare: left [a, b), the operator at b, right [b + 1, c). Between: value [a, b),
-    // [NOT] BETWEEN [b, c), low [c + 1, d), AND at d, high [d + 1, e). Sort: [a, b). Extreme: the MIN or MAX
-    // at a, its argument [b, c), the call with its OVER ends at d.
+    // [NOT] BETWEEN [b, c), low [c + 1, d), AND at d, high [d + 1, e). Sort: [a, b), written as the select
+    // list's [c, d) when c < d (a place in it). Extreme: the MIN or MAX at a, its argument [b, c), the call
+    // with its OVER ends at d.
     struct Ordered {
         enum Kind { Compare, Between, Sort, Extreme };
         Kind kind = Compare;

@@ -118,6 +118,8 @@ TEST_F(ExactOrder, OrderingAsTheServerAnswers)
         {"SELECT id FROM W AS x ORDER BY x.m", "7,1,5,4,2,6,3"},
         {"SELECT id, m AS total FROM W ORDER BY total DESC", "3,6,2,4,5,1,7"},
         {"SELECT id, total = d FROM W ORDER BY total", "7,1,6,4,2,3,5"},
+        {"SELECT id, m FROM W ORDER BY 2 DESC", "3,6,2,4,5,1,7"},
+        {"SELECT DISTINCT id, W.d AS x FROM W ORDER BY 2, 1", "7,1,6,4,2,3,5"},
         {"SELECT TOP 2 id FROM W ORDER BY m DESC", "3,6"},
         {"SELECT TOP 3 id FROM W WHERE m IS NOT NULL ORDER BY d", "1,6,4"},
         {"SELECT id FROM (SELECT TOP 2 id, m FROM W ORDER BY m DESC) x ORDER BY id", "3,6"},
@@ -198,3 +200,4 @@ TEST_F(ExactOrder, ProceduresCompareVariablesExactly)
     };
     expectRows(cases);
 }
+
