@@ -302,8 +302,11 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const QString pattern = argText(v[1]);
     std::optional<QString> out;
     const int type = sqlite3_value_type(v[0]);
+    Decimal wide;
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         out = formattedNumber(sqlite3_value_double(v[0]), type == SQLITE_INTEGER, pattern, locale);
+    } else if (isWide(v[0], &wide)) { // its digits past a double's are not shown
+        out = formattedNumber(exact::toDouble(wide), false, pattern, locale);
     } else {
         const QDateTime dt = sessionDate(ctx, argText(v[0]), DateKind::DateTime2);
         if (!dt.isValid())
