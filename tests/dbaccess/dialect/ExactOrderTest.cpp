@@ -200,4 +200,3 @@ TEST_F(ExactOrder, ProceduresCompareVariablesExactly)
     };
     expectRows(cases);
 }
-
