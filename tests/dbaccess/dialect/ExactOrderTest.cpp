@@ -200,3 +200,15 @@ TEST_F(ExactOrder, ProceduresCompareVariablesExactly)
     };
     expectRows(cases);
 }
+
+TEST_F(ExactOrder, TextsBesideAmountsReadAsAmounts)
+{
+    ok("CREATE TABLE X (id int, m money, n varchar(30))");
+    ok("INSERT INTO X VALUES (1, -922337203685477.5807, '0'), (2, 5, '6'), (3, 922337203685477.5807, '100')");
+    const Rows cases[] = {
+        {"SELECT id FROM X WHERE n > m ORDER BY id", "1,2"},
+        {"SELECT id FROM X WHERE m >= n ORDER BY id", "3"},
+        {"SELECT id FROM X WHERE m BETWEEN n AND 922337203685477.5807 ORDER BY id", "3"},
+    };
+    expectRows(cases);
+}
