@@ -558,6 +558,22 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                          {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")}});
         edits.push_back({slot.end, slot.end, std::move(closing)});
     }
+    if (!texts.ordered.empty()) {
+        const auto mayHoldWide = [&](const QString& type) {
+            std::optional<NumberType> number;
+            const auto declared = [&](const QString& tables, const QString& column) {
+                for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    if (const ColumnFacts facts = columnFacts(table, column); !facts.declared.isEmpty())
+                        return facts.declared;
+                return QString();
+            };
+            return readNumberType(type, declared, &number) && detail::mayBeWide(number);
+        };
+        std::vector<detail::TokenEdit> ordered;
+        detail::orderedEdits(texts, mayHoldWide, &ordered);
+        for (detail::TokenEdit& e : ordered)
+            edits.push_back({e.from, e.end, std::move(e.with)});
+    }
     if (edits.empty())
         return true;
     // by place; where a value begins, what goes before it first

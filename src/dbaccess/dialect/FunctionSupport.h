@@ -121,6 +121,16 @@ void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumTypedStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageTypedStep(sqlite3_context* ctx, int, sqlite3_value** v);
 
+// Order of numbers and wide values by their exact value (functions/ExactOrder.cpp).
+// tsql_exact_compare(a, b): -1, 0 or 1; NULL when either is NULL.
+void fnExactCompare(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_exact_between(value, low, high): value >= low AND value <= high.
+void fnExactBetween(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_sort_key(value): a blob whose bytes order as the values do; tsql_sorted_value(key) gives the value
+// back as SQLite held it (MIN and MAX of keys).
+void fnSortKey(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnFromSortKey(sqlite3_context* ctx, int, sqlite3_value** v);
+
 // CONVERT and CAST (Convert.cpp).
 // A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.
 QString baseType(const QString& type, int* length, int* scale);

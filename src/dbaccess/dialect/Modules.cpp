@@ -251,6 +251,7 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
     ctx.currentDb = h.db;
     QString reason;
     QString body;
+    std::shared_ptr<ColumnTexts> ordered; // amounts past a double ordered as the tables are now
     if (as == npos) {
         reason = QStringLiteral("no AS clause");
     } else {
@@ -269,8 +270,12 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                          .arg(ctx.attach.join(QLatin1String(", ")));
         else
             body = sqlText(b);
+        if (reason.isEmpty() && (ordered = withOrderedOperands(b, nullptr))) {
+            ordered->tokens = b;
+            ordered->build = [](const Toks& changed) { return sqlText(changed); };
+        }
     }
-    Step step = nativeStep([h, columns, body, reason](Engine& e) {
+    Step step = nativeStep([h, columns, body, reason, ordered](Engine& e) {
         QString type;
         bool exists = false;
         if (!mayDefine(e, h, &type, &exists))
@@ -284,10 +289,13 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                 ok = dropModule(e, h.name, QString(), QStringLiteral("view"));
         }
         QString why = reason;
+        QString typed;
+        if (ok && why.isEmpty() && ordered && !e.typedValues(*ordered, &typed, /*errorsWhenRun=*/true))
+            return sp.end(false);
         if (ok && why.isEmpty()) {
             const QString sql = QLatin1String("CREATE VIEW ") + quoteIdent(h.name) +
                                 (columns.isEmpty() ? QString() : QLatin1Char(' ') + columns) +
-                                QLatin1String(" AS ") + body;
+                                QLatin1String(" AS ") + (typed.isEmpty() ? body : typed);
             Savepoint inner(e);
             if (!e.exec(sql))
                 why = e.lastError().description;

@@ -983,6 +983,12 @@ Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
     }
     out.reserve(to - from + 4);
     normalizeRange(in, from, to, out, ctx);
+    for (Token& x : out) { // SQLite has no "not less" and "not greater"
+        if (x.isOp("!<"))
+            x.text = QStringLiteral(">=");
+        else if (x.isOp("!>"))
+            x.text = QStringLiteral("<=");
+    }
     for (size_t k = 0; k + 2 < out.size(); ++k) {
         if (out[k].is("IN") && out[k + 1].isOp("(") && out[k + 2].isOp(")")) {
             ctx.failed = true;

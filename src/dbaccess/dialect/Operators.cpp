@@ -928,6 +928,50 @@ QString comparedNumberType(const Toks& t, size_t from, size_t to)
     return {};
 }
 
+bool mayBeWide(const std::optional<NumberType>& type)
+{
+    return type && !type->integer && !type->approximate && type->precision > 15;
+}
+
+std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands)
+{
+    StatementTables tables(t);
+    std::vector<QString> out;
+    out.reserve(operands.size());
+    for (auto [from, to] : operands) {
+        while (to - from >= 2 && t[from].isOp("(") && matchParen(t, from) == to - 1) {
+            ++from;
+            --to;
+        }
+        if (to - from >= 2 && t[from].is("SELECT")) { // a scalar subquery is of its one item's type
+            size_t first = from + 1;
+            if (t[first].is("DISTINCT") || t[first].is("ALL"))
+                ++first;
+            const auto items = splitCommas(t, first, std::min(findTop(t, first, to, "FROM"), to));
+            from = items.size() == 1 ? items[0].first : to;
+            to = items.size() == 1 ? items[0].second : to;
+            if (to - from > 2 && t[to - 2].is("AS"))
+                to -= 2;
+        }
+        QString text;
+        if (to == from + 1 && t[from].text.startsWith(QLatin1String("X'1E23"), Qt::CaseInsensitive)) {
+            text = QStringLiteral("w");
+        } else if (const QString chained = from < to ? chainTypeText(t, from, to) : QString();
+                   !chained.isEmpty()) {
+            text = chained.mid(1);
+        } else if (const OperandType type = TypeOf(t, from, to, &tables).read(); !type.deferred.isEmpty()) {
+            text = type.deferred;
+        } else if (mayBeWide(type.known)) {
+            text = QStringLiteral("w");
+        } else if (!type.known && from < to && rewrittenRank(t, from, to) == NumberRank::Numeric) {
+            // a checked operation of a known decimal or money type: its precision is not written
+            text = QStringLiteral("w");
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
 namespace {
 
 bool isAggregate(const Toks& t, size_t k, size_t to)

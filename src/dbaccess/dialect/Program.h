@@ -44,9 +44,24 @@ struct ColumnTexts {
         QString name;
         QString alias;
     };
+    // A comparison, ORDER BY item or MIN/MAX whose operands may hold amounts past a double (types/
+    // ExactDecimal.h), which SQLite orders after every number: when the statement runs and one of `types`
+    // (type texts, NumberTypes.h; "w": may be such an amount) says so, it is written with the layer's exact
+    // order. Token places: Compare: left [a, b), the operator at b, right [b + 1, c). Between: value [a, b),
+    // [NOT] BETWEEN [b, c), low [c + 1, d), AND at d, high [d + 1, e). Sort: [a, b), written as the select
+    // list's [c, d) when c < d (a place in it). Extreme: the MIN or MAX at a, its argument [b, c), the call
+    // with its OVER ends at d.
+    struct Ordered {
+        enum Kind { Compare, Between, Sort, Extreme };
+        Kind kind = Compare;
+        size_t a = 0, b = 0, c = 0, d = 0, e = 0;
+        std::vector<QString> types;
+        bool operator==(const Ordered&) const = default;
+    };
     QString table;
     std::vector<Token> tokens;
     std::vector<Slot> places;
+    std::vector<Ordered> ordered;
     std::vector<Source> sources; // the tables of the statement, for compared columns
     std::function<QString(const std::vector<Token>&)> build;
 };

@@ -245,7 +245,8 @@ QString sentinelNumber(size_t i)
 
 bool sameSlots(const ColumnTexts& a, const ColumnTexts& b)
 {
-    if (a.table != b.table || a.places.size() != b.places.size() || a.tokens.size() != b.tokens.size())
+    if (a.table != b.table || a.places.size() != b.places.size() || a.tokens.size() != b.tokens.size() ||
+        a.ordered != b.ordered)
         return false;
     for (size_t k = 0; k < a.places.size(); ++k)
         if (a.places[k].token != b.places[k].token || a.places[k].end != b.places[k].end ||

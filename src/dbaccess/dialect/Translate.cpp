@@ -420,7 +420,8 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
                                          : f.is("INSERT") ? insertTexts(t)
                                          : f.is("DELETE") ? comparedTexts(t)
                                                           : nullptr;
-    if (texts && !texts->places.empty()) {
+    texts = withOrderedOperands(t, std::move(texts));
+    if (texts && !(texts->places.empty() && texts->ordered.empty())) {
         texts->tokens = t;
         const char kind = f.is("UPDATE") ? 'U' : f.is("INSERT") ? 'I' : 'D';
         texts->build = [self = tr, kind](const Toks& changed) mutable {
@@ -442,7 +443,7 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
     s.selectInto = ctx.selectInto;
     if (select) {
-        if (std::shared_ptr<ColumnTexts> texts = comparedTexts(t)) {
+        if (std::shared_ptr<ColumnTexts> texts = withOrderedOperands(t, comparedTexts(t))) {
             texts->tokens = t;
             texts->build = [self = tr](const Toks& changed) mutable {
                 Ctx c;
@@ -578,15 +579,11 @@ void Translator::node(const Node& n, Program& out)
         s.kind = Step::If;
         s.sql = QLatin1String("SELECT CASE WHEN ") + sqlText(cond) + QLatin1String(" THEN 1 ELSE 0 END");
         s.attach = ctx.attach;
-        // the condition's date texts and text columns beside numbers, as a query's
-        if (std::shared_ptr<ColumnTexts> texts = comparedTexts(n.toks)) {
-            texts->tokens = n.toks;
-            texts->build = [db = currentDb, order = dateOrder](const Toks& changed) {
-                Ctx c;
-                c.currentDb = db;
-                c.dateOrder = order;
-                return QLatin1String("SELECT CASE WHEN ") +
-                       sqlText(normalize(changed, 0, changed.size(), c)) +
+        // the condition's date texts, text columns beside numbers and ordered amounts, as a query's
+        if (std::shared_ptr<ColumnTexts> texts = withOrderedOperands(cond, comparedTexts(cond))) {
+            texts->tokens = cond;
+            texts->build = [](const Toks& changed) {
+                return QLatin1String("SELECT CASE WHEN ") + sqlText(changed) +
                        QLatin1String(" THEN 1 ELSE 0 END");
             };
             s.texts = std::move(texts);

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/Keywords.h"
+#include "dbaccess/dialect/NumberTypes.h"
 #include "dbaccess/dialect/Program.h"
 
 #include <QRegularExpression>
@@ -94,6 +95,12 @@ size_t operandStart(const Toks& t, size_t end);
 // beside a number ("int", "bigint", "numeric", "float"); empty when the form does not tell it is a number
 // (Operators.cpp).
 QString comparedNumberType(const Toks& t, size_t from, size_t to);
+// Whether a value of the type may be past what a double holds (types/ExactDecimal.h): money and decimals of
+// more than 15 digits.
+bool mayBeWide(const std::optional<NumberType>& type);
+// For each operand of rewritten tokens, what tells whether it may hold such a value: a type text read when
+// the statement runs, "w" when its form says it may, empty when it cannot (Operators.cpp).
+std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
@@ -206,6 +213,21 @@ std::optional<Step> answeredProcedure(const QString& name, const ExecArgs& args)
 std::shared_ptr<ColumnTexts> insertTexts(const Toks& t);
 std::shared_ptr<ColumnTexts> updateTexts(const Toks& t);
 std::shared_ptr<ColumnTexts> comparedTexts(const Toks& t);
+// The comparisons, ORDER BY items and MIN/MAX of rewritten tokens whose operands may hold amounts past a
+// double, into `texts` (OrderedOperands.cpp).
+void orderedOperands(const Toks& t, ColumnTexts& texts);
+// `texts` with them (made when there are some and it is null).
+std::shared_ptr<ColumnTexts> withOrderedOperands(const Toks& t, std::shared_ptr<ColumnTexts> texts);
+// Tokens [from, end) of a statement replaced by `with` (from == end: put before `from`).
+struct TokenEdit {
+    size_t from;
+    size_t end;
+    Toks with;
+};
+// How the places of `texts.ordered` are written when `mayHoldWide` says a type text may hold such an amount.
+void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
+                  std::vector<TokenEdit>* out);
+
 // The table and columns of an INSERT (normalized tokens), and where its SQL takes a column list.
 std::shared_ptr<InsertTarget> insertTarget(const Toks& t);
 // The table an UPDATE writes (its alias resolved), empty when it has no SET.

@@ -67,6 +67,14 @@ int main(int argc, char** argv)
         "SELECT SUM(x), AVG(x), tsql_sumtyped(x, 'm19.4'), SUM(x) OVER (ORDER BY x) FROM (SELECT "
         "CAST('99999999999999999999999999999999999999' AS decimal(38,0)) AS x UNION ALL SELECT "
         "CAST('-0.00000000000000000000000000000000000001' AS decimal(38,38))) t",
+        // sort keys of amounts past a double and back, keys well formed and not
+        "SELECT tsql_sorted_value(MIN(tsql_sort_key(x))), tsql_sorted_value(MAX(tsql_sort_key(x))) FROM "
+        "(SELECT -922337203685477.5807 AS x UNION ALL SELECT 1e300 UNION ALL SELECT -2.5e-300 UNION ALL "
+        "SELECT 0 UNION ALL SELECT '12345678901234567890.5' UNION ALL SELECT 0x0102) t",
+        "SELECT tsql_sorted_value(0x017FFFC6C5C4C3C2C1C0FF01), "
+        "tsql_sorted_value(0x03FFFF31323334353637380A), "
+        "tsql_sorted_value(0x030000313233343536373801), tsql_sorted_value(0x0202020202020202020202), "
+        "tsql_exact_compare(1, 'x'), tsql_exact_between(1.5, 1, NULL)",
     };
     for (const char* text : amounts) {
         seeds.push_back(QString::fromUtf8(text));

@@ -1,0 +1,461 @@
+// Comparisons, ORDER BY items and MIN/MAX over amounts past a double. Such an amount is a blob, which SQLite
+// orders after every number and by its bytes; the layer's functions (functions/ExactOrder.cpp) order by the
+// exact value. Whether an operand may hold one depends on its columns' declared types, known when the
+// statement runs: the places are found once here, and written anew only when a type says so, so that
+// integers, short decimals, texts and dates keep SQLite's own comparisons and indexes.
+
+#include "dbaccess/dialect/Translation.h"
+
+#include <optional>
+
+namespace dialect::detail {
+
+namespace {
+
+bool isRangeComparison(const Token& x)
+{
+    return x.isOp("<") || x.isOp(">") || x.isOp("<=") || x.isOp(">=");
+}
+
+// An operator that binds an operand beside it to more than a comparison does.
+bool bindsMore(const Token& x)
+{
+    return (x.kind == Token::Op && (x.isOp("+") || x.isOp("-") || x.isOp("*") || x.isOp("/") || x.isOp("%") ||
+                                    x.isOp(".") || x.isOp("||") || x.isOp("->") || x.isOp("->>"))) ||
+           x.is("COLLATE");
+}
+
+// A variable or a parameter, which the translator leaves as written.
+bool isValue(const Token& x)
+{
+    return x.kind == Token::Variable || x.isOp("?");
+}
+
+// The operand that starts at `first`, signs included: its end, or `first` when none does or when an
+// operator this layer leaves as written binds it to more.
+size_t operandFrom(const Toks& t, size_t first)
+{
+    size_t k = first;
+    while (k < t.size() && (t[k].isOp("-") || t[k].isOp("+")))
+        ++k;
+    if (k >= t.size())
+        return first;
+    const size_t end = isValue(t[k]) ? k + 1 : operandEnd(t, k);
+    return end == k || (end < t.size() && bindsMore(t[end])) ? first : end;
+}
+
+// The operand that ends before `end`, signs before it included; `end` when none does.
+size_t operandUntil(const Toks& t, size_t end)
+{
+    const size_t from = end > 0 && isValue(t[end - 1]) ? end - 1 : operandStart(t, end);
+    if (from == end)
+        return end;
+    size_t signs = from;
+    while (signs > 0 && (t[signs - 1].isOp("-") || t[signs - 1].isOp("+")))
+        --signs;
+    if (signs == 0)
+        return signs;
+    const Token& x = t[signs - 1];
+    const bool endsOperand = x.kind == Token::Number || x.kind == Token::String || x.isOp(")") ||
+                             (x.isName() && !isKeyword(x, EndsOperand));
+    return (signs < from && endsOperand) || bindsMore(x) ? end : signs;
+}
+
+// Whether the ORDER BY at k orders a compound SELECT, whose items SQLite takes only as its columns.
+bool ordersCompound(const Toks& t, size_t k)
+{
+    int depth = 0;
+    for (size_t j = k; j-- > 0;) {
+        if (t[j].isOp(")"))
+            ++depth;
+        else if (t[j].isOp("(") && --depth < 0)
+            return false;
+        else if (depth == 0 && (t[j].is("UNION") || t[j].is("EXCEPT") || t[j].is("INTERSECT")))
+            return true;
+    }
+    return false;
+}
+
+// The items of the ORDER BY list whose BY is at `by`, without ASC, DESC, NULLS FIRST/LAST or COLLATE.
+std::vector<Range> orderItems(const Toks& t, size_t by)
+{
+    std::vector<Range> items;
+    size_t start = by + 1;
+    int depth = 0;
+    const auto item = [&](size_t end) {
+        size_t stop = end;
+        for (;;) {
+            if (stop > start && (t[stop - 1].is("ASC") || t[stop - 1].is("DESC")))
+                --stop;
+            else if (stop > start + 1 && t[stop - 2].is("NULLS"))
+                stop -= 2;
+            else if (stop > start + 1 && t[stop - 2].is("COLLATE"))
+                stop -= 2;
+            else
+                break;
+        }
+        if (stop > start)
+            items.push_back({start, stop});
+    };
+    size_t k = start;
+    for (; k < t.size(); ++k) {
+        const Token& x = t[k];
+        if (x.isOp("(")) {
+            ++depth;
+        } else if (x.isOp(")")) {
+            if (depth-- == 0)
+                break;
+        } else if (depth == 0 && x.isOp(",")) {
+            item(k);
+            start = k + 1;
+        } else if (depth == 0 &&
+                   (x.isOp(";") || x.is("LIMIT") || x.is("OFFSET") || x.is("HAVING") || x.is("UNION") ||
+                    x.is("EXCEPT") || x.is("INTERSECT") || x.is("FOR") || x.is("OPTION") || x.is("ROWS") ||
+                    x.is("RANGE") || x.is("GROUPS") || x.is("FETCH"))) {
+            break;
+        }
+    }
+    item(k);
+    return items;
+}
+
+// The items of the select list of the query whose ORDER BY is at k.
+std::vector<Range> selectItems(const Toks& t, size_t k)
+{
+    int depth = 0;
+    size_t select = npos;
+    for (size_t j = k; j-- > 0;) {
+        if (t[j].isOp(")"))
+            ++depth;
+        else if (t[j].isOp("(") && --depth < 0)
+            break;
+        else if (depth == 0 && t[j].is("SELECT")) {
+            select = j;
+            break;
+        }
+    }
+    if (select == npos)
+        return {};
+    size_t first = select + 1;
+    if (first < k && (t[first].is("DISTINCT") || t[first].is("ALL")))
+        ++first;
+    return splitCommas(t, first, std::min(findTop(t, first, k, "FROM"), k));
+}
+
+// An item's expression, without its alias.
+Range unaliased(const Toks& t, Range item)
+{
+    if (item.second >= item.first + 3 && t[item.second - 2].is("AS"))
+        item.second -= 2;
+    return item;
+}
+
+// The expression of the select-list item an ORDER BY item [from, to) names: by its alias, or by its place
+// (then `copied`: SQLite takes a place only as a term of its own, so the expression is written there).
+std::optional<Range> namedItem(const Toks& t, size_t k, Range term, bool* copied)
+{
+    *copied = false;
+    if (term.second != term.first + 1)
+        return std::nullopt;
+    const Token& name = t[term.first];
+    const std::vector<Range> items = selectItems(t, k);
+    if (name.kind == Token::Number) {
+        bool number = false;
+        const int place = name.text.toInt(&number);
+        if (!number || place < 1 || size_t(place) > items.size())
+            return std::nullopt;
+        const Range item = unaliased(t, items[size_t(place) - 1]);
+        // an aggregate written again would not be the one the list computes exactly
+        for (size_t j = item.first; j < item.second; ++j)
+            if (t[j].isOp("*") || t[j].is("MIN") || t[j].is("MAX") || t[j].is("SELECT"))
+                return std::nullopt;
+        *copied = true;
+        return item;
+    }
+    for (const Range& item : items)
+        if (item.second >= item.first + 3 && t[item.second - 2].is("AS") &&
+            sameName(t[item.second - 1].text, name.text))
+            return unaliased(t, item);
+    return std::nullopt;
+}
+
+bool anyTyped(const std::vector<QString>& types)
+{
+    return std::any_of(types.begin(), types.end(), [](const QString& s) { return !s.isEmpty(); });
+}
+
+} // namespace
+
+void orderedOperands(const Toks& t, ColumnTexts& texts)
+{
+    const bool any = std::any_of(t.begin(), t.end(), [](const Token& x) {
+        return isRangeComparison(x) || x.is("BETWEEN") || x.is("ORDER") || x.is("MIN") || x.is("MAX");
+    });
+    if (!any)
+        return;
+    // Places first, then the operands' types at once (they share the statement's tables); outer places
+    // before inner ones, so that what goes before a place at the same token nests right.
+    std::vector<ColumnTexts::Ordered> found;
+    std::vector<Range> operands;
+    const auto add = [&](ColumnTexts::Ordered::Kind kind, std::initializer_list<size_t> at,
+                         std::initializer_list<Range> ranges) {
+        ColumnTexts::Ordered o;
+        o.kind = kind;
+        size_t* places[] = {&o.a, &o.b, &o.c, &o.d, &o.e};
+        size_t i = 0;
+        for (const size_t k : at)
+            *places[i++] = k;
+        operands.insert(operands.end(), ranges);
+        o.types.resize(ranges.size());
+        found.push_back(std::move(o));
+    };
+    for (size_t k = 1; k + 1 < t.size(); ++k) {
+        if (isRangeComparison(t[k])) {
+            const size_t from = operandUntil(t, k);
+            const size_t end = operandFrom(t, k + 1);
+            if (from < k && end > k + 1)
+                add(ColumnTexts::Ordered::Compare, {from, k, end}, {{from, k}, {k + 1, end}});
+        } else if (t[k].is("BETWEEN")) {
+            const size_t before = t[k - 1].is("NOT") ? k - 1 : k;
+            const size_t from = operandUntil(t, before);
+            const size_t low = operandFrom(t, k + 1);
+            const size_t high =
+                low > k + 1 && low < t.size() && t[low].is("AND") ? operandFrom(t, low + 1) : low;
+            if (from < before && high > low + 1)
+                add(ColumnTexts::Ordered::Between, {from, before, k, low, high},
+                    {{from, before}, {k + 1, low}, {low + 1, high}});
+        }
+    }
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        if (!t[k].is("ORDER") || !t[k + 1].is("BY") || ordersCompound(t, k))
+            continue;
+        for (const Range& item : orderItems(t, k + 1)) {
+            bool copied = false;
+            const auto named = namedItem(t, k, item, &copied);
+            if (copied)
+                add(ColumnTexts::Ordered::Sort, {item.first, item.second, named->first, named->second},
+                    {*named});
+            else if (t[item.first].kind != Token::Number)
+                add(ColumnTexts::Ordered::Sort, {item.first, item.second}, {named.value_or(item)});
+        }
+    }
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        if (!(t[k].is("MIN") || t[k].is("MAX")) || !t[k + 1].isOp("(") || (k > 0 && t[k - 1].isOp(".")))
+            continue;
+        const size_t close = matchParen(t, k + 1);
+        if (close == npos)
+            continue;
+        size_t first = k + 2;
+        if (first < close && (t[first].is("DISTINCT") || t[first].is("ALL")))
+            ++first;
+        if (first >= close || splitCommas(t, first, close).size() != 1)
+            continue;
+        size_t end = close + 1;
+        if (end < t.size() && t[end].is("OVER")) {
+            if (end + 1 < t.size() && t[end + 1].isOp("(")) {
+                const size_t over = matchParen(t, end + 1);
+                if (over == npos)
+                    continue;
+                end = over + 1;
+            } else {
+                end += 2; // a window's name
+            }
+        }
+        add(ColumnTexts::Ordered::Extreme, {k, first, close, std::min(end, t.size())}, {{first, close}});
+    }
+    if (found.empty())
+        return;
+    const std::vector<QString> types = comparedTypeTexts(t, operands);
+    size_t at = 0;
+    for (ColumnTexts::Ordered& o : found) {
+        for (QString& type : o.types)
+            type = types[at++];
+        if (anyTyped(o.types))
+            texts.ordered.push_back(std::move(o));
+    }
+}
+
+std::shared_ptr<ColumnTexts> withOrderedOperands(const Toks& t, std::shared_ptr<ColumnTexts> texts)
+{
+    ColumnTexts found;
+    orderedOperands(t, found);
+    if (found.ordered.empty())
+        return texts;
+    if (!texts)
+        texts = std::make_shared<ColumnTexts>();
+    texts->ordered = std::move(found.ordered);
+    return texts;
+}
+
+namespace {
+
+bool plainColumn(const Toks& t, size_t from, size_t to)
+{
+    return (to == from + 1 && t[from].isName()) ||
+           (to == from + 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName());
+}
+
+// A number literal a double holds as written, signed or not: SQLite compares it with numbers exactly.
+bool plainNumber(const Toks& t, size_t from, size_t to)
+{
+    if (to == from + 2 && (t[from].isOp("-") || t[from].isOp("+")))
+        ++from;
+    if (to != from + 1 || t[from].kind != Token::Number ||
+        t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return false;
+    int digits = 0;
+    for (const QChar c : t[from].text) {
+        if (c == u'e' || c == u'E')
+            return false;
+        digits += c.isDigit() ? 1 : 0;
+    }
+    return digits <= 15;
+}
+
+// The operator, seen from the other side when `mirrored`.
+QString comparisonSign(const Token& x, bool mirrored)
+{
+    QString s = x.text;
+    if (mirrored)
+        s = s.startsWith(u'<') ? QLatin1Char('>') + s.mid(1) : QLatin1Char('<') + s.mid(1);
+    return s;
+}
+
+void append(Toks* out, const Toks& t, size_t from, size_t to)
+{
+    out->insert(out->end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+}
+
+Token sign(const QString& s)
+{
+    Token x = op("<", true);
+    x.text = s;
+    return x;
+}
+
+} // namespace
+
+void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
+                  std::vector<TokenEdit>* out)
+{
+    const Toks& t = texts.tokens;
+    const auto wide = [&](const QString& type) {
+        return type == QLatin1String("w") || (!type.isEmpty() && mayHoldWide(type));
+    };
+    const auto call = [](const char* name, bool space) {
+        return Toks{raw(QLatin1String(name), space), op("(")};
+    };
+    // what closes a place goes after what closes the places inside it
+    std::vector<TokenEdit> closing;
+    for (const ColumnTexts::Ordered& o : texts.ordered) {
+        std::vector<bool> wides;
+        for (const QString& type : o.types)
+            wides.push_back(wide(type));
+        if (std::none_of(wides.begin(), wides.end(), [](bool w) { return w; }))
+            continue;
+        const bool space = t[o.a].spaceBefore;
+        switch (o.kind) {
+        case ColumnTexts::Ordered::Compare: {
+            // A wide column beside a plain number keeps SQLite's comparison, which an index serves and which
+            // is right for every number; the exact one decides for the blobs it lets through (> and >=) or
+            // the blobs it leaves out (< and <=).
+            const bool columnLeft = wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.b + 1, o.c);
+            const bool columnRight = wides[1] && plainColumn(t, o.b + 1, o.c) && plainNumber(t, o.a, o.b);
+            const QString written = comparisonSign(t[o.b], false);
+            if (columnLeft || columnRight) {
+                const QString s = comparisonSign(t[o.b], columnRight);
+                const Range column = columnLeft ? Range{o.a, o.b} : Range{o.b + 1, o.c};
+                const Range number = columnLeft ? Range{o.b + 1, o.c} : Range{o.a, o.b};
+                const bool above = s.startsWith(u'>');
+                Toks with{op("(", space)};
+                append(&with, t, column.first, column.second);
+                with.push_back(sign(s));
+                append(&with, t, number.first, number.second);
+                with.push_back(word(above ? "AND" : "OR"));
+                with.push_back(op("(", true));
+                append(&with, t, column.first, column.second);
+                with.push_back(raw(QLatin1String(above ? "< X''" : ">= X''")));
+                with.push_back(word(above ? "OR" : "AND"));
+                with.push_back(raw(QStringLiteral("tsql_exact_compare")));
+                with.push_back(op("("));
+                append(&with, t, column.first, column.second);
+                with.push_back(op(","));
+                append(&with, t, number.first, number.second);
+                with.push_back(op(")"));
+                with.push_back(sign(s));
+                with.push_back(raw(QStringLiteral("0")));
+                with.push_back(op(")"));
+                with.push_back(op(")"));
+                with[1].spaceBefore = false;
+                out->push_back({o.a, o.c, std::move(with)});
+                break;
+            }
+            out->push_back({o.a, o.a, call("tsql_exact_compare", space)});
+            out->push_back({o.b, o.b + 1, {op(",")}});
+            closing.push_back({o.c, o.c, {op(")"), sign(written), raw(QStringLiteral("0"))}});
+            break;
+        }
+        case ColumnTexts::Ordered::Between: {
+            const bool negated = o.c > o.b;
+            if (wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.c + 1, o.d) &&
+                plainNumber(t, o.d + 1, o.e)) {
+                // as a comparison beside a plain number: SQLite's BETWEEN, or a blob in range
+                Toks with;
+                if (negated)
+                    with.push_back(word("NOT", space));
+                with.push_back(op("(", space || negated));
+                append(&with, t, o.a, o.b);
+                with[with.size() - (o.b - o.a)].spaceBefore = false;
+                with.push_back(word("BETWEEN"));
+                append(&with, t, o.c + 1, o.e);
+                with.push_back(word("OR"));
+                with.push_back(op("(", true));
+                append(&with, t, o.a, o.b);
+                with.push_back(raw(QStringLiteral(">= X'' AND tsql_exact_between")));
+                with.push_back(op("("));
+                append(&with, t, o.a, o.b);
+                with.push_back(op(","));
+                append(&with, t, o.c + 1, o.d);
+                with.push_back(op(","));
+                append(&with, t, o.d + 1, o.e);
+                with.push_back(op(")"));
+                with.push_back(op(")"));
+                with.push_back(op(")"));
+                out->push_back({o.a, o.e, std::move(with)});
+                break;
+            }
+            Toks open;
+            if (negated)
+                open.push_back(word("NOT", space));
+            const Toks name = call("tsql_exact_between", space || negated);
+            open.insert(open.end(), name.begin(), name.end());
+            out->push_back({o.a, o.a, std::move(open)});
+            out->push_back({o.b, o.c + 1, {op(",")}});
+            out->push_back({o.d, o.d + 1, {op(",")}});
+            closing.push_back({o.e, o.e, {op(")")}});
+            break;
+        }
+        case ColumnTexts::Ordered::Sort:
+            if (o.d > o.c) { // a place in the select list: its expression
+                Toks with = call("tsql_sort_key", space);
+                append(&with, t, o.c, o.d);
+                with.push_back(op(")"));
+                out->push_back({o.a, o.b, std::move(with)});
+                break;
+            }
+            out->push_back({o.a, o.a, call("tsql_sort_key", space)});
+            closing.push_back({o.b, o.b, {op(")")}});
+            break;
+        case ColumnTexts::Ordered::Extreme:
+            out->push_back({o.a, o.a, call("tsql_sorted_value", space)});
+            out->push_back({o.b, o.b, call("tsql_sort_key", t[o.b].spaceBefore)});
+            out->push_back({o.c, o.c, {op(")")}});
+            closing.push_back({o.d, o.d, {op(")")}});
+            break;
+        }
+    }
+    out->insert(out->end(), std::make_move_iterator(closing.rbegin()),
+                std::make_move_iterator(closing.rend()));
+}
+
+} // namespace dialect::detail
