@@ -493,6 +493,16 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                                   texts.tokens[slot.token + 1].kind == Token::Number;
         const bool number = (length == 1 && first.kind == Token::Number) || signedNumber;
         if (slot.compared) {
+            // A number text searched for in an amount column is read to its last digit (money at its four
+            // places), where SQLite would read it as a double; any other text is left to SQLite as before.
+            if (Decimal x; form.kind == ColumnForm::Exact && text && exact::parse(first.text, &x) &&
+                           (!form.typeName.endsWith(QLatin1String("money")) || exact::atScale(&x, 4))) {
+                edits.push_back({slot.token,
+                                 slot.end,
+                                 {detail::raw(exact::needsWideForm(x) ? wideLiteral(x) : exact::text(x),
+                                              first.spaceBefore)}});
+                continue;
+            }
             // A date text searched for is read as the column reads what is written into it.
             if (form.kind != ColumnForm::Date || !text)
                 continue;

@@ -53,8 +53,12 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         return x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
                x.isOp(">=");
     };
+    // (also a number text with more digits than a double holds: an amount column reads it to its last digit)
     const auto dateAt = [&](size_t k) {
-        return k < t.size() && t[k].kind == Token::String && looksLikeDate(t[k].text) &&
+        Decimal wide;
+        return k < t.size() && t[k].kind == Token::String &&
+               (looksLikeDate(t[k].text) ||
+                (t[k].text.size() >= 16 && exact::parse(t[k].text, &wide) && exact::needsWideForm(wide))) &&
                !(k + 1 < t.size() && bindsTighter(t[k + 1])) && !(k > 0 && bindsTighter(t[k - 1]));
     };
     // The plain column ending at `last` (a name, maybe qualified), when nothing binds it to more.

@@ -687,6 +687,9 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
         return resultError(ctx, errors::valueNotConverted(s, QStringLiteral("int")));
     if (big)
         return resultError(ctx, errors::varcharNotConverted(QStringLiteral("bigint")));
+    // to its last digit, as money at its four places
+    if (Decimal exactly; !approximate && exact::parse(s, &exactly) && (!money || exact::atScale(&exactly, 4)))
+        return resultDecimal(ctx, exactly);
     // only a float reads an exponent
     if ((approximate || !s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) && textNumber(s, &d))
         return sqlite3_result_double(ctx, d);

@@ -209,6 +209,9 @@ TEST_F(ExactOrder, TextsBesideAmountsReadAsAmounts)
         {"SELECT id FROM X WHERE n > m ORDER BY id", "1,2"},
         {"SELECT id FROM X WHERE m >= n ORDER BY id", "3"},
         {"SELECT id FROM X WHERE m BETWEEN n AND 922337203685477.5807 ORDER BY id", "3"},
+        // a text of more digits than a double holds read as money to its last digit, at its four places
+        {"SELECT id FROM X WHERE m = '922337203685477.5807' ORDER BY id", "3"},
+        {"SELECT id FROM X WHERE m < '922337203685477.58074' ORDER BY id", "1,2"},
     };
     expectRows(cases);
 }
