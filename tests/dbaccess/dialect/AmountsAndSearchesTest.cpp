@@ -12,17 +12,6 @@ protected:
         ok("INSERT INTO tab0 VALUES (26, 1, NULL)");
         ok("INSERT INTO tab0 VALUES (43, 81, 24)");
     }
-
-    // The values of a query's first column, in order, joined by commas.
-    QString column(const QString& text)
-    {
-        auto r = tsql_->execute(text);
-        EXPECT_TRUE(r.ok) << text.toStdString() << " -> " << r.error.description.toStdString();
-        QStringList values;
-        while (r.ok && r.rows && r.rows->next())
-            values << (r.rows->value(0).isNull() ? QStringLiteral("NULL") : r.rows->value(0).toString());
-        return values.join(QLatin1Char(','));
-    }
 };
 
 // The forms of the public SQL logic suite: a sign after a binary + or - on a comparison's right side.

@@ -30,21 +30,10 @@ protected:
         ok("UPDATE W SET s = i, t = CASE id WHEN 2 THEN 'a' WHEN 3 THEN 'B' END");
     }
 
-    // The first column of every row, comma-separated.
-    QString firsts(const QString& sql)
-    {
-        auto r = tsql_->execute(sql);
-        EXPECT_TRUE(r.ok) << sql.toStdString() << " -> " << r.error.description.toStdString();
-        QStringList out;
-        while (r.ok && r.rows && r.rows->next())
-            out << r.rows->value(0).toString();
-        return out.join(QLatin1Char(','));
-    }
-
     void expectRows(std::span<const Rows> cases)
     {
         for (const Rows& c : cases)
-            EXPECT_EQ(firsts(QString::fromUtf8(c.tsql)).toStdString(), c.firsts) << c.tsql;
+            EXPECT_EQ(column(QString::fromUtf8(c.tsql)).toStdString(), c.firsts) << c.tsql;
     }
 };
 

@@ -84,6 +84,17 @@ protected:
         return read(r.rows->value(0));
     }
 
+    // The values of a query's first column, in order, joined by commas (a null is NULL).
+    QString column(const QString& text)
+    {
+        auto r = tsql_->execute(text);
+        EXPECT_TRUE(r.ok) << text.toStdString() << " -> " << r.error.description.toStdString();
+        QStringList values;
+        while (r.ok && r.rows && r.rows->next())
+            values << (r.rows->value(0).isNull() ? QStringLiteral("NULL") : read(r.rows->value(0)).toString());
+        return values.join(QLatin1Char(','));
+    }
+
     // A value as the recordset reads it: a number no double holds as its digits.
     static QVariant read(const QVariant& v)
     {
