@@ -620,8 +620,7 @@ QVariant valueAsDeclared(const QVariant& v, int type)
         return QVariant();
     if (v.typeId() == QMetaType::QByteArray) {
         // a number no double holds comes as its digits
-        const QByteArray b = v.toByteArray();
-        if (dialect::Decimal d; dialect::exact::fromWideForm(b.constData(), int(b.size()), &d))
+        if (dialect::Decimal d; dialect::exact::fromWideForm(v.toByteArray(), &d))
             return QVariant(dialect::exact::text(d));
     }
     switch (type) {

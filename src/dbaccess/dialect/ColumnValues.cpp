@@ -65,8 +65,9 @@ bool intoDate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, Sq
         // A number is the days since 1900-01-01 (a number past a double's range reads as no number).
         bool ok = true;
         const double days = in.kind == WrittenValue::Integer ? double(in.integer)
-                            : in.kind == WrittenValue::Real
-                                ? in.real
+                            : in.kind == WrittenValue::Real  ? in.real
+                            : in.kind == WrittenValue::Wide
+                                ? exact::toDouble(in.wide)
                                 : QString(in.text).remove(QLatin1Char(' ')).toDouble(&ok);
         if (!ok || !numberAsDate(days, c.declared, &stored)) {
             *error = errors::arithmeticOverflow(dateTypeName(c.declared));
@@ -112,7 +113,7 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
         }
         break;
     case WrittenValue::Wide:
-        exact::parse(in.text, &x);
+        x = in.wide;
         break;
     case WrittenValue::Null:
         *out = in;
@@ -136,7 +137,7 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
         const Decimal n = exact::normalized(x);
         if (exact::needsWideForm(n)) {
             out->kind = WrittenValue::Wide;
-            out->text = exact::text(n);
+            out->wide = n;
         } else { // whole, inside bigint's range
             *out = integerValue(qint64(n.units));
         }
@@ -181,9 +182,8 @@ bool intoInteger(const ColumnForm& c, const WrittenValue& in, WrittenValue* out,
         break;
     }
     case WrittenValue::Wide: {
-        Decimal x;
-        overflow = !exact::parse(in.text, &x) || !exact::atScale(&x, 0, true) ||
-                   x.units < std::numeric_limits<qint64>::min() ||
+        Decimal x = in.wide;
+        overflow = !exact::atScale(&x, 0, true) || x.units < std::numeric_limits<qint64>::min() ||
                    x.units > std::numeric_limits<qint64>::max();
         n = overflow ? 0 : qint64(x.units);
         break;
@@ -228,9 +228,7 @@ bool intoInteger(const ColumnForm& c, const WrittenValue& in, WrittenValue* out,
 bool intoApproximate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
 {
     if (in.kind == WrittenValue::Wide) {
-        Decimal x;
-        exact::parse(in.text, &x);
-        *out = realValue(exact::toDouble(x));
+        *out = realValue(exact::toDouble(in.wide));
         return true;
     }
     if (in.kind != WrittenValue::Text) {
@@ -535,9 +533,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                     value.kind = Token::String;
                     value.text = out.text;
                 } else if (out.kind == WrittenValue::Wide) {
-                    Decimal x;
-                    exact::parse(out.text, &x);
-                    value = detail::raw(wideLiteral(x), first.spaceBefore);
+                    value = detail::raw(wideLiteral(out.wide), first.spaceBefore);
                 } else {
                     value = detail::raw(out.kind == WrittenValue::Integer
                                             ? QString::number(out.integer)
@@ -671,9 +667,7 @@ void resultStored(sqlite3_context* ctx, const WrittenValue& out)
     case WrittenValue::Real:
         return sqlite3_result_double(ctx, out.real);
     case WrittenValue::Wide: {
-        Decimal x;
-        exact::parse(out.text, &x);
-        const QByteArray b = exact::wideForm(x);
+        const QByteArray b = exact::wideForm(out.wide);
         return sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     }
     case WrittenValue::Null:
@@ -689,6 +683,7 @@ void storeWide(sqlite3_context* ctx, const ColumnForm& form, const Decimal& wide
     WrittenValue in;
     in.kind = form.kind == ColumnForm::Free ? WrittenValue::Text : WrittenValue::Wide;
     in.text = exact::text(wide);
+    in.wide = wide;
     WrittenValue out;
     SqlError error;
     if (!storedValue(form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/Program.h"
 #include "dbaccess/dialect/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/types/ExactDecimal.h"
 
 #include <QHash>
 #include <QSet>
@@ -43,13 +44,14 @@ struct ColumnForm {
 };
 ColumnForm columnForm(const QString& declared);
 // A value on its way into a column. `Number` is a statement's number literal, its text as written; `Wide`
-// a number no double holds, its decimal text (types/ExactDecimal.h).
+// a number no double holds (types/ExactDecimal.h), in `wide`.
 struct WrittenValue {
     enum Kind { Null, Integer, Real, Number, Text, Wide };
     Kind kind = Null;
     qint64 integer = 0;
     double real = 0;
     QString text;
+    Decimal wide;
 };
 // The value as the column stores it: a date in its one text form, a money or decimal value at its scale
 // and inside its precision and its type's limits, a number where a number column is; otherwise false with

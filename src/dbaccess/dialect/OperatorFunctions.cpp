@@ -110,7 +110,7 @@ struct Value {
 // A blob holding a wide value becomes that number; other bytes stay as they are.
 void readWide(Value* x)
 {
-    if (exact::isWideForm(x->text, x->bytes) && exact::fromWideForm(x->text, x->bytes, &x->wide)) {
+    if (exact::fromWideForm(x->text, x->bytes, &x->wide)) {
         x->type = kWideType;
         x->d = exact::toDouble(x->wide);
     }

@@ -274,13 +274,12 @@ bool upgradeAmountColumn(Engine& e, const QString& table, const QString& column,
         in.real = row[1].toDouble();
         WrittenValue out;
         SqlError error;
-        Decimal wide;
         if (!storedValue(form, in, &out, &error, DateOrder::Ymd))
             leftovers->append(leftover(e, table, column, row[0], row[1], "its column's type cannot hold it"));
         else if (out.kind == WrittenValue::Real && out.real != in.real)
             changed.push_back({&row, out.real});
-        else if (out.kind == WrittenValue::Wide && exact::parse(out.text, &wide))
-            changed.push_back({&row, exact::wideForm(wide)});
+        else if (out.kind == WrittenValue::Wide)
+            changed.push_back({&row, exact::wideForm(out.wide)});
     }
     if (changed.empty())
         return true;

@@ -100,11 +100,8 @@ protected:
     {
         if (v.typeId() != QMetaType::QByteArray)
             return v;
-        const QByteArray b = v.toByteArray();
         dialect::Decimal d;
-        return dialect::exact::fromWideForm(b.constData(), int(b.size()), &d)
-                   ? QVariant(dialect::exact::text(d))
-                   : v;
+        return dialect::exact::fromWideForm(v.toByteArray(), &d) ? QVariant(dialect::exact::text(d)) : v;
     }
 
     // A statement and SQL Server's answer to it: the first value (invalid when the statement fails), or the

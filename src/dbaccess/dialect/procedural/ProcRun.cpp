@@ -184,13 +184,23 @@ bool isCharacterType(const QString& base)
            base == QLatin1String("sysname");
 }
 
+// Whether a value is a number no double holds (a wide value), and which.
+bool wideValue(const QVariant& v, Decimal* out = nullptr)
+{
+    Decimal d;
+    if (v.typeId() != QMetaType::QByteArray || !exact::fromWideForm(v.toByteArray(), &d))
+        return false;
+    if (out)
+        *out = d;
+    return true;
+}
+
 bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* out)
 {
     *out = in;
     if (type.isEmpty() || !in.isValid() || in.isNull())
         return true;
-    if (in.typeId() == QMetaType::QByteArray &&
-        !exact::isWideForm(in.toByteArray().constData(), int(in.toByteArray().size()))) {
+    if (in.typeId() == QMetaType::QByteArray && !wideValue(in)) {
         // a binary value (a binary literal selected) into an integer: the integer the server converts it to
         if (const TypeFacts f = typeFacts(type); f.form == TypeFacts::Integer) {
             *out = qlonglong(functions::binaryAsInteger(in.toByteArray(), f.name));
@@ -216,10 +226,7 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
             }
             return true;
         }
-        // a wide number is never zero
-        const bool wide = in.typeId() == QMetaType::QByteArray &&
-                          exact::isWideForm(in.toByteArray().constData(), int(in.toByteArray().size()));
-        *out = qlonglong(wide || in.toDouble() != 0);
+        *out = qlonglong(wideValue(in) || in.toDouble() != 0); // a wide number is never zero
         return true;
     }
     if (isCharacterType(base) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
@@ -227,8 +234,7 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         Decimal wide;
         if (in.typeId() == QMetaType::Double)
             text = QString::number(in.toDouble(), 'g', 15);
-        else if (in.typeId() == QMetaType::QByteArray &&
-                 exact::fromWideForm(in.toByteArray().constData(), int(in.toByteArray().size()), &wide))
+        else if (wideValue(in, &wide))
             text = exact::text(wide);
         else
             text = in.toString();
@@ -260,10 +266,8 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         w.real = in.toDouble();
         break;
     case QMetaType::QByteArray:
-        if (Decimal wide;
-            exact::fromWideForm(in.toByteArray().constData(), int(in.toByteArray().size()), &wide)) {
+        if (wideValue(in, &w.wide)) {
             w.kind = WrittenValue::Wide;
-            w.text = exact::text(wide);
             break;
         }
         [[fallthrough]];
@@ -306,12 +310,9 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
     case WrittenValue::Text:
         *out = stored.text;
         break;
-    case WrittenValue::Wide: {
-        Decimal x;
-        exact::parse(stored.text, &x);
-        *out = exact::wideForm(x);
+    case WrittenValue::Wide:
+        *out = exact::wideForm(stored.wide);
         break;
-    }
     }
     return true;
 }

@@ -66,6 +66,10 @@ bool needsWideForm(const Decimal& d);
 QByteArray wideForm(const Decimal& d);
 // The decimal of a wide form; false for any other bytes.
 bool fromWideForm(const char* bytes, int size, Decimal* out);
+inline bool fromWideForm(const QByteArray& bytes, Decimal* out)
+{
+    return fromWideForm(bytes.constData(), int(bytes.size()), out);
+}
 inline bool isWideForm(const char* bytes, int size)
 {
     return size > 2 && bytes && bytes[0] == kWideMark[0] && bytes[1] == kWideMark[1];
