@@ -46,15 +46,15 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
     return slot;
 }
 
-// Date texts compared with a plain column: col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND 'b'.
+// Date texts, and number texts with more digits than a double holds (an amount column reads them to their
+// last digit), compared with a plain column: col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND 'b'.
 void comparedDates(const Toks& t, ColumnTexts& texts)
 {
     const auto isComparison = [](const Token& x) {
         return x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
                x.isOp(">=");
     };
-    // (also a number text with more digits than a double holds: an amount column reads it to its last digit)
-    const auto dateAt = [&](size_t k) {
+    const auto searchedTextAt = [&](size_t k) {
         Decimal wide;
         return k < t.size() && t[k].kind == Token::String &&
                (looksLikeDate(t[k].text) ||
@@ -236,13 +236,13 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         const bool assigning = std::find(assignments.begin(), assignments.end(), k) != assignments.end();
         if (!assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) && numberComparison(k))
             continue;
-        if (t[k].is("BETWEEN") && dateAt(k + 1) && k + 3 < t.size() && t[k + 2].is("AND") && dateAt(k + 3) &&
-            columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+        if (t[k].is("BETWEEN") && searchedTextAt(k + 1) && k + 3 < t.size() && t[k + 2].is("AND") &&
+            searchedTextAt(k + 3) && columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
             add(k + 1, where);
             add(k + 3, where);
-        } else if (isComparison(t[k]) && dateAt(k + 1) && columnBefore(k - 1, &where)) {
+        } else if (isComparison(t[k]) && searchedTextAt(k + 1) && columnBefore(k - 1, &where)) {
             add(k + 1, where);
-        } else if (isComparison(t[k]) && dateAt(k - 1) && columnAfter(k + 1, &where)) {
+        } else if (isComparison(t[k]) && searchedTextAt(k - 1) && columnAfter(k + 1, &where)) {
             add(k - 1, where);
         } else if (t[k].is("IN") && k + 1 < t.size() && t[k + 1].isOp("(") &&
                    columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
