@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/Lexer.h"
+#include "dbaccess/dialect/text/Lexer.h"
 #include "platform/Paths.h"
 #include "runtime/DbFixture.h"
 #include "runtime/ReportaError.h"

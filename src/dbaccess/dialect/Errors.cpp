@@ -1,5 +1,5 @@
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 
 namespace dialect::errors {

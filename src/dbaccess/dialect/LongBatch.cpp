@@ -6,8 +6,8 @@
 // runs the usual way. A statement whose work the level cannot take back (a transaction statement, a native, a
 // result set) has the rest of the batch compiled first, and the batch goes on without the level.
 
-#include "dbaccess/dialect/Engine.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 
 #include <optional>

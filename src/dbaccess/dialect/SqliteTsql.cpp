@@ -1,9 +1,9 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 
-#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"

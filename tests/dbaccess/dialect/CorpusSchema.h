@@ -3,7 +3,7 @@
 // The corpus of the system's T-SQL statements and the fixture schema built from it (shared by the
 // corpus test and the benchmark).
 
-#include "dbaccess/dialect/Lexer.h"
+#include "dbaccess/dialect/text/Lexer.h"
 
 #include <QFile>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 
 #include <sqlite3.h>

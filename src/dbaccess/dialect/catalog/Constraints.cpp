@@ -8,9 +8,9 @@
 // The same read keeps the names of the tables, views and triggers, so that OBJECT_ID, which upgrade scripts
 // call before nearly every change, does not scan the catalogue again for each name.
 
-#include "dbaccess/dialect/Constraints.h"
-#include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <QSet>
 

@@ -3,7 +3,7 @@
 // Constraints as objects (Constraints.cpp): what a stored table text and the marked unique indexes hold,
 // with the names, types and ids SQL Server's catalogue gives them.
 
-#include "dbaccess/dialect/SchemaWatch.h"
+#include "dbaccess/dialect/catalog/SchemaWatch.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "dbaccess/dialect/ForeignKeys.h"
-#include "dbaccess/dialect/Constraints.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
-#include "dbaccess/dialect/Constraints.h"
-#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/ForeignKeys.h"
+#include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "platform/Paths.h"
 
 #include <QDir>

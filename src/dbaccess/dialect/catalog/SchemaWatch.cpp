@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/SchemaWatch.h"
+#include "dbaccess/dialect/catalog/SchemaWatch.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dbaccess/dialect/Constraints.h"
-#include "dbaccess/dialect/GeneratedValues.h"
-#include "dbaccess/dialect/Program.h"
-#include "dbaccess/dialect/Shapes.h"
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/exec/GeneratedValues.h"
+#include "dbaccess/dialect/exec/Program.h"
+#include "dbaccess/dialect/exec/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 

@@ -1,10 +1,10 @@
-#include "dbaccess/dialect/GeneratedValues.h"
+#include "dbaccess/dialect/exec/GeneratedValues.h"
 
-#include "dbaccess/dialect/Constraints.h"
-#include "dbaccess/dialect/Engine.h"
-#include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/Lexer.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/text/Lexer.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <sqlite3.h>

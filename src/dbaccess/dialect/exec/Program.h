@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbaccess/dialect/Lexer.h"
+#include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbaccess/dialect/Program.h"
+#include "dbaccess/dialect/exec/Program.h"
 
 #include <QHash>
 

@@ -6,7 +6,7 @@
 // No transaction is ever open on SQLite without a level here: SQLite's own transaction statements are refused,
 // and a statement that opened one anyway fails and is rolled back.
 
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <sqlite3.h>
 

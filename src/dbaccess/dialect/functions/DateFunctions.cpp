@@ -1,5 +1,5 @@
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 
 namespace dialect {

@@ -3,7 +3,7 @@
 // numbers and wide values alike by their exact value; the sort key's bytes order as the values do, so
 // SQLite's own sorter, MIN and MAX (also as window functions) order by it.
 
-#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 
 #include <QLocale>
 

@@ -2,7 +2,7 @@
 // session language's when none is given), as the server writes them.
 
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 
 #include <QLocale>
 #include <QRegularExpression>

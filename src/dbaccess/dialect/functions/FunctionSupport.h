@@ -3,9 +3,9 @@
 // What the T-SQL functions registered on every connection share: argument and result helpers, the date
 // texts, and each family's functions, which Functions.cpp lists in its table.
 
-#include "dbaccess/dialect/Constraints.h"
-#include "dbaccess/dialect/Engine.h"
-#include "dbaccess/dialect/NumberTypes.h"
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 #include "dbaccess/dialect/types/DateTexts.h"

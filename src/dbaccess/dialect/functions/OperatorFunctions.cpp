@@ -8,7 +8,7 @@
 // deep as its plain form would; nested function calls would run out of parser stack long before.
 
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 
 #include <QRegularExpression>
 

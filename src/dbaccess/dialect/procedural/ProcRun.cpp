@@ -1,7 +1,7 @@
 // The interpreter of procedural T-SQL: statements of a tree run in a frame of variables; plain statements go
 // to the engine as any batch's do, bound to the frame.
 
-#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/procedural/Tree.h"
 
 #include <sqlite3.h>

@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/Lexer.h"
+#include "dbaccess/dialect/text/Lexer.h"
 
 namespace dialect {
 

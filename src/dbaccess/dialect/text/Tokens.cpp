@@ -1,6 +1,6 @@
 // Token helpers of the translator: building, writing back and finding tokens.
 
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
 

@@ -3,7 +3,7 @@
 // keeps the row without one). A derived table correlated to the outer row cannot be written so.
 
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
 

@@ -2,7 +2,7 @@
 // engine, but programs of the family read settings through this one, so the layer answers it the
 // way the installation's procedure does: the key's Valor and ValorAux in any group, no row when absent.
 
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
 

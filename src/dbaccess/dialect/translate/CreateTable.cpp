@@ -1,8 +1,8 @@
-#include "dbaccess/dialect/Constraints.h"
-#include "dbaccess/dialect/ForeignKeys.h"
-#include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/GeneratedValues.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/exec/GeneratedValues.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <QLocale>
 

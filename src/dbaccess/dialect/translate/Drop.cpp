@@ -1,5 +1,5 @@
-#include "dbaccess/dialect/ForeignKeys.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
 

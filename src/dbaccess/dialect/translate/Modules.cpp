@@ -1,6 +1,6 @@
 // Procedures, functions, views and triggers; EXEC of system procedures.
 
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 
 namespace dialect::detail {

@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <map>
 

@@ -4,9 +4,9 @@
 // integers near their limits or decimals become calls of the layer's functions (OperatorFunctions.cpp),
 // which decide on the values; what the operands' written form already settles (two texts) stays plain.
 
-#include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/NumberTypes.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
 #include <map>

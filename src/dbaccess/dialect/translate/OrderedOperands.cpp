@@ -4,7 +4,7 @@
 // statement runs: the places are found once here, and written anew only when a type says so, so that
 // integers, short decimals, texts and dates keep SQLite's own comparisons and indexes.
 
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <optional>
 

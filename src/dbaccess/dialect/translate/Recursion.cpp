@@ -2,8 +2,8 @@
 // recurses without one. The expression is read through one of its own that carries each row's level; its
 // recursive members count it with tsql_recursion_level, which fails the statement past the limit (530).
 
-#include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect {
 

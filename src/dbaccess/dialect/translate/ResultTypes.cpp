@@ -3,9 +3,9 @@
 // column or the latest date of a column would reach the caller as a bare text or number; a column of a table
 // keeps SQLite's declared type. What depends on columns is read when the statement runs.
 
-#include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/NumberTypes.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
 #include <iterator>

@@ -3,7 +3,7 @@
 // itself and the registered functions read for the values they convert; the program cache keys its
 // translations by the date order (SqliteTsql.cpp).
 
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect {
 

@@ -6,7 +6,7 @@
 // picks the unit by the statement's first words; the steps are cached per text and run by the
 // Engine (SqliteTsql.cpp).
 
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 
 namespace dialect {

@@ -2,11 +2,11 @@
 
 // The pieces of the T-SQL translator shared by its units (Translate.cpp holds the overview).
 
-#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/Keywords.h"
-#include "dbaccess/dialect/NumberTypes.h"
-#include "dbaccess/dialect/Program.h"
+#include "dbaccess/dialect/text/Keywords.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
+#include "dbaccess/dialect/exec/Program.h"
 
 #include <QRegularExpression>
 

@@ -4,8 +4,8 @@
 // and the table SELECT INTO makes declares its columns as their sources. Numbers are read as decimals, never
 // compared as doubles, so that a type's own limits are accepted and one unit past them is not.
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/FunctionSupport.h"
-#include "dbaccess/dialect/Translation.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <QLocale>
 

@@ -1,5 +1,5 @@
 #include "dbaccess/dialect/types/DateTexts.h"
-#include "dbaccess/dialect/Engine.h"
+#include "dbaccess/dialect/exec/Engine.h"
 
 #include <QRegularExpression>
 
@@ -158,14 +158,14 @@ bool threeNumbers(const QStringView (&parts)[3], DateOrder order, Ymd* out)
     return true;
 }
 
-constexpr int kLanguages = int(std::size(kNames));
+constexpr int kNamedLanguages = int(std::size(kNames));
 
 // Each language's month names and then abbreviations, made once.
 const std::array<QString, 24>& monthWords(const DateNames& names)
 {
     static const auto words = [] {
-        std::array<std::array<QString, 24>, kLanguages> all;
-        for (int l = 0; l < kLanguages; ++l)
+        std::array<std::array<QString, 24>, kNamedLanguages> all;
+        for (int l = 0; l < kNamedLanguages; ++l)
             for (int k = 0; k < 12; ++k) {
                 all[l][k] = QString::fromUtf8(kNames[l].months[k]);
                 all[l][12 + k] = QString::fromUtf8(kNames[l].shortMonths[k]);
@@ -353,12 +353,12 @@ const DateNames& dateNames(QStringView language)
 {
     using namespace datetext;
     static const auto languages = [] {
-        std::array<QString, kLanguages> all;
-        for (int l = 0; l < kLanguages; ++l)
+        std::array<QString, kNamedLanguages> all;
+        for (int l = 0; l < kNamedLanguages; ++l)
             all[l] = QString::fromUtf8(kNames[l].language);
         return all;
     }();
-    for (int l = 0; l < kLanguages; ++l)
+    for (int l = 0; l < kNamedLanguages; ++l)
         if (language.compare(languages[l], Qt::CaseInsensitive) == 0)
             return kNames[l];
     return kNames[0];

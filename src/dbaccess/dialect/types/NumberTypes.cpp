@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/NumberTypes.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
 
 #include "dbaccess/dialect/types/TypeFacts.h"
 

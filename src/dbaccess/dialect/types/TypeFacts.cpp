@@ -1,6 +1,6 @@
 #include "dbaccess/dialect/types/TypeFacts.h"
 
-#include "dbaccess/dialect/FunctionSupport.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/Lexer.h"
+#include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <gtest/gtest.h>
