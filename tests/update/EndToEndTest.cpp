@@ -1,6 +1,6 @@
 #include "ChainWalk.h"
 #include "ProgramRun.h"
-#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/types/DateTexts.h"
 #include "runtime/DbFixture.h"
 #include "support/TempDir.h"
 #include "update/UpdateDriver.h"

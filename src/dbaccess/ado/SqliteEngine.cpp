@@ -1,7 +1,6 @@
 #include "dbaccess/ado/Engine.h"
 
 #include "dbaccess/dialect/SqliteTsql.h"
-#include "dbaccess/dialect/types/ExactDecimal.h"
 #include "platform/Paths.h"
 
 #include <QDateTime>
@@ -620,8 +619,8 @@ QVariant valueAsDeclared(const QVariant& v, int type)
         return QVariant();
     if (v.typeId() == QMetaType::QByteArray) {
         // a number no double holds comes as its digits
-        if (dialect::Decimal d; dialect::exact::fromWideForm(v.toByteArray(), &d))
-            return QVariant(dialect::exact::text(d));
+        if (QString digits; dialect::wideNumberText(v.toByteArray(), &digits))
+            return QVariant(digits);
     }
     switch (type) {
     case adBoolean:

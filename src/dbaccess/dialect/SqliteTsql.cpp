@@ -8,6 +8,8 @@
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 #include "platform/Text.h"
+#include "dbaccess/dialect/functions/Functions.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -165,6 +165,10 @@ SqlError mapSqliteError(int extendedCode, const QString& message, const QString&
 // The sqlite3 handle behind an open QSQLITE connection, or nullptr.
 ::sqlite3* sqliteHandle(const QSqlDatabase& db);
 
+// An amount no double holds, as the layer stores it (a blob of its wide form), written as its digits;
+// false for any other bytes.
+bool wideNumberText(const QByteArray& bytes, QString* digits);
+
 // The name of the comparison registered on the handle: text compared without regard to case
 // and trailing blanks. Text columns created through the layer carry it.
 const char* textCollation();

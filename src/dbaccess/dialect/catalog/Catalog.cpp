@@ -1,3 +1,5 @@
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 

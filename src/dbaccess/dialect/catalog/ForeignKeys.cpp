@@ -1,6 +1,7 @@
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/catalog/Constraints.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <sqlite3.h>
 

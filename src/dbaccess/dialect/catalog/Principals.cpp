@@ -1,8 +1,10 @@
 #include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "platform/Paths.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,8 @@
 #include "dbaccess/dialect/exec/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
+#include "dbaccess/dialect/types/SessionOptions.h"
+#include "dbaccess/dialect/types/StoredValue.h"
 
 #include <QHash>
 #include <QSet>
@@ -24,69 +26,7 @@ namespace procedural {
 class State;
 }
 
-// Values into columns (ColumnValues.cpp) ------------------------------------------------------
-// What a column's declared type asks of a value written into it.
-struct ColumnForm {
-    enum Kind { Free, Date, Exact, Integer, Approximate };
-    Kind kind = Free;
-    QString declared;
-    QString typeName; // as the server's errors name it: "numeric", "money", "int", ...
-    int scale = 0;    // Exact: places kept
-    // Exact: the values allowed, in units of the last place kept; Integer: the range.
-    __int128 maxUnits = 0;
-    __int128 minUnits = 0;
-    // Free: a sized text's characters or a sized binary's bytes (0: unbounded); char, nchar and binary keep
-    // shorter values padded to it.
-    int length = 0;
-    bool padded = false;
-    bool binary = false;
-    bool sized() const { return kind == Free && length > 0; }
-};
-ColumnForm columnForm(const QString& declared);
-// A value on its way into a column. `Number` is a statement's number literal, its text as written; `Wide`
-// a number no double holds (types/ExactDecimal.h), in `wide`.
-struct WrittenValue {
-    enum Kind { Null, Integer, Real, Number, Text, Wide };
-    Kind kind = Null;
-    qint64 integer = 0;
-    double real = 0;
-    QString text;
-    Decimal wide;
-};
-// The value as the column stores it: a date in its one text form, a money or decimal value at its scale
-// and inside its precision and its type's limits, a number where a number column is; otherwise false with
-// the server's error. A literal the column keeps as written comes back as it came.
-// Date texts are read in `order` and `language` (month names), the connection's.
-bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
-                 DateOrder order, const QString& language = QString());
 
-// The SET options of one connection that change what the layer's functions answer, kept in one place: the
-// statements that set them write here and the functions read here.
-struct SessionOptions {
-    int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
-    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it
-    // here.
-    QString language = QStringLiteral("Español");
-    DateOrder dateOrder = DateOrder::Dmy;
-    // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
-    // table with an identity column made (@@IDENTITY; null when the last INSERT wrote none);
-    // SCOPE_IDENTITY()'s is the same value as the running scope left it, so a trigger's or procedure's INSERT
-    // does not move it.
-    QString identityInsert;
-    QVariant lastIdentity;
-    // The identity value the first new row of the INSERT running now takes when the layer numbers them.
-    qint64 firstIdentity = 0;
-    QVariant scopeIdentity;
-    // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
-    bool xactAbort = false;
-    // @@ROWCOUNT: what the last statement returned or changed, kept across batches as the server keeps it.
-    qint64 rowCount = 0;
-    // SET NOCOUNT, and the settings the layer keeps without acting on them (they change no result here).
-    bool noCount = false;
-    int lockTimeout = -1;
-    QString isolationLevel = QStringLiteral("READ COMMITTED");
-    QString deadlockPriority = QStringLiteral("NORMAL");
-};
 
 // The values of the running procedural code's variables, given to the statements that name them.
 class Bindings {
@@ -388,150 +328,8 @@ private:
 
 // @@TRANCOUNT and XACT_STATE() of the engine's levels (Transactions.cpp).
 bool registerTransactionFunctions(Engine& e);
-bool registerRecursionLimit(Engine& e);
 
-// Catalogue (Catalog.cpp) ---------------------------------------------------------------------
-// The layer's own table of modules.
-bool installCatalog(Engine& e);
-// Makes the catalogue views as TEMP views, unless they are there, and drops them.
-bool installCatalogViews(Engine& e);
-bool dropCatalogViews(Engine& e);
-// Records a procedure or function (or a view/trigger that cannot be translated).
-bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
-                  const QString& definition, const QString& reason, bool replace);
-bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord);
-bool moduleExists(Engine& e, const QString& name, QString* xtype);
-// Whether any object (table, view, trigger or recorded module) has this name. Indexes are no objects: their
-// names belong to their tables.
-bool objectExists(Engine& e, const QString& name, QString* type);
-// Index names are scoped to their table, as on SQL Server; SQLite's are not, and share one namespace with
-// tables, views and triggers. An index keeps its own name while no other object holds it, and otherwise is
-// stored as "<table>.<name>"; the catalogue views show the name it was given.
-QString storedIndexName(const QString& table, const QString& name);
-// The stored name of the index `name` of `table` (any table when `table` is empty and one index has the
-// name); empty when there is none.
-QString findIndex(Engine& e, const QString& table, const QString& name);
-// Moves an index that holds `name` in SQLite's namespace to its table-scoped name, so that a table, view or
-// trigger of that name can be made.
-bool makeWayForObject(Engine& e, const QString& name);
-// Saves and drops the triggers of a table (all when `names` is empty); restore re-creates them.
-struct SavedTrigger {
-    QString name;
-    QString sql;
-};
-bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved);
-bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved);
-bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all);
-bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all);
-bool dropTrigger(Engine& e, const QString& name);
-// Sets columns of every row there is (SQL for after SET) without firing the table's triggers, as SQL Server's
-// ALTER TABLE writes rows.
-bool updateExistingRows(Engine& e, const QString& table, const QString& assignments);
-// One column as SQLite reads the stored table text (table_xinfo).
-struct StoredColumn {
-    QString name;
-    QString type;   // declared type
-    int hidden = 0; // 1 hidden, 2 or 3 generated
-};
-// The columns of a table, hidden and generated ones included, in order.
-bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns);
-// Alias types (sp_addtype, CREATE TYPE ... FROM): a name for a base type and its nullability, kept in the
-// database (CreateTable.cpp).
-bool addAliasType(Engine& e, const QString& name, const QString& base, bool nullable);
-bool dropAliasType(Engine& e, const QString& name);
-// Declared types alike but for blanks and letter case.
-bool sameDeclaredType(QStringView a, QStringView b);
-// Whether the layer's lexer read a stored table text as SQLite does, so that an edit of its tokens edits what
-// SQLite reads: no backticks or other tokens T-SQL does not have, nothing left open.
-bool tokensAsSqlite(const QString& sql, const LexResult& tokens);
-// Edits the stored CREATE TABLE text of a table (defaults and constraints that SQLite cannot add). The rows
-// are written again in full first unless the edit only appends columns (their values then read as before).
-// The edit gets the text and its tokens (a text the lexer reads otherwise than SQLite is never edited) and
-// is false when it cannot be made. `columns` turns the columns before the edit into those it must leave
-// (none: the same), false when the edit cannot be made on them. The edit stands only when SQLite, reading the
-// table again inside the edit's savepoint, finds exactly those and prepares a statement on it; otherwise
-// nothing changes and the error is 'cannot be changed' (102).
-enum class TableRows { RewrittenFirst, AsTheyAre };
-using TableTextEdit = std::function<bool(QString& sql, const LexResult& tokens)>;
-using ExpectedColumns = std::function<bool(std::vector<StoredColumn>& columns)>;
-bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit,
-                TableRows rows = TableRows::RewrittenFirst, const ExpectedColumns& columns = {});
-// The same for several tables at once, under one new schema version; all or none.
-struct TableEdit {
-    QString table;
-    TableTextEdit edit;
-    ExpectedColumns columns;
-};
-bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
-// The stored CREATE TABLE text of a table, and its name as stored (error 4902 when there is none).
-bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName = nullptr);
-// Makes the table again from a new CREATE TABLE text, keeping its rows, columns, indexes and triggers.
-// `added`: columns the new text appends, which the rows there get as the new table fills them.
-bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
-                  const std::vector<StoredColumn>& added = {});
-// The column names of a table or view, in order.
-QStringList tableColumns(Engine& e, const QString& table);
-QString realTableName(Engine& e, const QString& name);
 
-// Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
-// in the collation's order, dates where numbers were stored in date columns.
-// When the upgrade is due and cannot be made now (busy past the wait, read-only, a failure inside it), fails
-// with 946 naming `database` and why; nothing is written then.
-bool upgradeStoredForms(Engine& e, const QString& database);
-// The same for the file of a database about to be attached: upgraded on a connection of its own first.
-bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
-// Functions and collation (Functions.cpp) -----------------------------------------------------
-// The functions read the connection's SET options from `options` (the defaults when none is given);
-// `constraints` gets the connection's constraint catalogue, whose kept statement its holder must release
-// before the connection closes.
-bool registerFunctions(sqlite3* h, const ServerContext* context,
-                       std::shared_ptr<const SessionOptions> options = nullptr,
-                       std::shared_ptr<ConstraintCatalogue>* constraints = nullptr);
-// Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
-bool isDateType(const QString& declared);
-// Whether a declared column type holds bytes (binary, varbinary, image).
-bool isBinaryType(const QString& declared);
-// A text written into, compared with or defaulted in a date column of the declared type, as the column
-// stores it (the engine's ISO text, read as the server reads the text under the session's date order; ''
-// is 1900-01-01). False when it is no date.
-// Month names are read in `language` (@@LANGUAGE's name).
-bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored,
-                const QString& language = QString());
-// A number of days since 1900-01-01 as a date column of the declared type stores it; false when it falls
-// outside the type's range.
-bool numberAsDate(double days, const QString& declared, QString* stored);
-// What an earlier build left in a date column (an ISO text it read year-month-day, or a text as written),
-// as the column stores it; false when it names no date in the type's range.
-bool earlierStoredDate(const QString& text, const QString& declared, QString* stored);
-// CAST and CONVERT of a text to a date type: read as the column reads it (with a style, in the style's
-// order) and rounded as the column stores it; false when it names no date in the type's range.
-bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,
-                   const QString& language = QString());
-// "datetime", "smalldatetime", "date" or "datetime2" of a declared date type.
-QString dateTypeName(const QString& declared);
-// Whether a text has the shape of a date (digits with date separators, or yyyymmdd), so that it may be
-// a date literal compared with a date column.
-bool looksLikeDate(const QString& text);
-// A value written into a money or decimal column, rounded to the column's scale as the server stores it;
-// scale -1 when the declared type has no fixed scale.
-int declaredScale(const QString& declared);
-// The type a decimal or money column's overflow error names ("numeric", "money", "smallmoney").
-QString overflowType(const QString& declared);
-extern const char* const kCollation;
-
-// Server principals (Principals.cpp) ----------------------------------------------------------
-struct ExecArgs {
-    QStringList names;   // "@loginame" or empty for positional
-    QVariantList values; // text, number or null
-    QVariant get(int position, const char* name) const;
-};
-// Runs a system procedure; false with *handled false when the name is not one of them.
-bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled);
-// Whether the system procedure works on the server catalogue.
-bool usesServerCatalogue(const QString& procedure);
-bool createDatabase(Engine& e, const QString& name);
-bool createUser(Engine& e, const QString& user, const QString& login);
-QString serverCatalogPath(const ServerContext& c);
 
 } // namespace dialect

@@ -68,6 +68,13 @@ struct ColumnTexts {
 
 // The table an INSERT writes and the columns it names (none: the table's columns in order), for the identity
 // column's rules, which need the table as it is when the statement runs.
+// The arguments of an EXEC of a procedure.
+struct ExecArgs {
+    QStringList names;   // "@loginame" or empty for positional
+    QVariantList values; // text, number or null
+    QVariant get(int position, const char* name) const;
+};
+
 struct InsertTarget {
     QString table;
     QStringList columns;
@@ -135,5 +142,31 @@ bool namesCatalogViews(const std::vector<Token>& statement);
 // Translates one expression or query written in T-SQL (token level only); used for trigger
 // bodies and tests.
 QString rewriteExpression(const QString& tsql, const QString& currentDb, QStringList* attach = nullptr);
+
+namespace detail {
+// Steps as the translator and the procedural part make them.
+inline Step failStep(const SqlError& error)
+{
+    Step s;
+    s.kind = Step::Fail;
+    s.error = error;
+    return s;
+}
+inline Step sqlStep(const QString& sql, const QStringList& attach = {})
+{
+    Step s;
+    s.kind = Step::Sql;
+    s.sql = sql;
+    s.attach = attach;
+    return s;
+}
+inline Step nativeStep(std::function<bool(Engine&)> f)
+{
+    Step s;
+    s.kind = Step::Native;
+    s.native = std::move(f);
+    return s;
+}
+} // namespace detail
 
 } // namespace dialect

@@ -91,36 +91,6 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_double(ctx, exact::toDouble(r));
 }
 
-QString baseType(const QString& type, int* length, int* scale)
-{
-    const int paren = int(type.indexOf(QLatin1Char('(')));
-    *length = 0;
-    *scale = -1;
-    if (paren < 0)
-        return type.trimmed().toLower();
-    const QStringList args = type.mid(paren + 1).chopped(1).split(QLatin1Char(','));
-    *length = args.value(0).trimmed().toInt();
-    if (args.size() > 1)
-        *scale = args[1].trimmed().toInt();
-    return type.left(paren).trimmed().toLower();
-}
-
-bool isCharType(const QString& t)
-{
-    return t.contains(QLatin1String("char")) || t == QLatin1String("text") || t == QLatin1String("ntext") ||
-           t == QLatin1String("sysname");
-}
-
-int conversionLength(const QString& written)
-{
-    int length = 0;
-    int scale = -1;
-    const QString type = baseType(written, &length, &scale);
-    if (written.contains(QLatin1Char('(')))
-        return std::max(length, 0);
-    // a char, varchar, nchar or nvarchar conversion written without a length is of 30
-    return type.endsWith(QLatin1String("text")) || type == QLatin1String("sysname") ? 0 : 30;
-}
 
 namespace {
 
@@ -553,16 +523,5 @@ void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
 
 namespace dialect {
 
-int declaredScale(const QString& declared)
-{
-    const TypeFacts f = typeFacts(declared);
-    return f.form == TypeFacts::Exact ? f.scale : -1;
-}
-
-QString overflowType(const QString& declared)
-{
-    const TypeFacts f = typeFacts(declared);
-    return f.money ? f.name : QStringLiteral("numeric");
-}
 
 } // namespace dialect

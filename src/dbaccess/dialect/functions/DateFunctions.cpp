@@ -6,13 +6,6 @@ namespace dialect {
 
 namespace functions {
 
-namespace {
-
-const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
-// Days from 1900-01-01 beyond which no date type reaches (0001-01-01 is day -693595).
-constexpr double kDaysBeyondRange = 3.0e6;
-
-} // namespace
 
 QDateTime parseDate(const QString& text, int style, DateOrder order)
 {
@@ -26,25 +19,6 @@ QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind)
     return readDateText(text, kind, o.dateOrder, dateNames(o.language));
 }
 
-QString formatIso(const QDateTime& dt)
-{
-    return dt.toString(kIsoFormat);
-}
-
-// smalldatetime keeps whole minutes, rounded
-QDateTime toMinute(const QDateTime& dt)
-{
-    const int second = dt.time().second();
-    return dt.addSecs(second >= 30 ? 60 - second : -second).addMSecs(-dt.time().msec());
-}
-
-QDateTime dayNumber(double days)
-{
-    // Past any date type's range (and NaN): no moment, rather than a cast out of the integer's range.
-    if (!(days > -kDaysBeyondRange && days < kDaysBeyondRange))
-        return {};
-    return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(days * 86400000.0));
-}
 
 namespace {
 
@@ -361,132 +335,6 @@ void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
 
 } // namespace functions
 
-using namespace functions;
-
-namespace {
-
-// A column's kind; time columns keep their texts as written.
-DateKind columnKind(const QString& declared)
-{
-    const DateKind kind = dateKind(declared);
-    return kind == DateKind::Time ? DateKind::None : kind;
-}
-
-// A text as the server reads it into a column of the kind under the session's date order and language.
-QDateTime literalDate(const QString& text, DateKind kind, DateOrder order, const QString& language)
-{
-    return readDateText(text, kind == DateKind::None ? DateKind::DateTime : kind, order, dateNames(language));
-}
-
-// The value as a column of the kind keeps it: datetime three-hundredths of a second, smalldatetime whole
-// minutes, date the day.
-QDateTime rounded(const QDateTime& dt, DateKind kind)
-{
-    switch (kind) {
-    case DateKind::Date:
-        return QDateTime(dt.date(), QTime(0, 0));
-    case DateKind::SmallDateTime:
-        return toMinute(dt);
-    case DateKind::DateTime: {
-        const int ms = dt.time().msec();
-        return dt.addMSecs(qRound(qRound(ms * 0.3) / 0.3) - ms);
-    }
-    case DateKind::DateTime2:
-    case DateKind::Time:
-    case DateKind::None:
-        break;
-    }
-    return dt;
-}
-
-bool inRange(const QDateTime& dt, DateKind kind)
-{
-    if (!dt.isValid())
-        return false;
-    switch (kind) {
-    case DateKind::SmallDateTime:
-        return dt >= QDateTime(QDate(1900, 1, 1), QTime(0, 0)) &&
-               dt <= QDateTime(QDate(2079, 6, 6), QTime(23, 59));
-    case DateKind::DateTime:
-    case DateKind::None:
-        return dt.date() >= QDate(1753, 1, 1) && dt.date() <= QDate(9999, 12, 31);
-    case DateKind::Date:
-    case DateKind::DateTime2:
-    case DateKind::Time:
-        break;
-    }
-    return dt.date() >= QDate(1, 1, 1) && dt.date() <= QDate(9999, 12, 31);
-}
-
-// The stored form of a moment in a column of the kind; false when it falls outside the kind's range.
-bool storedForm(const QDateTime& dt, DateKind kind, QString* stored)
-{
-    if (!dt.isValid())
-        return false;
-    const QDateTime r = rounded(dt, kind);
-    if (!inRange(r, kind))
-        return false;
-    *stored = kind == DateKind::Date ? r.date().toString(QStringLiteral("yyyy-MM-dd")) : formatIso(r);
-    return true;
-}
-
-} // namespace
-
-bool isDateType(const QString& declared)
-{
-    return columnKind(declared) != DateKind::None;
-}
-
-bool isBinaryType(const QString& declared)
-{
-    const QString t = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed();
-    return t.compare(QLatin1String("binary"), Qt::CaseInsensitive) == 0 ||
-           t.compare(QLatin1String("varbinary"), Qt::CaseInsensitive) == 0 ||
-           t.compare(QLatin1String("image"), Qt::CaseInsensitive) == 0;
-}
-
-bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored,
-                const QString& language)
-{
-    const DateKind kind = columnKind(declared);
-    return storedForm(literalDate(text, kind, order, language), kind, stored);
-}
-
-bool numberAsDate(double days, const QString& declared, QString* stored)
-{
-    return storedForm(functions::dayNumber(days), columnKind(declared), stored);
-}
-
-bool earlierStoredDate(const QString& text, const QString& declared, QString* stored)
-{
-    // The ISO texts an earlier build wrote, read year-month-day as that build read them; any other text as
-    // the server reads it.
-    const DateKind kind = columnKind(declared);
-    const QString s = text.trimmed();
-    const bool iso = s.size() >= 8 && s[4] == u'-' && s[0].isDigit() && s[3].isDigit();
-    const QDateTime dt = iso ? readDateText(s, DateKind::DateTime2, DateOrder::Ymd, dateNames(u"us_english"))
-                             : literalDate(text, kind, DateOrder::Dmy, QString());
-    return storedForm(dt, kind, stored);
-}
-
-bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,
-                   const QString& language)
-{
-    const DateKind kind = columnKind(type) == DateKind::None ? DateKind::DateTime : columnKind(type);
-    // A style names the order of a day-first or month-first text; ISO and compact texts read alike in all.
-    const std::optional<DateOrder> styled = style > 0 ? styleOrder(style) : std::nullopt;
-    QDateTime dt;
-    if (styled)
-        dt = readDateText(text, DateKind::DateTime2, *styled, dateNames(language));
-    if (!dt.isValid())
-        dt = literalDate(text, kind, order, language);
-    return storedForm(dt, kind, stored);
-}
-
-QString dateTypeName(const QString& declared)
-{
-    return dateKindName(columnKind(declared));
-}
 
 namespace functions {
 

@@ -4,7 +4,10 @@
 // texts, and each family's functions, which Functions.cpp lists in its table.
 
 #include "dbaccess/dialect/catalog/Constraints.h"
-#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/types/SessionOptions.h"
+#include "dbaccess/dialect/types/StoredValue.h"
+#include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
@@ -46,11 +49,6 @@ QString trimRight(const QString& s);
 QDateTime parseDate(const QString& text, int style, DateOrder order);
 // A text as the server converts it to `kind` under the session's date order and language.
 QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind);
-QString formatIso(const QDateTime& dt);
-// A number of days since 1900-01-01 as a moment; invalid beyond any date type's range.
-QDateTime dayNumber(double days);
-// smalldatetime keeps whole minutes, rounded
-QDateTime toMinute(const QDateTime& dt);
 
 // Text and numbers (TextFunctions.cpp).
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -132,12 +130,9 @@ void fnSortKey(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFromSortKey(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // CONVERT and CAST (Convert.cpp).
-// A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.
-QString baseType(const QString& type, int* length, int* scale);
-bool isCharType(const QString& t);
-// The length of a conversion to the text type `written` (as tsql_convert is given it): its own, 30 for a
-// char, varchar, nchar or nvarchar written without one, 0 for a max or unbounded type.
-int conversionLength(const QString& written);
+using dialect::baseType;
+using dialect::conversionLength;
+using dialect::isCharType;
 // A value rounded to `places` decimals as the server rounds a decimal value.
 double roundToScale(double d, int places);
 // tsql_round(value, places [, limit, type]): what a money or decimal column stores of a written value;

@@ -3,6 +3,7 @@
 // engine (tsql_capture), and after the statement the body runs with inserted and deleted holding them.
 
 #include "dbaccess/dialect/procedural/Tree.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <sqlite3.h>
 

@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/procedural/Tree.h"
+#include "dbaccess/dialect/catalog/Principals.h"
 
 #include <sqlite3.h>
 

@@ -57,26 +57,4 @@ QString blobLiteral(const QString& hex)
     return QLatin1String("X'") + digits + QLatin1Char('\'');
 }
 
-QString wideLiteral(const Decimal& d)
-{
-    return QLatin1String("X'") + QString::fromLatin1(exact::wideForm(d).toHex().toUpper()) +
-           QLatin1Char('\'');
-}
-
-QVariant numberLiteralValue(const QString& text, bool negative)
-{
-    Decimal d;
-    if (!text.contains(QLatin1Char('e'), Qt::CaseInsensitive) && exact::parse(text, &d)) {
-        if (negative)
-            d.units = -d.units;
-        if (exact::needsWideForm(d))
-            return exact::wideForm(d);
-        if (!text.contains(QLatin1Char('.')))
-            return qlonglong(d.units);
-        return exact::toDouble(d);
-    }
-    const double x = text.toDouble();
-    return negative ? -x : x;
-}
-
 } // namespace dialect

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dbaccess/dialect/types/ExactDecimal.h"
 #include "platform/SqlLexer.h"
 
 #include <QString>
@@ -18,11 +17,6 @@ QString tokenSql(const Token& t);
 QString binaryLiteralSql(const QString& number);
 // A binary literal (0x...) of any length as an SQLite blob literal.
 QString blobLiteral(const QString& hex);
-// A number no double holds as the blob literal of its wide form.
-QString wideLiteral(const Decimal& d);
-// A number literal's value (negated when `negative`): an integer, the double it reads as, or the wide form
-// of a number no double holds.
-QVariant numberLiteralValue(const QString& text, bool negative);
 // An SQL string literal for a text, quotes doubled.
 QString quoteLiteral(const QString& s);
 // An identifier quoted for SQLite.

@@ -1,4 +1,6 @@
-#include "dbaccess/dialect/translate/Translation.h"
+// Reads a batch's tokens into its statement tree.
+
+#include "dbaccess/dialect/text/Parser.h"
 #include "platform/SqlStatements.h"
 
 namespace dialect::detail {

@@ -1,6 +1,7 @@
-// Token helpers of the translator: building, writing back and finding tokens.
+// Token helpers of the layer: building, writing back and finding tokens.
 
-#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/text/Keywords.h"
 
 namespace dialect::detail {
 
@@ -111,31 +112,6 @@ std::optional<std::vector<std::pair<size_t, size_t>>> columnDefinitions(const To
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-Step failStep(const SqlError& error)
-{
-    Step s;
-    s.kind = Step::Fail;
-    s.error = error;
-    return s;
-}
-
-Step sqlStep(const QString& sql, const QStringList& attach)
-{
-    Step s;
-    s.kind = Step::Sql;
-    s.sql = sql;
-    s.attach = attach;
-    return s;
-}
-
-Step nativeStep(std::function<bool(Engine&)> f)
-{
-    Step s;
-    s.kind = Step::Native;
-    s.native = std::move(f);
-    return s;
 }
 
 bool isTextType(const QString& upperName)

@@ -2,6 +2,7 @@
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <algorithm>
 

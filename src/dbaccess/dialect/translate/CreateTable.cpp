@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/exec/GeneratedValues.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <QLocale>
 

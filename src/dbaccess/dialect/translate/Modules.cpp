@@ -2,6 +2,8 @@
 
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
+#include "dbaccess/dialect/catalog/Principals.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 namespace dialect::detail {
 

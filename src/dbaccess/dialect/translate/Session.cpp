@@ -4,6 +4,7 @@
 // translations by the date order (SqliteTsql.cpp).
 
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 namespace dialect {
 

@@ -5,7 +5,11 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/text/Keywords.h"
+#include "dbaccess/dialect/text/Parser.h"
+#include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 #include "dbaccess/dialect/exec/Program.h"
 
 #include <QRegularExpression>
@@ -14,53 +18,12 @@
 
 namespace dialect::detail {
 
-using Toks = std::vector<Token>;
-constexpr size_t npos = size_t(-1);
-using Range = std::pair<size_t, size_t>;
 
-// Tokens (TranslateTokens.cpp) ------------------------------------------------------------------
-// A token of `kind` made by the layer (not read from a text): its words are its text.
-Token madeToken(Token::Kind kind, const QString& text, bool space);
-Token raw(const QString& text, bool space = true);
-Token word(const char* w, bool space = true);
-Token op(const char* o, bool space = false);
-Token str(const QString& s);
-QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
-size_t matchParen(const Toks& t, size_t open);
-// First token at paren depth 0 in [from, to) that is the word `w`.
-size_t findTop(const Toks& t, size_t from, size_t to, const char* w);
-// Splits [from, to) at top-level commas.
-std::vector<Range> splitCommas(const Toks& t, size_t from, size_t to);
-// A WITH statement whose recursive expressions stop at MAXRECURSION (Recursion.cpp).
-Toks limitRecursion(const Toks& t);
-// The column and constraint items of a stored CREATE TABLE text, or nothing when it has no list.
-std::optional<std::vector<Range>> columnDefinitions(const Toks& t);
-bool sameName(const QString& a, const QString& b);
-Step failStep(const SqlError& error);
-Step sqlStep(const QString& sql, const QStringList& attach = {});
-Step nativeStep(std::function<bool(Engine&)> f);
 // A batch of nothing but column additions becomes one step that changes the schema once.
 void joinColumnAdditions(Program& program);
-bool isTextType(const QString& upperName);
-bool isTextFunction(const QString& upperName);
-// A column type written for SQLite: one or two words, an optional (n[,m]) with MAX as -1.
-struct TypeInfo {
-    QString sql;
-    QString upperName;
-    bool text = false;
-    size_t end = 0; // first token after the type
-};
-TypeInfo readType(const Toks& t, size_t k, size_t to);
-const QRegularExpression& dmyDate();
-// Reads a (normalized) object name at k: name or db . name. Returns the bare object name.
-QString readObject(const Toks& t, size_t& k, QString* sql);
-struct Source {
-    QString table; // as SQL (may be db.table)
-    QString name;  // bare table name
-    QString alias;
-};
-// Table sources of a FROM clause (normalized tokens) in [from, to).
-std::vector<Source> fromSources(const Toks& t, size_t from, size_t to);
+
+// A WITH statement whose recursive expressions stop at MAXRECURSION (Recursion.cpp).
+Toks limitRecursion(const Toks& t);
 
 // Token-level rewriting: names, hints, literals, functions, TOP (Normalize.cpp) ------------------
 struct Ctx {
@@ -111,21 +74,6 @@ std::vector<ResultColumn> resultColumns(const Toks& t);
 // The columns' types of `columns` that depend on the tables, read against the connection (ResultTypes.cpp).
 void readResultTypes(sqlite3* h, std::vector<ResultColumn>& columns);
 
-// Statement tree (Parser.cpp) -------------------------------------------------------------------
-struct Node {
-    enum Kind { Simple, If, Block, Module };
-    Kind kind = Simple;
-    Toks toks;
-    std::vector<Node> kids; // Block: statements; If: then [, else]
-    QString source;
-};
-std::vector<Node> parseBatch(const Toks& t, const QString& source);
-// The same, with the index of each statement's first token.
-std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<size_t>* starts);
-// The statement at i (a module to the batch's end, or a simple statement); i moves past it.
-Node parseStatementAt(const Toks& t, const QString& source, size_t& i);
-// Whether the token at k is a batch separator (GO on a line of its own).
-bool isGoAt(const Toks& t, size_t k);
 
 // Statements ------------------------------------------------------------------------------------
 // One column definition written for SQLite, and what it says about the column.
@@ -236,3 +184,8 @@ QString updatedTable(const Toks& t);
 bool removeConstraint(QString& sql, const QString& cname, bool* key);
 
 } // namespace dialect::detail
+
+namespace dialect {
+// MAXRECURSION's limit as a function of the connection (Recursion.cpp).
+bool registerRecursionLimit(Engine& e);
+} // namespace dialect

@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <QLocale>
 

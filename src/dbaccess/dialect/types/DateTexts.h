@@ -51,4 +51,38 @@ std::optional<QString> dateText(const QDateTime& dt, DateKind kind, int style, c
 // at least one number: the texts besides digit forms that may be dates.
 bool namesAMonth(QStringView text);
 
+// A moment as the engine's ISO text.
+QString formatIso(const QDateTime& dt);
+// A number of days since 1900-01-01 as a moment; invalid beyond any date type's range.
+QDateTime dayNumber(double days);
+// smalldatetime keeps whole minutes, rounded
+QDateTime toMinute(const QDateTime& dt);
+
+// Dates as their columns store them (StoredDates.cpp) ------------------------------------------------
+// Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).
+bool isDateType(const QString& declared);
+// Whether a declared column type holds bytes (binary, varbinary, image).
+bool isBinaryType(const QString& declared);
+// A text written into, compared with or defaulted in a date column of the declared type, as the column
+// stores it (the engine's ISO text, read as the server reads the text under the session's date order; ''
+// is 1900-01-01). False when it is no date.
+// Month names are read in `language` (@@LANGUAGE's name).
+bool storedDate(const QString& text, const QString& declared, DateOrder order, QString* stored,
+                const QString& language = QString());
+// A number of days since 1900-01-01 as a date column of the declared type stores it; false when it falls
+// outside the type's range.
+bool numberAsDate(double days, const QString& declared, QString* stored);
+// What an earlier build left in a date column (an ISO text it read year-month-day, or a text as written),
+// as the column stores it; false when it names no date in the type's range.
+bool earlierStoredDate(const QString& text, const QString& declared, QString* stored);
+// CAST and CONVERT of a text to a date type: read as the column reads it (with a style, in the style's
+// order) and rounded as the column stores it; false when it names no date in the type's range.
+bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,
+                   const QString& language = QString());
+// "datetime", "smalldatetime", "date" or "datetime2" of a declared date type.
+QString dateTypeName(const QString& declared);
+// Whether a text has the shape of a date (digits with date separators, or yyyymmdd), so that it may be
+// a date literal compared with a date column.
+bool looksLikeDate(const QString& text);
+
 } // namespace dialect

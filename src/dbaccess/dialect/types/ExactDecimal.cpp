@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/types/ExactDecimal.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 
 #include <array>
 #include <charconv>
@@ -304,3 +305,38 @@ bool fromWideForm(const char* bytes, int size, Decimal* out)
 }
 
 } // namespace dialect::exact
+
+namespace dialect {
+
+bool wideNumberText(const QByteArray& bytes, QString* digits)
+{
+    Decimal d;
+    if (!exact::fromWideForm(bytes, &d))
+        return false;
+    *digits = exact::text(d);
+    return true;
+}
+
+QString wideLiteral(const Decimal& d)
+{
+    return QLatin1String("X'") + QString::fromLatin1(exact::wideForm(d).toHex().toUpper()) +
+           QLatin1Char('\'');
+}
+
+QVariant numberLiteralValue(const QString& text, bool negative)
+{
+    Decimal d;
+    if (!text.contains(QLatin1Char('e'), Qt::CaseInsensitive) && exact::parse(text, &d)) {
+        if (negative)
+            d.units = -d.units;
+        if (exact::needsWideForm(d))
+            return exact::wideForm(d);
+        if (!text.contains(QLatin1Char('.')))
+            return qlonglong(d.units);
+        return exact::toDouble(d);
+    }
+    const double x = text.toDouble();
+    return negative ? -x : x;
+}
+
+} // namespace dialect

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 
 namespace dialect {
 
@@ -76,4 +77,11 @@ inline bool isWideForm(const char* bytes, int size)
 }
 
 } // namespace exact
+
+// A number no double holds as the blob literal of its wide form.
+QString wideLiteral(const Decimal& d);
+// A number literal's value (negated when `negative`): an integer, the double it reads as, or the wide form
+// of a number no double holds.
+QVariant numberLiteralValue(const QString& text, bool negative);
+
 } // namespace dialect

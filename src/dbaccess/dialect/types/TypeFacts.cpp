@@ -1,10 +1,45 @@
 #include "dbaccess/dialect/types/TypeFacts.h"
 
-#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/types/ExactDecimal.h"
+
+#include <QStringList>
+
+#include <algorithm>
 
 #include <limits>
 
 namespace dialect {
+
+QString baseType(const QString& type, int* length, int* scale)
+{
+    const int paren = int(type.indexOf(QLatin1Char('(')));
+    *length = 0;
+    *scale = -1;
+    if (paren < 0)
+        return type.trimmed().toLower();
+    const QStringList args = type.mid(paren + 1).chopped(1).split(QLatin1Char(','));
+    *length = args.value(0).trimmed().toInt();
+    if (args.size() > 1)
+        *scale = args[1].trimmed().toInt();
+    return type.left(paren).trimmed().toLower();
+}
+
+bool isCharType(const QString& t)
+{
+    return t.contains(QLatin1String("char")) || t == QLatin1String("text") || t == QLatin1String("ntext") ||
+           t == QLatin1String("sysname");
+}
+
+int conversionLength(const QString& written)
+{
+    int length = 0;
+    int scale = -1;
+    const QString type = baseType(written, &length, &scale);
+    if (written.contains(QLatin1Char('(')))
+        return std::max(length, 0);
+    // a char, varchar, nchar or nvarchar conversion written without a length is of 30
+    return type.endsWith(QLatin1String("text")) || type == QLatin1String("sysname") ? 0 : 30;
+}
 
 bool integerRange(QStringView name, qint64* min, qint64* max)
 {
@@ -34,7 +69,7 @@ TypeFacts typeFacts(const QString& declared)
     TypeFacts f;
     int length = 0;
     int scale = -1;
-    f.name = functions::baseType(declared, &length, &scale);
+    f.name = baseType(declared, &length, &scale);
     const QString& t = f.name;
     if (t == QLatin1String("money") || t == QLatin1String("smallmoney")) {
         const bool small = t == QLatin1String("smallmoney");
@@ -66,6 +101,18 @@ TypeFacts typeFacts(const QString& declared)
         f.precision = t == QLatin1String("real") || (length > 0 && length <= 24) ? 24 : 53;
     }
     return f;
+}
+
+int declaredScale(const QString& declared)
+{
+    const TypeFacts f = typeFacts(declared);
+    return f.form == TypeFacts::Exact ? f.scale : -1;
+}
+
+QString overflowType(const QString& declared)
+{
+    const TypeFacts f = typeFacts(declared);
+    return f.money ? f.name : QStringLiteral("numeric");
 }
 
 } // namespace dialect

@@ -19,11 +19,25 @@ struct TypeFacts {
     __int128 minUnits = 0;
 };
 
+// A declared type's lower-case name, with its length and scale (-1 when none) out of the parentheses.
+QString baseType(const QString& type, int* length, int* scale);
+bool isCharType(const QString& t);
+// The length of a conversion to the text type `written` (as tsql_convert is given it): its own, 30 for a
+// char, varchar, nchar or nvarchar written without one, 0 for a max or unbounded type.
+int conversionLength(const QString& written);
+
 // The range of an integer type by its lower-case name ("int", "integer", "bigint", "smallint", "tinyint",
 // "bit"); false for other names. Cheap enough for every row.
 bool integerRange(QStringView name, qint64* min, qint64* max);
 
 // The facts of `declared` ("decimal(12, 2)", "money", "INT", ...); form Other for no number type.
 TypeFacts typeFacts(const QString& declared);
+// A value written into a money or decimal column, rounded to the column's scale as the server stores it;
+// scale -1 when the declared type has no fixed scale.
+int declaredScale(const QString& declared);
+// The type a decimal or money column's overflow error names ("numeric", "money", "smallmoney").
+QString overflowType(const QString& declared);
+// The collation text columns compare in: case and trailing blanks ignored (registered with the functions).
+extern const char* const kCollation;
 
 } // namespace dialect

@@ -1,0 +1,104 @@
+#pragma once
+
+// The catalogue as the engine keeps it: modules, objects and index names, triggers, stored table texts and
+// their edits, alias types, and the upgrade of stored forms.
+
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/text/Lexer.h"
+
+#include <functional>
+#include <vector>
+
+namespace dialect {
+
+// The layer's own table of modules.
+bool installCatalog(Engine& e);
+// Makes the catalogue views as TEMP views, unless they are there, and drops them.
+bool installCatalogViews(Engine& e);
+bool dropCatalogViews(Engine& e);
+// Records a procedure or function (or a view/trigger that cannot be translated).
+bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
+                  const QString& definition, const QString& reason, bool replace);
+bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord);
+bool moduleExists(Engine& e, const QString& name, QString* xtype);
+// Whether any object (table, view, trigger or recorded module) has this name. Indexes are no objects: their
+// names belong to their tables.
+bool objectExists(Engine& e, const QString& name, QString* type);
+// Index names are scoped to their table, as on SQL Server; SQLite's are not, and share one namespace with
+// tables, views and triggers. An index keeps its own name while no other object holds it, and otherwise is
+// stored as "<table>.<name>"; the catalogue views show the name it was given.
+QString storedIndexName(const QString& table, const QString& name);
+// The stored name of the index `name` of `table` (any table when `table` is empty and one index has the
+// name); empty when there is none.
+QString findIndex(Engine& e, const QString& table, const QString& name);
+// Moves an index that holds `name` in SQLite's namespace to its table-scoped name, so that a table, view or
+// trigger of that name can be made.
+bool makeWayForObject(Engine& e, const QString& name);
+// Saves and drops the triggers of a table (all when `names` is empty); restore re-creates them.
+struct SavedTrigger {
+    QString name;
+    QString sql;
+};
+bool suspendTriggers(Engine& e, const QString& table, std::vector<SavedTrigger>* saved);
+bool restoreTriggers(Engine& e, const std::vector<SavedTrigger>& saved);
+bool disableTrigger(Engine& e, const QString& name, const QString& table, bool all);
+bool enableTrigger(Engine& e, const QString& name, const QString& table, bool all);
+bool dropTrigger(Engine& e, const QString& name);
+// Sets columns of every row there is (SQL for after SET) without firing the table's triggers, as SQL Server's
+// ALTER TABLE writes rows.
+bool updateExistingRows(Engine& e, const QString& table, const QString& assignments);
+// One column as SQLite reads the stored table text (table_xinfo).
+struct StoredColumn {
+    QString name;
+    QString type;   // declared type
+    int hidden = 0; // 1 hidden, 2 or 3 generated
+};
+// The columns of a table, hidden and generated ones included, in order.
+bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns);
+// Alias types (sp_addtype, CREATE TYPE ... FROM): a name for a base type and its nullability, kept in the
+// database (CreateTable.cpp).
+bool addAliasType(Engine& e, const QString& name, const QString& base, bool nullable);
+bool dropAliasType(Engine& e, const QString& name);
+// Declared types alike but for blanks and letter case.
+bool sameDeclaredType(QStringView a, QStringView b);
+// Whether the layer's lexer read a stored table text as SQLite does, so that an edit of its tokens edits what
+// SQLite reads: no backticks or other tokens T-SQL does not have, nothing left open.
+bool tokensAsSqlite(const QString& sql, const LexResult& tokens);
+// Edits the stored CREATE TABLE text of a table (defaults and constraints that SQLite cannot add). The rows
+// are written again in full first unless the edit only appends columns (their values then read as before).
+// The edit gets the text and its tokens (a text the lexer reads otherwise than SQLite is never edited) and
+// is false when it cannot be made. `columns` turns the columns before the edit into those it must leave
+// (none: the same), false when the edit cannot be made on them. The edit stands only when SQLite, reading the
+// table again inside the edit's savepoint, finds exactly those and prepares a statement on it; otherwise
+// nothing changes and the error is 'cannot be changed' (102).
+enum class TableRows { RewrittenFirst, AsTheyAre };
+using TableTextEdit = std::function<bool(QString& sql, const LexResult& tokens)>;
+using ExpectedColumns = std::function<bool(std::vector<StoredColumn>& columns)>;
+bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit,
+                TableRows rows = TableRows::RewrittenFirst, const ExpectedColumns& columns = {});
+// The same for several tables at once, under one new schema version; all or none.
+struct TableEdit {
+    QString table;
+    TableTextEdit edit;
+    ExpectedColumns columns;
+};
+bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows);
+// The stored CREATE TABLE text of a table, and its name as stored (error 4902 when there is none).
+bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName = nullptr);
+// Makes the table again from a new CREATE TABLE text, keeping its rows, columns, indexes and triggers.
+// `added`: columns the new text appends, which the rows there get as the new table fills them.
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
+                  const std::vector<StoredColumn>& added = {});
+// The column names of a table or view, in order.
+QStringList tableColumns(Engine& e, const QString& table);
+QString realTableName(Engine& e, const QString& name);
+
+// Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
+// in the collation's order, dates where numbers were stored in date columns.
+// When the upgrade is due and cannot be made now (busy past the wait, read-only, a failure inside it), fails
+// with 946 naming `database` and why; nothing is written then.
+bool upgradeStoredForms(Engine& e, const QString& database);
+// The same for the file of a database about to be attached: upgraded on a connection of its own first.
+bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
+
+} // namespace dialect

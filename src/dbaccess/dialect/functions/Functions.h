@@ -1,0 +1,23 @@
+#pragma once
+
+// The server's functions and the text collation, registered on a connection.
+
+#include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/types/SessionOptions.h"
+
+#include <memory>
+
+struct sqlite3;
+
+namespace dialect {
+
+class ConstraintCatalogue;
+
+// The functions read the connection's SET options from `options` (the defaults when none is given);
+// `constraints` gets the connection's constraint catalogue, whose kept statement its holder must release
+// before the connection closes.
+bool registerFunctions(sqlite3* h, const ServerContext* context,
+                       std::shared_ptr<const SessionOptions> options = nullptr,
+                       std::shared_ptr<ConstraintCatalogue>* constraints = nullptr);
+
+} // namespace dialect

@@ -1,0 +1,26 @@
+#pragma once
+
+// The statement tree of a batch: where each statement begins and ends, and which are blocks, IFs and modules.
+
+#include "dbaccess/dialect/text/Tokens.h"
+
+#include <vector>
+
+namespace dialect::detail {
+
+struct Node {
+    enum Kind { Simple, If, Block, Module };
+    Kind kind = Simple;
+    Toks toks;
+    std::vector<Node> kids; // Block: statements; If: then [, else]
+    QString source;
+};
+std::vector<Node> parseBatch(const Toks& t, const QString& source);
+// The same, with the index of each statement's first token.
+std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<size_t>* starts);
+// The statement at i (a module to the batch's end, or a simple statement); i moves past it.
+Node parseStatementAt(const Toks& t, const QString& source, size_t& i);
+// Whether the token at k is a batch separator (GO on a line of its own).
+bool isGoAt(const Toks& t, size_t k);
+
+} // namespace dialect::detail

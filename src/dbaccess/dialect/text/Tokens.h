@@ -1,0 +1,57 @@
+#pragma once
+
+// Tokens as the layer's stages build, write back and find them: one token factory for the translator and the
+// procedural part.
+
+#include "dbaccess/dialect/text/Lexer.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace dialect::detail {
+
+using Toks = std::vector<Token>;
+constexpr size_t npos = size_t(-1);
+using Range = std::pair<size_t, size_t>;
+
+// A token of `kind` made by the layer (not read from a text): its words are its text.
+Token madeToken(Token::Kind kind, const QString& text, bool space);
+Token raw(const QString& text, bool space = true);
+Token word(const char* w, bool space = true);
+Token op(const char* o, bool space = false);
+Token str(const QString& s);
+QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
+size_t matchParen(const Toks& t, size_t open);
+// First token at paren depth 0 in [from, to) that is the word `w`.
+size_t findTop(const Toks& t, size_t from, size_t to, const char* w);
+// Splits [from, to) at top-level commas.
+std::vector<Range> splitCommas(const Toks& t, size_t from, size_t to);
+// The column and constraint items of a stored CREATE TABLE text, or nothing when it has no list.
+std::optional<std::vector<Range>> columnDefinitions(const Toks& t);
+bool sameName(const QString& a, const QString& b);
+bool isTextType(const QString& upperName);
+bool isTextFunction(const QString& upperName);
+// A column type written for SQLite: one or two words, an optional (n[,m]) with MAX as -1.
+struct TypeInfo {
+    QString sql;
+    QString upperName;
+    bool text = false;
+    size_t end = 0; // first token after the type
+};
+TypeInfo readType(const Toks& t, size_t k, size_t to);
+const QRegularExpression& dmyDate();
+// Reads a (normalized) object name at k: name or db . name. Returns the bare object name.
+QString readObject(const Toks& t, size_t& k, QString* sql);
+struct Source {
+    QString table; // as SQL (may be db.table)
+    QString name;  // bare table name
+    QString alias;
+};
+// Table sources of a FROM clause (normalized tokens) in [from, to).
+std::vector<Source> fromSources(const Toks& t, size_t from, size_t to);
+
+} // namespace dialect::detail

@@ -1,0 +1,40 @@
+#pragma once
+
+// A connection's SET options that change what statements and functions answer.
+
+#include "dbaccess/dialect/SqliteTsql.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace dialect {
+
+// The SET options of one connection that change what the layer's functions answer, kept in one place: the
+// statements that set them write here and the functions read here.
+struct SessionOptions {
+    int dateFirst = 1; // the family's sessions are Spanish: weeks begin on Monday
+    // SET LANGUAGE (@@LANGUAGE) and the date order it or SET DATEFORMAT gives: every date reader reads it
+    // here.
+    QString language = QStringLiteral("Español");
+    DateOrder dateOrder = DateOrder::Dmy;
+    // The table SET IDENTITY_INSERT ... ON names (empty: none), and the identity value the last INSERT into a
+    // table with an identity column made (@@IDENTITY; null when the last INSERT wrote none);
+    // SCOPE_IDENTITY()'s is the same value as the running scope left it, so a trigger's or procedure's INSERT
+    // does not move it.
+    QString identityInsert;
+    QVariant lastIdentity;
+    // The identity value the first new row of the INSERT running now takes when the layer numbers them.
+    qint64 firstIdentity = 0;
+    QVariant scopeIdentity;
+    // SET XACT_ABORT: every error ends the batch and rolls back the transaction.
+    bool xactAbort = false;
+    // @@ROWCOUNT: what the last statement returned or changed, kept across batches as the server keeps it.
+    qint64 rowCount = 0;
+    // SET NOCOUNT, and the settings the layer keeps without acting on them (they change no result here).
+    bool noCount = false;
+    int lockTimeout = -1;
+    QString isolationLevel = QStringLiteral("READ COMMITTED");
+    QString deadlockPriority = QStringLiteral("NORMAL");
+};
+
+} // namespace dialect
