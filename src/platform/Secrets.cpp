@@ -1,7 +1,7 @@
 #include "platform/Secrets.h"
 
+#include "platform/SecretsInternal.h"
 #include "platform/SqlStatements.h"
-#include "platform/Text.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -24,205 +23,12 @@ namespace platform {
 using sql::Token;
 using sql::tokenize;
 
-namespace {
+namespace secrets {
 
-const QString kHidden = QStringLiteral("***");
+namespace {
 
 // Past this depth a literal inside a literal is masked whole.
 constexpr int kSecretNesting = 4;
-
-// The server's procedures that take a password or a secret, with the position and the name of each such
-// parameter as their documented signatures give them (position 0: known by its name only, past parameters
-// whose order changed between versions). A call names them positionally or by name, with or without a
-// database and schema before the procedure's name.
-struct SecretParameter {
-    int position;
-    const char* name;
-};
-struct SecretProcedure {
-    const char* name;
-    std::vector<SecretParameter> parameters;
-    int namePosition = 0; // an argument that is a name, not a value (sp_OAMethod's method)
-};
-
-const std::vector<SecretProcedure> kSecretProcedures = {
-    {"sp_addlogin", {{2, "@passwd"}}},
-    {"sp_password", {{1, "@old"}, {2, "@new"}}},
-    {"sp_addlinkedsrvlogin", {{5, "@rmtpassword"}}},
-    {"sp_addlinkedserver", {{6, "@provstr"}}}, // a provider text may hold a password
-    {"sp_addapprole", {{2, "@password"}}},
-    {"sp_approlepassword", {{2, "@newpwd"}}},
-    {"sp_setapprole", {{2, "@password"}}},
-    {"sp_change_users_login", {{4, "@password"}}},
-    {"sp_addremotelogin", {}},
-    {"sp_control_dbmasterkey_password", {{2, "@password"}}},
-    {"sp_xp_cmdshell_proxy_account", {{2, nullptr}}},
-    {"sp_adddistributor", {{3, "@password"}}},
-    {"sp_changedistributor_password", {{1, "@password"}}},
-    {"sp_adddistributiondb", {{0, "@password"}}},
-    {"sp_adddistpublisher", {{5, "@password"}}},
-    {"sp_changedistpublisher", {{3, "@value"}}},
-    {"sp_addsubscriber", {{4, "@password"}}},
-    {"sp_changesubscriber", {{4, "@password"}}},
-    {"sp_link_publication", {{6, "@password"}}},
-    {"sp_addpushsubscription_agent",
-     {{6, "@subscriber_password"}, {8, "@job_password"}, {0, "@distributor_password"}}},
-    {"sp_addpullsubscription_agent",
-     {{8, "@subscriber_password"}, {13, "@distributor_password"}, {0, "@job_password"}}},
-    {"sp_addmergepushsubscription_agent",
-     {{0, "@subscriber_password"}, {0, "@publisher_password"}, {0, "@job_password"}}},
-    {"sp_addmergepullsubscription_agent",
-     {{0, "@publisher_password"},
-      {0, "@distributor_password"},
-      {0, "@internet_password"},
-      {0, "@job_password"}}},
-    {"sp_changesubscription", {{6, "@value"}}},
-    {"sp_changemergesubscription", {{5, "@value"}}},
-    {"sp_addlogreader_agent", {{2, "@job_password"}, {6, "@publisher_password"}}},
-    {"sp_changelogreader_agent", {{2, "@job_password"}, {5, "@publisher_password"}}},
-    {"sp_addqreader_agent", {{2, "@job_password"}}},
-    {"sp_changeqreader_agent", {{2, "@job_password"}}},
-    {"sp_addpublication_snapshot", {{0, "@job_password"}, {0, "@publisher_password"}}},
-    {"sp_changepublication_snapshot", {{0, "@job_password"}, {0, "@publisher_password"}}},
-    {"sp_changereplicationserverpasswords", {{3, "@password"}}},
-    {"sysmail_add_account_sp", {{10, "@password"}}},
-    {"sysmail_update_account_sp", {{11, "@password"}, {12, "@password"}}}, // 12 where it takes @timeout
-    // An object's method (an ADO connection's Open takes a user and a password): every argument but the
-    // method's name.
-    {"sp_OAMethod", {}, 2},
-};
-
-// The procedures by their names in upper case.
-const QHash<QString, const SecretProcedure*>& secretProceduresByName()
-{
-    static const auto byName = [] {
-        QHash<QString, const SecretProcedure*> h;
-        for (const SecretProcedure& p : kSecretProcedures)
-            h.insert(QString::fromLatin1(p.name).toUpper(), &p);
-        return h;
-    }();
-    return byName;
-}
-
-// A password procedure of the table, or one whose own name says so (sp_..._password).
-bool isSecretProcedureName(const QString& upper)
-{
-    return secretProceduresByName().contains(upper) ||
-           (upper.startsWith(QLatin1String("SP_")) && upper.contains(QLatin1String("PASSWORD")));
-}
-
-bool isNameCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// A hint word followed by a check of where it stands; the check sees the text and the word's bounds.
-using HintCheck = bool (*)(QStringView text, qsizetype from, qsizetype to);
-
-// CLAVE alone is TA_CONFIGURACION's key column: only a name that joins it to another word may be a secret.
-bool joinedToAWord(QStringView text, qsizetype from, qsizetype to)
-{
-    return (from > 0 && isNameCharacter(text[from - 1])) || (to < text.size() && isNameCharacter(text[to]));
-}
-
-// "sp_" and "sysmail_" begin many procedures: only the names of the table hint at a secret.
-bool beginsASecretProcedure(QStringView text, qsizetype from, qsizetype)
-{
-    if (from > 0 && isNameCharacter(text[from - 1]))
-        return false;
-    qsizetype to = from;
-    while (to < text.size() && isNameCharacter(text[to]))
-        ++to;
-    return isSecretProcedureName(text.mid(from, to - from).toString().toUpper());
-}
-
-struct HintWord {
-    const char* word; // lower case
-    HintCheck check = nullptr;
-};
-
-// A text that names none of these holds no secret: it is given back as it is.
-const HintWord kHintWords[] = {{"pass"},
-                               {"pwd"},
-                               {"login"},
-                               {"secret"},
-                               {"identified"},
-                               {"approle"},
-                               {"linked"},
-                               {"openrowset"},
-                               {"opendatasource"},
-                               {"credential"},
-                               {"key_source"},
-                               {"identity_value"},
-                               {"cmdshell"},
-                               {"jobstep"},
-                               {"unclosed quotation"},
-                               {"contrase"},
-                               {"clave", joinedToAWord},
-                               {"sp_", beginsASecretProcedure},
-                               {"sysmail_", beginsASecretProcedure},
-                               {"net use"},
-                               {"runas"},
-                               {"sqlcmd"},
-                               {"osql"},
-                               {"bcp"},
-                               {"curl"},
-                               {"wget"},
-                               {"securestring"},
-                               {"schtasks"},
-                               {"dtexec"}};
-
-// The words as one pattern, for texts with a character other than ASCII that matches a letter without
-// regard to case; it leaves the checks out, which only costs a closer look.
-const QRegularExpression kSecretHint = [] {
-    QStringList words;
-    for (const HintWord& hint : kHintWords)
-        words << QString::fromLatin1(hint.word);
-    return QRegularExpression(words.join(QLatin1Char('|')), QRegularExpression::CaseInsensitiveOption);
-}();
-
-// The characters other than ASCII that kSecretHint takes for a letter: the long s and the Kelvin sign.
-constexpr char16_t kLongS = 0x017F;
-constexpr char16_t kKelvin = 0x212A;
-
-// Whether the text names one of the words, as kSecretHint would answer. Every line of the logs is asked:
-// the text is read once, each letter tried against the words it begins; a text with one of the two other
-// characters goes to the pattern.
-bool namesAHint(const QString& text)
-{
-    // An address with credentials names no word: scheme://user:password@host.
-    if (text.contains(QLatin1String("://")))
-        return true;
-    static const auto byFirst = [] {
-        std::array<std::vector<const HintWord*>, 26> table;
-        for (const HintWord& hint : kHintWords)
-            table[size_t(hint.word[0] - 'a')].push_back(&hint);
-        return table;
-    }();
-    const auto lower = [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    const char16_t* t = QStringView(text).utf16();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = lower(t[i]);
-        if (c < u'a' || c > u'z') {
-            // Of the other characters only these two match a letter without regard to case.
-            if (c == kLongS || c == kKelvin)
-                return text.contains(kSecretHint);
-            continue;
-        }
-        for (const HintWord* hint : byFirst[c - u'a']) {
-            const QLatin1StringView word(hint->word);
-            if (n - i < word.size())
-                continue;
-            qsizetype k = 1;
-            while (k < word.size() && lower(t[i + k]) == char16_t(uchar(word.data()[k])))
-                ++k;
-            if (k == word.size() && (!hint->check || hint->check(text, i, i + k)))
-                return true;
-        }
-    }
-    return false;
-}
 
 // Clause keys (and column names) whose value is a secret when an "=" follows them.
 const QSet<QString> kSecretKeys = {QStringLiteral("PASSWORD"),      QStringLiteral("OLD_PASSWORD"),
@@ -246,14 +52,8 @@ const QRegularExpression kCommandPassword(
         "convertto-securestring"),
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
-// A name that holds a secret: a password column, a configuration key such as SMTPPASSWORD, by the secret
-// words of the keyword table.
-bool namesASecret(const QString& name)
-{
-    return sql::namesASecret(name);
-}
-
-// A literal that is only such a name: the statement reads or writes a secret configuration key.
+// A literal that is only a name that holds a secret: the statement reads or writes a secret configuration
+// key.
 bool isSecretKeyName(const QString& text)
 {
     static const QRegularExpression oneWord(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_.]*\\s*$"));
@@ -269,33 +69,6 @@ const QSet<QString> kRemoteSources = {QStringLiteral("OPENROWSET"), QStringLiter
 // Keywords in an argument's place that are no value of the caller's.
 const QSet<QString> kNotValues = {QStringLiteral("NULL"), QStringLiteral("DEFAULT"), QStringLiteral("OUTPUT"),
                                   QStringLiteral("OUT")};
-
-struct Masked {
-    QString text;
-    QStringList hidden;       // what the masks took away
-    bool secret = false;      // some statement of it bears a secret
-    bool secretNames = false; // it names a password column or a secret key: what an error quotes of its
-                              // rows may be a secret
-    QSet<QString> names;      // the names it shows unmasked (objects, columns), upper case
-};
-
-Masked maskText(const QString& text, int nesting);
-
-// SQL Server's message echoes the rest of the statement from the open quote: all of it goes.
-QString maskUnclosedQuote(QString text)
-{
-    static const QString lead = QStringLiteral("Unclosed quotation mark after the character string '");
-    for (qsizetype at = text.indexOf(lead, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(lead, at + lead.size(), Qt::CaseInsensitive)) {
-        const qsizetype from = at + lead.size();
-        if (QStringView(text).mid(from).startsWith(QLatin1String("***'")))
-            continue;
-        const qsizetype close = text.lastIndexOf(QLatin1String("'."));
-        const qsizetype to = close >= from ? close : text.size();
-        text.replace(from, to - from, kHidden);
-    }
-    return text;
-}
 
 class SecretMasker {
 public:
@@ -762,251 +535,7 @@ private:
     QStringList hidden_;
 };
 
-// The contents of a text's comments as the lexer reads them (between "/*" and its "*/", nested, or after
-// "--" to the line's end): a key written in a comment has its value there, never past the comment's end.
-using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
-
-Spans commentContents(const QString& text)
-{
-    Spans out;
-    if (!text.contains(QLatin1String("--")) && !text.contains(QLatin1String("/*")))
-        return out;
-    const std::vector<Token> tokens = tokenize(text).tokens;
-    const auto starts = [&](qsizetype i, const char* two, qsizetype to) {
-        return i + 1 < to && text.at(i) == QLatin1Char(two[0]) && text.at(i + 1) == QLatin1Char(two[1]);
-    };
-    qsizetype gapFrom = 0;
-    for (size_t k = 0; k <= tokens.size(); ++k) {
-        const qsizetype gapTo = k < tokens.size() ? tokens[k].pos : text.size();
-        for (qsizetype i = gapFrom; i < gapTo;) {
-            if (starts(i, "--", gapTo)) {
-                qsizetype end = text.indexOf(QLatin1Char('\n'), i);
-                if (end < 0 || end > gapTo)
-                    end = gapTo;
-                out.emplace_back(i + 2, end);
-                i = end;
-            } else if (starts(i, "/*", gapTo)) {
-                // A nested comment's markers end the text around them: a value never runs over a "*/".
-                int depth = 0;
-                qsizetype j = i;
-                qsizetype piece = i + 2;
-                while (j < gapTo) {
-                    if (starts(j, "/*", gapTo)) {
-                        if (depth++ > 0)
-                            out.emplace_back(piece, j);
-                        piece = j += 2;
-                    } else if (starts(j, "*/", gapTo)) {
-                        out.emplace_back(piece, j);
-                        piece = j += 2;
-                        if (--depth == 0)
-                            break;
-                    } else {
-                        ++j;
-                    }
-                }
-                if (depth > 0)
-                    out.emplace_back(piece, gapTo);
-                i = j;
-            } else {
-                ++i;
-            }
-        }
-        if (k < tokens.size())
-            gapFrom = tokens[k].end;
-    }
-    return out;
-}
-
-// Where the piece of comment holding `at` ends, or -1 outside comments. The pieces come in the text's order.
-qsizetype commentEnd(const Spans& comments, qsizetype at)
-{
-    const auto after = std::upper_bound(comments.begin(), comments.end(), at,
-                                        [](qsizetype a, const auto& span) { return a < span.first; });
-    if (after == comments.begin())
-        return -1;
-    const auto& [from, to] = *std::prev(after);
-    return at >= from && at < to ? to : -1;
-}
-
-// A value cut at its comment's end loses the blanks before the end, so that "pwd=x */" masks to "pwd=*** */".
-qsizetype withoutTrailingBlanks(const QString& text, qsizetype from, qsizetype to)
-{
-    while (to > from && text.at(to - 1).isSpace())
-        --to;
-    return to;
-}
-
-// A text with spans of it replaced by the mask, the spans given in the text's order.
-class Spliced {
-public:
-    explicit Spliced(const QString& text) : text_(text) {}
-    // Where the text is copied up to.
-    qsizetype copied() const { return copied_; }
-    void hide(qsizetype from, qsizetype to)
-    {
-        out_ += QStringView(text_).mid(copied_, from - copied_);
-        out_ += kHidden;
-        copied_ = to;
-    }
-    // A span inside the last one hidden only stretches it.
-    void stretch(qsizetype to) { copied_ = to; }
-    QString result()
-    {
-        if (copied_ == 0)
-            return text_;
-        out_ += QStringView(text_).mid(copied_);
-        return std::move(out_);
-    }
-
-private:
-    const QString& text_;
-    QString out_;
-    qsizetype copied_ = 0;
-};
-
-// Parameter-string passwords, found as the string's readers find them.
-QString maskParameterPasswords(const QString& text)
-{
-    const Spans comments = commentContents(text);
-    Spliced out(text);
-    qsizetype semicolon = -2;
-    for (auto item = platform::text::nextParameterItem(text, 0, &semicolon); item;
-         item = platform::text::nextParameterItem(text, item->at + 1, &semicolon)) {
-        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive))
-            continue;
-        qsizetype valueTo = item->valueTo;
-        if (const qsizetype end = commentEnd(comments, item->at); end >= 0 && valueTo > end) {
-            valueTo = withoutTrailingBlanks(text, item->valueFrom, end);
-            if (valueTo == item->valueFrom)
-                continue;
-        }
-        if (valueTo <= out.copied())
-            continue;
-        if (item->valueFrom >= out.copied())
-            out.hide(item->valueFrom, valueTo);
-        else
-            out.stretch(valueTo);
-    }
-    return out.result();
-}
-
-// Connection texts' password keys. A value masked already (by the statement rules or an earlier masking)
-// is left as it is, so masking a masked text changes nothing; a value the statement rules masked in pieces
-// ("*** ***") becomes one mask.
-QString maskConnectionKeys(const QString& text)
-{
-    static const QRegularExpression key(
-        QStringLiteral(
-            "\\b((?:passwd|password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
-            "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const Spans comments = commentContents(text);
-    // The text is checked for valid UTF-16 once, not at every match: a lone surrogate is matched as a
-    // replacement character of the same length.
-    QString valid;
-    if (!text.isValidUtf16()) {
-        valid = text;
-        for (QChar& c : valid)
-            if (c.isSurrogate())
-                c = QChar::ReplacementCharacter;
-    }
-    const QString& subject = valid.isEmpty() ? text : valid;
-    Spliced out(text);
-    for (qsizetype from = 0; from <= text.size();) {
-        const QRegularExpressionMatch m = key.match(subject, from, QRegularExpression::NormalMatch,
-                                                    QRegularExpression::DontCheckSubjectStringMatchOption);
-        if (!m.hasMatch())
-            break;
-        const qsizetype at = m.capturedStart(0);
-        qsizetype valueFrom = m.capturedEnd(1);
-        qsizetype valueTo = m.capturedEnd(0);
-        if (const qsizetype end = commentEnd(comments, at); end >= 0 && valueTo > end) {
-            const QRegularExpressionMatch cut =
-                key.match(QStringView(subject).mid(at, end - at), 0, QRegularExpression::NormalMatch,
-                          QRegularExpression::AnchorAtOffsetMatchOption |
-                              QRegularExpression::DontCheckSubjectStringMatchOption);
-            valueTo = cut.hasMatch()
-                          ? withoutTrailingBlanks(text, at + cut.capturedEnd(1), at + cut.capturedEnd(0))
-                          : 0;
-            if (!cut.hasMatch() || valueTo == at + cut.capturedEnd(1)) {
-                from = at + 1;
-                continue;
-            }
-            valueFrom = at + cut.capturedEnd(1);
-        }
-        out.hide(valueFrom, valueTo);
-        from = std::max(valueTo, at + 1);
-    }
-    return out.result();
-}
-
-// Replaces group 1 of every match of `pattern` with the mask, unless it is the mask already; a match is
-// taken only where `wanted` says so.
-template <typename Wanted>
-QString maskGroup(const QString& text, const QRegularExpression& pattern, Wanted wanted)
-{
-    Spliced out(text);
-    for (auto it = pattern.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedView(1) == kHidden || m.capturedLength(1) == 0 || !wanted(m))
-            continue;
-        out.hide(m.capturedStart(1), m.capturedEnd(1));
-    }
-    return out.result();
-}
-
-// The password of an address with credentials: scheme://user:password@host.
-QString maskAddressPasswords(const QString& text)
-{
-    static const QRegularExpression address(
-        QStringLiteral("\\b[a-z][a-z0-9+.-]*://[^\\s/:@'\"]*:([^\\s/@'\"]+)@"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (!text.contains(QLatin1String("://")))
-        return text;
-    return maskGroup(text, address, [](const QRegularExpressionMatch&) { return true; });
-}
-
-// A JSON member whose name names a secret: "password": "value".
-QString maskJsonPasswords(const QString& text)
-{
-    static const QRegularExpression value(
-        QStringLiteral("\"[^\"\\\\]{1,64}\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
-    if (!text.contains(QLatin1Char('"')) || !text.contains(QLatin1Char(':')))
-        return text;
-    return maskGroup(text, value, [](const QRegularExpressionMatch& m) {
-        const QStringView whole = m.capturedView(0);
-        return namesASecret(whole.mid(1, whole.indexOf(QLatin1Char('"'), 1) - 1).toString());
-    });
-}
-
-// A key written in a comment with ":" or "=" (-- contraseña: x, /* password: x */): its value up to the end
-// of that piece of comment.
-QString maskCommentKeys(const QString& text)
-{
-    static const QRegularExpression key(QStringLiteral("[\\w.]+\\s*[:=]\\s*"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
-    const Spans comments = commentContents(text);
-    Spliced out(text);
-    for (const auto& [from, to] : comments) {
-        const QStringView piece = QStringView(text).mid(from, to - from);
-        for (auto it = key.globalMatch(piece); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QStringView name = m.capturedView(0).trimmed();
-            if (!namesASecret(name.chopped(1).trimmed().toString()))
-                continue;
-            const qsizetype valueFrom = from + m.capturedEnd(0);
-            const qsizetype semicolon =
-                QStringView(text).mid(valueFrom, to - valueFrom).indexOf(QLatin1Char(';'));
-            const qsizetype end = semicolon < 0 ? to : valueFrom + semicolon;
-            const qsizetype valueTo = withoutTrailingBlanks(text, valueFrom, end);
-            if (valueTo > valueFrom && QStringView(text).mid(valueFrom, valueTo - valueFrom) != kHidden &&
-                valueFrom >= out.copied())
-                out.hide(valueFrom, valueTo);
-            break;
-        }
-    }
-    return out.result();
-}
+} // namespace
 
 Masked maskText(const QString& text, int nesting)
 {
@@ -1018,41 +547,11 @@ Masked maskText(const QString& text, int nesting)
     return out;
 }
 
-} // namespace
+} // namespace secrets
 
 QString maskSecrets(const QString& text)
 {
-    return maskText(text, 0).text;
-}
-
-QString maskSecretsOf(const QString& description, const QString& statement)
-{
-    QString out = maskSecrets(description);
-    const Masked masked = maskText(statement, 0);
-    const QStringList& hidden = masked.hidden;
-    if (hidden.isEmpty() && !masked.secretNames)
-        return out;
-    // What the server quotes of a statement with secrets is taken for one of them, unless it is a name the
-    // statement shows (Invalid object name 'dbo.T').
-    static const QRegularExpression quoted(QStringLiteral("'((?:[^']|'')*)'?"));
-    const auto isShownName = [&masked](QStringView quote) {
-        if (quote.isEmpty())
-            return false;
-        for (QStringView part : quote.split(QLatin1Char('.'))) {
-            part = part.trimmed();
-            if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
-                part = part.mid(1, part.size() - 2);
-            if (!masked.names.contains(part.toString().toUpper()))
-                return false;
-        }
-        return true;
-    };
-    out = maskGroup(out, quoted,
-                    [&](const QRegularExpressionMatch& m) { return !isShownName(m.capturedView(1)); });
-    for (const QString& value : hidden)
-        if (value.trimmed().size() >= 3)
-            out.replace(value, kHidden);
-    return out;
+    return secrets::maskText(text, 0).text;
 }
 
 } // namespace platform

@@ -1,0 +1,322 @@
+// Masks by a text's patterns (connection keys, parameters, addresses, JSON, comments) and of error texts.
+#include "platform/Secrets.h"
+
+#include "platform/SecretsInternal.h"
+#include "platform/SqlLexer.h"
+#include "platform/Text.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <vector>
+
+namespace platform::secrets {
+
+using sql::Token;
+using sql::tokenize;
+
+// SQL Server's message echoes the rest of the statement from the open quote: all of it goes.
+QString maskUnclosedQuote(QString text)
+{
+    static const QString lead = QStringLiteral("Unclosed quotation mark after the character string '");
+    for (qsizetype at = text.indexOf(lead, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(lead, at + lead.size(), Qt::CaseInsensitive)) {
+        const qsizetype from = at + lead.size();
+        if (QStringView(text).mid(from).startsWith(QLatin1String("***'")))
+            continue;
+        const qsizetype close = text.lastIndexOf(QLatin1String("'."));
+        const qsizetype to = close >= from ? close : text.size();
+        text.replace(from, to - from, kHidden);
+    }
+    return text;
+}
+
+namespace {
+
+// The contents of a text's comments as the lexer reads them (between "/*" and its "*/", nested, or after
+// "--" to the line's end): a key written in a comment has its value there, never past the comment's end.
+using Spans = std::vector<std::pair<qsizetype, qsizetype>>;
+
+Spans commentContents(const QString& text)
+{
+    Spans out;
+    if (!text.contains(QLatin1String("--")) && !text.contains(QLatin1String("/*")))
+        return out;
+    const std::vector<Token> tokens = tokenize(text).tokens;
+    const auto starts = [&](qsizetype i, const char* two, qsizetype to) {
+        return i + 1 < to && text.at(i) == QLatin1Char(two[0]) && text.at(i + 1) == QLatin1Char(two[1]);
+    };
+    qsizetype gapFrom = 0;
+    for (size_t k = 0; k <= tokens.size(); ++k) {
+        const qsizetype gapTo = k < tokens.size() ? tokens[k].pos : text.size();
+        for (qsizetype i = gapFrom; i < gapTo;) {
+            if (starts(i, "--", gapTo)) {
+                qsizetype end = text.indexOf(QLatin1Char('\n'), i);
+                if (end < 0 || end > gapTo)
+                    end = gapTo;
+                out.emplace_back(i + 2, end);
+                i = end;
+            } else if (starts(i, "/*", gapTo)) {
+                // A nested comment's markers end the text around them: a value never runs over a "*/".
+                int depth = 0;
+                qsizetype j = i;
+                qsizetype piece = i + 2;
+                while (j < gapTo) {
+                    if (starts(j, "/*", gapTo)) {
+                        if (depth++ > 0)
+                            out.emplace_back(piece, j);
+                        piece = j += 2;
+                    } else if (starts(j, "*/", gapTo)) {
+                        out.emplace_back(piece, j);
+                        piece = j += 2;
+                        if (--depth == 0)
+                            break;
+                    } else {
+                        ++j;
+                    }
+                }
+                if (depth > 0)
+                    out.emplace_back(piece, gapTo);
+                i = j;
+            } else {
+                ++i;
+            }
+        }
+        if (k < tokens.size())
+            gapFrom = tokens[k].end;
+    }
+    return out;
+}
+
+// Where the piece of comment holding `at` ends, or -1 outside comments. The pieces come in the text's order.
+qsizetype commentEnd(const Spans& comments, qsizetype at)
+{
+    const auto after = std::upper_bound(comments.begin(), comments.end(), at,
+                                        [](qsizetype a, const auto& span) { return a < span.first; });
+    if (after == comments.begin())
+        return -1;
+    const auto& [from, to] = *std::prev(after);
+    return at >= from && at < to ? to : -1;
+}
+
+// A value cut at its comment's end loses the blanks before the end, so that "pwd=x */" masks to "pwd=*** */".
+qsizetype withoutTrailingBlanks(const QString& text, qsizetype from, qsizetype to)
+{
+    while (to > from && text.at(to - 1).isSpace())
+        --to;
+    return to;
+}
+
+// A text with spans of it replaced by the mask, the spans given in the text's order.
+class Spliced {
+public:
+    explicit Spliced(const QString& text) : text_(text) {}
+    // Where the text is copied up to.
+    qsizetype copied() const { return copied_; }
+    void hide(qsizetype from, qsizetype to)
+    {
+        out_ += QStringView(text_).mid(copied_, from - copied_);
+        out_ += kHidden;
+        copied_ = to;
+    }
+    // A span inside the last one hidden only stretches it.
+    void stretch(qsizetype to) { copied_ = to; }
+    QString result()
+    {
+        if (copied_ == 0)
+            return text_;
+        out_ += QStringView(text_).mid(copied_);
+        return std::move(out_);
+    }
+
+private:
+    const QString& text_;
+    QString out_;
+    qsizetype copied_ = 0;
+};
+
+} // namespace
+
+// Parameter-string passwords, found as the string's readers find them.
+QString maskParameterPasswords(const QString& text)
+{
+    const Spans comments = commentContents(text);
+    Spliced out(text);
+    qsizetype semicolon = -2;
+    for (auto item = platform::text::nextParameterItem(text, 0, &semicolon); item;
+         item = platform::text::nextParameterItem(text, item->at + 1, &semicolon)) {
+        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive))
+            continue;
+        qsizetype valueTo = item->valueTo;
+        if (const qsizetype end = commentEnd(comments, item->at); end >= 0 && valueTo > end) {
+            valueTo = withoutTrailingBlanks(text, item->valueFrom, end);
+            if (valueTo == item->valueFrom)
+                continue;
+        }
+        if (valueTo <= out.copied())
+            continue;
+        if (item->valueFrom >= out.copied())
+            out.hide(item->valueFrom, valueTo);
+        else
+            out.stretch(valueTo);
+    }
+    return out.result();
+}
+
+// Connection texts' password keys. A value masked already (by the statement rules or an earlier masking)
+// is left as it is, so masking a masked text changes nothing; a value the statement rules masked in pieces
+// ("*** ***") becomes one mask.
+QString maskConnectionKeys(const QString& text)
+{
+    static const QRegularExpression key(
+        QStringLiteral(
+            "\\b((?:passwd|password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
+            "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const Spans comments = commentContents(text);
+    // The text is checked for valid UTF-16 once, not at every match: a lone surrogate is matched as a
+    // replacement character of the same length.
+    QString valid;
+    if (!text.isValidUtf16()) {
+        valid = text;
+        for (QChar& c : valid)
+            if (c.isSurrogate())
+                c = QChar::ReplacementCharacter;
+    }
+    const QString& subject = valid.isEmpty() ? text : valid;
+    Spliced out(text);
+    for (qsizetype from = 0; from <= text.size();) {
+        const QRegularExpressionMatch m = key.match(subject, from, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::DontCheckSubjectStringMatchOption);
+        if (!m.hasMatch())
+            break;
+        const qsizetype at = m.capturedStart(0);
+        qsizetype valueFrom = m.capturedEnd(1);
+        qsizetype valueTo = m.capturedEnd(0);
+        if (const qsizetype end = commentEnd(comments, at); end >= 0 && valueTo > end) {
+            const QRegularExpressionMatch cut =
+                key.match(QStringView(subject).mid(at, end - at), 0, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption |
+                              QRegularExpression::DontCheckSubjectStringMatchOption);
+            valueTo = cut.hasMatch()
+                          ? withoutTrailingBlanks(text, at + cut.capturedEnd(1), at + cut.capturedEnd(0))
+                          : 0;
+            if (!cut.hasMatch() || valueTo == at + cut.capturedEnd(1)) {
+                from = at + 1;
+                continue;
+            }
+            valueFrom = at + cut.capturedEnd(1);
+        }
+        out.hide(valueFrom, valueTo);
+        from = std::max(valueTo, at + 1);
+    }
+    return out.result();
+}
+
+namespace {
+
+// Replaces group 1 of every match of `pattern` with the mask, unless it is the mask already; a match is
+// taken only where `wanted` says so.
+template <typename Wanted>
+QString maskGroup(const QString& text, const QRegularExpression& pattern, Wanted wanted)
+{
+    Spliced out(text);
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedView(1) == kHidden || m.capturedLength(1) == 0 || !wanted(m))
+            continue;
+        out.hide(m.capturedStart(1), m.capturedEnd(1));
+    }
+    return out.result();
+}
+
+} // namespace
+
+// The password of an address with credentials: scheme://user:password@host.
+QString maskAddressPasswords(const QString& text)
+{
+    static const QRegularExpression address(
+        QStringLiteral("\\b[a-z][a-z0-9+.-]*://[^\\s/:@'\"]*:([^\\s/@'\"]+)@"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!text.contains(QLatin1String("://")))
+        return text;
+    return maskGroup(text, address, [](const QRegularExpressionMatch&) { return true; });
+}
+
+// A JSON member whose name names a secret: "password": "value".
+QString maskJsonPasswords(const QString& text)
+{
+    static const QRegularExpression value(
+        QStringLiteral("\"[^\"\\\\]{1,64}\"\\s*:\\s*\"((?:[^\"\\\\]|\\\\.)*)\""));
+    if (!text.contains(QLatin1Char('"')) || !text.contains(QLatin1Char(':')))
+        return text;
+    return maskGroup(text, value, [](const QRegularExpressionMatch& m) {
+        const QStringView whole = m.capturedView(0);
+        return namesASecret(whole.mid(1, whole.indexOf(QLatin1Char('"'), 1) - 1).toString());
+    });
+}
+
+// A key written in a comment with ":" or "=" (-- contraseña: x, /* password: x */): its value up to the end
+// of that piece of comment.
+QString maskCommentKeys(const QString& text)
+{
+    static const QRegularExpression key(QStringLiteral("[\\w.]+\\s*[:=]\\s*"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
+    const Spans comments = commentContents(text);
+    Spliced out(text);
+    for (const auto& [from, to] : comments) {
+        const QStringView piece = QStringView(text).mid(from, to - from);
+        for (auto it = key.globalMatch(piece); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QStringView name = m.capturedView(0).trimmed();
+            if (!namesASecret(name.chopped(1).trimmed().toString()))
+                continue;
+            const qsizetype valueFrom = from + m.capturedEnd(0);
+            const qsizetype semicolon =
+                QStringView(text).mid(valueFrom, to - valueFrom).indexOf(QLatin1Char(';'));
+            const qsizetype end = semicolon < 0 ? to : valueFrom + semicolon;
+            const qsizetype valueTo = withoutTrailingBlanks(text, valueFrom, end);
+            if (valueTo > valueFrom && QStringView(text).mid(valueFrom, valueTo - valueFrom) != kHidden &&
+                valueFrom >= out.copied())
+                out.hide(valueFrom, valueTo);
+            break;
+        }
+    }
+    return out.result();
+}
+
+} // namespace platform::secrets
+
+namespace platform {
+
+QString maskSecretsOf(const QString& description, const QString& statement)
+{
+    QString out = maskSecrets(description);
+    const secrets::Masked masked = secrets::maskText(statement, 0);
+    const QStringList& hidden = masked.hidden;
+    if (hidden.isEmpty() && !masked.secretNames)
+        return out;
+    // What the server quotes of a statement with secrets is taken for one of them, unless it is a name the
+    // statement shows (Invalid object name 'dbo.T').
+    static const QRegularExpression quoted(QStringLiteral("'((?:[^']|'')*)'?"));
+    const auto isShownName = [&masked](QStringView quote) {
+        if (quote.isEmpty())
+            return false;
+        for (QStringView part : quote.split(QLatin1Char('.'))) {
+            part = part.trimmed();
+            if (part.startsWith(QLatin1Char('[')) && part.endsWith(QLatin1Char(']')))
+                part = part.mid(1, part.size() - 2);
+            if (!masked.names.contains(part.toString().toUpper()))
+                return false;
+        }
+        return true;
+    };
+    out = secrets::maskGroup(
+        out, quoted, [&](const QRegularExpressionMatch& m) { return !isShownName(m.capturedView(1)); });
+    for (const QString& value : hidden)
+        if (value.trimmed().size() >= 3)
+            out.replace(value, secrets::kHidden);
+    return out;
+}
+
+} // namespace platform
