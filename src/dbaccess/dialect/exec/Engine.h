@@ -390,7 +390,7 @@ private:
 bool registerTransactionFunctions(Engine& e);
 bool registerRecursionLimit(Engine& e);
 
-// Catalogue (Catalog.cpp) ---------------------------------------------------------------------
+// Catalogue (Catalog.cpp; the views in CatalogViews.cpp, the table edits in TableEdits.cpp) ----------
 // The layer's own table of modules.
 bool installCatalog(Engine& e);
 // Makes the catalogue views as TEMP views, unless they are there, and drops them.
