@@ -1,7 +1,8 @@
 #pragma once
 
-// The catalogue as the engine keeps it: modules, objects and index names, triggers, stored table texts and
-// their edits, alias types, and the upgrade of stored forms.
+// The catalogue as the engine keeps it (Catalog.cpp; the views in CatalogViews.cpp, the table edits in
+// TableEdits.cpp): modules, objects and index names, triggers, stored table texts and their edits, alias
+// types, and the upgrade of stored forms (StoredForms.cpp).
 
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/Lexer.h"

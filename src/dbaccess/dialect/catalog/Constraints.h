@@ -1,7 +1,8 @@
 #pragma once
 
-// Constraints as objects (Constraints.cpp): what a stored table text and the marked unique indexes hold,
-// with the names, types and ids SQL Server's catalogue gives them.
+// Constraints as objects (Constraints.cpp; the texts read in ConstraintTexts.cpp, the list as a table in
+// ConstraintList.cpp): what a stored table text and the marked unique indexes hold, with the names, types and
+// ids SQL Server's catalogue gives them.
 
 #include "dbaccess/dialect/catalog/SchemaWatch.h"
 

@@ -134,7 +134,7 @@ struct Translator {
     void createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp, const QString& table,
                           const QString& nameSql, Ctx& ctx, Program& out);
     void createIndex(const Toks& t, Ctx& ctx, Program& out);
-    // ALTER TABLE (AlterTable.cpp)
+    // ALTER TABLE (AlterTable.cpp; its forms in AlterColumns.cpp and AlterConstraints.cpp)
     void alterTable(const Toks& t, Ctx& ctx, Program& out);
     void triggerSwitch(const Toks& t, size_t k, const QString& table, bool enable, Program& out);
     // DROP (Drop.cpp)
@@ -180,7 +180,7 @@ void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QStri
 std::shared_ptr<InsertTarget> insertTarget(const Toks& t);
 // The table an UPDATE writes (its alias resolved), empty when it has no SET.
 QString updatedTable(const Toks& t);
-// Removes a named constraint from a stored CREATE TABLE text (AlterTable.cpp).
+// Removes a named constraint from a stored CREATE TABLE text (AlterConstraints.cpp).
 bool removeConstraint(QString& sql, const QString& cname, bool* key);
 
 } // namespace dialect::detail

@@ -1,0 +1,484 @@
+// SQL Server's catalogue views (sysobjects, syscolumns, sys.*, INFORMATION_SCHEMA.*) over SQLite's schema:
+// their texts, written in front of the statements that name them or made as TEMP views.
+
+#include "dbaccess/dialect/types/TypeFacts.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
+
+#include <memory>
+
+// A column's type as the column views give it: an identity that is its table's row number is INTEGER to
+// SQLite, its declared type is kept in the table's text.
+#define TSQL_COLUMN_TYPE                                                                                     \
+    "(CASE WHEN c.pk > 0 AND c.type = 'INTEGER' THEN IFNULL(tsql_identity_type(m.sql), c.type) ELSE "        \
+    "c.type END)"
+
+namespace dialect {
+
+namespace {
+
+// Internal objects: SQLite's own, the layer's tables and the extra parts of multi-event triggers.
+QString visible(const char* alias)
+{
+    return QStringLiteral(
+               "%1.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND %1.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND "
+               "instr(%1.name, '$') = 0")
+        .arg(QLatin1String(alias));
+}
+
+// A foreign key's ON DELETE / ON UPDATE number as its name, words joined by `blank`.
+QString referentialAction(const char* column, const char* blank)
+{
+    return QStringLiteral("(CASE %1 WHEN 1 THEN 'CASCADE' WHEN 2 THEN 'SET%2NULL' WHEN 3 THEN 'SET%2DEFAULT' "
+                          "ELSE 'NO%2ACTION' END) COLLATE %3")
+        .arg(QLatin1String(column), QLatin1String(blank), QLatin1String(kCollation));
+}
+
+QString typeCase(const char* alias)
+{
+    return QStringLiteral(
+               "(CASE %1.type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END) COLLATE %2")
+        .arg(QLatin1String(alias), QLatin1String(kCollation));
+}
+
+// SQL Server's catalogue views over SQLite's schema. SQLite parses TEMP views again at every reset of the
+// schema (every ALTER of a table), so they are not made by default: a statement that names them gets them
+// as common table expressions, and only a statement that cannot take those makes them as TEMP views.
+struct CatalogView {
+    QString name;
+    QString body;
+    int needs = -1; // the view the body reads, listed before it
+};
+
+const std::vector<CatalogView>& catalogViews()
+{
+    static const std::vector<CatalogView> views = [] {
+        const QString coll = QLatin1String(kCollation);
+        const QString visibleM = visible("m");
+        std::vector<CatalogView> v;
+        // main.sqlite_master, as the views may live in the temp schema
+        // The compatibility columns old guards test (sysstat & 0xf: 2 view, 3 user table, 4 procedure, 6
+        // default, 8 trigger) follow the first ones, so that SELECT * keeps its order.
+        const QString compat = QStringLiteral("0 AS userstat, 0 AS info, 0 AS base_schema_ver, 0 AS "
+                                              "replinfo, 0 AS ftcatid, 0 AS schema_ver, 0 AS "
+                                              "stats_schema_ver, 0 AS indexdel, NULL AS refdate, 0 AS "
+                                              "version, 0 AS deltrig, 0 AS instrig, 0 AS "
+                                              "updtrig, 0 AS seltrig, 0 AS cache");
+        // the arms after the first take their names from it
+        const QString compatValues = QStringLiteral("0, 0, 0, 0, 0, 0, 0, 0, NULL, 0, 0, 0, 0, 0, 0");
+        v.push_back(
+            {QStringLiteral("sysobjects"),
+             QStringLiteral(
+                 "SELECT m.name COLLATE %1 AS name, m.rowid AS id, %2 AS xtype, %2 AS type, 1 AS uid, "
+                 "(CASE WHEN m.type = 'trigger' THEN IFNULL((SELECT p.rowid FROM main.sqlite_master p "
+                 "WHERE p.type = 'table' AND p.name = m.tbl_name), 0) ELSE 0 END) AS parent_obj, "
+                 "NULL AS crdate, 0 AS status, 0 AS category, (CASE m.type WHEN 'table' THEN 3 WHEN 'view' "
+                 "THEN 2 "
+                 "ELSE 8 END) AS sysstat, %4 FROM main.sqlite_master m "
+                 "WHERE m.type IN ('table','view','trigger') AND %3 "
+                 "UNION ALL SELECT d.name, d.id, d.xtype, d.xtype, 1, IFNULL((SELECT p.rowid FROM "
+                 "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
+                 "d.created, 0, 0, (CASE d.xtype WHEN 'P' THEN 4 WHEN 'V' THEN 2 WHEN 'TR' THEN 8 ELSE 0 "
+                 "END), %5 "
+                 "FROM main._tsql_modules d "
+                 "UNION ALL SELECT k.name COLLATE %1, k.id, k.xtype COLLATE %1, k.xtype COLLATE %1, 1, "
+                 "k.parent_obj, "
+                 "NULL, 0, 0, (CASE k.xtype WHEN 'D' THEN 6 ELSE 0 END), %5 FROM tsql_constraint_list k")
+                 .arg(coll, typeCase("m"), visibleM, compat, compatValues)});
+        v.push_back({QStringLiteral("syscolumns"),
+                     QStringLiteral(
+                         "SELECT c.name COLLATE %1 AS name, m.rowid AS id, c.cid + 1 AS colid, "
+                         "tsql_type_id(" TSQL_COLUMN_TYPE ") AS xtype, tsql_type_id(" TSQL_COLUMN_TYPE
+                         ") AS xusertype, "
+                         "tsql_type_bytes(" TSQL_COLUMN_TYPE ") AS length, 1 - c.\"notnull\" AS isnullable, "
+                         "tsql_type_name(" TSQL_COLUMN_TYPE ") AS typename, c.cid + 1 AS colorder, "
+                         "tsql_default_id(m.rowid, c.name) AS "
+                         "cdefault, (CASE WHEN c.\"notnull\" THEN 0 ELSE 8 END) AS status, (CASE "
+                         "tsql_type_id(" TSQL_COLUMN_TYPE ") "
+                         "WHEN 167 THEN 39 WHEN 231 THEN 39 WHEN 175 THEN 47 WHEN 239 THEN 47 WHEN 165 "
+                         "THEN 37 WHEN 173 "
+                         "THEN 45 WHEN 104 THEN 50 WHEN 56 THEN (CASE WHEN c.\"notnull\" THEN 56 ELSE 38 "
+                         "END) WHEN 61 THEN "
+                         "(CASE WHEN c.\"notnull\" THEN 61 ELSE 111 END) WHEN 60 THEN (CASE WHEN "
+                         "c.\"notnull\" THEN 60 "
+                         "ELSE 110 END) WHEN 62 THEN (CASE WHEN c.\"notnull\" THEN 62 ELSE 109 END) ELSE "
+                         "tsql_type_id("
+                         "" TSQL_COLUMN_TYPE ") END) AS type, tsql_type_id(" TSQL_COLUMN_TYPE
+                         ") AS usertype, 0 AS domain, 0 AS "
+                         "number, 0 AS colstat, "
+                         "(c.hidden >= 2) AS iscomputed, 0 AS isoutparam, (CASE WHEN "
+                         "tsql_type_length(" TSQL_COLUMN_TYPE ") IS NOT NULL "
+                         "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation FROM main.sqlite_master m "
+                         "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.type IN ('table','view') AND "
+                         "c.hidden <> 1 "
+                         "AND %2")
+                         .arg(coll, visibleM)});
+        v.push_back({QStringLiteral("sysindexes"),
+                     QStringLiteral(
+                         "SELECT (CASE WHEN substr(m.name, 1, length(m.tbl_name) + 1) = m.tbl_name || '.' "
+                         "COLLATE NOCASE THEN substr(m.name, length(m.tbl_name) + 2) ELSE m.name END) "
+                         "COLLATE %1 AS name, IFNULL(t.rowid, 0) AS id, m.rowid AS indid "
+                         "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
+                         "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
+                         .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.TABLES"),
+             QStringLiteral(
+                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                 "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
+                 "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND %2")
+                 .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
+             QStringLiteral(
+                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                 "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
+                 "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
+                 "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
+                 "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
+                 "AS IS_NULLABLE, tsql_type_name(" TSQL_COLUMN_TYPE ") COLLATE %1 AS DATA_TYPE, "
+                 "tsql_type_length(" TSQL_COLUMN_TYPE ") AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
+                 "tsql_type_name(" TSQL_COLUMN_TYPE
+                 ") IN ('tinyint', 'smallint', 'int', 'bigint', 'decimal', "
+                 "'numeric', 'money', 'smallmoney', 'float', 'real') THEN COLUMNPROPERTY(m.rowid, "
+                 "c.name, 'Precision') END) AS NUMERIC_PRECISION, (CASE WHEN tsql_type_name(" TSQL_COLUMN_TYPE
+                 ") IN "
+                 "('tinyint', 'smallint', 'int', 'bigint', 'decimal', 'numeric', 'money', "
+                 "'smallmoney') THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, 'Scale'), 0) END) AS "
+                 "NUMERIC_SCALE, (CASE tsql_type_name(" TSQL_COLUMN_TYPE ") WHEN 'datetime' THEN 3 WHEN "
+                 "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
+                 "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
+                 "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+                 .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
+             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                            "TABLE_NAME, m.sql AS VIEW_DEFINITION FROM main.sqlite_master m WHERE m.type = "
+                            "'view' AND %2")
+                 .arg(coll, visibleM)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.ROUTINES"),
+             QStringLiteral("SELECT name COLLATE %1 AS SPECIFIC_NAME, DB_NAME() AS ROUTINE_CATALOG, 'dbo' AS "
+                            "ROUTINE_SCHEMA, name COLLATE %1 AS ROUTINE_NAME, (CASE xtype WHEN 'P' THEN "
+                            "'PROCEDURE' ELSE 'FUNCTION' END) COLLATE %1 AS ROUTINE_TYPE, definition AS "
+                            "ROUTINE_DEFINITION FROM main._tsql_modules WHERE xtype IN ('P','FN','IF','TF')")
+                 .arg(coll)});
+        v.push_back({QStringLiteral("sys.objects"),
+                     QStringLiteral(
+                         "SELECT name, id AS object_id, xtype AS type, parent_obj AS "
+                         "parent_object_id, 1 AS schema_id, NULL AS principal_id, (CASE xtype WHEN 'U' "
+                         "THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'TR' THEN 'SQL_TRIGGER' WHEN 'P' THEN "
+                         "'SQL_STORED_PROCEDURE' WHEN 'FN' THEN 'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN "
+                         "'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN 'SQL_TABLE_VALUED_FUNCTION' "
+                         "WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT' WHEN 'UQ' THEN 'UNIQUE_CONSTRAINT' WHEN "
+                         "'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' WHEN 'F' THEN "
+                         "'FOREIGN_KEY_CONSTRAINT' END) AS type_desc, crdate AS create_date, crdate AS "
+                         "modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published "
+                         "FROM sysobjects"),
+                     0});
+        v.push_back(
+            {QStringLiteral("sys.types"),
+             QStringLiteral(
+                 "SELECT json_extract(j.value, '$[0]') COLLATE %1 AS name, json_extract(j.value, '$[1]') AS "
+                 "system_type_id, json_extract(j.value, '$[2]') AS user_type_id, 1 AS schema_id, NULL AS "
+                 "principal_id, json_extract(j.value, '$[3]') AS max_length, "
+                 "json_extract(j.value, '$[4]') AS precision, json_extract(j.value, '$[5]') AS scale, "
+                 "(CASE WHEN json_extract(j.value, '$[1]') IN (35, 99, 167, 175, 231, 239) "
+                 "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation_name, "
+                 "json_extract(j.value, '$[6]') AS is_nullable, json_extract(j.value, '$[7]') AS "
+                 "is_user_defined, 0 AS is_assembly_type, 0 AS default_object_id, 0 AS rule_object_id, 0 "
+                 "AS is_table_type FROM json_each(tsql_types()) j")
+                 .arg(coll)});
+        v.push_back({QStringLiteral("sys.tables"),
+                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
+                                    "xtype = 'U'"),
+                     0});
+        v.push_back({QStringLiteral("sys.views"),
+                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
+                                    "xtype = 'V'"),
+                     0});
+        v.push_back({QStringLiteral("sys.procedures"),
+                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects "
+                                    "WHERE xtype = 'P'"),
+                     0});
+        const QString identity =
+            QStringLiteral("(c.pk > 0 AND upper(c.type) = 'INTEGER' AND m.sql LIKE '%AUTOINCREMENT%')");
+        v.push_back(
+            {QStringLiteral("sys.columns"),
+             QStringLiteral(
+                 "SELECT m.rowid AS object_id, c.name COLLATE %1 AS name, c.cid + 1 AS column_id, "
+                 "tsql_type_id(" TSQL_COLUMN_TYPE ") AS system_type_id, (CASE WHEN lower(" TSQL_COLUMN_TYPE
+                 ") = 'sysname' THEN 256 ELSE "
+                 "tsql_type_id(" TSQL_COLUMN_TYPE ") END) AS user_type_id, tsql_type_bytes(" TSQL_COLUMN_TYPE
+                 ") AS max_length, "
+                 "(CASE WHEN tsql_type_length(" TSQL_COLUMN_TYPE
+                 ") IS NULL THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, "
+                 "'Precision'), 0) ELSE 0 END) AS precision, IFNULL(COLUMNPROPERTY(m.rowid, c.name, "
+                 "'Scale'), 0) AS "
+                 "scale, (CASE WHEN tsql_type_length(" TSQL_COLUMN_TYPE
+                 ") IS NOT NULL THEN 'SQL_Latin1_General_CP1_CI_AS' "
+                 "END) "
+                 "AS collation_name, 1 - (c.\"notnull\" OR %3) AS is_nullable, 0 AS is_ansi_padded, 0 AS "
+                 "is_rowguidcol, "
+                 "%3 AS is_identity, (c.hidden >= 2) AS is_computed, 0 AS is_filestream, 0 AS is_replicated, "
+                 "0 AS is_non_sql_subscribed, 0 AS is_merge_published, 0 AS is_dts_replicated, 0 AS "
+                 "is_xml_document, 0 AS xml_collection_id, tsql_default_id(m.rowid, c.name) AS "
+                 "default_object_id, "
+                 "0 AS rule_object_id, 0 AS is_sparse, 0 AS is_column_set FROM main.sqlite_master m "
+                 "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.type IN ('table','view') AND c.hidden <> "
+                 "1 "
+                 "AND %2")
+                 .arg(coll, visibleM, identity)});
+        const int columns = int(v.size()) - 1;
+        v.push_back(
+            {QStringLiteral("sys.all_columns"), QStringLiteral("SELECT * FROM \"sys.columns\""), columns});
+        v.push_back(
+            {QStringLiteral("sys.identity_columns"),
+             QStringLiteral("SELECT c.*, IDENT_SEED(m.name) AS seed_value, IDENT_INCR(m.name) AS "
+                            "increment_value, IDENT_CURRENT(m.name) AS last_value, 0 AS "
+                            "is_not_for_replication FROM \"sys.columns\" c JOIN main.sqlite_master m ON "
+                            "m.rowid = c.object_id AND m.type = 'table' WHERE c.is_identity = 1"),
+             columns});
+        v.push_back(
+            {QStringLiteral("sys.indexes"),
+             QStringLiteral(
+                 "SELECT t.rowid AS object_id, NULL AS name, 0 AS index_id, 0 AS type, 'HEAP' COLLATE %1 AS "
+                 "type_desc, 0 AS is_unique, 1 AS data_space_id, 0 AS ignore_dup_key, 0 AS is_primary_key, "
+                 "0 AS is_unique_constraint, 0 AS fill_factor, 0 AS is_padded, 0 AS is_disabled, 0 AS "
+                 "is_hypothetical, 1 AS allow_row_locks, 1 AS allow_page_locks, 0 AS has_filter, NULL AS "
+                 "filter_definition FROM main.sqlite_master t WHERE t.type = 'table' AND %2 AND NOT EXISTS "
+                 "(SELECT "
+                 "1 FROM tsql_constraint_list p WHERE p.parent_obj = t.rowid AND p.xtype = 'PK') "
+                 "UNION ALL SELECT k.parent_obj, k.name COLLATE %1, (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 + "
+                 "k.id "
+                 "% 254 END), (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 END), (CASE k.xtype WHEN 'PK' THEN "
+                 "'CLUSTERED' "
+                 "ELSE 'NONCLUSTERED' END) COLLATE %1, 1, 1, 0, k.xtype = 'PK', k.xtype = 'UQ', 0, 0, 0, 0, "
+                 "1, 1, 0, "
+                 "NULL FROM tsql_constraint_list k WHERE k.xtype IN ('PK','UQ') "
+                 "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE WHEN substr(i.name, 1, length(i.tbl_name) + 1) "
+                 "= "
+                 "i.tbl_name || '.' COLLATE NOCASE THEN substr(i.name, length(i.tbl_name) + 2) ELSE i.name "
+                 "END) COLLATE %1, "
+                 "256 + i.rowid, 2, 'NONCLUSTERED' "
+                 "COLLATE "
+                 "%1, i.sql LIKE 'CREATE UNIQUE%', 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, i.sql LIKE '% WHERE %', "
+                 "NULL "
+                 "FROM main.sqlite_master i LEFT JOIN main.sqlite_master t ON t.type = 'table' AND t.name = "
+                 "i.tbl_name WHERE i.type = 'index' AND %3 AND NOT EXISTS (SELECT 1 FROM "
+                 "tsql_constraint_list k "
+                 "WHERE k.id = i.rowid)")
+                 .arg(coll, visible("t"), visible("i"))});
+        const QString constraintColumns =
+            QStringLiteral(
+                "k.name COLLATE %1 AS name, k.id AS object_id, NULL AS principal_id, 1 AS schema_id, "
+                "k.parent_obj AS "
+                "parent_object_id, k.xtype COLLATE %1 AS type, (CASE k.xtype WHEN 'PK' THEN "
+                "'PRIMARY_KEY_CONSTRAINT' "
+                "WHEN 'UQ' THEN 'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN "
+                "'CHECK_CONSTRAINT' ELSE 'FOREIGN_KEY_CONSTRAINT' END) COLLATE %1 AS type_desc, NULL AS "
+                "create_date, "
+                "NULL AS modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published")
+                .arg(coll);
+        v.push_back(
+            {QStringLiteral("sys.foreign_keys"),
+             QStringLiteral(
+                 "SELECT %1, IFNULL((SELECT r.rowid FROM main.sqlite_master r WHERE r.type = "
+                 "'table' AND r.name = k.referenced COLLATE NOCASE), 0) AS referenced_object_id, "
+                 "0 AS key_index_id, k.is_disabled AS is_disabled, 0 AS is_not_for_replication, "
+                 "k.is_not_trusted AS is_not_trusted, k.delete_action AS delete_referential_action, "
+                 "%2 AS delete_referential_action_desc, k.update_action AS update_referential_action, "
+                 "%3 AS update_referential_action_desc, k.system_named AS is_system_named FROM "
+                 "tsql_constraint_list k WHERE k.xtype = 'F'")
+                 .arg(constraintColumns, referentialAction("k.delete_action", "_"),
+                      referentialAction("k.update_action", "_"))});
+        v.push_back({QStringLiteral("sys.default_constraints"),
+                     QStringLiteral("SELECT %1, k.column_id AS parent_column_id, k.definition AS definition, "
+                                    "k.system_named AS is_system_named FROM tsql_constraint_list k WHERE "
+                                    "k.xtype = 'D'")
+                         .arg(constraintColumns)});
+        v.push_back({QStringLiteral("sys.check_constraints"),
+                     QStringLiteral("SELECT %1, k.is_disabled AS is_disabled, 0 AS is_not_for_replication, "
+                                    "k.is_not_trusted AS is_not_trusted, k.column_id AS parent_column_id, "
+                                    "k.definition AS definition, "
+                                    "0 AS uses_database_collation, k.system_named AS is_system_named FROM "
+                                    "tsql_constraint_list k WHERE k.xtype = 'C'")
+                         .arg(constraintColumns)});
+        v.push_back(
+            {QStringLiteral("sys.key_constraints"),
+             QStringLiteral("SELECT %1, (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 + k.id % 254 END) AS "
+                            "unique_index_id, k.system_named AS is_system_named FROM tsql_constraint_list k "
+                            "WHERE k.xtype IN ('PK','UQ')")
+                 .arg(constraintColumns)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.TABLE_CONSTRAINTS"),
+             QStringLiteral(
+                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS "
+                 "CONSTRAINT_NAME, DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, k.parent_name COLLATE "
+                 "%1 AS TABLE_NAME, (CASE k.xtype WHEN 'PK' THEN 'PRIMARY KEY' WHEN 'UQ' THEN 'UNIQUE' WHEN "
+                 "'F' THEN 'FOREIGN KEY' ELSE 'CHECK' END) COLLATE %1 AS CONSTRAINT_TYPE, 'NO' AS "
+                 "IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED FROM tsql_constraint_list k WHERE k.xtype IN "
+                 "('PK','UQ','F','C')")
+                 .arg(coll)});
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS"),
+             QStringLiteral(
+                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS "
+                 "CONSTRAINT_NAME, DB_NAME() AS UNIQUE_CONSTRAINT_CATALOG, 'dbo' AS "
+                 "UNIQUE_CONSTRAINT_SCHEMA, "
+                 "(SELECT p.name FROM tsql_constraint_list p WHERE p.xtype = 'PK' AND p.parent_name = "
+                 "k.referenced COLLATE NOCASE) COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS "
+                 "MATCH_OPTION, "
+                 "%2 AS UPDATE_RULE, %3 AS DELETE_RULE FROM tsql_constraint_list k WHERE "
+                 "k.xtype = 'F'")
+                 .arg(coll, referentialAction("k.update_action", " "),
+                      referentialAction("k.delete_action", " "))});
+        return v;
+    }();
+    return views;
+}
+
+// The view a name token stands for, or -1.
+int catalogViewOf(const Token& t)
+{
+    if (!t.isName() || t.text.size() < 9)
+        return -1;
+    const std::vector<CatalogView>& views = catalogViews();
+    for (size_t i = 0; i < views.size(); ++i)
+        if (t.text.compare(views[i].name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+// Whether T-SQL tokens may name a view: sysobjects, or the first part of INFORMATION_SCHEMA.X and sys.x.
+bool namesCatalogView(const std::vector<Token>& tokens)
+{
+    for (const Token& t : tokens) {
+        // Every statement the engine has not seen passes here: most names are let go at their first letter.
+        if (!t.isName() || t.text.size() < 3)
+            continue;
+        const char16_t first = t.text.front().toLower().unicode();
+        if (first != u's' && first != u'i')
+            continue;
+        if (catalogViewOf(t) >= 0 || t.text.compare(QLatin1String("sys"), Qt::CaseInsensitive) == 0 ||
+            t.text.compare(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A statement SQLite takes a WITH clause in front of.
+bool takesWith(const Token& first)
+{
+    for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"})
+        if (first.is(word))
+            return true;
+    return false;
+}
+
+// The views a SQLite text names, written in front of it; false when they cannot be.
+bool withCatalogViews(Step& s)
+{
+    if (!s.sql.contains(QLatin1String("sys"), Qt::CaseInsensitive) &&
+        !s.sql.contains(QLatin1String("INFORMATION_SCHEMA"), Qt::CaseInsensitive))
+        return true;
+    const LexResult lex = tokenize(s.sql);
+    const std::vector<CatalogView>& views = catalogViews();
+    std::vector<bool> named(views.size(), false);
+    bool any = false;
+    for (const Token& t : lex.tokens) {
+        const int v = catalogViewOf(t);
+        if (v >= 0) {
+            named[size_t(v)] = true;
+            if (views[size_t(v)].needs >= 0)
+                named[size_t(views[size_t(v)].needs)] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        return true;
+    if (lex.unterminated || lex.tokens.empty() || !takesWith(lex.tokens.front()))
+        return false;
+    QString with = QStringLiteral("WITH ");
+    bool first = true;
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (!named[i])
+            continue;
+        if (!first)
+            with += QLatin1String(", ");
+        with += quoteIdent(views[i].name) + QLatin1String(" AS (") + views[i].body + QLatin1Char(')');
+        first = false;
+    }
+    with += QLatin1Char(' ');
+    s.sql.prepend(with);
+    if (s.kind == Step::Sql)
+        s.utf8 = s.sql.toUtf8();
+    if (s.insert && (s.insert->listAt >= 0 || s.insert->sourceAt >= 0)) {
+        auto target = std::make_shared<InsertTarget>(*s.insert);
+        if (target->listAt >= 0)
+            target->listAt += with.size();
+        if (target->sourceAt >= 0)
+            target->sourceAt += with.size();
+        s.insert = std::move(target);
+    }
+    if (s.texts) {
+        // A statement written again with its values in their stored forms keeps the views in front.
+        auto texts = std::make_shared<ColumnTexts>(*s.texts);
+        texts->build = [with, build = s.texts->build](const std::vector<Token>& tokens) {
+            return with + build(tokens);
+        };
+        s.texts = std::move(texts);
+    }
+    return true;
+}
+
+void inlineSteps(Program& program)
+{
+    for (Step& s : program) {
+        if ((s.kind == Step::Sql || s.kind == Step::If) && !withCatalogViews(s))
+            s.catalogViews = true;
+        inlineSteps(s.thenSteps);
+        inlineSteps(s.elseSteps);
+    }
+}
+
+} // namespace
+
+void inlineCatalogViews(Program& program, const LexResult& lex)
+{
+    if (namesCatalogView(lex.tokens))
+        inlineSteps(program);
+}
+
+bool namesCatalogViews(const std::vector<Token>& statement)
+{
+    return namesCatalogView(statement);
+}
+
+void markCatalogViewNatives(const std::vector<Token>& statement, Program& program, size_t from)
+{
+    if (from >= program.size() || !namesCatalogView(statement))
+        return;
+    for (size_t i = from; i < program.size(); ++i)
+        if (program[i].kind == Step::Native)
+            program[i].catalogViews = true;
+}
+
+bool installCatalogViews(Engine& e)
+{
+    for (const CatalogView& v : catalogViews())
+        if (!e.exec(
+                QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS %2").arg(quoteIdent(v.name), v.body)))
+            return false;
+    return true;
+}
+
+bool dropCatalogViews(Engine& e)
+{
+    bool ok = true;
+    for (const CatalogView& v : catalogViews())
+        ok = e.exec(QLatin1String("DROP VIEW IF EXISTS temp.") + quoteIdent(v.name)) && ok;
+    return ok;
+}
+
+} // namespace dialect

@@ -1,0 +1,230 @@
+// Edits of a table's stored CREATE TABLE text, in place (patchTable) or by making the table again
+// (rebuildTable), each read back by SQLite before it stands; and the rows an ALTER writes again.
+
+#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
+
+#include <algorithm>
+
+namespace dialect {
+
+bool updateExistingRows(Engine& e, const QString& table, const QString& assignments)
+{
+    QVariant any;
+    if (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any))
+        return false;
+    if (!any.isValid())
+        return true;
+    std::vector<SavedTrigger> saved;
+    return suspendTriggers(e, table, &saved) &&
+           e.exec(QStringLiteral("UPDATE %1 SET %2").arg(quoteIdent(table), assignments)) &&
+           restoreTriggers(e, saved);
+}
+
+bool tokensAsSqlite(const QString& sql, const LexResult& tokens)
+{
+    static const QSet<QString> kOperators = {QStringLiteral("("),  QStringLiteral(")"),  QStringLiteral(","),
+                                             QStringLiteral("."),  QStringLiteral(";"),  QStringLiteral("="),
+                                             QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("<="),
+                                             QStringLiteral(">="), QStringLiteral("<>"), QStringLiteral("!="),
+                                             QStringLiteral("+"),  QStringLiteral("-"),  QStringLiteral("*"),
+                                             QStringLiteral("/"),  QStringLiteral("%"),  QStringLiteral("|"),
+                                             QStringLiteral("||"), QStringLiteral("&"),  QStringLiteral("~")};
+    // SQLite takes other blanks (a no-break space) for letters of a name
+    for (const QChar c : sql)
+        if (c.unicode() >= 0x80 && c.isSpace())
+            return false;
+    if (tokens.unterminated)
+        return false;
+    for (const Token& t : tokens.tokens) {
+        switch (t.kind) {
+        case Token::Op:
+            if (!kOperators.contains(t.text))
+                return false;
+            break;
+        case Token::Variable:
+        case Token::TempName:
+        case Token::NString:
+            return false;
+        case Token::Quoted:
+            // SQLite ends a bracketed name at the first ]
+            if (sql.at(t.pos) == QLatin1Char('[') && t.text.contains(QLatin1Char(']')))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+bool sameDeclaredType(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;;) {
+        while (i < a.size() && a[i].isSpace())
+            ++i;
+        while (j < b.size() && b[j].isSpace())
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (a[i].toUpper() != b[j].toUpper())
+            return false;
+        ++i;
+        ++j;
+    }
+}
+
+namespace {
+
+// Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
+// expected columns. Records 102 for the table otherwise. The read itself makes SQLite load the schema anew
+// (its version moved), every stored text, checks, defaults and generated columns resolved, so one read per
+// table covers the whole schema and nothing else needs preparing.
+bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected)
+{
+    std::vector<StoredColumn> now;
+    bool same = storedColumns(e, table, &now) && now.size() == expected.size();
+    for (size_t i = 0; same && i < expected.size(); ++i) {
+        const StoredColumn& a = now[i];
+        const StoredColumn& b = expected[i];
+        same = a.name == b.name && a.hidden == b.hidden && sameDeclaredType(a.type, b.type);
+    }
+    return same || e.fail(errors::tableDefinitionFixed(table));
+}
+
+} // namespace
+
+bool patchTable(Engine& e, const QString& table, const TableTextEdit& edit, TableRows rows,
+                const ExpectedColumns& columns)
+{
+    return patchTables(e, {{table, edit, columns}}, rows);
+}
+
+bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
+{
+    struct Edited {
+        QString realName;
+        QString sql;
+        std::vector<StoredColumn> before;
+        std::vector<StoredColumn> expected;
+    };
+    std::vector<Edited> edited;
+    for (const TableEdit& t : edits) {
+        QString stored;
+        QString realName;
+        if (!storedTableSql(e, t.table, &stored, &realName))
+            return false;
+        std::vector<StoredColumn> before;
+        if (!storedColumns(e, realName, &before))
+            return false;
+        std::vector<StoredColumn> expected = before;
+        const SqlError err = errors::tableDefinitionFixed(t.table);
+        if (t.columns && !t.columns(expected))
+            return e.fail(err);
+        // an edit of tokens read otherwise than SQLite reads them could change anything
+        const LexResult tokens = tokenize(stored);
+        QString sql = stored;
+        if (!tokensAsSqlite(stored, tokens) || !t.edit(sql, tokens))
+            return e.fail(err);
+        if (sql == stored)
+            continue;
+        if (!sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive))
+            return e.fail(err);
+        edited.push_back({realName, sql, std::move(before), std::move(expected)});
+    }
+    if (edited.empty())
+        return true;
+    Savepoint sp(e);
+    bool ok = true;
+    // rows written before a column had its default must keep their values: rewrite them in full
+    for (size_t i = 0; ok && rows == TableRows::RewrittenFirst && i < edited.size(); ++i) {
+        const auto plain = std::find_if(edited[i].before.rbegin(), edited[i].before.rend(),
+                                        [](const StoredColumn& c) { return c.hidden == 0; });
+        ok =
+            plain != edited[i].before.rend() &&
+            updateExistingRows(e, edited[i].realName, QStringLiteral("%1 = %1").arg(quoteIdent(plain->name)));
+    }
+    // One new schema version for all the tables: the connection reads the schema again once.
+    QVariant version;
+    ok = ok && e.value(QStringLiteral("PRAGMA main.schema_version"), {}, &version);
+    ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    if (ok) {
+        for (const Edited& t : edited) {
+            QVariant ignored;
+            ok = ok &&
+                 e.value(QStringLiteral(
+                             "UPDATE main.sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2"),
+                         {t.sql, t.realName}, &ignored);
+        }
+        ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
+        ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
+    }
+    // SQLite checks a stored text only when it reads it: it must read every edited one before they commit.
+    for (size_t i = 0; ok && i < edited.size(); ++i)
+        ok = readsBackAs(e, edited[i].realName, edited[i].expected);
+    return sp.end(ok);
+}
+
+// SQLite cannot drop a key it made an index for: the table is made again from the new text and
+// the rows, indexes and triggers are carried over.
+bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
+                  const std::vector<StoredColumn>& added)
+{
+    const QString realName = realTableName(e, table);
+    const int open = int(newSql.indexOf(QLatin1Char('(')));
+    const QStringList cols = tableColumns(e, realName);
+    if (open < 0 || cols.isEmpty())
+        return e.fail(errors::tableDefinitionFixed(table));
+    std::vector<StoredColumn> before;
+    if (!storedColumns(e, realName, &before))
+        return false;
+    const QString scratch = QStringLiteral("_tsql_rebuild");
+    QStringList quoted;
+    for (const QString& c : cols)
+        quoted << quoteIdent(c);
+    const QString columnList = quoted.join(QLatin1String(", "));
+    std::vector<QVariantList> indexes;
+    QVariant sequence;
+    QVariant legacy;
+    if (!e.query(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                                "AND sql IS NOT NULL"),
+                 {realName}, &indexes) ||
+        !e.value(QStringLiteral("PRAGMA legacy_alter_table"), {}, &legacy))
+        return false;
+    QVariant hasSequence;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
+                 &hasSequence))
+        return false;
+    if (hasSequence.isValid() &&
+        !e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
+                 &sequence))
+        return false;
+    Savepoint sp(e);
+    std::vector<SavedTrigger> saved;
+    bool ok = suspendTriggers(e, realName, &saved) &&
+              e.exec(QLatin1String("CREATE TABLE main.") + quoteIdent(scratch) + QLatin1Char(' ') +
+                     newSql.mid(open)) &&
+              e.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM main.%3")
+                         .arg(quoteIdent(scratch), columnList, quoteIdent(realName))) &&
+              e.exec(QLatin1String("DROP TABLE main.") + quoteIdent(realName));
+    // views that name the table must not be checked while it is missing
+    ok = ok && e.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    ok = ok && e.exec(QStringLiteral("ALTER TABLE main.%1 RENAME TO %2")
+                          .arg(quoteIdent(scratch), quoteIdent(realName)));
+    e.exec(QStringLiteral("PRAGMA legacy_alter_table = %1").arg(legacy.toInt() ? 1 : 0));
+    for (size_t i = 0; ok && i < indexes.size(); ++i)
+        ok = e.exec(indexes[i].front().toString());
+    ok = ok && restoreTriggers(e, saved);
+    if (ok && sequence.isValid())
+        ok = e.exec(QStringLiteral("UPDATE main.sqlite_sequence SET seq = %1 WHERE name = %2")
+                        .arg(sequence.toLongLong())
+                        .arg(quoteLiteral(realName)));
+    before.insert(before.end(), added.begin(), added.end());
+    ok = ok && readsBackAs(e, realName, before);
+    return sp.end(ok);
+}
+
+} // namespace dialect

@@ -1,0 +1,522 @@
+// ALTER TABLE's column forms: ADD of one or several columns (an identity's rows numbered from its seed),
+// several ADDs of a batch in one edit, and ALTER COLUMN (the values converted to the new type).
+
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/translate/AlterTable.h"
+#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
+
+#include <algorithm>
+
+namespace dialect::detail {
+
+// Edits the stored definition of one column; *found tells whether the table has the column.
+// `columns` is what the edit leaves of the table's columns (none: the same).
+bool editColumn(Engine& e, const QString& table, const QString& column, bool* found,
+                const std::function<bool(QString& sql, const Toks& tk, Range definition)>& edit,
+                const ExpectedColumns& columns)
+{
+    *found = false;
+    return patchTable(
+        e, table,
+        [&](QString& sql, const LexResult& lr) {
+            const auto items = columnDefinitions(lr.tokens);
+            if (!items)
+                return false;
+            for (const auto& it : *items) {
+                if (sameName(lr.tokens[it.first].text, column) &&
+                    !startsTableConstraint(lr.tokens[it.first])) {
+                    *found = true;
+                    return edit(sql, lr.tokens, it);
+                }
+            }
+            return true;
+        },
+        TableRows::RewrittenFirst, columns);
+}
+
+// The first index, key or constraint of the table that names the column; empty when none.
+bool dependentOf(Engine& e, const QString& table, const QString& column, QString* object)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT il.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii "
+                                "WHERE ii.name = ?2 COLLATE NOCASE"),
+                 {table, column}, &rows))
+        return false;
+    QString sql;
+    if (!storedTableSql(e, table, &sql))
+        return false;
+    const auto constraints = tableConstraints(table, sql);
+    if (!rows.empty()) {
+        *object = rows.front().front().toString();
+        if (object->startsWith(QLatin1String("sqlite_autoindex_"))) // a key of the table text
+            for (const StoredConstraint& c : constraints)
+                if (c.xtype == QLatin1String("PK") || c.xtype == QLatin1String("UQ")) {
+                    *object = c.name;
+                    break;
+                }
+        return true;
+    }
+    for (const StoredConstraint& c : constraints) {
+        if (c.xtype != QLatin1String("C") && c.xtype != QLatin1String("F") && c.xtype != QLatin1String("D"))
+            continue;
+        if (sameName(c.column, column)) {
+            *object = c.name;
+            return true;
+        }
+        if (c.xtype == QLatin1String("D"))
+            continue;
+        const LexResult lr = tokenize(sql.mid(c.from, c.to - c.from));
+        for (const Token& w : lr.tokens)
+            if (w.isName() && sameName(w.text, column)) {
+                *object = c.name;
+                return true;
+            }
+    }
+    return true;
+}
+
+namespace {
+
+// Whether a column of the declared type `before` can become `after` while an index, key or constraint
+// depends on it: a type left as it was (its nullability aside), or a variable length grown.
+bool keepsDependents(const QString& before, const QString& after)
+{
+    int lengthBefore = 0, scaleBefore = -1, lengthAfter = 0, scaleAfter = -1;
+    const QString typeBefore = functions::baseType(before, &lengthBefore, &scaleBefore);
+    const QString typeAfter = functions::baseType(after, &lengthAfter, &scaleAfter);
+    if (typeBefore != typeAfter)
+        return false;
+    if (lengthBefore == lengthAfter && scaleBefore == scaleAfter)
+        return true;
+    const bool variable = typeAfter == QLatin1String("varchar") || typeAfter == QLatin1String("nvarchar") ||
+                          typeAfter == QLatin1String("varbinary");
+    // (max) reads as a negative length
+    return variable && (lengthAfter < 0 || (lengthBefore >= 0 && lengthAfter >= lengthBefore));
+}
+
+// The expression that gives a stored value of a column declared `before` its form as `after` declares it,
+// failing on one that does not convert; empty when the values stay as they are.
+QString convertedValue(const QString& column, const QString& before, const QString& after)
+{
+    int length = 0, scale = -1;
+    const QString type = functions::baseType(after, &length, &scale);
+    const QString value = quoteIdent(column);
+    if (functions::isCharType(type)) {
+        const int oldScale = declaredScale(before);
+        const bool money = functions::baseType(before, &length, &scale).endsWith(QLatin1String("money"));
+        return QStringLiteral("tsql_convert(%1, %2, 0, %3)")
+            .arg(quoteLiteral(after), value)
+            .arg(money ? functions::kMoneyValue : oldScale);
+    }
+    if (columnForm(after).kind == ColumnForm::Free)
+        return QString();
+    return QStringLiteral("tsql_store(%1, %2)").arg(value, quoteLiteral(after));
+}
+
+} // namespace
+
+// ALTER COLUMN: the stored definition changes, then every value takes the new type's form; a value that does
+// not convert fails the statement whole. An index or constraint on the column keeps it only when the change
+// keeps them valid.
+void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    const QString col = column.name;
+    const QString def = column.sql;
+    const QString type = column.type;
+    const bool nullable = column.nullable;
+    out.push_back(nativeStep([table, col, def, type, nullable](Engine& e) {
+        if (!nullable) {
+            QVariant any;
+            if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1")
+                             .arg(quoteIdent(table), quoteIdent(col)),
+                         {}, &any))
+                return false;
+            if (any.isValid())
+                return e.fail(errors::nullsInAlteredColumn(col, table));
+        }
+        const QString realName = realTableName(e, table);
+        std::vector<StoredColumn> stored;
+        if (!storedColumns(e, realName, &stored))
+            return false;
+        const auto was = std::find_if(stored.begin(), stored.end(),
+                                      [&](const StoredColumn& c) { return sameName(c.name, col); });
+        if (was == stored.end())
+            return e.fail(errors::alteredColumnMissing(col, table));
+        const QString before = was->type;
+        if (!keepsDependents(before, type)) {
+            QString object;
+            if (!dependentOf(e, realName, was->name, &object))
+                return false;
+            if (!object.isEmpty())
+                return e.fail(errors::columnHasDependents(object, was->name, QStringLiteral("ALTER")));
+        }
+        Savepoint sp(e);
+        bool found = false;
+        const bool ok = editColumn(
+            e, table, col, &found,
+            [&](QString& sql, const Toks& tk, Range it) {
+                // keep the column's DEFAULT / PRIMARY KEY / UNIQUE / REFERENCES / CHECK constraints
+                QString keep;
+                const auto kept = [](const Token& w) {
+                    return w.is("DEFAULT") || w.is("PRIMARY") || w.is("UNIQUE") || w.is("REFERENCES") ||
+                           w.is("CHECK");
+                };
+                for (size_t j = it.first + 1; j < it.second; ++j) {
+                    if (kept(tk[j]) || (tk[j].is("CONSTRAINT") && j + 2 < it.second && kept(tk[j + 2]))) {
+                        keep = sql.mid(tk[j].pos, tk[it.second - 1].end - tk[j].pos);
+                        break;
+                    }
+                }
+                const QString repl = def + (keep.isEmpty() ? QString() : QLatin1Char(' ') + keep);
+                sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, repl);
+                return true;
+            },
+            [&](std::vector<StoredColumn>& columns) {
+                for (StoredColumn& c : columns) {
+                    if (sameName(c.name, col)) {
+                        c.name = col;
+                        c.type = type; // a generated column stays one
+                        break;
+                    }
+                }
+                return true;
+            });
+        if (!ok)
+            return sp.end(false);
+        if (!found)
+            return sp.end(e.fail(errors::alteredColumnMissing(col, table)));
+        if (sameDeclaredType(before, type))
+            return sp.end(true);
+        // The rows still hold the values as the old type stored them: each is converted, and a text longer
+        // than the new length is refused, not cut.
+        const QString converted = convertedValue(was->name, before, type);
+        int length = 0, scale = -1;
+        const QString base = functions::baseType(type, &length, &scale);
+        if (length > 0 && (functions::isCharType(base) || isBinaryType(type))) {
+            QString whole = convertedValue(was->name, before, base + QLatin1String("(max)"));
+            if (whole.isEmpty())
+                whole = quoteIdent(was->name);
+            QVariant longer;
+            if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE length(%2) > %3 LIMIT 1")
+                             .arg(quoteIdent(realName), whole)
+                             .arg(length),
+                         {}, &longer))
+                return sp.end(false);
+            if (longer.isValid())
+                return sp.end(e.fail(errors::dataTruncated()));
+        }
+        if (converted.isEmpty())
+            return sp.end(true);
+        return sp.end(
+            updateExistingRows(e, realName, quoteIdent(was->name) + QLatin1String(" = ") + converted));
+    }));
+}
+
+namespace {
+
+bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
+                         const LexResult& lr, const std::vector<Range>& items, size_t last,
+                         const ColumnDef& c, const QString& keyIndex);
+
+// An added identity column becomes the table's row number, so the rows there are numbered from its seed.
+bool addIdentityColumn(Engine& e, const QString& table, const ColumnDef& c)
+{
+    const QString realName = realTableName(e, table);
+    if (!e.identityColumn(realName).isEmpty())
+        return e.fail(errors::multipleIdentities(realName));
+    QString sql;
+    if (!storedTableSql(e, realName, &sql))
+        return false;
+    const LexResult lr = tokenize(sql);
+    const auto items = columnDefinitions(lr.tokens);
+    if (!items || items->empty() || !tokensAsSqlite(sql, lr))
+        return e.fail(errors::tableDefinitionFixed(table));
+    size_t last = 0;
+    for (size_t i = 0; i < items->size(); ++i)
+        if (!startsTableConstraint(lr.tokens[(*items)[i].first]))
+            last = i;
+    // A primary key the table has becomes its own unique index under its name, as an added key is.
+    QString keyIndex;
+    for (const StoredConstraint& k : tableConstraints(realName, sql)) {
+        if (k.xtype != QLatin1String("PK"))
+            continue;
+        QStringList keyColumns;
+        if (k.columnId > 0) {
+            keyColumns << quoteIdent(k.column);
+        } else {
+            const Toks clause = tokenize(sql.mid(k.from, k.to - k.from)).tokens;
+            size_t open = 0;
+            while (open < clause.size() && !clause[open].isOp("("))
+                ++open;
+            const size_t close = open < clause.size() ? matchParen(clause, open) : npos;
+            if (close == npos)
+                return e.fail(errors::tableDefinitionFixed(table));
+            for (const Range& r : splitCommas(clause, open + 1, close))
+                keyColumns << sqlText(clause, r.first, r.second);
+        }
+        keyIndex = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(k.name) + QLatin1String(" ON ") +
+                   quoteIdent(realName) + QLatin1String(" (") + keyColumns.join(QLatin1String(", ")) +
+                   QLatin1String(") ") + QLatin1String(kPrimaryKeyMark);
+        // the columns stay NOT NULL; a table clause goes with the comma before it
+        const qsizetype comma = k.columnId > 0 ? -1 : sql.lastIndexOf(QLatin1Char(','), k.from);
+        const qsizetype from = comma >= 0 ? comma : k.from;
+        sql.replace(from, k.to - from, k.columnId > 0 ? QStringLiteral("NOT NULL") : QString());
+        break;
+    }
+    if (!keyIndex.isEmpty()) {
+        const LexResult again = tokenize(sql);
+        const auto kept = columnDefinitions(again.tokens);
+        if (!kept)
+            return e.fail(errors::tableDefinitionFixed(table));
+        for (size_t i = 0; i < kept->size(); ++i)
+            if (!startsTableConstraint(again.tokens[(*kept)[i].first]))
+                last = i;
+        return addIdentityColumnTo(e, table, realName, sql, again, *kept, last, c, keyIndex);
+    }
+    return addIdentityColumnTo(e, table, realName, sql, lr, *items, last, c, keyIndex);
+}
+
+bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realName, QString sql,
+                         const LexResult& lr, const std::vector<Range>& items, size_t last,
+                         const ColumnDef& c, const QString& keyIndex)
+{
+    QString def = c.sql;
+    const qsizetype typeAt = def.indexOf(c.type, c.name.size());
+    if (c.type.isEmpty() || typeAt < 0)
+        return e.fail(errors::tableDefinitionFixed(table));
+    def.replace(typeAt, c.type.size(),
+                QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark));
+    if (c.nullable)
+        def += QLatin1String(" NOT NULL");
+    def += c.identityMark;
+    sql.insert(lr.tokens[items[last].second - 1].end, QLatin1String(", ") + def);
+    qint64 seed = 1;
+    qint64 increment = 1;
+    readIdentityMark(c.identityMark, &seed, &increment);
+    Savepoint sp(e);
+    bool ok = rebuildTable(e, realName, sql, {{c.name, QStringLiteral("INTEGER"), 0}}) &&
+              (keyIndex.isEmpty() || e.exec(keyIndex));
+    if (ok && (seed != 1 || increment != 1)) {
+        // the copy numbered them 1, 2, ...; negated first so that no number is taken twice on the way
+        const QString id = quoteIdent(c.name);
+        ok = updateExistingRows(e, realName, QStringLiteral("%1 = -%1").arg(id)) &&
+             updateExistingRows(
+                 e, realName, QStringLiteral("%1 = %2 + (-%1 - 1) * %3").arg(id).arg(seed).arg(increment)) &&
+             e.exec(
+                 QStringLiteral("UPDATE main.sqlite_sequence SET seq = IFNULL((SELECT MAX(%1) FROM main.%2), "
+                                "%3) WHERE name = %4")
+                     .arg(id, quoteIdent(realName))
+                     .arg(seed - increment)
+                     .arg(quoteLiteral(realName)));
+    }
+    return sp.end(ok);
+}
+
+// One added column, as SQLite's ADD COLUMN adds it.
+bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const ColumnDef& c)
+{
+    if (c.identity && !c.inlinePk)
+        return addIdentityColumn(e, table, c);
+    if (!c.nullable && !c.hasDefault) {
+        QVariant any;
+        if (e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(table)), {}, &any) &&
+            any.isValid())
+            return e.fail(errors::addedColumnNeedsNullOrDefault());
+    }
+    if (!c.computedDefault.isEmpty()) {
+        // SQLite adds no column whose default is computed: the column comes bare, the rows there get the
+        // value where SQL Server gives it to them (NOT NULL, WITH VALUES), and then the definition is written
+        // whole.
+        Savepoint sp(e);
+        bool found = false;
+        const bool ok =
+            e.exec(prefix + quoteIdent(c.name) + QLatin1Char(' ') + c.type) &&
+            ((c.nullable && !c.withValues) || updateExistingRows(e, table,
+                                                                 quoteIdent(c.name) + QLatin1String(" = (") +
+                                                                     c.computedDefault + QLatin1Char(')'))) &&
+            editColumn(e, table, c.name, &found, [&](QString& sql, const Toks& tk, Range it) {
+                sql.replace(tk[it.first].pos, tk[it.second - 1].end - tk[it.first].pos, c.sql);
+                return true;
+            });
+        return sp.end(ok && found);
+    }
+    const QString sql = prefix + c.sql;
+    if (!(c.nullable && c.hasDefault) || c.withValues)
+        return e.exec(sql);
+    // SQL Server leaves the existing rows NULL; SQLite would show them the default.
+    Savepoint sp(e);
+    return sp.end(e.exec(sql) && updateExistingRows(e, table, quoteIdent(c.name) + QLatin1String(" = NULL")));
+}
+
+} // namespace
+
+// ADD column definition
+void addColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
+{
+    const QString table = a.table;
+    const QString prefix = QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" ADD COLUMN ");
+    out.push_back(
+        nativeStep([prefix, table, column](Engine& e) { return addOneColumn(e, prefix, table, column); }));
+}
+
+// Whether SQLite's ADD COLUMN would take the column as written: no key, UNIQUE, check, reference, computed
+// or identity value, and a default that is one constant (non-NULL on a NOT NULL column).
+bool takenAsWritten(const Toks& t, Range item, const ColumnDef& c)
+{
+    if (c.identity || c.inlinePk)
+        return false;
+    bool nullDefault = false;
+    for (size_t k = item.first + 1; k < item.second; ++k) {
+        const Token& w = t[k];
+        for (const char* refused : {"PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "FOREIGN", "AS", "GENERATED",
+                                    "COLLATE", "IDENTITY"})
+            if (w.is(refused))
+                return false;
+        if (!w.is("DEFAULT"))
+            continue;
+        size_t j = k + 1;
+        int open = 0;
+        for (; j < item.second && t[j].isOp("("); ++j)
+            ++open;
+        if (j + 1 < item.second && (t[j].isOp("-") || t[j].isOp("+")) && t[j + 1].kind == Token::Number)
+            ++j;
+        if (j >= item.second)
+            return false;
+        const Token& v = t[j];
+        if (v.is("NULL"))
+            nullDefault = true;
+        else if (!(v.kind == Token::String || v.kind == Token::NString ||
+                   (v.kind == Token::Number && !v.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))))
+            return false;
+        for (++j; open > 0; --open, ++j)
+            if (j >= item.second || !t[j].isOp(")"))
+                return false;
+        k = j - 1;
+    }
+    return c.nullable || (c.hasDefault && !nullDefault);
+}
+
+namespace {
+
+// The columns appended to the stored table texts in one edit: the schema is read again once, not once per
+// column or table. False when a table text cannot take them so (the caller then adds them one by one).
+bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& additions)
+{
+    struct Table {
+        QString realName;
+        std::vector<StoredColumn> appended;
+        QString added;
+        QStringList nulls;
+    };
+    std::vector<Table> tables; // in the order first named
+    for (const ColumnAddition* a : additions) {
+        const QString realName = realTableName(e, a->table);
+        auto table = std::find_if(tables.begin(), tables.end(),
+                                  [&](const Table& t) { return sameName(t.realName, realName); });
+        if (table == tables.end()) {
+            tables.push_back({realName, {}, {}, {}});
+            table = tables.end() - 1;
+        }
+        for (const AddedColumn& c : a->columns) {
+            table->appended.push_back({c.def.name, c.def.type, 0});
+            table->added += QLatin1String(", ") + c.def.sql;
+            if (c.def.nullable && c.def.hasDefault && !c.def.withValues)
+                table->nulls << quoteIdent(c.def.name) + QLatin1String(" = NULL");
+        }
+    }
+    // The rows already there read an appended column as its default, as after ADD COLUMN: no row changes.
+    std::vector<TableEdit> edits;
+    for (const Table& t : tables) {
+        const auto append = [added = t.added](QString& sql, const LexResult& lr) {
+            const auto items = columnDefinitions(lr.tokens);
+            if (!items || items->empty())
+                return false;
+            // and where a STRICT table checks the types
+            for (size_t k = items->back().second; k < lr.tokens.size(); ++k)
+                if (lr.tokens[k].is("STRICT"))
+                    return false;
+            // after the last column, before the table's own constraints, as ADD COLUMN does
+            int at = -1;
+            for (const Range& item : *items) {
+                if (item.first >= item.second || startsTableConstraint(lr.tokens[item.first]))
+                    break;
+                at = lr.tokens[item.second - 1].end;
+            }
+            if (at < 0)
+                return false;
+            sql.insert(at, added);
+            return true;
+        };
+        // SQLite's own ADD COLUMN where hidden and generated columns are kept apart, and for a name that is
+        // there
+        const auto columns = [appended = t.appended](std::vector<StoredColumn>& columns) {
+            if (std::any_of(columns.begin(), columns.end(),
+                            [](const StoredColumn& c) { return c.hidden != 0; }))
+                return false;
+            for (const StoredColumn& c : appended) {
+                if (std::any_of(columns.begin(), columns.end(),
+                                [&](const StoredColumn& s) { return sameName(s.name, c.name); }))
+                    return false;
+                columns.push_back(c);
+            }
+            return true;
+        };
+        edits.push_back({t.realName, append, columns});
+    }
+    if (!patchTables(e, edits, TableRows::AsTheyAre))
+        return false;
+    // SQL Server leaves the existing rows NULL in a nullable column with a default: one pass a table.
+    for (const Table& t : tables)
+        if (!t.nulls.isEmpty() && !updateExistingRows(e, t.realName, t.nulls.join(QLatin1String(", "))))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ADD of several columns, all or none, as on SQL Server.
+void addColumns(const std::shared_ptr<const ColumnAddition>& addition, bool oneEdit, const AlterTarget& a,
+                Program& out)
+{
+    const QString prefix = QLatin1String("ALTER TABLE ") + a.tableSql + QLatin1String(" ADD COLUMN ");
+    out.push_back(nativeStep([addition, oneEdit, prefix](Engine& e) {
+        Savepoint all(e);
+        if (oneEdit) {
+            Savepoint edit(e);
+            if (edit.end(appendColumns(e, {addition.get()})))
+                return all.end(true);
+        }
+        bool ok = true;
+        for (const AddedColumn& c : addition->columns)
+            ok = ok && addOneColumn(e, prefix, addition->table, c.def);
+        return all.end(ok);
+    }));
+}
+
+void joinColumnAdditions(Program& program)
+{
+    if (program.size() < 2 ||
+        !std::all_of(program.begin(), program.end(), [](const Step& s) { return s.addition != nullptr; }))
+        return;
+    std::vector<std::shared_ptr<const ColumnAddition>> additions;
+    for (const Step& s : program)
+        additions.push_back(s.addition);
+    Program alone;
+    alone.swap(program);
+    // When one edit cannot take them all, the statements run one by one as written, as on SQL Server: those
+    // before a failing one stay.
+    program.push_back(nativeStep([additions, alone = std::move(alone)](Engine& e) {
+        std::vector<const ColumnAddition*> all;
+        for (const auto& a : additions)
+            all.push_back(a.get());
+        Savepoint edit(e);
+        if (edit.end(appendColumns(e, all)))
+            return true;
+        return e.run(alone);
+    }));
+}
+
+} // namespace dialect::detail

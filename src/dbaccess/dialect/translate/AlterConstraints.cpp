@@ -1,0 +1,327 @@
+// ALTER TABLE's constraint forms: ADD of a key (a marked unique index), a default, a check or a foreign key
+// (clauses of the table text), and DROP CONSTRAINT.
+
+#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/translate/AlterTable.h"
+#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
+
+namespace dialect::detail {
+
+// Removes the named constraint from a stored CREATE TABLE text. *key tells whether it was a
+// PRIMARY KEY or UNIQUE constraint (SQLite keeps an index for those). The key of an identity
+// column stays the row's number: only its name goes, so the identity keeps counting.
+bool removeConstraint(QString& sql, const QString& cname, bool* key)
+{
+    const LexResult lr = tokenize(sql);
+    const Toks& tk = lr.tokens;
+    for (size_t j = 1; j + 1 < tk.size(); ++j) {
+        if (!tk[j].is("CONSTRAINT") || !sameName(tk[j + 1].text, cname))
+            continue;
+        // up to the next top-level comma or constraint, or the closing paren
+        size_t end = j + 2;
+        int depth = 0;
+        bool autoincrement = false;
+        *key = false;
+        for (; end < tk.size(); ++end) {
+            if (tk[end].isOp("("))
+                ++depth;
+            else if (tk[end].isOp(")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (depth == 0 && (tk[end].isOp(",") || tk[end].is("CONSTRAINT")))
+                break;
+            else if (tk[end].is("PRIMARY") || tk[end].is("UNIQUE"))
+                *key = true;
+            else if (tk[end].is("AUTOINCREMENT"))
+                autoincrement = true;
+        }
+        const bool tableLevel = tk[j - 1].isOp(",") || tk[j - 1].isOp("(");
+        int startPos = tk[j].pos;
+        if (end < tk.size() && tk[end].isOp(")") && tk[j - 1].isOp(","))
+            startPos = tk[j - 1].pos; // table constraint at the end
+        else if (end < tk.size() && tk[end].isOp(",") && tableLevel)
+            end = end + 1; // whole table constraint followed by a comma
+        const int endPos = end < tk.size() ? tk[end].pos : int(sql.size());
+        if (*key && autoincrement && !tableLevel) {
+            sql.replace(startPos, endPos - startPos,
+                        QLatin1String("PRIMARY KEY AUTOINCREMENT ") + QLatin1String(kRowNumberMark) +
+                            QLatin1Char(' '));
+            *key = false;
+        } else {
+            sql.remove(startPos, endPos - startPos);
+        }
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Whether a new constraint's name is taken by an object or another constraint (2714 on SQL Server).
+bool constraintNameTaken(Engine& e, const QString& name)
+{
+    QString type;
+    return objectExists(e, name, &type) ||
+           (e.constraints() && e.constraints()->byName(e.handle(), name) != nullptr);
+}
+
+} // namespace
+
+// Drops one constraint: an added key's index, or its clause in the table text (by its name, or by the name
+// an unnamed one is known by).
+bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool ifExists)
+{
+    const QString index = findIndex(e, realTableName(e, table), cname);
+    if (!index.isEmpty())
+        return e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index));
+    QString sql;
+    QString realName;
+    if (!storedTableSql(e, table, &sql, &realName))
+        return false;
+    if (!tokensAsSqlite(sql, tokenize(sql)))
+        return e.fail(errors::tableDefinitionFixed(table));
+    bool key = false;
+    const qsizetype references = sql.count(QLatin1String("REFERENCES"), Qt::CaseInsensitive);
+    if (!removeConstraint(sql, cname, &key)) {
+        // an unnamed one, by the name the catalogue gives it
+        bool found = false;
+        for (const StoredConstraint& c : tableConstraints(realName, sql)) {
+            if (!c.systemNamed || !sameName(c.name, cname))
+                continue;
+            found = true;
+            key = c.xtype == QLatin1String("PK") || c.xtype == QLatin1String("UQ");
+            int from = c.from;
+            int to = c.to;
+            if (c.columnId == 0) {
+                // a table constraint goes with its comma
+                const int comma = int(sql.lastIndexOf(QLatin1Char(','), from));
+                if (comma >= 0)
+                    from = comma;
+            }
+            sql.remove(from, to - from);
+            break;
+        }
+        if (!found)
+            return ifExists || e.fail(errors::notAConstraint(cname));
+    }
+    if (key)
+        return rebuildTable(e, table, sql);
+    // a foreign key's triggers go with it
+    if (references != sql.count(QLatin1String("REFERENCES"), Qt::CaseInsensitive)) {
+        Savepoint sp(e);
+        return sp.end(patchTable(e, table,
+                                 [&](QString& stored, const LexResult&) {
+                                     stored = sql;
+                                     return true;
+                                 }) &&
+                      dropForeignKeyTriggers(e, cname));
+    }
+    return patchTable(e, table, [&](QString& stored, const LexResult&) {
+        stored = sql;
+        return true;
+    });
+}
+
+// ADD [CONSTRAINT name] PRIMARY KEY | UNIQUE (cols): a unique index of that name
+void addKey(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    const QString& tableSql = a.tableSql;
+    size_t open = j;
+    while (open < item.second && !t[open].isOp("("))
+        ++open;
+    const size_t close = matchParen(t, open);
+    if (close == npos) {
+        out.push_back(failStep(errors::syntaxNear(cname)));
+        return;
+    }
+    if (const size_t extra = afterStorageClauses(t, close + 1, item.second); extra < item.second) {
+        out.push_back(failStep(errors::syntaxNear(t[extra].text)));
+        return;
+    }
+    const bool primary = t[j].is("PRIMARY");
+    const QString idx =
+        cname.isEmpty()
+            ? QStringLiteral("%1__%2__%3").arg(QLatin1String(primary ? "PK" : "UQ"), table).arg(open)
+            : cname;
+    const QString sql = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(idx) + QLatin1String(" ON ") +
+                        tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1) + QLatin1Char(' ') +
+                        QLatin1String(primary ? kPrimaryKeyMark : kUniqueKeyMark);
+    QStringList keyColumns;
+    if (primary)
+        for (const auto& key : splitCommas(t, open + 1, close))
+            keyColumns << t[key.first].text;
+    out.push_back(nativeStep([sql, idx, table, primary, keyColumns](Engine& e) {
+        QString type;
+        if (objectExists(e, idx, &type))
+            return e.fail(errors::objectAlreadyExists(idx));
+        if (primary) {
+            QVariant id;
+            if (!e.value(QStringLiteral(
+                             "SELECT id FROM tsql_constraint_list WHERE parent_obj = (SELECT rowid FROM "
+                             "main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) AND "
+                             "xtype = 'PK'"),
+                         {table}, &id))
+                return false;
+            if (id.isValid())
+                return e.fail(errors::primaryKeyExists(table));
+        }
+        if (constraintNameTaken(e, idx))
+            return e.fail(errors::objectAlreadyExists(idx));
+        // A primary key is made on columns that hold no NULL; a nullable one is refused, as the server does.
+        for (const QString& key : keyColumns) {
+            QVariant notNull;
+            if (!e.value(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2 "
+                                        "COLLATE NOCASE"),
+                         {table, key}, &notNull))
+                return false;
+            if (notNull.isValid() && notNull.toInt() == 0)
+                return e.fail(errors::nullableKeyColumn(table));
+        }
+        return e.exec(sql);
+    }));
+}
+
+// ADD [CONSTRAINT name] DEFAULT (value) FOR column
+void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a, Program& out)
+{
+    const QString& table = a.table;
+    const size_t forAt = findTop(t, j + 1, item.second, "FOR");
+    if (forAt == npos || forAt + 1 >= item.second) {
+        out.push_back(failStep(errors::syntaxNear(QStringLiteral("DEFAULT"))));
+        return;
+    }
+    if (forAt + 2 < item.second &&
+        !(forAt + 4 == item.second && t[forAt + 2].is("WITH") && t[forAt + 3].is("VALUES"))) {
+        out.push_back(failStep(errors::syntaxNear(t[forAt + 2].text)));
+        return;
+    }
+    QString value = sqlText(t, j + 1, forAt).trimmed();
+    if (!value.startsWith(QLatin1Char('(')))
+        value = QLatin1Char('(') + value + QLatin1Char(')');
+    const QString col = t[forAt + 1].text;
+    const QString constraint =
+        cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ');
+    // A literal default of a date column is kept as the column stores it, as CREATE TABLE keeps it.
+    size_t lit = j + 1;
+    while (lit < forAt && t[lit].isOp("("))
+        ++lit;
+    const bool minus = lit + 1 < forAt && t[lit].isOp("-") && t[lit + 1].kind == Token::Number;
+    const std::optional<Token> literal =
+        (minus ? lit + 1 : lit) < forAt ? std::optional<Token>(t[minus ? lit + 1 : lit]) : std::nullopt;
+    out.push_back(nativeStep([table, col, constraint, value, literal, minus, cname](Engine& e) {
+        if (!cname.isEmpty() && constraintNameTaken(e, cname))
+            return e.fail(errors::objectAlreadyExists(cname));
+        QString clause = constraint + QLatin1String("DEFAULT ") + value;
+        std::vector<StoredColumn> columns;
+        if (literal && storedColumns(e, realTableName(e, table), &columns)) {
+            for (const StoredColumn& c : columns) {
+                if (!sameName(c.name, col) || !isDateType(c.type))
+                    continue;
+                QString stored;
+                bool number = false;
+                const double days = (minus ? -1 : 1) * literal->text.toDouble(&number);
+                if (literal->kind == Token::Number
+                        ? number && numberAsDate(days, c.type, &stored)
+                        : literal->kind == Token::String &&
+                              storedDate(literal->text, c.type, e.options().dateOrder, &stored,
+                                         e.options().language))
+                    clause =
+                        constraint + QLatin1String("DEFAULT (") + quoteLiteral(stored) + QLatin1Char(')');
+            }
+        }
+        bool found = false;
+        bool bound = false;
+        const bool ok = editColumn(e, table, col, &found, [&](QString& sql, const Toks& tk, Range it) {
+            bound = findTop(tk, it.first, it.second, "DEFAULT") != npos;
+            if (bound)
+                return false;
+            sql.insert(tk[it.second - 1].end, QLatin1Char(' ') + clause);
+            return true;
+        });
+        if (!ok)
+            return bound ? e.fail(errors::defaultAlreadyBound()) : false;
+        if (!found)
+            return e.fail(errors::invalidDefaultColumn(col, table));
+        return true;
+    }));
+}
+
+// ADD [CONSTRAINT name] CHECK (...) | FOREIGN KEY ...: kept in the table's definition
+void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cname, const AlterTarget& a,
+                          DateOrder dateOrder, Program& out)
+{
+    const QString& table = a.table;
+    const bool check = a.check;
+    Toks kept;
+    for (size_t k = j; k < item.second; ++k) {
+        if (k + 2 < item.second && t[k].is("NOT") && t[k + 1].is("FOR") && t[k + 2].is("REPLICATION")) {
+            k += 2;
+            continue;
+        }
+        kept.push_back(t[k]);
+    }
+    const QString named =
+        cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ');
+    const bool isCheck = t[j].is("CHECK");
+    out.push_back(nativeStep([table, named, kept, check, isCheck, cname, order = dateOrder](Engine& e) {
+        if (!cname.isEmpty() && constraintNameTaken(e, cname))
+            return e.fail(errors::objectAlreadyExists(cname));
+        Toks typed = kept;
+        if (isCheck) {
+            std::vector<StoredColumn> columns;
+            if (!storedColumns(e, realTableName(e, table), &columns))
+                return false;
+            typedChecks(
+                typed, 0, typed.size(),
+                [&](const QString& name) {
+                    for (const StoredColumn& c : columns)
+                        if (sameName(c.name, name))
+                            return c.type;
+                    return QString();
+                },
+                order);
+        }
+        // added WITH NOCHECK: the rows there were not checked
+        const QString typedClause = named + clauseInState(sqlText(typed), false, !check);
+        const QString checkExpr = isCheck ? sqlText(typed, 1) : QString();
+        if (isCheck && check) {
+            QVariant bad;
+            if (!e.value(
+                    QStringLiteral("SELECT 1 FROM %1 WHERE NOT %2 LIMIT 1").arg(quoteIdent(table), checkExpr),
+                    {}, &bad))
+                return false;
+            if (bad.isValid())
+                return e.fail(errors::checkConflict());
+        }
+        Savepoint sp(e);
+        if (!patchTable(
+                e, table,
+                [&](QString& sql, const LexResult&) {
+                    const int close = int(sql.lastIndexOf(QLatin1Char(')')));
+                    if (close < 0)
+                        return false;
+                    sql.insert(close, QLatin1String(", ") + typedClause);
+                    return true;
+                },
+                TableRows::AsTheyAre)) // no default changes: a row a disabled check would refuse stays unread
+            return sp.end(false);
+        if (isCheck)
+            return sp.end(true);
+        // the key added is the table's last
+        QString sql;
+        QString stored;
+        if (!storedTableSql(e, table, &sql, &stored))
+            return sp.end(false);
+        const std::vector<ForeignKey> keys = foreignKeysOf(stored, sql);
+        if (keys.empty())
+            return sp.end(true);
+        const ForeignKey& added = keys.back();
+        return sp.end((!check || rowsKeepKey(e, added)) && makeForeignKeyTriggers(e, added));
+    }));
+}
+
+} // namespace dialect::detail
