@@ -1,5 +1,5 @@
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
-#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/exec/GeneratedValues.h"
 #include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/exec/Shapes.h"

@@ -1,6 +1,6 @@
 #include "dbaccess/dialect/exec/GeneratedValues.h"
 
-#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/text/Lexer.h"

@@ -1,7 +1,7 @@
 // The list as an eponymous virtual table, so that the catalogue views read it as rows and "WHERE id = ..."
 // finds one constraint without reading the rest.
 
-#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 
 #include <sqlite3.h>
 

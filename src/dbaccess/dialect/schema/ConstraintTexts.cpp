@@ -2,7 +2,7 @@
 // stands for (indexConstraintType) and an identity's seed and increment (readIdentityMark): the texts alone,
 // no connection.
 
-#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/translate/Translation.h"
 

@@ -8,7 +8,7 @@
 // The same read keeps the names of the tables, views and triggers, so that OBJECT_ID, which upgrade scripts
 // call before nearly every change, does not scan the catalogue again for each name.
 
-#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 
 #include <sqlite3.h>
 

@@ -4,7 +4,7 @@
 // ConstraintList.cpp): what a stored table text and the marked unique indexes hold, with the names, types and
 // ids SQL Server's catalogue gives them.
 
-#include "dbaccess/dialect/catalog/SchemaWatch.h"
+#include "dbaccess/dialect/schema/SchemaWatch.h"
 
 #include <QHash>
 #include <QString>

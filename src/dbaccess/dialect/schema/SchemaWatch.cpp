@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/catalog/SchemaWatch.h"
+#include "dbaccess/dialect/schema/SchemaWatch.h"
 
 #include <sqlite3.h>
 

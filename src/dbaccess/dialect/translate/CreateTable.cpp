@@ -1,4 +1,4 @@
-#include "dbaccess/dialect/catalog/Constraints.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/exec/GeneratedValues.h"
