@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dbaccess/dialect/schema/Constraints.h"
-#include "dbaccess/dialect/exec/GeneratedValues.h"
+#include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/exec/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"

@@ -1,6 +1,6 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
-#include "dbaccess/dialect/exec/GeneratedValues.h"
+#include "dbaccess/dialect/schema/GeneratedValues.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
-#include "dbaccess/dialect/exec/GeneratedValues.h"
+#include "dbaccess/dialect/schema/GeneratedValues.h"
 
 #include <QDir>
 #include <QJsonArray>

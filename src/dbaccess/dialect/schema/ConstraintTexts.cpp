@@ -3,8 +3,7 @@
 // no connection.
 
 #include "dbaccess/dialect/schema/Constraints.h"
-#include "dbaccess/dialect/text/Lexer.h"
-#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/text/Tokens.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-// Values the engine gives rows itself. An identity column's facts as its table's text keeps them, and the
-// one rule that gives its values: what the engine writes into a new row, IDENT_CURRENT and the range check
-// read it here. Row versions renewed by UPDATE.
+// Values the engine gives rows itself, as the schema keeps them. An identity column's facts as its table's
+// text keeps them, and the one rule that gives its values: what the engine writes into a new row (exec/),
+// IDENT_CURRENT and the range check read it here. Row versions renewed by UPDATE.
 
 #include "dbaccess/dialect/Errors.h"
 
@@ -59,13 +59,5 @@ SqlError identityOverflow(const QString& type);
 // An UPDATE statement (as the translator writes it) that also gives every row it changes the next row
 // version in `column`.
 void renewRowVersion(const QString& column, QString* sql);
-
-namespace functions {
-// tsql_identity_next(increment, min, max, type): the identity of each new row of one statement, the
-// session's first identity for the first, then by the increment; 8115 outside [min, max].
-void fnIdentityNext(sqlite3_context* ctx, int, sqlite3_value** v);
-// tsql_identity_type(table text): the declared type the text keeps for its identity, NULL for int.
-void fnIdentityType(sqlite3_context* ctx, int, sqlite3_value** v);
-} // namespace functions
 
 } // namespace dialect

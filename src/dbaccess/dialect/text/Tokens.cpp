@@ -3,6 +3,8 @@
 #include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/text/Keywords.h"
 
+#include <QSet>
+
 namespace dialect::detail {
 
 Token madeToken(Token::Kind kind, const QString& text, bool space)
@@ -107,6 +109,14 @@ std::optional<std::vector<std::pair<size_t, size_t>>> columnDefinitions(const To
     if (close == npos)
         return std::nullopt;
     return splitCommas(t, open + 1, close);
+}
+
+bool startsTableConstraint(const Token& first)
+{
+    static const QSet<QString> kWords = {QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
+                                         QStringLiteral("UNIQUE"), QStringLiteral("FOREIGN"),
+                                         QStringLiteral("CHECK")};
+    return first.kind == Token::Word && kWords.contains(first.upper);
 }
 
 bool sameName(const QString& a, const QString& b)

@@ -32,6 +32,8 @@ size_t findTop(const Toks& t, size_t from, size_t to, const char* w);
 std::vector<Range> splitCommas(const Toks& t, size_t from, size_t to);
 // The column and constraint items of a stored CREATE TABLE text, or nothing when it has no list.
 std::optional<std::vector<Range>> columnDefinitions(const Toks& t);
+// Whether an item of a table's column list starts a table constraint rather than a column.
+bool startsTableConstraint(const Token& first);
 bool sameName(const QString& a, const QString& b);
 bool isTextType(const QString& upperName);
 bool isTextFunction(const QString& upperName);

@@ -1,7 +1,7 @@
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
-#include "dbaccess/dialect/exec/GeneratedValues.h"
+#include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 
@@ -10,14 +10,6 @@
 #include <algorithm>
 
 namespace dialect::detail {
-
-bool startsTableConstraint(const Token& first)
-{
-    static const QSet<QString> kWords = {QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"),
-                                         QStringLiteral("UNIQUE"), QStringLiteral("FOREIGN"),
-                                         QStringLiteral("CHECK")};
-    return first.kind == Token::Word && kWords.contains(first.upper);
-}
 
 namespace {
 

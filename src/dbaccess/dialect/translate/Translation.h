@@ -104,8 +104,6 @@ struct Translator;
 bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
 // The mark of an identity column item's IDENTITY(seed, increment), empty when both are 1 (CreateTable.cpp).
 QString identityMark(const Toks& t, Range item);
-// Whether an item of a table's column list starts a table constraint rather than a column (CreateTable.cpp).
-bool startsTableConstraint(const Token& first);
 
 struct Translator {
     QString currentDb;

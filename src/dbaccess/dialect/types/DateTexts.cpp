@@ -1,5 +1,5 @@
 #include "dbaccess/dialect/types/DateTexts.h"
-#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/types/SessionOptions.h"
 
 #include <QRegularExpression>
 

@@ -1,0 +1,155 @@
+// The values the engine gives rows itself: identities numbered by the layer and their rules, row versions.
+
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/schema/GeneratedValues.h"
+#include "dbaccess/dialect/text/Tokens.h"
+
+#include <sqlite3.h>
+
+namespace dialect {
+
+namespace {
+
+// `slot` prepared on `h` once (again after the connection changed); null when SQLite refuses the text.
+sqlite3_stmt* keptStatement(sqlite3* h, std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>& slot,
+                            const char* sql)
+{
+    if (slot && sqlite3_db_handle(slot.get()) != h)
+        slot.reset();
+    if (!slot) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return nullptr;
+        }
+        slot = {raw, &sqlite3_finalize};
+    }
+    return slot.get();
+}
+
+} // namespace
+
+const IdentityFacts& Engine::knownIdentity(const QString& table)
+{
+    const QString key = table.toLower();
+    const auto known = identities_.constFind(key);
+    if (known != identities_.constEnd())
+        return known.value();
+    // A table made through the layer keeps its identity as its row number: the one INTEGER PRIMARY KEY
+    // AUTOINCREMENT column.
+    const SqlError keep = error_;
+    QString column;
+    QString sql;
+    std::vector<QVariantList> rows;
+    if (query(QStringLiteral(
+                  "SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+              {table}, &rows) &&
+        !rows.empty() &&
+        (sql = rows.front().front().toString())
+            .contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
+        query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') WHERE pk > 0"), {table},
+              &rows) &&
+        rows.size() == 1)
+        column = rows.front().front().toString();
+    error_ = keep;
+    return identities_.insert(key, identityFacts(sql, column)).value();
+}
+
+bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QString* sql)
+{
+    // explicit values: the rules made sure the statement names the column; another database's table is
+    // not the main one whose facts are known here
+    if (detail::sameName(options_->identityInsert, target.table) || target.otherDatabase ||
+        sourceAt > sql->size())
+        return true;
+    const IdentityFacts f = knownIdentity(target.table);
+    // SQLite's own numbering is a bigint's by 1
+    if (f.increment == 1 && f.typeKept && f.type == QLatin1String("bigint"))
+        return true;
+    const std::optional<qint64> current =
+        identityCurrentOf(h_, target.table, f, keptStatement(h_, sequenceProbe_, kSequenceQuery));
+    qint64 min = 0;
+    qint64 max = 0;
+    const QString type = identityRange(f, current, &min, &max);
+    const __int128 next = current ? __int128(*current) + f.increment : __int128(f.seed);
+    if (next < min || next > max) { // no row fits: the first one fails
+        min = 1;
+        max = 0;
+    }
+    // the first value stays out of the text, which a statement run with variables is kept prepared by
+    options_->firstIdentity = next < min || next > max ? 0 : qint64(next);
+    const QString call = QStringLiteral("tsql_identity_next(%1, %2, %3, %4)")
+                             .arg(f.increment)
+                             .arg(min)
+                             .arg(max)
+                             .arg(quoteLiteral(type));
+    QString prefix = sql->left(sourceAt);
+    QString source = sql->mid(sourceAt).trimmed();
+    while (source.endsWith(QLatin1Char(';')))
+        source.chop(1);
+    qsizetype end = prefix.size();
+    while (end > 0 && prefix[end - 1].isSpace())
+        --end;
+    prefix.truncate(end);
+    const QString column = quoteIdent(f.column);
+    if (end > 0 && prefix[end - 1] == QLatin1Char(')'))
+        prefix.insert(end - 1, QLatin1String(", ") + column);
+    else
+        prefix += QLatin1String(" (") + column + QLatin1Char(')');
+    if (source.startsWith(QLatin1String("DEFAULT"), Qt::CaseInsensitive))
+        *sql = prefix + QLatin1String(" VALUES (") + call + QLatin1Char(')');
+    else
+        *sql = prefix + QLatin1String(" SELECT *, ") + call + QLatin1String(" FROM (") + source +
+               QLatin1Char(')');
+    return true;
+}
+
+void Engine::rowVersionsMayAppear(const QByteArray& utf8)
+{
+    // only CREATE TABLE and ALTER TABLE write the default that makes a column a row version
+    if (!rowVersions_.isEmpty() && !utf8.isEmpty() && (utf8[0] == 'C' || utf8[0] == 'A') &&
+        utf8.contains("tsql_rowversion(1)"))
+        rowVersions_.clear();
+}
+
+void Engine::forgetRowVersions()
+{
+    rowVersions_.removeIf([](const auto& entry) { return !entry.value().isEmpty(); });
+    if (rowVersions_.isEmpty())
+        return;
+    // another connection's commits may have made one
+    sqlite3_stmt* probe = keptStatement(h_, dataVersionProbe_, "PRAGMA main.data_version");
+    if (!probe) {
+        rowVersions_.clear();
+        return;
+    }
+    const qint64 version = sqlite3_step(probe) == SQLITE_ROW ? sqlite3_column_int64(probe, 0) : -1;
+    sqlite3_reset(probe);
+    if (version < 0 || version != rowVersionsData_)
+        rowVersions_.clear();
+    rowVersionsData_ = version;
+}
+
+QString Engine::knownRowVersion(const QString& table)
+{
+    const QString key = table.toLower();
+    const auto known = rowVersions_.constFind(key);
+    if (known != rowVersions_.constEnd())
+        return known.value();
+    // a row version is a column of that type; the table's columns come from SQLite's schema in memory
+    sqlite3_stmt* probe = keptStatement(h_, rowVersionProbe_,
+                                        "SELECT name FROM pragma_table_info(?1, 'main') WHERE lower(type) IN "
+                                        "('rowversion', 'timestamp')");
+    if (!probe)
+        return rowVersions_.insert(key, QString()).value();
+    const QByteArray name = table.toUtf8();
+    sqlite3_bind_text(probe, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    QString column;
+    if (sqlite3_step(probe) == SQLITE_ROW)
+        column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(probe, 0)));
+    sqlite3_reset(probe);
+    sqlite3_clear_bindings(probe);
+    return rowVersions_.insert(key, column).value();
+}
+
+} // namespace dialect
