@@ -89,9 +89,12 @@ QString writtenNumberType(const Toks& t, size_t from, size_t to);
 // the statement runs; "?" when its form does not tell (OperatorTypes.cpp).
 QString numberTypeTextOf(const Toks& t, size_t from, size_t to);
 // The operand of rewritten tokens that starts at `first` ends before the result; the one that ends before
-// `end` starts at the result (Normalize.cpp).
+// `end` starts at the result (ComputedCollation.cpp).
 size_t operandEnd(const Toks& t, size_t first);
 size_t operandStart(const Toks& t, size_t end);
+// Texts computed by a function or a concatenation take the layer's collation where they are compared, sorted
+// or grouped (ComputedCollation.cpp).
+Toks collateComputedTexts(Toks t);
 // The number type a text beside [from, to) of rewritten tokens converts to, as SQL Server converts a text
 // beside a number ("int", "bigint", "numeric", "float"); empty when the form does not tell it is a number
 // (OperatorTypes.cpp).
