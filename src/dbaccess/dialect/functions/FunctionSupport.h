@@ -82,7 +82,7 @@ void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
 // FORMAT(value, pattern [, culture]) (functions/Format.cpp).
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
-// Arithmetic operators and AVG as the server computes them (OperatorFunctions.cpp).
+// Arithmetic operators as the server computes them (OperatorFunctions.cpp).
 // `left -> 'op'` and its `->> right`; 'op' is + - * / % with "int" before it when both operands are int.
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -90,9 +90,6 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_negative(x): a minus before anything but a literal (SQLite negates a wide value to 0).
 void fnNegative(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
-void fnAverageFinal(sqlite3_context* ctx);
 // The calls an earlier build wrote into stored view and trigger texts, computed as the operators are now:
 // tsql_add, tsql_subtract and tsql_multiply (left, right [, int range]) and `x / tsql_divisor(y)`.
 template <char Sign> void fnEarlierArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v);
@@ -104,6 +101,11 @@ QString columnType(sqlite3* h, const QString& tables, const QString& column);
 QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables);
 // A type text (NumberTypes.h) read against the connection's columns; false when the text is none.
 bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out);
+
+// SUM and AVG as the server computes them (AggregateFunctions.cpp).
+void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnAverageFinal(sqlite3_context* ctx);
 // SUM as the server sums: integers exactly (8115 beyond bigint), decimals exactly at their scale.
 void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -1,6 +1,6 @@
 // The operators of SQL Server's arithmetic that SQLite computes otherwise (Operators.cpp writes them): a
 // text beside a number is converted to the number's type, zero divisors and integers beyond their type
-// raise the server's errors, averages of integers stay integers.
+// raise the server's errors.
 //
 // A checked operation is written `left -> 'op' ->> right`: SQLite calls the functions registered for its
 // -> and ->> operators, the first carrying the left value and the operation to the second. The two
@@ -9,6 +9,7 @@
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/functions/IntRange.h"
 
 #include <QRegularExpression>
 
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace dialect::functions {
 
@@ -70,14 +70,6 @@ double decimalResult(char sign, double a, double b, double (*real)(double, doubl
     if (exact::fromDouble(a, &x) && exact::fromDouble(b, &y) && exact::apply(sign, x, y, &z))
         return exact::toDouble(z);
     return real(a, b);
-}
-
-constexpr qint64 kIntMin = -2147483648LL;
-constexpr qint64 kIntMax = 2147483647LL;
-
-bool inIntRange(qint64 v)
-{
-    return v >= kIntMin && v <= kIntMax;
 }
 
 // A double's integer part, held to bigint's range as SQLite holds it.
@@ -698,319 +690,7 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
                                  : errors::numericNotConverted());
 }
 
-// AVG -------------------------------------------------------------------------------------------
-
-namespace {
-
-// A sum of decimals kept exact while its values have decimal texts; plain doubles beside it for the rest.
-// It lives in SQLite's aggregate memory, which is only 8-byte aligned: the 128-bit units are kept as two
-// 64-bit halves and copied in and out.
-struct ExactSum {
-    bool inexact;
-    int scale;
-    quint64 low;
-    qint64 high;
-    double approx;
-
-    Decimal exact() const
-    {
-        const auto u = (static_cast<unsigned __int128>(static_cast<quint64>(high)) << 64) | low;
-        return Decimal{static_cast<__int128>(u), scale};
-    }
-    void store(const Decimal& d)
-    {
-        const auto u = static_cast<unsigned __int128>(d.units);
-        low = static_cast<quint64>(u);
-        high = static_cast<qint64>(static_cast<quint64>(u >> 64));
-        scale = d.scale;
-    }
-    void add(double d, int sign)
-    {
-        Decimal x;
-        if (inexact || !exact::fromDouble(d, &x)) {
-            approx += sign * d;
-            inexact = true;
-            return;
-        }
-        add(x, sign, d);
-    }
-    void add(const Decimal& x, int sign, double approximately)
-    {
-        approx += sign * approximately;
-        if (inexact)
-            return;
-        Decimal sum = exact();
-        if (!exact::apply(sign > 0 ? '+' : '-', sum, x, &sum)) {
-            inexact = true;
-            return;
-        }
-        store(sum);
-    }
-    double value() const { return inexact ? approx : exact::toDouble(exact()); }
-    // The exact sum over `count` at `places`, rounded as a decimal is; false when the sum is not exact.
-    bool average(qint64 count, int places, Decimal* out) const
-    {
-        if (inexact || !exact::quotient(exact(), Decimal{count, 0}, places + 1, out))
-            return false;
-        exact::atScale(out, places);
-        return true;
-    }
-};
-static_assert(std::is_trivially_copyable_v<ExactSum> && alignof(ExactSum) <= 8);
-
-struct Average {
-    bool decided;
-    bool integer;
-    bool real; // a value that is no integer came
-    int scale; // of a decimal or money column, plus one; 0 for other types
-    bool wide; // a wide value came: exact, whatever the type
-    qint64 count;
-    qint64 sum;
-    ExactSum realSum;
-};
-
-void addToAverage(sqlite3_context* ctx, Average* a, sqlite3_value* x)
-{
-    if (isNull(x))
-        return;
-    ++a->count;
-    if (a->integer && !a->real && sqlite3_value_type(x) == SQLITE_INTEGER) {
-        if (__builtin_add_overflow(a->sum, sqlite3_value_int64(x), &a->sum))
-            resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
-        return;
-    }
-    if (!a->real) {
-        a->real = true;
-        a->realSum.add(double(a->sum), 1);
-    }
-    if (Decimal wide; isWide(x, &wide)) {
-        a->wide = true;
-        return a->realSum.add(wide, 1, exact::toDouble(wide));
-    }
-    a->realSum.add(sqlite3_value_double(x), 1);
-}
-
-struct Sum {
-    qint64 count;
-    qint64 integer; // while only integers came
-    bool real;
-    bool decided;
-    bool intRange;  // SUM of an int, whose result is an int
-    bool exactType; // of a decimal or money, or a wide value came: exact to 38 digits, 8115 past them
-    bool money;
-    ExactSum realSum;
-};
-
-static_assert(alignof(Sum) <= 8 && alignof(Average) <= 8, "SQLite's aggregate memory is 8-byte aligned");
-
-void addToSum(sqlite3_context* ctx, sqlite3_value* x, int sign)
-{
-    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
-    if (!s)
-        return sqlite3_result_error_nomem(ctx);
-    if (isNull(x))
-        return;
-    s->count += sign;
-    if (!s->real && sqlite3_value_numeric_type(x) == SQLITE_INTEGER) {
-        qint64 sum = 0;
-        const bool over = sign > 0 ? __builtin_add_overflow(s->integer, sqlite3_value_int64(x), &sum)
-                                   : __builtin_sub_overflow(s->integer, sqlite3_value_int64(x), &sum);
-        if (!over)
-            return void(s->integer = sum);
-        if (!s->exactType) // a decimal's whole amounts go on past bigint
-            return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("bigint")));
-    }
-    if (!s->real) {
-        s->real = true;
-        s->realSum.add(Decimal{s->integer, 0}, 1, double(s->integer));
-    }
-    if (Decimal wide; isWide(x, &wide)) {
-        s->exactType = true;
-        return s->realSum.add(wide, sign, exact::toDouble(wide));
-    }
-    if (sqlite3_value_type(x) == SQLITE_INTEGER)
-        return s->realSum.add(Decimal{sqlite3_value_int64(x), 0}, sign, sqlite3_value_double(x));
-    s->realSum.add(sqlite3_value_double(x), sign);
-}
-
-void sumResult(sqlite3_context* ctx, const Sum* s)
-{
-    if (!s || s->count == 0)
-        return sqlite3_result_null(ctx);
-    if (!s->real && s->intRange && !inIntRange(s->integer))
-        return resultError(ctx, errors::arithmeticOverflow(QStringLiteral("int")));
-    if (!s->real)
-        return sqlite3_result_int64(ctx, s->integer);
-    if (!s->exactType)
-        return sqlite3_result_double(ctx, s->realSum.value());
-    static const TypeFacts moneyFacts = typeFacts(QStringLiteral("money"));
-    Decimal sum = s->realSum.exact();
-    if (s->realSum.inexact || (s->money && (!exact::atScale(&sum, 4) || sum.units > moneyFacts.maxUnits ||
-                                            sum.units < moneyFacts.minUnits)))
-        return resultError(ctx, errors::arithmeticOverflow(QLatin1String(s->money ? "money" : "numeric")));
-    resultDecimal(ctx, sum);
-}
-
-// The typed SUM's state, its type decided at the first row.
-Sum* typedSum(sqlite3_context* ctx)
-{
-    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
-    if (!s)
-        sqlite3_result_error_nomem(ctx);
-    return s;
-}
-
-} // namespace
-
-void fnSumStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    addToSum(ctx, v[0], 1);
-}
-
-void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    if (Sum* s = typedSum(ctx)) {
-        s->intRange = true;
-        addToSum(ctx, v[0], 1);
-    }
-}
-
-void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    Sum* s = typedSum(ctx);
-    if (!s)
-        return;
-    if (!s->decided) {
-        s->decided = true;
-        const TypeFacts f =
-            typeFacts(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])));
-        s->intRange = f.form == TypeFacts::Integer && f.name != QLatin1String("bigint");
-        s->exactType = f.form == TypeFacts::Exact;
-        s->money = f.money;
-    }
-    addToSum(ctx, v[0], 1);
-}
-
-namespace {
-
-// The type of an expression over columns, read once per group (an aggregate keeps no statement cache).
-std::optional<NumberType> typedArgument(sqlite3_context* ctx, sqlite3_value* typeText)
-{
-    std::optional<NumberType> type;
-    if (!readTypeText(ctx, argText(typeText), &type))
-        return std::nullopt;
-    return type;
-}
-
-} // namespace
-
-void fnSumTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    Sum* s = typedSum(ctx);
-    if (!s)
-        return;
-    if (!s->decided) {
-        s->decided = true;
-        const auto type = typedArgument(ctx, v[1]);
-        s->intRange = type && type->integer && type->precision <= 10;
-        s->exactType = type && !type->integer && !type->approximate;
-        s->money = type && type->money;
-    }
-    addToSum(ctx, v[0], 1);
-}
-
-void fnSumInverse(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    addToSum(ctx, v[0], -1);
-}
-
-void fnSumValue(sqlite3_context* ctx)
-{
-    sumResult(ctx, static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0)));
-}
-
-void fnSumFinal(sqlite3_context* ctx)
-{
-    sumResult(ctx, static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0)));
-}
-
-void fnAverageOfSum(sqlite3_context* ctx)
-{
-    const auto* s = static_cast<const Sum*>(sqlite3_aggregate_context(ctx, 0));
-    if (!s || s->count == 0)
-        return sqlite3_result_null(ctx);
-    if (!s->real)
-        return sqlite3_result_double(ctx, double(s->integer) / double(s->count));
-    // at least six places, as an average of decimals has
-    if (Decimal average;
-        s->exactType && s->realSum.average(s->count, std::max(s->realSum.scale, 6), &average))
-        return resultDecimal(ctx, average);
-    sqlite3_result_double(ctx, s->realSum.value() / double(s->count));
-}
-
-void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
-    if (!a)
-        return sqlite3_result_error_nomem(ctx);
-    a->integer = true;
-    addToAverage(ctx, a, v[0]);
-}
-
-void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
-    if (!a)
-        return sqlite3_result_error_nomem(ctx);
-    if (!a->decided) {
-        a->decided = true;
-        const TypeFacts f =
-            typeFacts(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])));
-        // AVG of bit is refused on the server; the other integer types average as integers
-        a->integer = f.form == TypeFacts::Integer && f.name != QLatin1String("bit");
-        // AVG of decimal(p, s) has at least six decimals; AVG of money is money
-        a->scale = f.form != TypeFacts::Exact ? 0 : 1 + (f.money ? 4 : std::max(f.scale, 6));
-    }
-    addToAverage(ctx, a, v[0]);
-}
-
-void fnAverageTypedStep(sqlite3_context* ctx, int, sqlite3_value** v)
-{
-    auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, sizeof(Average)));
-    if (!a)
-        return sqlite3_result_error_nomem(ctx);
-    if (!a->decided) {
-        a->decided = true;
-        const auto type = typedArgument(ctx, v[1]);
-        a->integer = type && type->integer;
-        a->scale = !type || type->integer || type->approximate
-                       ? 0
-                       : 1 + (type->money ? 4 : std::max(type->scale, 6));
-    }
-    addToAverage(ctx, a, v[0]);
-}
-
-void fnAverageFinal(sqlite3_context* ctx)
-{
-    auto* a = static_cast<Average*>(sqlite3_aggregate_context(ctx, 0));
-    if (!a || a->count == 0)
-        return sqlite3_result_null(ctx);
-    if (a->integer && !a->real)
-        return sqlite3_result_int64(ctx, a->sum / a->count); // toward zero, as the server divides
-    // at least six places, as an average of decimals has
-    const int places = a->scale > 0 ? a->scale - 1 : std::max(a->realSum.scale, 6);
-    if (Decimal average;
-        (a->scale > 0 || a->wide) && a->real && a->realSum.average(a->count, places, &average))
-        return resultDecimal(ctx, average);
-    const double average = (a->real ? a->realSum.value() : double(a->sum)) / double(a->count);
-    sqlite3_result_double(ctx, a->scale > 0 ? roundToScale(average, a->scale - 1) : average);
-}
-
-} // namespace dialect::functions
-
 // Earlier stored texts ---------------------------------------------------------------------------
-
-namespace dialect::functions {
 
 template <char Sign> void fnEarlierArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {

@@ -39,30 +39,34 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
 // SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp).
 Toks rewriteArithmetic(Toks t);
 Toks rewriteAverages(Toks t);
+// Values of the type a column's declared type or the numbers beside them give (ColumnTyped.cpp).
 Toks rewriteColumnTyped(Toks t);
 Toks rewriteMixedResults(Toks t);
 Toks rewriteTextLengths(Toks t);
 // CROSS / OUTER APPLY of a table function as SQLite's join on it (Apply.cpp); a derived table fails ctx.
 Toks rewriteApply(Toks t, Ctx& ctx);
 // The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
-// ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (Operators.cpp).
+// ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (OperatorTypes.cpp).
 QString writtenNumberType(const Toks& t, size_t from, size_t to);
 // The number type text (NumberTypes.h) of [from, to) of the statement `t`'s own tokens, its columns read when
-// the statement runs; "?" when its form does not tell (Operators.cpp).
+// the statement runs; "?" when its form does not tell (OperatorTypes.cpp).
 QString numberTypeTextOf(const Toks& t, size_t from, size_t to);
 // The operand of rewritten tokens that starts at `first` ends before the result; the one that ends before
-// `end` starts at the result (Normalize.cpp).
+// `end` starts at the result (ComputedCollation.cpp).
 size_t operandEnd(const Toks& t, size_t first);
 size_t operandStart(const Toks& t, size_t end);
+// Texts computed by a function or a concatenation take the layer's collation where they are compared, sorted
+// or grouped (ComputedCollation.cpp).
+Toks collateComputedTexts(Toks t);
 // The number type a text beside [from, to) of rewritten tokens converts to, as SQL Server converts a text
 // beside a number ("int", "bigint", "numeric", "float"); empty when the form does not tell it is a number
-// (Operators.cpp).
+// (OperatorTypes.cpp).
 QString comparedNumberType(const Toks& t, size_t from, size_t to);
 // Whether a value of the type may be past what a double holds (types/ExactDecimal.h): money and decimals of
 // more than 15 digits.
 bool mayBeWide(const std::optional<NumberType>& type);
 // For each operand of rewritten tokens, what tells whether it may hold such a value: a type text read when
-// the statement runs, "w" when its form says it may, empty when it cannot (Operators.cpp).
+// the statement runs, "w" when its form says it may, empty when it cannot (OperatorTypes.cpp).
 std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);

@@ -1,0 +1,320 @@
+// Values whose type the declared type of a column, read when the statement runs, or the numbers beside them
+// decide: LIKE's pattern beside a column, ISNULL's and COALESCE's replacements, a CASE's text results beside
+// numbers, DATALENGTH and REPLICATE of a column.
+
+#include "dbaccess/dialect/translate/OperatorTypes.h"
+#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
+
+#include <map>
+#include <optional>
+
+namespace dialect::detail {
+
+namespace {
+
+// A column written as a name (plain or qualified), whose declared type decides a value when the statement
+// runs.
+struct ColumnValue {
+    QString qualifier;
+    QString column;
+};
+
+std::optional<ColumnValue> columnValue(const Toks& t, size_t from, size_t to)
+{
+    if (to == from + 1 && t[from].isName() && !isKeyword(t[from], EndsOperand))
+        return ColumnValue{QString(), t[from].text};
+    if (to == from + 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName())
+        return ColumnValue{t[from].text, t[from + 2].text};
+    return std::nullopt;
+}
+
+} // namespace
+
+// Where the declared type of a column, read when the statement runs, decides a value: LIKE beside an nvarchar
+// or nchar column counts the value's trailing blanks, as beside N'...' (tsql_column_pattern marks the
+// pattern); ISNULL and COALESCE of a column are of the column's type, so a replacement is cut to a text
+// column's length or converted to a number column's type (tsql_typed_as_column). The column is written as a
+// name: LIKE's value (or else its pattern), ISNULL's first argument.
+Toks rewriteColumnTyped(Toks t)
+{
+    std::vector<size_t> at;
+    for (size_t k = 1; k + 1 < t.size(); ++k)
+        if (t[k].is("LIKE") ||
+            ((t[k].is("IFNULL") || t[k].is("COALESCE")) && t[k + 1].isOp("(") && !t[k - 1].isOp(".")))
+            at.push_back(k);
+    if (at.empty())
+        return t;
+    std::optional<StatementTables> tables;
+    const auto candidates = [&](const ColumnValue& c) {
+        if (!tables)
+            tables.emplace(t);
+        return tables->candidates(c.qualifier);
+    };
+    Toks out;
+    size_t copied = 0;
+    // out gets t up to `from`, then f(t[from, end), tables, column)
+    const auto wrap = [&](const char* f, size_t from, size_t end, const QString& in, const QString& column) {
+        out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(from));
+        Token call = raw(QString::fromLatin1(f), t[from].spaceBefore);
+        call.upper = call.text.toUpper();
+        out.push_back(call);
+        out.push_back(op("("));
+        const size_t first = out.size();
+        out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(end));
+        out[first].spaceBefore = false;
+        for (const QString& a : {in, column}) {
+            out.push_back(op(","));
+            out.push_back(str(a));
+        }
+        out.push_back(op(")"));
+        copied = end;
+    };
+    for (const size_t k : at) {
+        if (k < copied)
+            continue;
+        if (t[k].is("IFNULL") || t[k].is("COALESCE")) {
+            const size_t close = matchParen(t, k + 1);
+            if (close == npos)
+                continue;
+            const auto args = splitCommas(t, k + 2, close);
+            if (args.size() < 2 || (t[k].is("IFNULL") && args.size() != 2))
+                continue;
+            const auto c = columnValue(t, args[0].first, args[0].second);
+            if (!c)
+                continue;
+            for (size_t a = 1; a < args.size(); ++a) {
+                // a whole number fits any column; a text or a fraction takes the column's type
+                const Token& r = t[args[a].first];
+                const bool one = args[a].second == args[a].first + 1;
+                if (one && r.kind == Token::Number && !r.text.contains(QLatin1Char('.')))
+                    continue;
+                if (t[k].is("COALESCE") && !(one && (r.kind == Token::String || r.kind == Token::Number)))
+                    continue;
+                const QString in = candidates(*c);
+                if (!in.isEmpty())
+                    wrap("tsql_typed_as_column", args[a].first, args[a].second, in, c->column);
+            }
+            continue;
+        }
+        if (t[k + 1].is("TSQL_UNICODE_PATTERN"))
+            continue;
+        // the pattern: up to what ends LIKE's right operand
+        size_t end = k + 1;
+        for (int depth = 0; end < t.size(); ++end) {
+            const Token& x = t[end];
+            if (x.isOp("("))
+                ++depth;
+            else if (x.isOp(")") && --depth < 0)
+                break;
+            else if (depth == 0 && (x.isOp(",") || x.isOp(";") || x.isOp("=") || x.isOp("<") || x.isOp(">") ||
+                                    x.isOp("<>") || x.isOp("!=") || x.isOp("<=") || x.isOp(">=") ||
+                                    (x.kind == Token::Word && isKeyword(x, EndsOperand))))
+                break;
+        }
+        if (end == k + 1)
+            continue;
+        size_t value = k; // one past LIKE's value
+        if (t[value - 1].is("NOT"))
+            --value;
+        std::optional<ColumnValue> c;
+        if (value >= 3 && t[value - 2].isOp(".") && !(value >= 4 && t[value - 4].isOp(".")))
+            c = columnValue(t, value - 3, value);
+        if (!c && value >= 1 && !(value >= 2 && t[value - 2].isOp(".")))
+            c = columnValue(t, value - 1, value);
+        if (!c)
+            c = columnValue(t, k + 1, end);
+        if (!c)
+            continue;
+        const QString in = candidates(*c);
+        if (!in.isEmpty())
+            wrap("tsql_column_pattern", k + 1, end, in, c->column);
+    }
+    if (copied == 0)
+        return t;
+    out.insert(out.end(), t.begin() + qsizetype(copied), t.end());
+    return out;
+}
+
+namespace {
+
+// The results of the CASE, COALESCE or IIF at k (empty when it is none or not whole).
+std::vector<Range> choiceResults(const Toks& t, size_t k)
+{
+    std::vector<Range> results;
+    if (t[k].is("CASE")) {
+        size_t from = npos;
+        int parens = 0;
+        int depth = 0;
+        for (size_t j = k + 1; j < t.size(); ++j) {
+            const Token& y = t[j];
+            const bool top = depth == 0 && parens == 0;
+            if (top && from != npos && (y.is("WHEN") || y.is("ELSE") || y.is("END"))) {
+                results.push_back({from, j});
+                from = npos;
+            }
+            if (top && y.is("END"))
+                return results;
+            if (top && (y.is("THEN") || y.is("ELSE")))
+                from = j + 1;
+            parens += y.isOp("(") ? 1 : y.isOp(")") ? -1 : 0;
+            depth += y.is("CASE") ? 1 : y.is("END") ? -1 : 0;
+            if (parens < 0)
+                break;
+        }
+        return {};
+    }
+    const size_t close = matchParen(t, k + 1);
+    if (close == npos)
+        return {};
+    results = splitCommas(t, k + 2, close);
+    if (t[k].is("IIF")) {
+        if (results.size() != 3)
+            return {};
+        results.erase(results.begin());
+    } else if (results.empty() || (!t[results.front().first].is("NULL") &&
+                                   columnValue(t, results.front().first, results.front().second))) {
+        return {}; // of the column's type (rewriteColumnTyped)
+    }
+    return results;
+}
+
+// The type a text converts to beside a number of the type (tsql_text_number's second argument).
+QString textNumberType(const OperandType& number)
+{
+    if (!number.deferred.isEmpty())
+        return QLatin1Char('?') + number.deferred;
+    const NumberType& n = *number.known;
+    return QLatin1String(n.approximate                   ? "float"
+                         : n.money                       ? "money"
+                         : !n.integer                    ? "numeric"
+                         : n.integer && n.precision > 10 ? "bigint"
+                                                         : "int");
+}
+
+} // namespace
+
+// A CASE, COALESCE or IIF whose results are texts beside numbers is of the numbers' type: a text result is
+// converted when it is the one returned (245 or 8114 when it is no number), as a constant or a column is.
+Toks rewriteMixedResults(Toks t)
+{
+    std::vector<size_t> at;
+    bool text = false;
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        text = text || t[k].kind == Token::String || t[k].kind == Token::NString;
+        if (t[k].is("CASE") ||
+            ((t[k].is("COALESCE") || t[k].is("IIF")) && t[k + 1].isOp("(") && !(k > 0 && t[k - 1].isOp("."))))
+            at.push_back(k);
+    }
+    if (at.empty() || !text)
+        return t;
+    std::optional<StatementTables> tables;
+    std::map<size_t, QString> converted; // a text result's token, the type it converts to
+    for (const size_t k : at) {
+        std::vector<size_t> texts;
+        std::optional<OperandType> number;
+        bool known = true;
+        for (const Range& r : choiceResults(t, k)) {
+            const Token& first = t[r.first];
+            if (r.second == r.first + 1 && (first.kind == Token::String || first.kind == Token::NString)) {
+                texts.push_back(r.first);
+                continue;
+            }
+            if (r.second == r.first + 1 && first.is("NULL"))
+                continue;
+            if (!tables)
+                tables.emplace(t);
+            const OperandType type = TypeOf(t, r.first, r.second, &*tables, true).read();
+            number = number ? combinedOperands(*number, u'|', type) : type;
+            known = number->known.has_value() || !number->deferred.isEmpty();
+            if (!known)
+                break;
+        }
+        if (!known || !number || texts.empty())
+            continue;
+        for (const size_t x : texts)
+            converted[x] = textNumberType(*number);
+    }
+    if (converted.empty())
+        return t;
+    Toks out;
+    out.reserve(t.size() + 5 * converted.size());
+    for (size_t k = 0; k < t.size(); ++k) {
+        const auto c = converted.find(k);
+        if (c == converted.end()) {
+            out.push_back(t[k]);
+            continue;
+        }
+        Token call = raw(QStringLiteral("tsql_text_number"), t[k].spaceBefore);
+        call.upper = call.text.toUpper();
+        out.push_back(call);
+        out.push_back(op("("));
+        out.push_back(t[k]);
+        out.back().spaceBefore = false;
+        out.push_back(op(","));
+        out.push_back(str(c->second));
+        out.push_back(op(")"));
+    }
+    return out;
+}
+
+// DATALENGTH counts a varchar's characters and twice an nvarchar's, a char(n) column's n; REPLICATE of an
+// nchar or nvarchar stops at 4,000 characters. A plain column's declared type tells which when the statement
+// runs (literals are told apart before, where N'...' is still written so).
+Toks rewriteTextLengths(Toks t)
+{
+    struct Edit {
+        size_t name;
+        QString to;
+        QStringList extra; // arguments added before the call's closing parenthesis
+    };
+    std::vector<Edit> edits;
+    std::map<size_t, size_t> closes; // closing parenthesis -> its edit
+    std::optional<StatementTables> tables;
+    for (size_t k = 1; k + 2 < t.size(); ++k) {
+        const bool length = t[k].is("DATALENGTH");
+        if (!(length || t[k].is("REPLICATE")) || !t[k + 1].isOp("(") || t[k - 1].isOp("."))
+            continue;
+        const size_t close = matchParen(t, k + 1);
+        if (close == npos)
+            continue;
+        const auto args = splitCommas(t, k + 2, close);
+        if (args.size() != (length ? 1u : 2u))
+            continue;
+        const auto c = columnValue(t, args[0].first, args[0].second);
+        if (!c)
+            continue;
+        if (!tables)
+            tables.emplace(t);
+        const QString in = tables->candidates(c->qualifier);
+        if (in.isEmpty())
+            continue;
+        closes[close] = edits.size();
+        edits.push_back({k,
+                         length ? QStringLiteral("tsql_datalength") : QStringLiteral("tsql_replicate_column"),
+                         {in, c->column}});
+    }
+    if (edits.empty())
+        return t;
+    Toks out;
+    out.reserve(t.size() + 4 * edits.size());
+    size_t next = 0;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (next < edits.size() && edits[next].name == k) {
+            Token f = raw(edits[next].to, t[k].spaceBefore);
+            f.upper = f.text.toUpper();
+            out.push_back(f);
+            ++next;
+            continue;
+        }
+        if (const auto e = closes.find(k); e != closes.end())
+            for (const QString& a : edits[e->second].extra) {
+                out.push_back(op(","));
+                out.push_back(str(a));
+            }
+        out.push_back(t[k]);
+    }
+    return out;
+}
+
+} // namespace dialect::detail

@@ -1,0 +1,239 @@
+// Collation of computed texts. SQLite gives a function result or a concatenation no collation, so
+// LTRIM(col) = 'ana' would compare in binary; SQL Server's default collation ignores case and
+// trailing blanks there too. Such an operand gets the layer's collation where it is compared,
+// sorted or grouped.
+
+#include "dbaccess/dialect/translate/Translation.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace dialect::detail {
+
+size_t matchParenBack(const Toks& t, size_t close)
+{
+    int depth = 0;
+    for (size_t k = close + 1; k-- > 0;) {
+        if (t[k].isOp(")"))
+            ++depth;
+        else if (t[k].isOp("(") && --depth == 0)
+            return k;
+    }
+    return npos;
+}
+
+// The operators that bind tighter than any other: a concatenation or a checked operation (Operators.cpp).
+bool isJoin(const Token& t)
+{
+    return t.isOp("||") || t.isOp("->") || t.isOp("->>");
+}
+
+// Whether [from, to) is a text computed by a function or a concatenation.
+bool computedText(const Toks& t, size_t from, size_t to)
+{
+    if (from >= to)
+        return false;
+    int depth = 0;
+    bool joined = false;
+    for (size_t k = from; k < to; ++k) {
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")"))
+            --depth;
+        else if (depth == 0 && t[k].is("COLLATE"))
+            return false; // the statement chose its collation
+        else if (depth == 0 &&
+                 (t[k].isOp("||") || (t[k].isOp("->>") && k > from && t[k - 1].text == QLatin1String("+"))))
+            joined = true; // a concatenation, or a + of operands that may be texts
+    }
+    if (joined)
+        return true;
+    if (t[from].isOp("(") && matchParen(t, from) == to - 1)
+        return computedText(t, from + 1, to - 1);
+    if (!(t[from].kind == Token::Word && from + 1 < to && t[from + 1].isOp("(") &&
+          matchParen(t, from + 1) == to - 1))
+        return false;
+    const QString f = t[from].text.toUpper();
+    if (f == QLatin1String("TSQL_CONVERT"))
+        return from + 2 < to && t[from + 2].kind == Token::String &&
+               t[from + 2].text.contains(QLatin1String("char"), Qt::CaseInsensitive);
+    return isTextFunction(f) || f == QLatin1String("IFNULL") || f == QLatin1String("COALESCE") ||
+           f == QLatin1String("SUBSTR");
+}
+
+// End (exclusive) of the operand that starts at `first`: terms joined by ||.
+size_t operandEnd(const Toks& t, size_t first)
+{
+    size_t k = first;
+    while (k < t.size()) {
+        if (t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            if (close == npos)
+                return first;
+            k = close + 1;
+        } else if (t[k].kind == Token::String || t[k].kind == Token::Number) {
+            ++k;
+        } else if ((t[k].isName() || t[k].kind == Token::TempName) && !isKeyword(t[k], EndsName)) {
+            ++k;
+            while (k + 1 < t.size() && t[k].isOp(".") && t[k + 1].isName())
+                k += 2;
+            if (k < t.size() && t[k].isOp("(")) {
+                const size_t close = matchParen(t, k);
+                if (close == npos)
+                    return first;
+                k = close + 1;
+            }
+        } else if (k > first && (isJoin(t[k - 1]) || t[k - 1].isOp("-") || t[k - 1].isOp("+"))) {
+            return first; // a right operand of another form (CASE, a sign before a keyword): left alone
+        } else {
+            return k == first ? first : k;
+        }
+        if (!(k < t.size() && isJoin(t[k])))
+            return k;
+        ++k;
+        // the right operand of a checked operation may carry signs: b -> '+' ->> -1
+        while (k < t.size() && t[k - 1].isOp("->>") && (t[k].isOp("-") || t[k].isOp("+")))
+            ++k;
+    }
+    return k;
+}
+
+// Start of the operand that ends just before `end`.
+size_t operandStart(const Toks& t, size_t end)
+{
+    size_t k = end;
+    while (k > 0) {
+        const Token& last = t[k - 1];
+        size_t start;
+        if (last.isOp(")")) {
+            start = matchParenBack(t, k - 1);
+            if (start == npos)
+                return end;
+            if (start > 0 && t[start - 1].kind == Token::Word && !isKeyword(t[start - 1], EndsName))
+                --start;
+        } else if (last.kind == Token::String || last.kind == Token::Number || last.isName()) {
+            if (isKeyword(last, EndsName))
+                return k == end ? end : k;
+            start = k - 1;
+            while (start >= 2 && t[start - 1].isOp(".") && t[start - 2].isName())
+                start -= 2;
+        } else {
+            return k;
+        }
+        while (start >= 2 && (t[start - 1].isOp("-") || t[start - 1].isOp("+")) &&
+               (t[start - 2].isOp("->>") || t[start - 2].isOp("-") || t[start - 2].isOp("+")))
+            --start; // signs of a checked operation's right operand
+        if (!(start >= 1 && isJoin(t[start - 1])))
+            return start;
+        k = start - 1;
+    }
+    return k;
+}
+
+bool isComparison(const Token& t)
+{
+    return t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") || t.isOp(">") || t.isOp("<=") ||
+           t.isOp(">=") || t.is("LIKE") || t.is("IN") || t.is("BETWEEN");
+}
+
+// The ends of the items of ORDER BY / GROUP BY lists, before ASC/DESC.
+void sortItems(const Toks& t, size_t by, std::vector<size_t>* at)
+{
+    size_t k = by + 1;
+    size_t itemStart = k;
+    int depth = 0;
+    auto item = [&](size_t end) {
+        size_t stop = end;
+        while (stop > itemStart && (t[stop - 1].is("ASC") || t[stop - 1].is("DESC")))
+            --stop;
+        if (computedText(t, itemStart, stop))
+            at->push_back(stop);
+    };
+    for (; k < t.size(); ++k) {
+        if (t[k].isOp("(")) {
+            ++depth;
+        } else if (t[k].isOp(")")) {
+            if (depth-- == 0)
+                break;
+        } else if (depth == 0 && t[k].isOp(",")) {
+            item(k);
+            itemStart = k + 1;
+        } else if (depth == 0 && (t[k].isOp(";") || t[k].is("LIMIT") || t[k].is("HAVING") ||
+                                  t[k].is("UNION") || t[k].is("EXCEPT") || t[k].is("INTERSECT") ||
+                                  t[k].is("ORDER") || t[k].is("FOR") || t[k].is("OPTION"))) {
+            break;
+        }
+    }
+    item(k);
+}
+
+// A text literal or a parameter standing alone at k, not part of a longer operand.
+bool loneLiteral(const Toks& t, size_t k)
+{
+    if (!(t[k].kind == Token::String || t[k].isOp("?")))
+        return false;
+    const auto joins = [](const Token& x) { return isJoin(x) || x.isOp(".") || x.is("COLLATE"); };
+    return !(k > 0 && joins(t[k - 1])) && !(k + 1 < t.size() && joins(t[k + 1]));
+}
+
+Toks collateComputedTexts(Toks t)
+{
+    std::vector<size_t> at; // insert the collation before these tokens
+    for (size_t k = 1; k < t.size(); ++k) {
+        if ((t[k].is("ORDER") || t[k].is("GROUP")) && k + 1 < t.size() && t[k + 1].is("BY")) {
+            sortItems(t, k + 1, &at);
+            continue;
+        }
+        // NULLIF compares in the collation of its first argument that has one, a column's before this.
+        if (t[k].is("NULLIF") && k + 1 < t.size() && t[k + 1].isOp("(")) {
+            const size_t close = matchParen(t, k + 1);
+            if (close != npos && !(t[close - 2].is("COLLATE")))
+                at.push_back(close);
+            continue;
+        }
+        if (t[k].is("CASE") && k + 2 < t.size() && loneLiteral(t, k + 1) && t[k + 2].is("WHEN")) {
+            at.push_back(k + 2);
+            continue;
+        }
+        if (!isComparison(t[k]))
+            continue;
+        const size_t op =
+            k > 1 && t[k - 1].is("NOT") && (t[k].is("LIKE") || t[k].is("IN") || t[k].is("BETWEEN")) ? k - 1
+                                                                                                    : k;
+        const size_t leftStart = operandStart(t, op);
+        if (computedText(t, leftStart, op)) {
+            at.push_back(op);
+            continue;
+        }
+        // Two literals or parameters: neither brings the column's collation.
+        if (op > 0 && loneLiteral(t, op - 1) && !t[k].is("LIKE") &&
+            (t[k].is("IN") || t[k].is("BETWEEN") || (k + 1 < t.size() && loneLiteral(t, k + 1)))) {
+            at.push_back(op);
+            continue;
+        }
+        if (t[k].is("IN") || t[k].is("BETWEEN"))
+            continue;
+        const size_t rightEnd = operandEnd(t, k + 1);
+        if (computedText(t, k + 1, rightEnd))
+            at.push_back(rightEnd);
+    }
+    if (at.empty())
+        return t;
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    Toks out;
+    out.reserve(t.size() + 2 * at.size());
+    size_t next = 0;
+    for (size_t k = 0; k <= t.size(); ++k) {
+        while (next < at.size() && at[next] == k) {
+            out.push_back(word("COLLATE"));
+            out.push_back(raw(QLatin1String(kCollation)));
+            ++next;
+        }
+        if (k < t.size())
+            out.push_back(std::move(t[k]));
+    }
+    return out;
+}
+
+} // namespace dialect::detail

@@ -1,0 +1,467 @@
+// The typing of operators: which number type SQL Server gives an operand or an expression by its written
+// form (a literal, a conversion, a number function, a column whose declared type is read when the statement
+// runs), and the types a comparison's operands of rewritten tokens are compared as.
+
+#include "dbaccess/dialect/translate/OperatorTypes.h"
+#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace dialect::detail {
+
+namespace {
+
+// A type text grows with every operator over columns; past this an expression is left untyped.
+constexpr qsizetype kMaxTypeText = 2000;
+
+OperandType appliedOperand(QChar what, const OperandType& a)
+{
+    if (a.deferred.isEmpty())
+        return {appliedType(what, a.known), {}};
+    return {std::nullopt, what + (QLatin1Char('(') + a.deferred + QLatin1Char(')'))};
+}
+
+} // namespace
+
+OperandType combinedOperands(const OperandType& l, QChar sign, const OperandType& r)
+{
+    if (l.deferred.isEmpty() && r.deferred.isEmpty())
+        return {combinedType(l.known, sign, r.known), {}};
+    if ((l.deferred.isEmpty() && !l.known) || (r.deferred.isEmpty() && !r.known))
+        return {};
+    QString text = QLatin1Char('(') + l.text() + sign + r.text() + QLatin1Char(')');
+    if (text.size() > kMaxTypeText)
+        return {};
+    return {std::nullopt, std::move(text)};
+}
+
+Kind literalKind(const Token& t)
+{
+    if (t.kind == Token::String)
+        return Kind::Text;
+    if (t.kind != Token::Number || t.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return Kind::Unknown;
+    for (const QChar c : t.text)
+        if (c == u'.' || c == u'e' || c == u'E')
+            return Kind::Number;
+    // A plain integer is int; one past int's range is no int at run time, where the functions see it.
+    return Kind::Int;
+}
+
+Kind conversionKind(const QString& type)
+{
+    const QString base = type.section(QLatin1Char('('), 0, 0).trimmed();
+    if (base == QLatin1String("int") || base == QLatin1String("smallint") || base == QLatin1String("tinyint"))
+        return Kind::Int;
+    if (base == QLatin1String("bigint"))
+        return Kind::BigInt;
+    if (base.contains(QLatin1String("char")) || base == QLatin1String("text") ||
+        base == QLatin1String("ntext") || base == QLatin1String("sysname"))
+        return Kind::Text;
+    for (const char* n : {"decimal", "numeric", "money", "smallmoney", "float", "real"})
+        if (base == QLatin1String(n))
+            return Kind::Number;
+    return Kind::Unknown;
+}
+
+Kind functionKind(const QString& upper, const Toks& call)
+{
+    if (upper == QLatin1String("TSQL_CONVERT"))
+        return call.size() > 2 && call[2].kind == Token::String ? conversionKind(call[2].text)
+                                                                : Kind::Unknown;
+    if (isTextFunction(upper))
+        return Kind::Text;
+    for (const char* n :
+         {"LEN", "DATALENGTH", "TSQL_DATALENGTH", "CHARINDEX", "TSQL_DATEDIFF", "TSQL_DATEPART", "YEAR",
+          "MONTH", "DAY", "COUNT", "ISNUMERIC", "ISDATE", "PATINDEX", "ASCII", "TSQL_DATEFIRST"})
+        if (upper == QLatin1String(n))
+            return Kind::Int;
+    return Kind::Unknown;
+}
+
+QString StatementTables::candidates(const QString& qualifier)
+{
+    if (!read) {
+        tables = sourceTables(t, &sources);
+        if (!t.empty() && t.front().is("UPDATE")) {
+            const size_t set = findTop(t, 1, t.size(), "SET");
+            const auto target = set == npos ? std::vector<Source>() : fromSources(t, 1, set);
+            if (!target.empty())
+                updated = target.front().name;
+        }
+        read = true;
+    }
+    QString found;
+    if (!qualifier.isEmpty())
+        for (const Source& s : sources)
+            if (sameName(s.alias.isEmpty() ? s.name : s.alias, qualifier)) {
+                found = s.name;
+                break;
+            }
+    if (found.isEmpty())
+        found = tables.join(QLatin1Char(','));
+    if (!updated.isEmpty() && (qualifier.isEmpty() || sameName(qualifier, updated)))
+        return found.isEmpty() ? updated : updated + QLatin1Char(',') + found;
+    return found;
+}
+
+OperandType TypeOf::read()
+{
+    const auto e = expression();
+    return k_ == to_ ? e : OperandType{};
+}
+
+OperandType TypeOf::expression()
+{
+    auto l = term();
+    while (typed(l) && k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-"))) {
+        const QChar sign = t_[k_].text[0];
+        ++k_;
+        l = combinedOperands(l, sign, term());
+    }
+    return l;
+}
+
+OperandType TypeOf::term()
+{
+    auto l = factor();
+    while (typed(l) && k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/") || t_[k_].isOp("%"))) {
+        const QChar sign = t_[k_].text[0];
+        ++k_;
+        l = combinedOperands(l, sign, factor());
+    }
+    return l;
+}
+
+OperandType TypeOf::factor()
+{
+    while (k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-")))
+        ++k_;
+    if (k_ >= to_)
+        return {};
+    const Token& x = t_[k_];
+    if (x.kind == Token::Number) {
+        ++k_;
+        return {literalNumberType(x.text), {}};
+    }
+    if (x.isOp("(")) {
+        const size_t close = matchParen(t_, k_);
+        if (close == npos || close >= to_)
+            return {};
+        const auto inner = sub({k_ + 1, close});
+        k_ = close + 1;
+        return inner;
+    }
+    if (x.kind == Token::Word && x.is("CASE"))
+        return caseResults();
+    if (!x.isName() || isKeyword(x, EndsOperand) || x.is("NULL"))
+        return {};
+    if (k_ + 1 >= to_ || !t_[k_ + 1].isOp("("))
+        return column();
+    const size_t close = matchParen(t_, k_ + 1);
+    if (close == npos || close >= to_)
+        return {};
+    const auto args = splitCommas(t_, k_ + 2, close);
+    const size_t open = k_ + 1;
+    k_ = close + 1;
+    return args.empty() || x.kind != Token::Word ? OperandType{} : call(x, open, close, args);
+}
+
+// CASE ... END at k_: the type its results take beside each other (a NULL result has none).
+OperandType TypeOf::caseResults()
+{
+    int depth = 0;
+    size_t end = k_;
+    for (; end < to_; ++end) {
+        if (t_[end].is("CASE"))
+            ++depth;
+        else if (t_[end].is("END") && --depth == 0)
+            break;
+    }
+    if (end >= to_)
+        return {};
+    std::optional<OperandType> type;
+    size_t from = npos; // a result's first token
+    int parens = 0;
+    depth = 0;
+    for (size_t j = k_ + 1; j <= end; ++j) {
+        const Token& y = t_[j];
+        const bool top = depth == 0 && parens == 0;
+        if (top && from != npos && (y.is("WHEN") || y.is("ELSE") || y.is("END"))) {
+            if (!(j == from + 1 && t_[from].is("NULL"))) {
+                const OperandType r = sub({from, j});
+                type = type ? combinedOperands(*type, u'|', r) : r;
+                if (!typed(*type))
+                    break;
+            }
+            from = npos;
+        }
+        if (top && (y.is("THEN") || y.is("ELSE")))
+            from = j + 1;
+        parens += y.isOp("(") ? 1 : y.isOp(")") ? -1 : 0;
+        depth += y.is("CASE") ? 1 : y.is("END") && j < end ? -1 : 0;
+    }
+    k_ = end + 1;
+    return type.value_or(OperandType{});
+}
+
+// The type of the call of `x` with `args`, parenthesised by [open, close].
+OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const
+{
+    const bool one = args.size() == 1;
+    if (x.is("ROUND") || (one && (x.is("ABS") || x.is("MIN") || x.is("MAX") || x.is("TSQL_AVGINT") ||
+                                  x.is("TSQL_SUMINT") || x.is("TSQL_NEGATIVE"))))
+        return sub(args[0]);
+    if (x.is("TSQL_CONVERT") && args.size() >= 2 && t_[args[0].first].kind == Token::String)
+        return {declaredNumberType(t_[args[0].first].text), {}};
+    if (written_ && x.is("CAST")) {
+        const size_t as = findTop(t_, open + 1, close, "AS");
+        if (as == npos)
+            return {};
+        return {declaredNumberType(sqlText(t_, as + 1, close).remove(QLatin1Char(' '))), {}};
+    }
+    if (written_ && x.is("CONVERT") && args.size() >= 2)
+        return {declaredNumberType(sqlText(t_, args[0].first, args[0].second).remove(QLatin1Char(' '))), {}};
+    if (x.is("IFNULL") || x.is("ISNULL"))
+        return sub(args[0]);
+    if (x.is("COALESCE")) {
+        OperandType t = sub(args[0]);
+        for (size_t a = 1; a < args.size(); ++a)
+            t = combinedOperands(t, u'|', sub(args[a]));
+        return t;
+    }
+    if (one && (x.is("CEILING") || x.is("FLOOR")))
+        return appliedOperand(u'C', sub(args[0]));
+    if (x.is("POWER") && (args.size() == 2 || args.size() == 3))
+        return sub(args[0]);
+    if (one && (x.is("SUM") || x.is("AVG")))
+        return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
+    if ((x.is("TSQL_AVGTYPED") || x.is("TSQL_SUMTYPED")) && args.size() == 2 &&
+        t_[args[1].first].kind == Token::String)
+        return appliedOperand(x.is("TSQL_SUMTYPED") ? u'S' : u'A', {std::nullopt, t_[args[1].first].text});
+    if (tables_ && (x.is("TSQL_AVGCOLUMN") || x.is("TSQL_SUMCOLUMN")) && args.size() == 3 &&
+        t_[args[1].first].kind == Token::String &&
+        t_[args[2].first].kind == Token::String) // the aggregate of a column names its tables already
+        return appliedOperand(x.is("TSQL_SUMCOLUMN") ? u'S' : u'A',
+                              {std::nullopt, columnTypeText(t_[args[1].first].text, t_[args[2].first].text)});
+    return {};
+}
+
+// A column, plain or qualified: its declared type, when the statement runs.
+OperandType TypeOf::column()
+{
+    QString qualifier;
+    QString name = t_[k_].text;
+    ++k_;
+    while (k_ + 1 < to_ && t_[k_].isOp(".") && t_[k_ + 1].isName()) {
+        qualifier = name;
+        name = t_[k_ + 1].text;
+        k_ += 2;
+    }
+    if (!tables_ || (k_ < to_ && t_[k_].isOp(".")))
+        return {};
+    const QString in = tables_->candidates(qualifier);
+    if (in.isEmpty())
+        return {};
+    return {std::nullopt, columnTypeText(in, name)};
+}
+
+QStringList sourceTables(const Toks& t, std::vector<Source>* sources)
+{
+    QStringList tables;
+    for (size_t f = 0; f < t.size(); ++f) {
+        if (!t[f].is("FROM"))
+            continue;
+        int depth = 0;
+        size_t end = f + 1;
+        for (; end < t.size(); ++end) {
+            const Token& x = t[end];
+            if (x.isOp("("))
+                ++depth;
+            else if (x.isOp(")") && --depth < 0)
+                break;
+            else if (depth == 0 &&
+                     (x.isOp(";") || x.is("WHERE") || x.is("GROUP") || x.is("ORDER") || x.is("HAVING") ||
+                      x.is("UNION") || x.is("EXCEPT") || x.is("INTERSECT") || x.is("LIMIT")))
+                break;
+        }
+        for (const Source& s : fromSources(t, f + 1, end)) {
+            sources->push_back(s);
+            if (!tables.contains(s.name, Qt::CaseInsensitive))
+                tables << s.name;
+        }
+    }
+    return tables;
+}
+
+QString numberTypeTextOf(const Toks& t, size_t from, size_t to)
+{
+    StatementTables tables(t);
+    return TypeOf(t, from, to, &tables, true).read().text();
+}
+
+QString writtenNumberType(const Toks& t, size_t from, size_t to)
+{
+    const auto type = TypeOf(t, from, to, nullptr, true).read().known;
+    if (!type || type->integer)
+        return {};
+    if (type->money)
+        return QStringLiteral("money");
+    return QStringLiteral("decimal(%1,%2)").arg(type->precision).arg(type->scale);
+}
+
+namespace {
+
+// The type of [from, to) of rewritten tokens by SQL Server's precedence, when its form tells it is a number:
+// literals, number functions and conversions, with signs and parentheses, joined by checked operators.
+enum class NumberRank { None, Int, BigInt, Numeric, Float };
+
+NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
+{
+    NumberRank rank = NumberRank::Int;
+    for (size_t k = from;;) {
+        while (k < to && (t[k].isOp("-") || t[k].isOp("+")))
+            ++k;
+        if (k >= to)
+            return NumberRank::None;
+        NumberRank operand = NumberRank::None;
+        size_t end = k + 1;
+        if (t[k].kind == Token::Number) {
+            const Kind kind = literalKind(t[k]);
+            operand = kind == Kind::Int      ? NumberRank::Int
+                      : kind == Kind::Number ? NumberRank::Numeric
+                                             : NumberRank::None;
+        } else if (t[k].isOp("(") || (t[k].kind == Token::Word && k + 1 < to && t[k + 1].isOp("("))) {
+            const size_t open = t[k].isOp("(") ? k : k + 1;
+            const size_t close = matchParen(t, open);
+            if (close == npos || close >= to)
+                return NumberRank::None;
+            end = close + 1;
+            const auto args = splitCommas(t, open + 1, close);
+            if (open == k) {
+                operand = rewrittenRank(t, k + 1, close);
+            } else if (t[k].is("ABS") || t[k].is("ROUND") || t[k].is("CEILING") || t[k].is("FLOOR") ||
+                       t[k].is("TSQL_NEGATIVE")) {
+                operand = args.empty() ? NumberRank::None : rewrittenRank(t, args[0].first, args[0].second);
+            } else if (t[k].is("TSQL_CONVERT")) {
+                const QString type = args.empty() || t[args[0].first].kind != Token::String
+                                         ? QString()
+                                         : t[args[0].first].text.section(QLatin1Char('('), 0, 0).trimmed();
+                const Kind kind = conversionKind(type);
+                operand = type == QLatin1String("float") || type == QLatin1String("real") ? NumberRank::Float
+                          : kind == Kind::Int                                             ? NumberRank::Int
+                          : kind == Kind::BigInt                                          ? NumberRank::BigInt
+                          : kind == Kind::Number ? NumberRank::Numeric
+                                                 : NumberRank::None;
+            } else if (t[k].kind == Token::Word && functionKind(t[k].upper, {}) == Kind::Int) {
+                operand = NumberRank::Int;
+            }
+        }
+        if (operand == NumberRank::None)
+            return NumberRank::None;
+        rank = std::max(rank, operand);
+        if (end == to)
+            return rank;
+        // the checked form of + - * / %: l -> 'op' ->> r
+        if (end + 2 >= to || !t[end].isOp("->") || t[end + 1].kind != Token::String ||
+            !t[end + 2].isOp("->>"))
+            return NumberRank::None;
+        k = end + 3;
+    }
+}
+
+// The type text ("?" and the text) of [from, to) when it is a chain of checked operations whose type depends
+// on columns: the last operation's, the outermost.
+QString chainTypeText(const Toks& t, size_t from, size_t to)
+{
+    int depth = 0;
+    size_t last = npos;
+    for (size_t k = from; k < to; ++k) {
+        const Token& x = t[k];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")"))
+            --depth;
+        else if (depth == 0 && x.isOp("->") && k + 2 < to && t[k + 1].kind == Token::String &&
+                 t[k + 2].isOp("->>"))
+            last = k;
+        else if (depth == 0 && x.kind == Token::Op && !x.isOp(".") && !x.isOp("->>") &&
+                 !(k == from && (x.isOp("-") || x.isOp("+"))))
+            return {};
+    }
+    if (last == npos)
+        return {};
+    const QString& operation = t[last + 1].text;
+    const qsizetype mark = operation.indexOf(QLatin1Char('?'));
+    return mark >= 1 && mark <= 4 ? operation.mid(mark) : QString();
+}
+
+} // namespace
+
+QString comparedNumberType(const Toks& t, size_t from, size_t to)
+{
+    if (from < to)
+        if (const QString deferred = chainTypeText(t, from, to); !deferred.isEmpty())
+            return deferred;
+    switch (from < to ? rewrittenRank(t, from, to) : NumberRank::None) {
+    case NumberRank::Int:
+        return QStringLiteral("int");
+    case NumberRank::BigInt:
+        return QStringLiteral("bigint");
+    case NumberRank::Numeric:
+        return QStringLiteral("numeric");
+    case NumberRank::Float:
+        return QStringLiteral("float");
+    case NumberRank::None:
+        break;
+    }
+    return {};
+}
+
+bool mayBeWide(const std::optional<NumberType>& type)
+{
+    return type && !type->integer && !type->approximate && type->precision > 15;
+}
+
+std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands)
+{
+    StatementTables tables(t);
+    std::vector<QString> out;
+    out.reserve(operands.size());
+    for (auto [from, to] : operands) {
+        while (to - from >= 2 && t[from].isOp("(") && matchParen(t, from) == to - 1) {
+            ++from;
+            --to;
+        }
+        if (to - from >= 2 && t[from].is("SELECT")) { // a scalar subquery is of its one item's type
+            size_t first = from + 1;
+            if (t[first].is("DISTINCT") || t[first].is("ALL"))
+                ++first;
+            const auto items = splitCommas(t, first, std::min(findTop(t, first, to, "FROM"), to));
+            from = items.size() == 1 ? items[0].first : to;
+            to = items.size() == 1 ? items[0].second : to;
+            if (to - from > 2 && t[to - 2].is("AS"))
+                to -= 2;
+        }
+        QString text;
+        if (to == from + 1 && t[from].text.startsWith(QLatin1String("X'1E23"), Qt::CaseInsensitive)) {
+            text = QStringLiteral("w");
+        } else if (const QString chained = from < to ? chainTypeText(t, from, to) : QString();
+                   !chained.isEmpty()) {
+            text = chained.mid(1);
+        } else if (const OperandType type = TypeOf(t, from, to, &tables).read(); !type.deferred.isEmpty()) {
+            text = type.deferred;
+        } else if (mayBeWide(type.known)) {
+            text = QStringLiteral("w");
+        } else if (!type.known && from < to && rewrittenRank(t, from, to) == NumberRank::Numeric) {
+            // a checked operation of a known decimal or money type: its precision is not written
+            text = QStringLiteral("w");
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+} // namespace dialect::detail

@@ -1,0 +1,80 @@
+#pragma once
+
+// The typing of operands that the rewriting of operators shares (OperatorTypes.cpp holds it; Operators.cpp
+// and ColumnTyped.cpp rewrite by it).
+
+#include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
+
+#include <optional>
+#include <vector>
+
+namespace dialect::detail {
+
+// What an operand's written form says about its SQL Server type.
+enum class Kind { Unknown, Int, BigInt, Number, Text };
+
+// An operand's exact numeric type (NumberTypes.h): known from the text, or a type text over the columns it
+// depends on, read when the statement runs. Neither: not known.
+struct OperandType {
+    std::optional<NumberType> known;
+    QString deferred;
+
+    QString text() const { return deferred.isEmpty() ? numberTypeText(known) : deferred; }
+};
+
+OperandType combinedOperands(const OperandType& l, QChar sign, const OperandType& r);
+
+Kind literalKind(const Token& t);
+Kind conversionKind(const QString& type);
+Kind functionKind(const QString& upper, const Toks& call);
+
+// The tables the FROM clauses of a statement name, at any depth.
+QStringList sourceTables(const Toks& t, std::vector<Source>* sources);
+
+// The tables a statement reads, and an UPDATE's own table, which no FROM names; looked for once a column's
+// type is needed.
+struct StatementTables {
+    explicit StatementTables(const Toks& statement) : t(statement) {}
+
+    const Toks& t;
+    bool read = false;
+    QStringList tables;
+    std::vector<Source> sources;
+    QString updated;
+
+    // The tables a column of this qualifier (empty: none) may be in, comma-separated.
+    QString candidates(const QString& qualifier);
+};
+
+// The type an expression's form gives it. With the statement's tables, a column's type is written as a type
+// text, read when the statement runs; without them only what the text settles is typed.
+class TypeOf {
+public:
+    // `written`: the statement's own tokens, with CAST and CONVERT as the text has them
+    TypeOf(const Toks& t, size_t from, size_t to, StatementTables* tables = nullptr, bool written = false)
+        : t_(t), k_(from), to_(to), tables_(tables), written_(written)
+    {
+    }
+
+    OperandType read();
+
+private:
+    static bool typed(const OperandType& t) { return t.known || !t.deferred.isEmpty(); }
+
+    OperandType expression();
+    OperandType term();
+    OperandType sub(const Range& r) const { return TypeOf(t_, r.first, r.second, tables_, written_).read(); }
+    OperandType factor();
+    OperandType caseResults();
+    OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const;
+    OperandType column();
+
+    const Toks& t_;
+    size_t k_;
+    size_t to_;
+    StatementTables* tables_;
+    bool written_;
+};
+
+} // namespace dialect::detail
