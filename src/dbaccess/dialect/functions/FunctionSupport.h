@@ -132,9 +132,6 @@ void fnSortKey(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnFromSortKey(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // CONVERT and CAST (Convert.cpp).
-using dialect::baseType;
-using dialect::conversionLength;
-using dialect::isCharType;
 // A value rounded to `places` decimals as the server rounds a decimal value.
 double roundToScale(double d, int places);
 // tsql_round(value, places [, limit, type]): what a money or decimal column stores of a written value;

@@ -123,7 +123,7 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
 // the interpreter's variables.
 detail::Toks withInternalNames(const detail::Toks& in);
 
-// The interpreter (ProcRun.cpp) ---------------------------------------------------------------
+// The interpreter (ProcRun.cpp, ProcValues.cpp, ProcCursors.cpp) ------------------------------------
 enum class Flow { Next, Break, Continue, Return, Error, Goto };
 
 // One scope of variables: a batch, a procedure's or a function's run, a trigger's.

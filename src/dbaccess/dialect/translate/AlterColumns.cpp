@@ -84,8 +84,8 @@ namespace {
 bool keepsDependents(const QString& before, const QString& after)
 {
     int lengthBefore = 0, scaleBefore = -1, lengthAfter = 0, scaleAfter = -1;
-    const QString typeBefore = functions::baseType(before, &lengthBefore, &scaleBefore);
-    const QString typeAfter = functions::baseType(after, &lengthAfter, &scaleAfter);
+    const QString typeBefore = baseType(before, &lengthBefore, &scaleBefore);
+    const QString typeAfter = baseType(after, &lengthAfter, &scaleAfter);
     if (typeBefore != typeAfter)
         return false;
     if (lengthBefore == lengthAfter && scaleBefore == scaleAfter)
@@ -101,11 +101,11 @@ bool keepsDependents(const QString& before, const QString& after)
 QString convertedValue(const QString& column, const QString& before, const QString& after)
 {
     int length = 0, scale = -1;
-    const QString type = functions::baseType(after, &length, &scale);
+    const QString type = baseType(after, &length, &scale);
     const QString value = quoteIdent(column);
-    if (functions::isCharType(type)) {
+    if (isCharType(type)) {
         const int oldScale = declaredScale(before);
-        const bool money = functions::baseType(before, &length, &scale).endsWith(QLatin1String("money"));
+        const bool money = baseType(before, &length, &scale).endsWith(QLatin1String("money"));
         return QStringLiteral("tsql_convert(%1, %2, 0, %3)")
             .arg(quoteLiteral(after), value)
             .arg(money ? functions::kMoneyValue : oldScale);
@@ -194,8 +194,8 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
         // than the new length is refused, not cut.
         const QString converted = convertedValue(was->name, before, type);
         int length = 0, scale = -1;
-        const QString base = functions::baseType(type, &length, &scale);
-        if (length > 0 && (functions::isCharType(base) || isBinaryType(type))) {
+        const QString base = baseType(type, &length, &scale);
+        if (length > 0 && (isCharType(base) || isBinaryType(type))) {
             QString whole = convertedValue(was->name, before, base + QLatin1String("(max)"));
             if (whole.isEmpty())
                 whole = quoteIdent(was->name);

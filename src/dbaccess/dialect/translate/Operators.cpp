@@ -181,7 +181,7 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
         in[first.first + 2].kind != Token::String)
         return;
     const QString type = in[first.first + 2].text;
-    if (conversionKind(type) != Kind::Text || functions::conversionLength(type) <= 0)
+    if (conversionKind(type) != Kind::Text || conversionLength(type) <= 0)
         return;
     Toks wrapped;
     wrapped.reserve(o->toks.size() + 5);

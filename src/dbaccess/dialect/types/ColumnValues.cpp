@@ -253,7 +253,7 @@ void sizeOf(const QString& declared, ColumnForm* c)
 {
     int length = 0;
     int scale = -1;
-    const QString base = functions::baseType(declared, &length, &scale);
+    const QString base = baseType(declared, &length, &scale);
     c->binary = base == QLatin1String("binary") || base == QLatin1String("varbinary");
     const bool fixed = base == QLatin1String("char") || base == QLatin1String("nchar");
     if (!c->binary && !fixed && base != QLatin1String("varchar") && base != QLatin1String("nvarchar"))
@@ -295,7 +295,7 @@ ColumnForm columnForm(const QString& declared)
     c.declared = declared;
     int precision = 0;
     int scale = -1;
-    c.typeName = functions::baseType(declared, &precision, &scale);
+    c.typeName = baseType(declared, &precision, &scale);
     if (isDateType(declared)) {
         c.kind = ColumnForm::Date;
     } else if (const TypeFacts f = typeFacts(declared);
@@ -465,7 +465,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             // none
             int length = 0;
             int places = -1;
-            if (!functions::isCharType(functions::baseType(facts.declared, &length, &places)))
+            if (!isCharType(baseType(facts.declared, &length, &places)))
                 continue;
             const QString number =
                 slot.beside.isEmpty()

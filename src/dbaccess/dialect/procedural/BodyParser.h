@@ -1,0 +1,97 @@
+#pragma once
+
+// The reader of procedural T-SQL, shared by its statements (ProcParse.cpp) and its declarations, assignments
+// and cursors (ProcParseDeclare.cpp).
+
+#include "dbaccess/dialect/procedural/Tree.h"
+
+namespace dialect::procedural {
+
+inline Token variableToken(const QString& name, bool space)
+{
+    return detail::madeToken(Token::Variable, name, space);
+}
+
+class BodyParser {
+public:
+    BodyParser(const detail::Toks& t, size_t from, const QString& src, const QString& currentDb,
+               DateOrder order)
+        : t_(t), src_(src), i_(from)
+    {
+        tr_.currentDb = currentDb;
+        tr_.dateOrder = order;
+        tr_.variablesBound = true;
+    }
+
+    std::optional<SqlError> error;
+    QSet<QString> declared;
+    QString triggerName;
+    QStringList tableVariables;
+    bool cursorVariables = false;
+
+    std::vector<Stmt> all();
+
+private:
+    // Statements, control flow and EXEC (ProcParse.cpp)
+    bool skip();
+    void syntax(const QString& near);
+
+    bool at(const char* w, size_t k) const { return k < t_.size() && t_[k].is(w); }
+
+    // The tokens of the plain statement at i_, as the layer's parser cuts it.
+    detail::Node plainNode() { return detail::parseStatementAt(t_, src_, i_); }
+
+    void checkVariables(const detail::Toks& toks);
+    void translated(Program& p);
+    Program translate(const detail::Node& n);
+    Query query(const detail::Toks& toks);
+    Query selectOf(const detail::Toks& expressions);
+    Query condition(const detail::Toks& cond);
+    detail::Toks conditionTokens();
+    Stmt block(const char* closer, bool direct = false);
+    Stmt statement();
+    Stmt statementAt(bool direct);
+    Stmt jump();
+    Stmt label();
+    void jumpsReachTheirLabels();
+    Stmt insertExec(const detail::Node& n, size_t at);
+    Stmt withValues();
+    void arguments(const detail::Toks& t, size_t k, Stmt& s);
+    Stmt exec();
+    Stmt execOf(const detail::Toks& t);
+
+    // Declarations, assignments and cursors (ProcParseDeclare.cpp)
+    void currentOf(detail::Toks& t);
+    Stmt tableVariable(const detail::Node& n);
+
+    static size_t afterTop(const detail::Toks& t, size_t k);
+    bool assigningSelect(size_t k) const;
+    Stmt assign();
+    Stmt selectAssign();
+    Stmt declare();
+    Stmt declareCursor();
+    Stmt cursorOf(const detail::Toks& t, size_t k);
+    void keyedQueries(const detail::Toks& t, Stmt& s);
+    QString cursorName(size_t& k, QString* variable = nullptr);
+    Stmt cursorVerb();
+    Stmt fetch();
+
+    const detail::Toks& t_;
+    const QString& src_;
+    size_t i_;
+    detail::Translator tr_;
+    // Statement lists met so far: the one around each (-1: none) and whether it is a BEGIN ... END standing
+    // in it; list 0 is the body's.
+    std::vector<std::pair<int, bool>> lists_{{-1, false}};
+    int list_ = 0;
+    bool direct_ = false; // the statement being read stands in a list
+    QHash<QString, int> labels_;
+    struct Jump {
+        QString label;
+        QString written;
+        int list;
+    };
+    std::vector<Jump> jumps_;
+};
+
+} // namespace dialect::procedural

@@ -1,0 +1,59 @@
+#pragma once
+
+// The interpreter's own declarations, shared by its statements (ProcRun.cpp), its values (ProcValues.cpp) and
+// its cursors (ProcCursors.cpp).
+
+#include "dbaccess/dialect/procedural/Tree.h"
+
+namespace dialect::procedural {
+
+// SQLite's error on the connection as the server reports it (a user function's own error as it raised it).
+SqlError sqliteError(Engine& e, const QString& statement = QString());
+
+// CURSOR_STATUS('local' | 'global' | 'variable', name), written as @__cursor_status_{n|v}_<name>.
+int cursorStatus(const Frame& f, const QString& name);
+// WHERE CURRENT OF, written as @__current_of_{n|v}_<name>: the rowid of the row the cursor stands on.
+bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* error);
+
+class Interpreter {
+public:
+    Interpreter(Engine& e, Frame& f) : e_(e), f_(f), s_(f.state) {}
+
+    Flow list(const std::vector<Stmt>& statements, bool entering = false);
+    bool allRows(const Query& q, std::vector<QVariantList>* out);
+
+private:
+    Flow failed(const SqlError& error, bool raised = false)
+    {
+        return e_.statementFailed(error, raised) ? Flow::Next : Flow::Error;
+    }
+    Flow lastFailed() { return failed(e_.lastError()); }
+
+    // Statements and control flow (ProcRun.cpp)
+    std::optional<size_t> labelAt(const std::vector<Stmt>& statements) const;
+    Flow run(const Stmt& s);
+    Flow insertExec(const Stmt& s);
+    Flow raise(const Stmt& s);
+    Flow throwError(const Stmt& s);
+    Flow tryCatch(const Stmt& s);
+    Flow exec(const Stmt& s);
+    Flow executeSql(const Stmt& s);
+
+    // Queries bound to the frame (ProcValues.cpp)
+    bool rows(const Query& q, const std::function<bool(sqlite3_stmt*)>& row);
+    bool lastRow(const Query& q, QVariantList* values, bool* any = nullptr);
+    bool truth(const Query& q, bool* value);
+
+    // Cursors (ProcCursors.cpp)
+    Flow declareCursor(const Stmt& s);
+    bool cursorKey(const Stmt& s, QString* key);
+    bool readCursor(const QString& key, std::vector<QVariantList>* out);
+    Flow cursor(const Stmt& s);
+
+    Engine& e_;
+    Frame& f_;
+    State& s_;
+    QString jumpTo_;
+};
+
+} // namespace dialect::procedural

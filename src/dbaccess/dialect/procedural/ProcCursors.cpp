@@ -1,0 +1,242 @@
+// The interpreter's cursors: DECLARE CURSOR, OPEN, FETCH, CLOSE and DEALLOCATE, and what CURSOR_STATUS and
+// WHERE CURRENT OF read of them.
+
+#include "dbaccess/dialect/procedural/Interpreter.h"
+
+#include <sqlite3.h>
+
+namespace dialect::procedural {
+
+using namespace detail;
+
+int cursorStatus(const Frame& f, const QString& name)
+{
+    const bool variable = name.at(17) == QLatin1Char('v');
+    QString key = name.mid(19);
+    if (variable) {
+        const auto it = f.vars.constFind(QLatin1Char('@') + key);
+        if (it == f.vars.constEnd())
+            return -3;
+        key = it->second.toString();
+        if (key.isEmpty())
+            return -2;
+    }
+    const auto c = f.state.cursors.constFind(key);
+    if (c == f.state.cursors.constEnd())
+        return variable ? -2 : -3;
+    if (!c->open)
+        return -1;
+    return c->rows.empty() && c->kind != QLatin1String("DYNAMIC") ? 0 : 1;
+}
+
+bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* error)
+{
+    const bool variable = name.at(14) == QLatin1Char('v');
+    QString key = name.mid(16);
+    if (variable) {
+        key = f.vars.value(QLatin1Char('@') + key).second.toString();
+        if (key.isEmpty()) {
+            *error =
+                errors::error(16950, QStringLiteral("The variable '@%1' does not currently have a cursor "
+                                                    "allocated to it.")
+                                         .arg(name.mid(16)));
+            return false;
+        }
+    }
+    const auto c = f.state.cursors.constFind(key);
+    if (c == f.state.cursors.constEnd()) {
+        *error = errors::error(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(key));
+        return false;
+    }
+    if (!c->open) {
+        *error = errors::error(16917, QStringLiteral("Cursor is not open."));
+        return false;
+    }
+    if (!c->keyed && c->kind == QLatin1String("READ_ONLY")) {
+        *error = errors::error(16929, QStringLiteral("The cursor is READ ONLY."));
+        return false;
+    }
+    if (!c->keyed) {
+        *error = errors::notOnEmbeddedEngine(
+            QStringLiteral("WHERE CURRENT OF a cursor over a view, a join or a grouped query"));
+        return false;
+    }
+    if (c->position < 0 || c->position >= qsizetype(c->rows.size())) {
+        *error = errors::error(16930, QStringLiteral("The requested row is not in the fetch buffer."));
+        return false;
+    }
+    *rowid = c->rows[size_t(c->position)].value(0);
+    return true;
+}
+
+Flow Interpreter::declareCursor(const Stmt& s)
+{
+    State::Cursor c;
+    c.plain = s.query;
+    c.keyed = !s.kids.empty();
+    c.query = c.keyed ? s.kids[0].query : s.query;
+    if (c.keyed)
+        c.reread = s.kids[1].query;
+    c.kind = s.direction;
+    if (s.variable.isEmpty()) {
+        if (s_.cursors.contains(s.name))
+            return failed(errors::error(
+                16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(s.name)));
+        s_.cursors.insert(s.name, c);
+        return Flow::Next;
+    }
+    // SET @c = CURSOR ...: a cursor of the variable's own, the one it held before released
+    auto& slot = f_.vars[s.variable];
+    s_.cursors.remove(slot.second.toString());
+    const QString key = QStringLiteral("%1#%2").arg(s.variable).arg(++s_.cursorSerial);
+    s_.cursors.insert(key, c);
+    slot.second = key;
+    return Flow::Next;
+}
+
+// The cursor a statement names, or the one its variable holds.
+bool Interpreter::cursorKey(const Stmt& s, QString* key)
+{
+    *key = s.name;
+    if (s.variable.isEmpty())
+        return true;
+    *key = f_.vars.value(s.variable).second.toString();
+    if (!key->isEmpty())
+        return true;
+    e_.fail(errors::error(
+        16950, QStringLiteral("The variable '%1' does not currently have a cursor allocated to it.")
+                   .arg(s.variable)));
+    return false;
+}
+
+// A cursor's rows at OPEN; a keyed read SQLite refuses (no rowid: a view) is read as written.
+bool Interpreter::readCursor(const QString& key, std::vector<QVariantList>* out)
+{
+    const State::Cursor c = s_.cursors.value(key);
+    const auto take = [&](sqlite3_stmt* st) {
+        QVariantList row;
+        const int n = sqlite3_column_count(st);
+        for (int k = 0; k < n; ++k)
+            row.push_back(columnValue(st, k));
+        out->push_back(std::move(row));
+        return true;
+    };
+    if (rows(c.query, take))
+        return true;
+    if (!c.keyed)
+        return false;
+    out->clear();
+    if (!rows(c.plain, take))
+        return false;
+    e_.fail(SqlError{});
+    State::Cursor& again = s_.cursors[key];
+    again.keyed = false;
+    again.query = again.plain;
+    return true;
+}
+
+Flow Interpreter::cursor(const Stmt& s)
+{
+    QString key;
+    if (!cursorKey(s, &key))
+        return lastFailed();
+    auto it = s_.cursors.find(key);
+    if (it == s_.cursors.end())
+        return failed(
+            errors::error(16916, QStringLiteral("A cursor with the name '%1' does not exist.").arg(s.name)));
+    State::Cursor& c = *it;
+    switch (s.kind) {
+    case Stmt::Open: {
+        if (c.open)
+            return failed(errors::error(16905, QStringLiteral("The cursor is already open.")));
+        std::vector<QVariantList> read;
+        if (!readCursor(key, &read))
+            return lastFailed();
+        State::Cursor& again = s_.cursors[key];
+        again.rows = std::move(read);
+        again.position = -1;
+        again.open = true;
+        s_.rowcount = qint64(again.rows.size());
+        return Flow::Next;
+    }
+    case Stmt::Close:
+        if (!c.open)
+            return failed(errors::error(16917, QStringLiteral("Cursor is not open.")));
+        c.open = false;
+        c.rows.clear();
+        return Flow::Next;
+    case Stmt::Deallocate:
+        s_.cursors.erase(it);
+        if (!s.variable.isEmpty())
+            f_.vars[s.variable].second = QVariant();
+        return Flow::Next;
+    default:
+        break;
+    }
+    if (!c.open)
+        return failed(errors::error(16917, QStringLiteral("Cursor is not open.")));
+    const qsizetype count = qsizetype(c.rows.size());
+    qsizetype at = c.position;
+    if (s.direction == QLatin1String("NEXT"))
+        at = at < count ? at + 1 : count;
+    else if (s.direction == QLatin1String("PRIOR"))
+        at = at >= 0 ? at - 1 : -1;
+    else if (s.direction == QLatin1String("FIRST"))
+        at = 0;
+    else if (s.direction == QLatin1String("LAST"))
+        at = count - 1;
+    else {
+        QVariantList values;
+        if (!lastRow(s.query, &values))
+            return lastFailed();
+        const qsizetype n = qsizetype(values.value(0).toLongLong());
+        State::Cursor& again = s_.cursors[key];
+        if (s.direction == QLatin1String("ABSOLUTE"))
+            at = n > 0 ? n - 1 : n < 0 ? count + n : -1;
+        else
+            at = again.position + n;
+    }
+    // a DYNAMIC cursor passes over rows deleted since OPEN, a KEYSET one stops on them (-2)
+    const int step = s.direction == QLatin1String("PRIOR") || s.direction == QLatin1String("LAST") ? -1 : 1;
+    for (;;) {
+        State::Cursor& cur = s_.cursors[key];
+        const bool inside = at >= 0 && at < count;
+        cur.position = at < -1 ? -1 : at > count ? count : at;
+        s_.fetchStatus = inside ? 0 : -1;
+        if (!inside)
+            return Flow::Next;
+        QVariantList row = cur.rows[size_t(at)];
+        const int skip = cur.keyed ? 1 : 0;
+        if (cur.keyed && !cur.kind.isEmpty()) {
+            const Query reread = cur.reread;
+            const bool dynamic = cur.kind == QLatin1String("DYNAMIC");
+            s_.cursorKey = row[0];
+            QVariantList fresh;
+            bool any = false;
+            if (!lastRow(reread, &fresh, &any))
+                return lastFailed();
+            if (!any) {
+                if (dynamic) {
+                    at += step;
+                    continue;
+                }
+                s_.fetchStatus = -2;
+                return Flow::Next;
+            }
+            fresh.prepend(row[0]);
+            row = std::move(fresh);
+        }
+        if (!s.targets.empty() && s.targets.size() != size_t(row.size() - skip))
+            return failed(
+                errors::error(16924, QStringLiteral("Cursorfetch: The number of variables declared in "
+                                                    "the INTO list must match that of selected "
+                                                    "columns.")));
+        for (size_t i = 0; i < s.targets.size(); ++i)
+            if (!assignVariable(e_, f_, s.targets[i].name, row[qsizetype(i) + skip]))
+                return lastFailed();
+        s_.rowcount = 1;
+        return Flow::Next;
+    }
+}
+
+} // namespace dialect::procedural

@@ -1,0 +1,399 @@
+// Reading declarations and assignments of variables and cursors: DECLARE, table variables, SET and SELECT
+// that assign, and the cursor statements (OPEN, FETCH, CLOSE, DEALLOCATE, WHERE CURRENT OF).
+
+#include "dbaccess/dialect/procedural/BodyParser.h"
+
+namespace dialect::procedural {
+
+using namespace detail;
+
+// WHERE CURRENT OF [GLOBAL] cursor: the row the cursor stands on, by its rowid (bound when it runs).
+void BodyParser::currentOf(Toks& t)
+{
+    for (size_t k = 2; k + 1 < t.size(); ++k) {
+        if (!t[k].is("OF") || !t[k - 1].is("CURRENT") || !t[k - 2].is("WHERE"))
+            continue;
+        size_t j = k + 1;
+        if (t[j].is("GLOBAL") && j + 1 < t.size())
+            ++j;
+        const bool variable = t[j].kind == Token::Variable;
+        if (variable)
+            checkVariables({t[j]});
+        else if (!t[j].isName())
+            continue;
+        const QString bound = (variable ? QLatin1String("@__current_of_v_") + t[j].text.mid(1)
+                                        : QLatin1String("@__current_of_n_") + t[j].text)
+                                  .toLower();
+        Toks rowid{word("rowid"), op("=", true), variableToken(bound, true)};
+        t.erase(t.begin() + long(k) - 1, t.begin() + long(j) + 1);
+        t.insert(t.begin() + long(k) - 1, rowid.begin(), rowid.end());
+    }
+}
+
+// DECLARE @t TABLE (...): a table of the batch's own, made again each time the declaration runs
+Stmt BodyParser::tableVariable(const Node& n)
+{
+    Stmt s;
+    const Toks& t = n.toks;
+    size_t k = 2;
+    if (k < t.size() && t[k].is("AS"))
+        ++k;
+    ++k; // TABLE
+    Node create;
+    create.toks = {word("CREATE", false), word("TABLE"), t[1]};
+    create.toks.insert(create.toks.end(), t.begin() + long(k), t.end());
+    s.program.push_back(sqlStep(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(t[1].text)));
+    s.program.back().utf8 = s.program.back().sql.toUtf8();
+    const Program made = translate(create);
+    s.program.insert(s.program.end(), made.begin(), made.end());
+    tableVariables << t[1].text;
+    return s;
+}
+
+size_t BodyParser::afterTop(const Toks& t, size_t k)
+{
+    if (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
+        ++k;
+    if (k < t.size() && t[k].is("TOP")) {
+        ++k;
+        if (k < t.size() && t[k].isOp("("))
+            k = matchParen(t, k) + 1;
+        else
+            ++k;
+        if (k < t.size() && t[k].is("PERCENT"))
+            ++k;
+    }
+    return k;
+}
+
+bool BodyParser::assigningSelect(size_t k) const
+{
+    k = afterTop(t_, k + 1);
+    return k + 1 < t_.size() && t_[k].kind == Token::Variable &&
+           !t_[k].text.startsWith(QLatin1String("@@")) && t_[k + 1].isOp("=");
+}
+
+Stmt BodyParser::assign()
+{
+    Node n = plainNode();
+    Stmt s;
+    s.kind = Stmt::Assign;
+    const Toks& t = n.toks;
+    const QString name = t[1].text.toLower();
+    s.targets.push_back({name, QString()});
+    checkVariables({t[1]});
+    size_t k = 2;
+    Toks expr;
+    if (k < t.size() && t[k].isOp("=")) {
+        expr.assign(t.begin() + long(k) + 1, t.end());
+    } else if (k < t.size() && t[k].kind == Token::Op && t[k].text.size() == 2 &&
+               t[k].text.endsWith(QLatin1Char('=')) && QStringLiteral("+-*/%").contains(t[k].text[0])) {
+        // SET @v += x is SET @v = @v + (x)
+        expr.push_back(variableToken(t[1].text, true));
+        Token sign = t[k];
+        sign.text = t[k].text.left(1);
+        expr.push_back(sign);
+        expr.push_back(op("("));
+        expr.insert(expr.end(), t.begin() + long(k) + 1, t.end());
+        expr.push_back(op(")"));
+    }
+    if (k + 1 < t.size() && t[k].isOp("=") && t[k + 1].is("CURSOR")) {
+        // SET @c = CURSOR [options] FOR select
+        Stmt c = cursorOf(t, k + 2);
+        c.variable = name;
+        return c;
+    }
+    if (expr.empty()) {
+        syntax(t.size() > 2 ? t[2].text : t[1].text);
+        return s;
+    }
+    s.query = selectOf(expr);
+    return s;
+}
+
+Stmt BodyParser::selectAssign()
+{
+    Node n = plainNode();
+    Stmt s;
+    s.kind = Stmt::SelectAssign;
+    const Toks& t = n.toks;
+    const size_t first = afterTop(t, 1);
+    size_t listEnd = findTop(t, first, t.size(), "FROM");
+    for (const char* w : {"WHERE", "GROUP", "ORDER", "HAVING", "UNION"})
+        listEnd = std::min(listEnd, findTop(t, first, t.size(), w));
+    if (listEnd == npos)
+        listEnd = t.size();
+    Toks rewritten(t.begin(), t.begin() + long(first));
+    bool firstItem = true;
+    for (const auto& [a, b] : splitCommas(t, first, listEnd)) {
+        if (b < a + 3 || t[a].kind != Token::Variable || !t[a + 1].isOp("=")) {
+            // SQL Server: a SELECT that assigns cannot also return data (141)
+            if (!error)
+                error = errors::error(141, QStringLiteral("A SELECT statement that assigns a value to a "
+                                                          "variable must not be combined with data-retrieval "
+                                                          "operations."));
+            return s;
+        }
+        checkVariables({t[a]});
+        s.targets.push_back({t[a].text.toLower(), QString()});
+        if (!firstItem)
+            rewritten.push_back(op(","));
+        firstItem = false;
+        rewritten.insert(rewritten.end(), t.begin() + long(a) + 2, t.begin() + long(b));
+    }
+    rewritten.insert(rewritten.end(), t.begin() + long(listEnd), t.end());
+    s.query = query(rewritten);
+    return s;
+}
+
+Stmt BodyParser::declare()
+{
+    Stmt s;
+    s.kind = Stmt::Declare;
+    // DECLARE name CURSOR ... FOR select
+    if (i_ + 1 < t_.size() && t_[i_ + 1].isName() &&
+        (at("CURSOR", i_ + 2) || at("INSENSITIVE", i_ + 2) || at("SCROLL", i_ + 2)))
+        return declareCursor();
+    Node n = plainNode();
+    const Toks& t = n.toks;
+    if (t.size() > 3 && t[1].kind == Token::TempName && t[1].text.startsWith(QLatin1String("#__tv")) &&
+        (t[2].is("TABLE") || (t[2].is("AS") && t[3].is("TABLE"))))
+        return tableVariable(n);
+    Toks values;
+    for (const auto& [a, b] : splitCommas(t, 1, t.size())) {
+        if (a >= b || t[a].kind != Token::Variable) {
+            syntax(a < t.size() ? t[a].text : QStringLiteral("DECLARE"));
+            return s;
+        }
+        const QString name = t[a].text.toLower();
+        size_t k = a + 1;
+        if (k < b && t[k].is("AS"))
+            ++k;
+        if (k + 1 == b && t[k].is("CURSOR")) {
+            declared.insert(name);
+            cursorVariables = true;
+            s.targets.push_back({name, QStringLiteral("cursor")});
+            s.columns.push_back(-1);
+            continue;
+        }
+        if (k < b && (t[k].is("TABLE") || t[k].is("CURSOR"))) {
+            s.kind = Stmt::Refused;
+            s.error =
+                errors::notOnEmbeddedEngine(t[k].is("TABLE") ? QStringLiteral("A table variable declared "
+                                                                              "with others")
+                                                             : QStringLiteral("Cursor variables"));
+            if (!error)
+                error = s.error;
+            return s;
+        }
+        const TypeInfo type = readType(t, k, b);
+        if (type.sql.isEmpty()) {
+            syntax(k < b ? t[k].text : t[a].text);
+            return s;
+        }
+        if (declared.contains(name) && !error)
+            error = errors::error(134, QStringLiteral("The variable name '%1' has already been declared. "
+                                                      "Variable names must be unique within a query batch "
+                                                      "or stored procedure.")
+                                           .arg(t[a].text));
+        s.targets.push_back({name, type.sql});
+        k = type.end;
+        if (k < b && t[k].isOp("=")) {
+            if (!values.empty())
+                values.push_back(op(","));
+            values.insert(values.end(), t.begin() + long(k) + 1, t.begin() + long(b));
+            s.columns.push_back(
+                int(std::count_if(s.columns.begin(), s.columns.end(), [](int c) { return c >= 0; })));
+        } else if (k < b) {
+            syntax(t[k].text);
+            return s;
+        } else {
+            s.columns.push_back(-1);
+        }
+        // an initial value may name the variables declared before it, not this one
+        if (!values.empty())
+            checkVariables(Toks(t.begin() + long(k), t.begin() + long(b)));
+        declared.insert(name);
+    }
+    if (!values.empty())
+        s.query = selectOf(values);
+    return s;
+}
+
+Stmt BodyParser::declareCursor()
+{
+    Node n = plainNode();
+    Stmt s = cursorOf(n.toks, 2);
+    s.name = n.toks[1].text.toLower();
+    return s;
+}
+
+// The options from k, FOR and the query of a cursor.
+Stmt BodyParser::cursorOf(const Toks& t, size_t k)
+{
+    Stmt s;
+    s.kind = Stmt::DeclareCursor;
+    const size_t forAt = findTop(t, k, t.size(), "FOR");
+    if (forAt == npos || forAt + 1 >= t.size()) {
+        syntax(t.back().text);
+        return s;
+    }
+    // a read-only cursor is never written through: it reads no keys
+    bool readOnly = false;
+    for (size_t j = k; j < forAt; ++j) {
+        if (t[j].is("KEYSET") || t[j].is("DYNAMIC"))
+            s.direction = t[j].upper;
+        readOnly = readOnly || t[j].is("FAST_FORWARD") || t[j].is("READ_ONLY") || t[j].is("STATIC") ||
+                   t[j].is("INSENSITIVE");
+    }
+    size_t end = t.size();
+    // FOR UPDATE [OF ...] and FOR READ ONLY after the query
+    const size_t tail = findTop(t, forAt + 1, t.size(), "FOR");
+    if (tail != npos) {
+        end = tail;
+        readOnly = readOnly || (tail + 1 < t.size() && t[tail + 1].is("READ"));
+    }
+    const Toks select(t.begin() + long(forAt) + 1, t.begin() + long(end));
+    s.query = query(select);
+    if (readOnly)
+        s.direction = QStringLiteral("READ_ONLY");
+    else
+        keyedQueries(select, s);
+    return s;
+}
+
+// Over one base table a cursor also reads each row's rowid (first column of kids[0]'s query), so that
+// WHERE CURRENT OF finds the row and KEYSET and DYNAMIC read it again (kids[1]'s query, by
+// @__cursor_key). Where SQLite cannot read a rowid (a view) the cursor reads as written.
+void BodyParser::keyedQueries(const Toks& t, Stmt& s)
+{
+    if (error || t.empty() || !t[0].is("SELECT"))
+        return;
+    if (t.size() > 1 && t[1].is("DISTINCT"))
+        return;
+    const size_t first = afterTop(t, 1);
+    const size_t from = findTop(t, first, t.size(), "FROM");
+    if (from == npos || from + 1 >= t.size())
+        return;
+    for (const char* w : {"JOIN", "GROUP", "UNION", "EXCEPT", "INTERSECT", "HAVING", "APPLY"})
+        if (findTop(t, from, t.size(), w) != npos)
+            return;
+    size_t end = std::min(findTop(t, from, t.size(), "WHERE"), findTop(t, from, t.size(), "ORDER"));
+    if (end == npos)
+        end = t.size();
+    // the table, [schema.]name [[AS] alias], and nothing else
+    size_t k = from + 1;
+    Token table;
+    while (k < end && (t[k].isName() || t[k].kind == Token::TempName || t[k].isOp("."))) {
+        if (!t[k].isOp("."))
+            table = t[k];
+        ++k;
+        if (k < end && !t[k].isOp(".") && !t[k - 1].isOp("."))
+            break;
+    }
+    if (k < end && t[k].is("AS"))
+        ++k;
+    if (k < end && t[k].isName())
+        table = t[k++];
+    if (k != end || table.text.isEmpty() || table.isOp("("))
+        return;
+    auto rowidOf = [&]() {
+        Token dot = op(".");
+        dot.spaceBefore = false;
+        Token rowid = word("rowid", false);
+        return Toks{table, dot, rowid};
+    };
+    Toks keyed(t.begin(), t.begin() + long(first));
+    for (const Token& x : rowidOf())
+        keyed.push_back(x);
+    keyed.push_back(op(","));
+    keyed.insert(keyed.end(), t.begin() + long(first), t.end());
+    Stmt withKey;
+    withKey.query = query(keyed);
+    Stmt again;
+    if (!s.direction.isEmpty()) {
+        Toks reread(t.begin(), t.begin() + long(end));
+        reread.push_back(word("WHERE"));
+        for (const Token& x : rowidOf())
+            reread.push_back(x);
+        reread.push_back(op("="));
+        reread.push_back(variableToken(QStringLiteral("@__cursor_key"), true));
+        again.query = query(reread);
+    }
+    if (error) {
+        error.reset(); // read as written
+        return;
+    }
+    s.kids.push_back(std::move(withKey));
+    s.kids.push_back(std::move(again));
+}
+
+// A cursor's name, or the variable holding it (`variable` set).
+QString BodyParser::cursorName(size_t& k, QString* variable)
+{
+    if (k < t_.size() && t_[k].is("GLOBAL"))
+        ++k;
+    if (variable && k < t_.size() && t_[k].kind == Token::Variable &&
+        !t_[k].text.startsWith(QLatin1String("@@"))) {
+        checkVariables({t_[k]});
+        *variable = t_[k].text.toLower();
+        return t_[k++].text.toLower();
+    }
+    return k < t_.size() && t_[k].isName() ? t_[k++].text.toLower() : QString();
+}
+
+Stmt BodyParser::cursorVerb()
+{
+    Stmt s;
+    const Token& w = t_[i_];
+    s.kind = w.is("OPEN") ? Stmt::Open : w.is("CLOSE") ? Stmt::Close : Stmt::Deallocate;
+    size_t k = i_ + 1;
+    s.name = cursorName(k, &s.variable);
+    if (s.name.isEmpty())
+        syntax(w.text);
+    i_ = k;
+    return s;
+}
+
+Stmt BodyParser::fetch()
+{
+    Stmt s;
+    s.kind = Stmt::Fetch;
+    size_t k = i_ + 1;
+    s.direction = QStringLiteral("NEXT");
+    Toks number;
+    if (k < t_.size() && (t_[k].is("NEXT") || t_[k].is("PRIOR") || t_[k].is("FIRST") || t_[k].is("LAST"))) {
+        s.direction = t_[k++].upper;
+    } else if (k < t_.size() && (t_[k].is("ABSOLUTE") || t_[k].is("RELATIVE"))) {
+        s.direction = t_[k++].upper;
+        if (k < t_.size() && t_[k].isOp("-"))
+            number.push_back(t_[k++]);
+        if (k < t_.size())
+            number.push_back(t_[k++]);
+    }
+    if (at("FROM", k))
+        ++k;
+    s.name = cursorName(k, &s.variable);
+    if (s.name.isEmpty()) {
+        syntax(QStringLiteral("FETCH"));
+        return s;
+    }
+    if (at("INTO", k)) {
+        ++k;
+        while (k < t_.size() && t_[k].kind == Token::Variable) {
+            checkVariables({t_[k]});
+            s.targets.push_back({t_[k].text.toLower(), QString()});
+            ++k;
+            if (k < t_.size() && t_[k].isOp(","))
+                ++k;
+            else
+                break;
+        }
+    }
+    i_ = k;
+    if (!number.empty())
+        s.query = selectOf(number);
+    return s;
+}
+
+} // namespace dialect::procedural

@@ -1,0 +1,242 @@
+// Reading a stored procedure's or function's head: its parameters, what it returns, and its body (a table
+// function's written against the table it returns).
+
+#include "dbaccess/dialect/procedural/Tree.h"
+
+namespace dialect::procedural {
+
+using namespace detail;
+
+bool parseParameters(const Toks& t, size_t& k, std::vector<Parameter>* out, QString* near)
+{
+    // ( ... ) around the list is allowed
+    bool paren = k < t.size() && t[k].isOp("(");
+    size_t end = t.size();
+    if (paren) {
+        end = matchParen(t, k);
+        if (end == npos) {
+            *near = t[k].text;
+            return false;
+        }
+        ++k;
+    } else {
+        const size_t as = findTop(t, k, t.size(), "AS");
+        const size_t with = findTop(t, k, t.size(), "WITH");
+        end = std::min(as == npos ? t.size() : as, with == npos ? t.size() : with);
+    }
+    for (const auto& [a, b] : splitCommas(t, k, end)) {
+        if (a >= b || t[a].kind != Token::Variable) {
+            *near = a < t.size() ? t[a].text : QStringLiteral(",");
+            return false;
+        }
+        Parameter p;
+        p.name = t[a].text.toLower();
+        size_t j = a + 1;
+        if (j < b && t[j].is("AS"))
+            ++j;
+        const TypeInfo type = readType(t, j, b);
+        if (type.sql.isEmpty()) {
+            *near = j < b ? t[j].text : t[a].text;
+            return false;
+        }
+        p.type = type.sql;
+        j = type.end;
+        if (j < b && t[j].is("NULL"))
+            ++j; // a function parameter's NULL default of nothing
+        if (j < b && t[j].isOp("=")) {
+            ++j;
+            p.hasDefault = true;
+            bool negative = false;
+            if (j < b && t[j].isOp("-")) {
+                negative = true;
+                ++j;
+            }
+            if (j < b) {
+                const Token& v = t[j];
+                if (v.kind == Token::String || v.kind == Token::NString)
+                    p.defaultValue = v.text;
+                else if (v.kind == Token::Number)
+                    p.defaultValue = numberLiteralValue(v.text, negative);
+                else if (!v.is("NULL"))
+                    p.defaultValue = v.text;
+                ++j;
+            }
+        }
+        while (j < b && (t[j].is("OUTPUT") || t[j].is("OUT") || t[j].is("READONLY"))) {
+            p.output = p.output || !t[j].is("READONLY");
+            ++j;
+        }
+        if (j < b) {
+            *near = t[j].text;
+            return false;
+        }
+        out->push_back(p);
+    }
+    k = paren ? end + 1 : end;
+    return true;
+}
+
+namespace {
+
+// RETURNS @t TABLE (columns) of a multi-statement table-valued function, at k (the variable)
+bool returnsTableVariable(const Toks& t, size_t& k, const QString& definition, Routine* r)
+{
+    const QString variable = t[k].text.toLower();
+    if (k + 2 >= t.size() || !t[k + 1].is("TABLE") || !t[k + 2].isOp("("))
+        return false;
+    const size_t close = matchParen(t, k + 2);
+    if (close == npos)
+        return false;
+    r->xtype = QStringLiteral("TF");
+    // the variable's name is kept in the table's, so the body's tokens find it again
+    r->returnTable = QStringLiteral("#__tf_%1_%2").arg(r->name.toLower(), variable.mid(1));
+    r->returnColumns = definition.mid(t[k + 2].pos, t[close].end - t[k + 2].pos);
+    r->returns = variable;
+    k = close + 1;
+    return true;
+}
+
+// The body with the returned table variable written as the table that stands for it, and its own table
+// variables named after the function (their tables outlive a call: see keepTableVariables).
+Toks withReturnTable(const Toks& t, size_t from, const Routine& r)
+{
+    Toks out = t;
+    QSet<QString> tables;
+    for (size_t k = from; k + 2 < out.size(); ++k)
+        if (out[k].is("DECLARE") && out[k + 1].kind == Token::Variable &&
+            (out[k + 2].is("TABLE") || (out[k + 2].is("AS") && k + 3 < out.size() && out[k + 3].is("TABLE"))))
+            tables.insert(out[k + 1].text.toLower());
+    for (size_t k = from; k < out.size(); ++k) {
+        if (out[k].kind != Token::Variable)
+            continue;
+        if (out[k].text.compare(r.returns, Qt::CaseInsensitive) == 0) {
+            out[k].kind = Token::TempName;
+            out[k].text = r.returnTable;
+        } else if (tables.contains(out[k].text.toLower())) {
+            out[k].text = QStringLiteral("@%1_%2").arg(r.name.toLower(), out[k].text.mid(1).toLower());
+        }
+    }
+    return out;
+}
+
+// A table function's body runs inside the query that calls it, where SQLite drops no table: its table
+// variables are made at the first call and emptied at each DECLARE after it, and kept when the body ends.
+void keepTableVariables(std::vector<Stmt>& list)
+{
+    static const QString drop = QStringLiteral("DROP TABLE IF EXISTS temp.");
+    for (Stmt& s : list) {
+        keepTableVariables(s.kids);
+        if (s.program.empty() || s.program[0].kind != Step::Sql || !s.program[0].sql.startsWith(drop))
+            continue;
+        const QString table = s.program[0].sql.mid(drop.size());
+        QString name = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        Step made = sqlStep(QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE name = %1")
+                                .arg(quoteLiteral(name)));
+        made.kind = Step::If;
+        made.utf8 = made.sql.toUtf8();
+        Step empty = sqlStep(QLatin1String("DELETE FROM temp.") + table);
+        empty.utf8 = empty.sql.toUtf8();
+        made.thenSteps = {empty};
+        made.elseSteps.assign(s.program.begin() + 1, s.program.end());
+        s.program = {made};
+    }
+}
+
+} // namespace
+
+std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
+                                            SqlError* error)
+{
+    const LexResult lex = tokenize(definition);
+    const Toks& t = lex.tokens;
+    size_t k = 0;
+    auto fail = [&](const QString& near) {
+        *error = errors::syntaxNear(near);
+        return nullptr;
+    };
+    if (lex.unterminated) {
+        *error = errors::unclosedQuote(definition.right(40));
+        return nullptr;
+    }
+    if (k < t.size() && (t[k].is("CREATE") || t[k].is("ALTER")))
+        ++k;
+    if (k + 1 < t.size() && t[k].is("OR") && t[k + 1].is("ALTER"))
+        k += 2;
+    if (k >= t.size())
+        return fail(QStringLiteral("CREATE"));
+    auto r = std::make_shared<Routine>();
+    const bool function = t[k].is("FUNCTION");
+    r->xtype = function ? QStringLiteral("FN") : QStringLiteral("P");
+    ++k;
+    while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
+        if (t[k].isName())
+            r->name = t[k].text;
+        ++k;
+        if (k < t.size() && t[k - 1].isName() && !t[k].isOp("."))
+            break;
+    }
+    // ;n procedure numbers are not taken
+    QString near;
+    if (!parseParameters(t, k, &r->parameters, &near))
+        return fail(near);
+    if (function) {
+        if (k >= t.size() || !t[k].is("RETURNS"))
+            return fail(k < t.size() ? t[k].text : r->name);
+        ++k;
+        if (k < t.size() && t[k].kind == Token::Variable) {
+            if (!returnsTableVariable(t, k, definition, r.get()))
+                return fail(k < t.size() ? t[k].text : QStringLiteral("TABLE"));
+        } else if (k < t.size() && t[k].is("TABLE")) {
+            r->xtype = QStringLiteral("IF");
+            ++k;
+        } else {
+            const TypeInfo type = readType(t, k, t.size());
+            if (type.sql.isEmpty())
+                return fail(k < t.size() ? t[k].text : QStringLiteral("RETURNS"));
+            r->returns = type.sql;
+            k = type.end;
+        }
+    }
+    // WITH options (RECOMPILE, ENCRYPTION, EXECUTE AS ..., SCHEMABINDING) change nothing here
+    if (k < t.size() && t[k].is("WITH")) {
+        while (k < t.size() && !t[k].is("AS"))
+            ++k;
+    }
+    if (k >= t.size() || !t[k].is("AS"))
+        return fail(k < t.size() ? t[k].text : r->name);
+    ++k;
+    if (r->xtype == QLatin1String("IF")) {
+        // RETURN [(] SELECT ... [)]: the one query, its parameters bound when it is read
+        if (k >= t.size() || !t[k].is("RETURN"))
+            return fail(k < t.size() ? t[k].text : QStringLiteral("AS"));
+        ++k;
+        size_t end = t.size();
+        if (k < t.size() && t[k].isOp("(") && matchParen(t, k) == t.size() - 1) {
+            ++k;
+            --end;
+        }
+        if (k >= end || !(t[k].is("SELECT") || t[k].is("WITH")))
+            return fail(k < t.size() ? t[k].text : QStringLiteral("RETURN"));
+        r->body = parseBody(Toks(t.begin() + long(k), t.begin() + long(end)), 0, definition, currentDb,
+                            DateOrder::Dmy, r->parameters);
+        const auto& st = r->body->statements;
+        if (!r->body->compileError && (st.size() != 1 || st[0].kind != Stmt::Plain ||
+                                       st[0].program.size() != 1 || st[0].program[0].kind != Step::Sql))
+            return fail(QStringLiteral("RETURN"));
+    } else if (r->xtype == QLatin1String("TF")) {
+        auto body = std::make_shared<Body>(
+            *parseBody(withReturnTable(t, k, *r), k, definition, currentDb, DateOrder::Dmy, r->parameters));
+        keepTableVariables(body->statements);
+        body->tableVariables.clear();
+        r->body = body;
+    } else {
+        r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters);
+    }
+    if (r->body->compileError) {
+        *error = *r->body->compileError;
+        return nullptr;
+    }
+    return r;
+}
+
+} // namespace dialect::procedural

@@ -1,0 +1,571 @@
+// Triggers with bodies. One fires once per statement: SQLite row triggers hand each affected row to the
+// engine (tsql_capture), and after the statement the body runs with inserted and deleted holding them.
+
+#include "dbaccess/dialect/procedural/ModuleSupport.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
+
+#include <sqlite3.h>
+
+namespace dialect::procedural {
+
+using namespace detail;
+
+namespace {
+
+QString insertedTable(const QString& trigger, bool inserted)
+{
+    return (inserted ? QLatin1String("_tsql_ins_") : QLatin1String("_tsql_del_")) + trigger.toLower();
+}
+
+State::Capture& captureFor(State& s, const QString& trigger, const QString& event)
+{
+    for (auto it = s.captures.rbegin(); it != s.captures.rend(); ++it)
+        if (it->trigger == trigger && it->event == event)
+            return *it;
+    s.captures.push_back({trigger, event, {}, {}, {}});
+    return s.captures.back();
+}
+
+} // namespace
+
+// tsql_capture(trigger, event, values...): the row a statement changed (UPDATE: old values, then new ones)
+void captureFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    if (argc < 2)
+        return;
+    const QString trigger = argumentValue(argv[0]).toString();
+    const QString event = argumentValue(argv[1]).toString();
+    State::Capture& c = captureFor(e->procedural(), trigger, event);
+    QVariantList values;
+    for (int i = 2; i < argc; ++i)
+        values << argumentValue(argv[i]);
+    if (event == QLatin1String("UPDATE")) {
+        const qsizetype half = values.size() / 2;
+        c.deleted.push_back(values.mid(0, half));
+        c.inserted.push_back(values.mid(half));
+    } else if (event == QLatin1String("INSERT")) {
+        c.inserted.push_back(values);
+    } else {
+        c.deleted.push_back(values);
+    }
+    sqlite3_result_null(ctx);
+}
+
+// tsql_instead(trigger, event, values...): an INSTEAD OF trigger of a table takes the row in place of the
+// statement (1: the statement skips it), except while its own body runs, whose statements write the table
+// itself
+void insteadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    if (argc >= 1 && e->procedural().firingNow.contains(argumentValue(argv[0]).toString().toLower())) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    captureFunction(ctx, argc, argv);
+    sqlite3_result_int(ctx, 1);
+}
+
+// tsql_touched(trigger, column): an UPDATE set the column
+void touchedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    if (argc == 2)
+        captureFor(e->procedural(), argumentValue(argv[0]).toString(), QStringLiteral("UPDATE"))
+            .touched.insert(argumentValue(argv[1]).toString().toLower());
+    sqlite3_result_null(ctx);
+}
+
+namespace {
+
+// The trigger's body with inserted and deleted read from the tables that hold the statement's rows.
+Toks pseudoTablesOf(const Toks& in, const QString& trigger)
+{
+    Toks out;
+    for (size_t k = 0; k < in.size(); ++k) {
+        const Token& t = in[k];
+        const bool named = (t.is("INSERTED") || t.is("DELETED") ||
+                            (t.kind == Token::Quoted &&
+                             (t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
+                              t.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0)));
+        const bool table = named && k > 0 &&
+                           (in[k - 1].is("FROM") || in[k - 1].is("JOIN") || in[k - 1].isOp(",")) &&
+                           !(k + 1 < in.size() && in[k + 1].isOp("."));
+        if (!table) {
+            out.push_back(t);
+            continue;
+        }
+        const bool ins = t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
+        Token name = t;
+        name.kind = Token::Quoted;
+        name.text = insertedTable(trigger, ins);
+        out.push_back(name);
+        const bool aliased =
+            k + 1 < in.size() &&
+            (in[k + 1].is("AS") || (in[k + 1].isName() && !isKeyword(in[k + 1], EndsTableName) &&
+                                    !in[k + 1].is("WHERE") && !in[k + 1].is("ON")));
+        if (!aliased)
+            out.push_back(word(ins ? "inserted" : "deleted"));
+    }
+    return out;
+}
+
+struct TriggerHead {
+    QString name;
+    QString table;
+    QString timing;
+    QStringList events;
+    size_t bodyAt = 0;
+};
+
+bool readTriggerHead(const Toks& t, TriggerHead* h)
+{
+    size_t k = 0;
+    if (k < t.size() && (t[k].is("CREATE") || t[k].is("ALTER")))
+        ++k;
+    if (k + 1 < t.size() && t[k].is("OR") && t[k + 1].is("ALTER"))
+        k += 2;
+    if (k >= t.size() || !t[k].is("TRIGGER"))
+        return false;
+    ++k;
+    auto name = [&]() {
+        QString n;
+        while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
+            if (t[k].isName())
+                n = t[k].text;
+            ++k;
+            if (k < t.size() && t[k - 1].isName() && !t[k].isOp("."))
+                break;
+        }
+        return n;
+    };
+    h->name = name();
+    if (k >= t.size() || !t[k].is("ON"))
+        return false;
+    ++k;
+    h->table = name();
+    h->timing = QStringLiteral("AFTER");
+    if (k < t.size() && t[k].is("WITH")) // WITH ENCRYPTION, EXECUTE AS ...
+        while (k < t.size() && !(t[k].is("FOR") || t[k].is("AFTER") || t[k].is("INSTEAD")))
+            ++k;
+    if (k < t.size() && t[k].is("INSTEAD")) {
+        h->timing = QStringLiteral("INSTEAD OF");
+        k += 2;
+    } else if (k < t.size() && (t[k].is("FOR") || t[k].is("AFTER"))) {
+        ++k;
+    }
+    while (k < t.size() && !t[k].is("AS")) {
+        if (t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE"))
+            h->events << t[k].upper;
+        ++k;
+    }
+    if (k >= t.size() || h->events.isEmpty())
+        return false;
+    h->bodyAt = k + 1;
+    return true;
+}
+
+// Whether a statement of a trigger body does, run once for each row, what it does run once for all of them:
+// it works row by row on inserted or deleted, without counting or adding them up.
+bool rowByRow(const Toks& t)
+{
+    bool pseudo = false;
+    for (size_t k = 0; k < t.size(); ++k) {
+        const Token& x = t[k];
+        const bool name = x.is("INSERTED") || x.is("DELETED") ||
+                          (x.kind == Token::Quoted &&
+                           (x.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0 ||
+                            x.text.compare(QLatin1String("deleted"), Qt::CaseInsensitive) == 0));
+        pseudo = pseudo || name;
+        if (x.is("TOP") || x.is("DISTINCT") || x.is("GROUP") ||
+            (x.kind == Token::Variable &&
+             x.text.compare(QLatin1String("@@ROWCOUNT"), Qt::CaseInsensitive) == 0))
+            return false;
+        const bool call = k + 1 < t.size() && t[k + 1].isOp("(");
+        if (call &&
+            (x.is("COUNT") || x.is("COUNT_BIG") || x.is("SUM") || x.is("AVG") || x.is("MIN") || x.is("MAX")))
+            return false;
+    }
+    return pseudo;
+}
+
+// A trigger body the row triggers of the layer run as they are: plain statements without variables, each
+// working row by row on the statement's rows.
+bool plainTriggerBody(const Toks& t, size_t from, const QString& source)
+{
+    const Toks body(t.begin() + long(from), t.end());
+    for (const Token& x : body)
+        if ((x.kind == Token::Variable && !x.text.startsWith(QLatin1String("@@"))) || x.is("COLUMNS_UPDATED"))
+            return false;
+    for (const Node& n : parseBatch(body, source)) {
+        if (n.kind != Node::Simple || n.toks.empty())
+            return false;
+        const Token& f = n.toks.front();
+        if (!(f.is("INSERT") || f.is("UPDATE") || f.is("DELETE") || f.is("SELECT") || f.is("SET")))
+            return false;
+        // UPDATE ... FROM ... JOIN inserted: the statement's rows all at once
+        if (f.is("UPDATE") && findTop(n.toks, 1, n.toks.size(), "FROM") != npos)
+            return false;
+        // a count, a sum, @@ROWCOUNT or a statement that does not read the rows runs once per statement
+        if (!f.is("SET") && !rowByRow(n.toks))
+            return false;
+    }
+    return true;
+}
+
+struct Trigger {
+    TriggerHead head;
+    QStringList columns;
+    QStringList types;
+    std::shared_ptr<const Body> body;
+};
+
+std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition, const QString& currentDb,
+                                           SqlError* error)
+{
+    const LexResult lex = tokenize(definition);
+    auto tr = std::make_shared<Trigger>();
+    if (lex.unterminated || !readTriggerHead(lex.tokens, &tr->head)) {
+        *error = errors::syntaxNear(QStringLiteral("TRIGGER"));
+        return nullptr;
+    }
+    const Toks body =
+        pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()), tr->head.name);
+    tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name);
+    if (tr->body->compileError) {
+        *error = *tr->body->compileError;
+        return nullptr;
+    }
+    return tr;
+}
+
+bool ensureBodies(Engine& e)
+{
+    return e.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
+                                 "parent TEXT, definition TEXT)")
+                      .arg(QLatin1String(kBodies)));
+}
+
+// COLUMNS_UPDATED(): a bit by column ordinal, the first column the lowest bit of the leftmost byte. As a
+// number it reads as the server converts the varbinary (big-endian), so `& mask` tests the last byte's
+// columns; each byte is also there by its position for SUBSTRING(COLUMNS_UPDATED(), n, 1).
+void setColumnsUpdated(Frame& frame, const State::Capture& c, const std::vector<StoredColumn>& columns)
+{
+    const bool all = c.event == QLatin1String("INSERT");
+    const bool none = c.event == QLatin1String("DELETE");
+    QByteArray bytes((qsizetype(columns.size()) + 7) / 8, '\0');
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (!none && (all || c.touched.contains(columns[i].name.toLower())))
+            bytes[qsizetype(i / 8)] = char(quint8(bytes[qsizetype(i / 8)]) | (1u << (i % 8)));
+    quint64 number = 0;
+    for (qsizetype i = std::max<qsizetype>(0, bytes.size() - 8); i < bytes.size(); ++i)
+        number = (number << 8) | quint8(bytes[i]);
+    frame.vars.insert(QStringLiteral("@__columns_updated"), {QString(), qlonglong(number)});
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        frame.vars.insert(QLatin1String("@__columns_updated_") + QString::number(i + 1),
+                          {QString(), qlonglong(quint8(bytes[i]))});
+}
+
+bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
+{
+    for (const State::Capture& c : captures) {
+        std::vector<QVariantList> rows;
+        if (!e.query(
+                QStringLiteral("SELECT definition FROM main.%1 WHERE name = ?1").arg(QLatin1String(kBodies)),
+                {c.trigger}, &rows))
+            return false;
+        if (rows.empty())
+            continue;
+        SqlError error;
+        const std::shared_ptr<const Trigger> tr =
+            readTrigger(e, rows[0][0].toString(), e.context().databaseName, &error);
+        if (!tr)
+            return e.fail(error);
+        std::vector<StoredColumn> columns;
+        if (!storedColumns(e, realTableName(e, tr->head.table), &columns))
+            return false;
+        // the tables of the statement's rows, with the table's columns and types
+        for (const bool ins : {true, false}) {
+            const QString table = insertedTable(tr->head.name, ins);
+            QStringList defs;
+            for (const StoredColumn& col : columns)
+                if (col.hidden == 0)
+                    defs << quoteIdent(col.name) + QLatin1Char(' ') + col.type;
+            const std::vector<QVariantList>& data = ins ? c.inserted : c.deleted;
+            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                            .arg(quoteIdent(table), defs.join(QLatin1String(", ")))) ||
+                !e.exec(QStringLiteral("DELETE FROM temp.%1").arg(quoteIdent(table))))
+                return false;
+            for (const QVariantList& row : data) {
+                QStringList marks;
+                for (qsizetype i = 0; i < row.size(); ++i)
+                    marks << QStringLiteral("?%1").arg(i + 1);
+                std::vector<QVariantList> none;
+                if (!e.query(QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
+                                 .arg(quoteIdent(table), marks.join(QLatin1String(", "))),
+                             row, &none))
+                    return false;
+            }
+        }
+        // a trigger does not fire itself again (recursive triggers are off), and nesting ends at 32 levels
+        if (!s.firingNow.isEmpty() && s.firingNow.back() == c.trigger.toLower())
+            continue;
+        if (s.firing + s.nesting >= 32)
+            return e.fail(
+                errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
+                                                  "nesting level exceeded (limit 32).")));
+        Frame frame(s);
+        frame.nestLevel = s.firing + s.nesting + 1;
+        frame.routineName = tr->head.name;
+        for (const StoredColumn& col : columns)
+            frame.vars.insert(QLatin1String("@__updated_") + col.name.toLower(),
+                              {QString(), qlonglong(c.event == QLatin1String("INSERT") ||
+                                                    c.touched.contains(col.name.toLower()))});
+        setColumnsUpdated(frame, c, columns);
+        s.rowcount = qint64(std::max(c.inserted.size(), c.deleted.size()));
+        ++s.firing;
+        s.firingNow << c.trigger.toLower();
+        const IdentityScope scope(e);
+        const Flow flow = runBody(e, *tr->body, frame);
+        s.firingNow.removeLast();
+        --s.firing;
+        if (flow == Flow::Error)
+            return false;
+    }
+    return true;
+}
+
+// The columns an UPDATE's SET list names (lower case), from `k` on.
+QSet<QString> setColumns(const Toks& t, size_t k)
+{
+    QSet<QString> out;
+    const size_t set = findTop(t, k, t.size(), "SET");
+    if (set == npos)
+        return out;
+    size_t end = t.size();
+    for (const char* w : {"FROM", "WHERE"})
+        end = std::min(end, findTop(t, set + 1, t.size(), w)); // npos: not there
+    for (const auto& [a, b] : splitCommas(t, set + 1, end)) {
+        size_t eq = a;
+        while (eq < b && !t[eq].isOp("="))
+            ++eq;
+        if (eq > a && eq < b && t[eq - 1].isName())
+            out.insert(t[eq - 1].text.toLower());
+    }
+    return out;
+}
+
+// The table a translated INSERT, UPDATE or DELETE writes, which of them it is and an UPDATE's SET columns;
+// false for other statements.
+bool statementTarget(const Step& step, QString* table, QString* event, QSet<QString>* touched)
+{
+    const LexResult lex = tokenize(step.sql);
+    const Toks& t = lex.tokens;
+    size_t k = 0;
+    if (k < t.size() && t[k].is("WITH")) { // the catalogue views or CTEs written in front
+        while (k < t.size() && !(t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE"))) {
+            if (t[k].isOp("(")) {
+                k = matchParen(t, k);
+                if (k == npos)
+                    return false;
+            }
+            ++k;
+        }
+    }
+    if (k >= t.size())
+        return false;
+    *event = t[k].upper;
+    ++k;
+    if (k + 1 < t.size() && t[k].is("OR"))
+        k += 2;
+    if (k < t.size() && (t[k].is("INTO") || t[k].is("FROM")))
+        ++k;
+    table->clear();
+    while (k < t.size() && t[k].isName()) {
+        *table = t[k].text;
+        if (k + 1 >= t.size() || !t[k + 1].isOp("."))
+            break;
+        k += 2;
+    }
+    if (step.insert)
+        *table = step.insert->table;
+    if (*event == QLatin1String("UPDATE"))
+        *touched = setColumns(t, k);
+    return !table->isEmpty() && (*event == QLatin1String("INSERT") || *event == QLatin1String("UPDATE") ||
+                                 *event == QLatin1String("DELETE"));
+}
+
+// A statement that changed no row still fires its table's triggers with bodies once, as the server fires
+// them.
+bool noRowCaptures(Engine& e, const Step& step, std::vector<State::Capture>* out)
+{
+    QString table;
+    QString event;
+    QSet<QString> touched; // UPDATE(col) answers from the SET list when no row was changed
+    if (!statementTarget(step, &table, &event, &touched))
+        return true;
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT b.name, b.definition FROM main.%1 b JOIN main.sqlite_master m ON "
+                                "m.type = 'trigger' AND m.name = b.name WHERE b.parent = ?1 COLLATE NOCASE")
+                     .arg(QLatin1String(kBodies)),
+                 {table}, &rows))
+        return false;
+    for (const QVariantList& row : rows) {
+        SqlError error;
+        const auto tr = readTrigger(e, row[1].toString(), e.context().databaseName, &error);
+        if (tr && tr->head.events.contains(event))
+            out->push_back({row[0].toString(), event, {}, {}, touched});
+    }
+    return true;
+}
+
+} // namespace
+
+bool hasTriggers(const State& s)
+{
+    return s.triggers;
+}
+
+bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& statement)
+{
+    State& s = e.procedural();
+    const size_t before = s.captures.size();
+    // the savepoint's statements (new names each time) are not kept with the batch's bound statements
+    const Bindings* was = e.setBindings(nullptr);
+    Savepoint sp(e);
+    e.setBindings(was);
+    bool ok = statement();
+    if (ok && s.captures.size() == before && e.options().rowCount == 0)
+        ok = noRowCaptures(e, step, &s.captures);
+    if (ok && s.captures.size() > before) {
+        std::vector<State::Capture> mine(s.captures.begin() + long(before), s.captures.end());
+        s.captures.resize(before);
+        ok = fire(e, s, std::move(mine));
+    }
+    e.setBindings(nullptr);
+    const bool kept = sp.end(ok) && ok;
+    e.setBindings(was);
+    if (s.rolledBackInTrigger && s.firing == 0) {
+        // ROLLBACK in a trigger takes back the whole transaction and ends the batch
+        s.rolledBackInTrigger = false;
+        const SqlError keep = e.lastError();
+        if (e.visibleLevels() > 0)
+            e.rollbackTransaction(QString());
+        e.fail(keep);
+    }
+    return kept;
+}
+
+bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
+{
+    const Toks& t = n.toks;
+    TriggerHead head;
+    if (!readTriggerHead(t, &head))
+        return false;
+    // INSTEAD OF runs here whatever its body: SQLite has no such trigger on tables
+    const bool instead = head.timing != QLatin1String("AFTER");
+    if (!instead && plainTriggerBody(t, head.bodyAt, n.source))
+        return false;
+    // the body is read now: a syntax error stores nothing
+    const Toks pseudo = pseudoTablesOf(Toks(t.begin() + long(head.bodyAt), t.end()), head.name);
+    const std::shared_ptr<const Body> parsed =
+        parseBody(pseudo, 0, n.source, currentDb, DateOrder::Dmy, {}, head.name);
+    if (parsed->compileError) {
+        out.push_back(failStep(*parsed->compileError));
+        return true;
+    }
+    const bool alter = t.front().is("ALTER");
+    const bool orAlter = t.size() > 2 && t[1].is("OR") && t[2].is("ALTER");
+    const QString source = n.source;
+    const Toks bodyTokens(t.begin() + long(head.bodyAt), t.end());
+    QSet<QString> touched;
+    bool everyColumn = false; // COLUMNS_UPDATED() tells of each column
+    for (const Token& x : withInternalNames(bodyTokens)) {
+        if (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__updated_")))
+            touched.insert(x.text.mid(11));
+        everyColumn = everyColumn ||
+                      (x.kind == Token::Variable && x.text.startsWith(QLatin1String("@__columns_updated")));
+    }
+    out.push_back(nativeStep([=](Engine& e) {
+        QString type;
+        const bool exists = objectExists(e, head.name, &type);
+        std::vector<StoredColumn> columns;
+        const QString table = realTableName(e, head.table);
+        if (table.isEmpty() || !storedColumns(e, table, &columns) || columns.empty())
+            return e.fail(errors::invalidTriggerTable(head.table));
+        // inserted and deleted are there to read the body against
+        for (const bool ins : {true, false}) {
+            QStringList defs;
+            for (const StoredColumn& col : columns)
+                if (col.hidden == 0)
+                    defs << quoteIdent(col.name) + QLatin1Char(' ') + col.type;
+            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                            .arg(quoteIdent(insertedTable(head.name, ins)), defs.join(QLatin1String(", ")))))
+                return false;
+        }
+        if (!bodyCompiles(e, *parsed))
+            return false;
+        if (alter && !orAlter && !exists)
+            return e.fail(errors::invalidObject(head.name));
+        if (!alter && !orAlter && exists)
+            return e.fail(errors::objectAlreadyExists(head.name));
+        Savepoint sp(e);
+        bool ok = ensureBodies(e) && (!exists || dropTrigger(e, head.name)) &&
+                  (exists || makeWayForObject(e, head.name));
+        QStringList olds;
+        QStringList news;
+        for (const StoredColumn& c : columns) {
+            if (c.hidden != 0)
+                continue;
+            olds << QLatin1String("OLD.") + quoteIdent(c.name);
+            news << QLatin1String("NEW.") + quoteIdent(c.name);
+        }
+        int part = 0;
+        auto partName = [&]() {
+            ++part;
+            return part == 1 ? head.name : head.name + QLatin1Char('$') + QString::number(part);
+        };
+        QVariant kind;
+        ok = ok &&
+             e.value(QStringLiteral("SELECT type FROM main.sqlite_master WHERE name = ?1"), {table}, &kind);
+        const bool view = kind.toString() == QLatin1String("view");
+        // SQLite's own INSTEAD OF on a view; on a table a BEFORE trigger that skips the row it takes
+        const QString timing = !instead ? QStringLiteral("AFTER")
+                               : view   ? QStringLiteral("INSTEAD OF")
+                                        : QStringLiteral("BEFORE");
+        const QString action = instead && !view
+                                   ? QStringLiteral("WHEN tsql_instead(%1, %2, %3) BEGIN SELECT "
+                                                    "RAISE(IGNORE); END")
+                                   : QStringLiteral("BEGIN SELECT tsql_capture(%1, %2, %3); END");
+        for (const QString& event : head.events) {
+            const QString values = event == QLatin1String("INSERT") ? news.join(QLatin1String(", "))
+                                   : event == QLatin1String("DELETE")
+                                       ? olds.join(QLatin1String(", "))
+                                       : (olds + news).join(QLatin1String(", "));
+            ok = ok && e.exec(QStringLiteral("CREATE TRIGGER main.%1 %2 %3 ON %4 FOR EACH ROW ")
+                                  .arg(quoteIdent(partName()), timing, event, quoteIdent(table)) +
+                              action.arg(quoteLiteral(head.name), quoteLiteral(event), values));
+            if (event == QLatin1String("UPDATE"))
+                for (const StoredColumn& c : columns)
+                    if (everyColumn || touched.contains(c.name.toLower()))
+                        ok =
+                            ok &&
+                            e.exec(QStringLiteral("CREATE TRIGGER main.%1 %6 UPDATE OF %2 ON %3 FOR EACH "
+                                                  "ROW BEGIN SELECT tsql_touched(%4, %5); END")
+                                       .arg(quoteIdent(partName()), quoteIdent(c.name), quoteIdent(table),
+                                            quoteLiteral(head.name), quoteLiteral(c.name.toLower()), timing));
+        }
+        QVariant ignored;
+        ok =
+            ok && e.value(QStringLiteral(
+                              "INSERT OR REPLACE INTO main.%1 (name, parent, definition) VALUES (?1, ?2, ?3)")
+                              .arg(QLatin1String(kBodies)),
+                          {head.name, table, source}, &ignored);
+        if (ok)
+            e.procedural().triggers = true;
+        return sp.end(ok) && ok;
+    }));
+    return true;
+}
+
+} // namespace dialect::procedural

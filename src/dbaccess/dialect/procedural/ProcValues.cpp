@@ -1,0 +1,385 @@
+// The interpreter's values: SQLite's columns and parameters, variables bound to statements and converted to
+// their declared types, and the rows of queries run in a frame.
+
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/procedural/Interpreter.h"
+
+#include <sqlite3.h>
+
+namespace dialect::procedural {
+
+using namespace detail;
+
+QVariant columnValue(sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, c);
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    }
+}
+
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+    case QMetaType::UInt:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, i, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+bool Frame::bind(sqlite3_stmt* st, SqlError* error) const
+{
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(st, i);
+        if (!raw)
+            continue;
+        const QString name = QString::fromUtf8(raw).toLower();
+        const auto found = vars.constFind(name);
+        if (found != vars.constEnd()) {
+            bindValue(st, i, found->second);
+            continue;
+        }
+        if (name == QLatin1String("@__fetch_status"))
+            bindValue(st, i, state.fetchStatus);
+        else if (name == QLatin1String("@__nestlevel"))
+            bindValue(st, i, nestLevel);
+        else if (name == QLatin1String("@__rowcount"))
+            bindValue(st, i, state.rowcount);
+        else if (name == QLatin1String("@__cursor_key"))
+            bindValue(st, i, state.cursorKey);
+        else if (name.startsWith(QLatin1String("@__cursor_status_")))
+            bindValue(st, i, cursorStatus(*this, name));
+        else if (name.startsWith(QLatin1String("@__current_of_"))) {
+            QVariant rowid;
+            if (!currentRow(*this, name, &rowid, error))
+                return false;
+            bindValue(st, i, rowid);
+        } else if (name.startsWith(QLatin1String("@__")))
+            bindValue(st, i, QVariant());
+        else {
+            *error = errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name));
+            return false;
+        }
+    }
+    return true;
+}
+
+SqlError sqliteError(Engine& e, const QString& statement)
+{
+    sqlite3* h = e.handle();
+    const QString message = QString::fromUtf8(sqlite3_errmsg(h));
+    SqlError error;
+    if (functionError(e.procedural(), message, &error))
+        return error;
+    return mapSqliteError(sqlite3_extended_errcode(h), message, statement);
+}
+
+namespace {
+
+bool isCharacterType(const QString& base)
+{
+    return base == QLatin1String("varchar") || base == QLatin1String("nvarchar") ||
+           base == QLatin1String("char") || base == QLatin1String("nchar") ||
+           base == QLatin1String("sysname");
+}
+
+// Whether a value is a number no double holds (a wide value), and which.
+bool wideValue(const QVariant& v, Decimal* out = nullptr)
+{
+    Decimal d;
+    if (v.typeId() != QMetaType::QByteArray || !exact::fromWideForm(v.toByteArray(), &d))
+        return false;
+    if (out)
+        *out = d;
+    return true;
+}
+
+bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* out)
+{
+    *out = in;
+    if (type.isEmpty() || !in.isValid() || in.isNull())
+        return true;
+    if (in.typeId() == QMetaType::QByteArray && !wideValue(in)) {
+        // a binary value (a binary literal selected) into an integer: the integer the server converts it to
+        if (const TypeFacts f = typeFacts(type); f.form == TypeFacts::Integer) {
+            *out = qlonglong(functions::binaryAsInteger(in.toByteArray(), f.name));
+            return true;
+        }
+    }
+    int length = 0;
+    int places = -1;
+    const QString base = baseType(type, &length, &places);
+    if (base == QLatin1String("bit")) {
+        if (in.typeId() == QMetaType::QString) {
+            const QString t = in.toString().trimmed();
+            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+                *out = qlonglong(1);
+            else if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+                *out = qlonglong(0);
+            else {
+                bool ok = false;
+                const double d = t.toDouble(&ok);
+                if (!ok)
+                    return e.fail(errors::valueNotConverted(t, QStringLiteral("bit")));
+                *out = qlonglong(d != 0);
+            }
+            return true;
+        }
+        *out = qlonglong(wideValue(in) || in.toDouble() != 0); // a wide number is never zero
+        return true;
+    }
+    if (isCharacterType(base) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
+        QString text;
+        Decimal wide;
+        if (in.typeId() == QMetaType::Double)
+            text = QString::number(in.toDouble(), 'g', 15);
+        else if (wideValue(in, &wide))
+            text = exact::text(wide);
+        else
+            text = in.toString();
+        // varchar without a length is varchar(1) in a declaration; -1 is MAX
+        const int limit = base == QLatin1String("sysname")  ? 128
+                          : type.contains(QLatin1Char('(')) ? length
+                                                            : 1;
+        if (isCharacterType(base) && limit > 0 && text.size() > limit)
+            text.truncate(limit);
+        if ((base == QLatin1String("char") || base == QLatin1String("nchar")) && limit > 0 &&
+            text.size() < limit)
+            text = text.leftJustified(limit, QLatin1Char(' '));
+        *out = text;
+        return true;
+    }
+    const ColumnForm form = columnForm(type);
+    if (form.kind == ColumnForm::Free)
+        return true;
+    WrittenValue w;
+    switch (in.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        w.kind = WrittenValue::Integer;
+        w.integer = in.toLongLong();
+        break;
+    case QMetaType::Double:
+        w.kind = WrittenValue::Real;
+        w.real = in.toDouble();
+        break;
+    case QMetaType::QByteArray:
+        if (wideValue(in, &w.wide)) {
+            w.kind = WrittenValue::Wide;
+            break;
+        }
+        [[fallthrough]];
+    default:
+        w.kind = WrittenValue::Text;
+        w.text = in.toString();
+    }
+    // an integer's text is read as the number it writes
+    if (w.kind == WrittenValue::Text && form.kind != ColumnForm::Date) {
+        bool isNumber = false;
+        const QString trimmed = w.text.trimmed();
+        trimmed.toDouble(&isNumber);
+        if (!isNumber)
+            return e.fail(errors::valueNotConverted(w.text, base));
+        w.kind = WrittenValue::Number;
+        w.text = trimmed;
+    }
+    WrittenValue stored;
+    SqlError error;
+    if (!storedValue(form, w, &stored, &error, e.options().dateOrder))
+        return e.fail(error);
+    switch (stored.kind) {
+    case WrittenValue::Null:
+        *out = QVariant();
+        break;
+    case WrittenValue::Integer:
+        *out = qlonglong(stored.integer);
+        break;
+    case WrittenValue::Real:
+        *out = stored.real;
+        break;
+    case WrittenValue::Number:
+        if (form.kind == ColumnForm::Integer)
+            *out = qlonglong(stored.text.toDouble());
+        else if (form.kind == ColumnForm::Approximate)
+            *out = stored.text.toDouble();
+        else
+            *out = stored.text;
+        break;
+    case WrittenValue::Text:
+        *out = stored.text;
+        break;
+    case WrittenValue::Wide:
+        *out = exact::wideForm(stored.wide);
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Interpreter::allRows(const Query& q, std::vector<QVariantList>* out)
+{
+    return rows(q, [&](sqlite3_stmt* st) {
+        QVariantList row;
+        const int n = sqlite3_column_count(st);
+        for (int c = 0; c < n; ++c)
+            row.push_back(columnValue(st, c));
+        out->push_back(std::move(row));
+        return true;
+    });
+}
+
+// Runs a query bound to the frame; `row` takes each row (false: stop reading).
+bool Interpreter::rows(const Query& q, const std::function<bool(sqlite3_stmt*)>& row)
+{
+    const Step& step = q.step;
+    if (!step.attach.isEmpty() && !e_.attach(step.attach))
+        return false;
+    QString typed;
+    if (step.texts && !e_.typedValues(*step.texts, &typed))
+        return false;
+    const QByteArray utf8 =
+        typed.isEmpty() ? (step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8) : typed.toUtf8();
+    sqlite3* h = e_.handle();
+    auto found = s_.statements.find(utf8);
+    State::Kept fresh(nullptr, &sqlite3_finalize);
+    sqlite3_stmt* st = nullptr;
+    // a statement still being read (a function calling itself) is prepared again for the inner use
+    if (found != s_.statements.end() && !sqlite3_stmt_busy(found->second.get())) {
+        st = found->second.get();
+    } else {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return e_.fail(sqliteError(e_, QString::fromUtf8(utf8)));
+        }
+        if (found == s_.statements.end()) {
+            st = raw;
+            s_.statements.emplace(utf8, State::Kept(raw, &sqlite3_finalize));
+        } else {
+            fresh.reset(raw);
+            st = raw;
+        }
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    SqlError error;
+    if (!f_.bind(st, &error))
+        return e_.fail(error);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!row(st)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        const SqlError e = sqliteError(e_);
+        sqlite3_reset(st);
+        return e_.fail(e);
+    }
+    sqlite3_reset(st);
+    return true;
+}
+
+// The values of the query's last row; *any false (values untouched) when it has none.
+bool Interpreter::lastRow(const Query& q, QVariantList* values, bool* any)
+{
+    bool seen = false;
+    const bool ok = rows(q, [&](sqlite3_stmt* st) {
+        seen = true;
+        values->clear();
+        const int n = sqlite3_column_count(st);
+        for (int c = 0; c < n; ++c)
+            values->push_back(columnValue(st, c));
+        return true;
+    });
+    if (any)
+        *any = seen;
+    else if (!seen)
+        values->clear();
+    return ok;
+}
+
+bool Interpreter::truth(const Query& q, bool* value)
+{
+    QVariantList v;
+    if (!lastRow(q, &v))
+        return false;
+    *value = !v.isEmpty() && v[0].toLongLong() != 0;
+    return true;
+}
+
+bool queryRows(Engine& e, Frame& f, const Query& q, std::vector<QVariantList>* out)
+{
+    Interpreter run(e, f);
+    return run.allRows(q, out);
+}
+
+bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& value)
+{
+    auto it = f.vars.find(name);
+    if (it == f.vars.end())
+        return e.fail(
+            errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name)));
+    QVariant converted;
+    if (!convertValue(e, it->first, value, &converted))
+        return false;
+    f.vars[name].second = converted;
+    return true;
+}
+
+bool expandVariables(Engine& e, const Bindings& b, QString* sql)
+{
+    const QByteArray utf8 = sql->toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK ||
+        !raw) {
+        sqlite3_finalize(raw);
+        return true; // the run reports it
+    }
+    const State::Kept st(raw, &sqlite3_finalize);
+    if (sqlite3_bind_parameter_count(raw) == 0)
+        return true;
+    SqlError error;
+    if (!b.bind(raw, &error))
+        return e.fail(error);
+    char* expanded = sqlite3_expanded_sql(raw);
+    if (!expanded)
+        return e.fail(errors::layerFailure("expanded statement"));
+    *sql = QString::fromUtf8(expanded);
+    sqlite3_free(expanded);
+    return true;
+}
+
+} // namespace dialect::procedural
