@@ -308,18 +308,6 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
     return true;
 }
 
-QStringList tableColumns(Engine& e, const QString& table)
-{
-    std::vector<QVariantList> rows;
-    QStringList cols;
-    if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid"), {table},
-                 &rows))
-        return cols;
-    for (const QVariantList& r : rows)
-        cols << r[0].toString();
-    return cols;
-}
-
 QString realTableName(Engine& e, const QString& name)
 {
     QVariant v;

@@ -90,8 +90,6 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
 // `added`: columns the new text appends, which the rows there get as the new table fills them.
 bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
                   const std::vector<StoredColumn>& added = {});
-// The column names of a table or view, in order.
-QStringList tableColumns(Engine& e, const QString& table);
 QString realTableName(Engine& e, const QString& name);
 
 // Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes

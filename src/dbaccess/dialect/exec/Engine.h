@@ -302,6 +302,12 @@ private:
     std::map<QByteArray, KeptStatement> boundStatements_;
 };
 
+// The column names of a table or view, in order.
+QStringList tableColumns(Engine& e, const QString& table);
+
+// A statement's text with its bound values written in, as a failure reads the values it names.
+QString expandedText(sqlite3_stmt* st);
+
 // A savepoint that rolls back when it goes out of scope before end().
 class Savepoint {
 public:

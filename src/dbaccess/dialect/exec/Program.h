@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dbaccess/dialect/text/Lexer.h"
+#include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QStringList>
@@ -142,6 +143,18 @@ bool namesCatalogViews(const std::vector<Token>& statement);
 // Translates one expression or query written in T-SQL (token level only); used for trigger
 // bodies and tests.
 QString rewriteExpression(const QString& tsql, const QString& currentDb, QStringList* attach = nullptr);
+
+namespace detail {
+// Tokens [from, end) of a statement replaced by `with` (from == end: put before `from`).
+struct TokenEdit {
+    size_t from;
+    size_t end;
+    Toks with;
+};
+// How the places of `texts.ordered` are written when `mayHoldWide` says a type text may hold such an amount.
+void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
+                  std::vector<TokenEdit>* out);
+} // namespace detail
 
 namespace detail {
 // Steps as the translator and the procedural part make them.

@@ -420,11 +420,6 @@ QString comparedNumberType(const Toks& t, size_t from, size_t to)
     return {};
 }
 
-bool mayBeWide(const std::optional<NumberType>& type)
-{
-    return type && !type->integer && !type->approximate && type->precision > 15;
-}
-
 std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands)
 {
     StatementTables tables(t);

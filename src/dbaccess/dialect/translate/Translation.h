@@ -62,9 +62,6 @@ Toks collateComputedTexts(Toks t);
 // beside a number ("int", "bigint", "numeric", "float"); empty when the form does not tell it is a number
 // (OperatorTypes.cpp).
 QString comparedNumberType(const Toks& t, size_t from, size_t to);
-// Whether a value of the type may be past what a double holds (types/ExactDecimal.h): money and decimals of
-// more than 15 digits.
-bool mayBeWide(const std::optional<NumberType>& type);
 // For each operand of rewritten tokens, what tells whether it may hold such a value: a type text read when
 // the statement runs, "w" when its form says it may, empty when it cannot (OperatorTypes.cpp).
 std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands);
@@ -168,15 +165,6 @@ std::shared_ptr<ColumnTexts> comparedTexts(const Toks& t);
 void orderedOperands(const Toks& t, ColumnTexts& texts);
 // `texts` with them (made when there are some and it is null).
 std::shared_ptr<ColumnTexts> withOrderedOperands(const Toks& t, std::shared_ptr<ColumnTexts> texts);
-// Tokens [from, end) of a statement replaced by `with` (from == end: put before `from`).
-struct TokenEdit {
-    size_t from;
-    size_t end;
-    Toks with;
-};
-// How the places of `texts.ordered` are written when `mayHoldWide` says a type text may hold such an amount.
-void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
-                  std::vector<TokenEdit>* out);
 
 // The table and columns of an INSERT (normalized tokens), and where its SQL takes a column list.
 std::shared_ptr<InsertTarget> insertTarget(const Toks& t);

@@ -237,4 +237,9 @@ bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::o
     return TypeTextReader(text, declared).read(out);
 }
 
+bool mayBeWide(const std::optional<NumberType>& type)
+{
+    return type && !type->integer && !type->approximate && type->precision > 15;
+}
+
 } // namespace dialect

@@ -53,4 +53,8 @@ using DeclaredColumnType = std::function<QString(const QString& tables, const QS
 // Reads a whole type text; false when it is not one.
 bool readNumberType(QStringView text, const DeclaredColumnType& declared, std::optional<NumberType>* out);
 
+// Whether a value of the type may be past what a double holds (types/ExactDecimal.h): money and decimals of
+// more than 15 digits.
+bool mayBeWide(const std::optional<NumberType>& type);
+
 } // namespace dialect

@@ -1,0 +1,536 @@
+// A batch on the engine: compiled whole (or read as it runs when long), its steps run in order, with the
+// functions, catalogue and procedural part installed on the connection first.
+
+#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/Functions.h"
+#include "dbaccess/dialect/procedural/Procedural.h"
+#include "dbaccess/dialect/translate/Translation.h"
+#include "platform/Paths.h"
+#include "platform/Secrets.h"
+
+#include <sqlite3.h>
+
+namespace dialect {
+
+namespace {
+
+constexpr int kCacheLimit = 4096;
+// Texts longer than this (a script's batches) come once: kept, their translations would only hold memory.
+constexpr qsizetype kCachedTextLimit = 16 * 1024;
+constexpr size_t kKeptStatements = 2000;
+
+} // namespace
+
+bool Engine::install(SqlError* error)
+{
+    if (!throughDriver_)
+        h_ = sqliteHandle(db_);
+    if (!h_) {
+        if (error)
+            *error = errors::connectionNotOpen(QStringLiteral("08001"));
+        return false;
+    }
+    // In DDL a double-quoted name that is no column is an error, as on SQL Server, not a text: an index on a
+    // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
+    // before are still read.
+    sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // The Bloom filter of a join through an automatic index hashes a text's bytes, so it drops rows the
+    // collation holds equal ('10 ' beside '10'); this SQLite offers no other switch for it.
+    constexpr unsigned kBloomFilter = 0x00080000;
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
+    if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
+        !registerTransactionFunctions(*this) || !registerRecursionLimit(*this) || !installCatalog(*this) ||
+        !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
+        if (error)
+            *error = error_;
+        return false;
+    }
+    return true;
+}
+
+bool Engine::runSql(const Step& step)
+{
+    // A statement that changes rows of a table with triggers of T-SQL bodies fires them once, after it.
+    if (procedural_ && step.missingNative < 0 && procedural::hasTriggers(*procedural_)) {
+        // The statement's own count outlives what its triggers ran.
+        qint64 count = 0;
+        const bool ok = procedural::withTriggers(*this, step, [&] {
+            const bool ran = runSqlOnce(step);
+            count = options_->rowCount;
+            return ran;
+        });
+        if (ok)
+            options_->rowCount = count;
+        return ok;
+    }
+    return runSqlOnce(step);
+}
+
+bool Engine::runSqlOnce(const Step& step)
+{
+    if (!step.attach.isEmpty() && !attach(step.attach))
+        return false;
+    QString typed;
+    if (step.texts && !typedValues(*step.texts, &typed))
+        return false;
+    QString identity;
+    if (step.insert) {
+        // typedValues has just asked whether the schema moved
+        identity = step.texts ? knownIdentityColumn(step.insert->table) : identityColumn(step.insert->table);
+        if (!identity.isEmpty() || !options_->identityInsert.isEmpty()) {
+            if (typed.isEmpty())
+                typed = step.sql;
+            const qsizetype unlisted = typed.size();
+            if (!identityRules(*step.insert, identity, &typed))
+                return false;
+            // the list identityRules may have given it stands before the source
+            if (!identity.isEmpty() && step.insert->sourceAt >= 0 &&
+                !numberIdentity(*step.insert, step.insert->sourceAt + typed.size() - unlisted, &typed))
+                return false;
+        }
+    }
+    if (!step.updates.isEmpty()) {
+        if (!step.texts) // else typedValues has just asked
+            schemaMoved();
+        const QString column = knownRowVersion(step.updates);
+        if (!column.isEmpty()) {
+            if (typed.isEmpty())
+                typed = step.sql;
+            renewRowVersion(column, &typed);
+        }
+    }
+    if (!step.selectInto.isEmpty()) {
+        const QString& sql = typed.isEmpty() ? step.sql : typed;
+        const QString as = step.selectInto + QLatin1String(" AS ");
+        if (sql.startsWith(as))
+            return selectInto(step.selectInto, sql.mid(as.size()));
+    }
+    if (step.rows) {
+        auto query = std::make_unique<QSqlQuery>(db_);
+        query->setForwardOnly(true);
+        QString statement = typed.isEmpty() ? step.sql : typed;
+        if (bindings_ && !procedural::expandVariables(*this, *bindings_, &statement))
+            return false;
+        if (procedural_ && procedural::collecting(*procedural_))
+            return procedural::collectRows(*this, statement);
+        if (!query->exec(statement)) {
+            error_ = lastSqliteError(step.missingNative, statement);
+            return false;
+        }
+        std::vector<ResultColumn> columns = step.resultColumns;
+        detail::readResultTypes(h_, columns);
+        if (read_) {
+            rows_.reset();
+            qint64 count = 0;
+            if ((*read_)(*query, columns, &count)) {
+                options_->rowCount = count;
+                return true;
+            }
+            error_ = lastSqliteError(step.missingNative, statement);
+            return false;
+        }
+        // Rows the caller reads later are not counted here: reading them again would cost a second query.
+        options_->rowCount = 0;
+        rows_ = std::move(query);
+        rowColumns_ = std::move(columns);
+        return true;
+    }
+    bool kept = false;
+    const bool keptRan = typed.isEmpty() && runKept(step, &kept);
+    const QByteArray text = kept                  ? QByteArray()
+                            : !typed.isEmpty()    ? typed.toUtf8()
+                            : step.utf8.isEmpty() ? step.sql.toUtf8()
+                                                  : step.utf8;
+    if (kept ? !keptRan : !(throughDriver_ ? execThroughDriver(text) : exec(text))) {
+        if (step.missingNative > 0 && error_.native == 208)
+            error_.native = step.missingNative;
+        levelsAgree();
+        return false;
+    }
+    if (!levelsAgree())
+        return false;
+    if (step.missingNative < 0)
+        recordsAffected_ = changes();
+    // Only INSERT, UPDATE and DELETE count rows; SQLite's count would otherwise stay from the one before.
+    options_->rowCount = step.missingNative < 0 ? changes() : 0;
+    if (step.insert)
+        options_->lastIdentity = !identity.isEmpty() && changes() > 0
+                                    ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
+                                    : QVariant();
+    if (step.insert)
+        options_->scopeIdentity = options_->lastIdentity;
+    return true;
+}
+
+void Engine::dropCatalogViewsWhenIdle()
+{
+    if (!catalogViewsMade_)
+        return;
+    // Kept while a statement still reads rows (a result the caller reads later): they go at the next text.
+    for (sqlite3_stmt* s = sqlite3_next_stmt(h_, nullptr); s; s = sqlite3_next_stmt(h_, s))
+        if (sqlite3_stmt_busy(s))
+            return;
+    const SqlError keep = error_;
+    catalogViewsMade_ = !dropCatalogViews(*this);
+    error_ = keep;
+}
+
+bool Engine::endHeldCatalogue(bool report)
+{
+    const std::unique_ptr<HeldCatalogue> held = std::move(heldCatalogue_);
+    SqlError error;
+    if (held->end(&error))
+        return true;
+    if (report)
+        error_ = error;
+    return false;
+}
+
+bool Engine::runKept(const Step& step, bool* found, QVariant* firstValue)
+{
+    const auto at = kept_.find(&step);
+    *found = at != kept_.end();
+    if (!*found)
+        return false;
+    const KeptStatement statement = std::move(at->second);
+    kept_.erase(at);
+    rowVersionsMayAppear(step.utf8);
+    sqlite3_stmt* st = statement.get();
+    int rc = sqlite3_step(st);
+    if (firstValue && rc == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+        *firstValue = qlonglong(sqlite3_column_int64(st, 0));
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE) {
+        error_ = lastSqliteError(0, expandedText(st));
+        return false;
+    }
+    return true;
+}
+
+bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
+{
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    std::vector<KeptStatement> made;
+    while (tail && tail < end) {
+        const char* start = tail;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, start, int(end - start), &raw, &tail);
+        KeptStatement statement(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
+            const SqlError e = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
+            // SQLite reports a missing column only once the statement's tables are found: a table that
+            // exists has its columns resolved as the batch compiles, one the batch makes later at its turn.
+            if (errors::reachOf(e.native) == errors::Reach::Compile || e.native == 207)
+                return fail(e);
+            // A name the batch makes before this statement's turn, or a failure the turn reports itself.
+            return true;
+        }
+        if (!statement)
+            break;
+        made.push_back(std::move(statement));
+    }
+    // A long batch keeps its first statements only: each kept statement holds its compiled program, so the
+    // rest are checked here and compiled again at their turn.
+    if (keep && made.size() == 1 && kept_.size() < kKeptStatements)
+        kept_.emplace(&step, std::move(made.front()));
+    return true;
+}
+
+bool Engine::compileSteps(const Program& program)
+{
+    for (const Step& step : program) {
+        switch (step.kind) {
+        case Step::Sql:
+            // A result set goes to the caller through the driver, which prepares it itself.
+            if (!compileText(step, step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8,
+                             !step.rows && !throughDriver_))
+                return false;
+            break;
+        case Step::If:
+            if (!compileText(step, step.sql.toUtf8(), true) || !compileSteps(step.thenSteps) ||
+                !compileSteps(step.elseSteps))
+                return false;
+            break;
+        case Step::Native:
+            if (!step.syntaxCheck.isEmpty() && !compileText(step, step.syntaxCheck, false))
+                return false;
+            break;
+        case Step::Fail:
+        case Step::NoOp:
+            break;
+        }
+    }
+    return true;
+}
+
+bool Engine::compileBatch(const Program& program)
+{
+    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no data.
+    const Step* lone = nullptr;
+    for (const Step& step : program) {
+        if (step.kind == Step::NoOp)
+            continue;
+        if (lone) {
+            lone = nullptr;
+            break;
+        }
+        lone = &step;
+    }
+    if (lone && lone->kind == Step::Sql)
+        return true;
+    if (compileSteps(program))
+        return true;
+    kept_.clear();
+    return false;
+}
+
+bool Engine::runStep(const Step& step)
+{
+    if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true)) {
+        failedRunning_ = true;
+        return false;
+    }
+    // Made again each time: a rollback takes back views made inside its transaction.
+    if (step.catalogViews) {
+        catalogViewsMade_ = true;
+        if (!installCatalogViews(*this)) {
+            failedRunning_ = true;
+            return false;
+        }
+    }
+    bool ok = true;
+    switch (step.kind) {
+    case Step::NoOp: // PRINT and the SET options kept without acting count no rows either
+        options_->rowCount = 0;
+        break;
+    case Step::Fail:
+        error_ = step.error;
+        ok = false;
+        break;
+    case Step::Sql:
+        ok = runSql(step);
+        break;
+    case Step::If: {
+        QVariant v;
+        bool kept = false;
+        QString typed;
+        ok = (step.attach.isEmpty() || attach(step.attach)) &&
+             (!step.texts || typedValues(*step.texts, &typed)) &&
+             (typed.isEmpty() ? runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v))
+                              : value(typed, {}, &v));
+        if (!ok)
+            break;
+        lastStatementError_ = 0; // the IF is a statement of its own
+        return run(v.toInt() != 0 ? step.thenSteps : step.elseSteps);
+    }
+    case Step::Native:
+        // SET, transactions and the like count no rows; natives that run statements count theirs.
+        options_->rowCount = 0;
+        ok = step.native(*this);
+        break;
+    }
+    if (ok) {
+        lastStatementError_ = 0;
+        return true;
+    }
+    options_->rowCount = 0;
+    return statementFailed(error_, step.kind == Step::Fail && step.raised);
+}
+
+procedural::State& Engine::procedural()
+{
+    if (!procedural_)
+        procedural_ = procedural::makeState(options_->rowCount);
+    return *procedural_;
+}
+
+bool Engine::run(const Program& program)
+{
+    for (const Step& step : program)
+        if (!runStep(step))
+            return false;
+    return true;
+}
+
+std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
+{
+    // The translator reads some date texts itself: a text met under another date order is another entry.
+    const DateOrder order = options_->dateOrder;
+    const QString tag = order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)));
+    const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
+    auto it = cache_.constFind(cacheKey);
+    if (it != cache_.constEnd())
+        return it.value();
+    // A text not seen before: one of a known shape takes that shape's translation with its own literals.
+    // Such texts seldom come twice (they carry new values), so they stay out of the text cache.
+    const LexResult lex = tokenize(tsql);
+    std::optional<QString> key = ShapeCache::keyOf(tsql, lex);
+    if (key && !tag.isEmpty())
+        key->prepend(tag);
+    if (key)
+        if (auto shared = shapes_.instantiate(*key, lex))
+            return shared;
+    Program translated = translate(lex, tsql, context_.databaseName, order);
+    inlineCatalogViews(translated, lex);
+    auto program = std::make_shared<const Program>(std::move(translated));
+    if (key && !shapes_.knows(*key))
+        shapes_.learn(*key, tsql, lex, *program, context_.databaseName, order);
+    if (tsql.size() > kCachedTextLimit)
+        return program;
+    if (cache_.size() >= kCacheLimit)
+        cache_.clear();
+    cache_.insert(cacheKey, program);
+    return program;
+}
+
+bool Engine::runText(const QString& tsql)
+{
+    // dynamic SQL is a scope of its own: its INSERTs leave the caller's SCOPE_IDENTITY() as it was
+    const QVariant scopeIdentity = std::exchange(options_->scopeIdentity, QVariant());
+    const auto program = compiled(tsql);
+    const bool ok = run(*program);
+    options_->scopeIdentity = scopeIdentity;
+    return ok;
+}
+
+SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read)
+{
+    SqliteTsql::Result result;
+    read_ = read;
+    const auto noReader = qScopeGuard([this] { read_ = nullptr; });
+    if (!h_) {
+        result.ok = false;
+        result.error = errors::connectionNotOpen(QStringLiteral("08003"));
+        return result;
+    }
+    error_ = SqlError{};
+    statementErrors_.clear();
+    messages_.clear();
+    recordsAffected_ = -1;
+    rows_.reset();
+    rowColumns_.clear();
+    dropCatalogViewsWhenIdle();
+    const std::vector<quint64> levelsAtStart = openLevels();
+    failedRunning_ = false;
+    bool began = false;
+    // No statement text, however malformed, may end the program: what the layer throws fails the statement.
+    try {
+        if (tsql.size() > kCachedTextLimit && runLongBatch(tsql, &result.ok)) {
+            began = true;
+        } else {
+            const auto program = compiled(tsql);
+            began = compileBatch(*program);
+            result.ok = began && run(*program);
+        }
+    } catch (const std::exception& x) {
+        result.ok = fail(errors::layerFailure(x.what()));
+    } catch (...) {
+        result.ok = fail(errors::layerFailure("unknown"));
+    }
+    kept_.clear();
+    boundStatements_.clear();
+    if (procedural_)
+        procedural::batchEnded(*procedural_);
+    if (heldCatalogue_ && !endHeldCatalogue(result.ok))
+        result.ok = false;
+    dropCatalogViewsWhenIdle();
+    if (!result.ok && began) {
+        if (options_->xactAbort && failedRunning_) {
+            // XACT_ABORT: the error rolls back the transaction statements see (a step's own stays).
+            if (visibleLevels() > 0) {
+                const SqlError keep = error_;
+                rollbackFrom(firstVisible());
+                error_ = keep;
+            }
+        } else {
+            // An error that ended the batch left a COMMIT further on unrun: what the batch began is rolled
+            // back here, or it would hold every later statement (a step's key write included) uncommitted.
+            giveBackOpenTransactions(levelsAtStart);
+        }
+    }
+    if (doomed_) {
+        // an uncommittable transaction the batch left open is rolled back at its end
+        if (visibleLevels() > 0) {
+            rollbackFrom(firstVisible());
+            statementErrors_.push_back(
+                errors::error(3998, QStringLiteral("Uncommittable transaction is "
+                                                   "detected at the end of the batch. "
+                                                   "The transaction is rolled back.")));
+        }
+        doom(false);
+    }
+    result.messages = std::move(messages_);
+    messages_.clear();
+    result.recordsAffected = recordsAffected_;
+    result.rows = std::move(rows_);
+    result.rowColumns = std::move(rowColumns_);
+    rowColumns_.clear();
+    if (!result.ok)
+        result.errors = std::move(statementErrors_);
+    else if (!statementErrors_.empty())
+        result.errors.swap(statementErrors_); // the batch ran to its end past statements that failed
+    statementErrors_.clear();
+    if (!result.ok)
+        result.errors.push_back(error_);
+    if (!result.errors.empty()) {
+        result.ok = false;
+        for (SqlError& e : result.errors) {
+            if (e.sqlState.isEmpty())
+                e.sqlState = QStringLiteral("42000");
+            e.description = platform::maskSecretsOf(e.description, tsql);
+            e.statement = platform::maskSecrets(tsql);
+        }
+        result.error = result.errors.front();
+    }
+    return result;
+}
+
+// SqliteTsql -----------------------------------------------------------------------------------
+
+SqlError Engine::lastSqliteError(int missingNative, const QString& statement) const
+{
+    if (!h_)
+        return errors::connectionNotOpen(QStringLiteral("08003"));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(h_));
+    SqlError e;
+    if (procedural_ && procedural::functionError(*procedural_, message, &e))
+        return e;
+    e = mapSqliteError(sqlite3_extended_errcode(h_), message, statement, h_);
+    if (missingNative > 0 && e.native == 208)
+        e.native = missingNative;
+    if (e.native == 1105 && identityExhausted()) {
+        const QString statement = e.statement;
+        e = errors::arithmeticOverflow(QStringLiteral("bigint"));
+        e.description = QStringLiteral("Arithmetic overflow error converting IDENTITY to data type bigint.");
+        e.statement = statement;
+    }
+    return e;
+}
+
+bool Engine::attach(const QStringList& names)
+{
+    for (const QString& n : names) {
+        const QString key = n.toLower();
+        if (attached_.contains(key))
+            continue;
+        const QString file = databaseFile(n);
+        if (file.isEmpty())
+            return fail(errors::databaseNotOnServer(n));
+        QString refused;
+        if (!platform::checkDataFile(file, context_.filesSharedWithGroup, &refused))
+            return fail(errors::databaseFileRefused(n, refused));
+        // A file of an earlier build is brought up before any statement reads it.
+        if (!upgradeDatabaseFile(*this, file, n))
+            return false;
+        if (!exec(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteLiteral(file), quoteIdent(n))))
+            return false;
+        attached_.insert(key);
+    }
+    return true;
+}
+
+} // namespace dialect

@@ -1,0 +1,428 @@
+// The engine's own work on its connection: running SQLite text and queries, savepoints, attached
+// databases, the identity rules of an INSERT, the column facts it reads, and how an error reaches the batch.
+
+#include "dbaccess/dialect/exec/Engine.h"
+
+#include <QDir>
+#include <QSqlError>
+
+#include <sqlite3.h>
+
+namespace dialect {
+
+namespace {
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+} // namespace
+
+// A statement's text with its bound values written in, as a failure reads the values it names.
+QString expandedText(sqlite3_stmt* st)
+{
+    char* text = st ? sqlite3_expanded_sql(st) : nullptr;
+    const QString out = QString::fromUtf8(text);
+    sqlite3_free(text);
+    return out;
+}
+
+Engine::Engine(QSqlDatabase db, ServerContext context, sqlite3* handle)
+    : db_(std::move(db)), context_(std::move(context)), h_(handle ? handle : sqliteHandle(db_)),
+      throughDriver_(handle != nullptr)
+{
+}
+
+bool Engine::autocommit() const
+{
+    return h_ && sqlite3_get_autocommit(h_) != 0;
+}
+
+qint64 Engine::changes() const
+{
+    return h_ ? sqlite3_changes64(h_) : 0;
+}
+
+bool Engine::fail(int native, const QString& description)
+{
+    error_ = errors::error(native, description);
+    return false;
+}
+
+bool Engine::fail(const SqlError& e)
+{
+    error_ = e;
+    return false;
+}
+
+// SQLite reports a row number past bigint as a full disk: an identity at its last value says which it is.
+bool Engine::identityExhausted() const
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h_, "SELECT 1 FROM main.sqlite_sequence WHERE seq = 9223372036854775807", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    const bool found = sqlite3_step(raw) == SQLITE_ROW;
+    sqlite3_finalize(raw);
+    return found;
+}
+
+bool Engine::exec(const QString& sql)
+{
+    return exec(sql.toUtf8());
+}
+
+bool Engine::exec(const QByteArray& utf8)
+{
+    rowVersionsMayAppear(utf8);
+    if (bindings_)
+        return execBound(utf8);
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* start = tail;
+        const int prepared = sqlite3_prepare_v2(h_, tail, int(end - tail), &raw, &tail);
+        const Statement st(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
+            error_ = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
+            return false;
+        }
+        if (!st)
+            break;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            error_ = lastSqliteError(0, expandedText(st.get()));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Engine::execBound(const QByteArray& utf8)
+{
+    auto found = boundStatements_.find(utf8);
+    if (found == boundStatements_.end()) {
+        const char* tail = nullptr;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, &tail);
+        KeptStatement st(raw, &sqlite3_finalize);
+        if (prepared != SQLITE_OK) {
+            error_ = lastSqliteError(0, QString::fromUtf8(utf8));
+            return false;
+        }
+        // Texts of several statements (the layer's own) run as they are, prepared each time.
+        if (!st || (tail && tail < utf8.constData() + utf8.size() && QByteArray(tail).trimmed().size() > 0)) {
+            st.reset();
+            const Bindings* keep = bindings_;
+            bindings_ = nullptr;
+            const bool ok = exec(utf8);
+            bindings_ = keep;
+            return ok;
+        }
+        found = boundStatements_.emplace(utf8, std::move(st)).first;
+    }
+    sqlite3_stmt* st = found->second.get();
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (!bindings_->bind(st, &error_))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    return true;
+}
+
+bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QVariantList>* rows)
+{
+    rows->clear();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr);
+    const Statement owner(raw, &sqlite3_finalize);
+    sqlite3_stmt* st = owner.get();
+    if (prepared != SQLITE_OK) {
+        error_ = lastSqliteError(0, sql);
+        return false;
+    }
+    std::vector<QByteArray> keep;
+    keep.reserve(size_t(binds.size()));
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds[i];
+        if (v.isNull()) {
+            sqlite3_bind_null(st, i + 1);
+        } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        } else if (v.typeId() == QMetaType::QByteArray) {
+            keep.push_back(v.toByteArray());
+            sqlite3_bind_blob(st, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        } else {
+            keep.push_back(v.toString().toUtf8());
+            sqlite3_bind_text(st, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+        }
+    }
+    int rc;
+    const int columns = sqlite3_column_count(st);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                row << QVariant(qlonglong(sqlite3_column_int64(st, c)));
+                break;
+            case SQLITE_FLOAT:
+                row << sqlite3_column_double(st, c);
+                break;
+            case SQLITE_NULL:
+                row << QVariant(QMetaType::fromType<QString>());
+                break;
+            case SQLITE_BLOB:
+                if (Decimal wide; exact::fromWideForm(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                                      sqlite3_column_bytes(st, c), &wide)) {
+                    row << exact::text(wide);
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                         sqlite3_column_bytes(st, c));
+            }
+        }
+        rows->push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        error_ = lastSqliteError(0, expandedText(st));
+        return false;
+    }
+    return true;
+}
+
+bool Engine::value(const QString& sql, const QVariantList& binds, QVariant* out)
+{
+    *out = QVariant();
+    std::vector<QVariantList> rows;
+    if (!query(sql, binds, &rows))
+        return false;
+    if (!rows.empty() && !rows.front().isEmpty())
+        *out = rows.front().front();
+    return true;
+}
+
+QString Engine::savepoint()
+{
+    const QString name = QStringLiteral("tsql_sp%1").arg(++savepointSeq_);
+    exec(QLatin1String("SAVEPOINT ") + name);
+    ++ownSavepoints_;
+    return name;
+}
+
+bool Engine::release(const QString& name, bool ok)
+{
+    --ownSavepoints_;
+    if (ok)
+        return exec(QLatin1String("RELEASE ") + name);
+    const SqlError keep = error_;
+    exec(QLatin1String("ROLLBACK TO ") + name);
+    exec(QLatin1String("RELEASE ") + name);
+    error_ = keep;
+    return false;
+}
+
+QString Engine::databaseFile(const QString& dbName) const
+{
+    if (dbName.isEmpty() || dbName.contains(QLatin1Char('/')) || dbName.contains(QLatin1Char('\\')) ||
+        dbName.contains(QLatin1String("..")))
+        return QString();
+    const QDir dir(context_.dataFolder.isEmpty() ? QStringLiteral(".") : context_.dataFolder);
+    const QString wanted = dbName + QLatin1String(".sqlite");
+    const QStringList files = dir.entryList({QStringLiteral("*.sqlite")}, QDir::Files);
+    for (const QString& f : files)
+        if (f.compare(wanted, Qt::CaseInsensitive) == 0)
+            return dir.filePath(f);
+    return QString();
+}
+
+bool Engine::useDatabase(const QString& dbName)
+{
+    if (detail::sameName(dbName, context_.databaseName))
+        return true;
+    static const char* const kSystem[] = {"master", "model", "msdb", "tempdb"};
+    const bool system = std::any_of(std::begin(kSystem), std::end(kSystem), [&](const char* s) {
+        return detail::sameName(dbName, QLatin1String(s));
+    });
+    if (!system && databaseFile(dbName).isEmpty())
+        return fail(errors::databaseMissing(dbName));
+    return fail(errors::switchingDatabases());
+}
+
+bool Engine::execThroughDriver(const QByteArray& utf8)
+{
+    rowVersionsMayAppear(utf8);
+    // The driver takes one statement at a time; SQLite's own parser finds where each ends. A statement is
+    // parsed only after the one before it ran, as exec() does, so a text may use what its first part makes.
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    while (tail && tail < end) {
+        const char* start = tail;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h_, start, int(end - start), &raw, &tail);
+        const bool empty = raw == nullptr;
+        sqlite3_finalize(raw);
+        if (prepared != SQLITE_OK) {
+            error_ = lastSqliteError(0, QString::fromUtf8(start, int(end - start)));
+            return false;
+        }
+        if (empty)
+            break;
+        QSqlQuery query(db_);
+        query.setForwardOnly(true);
+        const QString statement = QString::fromUtf8(start, int(tail - start));
+        if (!query.exec(statement)) {
+            // The driver leaves SQLite's own code on the connection; a refusal of the driver's has none.
+            error_ = sqlite3_errcode(h_) != SQLITE_OK
+                         ? lastSqliteError(0, statement)
+                         : mapSqliteError(SQLITE_ERROR, query.lastError().databaseText(), statement);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString Engine::identityColumn(const QString& table)
+{
+    schemaMoved();
+    return knownIdentityColumn(table);
+}
+
+QString Engine::knownIdentityColumn(const QString& table)
+{
+    return knownIdentity(table).column;
+}
+
+bool Engine::identityRules(const InsertTarget& target, const QString& identity, QString* sql)
+{
+    const bool on = !identity.isEmpty() && detail::sameName(options_->identityInsert, target.table);
+    if (!target.columns.isEmpty()) {
+        const bool named = !identity.isEmpty() &&
+                           std::any_of(target.columns.begin(), target.columns.end(),
+                                       [&](const QString& c) { return detail::sameName(c, identity); });
+        if (named && !on)
+            return fail(errors::identityInsertOff(target.table));
+        if (!named && on)
+            return fail(errors::identityValueMissing(target.table));
+        return true;
+    }
+    if (identity.isEmpty())
+        return true;
+    if (on)
+        return fail(errors::identityNeedsColumnList(target.table));
+    if (target.listAt < 0)
+        return true;
+    QStringList columns;
+    for (const QString& c : tableColumns(*this, target.table))
+        if (!detail::sameName(c, identity))
+            columns << quoteIdent(c);
+    if (columns.isEmpty())
+        return true;
+    sql->insert(target.listAt, QLatin1String(" (") + columns.join(QLatin1String(", ")) + QLatin1Char(')'));
+    return true;
+}
+
+bool Engine::schemaMoved()
+{
+    ConstraintCatalogue* catalogue = constraints();
+    const quint64 now = catalogue ? catalogue->watch().generation(h_) : seenSchema_ + 1;
+    const bool mainMoved = now != seenSchema_;
+    // Tables of attached databases are found by their plain names too, and their changes do not show here.
+    const bool moved = mainMoved || !attached_.isEmpty();
+    seenSchema_ = now;
+    if (moved) {
+        columnFacts_.clear();
+        columnOrders_.clear();
+    }
+    if (mainMoved) { // identities are read off the main schema only
+        identities_.clear();
+        forgetRowVersions();
+    }
+    return moved;
+}
+
+Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& column)
+{
+    if (table.isEmpty() || column.isEmpty())
+        return {};
+    const std::pair<QString, QString> key(table, column);
+    const auto known = columnFacts_.constFind(key);
+    if (known != columnFacts_.constEnd())
+        return known.value();
+    const char* declared = nullptr;
+    const int rc = sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(),
+                                                 column.toUtf8().constData(), &declared, nullptr, nullptr,
+                                                 nullptr, nullptr);
+    ColumnFacts facts;
+    if (rc == SQLITE_OK && declared) {
+        facts.declared = QString::fromUtf8(declared);
+        facts.form = columnForm(facts.declared);
+    }
+    // SQLITE_ERROR is "no such table or column"; a schema that could not be read is asked again.
+    if (rc == SQLITE_OK || rc == SQLITE_ERROR)
+        columnFacts_.insert(key, facts);
+    return facts;
+}
+
+bool Engine::statementFailed(const SqlError& error, bool raised)
+{
+    error_ = error;
+    if (denied_) {
+        denied_ = false;
+        error_ = errors::uncommittableTransaction();
+    }
+    lastStatementError_ = error_.native;
+    // Inside TRY the error goes to its CATCH block, whatever it would end; under XACT_ABORT the transaction
+    // can then only be rolled back.
+    if (catching_ > 0) {
+        if (options_->xactAbort && visibleLevels() > 0)
+            doom(true);
+        return false;
+    }
+    // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT every error ends the batch,
+    // but RAISERROR's, which never does.
+    if (raised || (!options_->xactAbort && !errors::endsTheBatch(error_.native, false))) {
+        statementErrors_.push_back(error_);
+        error_ = SqlError{};
+        return true;
+    }
+    failedRunning_ = errors::reachOf(error_.native) != errors::Reach::Compile &&
+                     error_.native != errors::native::NotOnEmbeddedEngine;
+    return false;
+}
+
+void Engine::message(int native, const QString& text)
+{
+    SqlError m;
+    m.native = native;
+    m.description = text;
+    m.sqlState = QStringLiteral("01000");
+    messages_.push_back(std::move(m));
+}
+
+QStringList tableColumns(Engine& e, const QString& table)
+{
+    std::vector<QVariantList> rows;
+    QStringList cols;
+    if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main') ORDER BY cid"), {table},
+                 &rows))
+        return cols;
+    for (const QVariantList& r : rows)
+        cols << r[0].toString();
+    return cols;
+}
+
+} // namespace dialect

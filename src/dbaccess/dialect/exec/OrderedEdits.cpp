@@ -1,0 +1,180 @@
+// The comparisons, ORDER BY items and MIN/MAX the translator found over amounts that may be past a double,
+// written anew when the statement runs and its columns' types say they may hold one.
+
+#include "dbaccess/dialect/exec/Program.h"
+#include "dbaccess/dialect/text/Tokens.h"
+
+namespace dialect::detail {
+
+namespace {
+
+bool plainColumn(const Toks& t, size_t from, size_t to)
+{
+    return (to == from + 1 && t[from].isName()) ||
+           (to == from + 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName());
+}
+
+// A number literal a double holds as written, signed or not: SQLite compares it with numbers exactly.
+bool plainNumber(const Toks& t, size_t from, size_t to)
+{
+    if (to == from + 2 && (t[from].isOp("-") || t[from].isOp("+")))
+        ++from;
+    if (to != from + 1 || t[from].kind != Token::Number ||
+        t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return false;
+    int digits = 0;
+    for (const QChar c : t[from].text) {
+        if (c == u'e' || c == u'E')
+            return false;
+        digits += c.isDigit() ? 1 : 0;
+    }
+    return digits <= 15;
+}
+
+// The operator, seen from the other side when `mirrored`.
+QString comparisonSign(const Token& x, bool mirrored)
+{
+    QString s = x.text;
+    if (mirrored)
+        s = s.startsWith(u'<') ? QLatin1Char('>') + s.mid(1) : QLatin1Char('<') + s.mid(1);
+    return s;
+}
+
+void append(Toks* out, const Toks& t, size_t from, size_t to)
+{
+    out->insert(out->end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+}
+
+Token sign(const QString& s)
+{
+    Token x = op("<", true);
+    x.text = s;
+    return x;
+}
+
+} // namespace
+
+void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
+                  std::vector<TokenEdit>* out)
+{
+    const Toks& t = texts.tokens;
+    const auto wide = [&](const QString& type) {
+        return type == QLatin1String("w") || (!type.isEmpty() && mayHoldWide(type));
+    };
+    const auto call = [](const char* name, bool space) {
+        return Toks{raw(QLatin1String(name), space), op("(")};
+    };
+    // what closes a place goes after what closes the places inside it
+    std::vector<TokenEdit> closing;
+    for (const ColumnTexts::Ordered& o : texts.ordered) {
+        std::vector<bool> wides;
+        for (const QString& type : o.types)
+            wides.push_back(wide(type));
+        if (std::none_of(wides.begin(), wides.end(), [](bool w) { return w; }))
+            continue;
+        const bool space = t[o.a].spaceBefore;
+        switch (o.kind) {
+        case ColumnTexts::Ordered::Compare: {
+            // A wide column beside a plain number keeps SQLite's comparison, which an index serves and which
+            // is right for every number; the exact one decides for the blobs it lets through (> and >=) or
+            // the blobs it leaves out (< and <=).
+            const bool columnLeft = wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.b + 1, o.c);
+            const bool columnRight = wides[1] && plainColumn(t, o.b + 1, o.c) && plainNumber(t, o.a, o.b);
+            const QString written = comparisonSign(t[o.b], false);
+            if (columnLeft || columnRight) {
+                const QString s = comparisonSign(t[o.b], columnRight);
+                const Range column = columnLeft ? Range{o.a, o.b} : Range{o.b + 1, o.c};
+                const Range number = columnLeft ? Range{o.b + 1, o.c} : Range{o.a, o.b};
+                const bool above = s.startsWith(u'>');
+                Toks with{op("(", space)};
+                append(&with, t, column.first, column.second);
+                with.push_back(sign(s));
+                append(&with, t, number.first, number.second);
+                with.push_back(word(above ? "AND" : "OR"));
+                with.push_back(op("(", true));
+                append(&with, t, column.first, column.second);
+                with.push_back(raw(QLatin1String(above ? "< X''" : ">= X''")));
+                with.push_back(word(above ? "OR" : "AND"));
+                with.push_back(raw(QStringLiteral("tsql_exact_compare")));
+                with.push_back(op("("));
+                append(&with, t, column.first, column.second);
+                with.push_back(op(","));
+                append(&with, t, number.first, number.second);
+                with.push_back(op(")"));
+                with.push_back(sign(s));
+                with.push_back(raw(QStringLiteral("0")));
+                with.push_back(op(")"));
+                with.push_back(op(")"));
+                with[1].spaceBefore = false;
+                out->push_back({o.a, o.c, std::move(with)});
+                break;
+            }
+            out->push_back({o.a, o.a, call("tsql_exact_compare", space)});
+            out->push_back({o.b, o.b + 1, {op(",")}});
+            closing.push_back({o.c, o.c, {op(")"), sign(written), raw(QStringLiteral("0"))}});
+            break;
+        }
+        case ColumnTexts::Ordered::Between: {
+            const bool negated = o.c > o.b;
+            if (wides[0] && plainColumn(t, o.a, o.b) && plainNumber(t, o.c + 1, o.d) &&
+                plainNumber(t, o.d + 1, o.e)) {
+                // as a comparison beside a plain number: SQLite's BETWEEN, or a blob in range
+                Toks with;
+                if (negated)
+                    with.push_back(word("NOT", space));
+                with.push_back(op("(", space || negated));
+                append(&with, t, o.a, o.b);
+                with[with.size() - (o.b - o.a)].spaceBefore = false;
+                with.push_back(word("BETWEEN"));
+                append(&with, t, o.c + 1, o.e);
+                with.push_back(word("OR"));
+                with.push_back(op("(", true));
+                append(&with, t, o.a, o.b);
+                with.push_back(raw(QStringLiteral(">= X'' AND tsql_exact_between")));
+                with.push_back(op("("));
+                append(&with, t, o.a, o.b);
+                with.push_back(op(","));
+                append(&with, t, o.c + 1, o.d);
+                with.push_back(op(","));
+                append(&with, t, o.d + 1, o.e);
+                with.push_back(op(")"));
+                with.push_back(op(")"));
+                with.push_back(op(")"));
+                out->push_back({o.a, o.e, std::move(with)});
+                break;
+            }
+            Toks open;
+            if (negated)
+                open.push_back(word("NOT", space));
+            const Toks name = call("tsql_exact_between", space || negated);
+            open.insert(open.end(), name.begin(), name.end());
+            out->push_back({o.a, o.a, std::move(open)});
+            out->push_back({o.b, o.c + 1, {op(",")}});
+            out->push_back({o.d, o.d + 1, {op(",")}});
+            closing.push_back({o.e, o.e, {op(")")}});
+            break;
+        }
+        case ColumnTexts::Ordered::Sort:
+            if (o.d > o.c) { // a place in the select list: its expression
+                Toks with = call("tsql_sort_key", space);
+                append(&with, t, o.c, o.d);
+                with.push_back(op(")"));
+                out->push_back({o.a, o.b, std::move(with)});
+                break;
+            }
+            out->push_back({o.a, o.a, call("tsql_sort_key", space)});
+            closing.push_back({o.b, o.b, {op(")")}});
+            break;
+        case ColumnTexts::Ordered::Extreme:
+            out->push_back({o.a, o.a, call("tsql_sorted_value", space)});
+            out->push_back({o.b, o.b, call("tsql_sort_key", t[o.b].spaceBefore)});
+            out->push_back({o.c, o.c, {op(")")}});
+            closing.push_back({o.d, o.d, {op(")")}});
+            break;
+        }
+    }
+    out->insert(out->end(), std::make_move_iterator(closing.rbegin()),
+                std::make_move_iterator(closing.rend()));
+}
+
+} // namespace dialect::detail

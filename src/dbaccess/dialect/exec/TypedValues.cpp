@@ -1,0 +1,320 @@
+// A statement's values put in their columns' stored forms before SQLite runs it, and SELECT INTO.
+
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/types/DateTexts.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
+
+#include <QLocale>
+
+#include <sqlite3.h>
+
+namespace dialect {
+
+namespace {
+
+// The number type a text converts to beside a column of this declared type; empty beside no number.
+QString comparedNumberOf(const QString& declared)
+{
+    if (declared.isEmpty())
+        return {};
+    const TypeFacts f = typeFacts(declared);
+    switch (f.form) {
+    case TypeFacts::Integer:
+        return f.name == QLatin1String("bigint") ? QStringLiteral("bigint") : QStringLiteral("int");
+    case TypeFacts::Exact:
+        return f.money ? QStringLiteral("money") : QStringLiteral("numeric");
+    case TypeFacts::Approximate:
+        return QStringLiteral("float");
+    case TypeFacts::Other:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+namespace {
+
+// What a literal holds past a sized column's length that is not trailing blanks (which a text column drops);
+// empty when it fits.
+QStringView tooLongFor(const Token& value, int length, bool binary)
+{
+    if (value.kind == Token::Number && value.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const qsizetype bytes = (value.text.size() - 1) / 2;
+        return bytes > length ? QStringView(value.text) : QStringView();
+    }
+    if (binary || (value.kind != Token::String && value.kind != Token::NString) ||
+        value.text.size() <= length)
+        return {};
+    QStringView past = QStringView(value.text).mid(length);
+    for (const QChar c : past)
+        if (c != QLatin1Char(' '))
+            return past;
+    return {};
+}
+
+} // namespace
+
+bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun)
+{
+    struct Edit {
+        size_t from;
+        size_t end;
+        std::vector<Token> with;
+    };
+    std::vector<Edit> edits;
+    schemaMoved();
+    // A compared column: in the source its qualifier names, or else in the first that has it.
+    const auto comparedFacts = [&](const QString& qualifier, const QString& column) {
+        ColumnFacts facts;
+        for (const ColumnTexts::Source& source : texts.sources) {
+            if (!qualifier.isEmpty() && qualifier.compare(source.alias.isEmpty() ? source.name : source.alias,
+                                                          Qt::CaseInsensitive) != 0)
+                continue;
+            facts = columnFacts(source.name, column);
+            if (!facts.declared.isEmpty())
+                break;
+        }
+        return facts;
+    };
+    for (const ColumnTexts::Slot& slot : texts.places) {
+        ColumnFacts facts;
+        if (slot.compared) {
+            facts = comparedFacts(slot.qualifier, slot.column);
+        } else {
+            QString column = slot.column;
+            if (column.isEmpty()) {
+                const auto known = columnOrders_.constFind(texts.table);
+                if (known != columnOrders_.constEnd()) {
+                    column = known.value().value(slot.position);
+                } else {
+                    // A statement naming no columns writes all but the identity.
+                    QStringList order = tableColumns(*this, texts.table);
+                    const QString identity = identityColumn(texts.table);
+                    order.removeIf([&](const QString& c) { return detail::sameName(c, identity); });
+                    if (!order.isEmpty()) // an empty list may be a failed read
+                        columnOrders_.insert(texts.table, order);
+                    column = order.value(slot.position);
+                }
+            }
+            facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
+        }
+        const ColumnForm& form = facts.form;
+        if (facts.declared.isEmpty() || (slot.variable && !form.sized()))
+            continue;
+        const Token& first = texts.tokens[slot.token];
+        if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&
+            !tooLongFor(first, form.length, form.binary).isEmpty()) {
+            // ANSI_WARNINGS ON: a longer value is refused, never cut
+            if (!errorsWhenRun)
+                return fail(errors::dataTruncated());
+            continue;
+        }
+        if (slot.end - slot.token == 1 && first.kind == Token::Number &&
+            first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && isBinaryType(facts.declared)) {
+            // A binary column takes a binary literal as its bytes, however short; binary(n) pads it with
+            // zeros.
+            QString hex = first.text;
+            if (form.padded && !slot.compared) {
+                hex = first.text.mid(2);
+                if (hex.size() % 2)
+                    hex.prepend(QLatin1Char('0'));
+                hex = QLatin1String("0x") + hex.leftJustified(2 * form.length, QLatin1Char('0'));
+            }
+            edits.push_back({slot.token, slot.end, {detail::raw(blobLiteral(hex), first.spaceBefore)}});
+            continue;
+        }
+        if (!slot.comparedNumber.isEmpty() || !slot.beside.isEmpty()) {
+            // a text column beside a number is read as a number, or the statement fails on a value that is
+            // none
+            int length = 0;
+            int places = -1;
+            if (!isCharType(baseType(facts.declared, &length, &places)))
+                continue;
+            const QString number =
+                slot.beside.isEmpty()
+                    ? slot.comparedNumber
+                    : comparedNumberOf(comparedFacts(slot.besideQualifier, slot.beside).declared);
+            if (number.isEmpty())
+                continue;
+            std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
+                                       detail::op("(")};
+            wrapped.insert(wrapped.end(), texts.tokens.begin() + qsizetype(slot.token),
+                           texts.tokens.begin() + qsizetype(slot.end));
+            wrapped[2].spaceBefore = false;
+            wrapped.push_back(detail::op(","));
+            wrapped.push_back(detail::str(number));
+            wrapped.push_back(detail::op(")"));
+            edits.push_back({slot.token, slot.end, std::move(wrapped)});
+            continue;
+        }
+        if (form.kind == ColumnForm::Free && !form.sized())
+            continue;
+        const size_t length = slot.end - slot.token;
+        const bool text = length == 1 && first.kind == Token::String;
+        const bool signedNumber = length == 2 && (first.isOp("-") || first.isOp("+")) &&
+                                  texts.tokens[slot.token + 1].kind == Token::Number;
+        const bool number = (length == 1 && first.kind == Token::Number) || signedNumber;
+        if (slot.compared) {
+            // A number text searched for in an amount column is read to its last digit (money at its four
+            // places), where SQLite would read it as a double; any other text is left to SQLite as before.
+            if (Decimal x; form.kind == ColumnForm::Exact && text && exact::parse(first.text, &x) &&
+                           (!form.typeName.endsWith(QLatin1String("money")) || exact::atScale(&x, 4))) {
+                edits.push_back({slot.token,
+                                 slot.end,
+                                 {detail::raw(exact::needsWideForm(x) ? wideLiteral(x) : exact::text(x),
+                                              first.spaceBefore)}});
+                continue;
+            }
+            // A date text searched for is read as the column reads what is written into it.
+            if (form.kind != ColumnForm::Date || !text)
+                continue;
+            Token value = first;
+            if (!storedDate(first.text, form.declared, options_->dateOrder, &value.text, options_->language))
+                return fail(errors::dateTextNotStored(first.text, form.declared));
+            if (value.text != first.text)
+                edits.push_back({slot.token, slot.end, {value}});
+            continue;
+        }
+        if (text || number) {
+            WrittenValue in;
+            in.kind = text ? WrittenValue::Text : WrittenValue::Number;
+            in.text = text ? first.text
+                           : detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                                texts.tokens.begin() + qsizetype(slot.end)));
+            if (length == 1 && number && first.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+                // a binary value into a number column: its last 8 bytes, most significant first
+                in.kind = WrittenValue::Integer;
+                in.integer = qint64(first.text.mid(2).right(16).toULongLong(nullptr, 16));
+            }
+            WrittenValue out;
+            SqlError error;
+            if (storedValue(form, in, &out, &error, options_->dateOrder, options_->language)) {
+                if (out.kind == WrittenValue::Number ||
+                    (out.kind == WrittenValue::Text && text && out.text == in.text))
+                    continue;
+                Token value = first;
+                if (out.kind == WrittenValue::Text) {
+                    value.kind = Token::String;
+                    value.text = out.text;
+                } else if (out.kind == WrittenValue::Wide) {
+                    value = detail::raw(wideLiteral(out.wide), first.spaceBefore);
+                } else {
+                    value = detail::raw(out.kind == WrittenValue::Integer
+                                            ? QString::number(out.integer)
+                                            : QString::number(out.real, 'g', QLocale::FloatingPointShortest),
+                                        first.spaceBefore);
+                }
+                edits.push_back({slot.token, slot.end, {value}});
+                continue;
+            }
+            // A trigger's body is made once and fails only when it runs, as the server's does.
+            if (!errorsWhenRun)
+                return fail(error);
+        }
+        std::vector<Token> closing{detail::op(","), detail::str(form.declared), detail::op(")")};
+        if (number && form.kind == ColumnForm::Exact) { // as its text, which keeps the digits a double loses
+            std::vector<Token> wrapped{
+                detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
+                detail::str(detail::sqlText(std::vector<Token>(texts.tokens.begin() + qsizetype(slot.token),
+                                                               texts.tokens.begin() + qsizetype(slot.end)))
+                                .remove(QLatin1Char(' ')))};
+            wrapped.insert(wrapped.end(), closing.begin(), closing.end());
+            edits.push_back({slot.token, slot.end, std::move(wrapped)});
+            continue;
+        }
+        // Put around the value, so that what is changed inside it (a compared column) stays changed.
+        edits.push_back({slot.token,
+                         slot.token,
+                         {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")}});
+        edits.push_back({slot.end, slot.end, std::move(closing)});
+    }
+    if (!texts.ordered.empty()) {
+        const auto mayHoldWide = [&](const QString& type) {
+            std::optional<NumberType> number;
+            const auto declared = [&](const QString& tables, const QString& column) {
+                for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    if (const ColumnFacts facts = columnFacts(table, column); !facts.declared.isEmpty())
+                        return facts.declared;
+                return QString();
+            };
+            return readNumberType(type, declared, &number) && mayBeWide(number);
+        };
+        std::vector<detail::TokenEdit> ordered;
+        detail::orderedEdits(texts, mayHoldWide, &ordered);
+        for (detail::TokenEdit& e : ordered)
+            edits.push_back({e.from, e.end, std::move(e.with)});
+    }
+    if (edits.empty())
+        return true;
+    // by place; where a value begins, what goes before it first
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.from != b.from ? a.from < b.from : (a.from == a.end) > (b.from == b.end);
+    });
+    std::vector<Token> changed;
+    changed.reserve(texts.tokens.size() + 6 * edits.size());
+    size_t at = 0;
+    for (Edit& e : edits) {
+        if (e.from < at)
+            continue; // inside a value already changed
+        changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at),
+                       texts.tokens.begin() + qsizetype(e.from));
+        changed.insert(changed.end(), std::make_move_iterator(e.with.begin()),
+                       std::make_move_iterator(e.with.end()));
+        at = e.end;
+    }
+    changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
+    *sql = texts.build(changed);
+    return true;
+}
+
+bool Engine::selectInto(const QString& create, const QString& select)
+{
+    // The new table declares each column as its source does (type, collation, nullability), so that it
+    // compares, orders and stores as the source; a computed column has no type and the database's collation.
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray utf8 = select.toUtf8();
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
+        sqlite3_finalize(raw);
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, &sqlite3_finalize);
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+        QString column = quoteIdent(QString::fromUtf8(sqlite3_column_name(raw, i)));
+        const char* table = sqlite3_column_table_name(raw, i);
+        const char* origin = sqlite3_column_origin_name(raw, i);
+        const char* declared = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0;
+        if (table && origin &&
+            sqlite3_table_column_metadata(h_, sqlite3_column_database_name(raw, i), table, origin, &declared,
+                                          &collation, &notNull, nullptr, nullptr) == SQLITE_OK &&
+            declared && *declared) {
+            column += QLatin1Char(' ') + QString::fromUtf8(declared);
+            if (collation && qstricmp(collation, "BINARY") != 0)
+                column += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
+            if (notNull)
+                column += QLatin1String(" NOT NULL");
+        } else {
+            column += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
+        }
+        columns << column;
+    }
+    const QString target = create.mid(create.lastIndexOf(QLatin1String("TABLE ")) + 6);
+    Savepoint sp(*this);
+    const bool ok =
+        exec(create + QLatin1String(" (") + columns.join(QLatin1String(", ")) + QLatin1Char(')')) &&
+        exec(QLatin1String("INSERT INTO ") + target + QLatin1Char(' ') + select);
+    const qint64 rows = changes();
+    if (!sp.end(ok))
+        return false;
+    recordsAffected_ = rows;
+    options_->rowCount = rows;
+    return true;
+}
+
+} // namespace dialect

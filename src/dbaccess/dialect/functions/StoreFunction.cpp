@@ -1,0 +1,126 @@
+// tsql_store: a value as its column stores it, for the statements SQLite runs itself.
+
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+
+namespace dialect {
+
+namespace functions {
+
+namespace {
+
+bool isAscii(const unsigned char* text, int bytes)
+{
+    return std::all_of(text, text + bytes, [](unsigned char c) { return c < 0x80; });
+}
+
+void resultStored(sqlite3_context* ctx, const WrittenValue& out)
+{
+    switch (out.kind) {
+    case WrittenValue::Integer:
+        return sqlite3_result_int64(ctx, out.integer);
+    case WrittenValue::Real:
+        return sqlite3_result_double(ctx, out.real);
+    case WrittenValue::Wide: {
+        const QByteArray b = exact::wideForm(out.wide);
+        return sqlite3_result_blob(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case WrittenValue::Null:
+        return sqlite3_result_null(ctx);
+    default:
+        return resultText(ctx, out.text);
+    }
+}
+
+// A number no double holds: a number column takes it as any number, a text column as its text.
+void storeWide(sqlite3_context* ctx, const ColumnForm& form, const Decimal& wide)
+{
+    WrittenValue in;
+    in.kind = form.kind == ColumnForm::Free ? WrittenValue::Text : WrittenValue::Wide;
+    in.text = exact::text(wide);
+    in.wide = wide;
+    WrittenValue out;
+    SqlError error;
+    if (!storedValue(form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
+        return resultError(ctx, error);
+    resultStored(ctx, out);
+}
+
+} // namespace
+
+// tsql_store(value, declared type): what a column of the type stores of a value written into it.
+void fnStore(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const int type = sqlite3_value_type(v[0]);
+    if (type == SQLITE_NULL)
+        return sqlite3_result_value(ctx, v[0]);
+    // The declared type is a constant of the statement: its form is read once.
+    auto* form = static_cast<ColumnForm*>(sqlite3_get_auxdata(ctx, 1));
+    if (!form) {
+        form = new ColumnForm(columnForm(argText(v[1])));
+        sqlite3_set_auxdata(ctx, 1, form, [](void* p) { delete static_cast<ColumnForm*>(p); });
+        form = static_cast<ColumnForm*>(sqlite3_get_auxdata(ctx, 1));
+        if (!form) // SQLite could not keep it; it freed it already
+            return sqlite3_result_error_nomem(ctx);
+    }
+    if (Decimal wide;
+        type == SQLITE_BLOB && (form->kind != ColumnForm::Free || form->sized()) && isWide(v[0], &wide))
+        return storeWide(ctx, *form, wide);
+    if (form->sized() && (type == SQLITE_BLOB || type == SQLITE_TEXT)) {
+        // Most values fit: a text of no more UTF-8 bytes than the length has no more characters either.
+        const int bytes = sqlite3_value_bytes(v[0]);
+        if (bytes <= form->length && !form->padded)
+            return sqlite3_result_value(ctx, v[0]);
+        if (bytes == form->length && (type == SQLITE_BLOB || isAscii(sqlite3_value_text(v[0]), bytes)))
+            return sqlite3_result_value(ctx, v[0]); // as many characters as bytes: padded already
+        if (type == SQLITE_BLOB) {
+            if (!form->binary)
+                return sqlite3_result_value(ctx, v[0]);
+            if (bytes > form->length)
+                return resultError(ctx, errors::dataTruncated());
+            QByteArray padded(static_cast<const char*>(sqlite3_value_blob(v[0])), bytes);
+            padded.resize(form->length, '\0');
+            return sqlite3_result_blob(ctx, padded.constData(), int(padded.size()), SQLITE_TRANSIENT);
+        }
+    }
+    if ((form->kind == ColumnForm::Free && (!form->sized() || type != SQLITE_TEXT)) ||
+        (type == SQLITE_BLOB && form->kind != ColumnForm::Integer))
+        return sqlite3_result_value(ctx, v[0]);
+    WrittenValue in;
+    if (type == SQLITE_BLOB) { // binary into an integer column: the integer the server converts it to
+        in.kind = WrittenValue::Integer;
+        in.integer =
+            binaryAsInteger(QByteArray::fromRawData(static_cast<const char*>(sqlite3_value_blob(v[0])),
+                                                    sqlite3_value_bytes(v[0])),
+                            form->typeName);
+    } else if (type == SQLITE_INTEGER) {
+        in.kind = WrittenValue::Integer;
+        in.integer = sqlite3_value_int64(v[0]);
+    } else if (type == SQLITE_FLOAT) {
+        in.kind = WrittenValue::Real;
+        in.real = sqlite3_value_double(v[0]);
+    } else {
+        in.kind = WrittenValue::Text;
+        in.text = argText(v[0]);
+    }
+    WrittenValue out;
+    SqlError error;
+    if (!storedValue(*form, in, &out, &error, optionsOf(ctx).dateOrder, optionsOf(ctx).language))
+        return resultError(ctx, error);
+    switch (out.kind) {
+    case WrittenValue::Text:
+        // Most values come in their stored form already: SQLite keeps the argument's own text.
+        if (type == SQLITE_TEXT && out.text == in.text)
+            return sqlite3_result_value(ctx, v[0]);
+        return resultText(ctx, out.text);
+    case WrittenValue::Integer:
+    case WrittenValue::Real:
+    case WrittenValue::Wide:
+        return resultStored(ctx, out);
+    default:
+        return sqlite3_result_value(ctx, v[0]);
+    }
+}
+
+} // namespace functions
+
+} // namespace dialect
