@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
+#include "dbaccess/dialect/translate/Shapes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -371,14 +372,16 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     std::optional<QString> key = ShapeCache::keyOf(tsql, lex);
     if (key && !tag.isEmpty())
         key->prepend(tag);
+    if (key && !shapes_)
+        shapes_ = std::make_shared<ShapeCache>();
     if (key)
-        if (auto shared = shapes_.instantiate(*key, lex))
+        if (auto shared = shapes_->instantiate(*key, lex))
             return shared;
     Program translated = translate(lex, tsql, context_.databaseName, order);
     inlineCatalogViews(translated, lex);
     auto program = std::make_shared<const Program>(std::move(translated));
-    if (key && !shapes_.knows(*key))
-        shapes_.learn(*key, tsql, lex, *program, context_.databaseName, order);
+    if (key && !shapes_->knows(*key))
+        shapes_->learn(*key, tsql, lex, *program, context_.databaseName, order);
     if (tsql.size() > kCachedTextLimit)
         return program;
     if (cache_.size() >= kCacheLimit)

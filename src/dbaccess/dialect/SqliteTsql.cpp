@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QSqlDriver>

@@ -100,4 +100,12 @@ bool upgradeStoredForms(Engine& e, const QString& database);
 // The same for the file of a database about to be attached: upgraded on a connection of its own first.
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
 
+// Writes the catalogue views that the statements of a translated text name in front of them, as common table
+// expressions; marks the steps that cannot take them (Step::catalogViews). `lex` is the text's tokens.
+void inlineCatalogViews(Program& program, const LexResult& lex);
+// Marks the native steps from `from` on that one statement translated into, when its tokens name the views.
+void markCatalogViewNatives(const std::vector<Token>& statement, Program& program, size_t from);
+// Whether a statement's tokens may name the catalogue views.
+bool namesCatalogViews(const std::vector<Token>& statement);
+
 } // namespace dialect

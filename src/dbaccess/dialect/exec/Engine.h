@@ -3,7 +3,6 @@
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/exec/Program.h"
-#include "dbaccess/dialect/exec/Shapes.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
@@ -22,6 +21,7 @@ struct sqlite3_stmt;
 
 namespace dialect {
 
+class ShapeCache;
 namespace procedural {
 class State;
 }
@@ -235,7 +235,7 @@ private:
     sqlite3* h_ = nullptr;
     bool throughDriver_ = false;
     QHash<QString, std::shared_ptr<const Program>> cache_;
-    ShapeCache shapes_;
+    std::shared_ptr<ShapeCache> shapes_; // made at the first compile (Run.cpp)
     QSet<QString> attached_;
     SqlError error_;
     qint64 recordsAffected_ = -1;

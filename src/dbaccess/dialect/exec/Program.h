@@ -125,24 +125,6 @@ struct Step {
 
 using Program = std::vector<Step>;
 
-// Translates a T-SQL text into steps. `currentDb` is the connection's database name (names
-// of the form CurrentDb.dbo.T lose their prefix); `order` the session's date order as the text begins.
-Program translate(const QString& tsql, const QString& currentDb, DateOrder order = DateOrder::Dmy);
-// The same, from the text's tokens.
-Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb,
-                  DateOrder order = DateOrder::Dmy);
-
-// Writes the catalogue views that the statements of a translated text name in front of them, as common table
-// expressions; marks the steps that cannot take them (Step::catalogViews). `lex` is the text's tokens.
-void inlineCatalogViews(Program& program, const LexResult& lex);
-// Marks the native steps from `from` on that one statement translated into, when its tokens name the views.
-void markCatalogViewNatives(const std::vector<Token>& statement, Program& program, size_t from);
-// Whether a statement's tokens may name the catalogue views.
-bool namesCatalogViews(const std::vector<Token>& statement);
-
-// Translates one expression or query written in T-SQL (token level only); used for trigger
-// bodies and tests.
-QString rewriteExpression(const QString& tsql, const QString& currentDb, QStringList* attach = nullptr);
 
 namespace detail {
 // Tokens [from, end) of a statement replaced by `with` (from == end: put before `from`).

@@ -2,6 +2,7 @@
 // layer's own parser and translator; this reader takes the words they do not know.
 
 #include "dbaccess/dialect/procedural/BodyParser.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <QSet>
 

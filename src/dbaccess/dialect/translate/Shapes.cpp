@@ -1,7 +1,8 @@
-#include "dbaccess/dialect/exec/Shapes.h"
+#include "dbaccess/dialect/translate/Shapes.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/Keywords.h"
-#include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 
 #include <algorithm>

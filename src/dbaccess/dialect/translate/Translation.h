@@ -151,7 +151,7 @@ std::optional<Step> sessionOption(const Toks& in);
 // The date order a SET DATEFORMAT or SET LANGUAGE statement leaves, or nothing for another statement.
 std::optional<DateOrder> dateOrderSetBy(const Toks& in);
 
-// BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (Transactions.cpp).
+// BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (TransactionStatements.cpp).
 void transactionStatement(const Toks& in, Program& out);
 // A procedure of the installation that the layer answers itself, or nothing (ConfigProcedure.cpp).
 std::optional<Step> answeredProcedure(const QString& name, const ExecArgs& args);
@@ -176,6 +176,18 @@ bool removeConstraint(QString& sql, const QString& cname, bool* key);
 } // namespace dialect::detail
 
 namespace dialect {
+
+// Translates a T-SQL text into steps. `currentDb` is the connection's database name (names
+// of the form CurrentDb.dbo.T lose their prefix); `order` the session's date order as the text begins.
+Program translate(const QString& tsql, const QString& currentDb, DateOrder order = DateOrder::Dmy);
+// The same, from the text's tokens.
+Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb,
+                  DateOrder order = DateOrder::Dmy);
+
+// Translates one expression or query written in T-SQL (token level only); used for trigger
+// bodies and tests.
+QString rewriteExpression(const QString& tsql, const QString& currentDb, QStringList* attach = nullptr);
+
 // MAXRECURSION's limit as a function of the connection (Recursion.cpp).
 bool registerRecursionLimit(Engine& e);
 } // namespace dialect
