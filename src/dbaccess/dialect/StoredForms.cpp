@@ -5,7 +5,7 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
-#include "dbaccess/dialect/text/Tokens.h"
+#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <QFile>
