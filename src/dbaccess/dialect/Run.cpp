@@ -357,6 +357,25 @@ bool Engine::run(const Program& program)
     return true;
 }
 
+Program translate(const QString& tsql, const QString& currentDb, DateOrder order)
+{
+    return translate(tokenize(tsql), tsql, currentDb, order);
+}
+
+// A batch of procedural code goes to the interpreter whole; any other is translated statement by statement.
+Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order)
+{
+    if (lr.unterminated) {
+        Program program;
+        program.push_back(detail::failStep(errors::unclosedQuote(tsql.right(40))));
+        return program;
+    }
+    std::vector<detail::Node> nodes = detail::parseBatch(lr.tokens, tsql);
+    if (procedural::isProcedural(nodes))
+        return procedural::translateBatch(lr, tsql, currentDb, order);
+    return detail::translateStatements(lr, std::move(nodes), currentDb, order);
+}
+
 std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
 {
     // The translator reads some date texts itself: a text met under another date order is another entry.

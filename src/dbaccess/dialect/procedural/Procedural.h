@@ -23,10 +23,6 @@ void batchEnded(State& s);
 bool isProcedural(const std::vector<detail::Node>& nodes);
 // The whole batch as one step run by the interpreter (or the batch's compile error).
 Program translateBatch(const LexResult& lex, const QString& tsql, const QString& currentDb, DateOrder order);
-// Whether a module definition opens its batch (only separators or GO before it).
-bool firstInBatch(const detail::Toks& all, const detail::Node& module);
-// 111: CREATE PROCEDURE, FUNCTION, TRIGGER or VIEW after other statements of the batch.
-SqlError notFirstInBatch(const detail::Node& module);
 
 // CREATE / ALTER PROCEDURE and FUNCTION: the body is read now (a syntax error stores nothing) and kept to
 // run.

@@ -1,6 +1,8 @@
 // Reads a batch's tokens into its statement tree.
 
 #include "dbaccess/dialect/text/Parser.h"
+
+#include "dbaccess/dialect/Errors.h"
 #include "platform/SqlStatements.h"
 
 namespace dialect::detail {
@@ -173,6 +175,39 @@ std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<s
 {
     Parser parser(t, source);
     return parser.batch(starts);
+}
+
+bool firstInBatch(const Toks& all, const Node& module)
+{
+    if (module.toks.empty())
+        return true;
+    const int pos = module.toks.front().pos;
+    size_t k = 0;
+    while (k < all.size() && all[k].pos < pos)
+        ++k;
+    while (k > 0) {
+        --k;
+        if (all[k].isOp(";"))
+            continue;
+        if (isGoAt(all, k))
+            return true;
+        return all[k].kind == Token::Number && k > 0 && isGoAt(all, k - 1) && all[k - 1].line == all[k].line;
+    }
+    return true;
+}
+
+SqlError notFirstInBatch(const Node& module)
+{
+    const Toks& t = module.toks;
+    size_t k = 1;
+    if (k + 1 < t.size() && t[k].is("OR") && t[k + 1].is("ALTER"))
+        k += 2;
+    QString kind = k < t.size() ? t[k].upper : QString();
+    if (kind == QLatin1String("PROC"))
+        kind = QStringLiteral("PROCEDURE");
+    return errors::error(
+        111,
+        QStringLiteral("'%1 %2' must be the first statement in a query batch.").arg(t.front().upper, kind));
 }
 
 } // namespace dialect::detail

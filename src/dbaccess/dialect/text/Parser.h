@@ -2,6 +2,7 @@
 
 // The statement tree of a batch: where each statement begins and ends, and which are blocks, IFs and modules.
 
+#include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
 #include <vector>
@@ -22,5 +23,9 @@ std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<s
 Node parseStatementAt(const Toks& t, const QString& source, size_t& i);
 // Whether the token at k is a batch separator (GO on a line of its own).
 bool isGoAt(const Toks& t, size_t k);
+// Whether a module definition opens its batch (only separators or GO before it).
+bool firstInBatch(const Toks& all, const Node& module);
+// 111: CREATE PROCEDURE, FUNCTION, TRIGGER or VIEW after other statements of the batch.
+SqlError notFirstInBatch(const Node& module);
 
 } // namespace dialect::detail

@@ -7,7 +7,6 @@
 // Engine (SqliteTsql.cpp).
 
 #include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 
@@ -632,29 +631,18 @@ void encode(Program& p)
 }
 } // namespace
 
-Program translate(const QString& tsql, const QString& currentDb, DateOrder order)
-{
-    return translate(tokenize(tsql), tsql, currentDb, order);
-}
-
-Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order)
+Program detail::translateStatements(const LexResult& lr, std::vector<Node> nodes, const QString& currentDb,
+                                    DateOrder order)
 {
     Program program;
-    if (lr.unterminated) {
-        program.push_back(failStep(errors::unclosedQuote(tsql.right(40))));
-        return program;
-    }
-    std::vector<Node> nodes = parseBatch(lr.tokens, tsql);
-    if (procedural::isProcedural(nodes))
-        return procedural::translateBatch(lr, tsql, currentDb, order);
     if (!nodes.empty() && nodes.front().kind == Node::Simple && callsAProcedure(nodes.front().toks))
         nodes.front().toks.insert(nodes.front().toks.begin(), word("EXEC"));
     Translator tr;
     tr.currentDb = currentDb;
     tr.dateOrder = order;
     for (const Node& n : nodes) {
-        if (n.kind == Node::Module && !tr.syntaxError && !procedural::firstInBatch(lr.tokens, n))
-            tr.syntaxError = procedural::notFirstInBatch(n);
+        if (n.kind == Node::Module && !tr.syntaxError && !firstInBatch(lr.tokens, n))
+            tr.syntaxError = notFirstInBatch(n);
         tr.node(n, program);
     }
     if (tr.syntaxError) {

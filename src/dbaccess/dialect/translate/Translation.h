@@ -140,6 +140,11 @@ struct Translator {
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
 
+// The statements of a batch with no procedural code, read from its tokens `lr` into `nodes`: each translated,
+// or the batch's compile error alone (Translate.cpp).
+Program translateStatements(const LexResult& lr, std::vector<Node> nodes, const QString& currentDb,
+                            DateOrder order);
+
 // One statement of a long batch that runs as it is read (LongBatch.cpp), its steps ready to run; nothing when
 // only the batch read whole can run it: a module, a syntax error or refusal, catalogue views, or a procedure
 // called by its name alone as the batch's first statement (`first`).
@@ -177,7 +182,7 @@ bool removeConstraint(QString& sql, const QString& cname, bool* key);
 
 namespace dialect {
 
-// Translates a T-SQL text into steps. `currentDb` is the connection's database name (names
+// Translates a T-SQL text into steps (Run.cpp). `currentDb` is the connection's database name (names
 // of the form CurrentDb.dbo.T lose their prefix); `order` the session's date order as the text begins.
 Program translate(const QString& tsql, const QString& currentDb, DateOrder order = DateOrder::Dmy);
 // The same, from the text's tokens.

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "dbaccess/dialect/translate/Shapes.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 // Statements that differ only in their literals share one cached translation; each must still write and
 // read its own values exactly as written, and a value the translator reads must not reuse the rewrite.
