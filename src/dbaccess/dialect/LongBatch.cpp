@@ -7,8 +7,8 @@
 // result set) has the rest of the batch compiled first, and the batch goes on without the level.
 
 #include "dbaccess/dialect/exec/Engine.h"
-#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 #include <optional>
 

@@ -158,8 +158,8 @@ bool Engine::runSqlOnce(const Step& step)
     options_->rowCount = step.missingNative < 0 ? changes() : 0;
     if (step.insert)
         options_->lastIdentity = !identity.isEmpty() && changes() > 0
-                                    ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
-                                    : QVariant();
+                                     ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
+                                     : QVariant();
     if (step.insert)
         options_->scopeIdentity = options_->lastIdentity;
     return true;
@@ -270,7 +270,8 @@ bool Engine::compileSteps(const Program& program)
 
 bool Engine::compileBatch(const Program& program)
 {
-    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no data.
+    // A lone statement is compiled at its turn, which is the same moment; options set beside it change no
+    // data.
     const Step* lone = nullptr;
     for (const Step& step : program) {
         if (step.kind == Step::NoOp)

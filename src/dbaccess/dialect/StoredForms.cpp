@@ -1,12 +1,12 @@
 // What a database written by an earlier build of the layer holds is brought to the forms this build writes
 // and reads, once per database: the level reached is kept in the file's user_version. Nothing else runs on
 // a database whose upgrade is due: when it cannot be made now, the open fails and the next one tries again.
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <QFile>
 

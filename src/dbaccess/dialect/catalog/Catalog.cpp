@@ -2,9 +2,9 @@
 // and on, and what a table's stored text and columns are.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
-#include "dbaccess/dialect/types/TypeFacts.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <sqlite3.h>
 

@@ -1,9 +1,9 @@
 // SQL Server's catalogue views (sysobjects, syscolumns, sys.*, INFORMATION_SCHEMA.*) over SQLite's schema:
 // their texts, written in front of the statements that name them or made as TEMP views.
 
-#include "dbaccess/dialect/types/TypeFacts.h"
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Tokens.h"
-#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <sqlite3.h>
 

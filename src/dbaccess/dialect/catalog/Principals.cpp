@@ -1,10 +1,10 @@
-#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/catalog/Principals.h"
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/catalog/ForeignKeys.h"
-#include "platform/Paths.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/schema/Constraints.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // (rebuildTable), each read back by SQLite before it stands; and the rows an ALTER writes again.
 
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/exec/Engine.h"
 
 #include <algorithm>
 

@@ -363,9 +363,9 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     if (known != columnFacts_.constEnd())
         return known.value();
     const char* declared = nullptr;
-    const int rc = sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(),
-                                                 column.toUtf8().constData(), &declared, nullptr, nullptr,
-                                                 nullptr, nullptr);
+    const int rc =
+        sqlite3_table_column_metadata(h_, nullptr, table.toUtf8().constData(), column.toUtf8().constData(),
+                                      &declared, nullptr, nullptr, nullptr, nullptr);
     ColumnFacts facts;
     if (rc == SQLITE_OK && declared) {
         facts.declared = QString::fromUtf8(declared);

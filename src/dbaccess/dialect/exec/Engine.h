@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
-#include "dbaccess/dialect/exec/Program.h"
-#include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
 #include "dbaccess/dialect/types/StoredValue.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/text/Tokens.h"
-#include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QStringList>
 

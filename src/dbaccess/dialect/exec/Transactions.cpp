@@ -2,12 +2,12 @@
 // (@@TRANCOUNT); the outermost is SQLite's transaction and every inner one a savepoint of its own, so that a
 // failed batch can give back exactly what it began. SAVE TRANSACTION makes a savepoint that ROLLBACK
 // TRANSACTION name returns to without ending any level; ROLLBACK without a name ends them all. A frame (an
-// update step's transaction) hides the levels below it: statements count, commit and roll back only their own.
-// No transaction is ever open on SQLite without a level here: SQLite's own transaction statements are refused,
-// and a statement that opened one anyway fails and is rolled back.
+// update step's transaction) hides the levels below it: statements count, commit and roll back only their
+// own. No transaction is ever open on SQLite without a level here: SQLite's own transaction statements are
+// refused, and a statement that opened one anyway fails and is rolled back.
 
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/exec/Engine.h"
 
 #include <sqlite3.h>
 

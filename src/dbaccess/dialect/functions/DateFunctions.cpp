@@ -6,7 +6,6 @@ namespace dialect {
 
 namespace functions {
 
-
 QDateTime parseDate(const QString& text, int style, DateOrder order)
 {
     const std::optional<DateOrder> styled = style > 0 ? styleOrder(style) : std::nullopt;
@@ -18,7 +17,6 @@ QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind)
     const SessionOptions& o = optionsOf(ctx);
     return readDateText(text, kind, o.dateOrder, dateNames(o.language));
 }
-
 
 namespace {
 
@@ -333,11 +331,6 @@ void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int(ctx, d.isValid() && d.date().year() >= 1753 ? 1 : 0);
 }
 
-} // namespace functions
-
-
-namespace functions {
-
 void fnNumberDate(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);
@@ -376,7 +369,8 @@ void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
     QString stored;
     // An 8-digit integer is what SQLite's affinity made of a yyyymmdd text; as days it would be no date.
     const qint64 n = type == SQLITE_INTEGER ? sqlite3_value_int64(v[0]) : 0;
-    const bool yyyymmdd = n >= 10000101 && n <= 99991231 && storedDate(QString::number(n), declared, DateOrder::Dmy, &stored);
+    const bool yyyymmdd =
+        n >= 10000101 && n <= 99991231 && storedDate(QString::number(n), declared, DateOrder::Dmy, &stored);
     const bool converted =
         yyyymmdd || (type == SQLITE_INTEGER || type == SQLITE_FLOAT
                          ? numberAsDate(sqlite3_value_double(v[0]), declared, &stored)
@@ -385,7 +379,6 @@ void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return argc > 2 ? sqlite3_result_null(ctx) : sqlite3_result_value(ctx, v[0]);
     resultText(ctx, stored);
 }
-
 
 } // namespace functions
 

@@ -3,15 +3,15 @@
 // What the T-SQL functions registered on every connection share: argument and result helpers, the date
 // texts, and each family's functions, which Functions.cpp lists in its table.
 
-#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/functions/Functions.h"
+#include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/types/DateTexts.h"
+#include "dbaccess/dialect/types/ExactDecimal.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
 #include "dbaccess/dialect/types/StoredValue.h"
-#include "dbaccess/dialect/functions/Functions.h"
-#include "dbaccess/dialect/types/NumberTypes.h"
-#include "dbaccess/dialect/types/ExactDecimal.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
-#include "dbaccess/dialect/types/DateTexts.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 // Procedures, functions, views and triggers; EXEC of system procedures.
 
-#include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/procedural/Procedural.h"
-#include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/catalog/Principals.h"
+#include "dbaccess/dialect/procedural/Procedural.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
 

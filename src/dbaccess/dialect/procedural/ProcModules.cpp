@@ -1,8 +1,8 @@
 // Procedures and functions with bodies: stored as written, read again when they run. A scalar function is
 // a function of SQLite's, a table-valued one a virtual table of it.
 
-#include "dbaccess/dialect/procedural/ModuleSupport.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/procedural/ModuleSupport.h"
 
 #include <sqlite3.h>
 

@@ -1,8 +1,8 @@
 // Reading procedural T-SQL into statements (Tree.h). Plain statements are cut and translated by the
 // layer's own parser and translator; this reader takes the words they do not know.
 
-#include "dbaccess/dialect/procedural/BodyParser.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/procedural/BodyParser.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 // The interpreter of procedural T-SQL: statements of a tree run in a frame of variables; plain statements go
 // to the engine as any batch's do, bound to the frame.
 
-#include "dbaccess/dialect/procedural/Interpreter.h"
 #include "dbaccess/dialect/catalog/Principals.h"
+#include "dbaccess/dialect/procedural/Interpreter.h"
 
 #include <sqlite3.h>
 

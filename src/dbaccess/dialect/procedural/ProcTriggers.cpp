@@ -1,8 +1,8 @@
 // Triggers with bodies. One fires once per statement: SQLite row triggers hand each affected row to the
 // engine (tsql_capture), and after the statement the body runs with inserted and deleted holding them.
 
-#include "dbaccess/dialect/procedural/ModuleSupport.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/procedural/ModuleSupport.h"
 
 #include <sqlite3.h>
 

@@ -1,11 +1,11 @@
 // ALTER TABLE's column forms: ADD of one or several columns (an identity's rows numbered from its seed),
 // several ADDs of a batch in one edit, and ALTER COLUMN (the values converted to the new type).
 
-#include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/translate/AlterTable.h"
 #include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // ALTER TABLE's constraint forms: ADD of a key (a marked unique index), a default, a check or a foreign key
 // (clauses of the table text), and DROP CONSTRAINT.
 
-#include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/translate/AlterTable.h"
 #include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/catalog/Catalog.h"
 
 namespace dialect::detail {
 

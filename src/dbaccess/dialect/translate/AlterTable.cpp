@@ -1,9 +1,9 @@
 // ALTER TABLE read and handed to its forms; DISABLE/ENABLE TRIGGER, [NO]CHECK CONSTRAINT and DROP items here.
 
 #include "dbaccess/dialect/translate/AlterTable.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <algorithm>
 

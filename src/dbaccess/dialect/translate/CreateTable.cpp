@@ -1,9 +1,9 @@
-#include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/catalog/Catalog.h"
 
 #include <QLocale>
 

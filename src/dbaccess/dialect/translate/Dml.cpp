@@ -1,5 +1,5 @@
-#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
 

@@ -1,6 +1,6 @@
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/catalog/Catalog.h"
 
 namespace dialect::detail {
 

@@ -4,8 +4,8 @@
 // keeps SQLite's declared type. What depends on columns is read when the statement runs.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
-#include "dbaccess/dialect/types/NumberTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
 
 #include <algorithm>
 #include <iterator>

@@ -3,8 +3,8 @@
 // itself and the registered functions read for the values they convert; the program cache keys its
 // translations by the date order (SqliteTsql.cpp).
 
-#include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect {
 

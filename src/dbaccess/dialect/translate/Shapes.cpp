@@ -1,7 +1,7 @@
 #include "dbaccess/dialect/translate/Shapes.h"
+#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/Keywords.h"
-#include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 

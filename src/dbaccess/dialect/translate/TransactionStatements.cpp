@@ -1,4 +1,5 @@
-// BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION read into the engine's steps (exec/Transactions.cpp runs them).
+// BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION read into the engine's steps (exec/Transactions.cpp runs
+// them).
 
 #include "dbaccess/dialect/translate/Translation.h"
 

@@ -6,9 +6,9 @@
 // picks the unit by the statement's first words; the steps are cached per text and run by the
 // Engine (SqliteTsql.cpp).
 
-#include "dbaccess/dialect/translate/Translation.h"
-#include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/catalog/Principals.h"
+#include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect {
 

@@ -2,22 +2,21 @@
 
 // The pieces of the T-SQL translator shared by its units (Translate.cpp holds the overview).
 
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/text/Keywords.h"
 #include "dbaccess/dialect/text/Parser.h"
 #include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
-#include "dbaccess/dialect/exec/Program.h"
 
 #include <QRegularExpression>
 
 #include <optional>
 
 namespace dialect::detail {
-
 
 // A batch of nothing but column additions becomes one step that changes the schema once.
 void joinColumnAdditions(Program& program);

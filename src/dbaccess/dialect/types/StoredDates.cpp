@@ -32,7 +32,6 @@ QDateTime dayNumber(double days)
     return QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(qRound64(days * 86400000.0));
 }
 
-
 namespace {
 
 // A column's kind; time columns keep their texts as written.

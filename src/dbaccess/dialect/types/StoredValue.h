@@ -1,6 +1,7 @@
 #pragma once
 
-// The one rule that turns a value into its column's stored form, and what a column's declared type asks of it.
+// The one rule that turns a value into its column's stored form, and what a column's declared type asks of
+// it.
 
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"

@@ -1,5 +1,5 @@
-#include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/text/Lexer.h"
 
 #include <gtest/gtest.h>
 
