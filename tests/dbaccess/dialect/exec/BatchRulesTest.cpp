@@ -67,22 +67,23 @@ TEST_P(BatchRules, LeaveWhatSqlServerLeaves)
 TEST_P(BatchRules, LeaveTheSameAtTheEndOfALongBatch)
 {
     const BatchCase& c = GetParam();
-    if (QByteArray(c.batch).startsWith("CREATE VIEW"))
-        GTEST_SKIP() << "a module opens its batch";
+    // A module opens its batch: after other statements the batch does not compile (111) and none of it runs.
+    const bool moduleAfterOthers = QByteArray(c.batch).startsWith("CREATE VIEW");
+    const int native = moduleAfterOthers ? 111 : c.native;
     ok(QStringLiteral("CREATE TABLE f (a int)"));
     constexpr int kBefore = 700;
     QString batch;
     for (int i = 1; i <= kBefore; ++i)
         batch += QStringLiteral("INSERT INTO f (a) VALUES (%1)\n").arg(i);
     const auto r = tsql_->execute(batch + QString::fromUtf8(c.batch));
-    EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
-    EXPECT_EQ(column("t"), c.t);
-    EXPECT_EQ(column("k"), c.k);
-    EXPECT_EQ(exists(c.made), c.exists) << c.made;
+    EXPECT_EQ(r.ok ? 0 : r.error.native, native) << r.error.description.toStdString();
+    EXPECT_EQ(column("t"), moduleAfterOthers ? QStringList() : c.t);
+    EXPECT_EQ(column("k"), moduleAfterOthers ? QStringList() : c.k);
+    EXPECT_EQ(exists(c.made), !moduleAfterOthers && c.exists) << c.made;
     EXPECT_EQ(scalar(QStringLiteral("SELECT @@TRANCOUNT")).toInt(), 0);
     // Every 207 of the table names a column of a table that is there, which the batch's compile finds.
-    const bool compiles = c.native == 0 || (c.native != 207 && dialect::errors::reachOf(c.native) !=
-                                                                   dialect::errors::Reach::Compile);
+    const bool compiles =
+        native == 0 || (native != 207 && dialect::errors::reachOf(native) != dialect::errors::Reach::Compile);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM f")).toInt(), compiles ? kBefore : 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT a) FROM f")).toInt(), compiles ? kBefore : 0);
 }
