@@ -150,7 +150,7 @@ constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // tsql_store(value, declared type): a value written into a column of the type, as it stores it
-// (ColumnValues.cpp); the column's error when it cannot hold it.
+// (StoreFunction.cpp, by the rule of types/ColumnValues.cpp); the column's error when it cannot hold it.
 void fnStore(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // Dates (DateFunctions.cpp).

@@ -1,7 +1,7 @@
 // The connection's SET options that change how values are read: SET LANGUAGE, SET DATEFORMAT and SET
 // DATEFIRST. They live in the engine's SessionOptions, which the translator reads for the literals it reads
 // itself and the registered functions read for the values they convert; the program cache keys its
-// translations by the date order (SqliteTsql.cpp).
+// translations by the date order (Run.cpp).
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/translate/Translation.h"

@@ -4,7 +4,7 @@
 // (Normalize.cpp), or a native step that runs at execution time where the statement needs the
 // database's current state (ALTER TABLE, DROP, modules, system procedures). The dispatch below
 // picks the unit by the statement's first words; the steps are cached per text and run by the
-// Engine (SqliteTsql.cpp).
+// Engine (Run.cpp); a batch of procedural code goes to the interpreter instead (procedural/).
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/Principals.h"
