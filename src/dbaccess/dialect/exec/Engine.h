@@ -1,5 +1,9 @@
 #pragma once
 
+// The engine: one connection's programs of steps run on SQLite, its transactions, its session and the
+// errors statements leave; its members that reach later parts (compiling and running batches) are defined
+// in the root's Run.cpp.
+
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/schema/Constraints.h"
@@ -25,8 +29,6 @@ class ShapeCache;
 namespace procedural {
 class State;
 }
-
-
 
 // The values of the running procedural code's variables, given to the statements that name them.
 class Bindings {
@@ -334,8 +336,5 @@ private:
 
 // @@TRANCOUNT and XACT_STATE() of the engine's levels (Transactions.cpp).
 bool registerTransactionFunctions(Engine& e);
-
-
-
 
 } // namespace dialect

@@ -1,5 +1,7 @@
 #pragma once
 
+// A translated program: the steps the engine runs, what they write and compare, and how they are made.
+
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/text/Tokens.h"
@@ -124,7 +126,6 @@ struct Step {
 };
 
 using Program = std::vector<Step>;
-
 
 namespace detail {
 // Tokens [from, end) of a statement replaced by `with` (from == end: put before `from`).

@@ -91,7 +91,6 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_double(ctx, exact::toDouble(r));
 }
 
-
 namespace {
 
 void conversionError(sqlite3_context* ctx, const QString& value, const QString& type)
@@ -522,6 +521,5 @@ void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
 } // namespace dialect::functions
 
 namespace dialect {
-
 
 } // namespace dialect

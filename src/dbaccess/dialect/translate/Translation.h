@@ -74,7 +74,6 @@ std::vector<ResultColumn> resultColumns(const Toks& t);
 // The columns' types of `columns` that depend on the tables, read against the connection (ResultTypes.cpp).
 void readResultTypes(sqlite3* h, std::vector<ResultColumn>& columns);
 
-
 // Statements ------------------------------------------------------------------------------------
 // One column definition written for SQLite, and what it says about the column.
 struct ColumnDef {
