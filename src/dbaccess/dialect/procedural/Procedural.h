@@ -5,6 +5,7 @@
 // its plain statements are translated as any batch's are, with their variables left as SQLite parameters
 // bound at each run, so a loop prepares each statement once.
 
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <functional>

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/translate/AlterTable.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/translate/AlterTable.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {

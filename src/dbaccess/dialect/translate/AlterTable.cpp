@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/translate/AlterTable.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>

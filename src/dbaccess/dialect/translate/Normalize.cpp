@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/translate/Translation.h"
+#include "dbaccess/dialect/types/ExactDecimal.h"
 
 #include <map>
 

@@ -3,6 +3,7 @@
 // recursive members count it with tsql_recursion_level, which fails the statement past the limit (530).
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect {

@@ -4,6 +4,7 @@
 // translations by the date order (Run.cpp).
 
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect {

@@ -1,6 +1,7 @@
 // BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION read into the engine's steps (exec/Transactions.cpp runs
 // them).
 
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect {

@@ -3,7 +3,6 @@
 // The pieces of the T-SQL translator shared by its units (Translate.cpp holds the overview).
 
 #include "dbaccess/dialect/Errors.h"
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/text/Keywords.h"
 #include "dbaccess/dialect/text/Parser.h"
