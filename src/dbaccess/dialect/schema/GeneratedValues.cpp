@@ -1,3 +1,6 @@
+// An identity column's facts as its table's text and sqlite_sequence keep them, the values its type allows,
+// and the row version an UPDATE renews.
+
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 
 #include "dbaccess/dialect/schema/Constraints.h"
