@@ -93,9 +93,11 @@ SqlError checkConflict()
                  QStringLiteral("The ALTER TABLE statement conflicted with the CHECK constraint."));
 }
 
-SqlError switchingDatabases()
+SqlError switchingDatabases(const QString& database)
 {
-    return error(40508, QStringLiteral("USE statement is not supported to switch between databases."));
+    SqlError e = notOnEmbeddedEngine(QStringLiteral("USE [%1]").arg(database));
+    e.description += QStringLiteral("; three-part names reach its tables");
+    return e;
 }
 
 SqlError databaseMissing(const QString& database)
@@ -571,6 +573,12 @@ SqlError userAlreadyExists(const QString& user)
     return error(
         native::UserExists,
         QStringLiteral("User, group, or role '%1' already exists in the current database.").arg(user));
+}
+
+SqlError userPasswordOutsideContainedDatabase()
+{
+    return error(33233,
+                 QStringLiteral("You can only create a user with a password in a contained database."));
 }
 
 SqlError loginAlreadyExists(const QString& login)

@@ -87,7 +87,8 @@ SqlError databaseNotUpgraded(const QString& database, const QString& reason);
 SqlError nullsInAlteredColumn(const QString& column, const QString& table);
 SqlError checkConflict();
 SqlError databaseMissing(const QString& database);
-SqlError switchingDatabases();                              // 40508
+// 50000: USE of another database of this server; a connection of the embedded engine stays in its own.
+SqlError switchingDatabases(const QString& database);
 SqlError cannotFindObject(int number, const QString& name); // 1088, 4902
 SqlError invalidDefaultColumn(const QString& column, const QString& table);
 SqlError defaultAlreadyBound();
@@ -184,6 +185,8 @@ SqlError unknownUser(const QString& user);
 SqlError unknownDatabase(const QString& database, bool detail);
 SqlError unknownDatabaseRole(const QString& role);
 SqlError userAlreadyExists(const QString& user);
+// 33233: CREATE USER ... WITH PASSWORD, which only a contained database takes.
+SqlError userPasswordOutsideContainedDatabase();
 SqlError loginAlreadyExists(const QString& login);
 SqlError loginHasOtherUser();
 // `kind` is the claimed @objtype as the message shows it ("COLUMN"), or empty.

@@ -256,6 +256,17 @@ bool serverRole(Engine& e, const ExecArgs& a, bool add)
     return c->run(sql, {role, login}) || catalogueFailed(e, *c);
 }
 
+// A user of the database: of `login`, or of none when the login is null (CREATE USER ... WITHOUT LOGIN).
+bool addDatabaseUser(Engine& e, Catalogue& c, const QString& db, const QString& user, const QString& login)
+{
+    if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
+        return e.fail(errors::userAlreadyExists(user));
+    if (!login.isNull() && c.has("SELECT 1 FROM db_users WHERE db = ?1 AND login = ?2", {db, login}))
+        return e.fail(errors::loginHasOtherUser());
+    return c.run("INSERT INTO db_users (db, name, login) VALUES (?1, ?2, ?3)", {db, user, login}) ||
+           catalogueFailed(e, c);
+}
+
 bool grantDbAccess(Engine& e, const ExecArgs& a, bool adduser)
 {
     const QString login = text(a.get(0, "@loginame"));
@@ -268,12 +279,8 @@ bool grantDbAccess(Engine& e, const ExecArgs& a, bool adduser)
         return catalogueFailed(e, *c);
     if (!c->has("SELECT 1 FROM logins WHERE name = ?1", {login}))
         return unknownLogin(e, login);
-    if (c->has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
-        return e.fail(errors::userAlreadyExists(user));
-    if (c->has("SELECT 1 FROM db_users WHERE db = ?1 AND login = ?2", {db, login}))
-        return e.fail(errors::loginHasOtherUser());
-    if (!c->run("INSERT INTO db_users (db, name, login) VALUES (?1, ?2, ?3)", {db, user, login}))
-        return catalogueFailed(e, *c);
+    if (!addDatabaseUser(e, *c, db, user, login))
+        return false;
     if (adduser) {
         const QString group = text(a.get(2, "@grpname"));
         if (!group.isEmpty() &&
@@ -622,6 +629,12 @@ bool createDatabase(Engine& e, const QString& name)
 
 bool createUser(Engine& e, const QString& user, const QString& login)
 {
+    if (login.isNull()) {
+        WritableCatalogue c(e);
+        if (!c->ok())
+            return catalogueFailed(e, *c);
+        return addDatabaseUser(e, *c, e.context().databaseName, user, login);
+    }
     ExecArgs a;
     a.names << QString() << QString();
     a.values << login << user;

@@ -11,6 +11,7 @@ bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bo
 // Whether the system procedure works on the server catalogue.
 bool usesServerCatalogue(const QString& procedure);
 bool createDatabase(Engine& e, const QString& name);
+// CREATE USER: of a login, or of none when `login` is null.
 bool createUser(Engine& e, const QString& user, const QString& login);
 QString serverCatalogPath(const ServerContext& c);
 

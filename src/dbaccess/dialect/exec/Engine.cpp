@@ -259,7 +259,7 @@ bool Engine::useDatabase(const QString& dbName)
     });
     if (!system && databaseFile(dbName).isEmpty())
         return fail(errors::databaseMissing(dbName));
-    return fail(errors::switchingDatabases());
+    return fail(errors::switchingDatabases(dbName));
 }
 
 bool Engine::execThroughDriver(const QByteArray& utf8)

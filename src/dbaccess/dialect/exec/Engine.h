@@ -133,7 +133,7 @@ public:
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
     // USE: the connection's own database changes nothing; another, a file of this "server" or a system
-    // database, is refused as switching is (one answer wherever a switch is asked), a missing one is 911.
+    // database, is refused (50000: one answer wherever a switch is asked), a missing one is 911.
     bool useDatabase(const QString& dbName);
 
     // The server catalogue as the catalogue operations of a batch keep it open, so that operations that

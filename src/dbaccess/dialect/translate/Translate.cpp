@@ -323,14 +323,34 @@ void dropTypeForm(Translator&, const Toks& in, Program& out)
     out.push_back(nativeStep([name](Engine& e) { return dropAliasType(e, name); }));
 }
 
+// CREATE USER name [{FOR | FROM} LOGIN login | WITHOUT LOGIN] [WITH DEFAULT_SCHEMA = schema]: the user of a
+// login (the one of its own name when none is named) or of none. A password is for contained databases only,
+// which the engine's are not; a certificate's, key's or provider's user is refused by name.
 void createUserForm(Translator&, const Toks& in, Program& out)
 {
-    const QString user = in.size() > 2 ? in[2].text : QString();
+    if (in.size() < 3)
+        return out.push_back(failStep(errors::syntaxNear(in.back().text)));
+    const QString user = in[2].text;
     QString login = user;
-    for (size_t k = 3; k + 2 < in.size(); ++k)
-        if (in[k].is("FOR") && in[k + 1].is("LOGIN"))
+    for (size_t k = 3; k + 1 < in.size(); ++k) {
+        if (in[k].is("WITHOUT") && in[k + 1].is("LOGIN")) {
+            login = QString();
+        } else if ((in[k].is("FOR") || in[k].is("FROM")) && in[k + 1].is("LOGIN") && k + 2 < in.size()) {
             login = in[k + 2].text;
+        } else if (in[k].is("FOR") || in[k].is("FROM")) {
+            return out.push_back(failStep(errors::notOnEmbeddedEngine(
+                QStringLiteral("CREATE USER %1 %2").arg(in[k].upper, in[k + 1].upper))));
+        } else if (in[k].is("PASSWORD")) {
+            return out.push_back(failStep(errors::userPasswordOutsideContainedDatabase()));
+        }
+    }
     out.push_back(nativeStep([user, login](Engine& e) { return createUser(e, user, login); }));
+}
+
+// Only the fixed database roles are kept: a role of the script's own is refused by name.
+void createRoleForm(Translator&, const Toks&, Program& out)
+{
+    out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("CREATE ROLE"))));
 }
 
 void createLogin(Translator&, const Toks&, Program& out)
@@ -381,6 +401,7 @@ const RawEntry kRawForms[] = {
     {"ENABLE", nullptr, triggerOnOff},
     {"CREATE", "DATABASE", createDatabaseForm},
     {"CREATE", "USER", createUserForm},
+    {"CREATE", "ROLE", createRoleForm},
     {"CREATE", "TYPE", createTypeForm},
     {"DROP", "TYPE", dropTypeForm},
     {"CREATE", "LOGIN", createLogin},

@@ -432,7 +432,7 @@ const TablesTest::ServerAnswer kBatchNameAnswers[] = {
     {"SELECT COUNT(*) FROM k", 2},
     {"USE EMPRESA; INSERT INTO k (a) VALUES (1)", QVariant(), 0},
     {"USE [empresa]", QVariant(), 0},
-    {"USE master", QVariant(), 40508},
+    {"USE master", QVariant(), 50000},
     {"USE nosuchdatabase", QVariant(), 911},
     {"ALTER DATABASE EMPRESA SET SINGLE_USER WITH ROLLBACK IMMEDIATE; INSERT INTO k (a) VALUES (1)",
      QVariant(), 0},

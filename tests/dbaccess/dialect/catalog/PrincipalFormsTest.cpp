@@ -1,0 +1,72 @@
+#include "Fixture.h"
+
+class PrincipalFormsTest : public DialectTest {
+public:
+    using DialectTest::ServerAnswer;
+
+protected:
+    // The refusal's text, which must name the form it refuses.
+    std::string refusalOf(const char* tsql)
+    {
+        const auto r = tsql_->execute(QString::fromUtf8(tsql));
+        EXPECT_FALSE(r.ok) << tsql;
+        EXPECT_EQ(r.error.native, 50000) << tsql << " -> " << r.error.description.toStdString();
+        return r.error.description.toStdString();
+    }
+};
+
+namespace {
+
+// Users are kept in the server catalogue: of a login (FOR or FROM), or of none. SQL Server's answers.
+const PrincipalFormsTest::ServerAnswer kCreateUserAnswers[] = {
+    {"EXEC sp_addlogin 'ana', 'Clave1'", QVariant(), 0},
+    {"CREATE USER [ana_app] FROM LOGIN [ana] WITH DEFAULT_SCHEMA=[dbo]", QVariant(), 0},
+    {"CREATE USER ana_otro FOR LOGIN ana", QVariant(), 15063},
+    {"create user  rosa\r\n\tWITHOUT LOGIN;", QVariant(), 0},
+    {"CREATE USER [rosa] WITHOUT/*sin inicio*/LOGIN", QVariant(), 15023},
+    {"EXEC sp_addrolemember N'db_datareader', N'rosa'", QVariant(), 0},
+    {"EXEC sp_dropuser 'rosa'", QVariant(), 0},
+    {"CREATE USER rosa WITHOUT LOGIN", QVariant(), 0},
+    {"CREATE PROCEDURE dbo.alta_usuarios AS CREATE USER [auditor] WITHOUT LOGIN", QVariant(), 0},
+    {"EXEC dbo.alta_usuarios", QVariant(), 0},
+    {"EXEC dbo.alta_usuarios", QVariant(), 15023},
+    // a password is for a contained database only; the engine's are not
+    {"CREATE USER[pepe]WITH PASSWORD='Clave1'", QVariant(), 33233},
+    {"CREATE USER firma FOR CERTIFICATE cert_firma", QVariant(), 50000},
+    {"CREATE USER [externo] FROM EXTERNAL PROVIDER", QVariant(), 50000},
+};
+
+} // namespace
+
+TEST_F(PrincipalFormsTest, CreateUserMakesTheUserOfALoginOrOfNone)
+{
+    runAnswers(kCreateUserAnswers);
+}
+
+// Only the fixed database roles are kept: CREATE ROLE is refused by name, in any spelling, wherever it is
+// written, rather than read as a syntax error.
+TEST_F(PrincipalFormsTest, CreateRoleIsRefusedByName)
+{
+    for (const char* tsql :
+         {"CREATE ROLE lectores", "create role [editores] authorization [dbo];",
+          "CREATE ROLE\r\n\t[auditores] -- para informes\r\n", "IF 1=1 BEGIN CREATE ROLE lectores END"}) {
+        const std::string why = refusalOf(tsql);
+        EXPECT_NE(why.find("CREATE ROLE"), std::string::npos) << why;
+        EXPECT_NE(why.find("embedded engine"), std::string::npos) << why;
+    }
+}
+
+// USE of another database of the server is refused as the layer refuses what it does not run (SQL Server
+// switches), and ends the batch: what follows would have run in that database. No cloud-service 40508.
+TEST_F(PrincipalFormsTest, UseOfAnotherDatabaseIsRefusedByName)
+{
+    ok("CREATE DATABASE OTRA");
+    ok("CREATE TABLE k (a int NULL)");
+    EXPECT_EQ(native("USE OTRA\r\nINSERT INTO k (a) VALUES (1)"), 50000);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM k").toInt(), 0);
+    EXPECT_NE(refusalOf("use [otra];").find("USE [otra]"), std::string::npos);
+    EXPECT_NE(refusalOf("USE master").find("embedded engine"), std::string::npos);
+    dialect::SqlError error;
+    EXPECT_FALSE(tsql_->useDatabase(QStringLiteral("OTRA"), &error));
+    EXPECT_EQ(error.native, 50000);
+}
