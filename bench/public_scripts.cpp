@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -25,8 +26,8 @@ const char* const kUsage =
     "  a chains folder: one sub-folder per project, whose *.sql run in name order on one database.\n"
     "\n"
     "The scripts belong to their projects and are not kept here. Assemble them with assemble.py of the\n"
-    "shared public-scripts folder (its README, installers.tsv and chains.tsv name the repositories,\n"
-    "commits and paths):\n"
+    "team's shared/public-scripts folder, beside the repository (its README, installers.tsv and\n"
+    "chains.tsv name the repositories, commits and paths):\n"
     "  assemble.py MIRRORS OUT   ->  OUT/installers/*.sql and OUT/chains/<project>/NNN_*.sql\n"
     "  public_scripts OUT/installers\n"
     "  public_scripts OUT/chains\n"
@@ -40,7 +41,8 @@ const char* const kUsage =
     "migrations ('-- :VERSION n' marks), those of version 1; every other batch is an upgrade batch.\n"
     "\n"
     "  --only NAME        only this script (without .sql) or project; may be repeated\n"
-    "  --data DIR         keep the databases in DIR/<script or project>/ instead of a temporary folder\n"
+    "  --data DIR         keep the databases in DIR/<script or project>/ (emptied first), not in a\n"
+    "                     temporary folder\n"
     "  --timeout SECONDS  the command time-out of each batch (default 600; 0: none)\n";
 
 enum class Outcome { Ok, Refused, Error };
@@ -200,7 +202,8 @@ public:
     Database(const Options& options, const QString& name)
     {
         if (options.dataFolder.isEmpty()) {
-            folder_ = temporary_.path();
+            temporary_.emplace();
+            folder_ = temporary_->path();
         } else {
             folder_ = QDir(options.dataFolder).filePath(name);
             QDir(folder_).removeRecursively();
@@ -220,7 +223,7 @@ public:
     ado::Connection& connection() { return cnn_; }
 
 private:
-    QTemporaryDir temporary_;
+    std::optional<QTemporaryDir> temporary_;
     QString folder_;
     ado::Connection cnn_;
     ado::Status status_;
