@@ -239,10 +239,9 @@ bool wanted(const Options& options, const QString& name)
     return options.only.isEmpty() || options.only.contains(name, Qt::CaseInsensitive);
 }
 
-// Runs one script's batches on a database; `install` tells for each batch (its text and version) whether it
-// counts as an install batch. Prints a line per batch and the script's totals.
-template <typename Classify>
-ChainTally runScript(ado::Connection& cnn, const QString& path, const QString& label, Classify install)
+// Runs one script's batches on a database, printing a line per batch and the script's totals. A batch counts
+// as an install batch by its version mark when the script has them, else by `installScript`.
+ChainTally runScript(ado::Connection& cnn, const QString& path, const QString& label, bool installScript)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -257,7 +256,8 @@ ChainTally runScript(ado::Connection& cnn, const QString& path, const QString& l
         version = versionOf(batch, version);
         const ado::Status st = cnn.Execute(batch);
         const Outcome outcome = outcomeOf(st);
-        (install(version) ? tally.install : tally.upgrade).add(outcome);
+        const bool install = version > 0 ? version == 1 : installScript;
+        (install ? tally.install : tally.upgrade).add(outcome);
         print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
                   .arg(label)
                   .arg(index)
@@ -290,9 +290,7 @@ int runInstallers(const Options& options)
         Database db(options, name);
         if (openFailed(db))
             return 3;
-        const Tally t = runScript(db.connection(), QDir(options.folder).filePath(file), file, [](int) {
-                            return true;
-                        }).all();
+        const Tally t = runScript(db.connection(), QDir(options.folder).filePath(file), file, true).all();
         total.add(t);
         lines << QStringLiteral("## %1: %2").arg(name, t.text());
     }
@@ -314,12 +312,9 @@ int runChains(const Options& options, const QStringList& projects)
         if (openFailed(db))
             return 3;
         ChainTally chain;
-        for (const QString& file : sqlFiles(folder)) {
-            const bool installFile = isInstallFile(file);
-            chain.add(
-                runScript(db.connection(), QDir(folder).filePath(file), project + QLatin1Char('/') + file,
-                          [installFile](int version) { return version > 0 ? version == 1 : installFile; }));
-        }
+        for (const QString& file : sqlFiles(folder))
+            chain.add(runScript(db.connection(), QDir(folder).filePath(file),
+                                project + QLatin1Char('/') + file, isInstallFile(file)));
         total.add(chain);
         lines << QStringLiteral("## %1: %2").arg(project, chain.text());
     }
