@@ -104,6 +104,7 @@ protected:
         return dialect::exact::fromWideForm(v.toByteArray(), &d) ? QVariant(dialect::exact::text(d)) : v;
     }
 
+public:
     // A statement and SQL Server's answer to it: the first value (invalid when the statement fails), or the
     // error number it raises.
     struct ServerAnswer {
@@ -111,6 +112,8 @@ protected:
         QVariant answer;
         int native = 0;
     };
+
+protected:
 
     // `doubles`: a value is also a double exactly when the answer is one.
     void expectAnswers(std::span<const ServerAnswer> cases, bool doubles = false)

@@ -7,11 +7,6 @@
 
 namespace dialect::procedural {
 
-inline Token variableToken(const QString& name, bool space)
-{
-    return detail::madeToken(Token::Variable, name, space);
-}
-
 class BodyParser {
 public:
     BodyParser(const detail::Toks& t, size_t from, const QString& src, const QString& currentDb,

@@ -34,11 +34,6 @@ bool internalName(const QString& lowerName)
     return lowerName.startsWith(QLatin1String("@__"));
 }
 
-Token numberToken(const QString& text)
-{
-    return madeToken(Token::Number, text, true);
-}
-
 } // namespace
 
 std::vector<Stmt> BodyParser::all()
@@ -379,11 +374,7 @@ Stmt BodyParser::insertExec(const Node& n, size_t at)
         Token x = QLatin1String(w) == QLatin1String("*") ? op("*", true) : word(w);
         insert.toks.push_back(x);
     }
-    Token rows;
-    rows.kind = Token::TempName;
-    rows.text = QStringLiteral("#__insert_exec");
-    rows.spaceBefore = true;
-    insert.toks.push_back(rows);
+    insert.toks.push_back(tempNameToken(QStringLiteral("#__insert_exec"), true));
     s.program = translate(insert);
     return s;
 }

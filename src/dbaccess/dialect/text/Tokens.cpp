@@ -38,16 +38,81 @@ Token str(const QString& s)
     return madeToken(Token::String, s, true);
 }
 
+Token numberToken(const QString& text, bool space)
+{
+    return madeToken(Token::Number, text, space);
+}
+
+Token variableToken(const QString& name, bool space)
+{
+    return madeToken(Token::Variable, name, space);
+}
+
+Token tempNameToken(const QString& name, bool space)
+{
+    return madeToken(Token::TempName, name, space);
+}
+
+Token quotedToken(const QString& name, bool space)
+{
+    return madeToken(Token::Quoted, name, space);
+}
+
+namespace {
+
+bool wordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
+           c == QLatin1Char('$');
+}
+
+// Whether `after` written right behind `before` would read as one token with it, or open a comment: a word,
+// number or call followed by a word or number, two quotes, two signs.
+bool wouldJoin(QChar before, QChar after)
+{
+    if (wordCharacter(before))
+        return wordCharacter(after) || after == QLatin1Char('\'') || after == QLatin1Char('"');
+    switch (before.unicode()) {
+    case '-':
+        return after == QLatin1Char('-') || after == QLatin1Char('>');
+    case '/':
+        return after == QLatin1Char('*');
+    case '*':
+        return after == QLatin1Char('/');
+    case '.':
+        return after.isDigit();
+    case '\'':
+    case '"':
+    case '|':
+    case '=':
+        return after == before;
+    case '<':
+    case '>':
+    case '!':
+        return after == QLatin1Char('=') || after == QLatin1Char('<') || after == QLatin1Char('>');
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void appendSql(QString& out, const Token& t)
+{
+    const QString written = tokenSql(t);
+    if (!out.isEmpty() && !written.isEmpty() && (t.spaceBefore || wouldJoin(out.back(), written.front())) &&
+        !out.back().isSpace())
+        out += QLatin1Char(' ');
+    out += written;
+}
+
 QString sqlText(const Toks& t, size_t from, size_t to)
 {
     if (to == npos || to > t.size())
         to = t.size();
     QString out;
-    for (size_t k = from; k < to; ++k) {
-        if (k > from && t[k].spaceBefore)
-            out += QLatin1Char(' ');
-        out += tokenSql(t[k]);
-    }
+    for (size_t k = from; k < to; ++k)
+        appendSql(out, t[k]);
     return out;
 }
 

@@ -24,6 +24,13 @@ Token raw(const QString& text, bool space = true);
 Token word(const char* w, bool space = true);
 Token op(const char* o, bool space = false);
 Token str(const QString& s);
+Token numberToken(const QString& text, bool space = true);
+Token variableToken(const QString& name, bool space);
+Token tempNameToken(const QString& name, bool space);
+Token quotedToken(const QString& name, bool space);
+// The one writer of statement text from tokens: a blank where the text had one, and wherever two tokens
+// would otherwise read as one.
+void appendSql(QString& out, const Token& t);
 QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
 size_t matchParen(const Toks& t, size_t open);
 // First token at paren depth 0 in [from, to) that is the word `w`.

@@ -82,13 +82,10 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
     } else if (parts.size() == 2 && parts[0] && parts[1] &&
                (sameName(parts[0]->text, QStringLiteral("INFORMATION_SCHEMA")) ||
                 sameName(parts[0]->text, QStringLiteral("sys")))) {
-        Token t;
-        t.kind = Token::Quoted;
-        t.text = parts[0]->text.toUpper() == QLatin1String("SYS")
-                     ? QLatin1String("sys.") + parts[1]->text.toLower()
-                     : QLatin1String("INFORMATION_SCHEMA.") + parts[1]->text.toUpper();
-        t.spaceBefore = space;
-        out.push_back(t);
+        out.push_back(quotedToken(parts[0]->text.toUpper() == QLatin1String("SYS")
+                                      ? QLatin1String("sys.") + parts[1]->text.toLower()
+                                      : QLatin1String("INFORMATION_SCHEMA.") + parts[1]->text.toUpper(),
+                                  space));
         k = j;
         return true;
     } else {

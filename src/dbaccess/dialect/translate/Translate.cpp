@@ -556,6 +556,11 @@ void Translator::simple(const Node& n, Program& out)
     ctx.currentDb = currentDb;
     ctx.dateOrder = dateOrder;
     const Toks t = normalize(in, 0, in.size(), ctx);
+    // a statement of hints only (WITH (NOLOCK)) leaves nothing to run: the server reads no statement there
+    if (t.empty() && !ctx.failed) {
+        out.push_back(failStep(errors::syntaxNear(in[std::min<size_t>(1, in.size() - 1)].text)));
+        return;
+    }
     if (ctx.failed || (ctx.variables && !variablesBound)) {
         out.push_back(failStep(ctx.failed ? ctx.error : errors::variablesNotSupported()));
         return;

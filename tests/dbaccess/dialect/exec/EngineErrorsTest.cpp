@@ -175,7 +175,7 @@ TEST_F(EngineErrorsTest, StatementsFailInTheServersNumbersAndWords)
         {"INSERT INTO E1 (a) VALUES (1, 2, 3)", 110, "There are fewer columns in the INSERT statement"},
         {"INSERT INTO E1 (a, b) VALUES (1)", 109, "There are more columns in the INSERT statement"},
         {"INSERT INTO E1 VALUES (1)", 213, "Column name or number of supplied values does not match"},
-        {"1SELEC 2", 102, "Incorrect syntax near '1SELEC'."},
+        {"1SELEC 2", 102, "Incorrect syntax near '1'."}, // the number and the word are two tokens
         {"SELEC 1", 2812, "Could not find stored procedure 'SELEC'."},
         {"CREATE TABLE E2 (a int PRIMARY KEY, b int PRIMARY KEY)", 1779,
          "Table 'E2' already has a primary key defined on it."},
