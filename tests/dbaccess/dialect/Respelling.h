@@ -40,6 +40,12 @@ inline const char* spellingName(Spelling s)
     return "";
 }
 
+// Whether a spelling keeps each token on its line (ERROR_LINE() and the like answer alike).
+inline bool keepsLines(Spelling s)
+{
+    return s != Spelling::LineBreaks && s != Spelling::LineComments;
+}
+
 namespace respelling_detail {
 
 inline bool wordEdge(QChar c)
@@ -91,6 +97,8 @@ inline std::optional<QString> respell(const QString& text, Spelling s)
     if (lex.unterminated)
         return std::nullopt;
     QString out;
+    if (!lex.tokens.empty() && keepsLines(s))
+        out = QString(lex.tokens.front().line, QLatin1Char('\n'));
     QString before;
     for (size_t k = 0; k < lex.tokens.size(); ++k) {
         const dialect::Token& t = lex.tokens[k];
@@ -100,6 +108,8 @@ inline std::optional<QString> respell(const QString& text, Spelling s)
             const bool blank = t.spaceBefore || needsBlank(before, written);
             if (separator(t) || (separator(p) && t.line != p.line)) {
                 out += QLatin1Char('\n');
+            } else if (t.line != p.line && keepsLines(s)) {
+                out += QString(t.line - p.line, QLatin1Char('\n'));
             } else if (separator(p) || (t.is("GO") && (s == Spelling::LineBreaks || s == Spelling::LineComments))) {
                 out += QLatin1Char(' '); // a count after GO, or a GO that must not begin a line
             } else {

@@ -1,5 +1,5 @@
 // FOREIGN KEY and CHECK constraints enforced, switched off and on as SQL Server does.
-#include "Fixture.h"
+#include "AnswerTables.h"
 
 class ForeignKeysTest : public DialectTest {
 public:
@@ -101,6 +101,9 @@ const ForeignKeysTest::ServerAnswer kEnforced[] = {
     {"ENABLE TRIGGER ALL ON c", QVariant(), 0},
 };
 
+const bool kEnforcedRespelled = answertables::spellingsHold(
+    {"ForeignKeysTest.kEnforced", kEnforced, {}, answertables::Order::Script});
+
 const ForeignKeysTest::ServerAnswer kSwitched[] = {
     {"CREATE TABLE p (id int NOT NULL PRIMARY KEY)", QVariant(), 0},
     {"INSERT INTO p (id) VALUES (1)", QVariant(), 0},
@@ -163,6 +166,9 @@ const ForeignKeysTest::ServerAnswer kSwitched[] = {
     {"INSERT INTO o (id, pid) VALUES (4, 52)", QVariant(), 0},
 };
 
+const bool kSwitchedRespelled = answertables::spellingsHold(
+    {"ForeignKeysTest.kSwitched", kSwitched, {}, answertables::Order::Script});
+
 // Rebuilds, renames and drops keep the keys as SQL Server keeps them.
 const ForeignKeysTest::ServerAnswer kKept[] = {
     {"CREATE TABLE p (id int NOT NULL, code varchar(10) NULL, CONSTRAINT PK_p PRIMARY KEY (id))", QVariant(),
@@ -193,6 +199,9 @@ const ForeignKeysTest::ServerAnswer kKept[] = {
     {"DELETE FROM p2 WHERE id = 2", QVariant(), 0},
     {"DROP TABLE p2", QVariant(), 0},
 };
+
+const bool kKeptRespelled = answertables::spellingsHold(
+    {"ForeignKeysTest.kKept", kKept, {}, answertables::Order::Script});
 
 } // namespace
 

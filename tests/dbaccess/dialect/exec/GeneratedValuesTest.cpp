@@ -1,6 +1,6 @@
 // Values the engine gives rows itself: identity values by seed, increment and the column's type, and row
 // versions, each with SQL Server's answers.
-#include "Fixture.h"
+#include "AnswerTables.h"
 
 #include <sqlite3.h>
 
@@ -70,7 +70,14 @@ const GeneratedValues::ServerAnswer kTypeEnds[] = {
     {"SELECT COUNT(*) FROM many", 0},
 };
 
+const bool kTypeEndsRespelled = answertables::spellingsHold(
+    {"GeneratedValuesTest.kTypeEnds", kTypeEnds, {}, answertables::Order::Script});
+
 // Seeds and increments, up and down, with explicit values under IDENTITY_INSERT in between.
+const char* const kIncrementSources[] = {
+    "CREATE TABLE src (a int NULL); INSERT INTO src (a) VALUES (1); INSERT INTO src (a) VALUES (2); "
+    "INSERT INTO src (a) VALUES (3)"};
+
 const GeneratedValues::ServerAnswer kIncrements[] = {
     {"CREATE TABLE h (rid int IDENTITY(100, 10) NOT NULL, a int NULL)", kNull, 0},
     {"SELECT IDENT_CURRENT('h')", 100},
@@ -134,6 +141,9 @@ const GeneratedValues::ServerAnswer kIncrements[] = {
     {"SELECT @@IDENTITY", kNull},
 };
 
+const bool kIncrementsRespelled = answertables::spellingsHold(
+    {"GeneratedValuesTest.kIncrements", kIncrements, kIncrementSources, answertables::Order::Script});
+
 } // namespace
 
 TEST_F(GeneratedValues, IdentityValuesStayInTheirTypesRange)
@@ -168,8 +178,8 @@ TEST_F(GeneratedValues, IdentitiesAreListedByTheirDeclaredType)
 
 TEST_F(GeneratedValues, IdentityValuesFollowSeedAndIncrement)
 {
-    ok("CREATE TABLE src (a int NULL); INSERT INTO src (a) VALUES (1); INSERT INTO src (a) VALUES (2); "
-       "INSERT INTO src (a) VALUES (3)");
+    for (const char* sql : kIncrementSources)
+        ok(QString::fromUtf8(sql));
     runAnswers(kIncrements);
 }
 

@@ -1,10 +1,17 @@
 // Procedural T-SQL on the embedded engine, against SQL Server's answers.
 
-#include "Fixture.h"
+#include "AnswerTables.h"
 
 #include <QSqlQuery>
 
 namespace {
+
+const char* const kProceduralRows[] = {
+    "CREATE TABLE k (id int PRIMARY KEY, v varchar(20), n decimal(10,2))",
+    "INSERT INTO k VALUES (1, 'uno', 1.50)",
+    "INSERT INTO k VALUES (2, 'dos', 2.25)",
+    "INSERT INTO k VALUES (3, 'tres', NULL)",
+};
 
 class ProceduralTest : public DialectTest {
 public:
@@ -14,10 +21,8 @@ protected:
     void SetUp() override
     {
         DialectTest::SetUp();
-        ok("CREATE TABLE k (id int PRIMARY KEY, v varchar(20), n decimal(10,2))");
-        ok("INSERT INTO k VALUES (1, 'uno', 1.50)");
-        ok("INSERT INTO k VALUES (2, 'dos', 2.25)");
-        ok("INSERT INTO k VALUES (3, 'tres', NULL)");
+        for (const char* sql : kProceduralRows)
+            ok(QString::fromUtf8(sql));
     }
 };
 
@@ -239,6 +244,9 @@ const ProceduralTest::Answer kAnswers[] = {
      "k",
      2},
 };
+
+const bool kAnswersRespelled = answertables::spellingsHold(
+    {"ProceduralTest.kAnswers", kAnswers, kProceduralRows, answertables::Order::Each});
 
 // Cursors that write the row they stand on, and KEYSET and DYNAMIC cursors reading rows again; in order.
 const ProceduralTest::Answer kCursorWrites[] = {

@@ -19,7 +19,7 @@ const char* const kSpelledTables[] = {
     "INSERT INTO t VALUES (1, 'a')",
     "INSERT INTO t VALUES (2, 'b')",
     "INSERT INTO t VALUES (5, 'c')",
-    "CREATE TABLE p (m money NULL, n2 decimal(10,2) NULL)",
+    "CREATE TABLE p (m money NULL, n2 decimal(28,2) NULL)",
     "INSERT INTO p VALUES (4.50, 6.25)",
     "INSERT INTO p VALUES (-2, 3.00)",
     "CREATE PROCEDURE pr_doble @a int, @r int OUTPUT AS SET @r=@a*2",
@@ -57,6 +57,7 @@ const TokenSpelling::ServerAnswer kTightSpellings[] = {
      "WHILE @@FETCH_STATUS=0 BEGIN SET @s=@s+@k FETCH NEXT FROM c INTO @k END CLOSE c DEALLOCATE c SELECT @s",
      8},
     {"DECLARE @r int=0 IF(SELECT SUM(m) FROM p)>0 SET @r=1 SELECT @r", 1},
+    {"DECLARE @r int SET @r = 0 IF(SELECT SUM(m) FROM p)>0 SET @r = 1 SELECT @r", 1},
     // a sign or parenthesis right after a keyword, a keyword right after a parenthesis
     {"SELECT-m FROM p WHERE m>0", -4.5},
     {"SELECT-(n2*2) FROM p WHERE m>0", -12.5},
@@ -74,7 +75,8 @@ const TokenSpelling::ServerAnswer kTightSpellings[] = {
 
 TEST_F(TokenSpelling, StatementsAnswerByTheirTokens)
 {
-    expectAnswers(kTightSpellings);
+    for (const ServerAnswer& c : kTightSpellings)
+        expectAnswers(std::span(&c, 1));
 }
 
 const bool kTightSpellingsRespelled = answertables::spellingsHold(

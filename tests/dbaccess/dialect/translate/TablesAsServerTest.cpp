@@ -1,5 +1,5 @@
 // Tables, their identity columns and their columns' changes as SQL Server keeps them.
-#include "Fixture.h"
+#include "AnswerTables.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,6 +74,9 @@ const TablesTest::ServerAnswer kIdentityAnswers[] = {
     {"EXEC sp_droptype tid", QVariant(), 0},
     {"SELECT COL_LENGTH('u', 'a')", QVariant()},
 };
+
+const bool kIdentityAnswersRespelled = answertables::spellingsHold(
+    {"TablesAsServerTest.kIdentityAnswers", kIdentityAnswers, {}, answertables::Order::Script});
 
 } // namespace
 
@@ -333,6 +336,9 @@ const TablesTest::ServerAnswer kCheckAndLengthAnswers[] = {
     {"SELECT COUNT(*) FROM sys.indexes WHERE name = 'IX_Ref' AND object_id = OBJECT_ID('t1')", 1},
 };
 
+const bool kCheckAndLengthAnswersRespelled = answertables::spellingsHold(
+    {"TablesAsServerTest.kCheckAndLengthAnswers", kCheckAndLengthAnswers, {}, answertables::Order::Script});
+
 } // namespace
 
 TEST_F(TablesTest, ChecksAndLengthsAreSqlServers)
@@ -408,6 +414,9 @@ const TablesTest::ServerAnswer kWrittenLengthAnswers[] = {
     {"SELECT COUNT(*) FROM ln", 7},
 };
 
+const bool kWrittenLengthAnswersRespelled = answertables::spellingsHold(
+    {"TablesAsServerTest.kWrittenLengthAnswers", kWrittenLengthAnswers, {}, answertables::Order::Script});
+
 } // namespace
 
 TEST_F(TablesTest, WrittenValuesAreMeasuredAgainstTheirColumn)
@@ -440,6 +449,9 @@ const TablesTest::ServerAnswer kBatchNameAnswers[] = {
     {"ALTER DATABASE EMPRESA SET RECOVERY SIMPLE; INSERT INTO k (a) VALUES (1)", QVariant(), 0},
     {"SELECT COUNT(*) FROM k", 5},
 };
+
+const bool kBatchNameAnswersRespelled = answertables::spellingsHold(
+    {"TablesAsServerTest.kBatchNameAnswers", kBatchNameAnswers, {}, answertables::Order::Script});
 
 } // namespace
 
@@ -490,6 +502,9 @@ const TablesTest::ServerAnswer kBinaryConversionAnswers[] = {
     {"SELECT CONVERT(varchar(20), b, 1) FROM bx", "0x41424344"},
     {"UPDATE bx SET b = b + 0x45464748494A4B4C WHERE id = 1", QVariant(), 8152},
 };
+
+const bool kBinaryConversionAnswersRespelled = answertables::spellingsHold(
+    {"TablesAsServerTest.kBinaryConversionAnswers", kBinaryConversionAnswers, {}, answertables::Order::Script});
 
 } // namespace
 
@@ -627,6 +642,9 @@ const TablesTest::ServerAnswer kCatalogueAnswers[] = {
     {"SELECT is_nullable FROM sys.types WHERE name = 'dinero'", 0},
     {"SELECT TYPE_NAME(system_type_id) FROM sys.types WHERE name = 'dinero'", "decimal"},
 };
+
+const bool kCatalogueAnswersRespelled = answertables::spellingsHold(
+    {"TablesAsServerTest.kCatalogueAnswers", kCatalogueAnswers, {}, answertables::Order::Script});
 
 } // namespace
 
