@@ -128,14 +128,7 @@ Query BodyParser::selectOf(const Toks& expressions)
 
 Query BodyParser::condition(const Toks& cond)
 {
-    Toks toks{word("SELECT"), word("CASE"), word("WHEN")};
-    toks.insert(toks.end(), cond.begin(), cond.end());
-    toks.push_back(word("THEN"));
-    toks.push_back(numberToken(QStringLiteral("1")));
-    toks.push_back(word("ELSE"));
-    toks.push_back(numberToken(QStringLiteral("0")));
-    toks.push_back(word("END"));
-    return query(toks);
+    return query(conditionQuery(cond));
 }
 
 Toks BodyParser::conditionTokens()

@@ -116,6 +116,17 @@ QString sqlText(const Toks& t, size_t from, size_t to)
     return out;
 }
 
+Toks conditionQuery(const Toks& condition)
+{
+    Toks out;
+    out.reserve(condition.size() + 8);
+    out.insert(out.end(), {word("SELECT", false), word("CASE"), word("WHEN")});
+    out.insert(out.end(), condition.begin(), condition.end());
+    out.insert(out.end(),
+               {word("THEN"), numberToken(QStringLiteral("1")), word("ELSE"), numberToken(QStringLiteral("0")), word("END")});
+    return out;
+}
+
 size_t matchParen(const Toks& t, size_t open)
 {
     int depth = 0;

@@ -32,6 +32,8 @@ Token quotedToken(const QString& name, bool space);
 // would otherwise read as one.
 void appendSql(QString& out, const Token& t);
 QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
+// A condition as the query that answers it: SELECT CASE WHEN condition THEN 1 ELSE 0 END.
+Toks conditionQuery(const Toks& condition);
 size_t matchParen(const Toks& t, size_t open);
 // First token at paren depth 0 in [from, to) that is the word `w`.
 size_t findTop(const Toks& t, size_t from, size_t to, const char* w);

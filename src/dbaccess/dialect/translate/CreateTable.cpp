@@ -318,8 +318,9 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
                 continue;
             }
         }
-        rest +=
-            (t[k].spaceBefore || rest.isEmpty() ? QLatin1String(" ") : QLatin1String("")) + tokenSql(t[k]);
+        if (rest.isEmpty())
+            rest = QStringLiteral(" ");
+        appendSql(rest, t[k]);
     }
     if (c.identity && c.inlinePk)
         typeSql = QStringLiteral("INTEGER");

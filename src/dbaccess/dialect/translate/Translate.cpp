@@ -605,15 +605,12 @@ void Translator::node(const Node& n, Program& out)
         }
         Step s;
         s.kind = Step::If;
-        s.sql = QLatin1String("SELECT CASE WHEN ") + sqlText(cond) + QLatin1String(" THEN 1 ELSE 0 END");
+        s.sql = sqlText(conditionQuery(cond));
         s.attach = ctx.attach;
         // the condition's date texts, text columns beside numbers and ordered amounts, as a query's
         if (std::shared_ptr<ColumnTexts> texts = withOrderedOperands(cond, comparedTexts(cond))) {
             texts->tokens = cond;
-            texts->build = [](const Toks& changed) {
-                return QLatin1String("SELECT CASE WHEN ") + sqlText(changed) +
-                       QLatin1String(" THEN 1 ELSE 0 END");
-            };
+            texts->build = [](const Toks& changed) { return sqlText(conditionQuery(changed)); };
             s.texts = std::move(texts);
         }
         node(n.kids[0], s.thenSteps);

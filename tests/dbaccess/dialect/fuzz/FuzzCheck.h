@@ -5,7 +5,9 @@
 // seeded test, the sanitizer run and the libFuzzer target.
 
 #include "../CorpusSchema.h"
+#include "../Respelling.h"
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/text/Parser.h"
 
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -33,7 +35,7 @@ public:
     // Empty when every property holds; otherwise what broke.
     QString check(const QString& text)
     {
-        SqliteTsql::rewrite(text, QStringLiteral("EMPRESA"));
+        const QString sql = SqliteTsql::rewrite(text, QStringLiteral("EMPRESA"));
         auto r = tsql_->execute(text);
         if (!r.ok && (r.error.native == 0 || r.error.description.isEmpty()))
             return QStringLiteral("a failure without a number or a text");
@@ -41,6 +43,11 @@ public:
             return QStringLiteral("the layer threw: ") + r.error.description;
         for (int n = 0; r.rows && n < 1000 && r.rows->next(); ++n) {
         }
+        r.rows.reset();
+        const respelling::Spelling spelling = respelling::kSpellings[size_t(runs_) % std::size(respelling::kSpellings)];
+        if (const QString broken = respelled(text, sql, r.ok ? 0 : r.error.native, spelling); !broken.isEmpty())
+            return QStringLiteral("%1 %2:\n%3").arg(broken, QLatin1String(respelling::spellingName(spelling)),
+                                                     *respelling::respell(text, spelling));
         // Inputs change the schema as they please: start again from the corpus's tables now and then.
         if (++runs_ % 500 == 0) {
             r.rows.reset();
@@ -65,6 +72,39 @@ public:
     }
 
 private:
+    // The SQLite text as its tokens: the same whatever blanks and case it was written with.
+    static QStringList sqlTokens(const QString& sql)
+    {
+        QStringList out;
+        for (const Token& t : tokenize(sql).tokens)
+            out << QString::number(int(t.kind)) + QLatin1Char(':') + t.text.toUpper();
+        return out;
+    }
+
+    // Whether the statement in another spelling reads alike: the same SQLite text, token for token, and,
+    // where running it again must answer as before (one statement that failed, or only read), the same
+    // outcome. Empty when it does; what differs otherwise.
+    QString respelled(const QString& text, const QString& sql, int native, respelling::Spelling spelling)
+    {
+        const std::optional<QString> other = respelling::respell(text, spelling);
+        if (!other)
+            return {};
+        if (sqlTokens(SqliteTsql::rewrite(*other, QStringLiteral("EMPRESA"))) != sqlTokens(sql))
+            return QStringLiteral("another SQLite text");
+        const LexResult lex = tokenize(text);
+        const std::vector<detail::Node> nodes = detail::parseBatch(lex.tokens, text);
+        if (nodes.size() != 1 || nodes[0].kind != detail::Node::Simple || nodes[0].toks.empty())
+            return {};
+        const detail::Toks& t = nodes[0].toks;
+        const bool reads = t[0].is("SELECT") && detail::findTop(t, 1, t.size(), "INTO") == detail::npos;
+        if (native == 0 && !reads)
+            return {};
+        auto again = tsql_->execute(*other);
+        const int nativeAgain = again.ok ? 0 : again.error.native;
+        return nativeAgain == native ? QString()
+                                     : QStringLiteral("outcome %1 instead of %2").arg(nativeAgain).arg(native);
+    }
+
     void open()
     {
         dir_ = std::make_unique<QTemporaryDir>();
