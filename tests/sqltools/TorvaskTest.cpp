@@ -252,7 +252,7 @@ TEST_F(TorvaskTest, EngineFailuresReachTheWindowInTheServersWords)
     const std::pair<const char*, const char*> cases[] = {
         {"INSERT INTO E1 (a) VALUES (1, 2, 3)",
          "There are fewer columns in the INSERT statement than values specified in the VALUES clause."},
-        {"1SELEC 2", "Incorrect syntax near '1SELEC'."},
+        {"1SELEC 2", "Incorrect syntax near '1'."}, // the number and the word are two tokens
         {"INSERT INTO E1 VALUES (1, 2)",
          "Column name or number of supplied values does not match table definition."},
     };
