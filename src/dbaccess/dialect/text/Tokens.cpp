@@ -95,15 +95,22 @@ bool wouldJoin(QChar before, QChar after)
     }
 }
 
+inline void appendWritten(QString& out, const Token& t)
+{
+    const QString written = tokenSql(t);
+    if (!out.isEmpty() && !written.isEmpty()) {
+        const QChar last = out.constData()[out.size() - 1];
+        if ((t.spaceBefore || wouldJoin(last, written.front())) && !last.isSpace())
+            out += QLatin1Char(' ');
+    }
+    out += written;
+}
+
 } // namespace
 
 void appendSql(QString& out, const Token& t)
 {
-    const QString written = tokenSql(t);
-    if (!out.isEmpty() && !written.isEmpty() && (t.spaceBefore || wouldJoin(out.back(), written.front())) &&
-        !out.back().isSpace())
-        out += QLatin1Char(' ');
-    out += written;
+    appendWritten(out, t);
 }
 
 QString sqlText(const Toks& t, size_t from, size_t to)
@@ -112,7 +119,7 @@ QString sqlText(const Toks& t, size_t from, size_t to)
         to = t.size();
     QString out;
     for (size_t k = from; k < to; ++k)
-        appendSql(out, t[k]);
+        appendWritten(out, t[k]);
     return out;
 }
 
