@@ -114,7 +114,6 @@ public:
     };
 
 protected:
-
     // `doubles`: a value is also a double exactly when the answer is one.
     void expectAnswers(std::span<const ServerAnswer> cases, bool doubles = false)
     {

@@ -15,8 +15,8 @@ namespace respelling {
 
 enum class Spelling { Tight, Doubled, LineBreaks, Lower, Mixed, BlockComments, LineComments };
 
-inline constexpr Spelling kSpellings[] = {Spelling::Tight,  Spelling::Doubled,       Spelling::LineBreaks,
-                                          Spelling::Lower,  Spelling::Mixed,         Spelling::BlockComments,
+inline constexpr Spelling kSpellings[] = {Spelling::Tight,       Spelling::Doubled, Spelling::LineBreaks,
+                                          Spelling::Lower,       Spelling::Mixed,   Spelling::BlockComments,
                                           Spelling::LineComments};
 
 inline const char* spellingName(Spelling s)
@@ -110,7 +110,8 @@ inline std::optional<QString> respell(const QString& text, Spelling s)
                 out += QLatin1Char('\n');
             } else if (t.line != p.line && keepsLines(s)) {
                 out += QString(t.line - p.line, QLatin1Char('\n'));
-            } else if (separator(p) || (t.is("GO") && (s == Spelling::LineBreaks || s == Spelling::LineComments))) {
+            } else if (separator(p) ||
+                       (t.is("GO") && (s == Spelling::LineBreaks || s == Spelling::LineComments))) {
                 out += QLatin1Char(' '); // a count after GO, or a GO that must not begin a line
             } else {
                 switch (s) {
@@ -132,7 +133,8 @@ inline std::optional<QString> respell(const QString& text, Spelling s)
                     break;
                 case Spelling::LineComments:
                     // (a minus right before it would be read into the comment)
-                    out += before.endsWith(QLatin1Char('-')) ? QStringLiteral(" -- c\n") : QStringLiteral("-- c\n");
+                    out += before.endsWith(QLatin1Char('-')) ? QStringLiteral(" -- c\n")
+                                                             : QStringLiteral("-- c\n");
                     break;
                 }
             }

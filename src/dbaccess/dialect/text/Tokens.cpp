@@ -129,8 +129,8 @@ Toks conditionQuery(const Toks& condition)
     out.reserve(condition.size() + 8);
     out.insert(out.end(), {word("SELECT", false), word("CASE"), word("WHEN")});
     out.insert(out.end(), condition.begin(), condition.end());
-    out.insert(out.end(),
-               {word("THEN"), numberToken(QStringLiteral("1")), word("ELSE"), numberToken(QStringLiteral("0")), word("END")});
+    out.insert(out.end(), {word("THEN"), numberToken(QStringLiteral("1")), word("ELSE"),
+                           numberToken(QStringLiteral("0")), word("END")});
     return out;
 }
 

@@ -101,8 +101,8 @@ const ForeignKeysTest::ServerAnswer kEnforced[] = {
     {"ENABLE TRIGGER ALL ON c", QVariant(), 0},
 };
 
-const bool kEnforcedRespelled = answertables::spellingsHold(
-    {"ForeignKeysTest.kEnforced", kEnforced, {}, answertables::Order::Script});
+const bool kEnforcedRespelled =
+    answertables::spellingsHold({"ForeignKeysTest.kEnforced", kEnforced, {}, answertables::Order::Script});
 
 const ForeignKeysTest::ServerAnswer kSwitched[] = {
     {"CREATE TABLE p (id int NOT NULL PRIMARY KEY)", QVariant(), 0},
@@ -166,8 +166,8 @@ const ForeignKeysTest::ServerAnswer kSwitched[] = {
     {"INSERT INTO o (id, pid) VALUES (4, 52)", QVariant(), 0},
 };
 
-const bool kSwitchedRespelled = answertables::spellingsHold(
-    {"ForeignKeysTest.kSwitched", kSwitched, {}, answertables::Order::Script});
+const bool kSwitchedRespelled =
+    answertables::spellingsHold({"ForeignKeysTest.kSwitched", kSwitched, {}, answertables::Order::Script});
 
 // Rebuilds, renames and drops keep the keys as SQL Server keeps them.
 const ForeignKeysTest::ServerAnswer kKept[] = {
@@ -200,8 +200,8 @@ const ForeignKeysTest::ServerAnswer kKept[] = {
     {"DROP TABLE p2", QVariant(), 0},
 };
 
-const bool kKeptRespelled = answertables::spellingsHold(
-    {"ForeignKeysTest.kKept", kKept, {}, answertables::Order::Script});
+const bool kKeptRespelled =
+    answertables::spellingsHold({"ForeignKeysTest.kKept", kKept, {}, answertables::Order::Script});
 
 } // namespace
 

@@ -44,10 +44,13 @@ public:
         for (int n = 0; r.rows && n < 1000 && r.rows->next(); ++n) {
         }
         r.rows.reset();
-        const respelling::Spelling spelling = respelling::kSpellings[size_t(runs_) % std::size(respelling::kSpellings)];
-        if (const QString broken = respelled(text, sql, r.ok ? 0 : r.error.native, spelling); !broken.isEmpty())
-            return QStringLiteral("%1 %2:\n%3").arg(broken, QLatin1String(respelling::spellingName(spelling)),
-                                                     *respelling::respell(text, spelling));
+        const respelling::Spelling spelling =
+            respelling::kSpellings[size_t(runs_) % std::size(respelling::kSpellings)];
+        if (const QString broken = respelled(text, sql, r.ok ? 0 : r.error.native, spelling);
+            !broken.isEmpty())
+            return QStringLiteral("%1 %2:\n%3")
+                .arg(broken, QLatin1String(respelling::spellingName(spelling)),
+                     *respelling::respell(text, spelling));
         // Inputs change the schema as they please: start again from the corpus's tables now and then.
         if (++runs_ % 500 == 0) {
             r.rows.reset();
@@ -101,8 +104,9 @@ private:
             return {};
         auto again = tsql_->execute(*other);
         const int nativeAgain = again.ok ? 0 : again.error.native;
-        return nativeAgain == native ? QString()
-                                     : QStringLiteral("outcome %1 instead of %2").arg(nativeAgain).arg(native);
+        return nativeAgain == native
+                   ? QString()
+                   : QStringLiteral("outcome %1 instead of %2").arg(nativeAgain).arg(native);
     }
 
     void open()

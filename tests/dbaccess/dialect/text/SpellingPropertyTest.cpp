@@ -52,7 +52,8 @@ TEST_F(AnswerSpellings, RegisteredTablesAnswerAlikeInEverySpelling)
             for (const ServerAnswer& c : table.answers) {
                 const QString written = QString::fromUtf8(c.tsql);
                 // a record that answers with a line number is read in the lines it was written in
-                const bool lines = !respelling::keepsLines(s) && written.contains(QLatin1String("ERROR_LINE"));
+                const bool lines =
+                    !respelling::keepsLines(s) && written.contains(QLatin1String("ERROR_LINE"));
                 const std::optional<QString> text = lines ? written : respelling::respell(written, s);
                 ASSERT_TRUE(text) << c.tsql;
                 SCOPED_TRACE(std::string(table.name) + ", " + respelling::spellingName(s) + ":\n" +

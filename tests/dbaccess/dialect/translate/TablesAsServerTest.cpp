@@ -503,8 +503,11 @@ const TablesTest::ServerAnswer kBinaryConversionAnswers[] = {
     {"UPDATE bx SET b = b + 0x45464748494A4B4C WHERE id = 1", QVariant(), 8152},
 };
 
-const bool kBinaryConversionAnswersRespelled = answertables::spellingsHold(
-    {"TablesAsServerTest.kBinaryConversionAnswers", kBinaryConversionAnswers, {}, answertables::Order::Script});
+const bool kBinaryConversionAnswersRespelled =
+    answertables::spellingsHold({"TablesAsServerTest.kBinaryConversionAnswers",
+                                 kBinaryConversionAnswers,
+                                 {},
+                                 answertables::Order::Script});
 
 } // namespace
 
