@@ -105,8 +105,9 @@ bool undoable(const detail::Node& n, const Program& program)
 
 bool Engine::runLongBatch(const QString& tsql, bool* ok)
 {
-    // Trigger bodies run procedural code, whose state the level would not take back.
-    if (procedural_ && procedural::hasTriggers(*procedural_))
+    // Trigger bodies run procedural code, whose state the level would not take back; a text read under other
+    // reading options is read whole (readAsSession).
+    if ((procedural_ && procedural::hasTriggers(*procedural_)) || !options_->reading.isDefault())
         return false;
     const SessionOptions before = *options_;
     const int lastErrorBefore = lastStatementError_;

@@ -22,6 +22,63 @@ constexpr int kCacheLimit = 4096;
 constexpr qsizetype kCachedTextLimit = 16 * 1024;
 constexpr size_t kKeptStatements = 2000;
 
+// A SELECT, INSERT ... SELECT, UPDATE or DELETE of SQLite text that reads or changes at most `limit` rows (SET
+// ROWCOUNT): its own LIMIT (a TOP) stays when smaller. Empty for any other statement.
+QString withRowLimit(const QString& sql, qint64 limit)
+{
+    const LexResult lex = tokenize(sql);
+    const std::vector<Token>& t = lex.tokens;
+    if (t.empty() || lex.unterminated)
+        return {};
+    const Token& first = t.front();
+    const bool insert = first.is("INSERT") || first.is("REPLACE");
+    if (!(first.is("SELECT") || first.is("WITH") || first.is("UPDATE") || first.is("DELETE") || insert))
+        return {};
+    int depth = 0;
+    size_t lastLimit = detail::npos;
+    size_t offset = detail::npos;
+    bool selects = false;
+    size_t end = t.size();
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")"))
+            --depth;
+        if (depth != 0)
+            continue;
+        if (t[k].isOp(";")) {
+            if (k + 1 < t.size())
+                return {}; // more than one statement
+            end = k;
+            break;
+        }
+        if (t[k].is("RETURNING") || t[k].is("VALUES"))
+            return {};
+        if (t[k].is("SELECT"))
+            selects = true;
+        if (t[k].is("LIMIT")) {
+            lastLimit = k;
+            offset = detail::npos;
+        } else if (t[k].is("OFFSET") && lastLimit != detail::npos) {
+            offset = k;
+        }
+    }
+    if (insert && !selects)
+        return {};
+    const QString n = QString::number(limit);
+    if (lastLimit == detail::npos || lastLimit + 1 >= end) {
+        const qsizetype at = t[end - 1].end;
+        return sql.left(at) + QLatin1String(" LIMIT ") + n + sql.mid(at);
+    }
+    const size_t countEnd = offset == detail::npos ? end : offset;
+    if (countEnd <= lastLimit + 1)
+        return {};
+    const qsizetype from = t[lastLimit + 1].pos;
+    const qsizetype to = t[countEnd - 1].end;
+    return sql.left(from) + QLatin1String("min(") + n + QLatin1String(", (") + sql.mid(from, to - from) +
+           QLatin1String("))") + sql.mid(to);
+}
+
 } // namespace
 
 bool Engine::install(SqlError* error)
@@ -102,11 +159,20 @@ bool Engine::runSqlOnce(const Step& step)
             renewRowVersion(column, &typed);
         }
     }
+    if (options_->rowCountLimit > 0 && step.selectInto.isEmpty()) {
+        const QString limited = withRowLimit(typed.isEmpty() ? step.sql : typed, options_->rowCountLimit);
+        if (!limited.isEmpty())
+            typed = limited;
+    }
     if (!step.selectInto.isEmpty()) {
         const QString& sql = typed.isEmpty() ? step.sql : typed;
         const QString as = step.selectInto + QLatin1String(" AS ");
-        if (sql.startsWith(as))
-            return selectInto(step.selectInto, sql.mid(as.size()));
+        if (sql.startsWith(as)) {
+            const QString select = sql.mid(as.size());
+            const QString limited =
+                options_->rowCountLimit > 0 ? withRowLimit(select, options_->rowCountLimit) : QString();
+            return selectInto(step.selectInto, limited.isEmpty() ? select : limited);
+        }
     }
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
@@ -363,8 +429,14 @@ Program translate(const QString& tsql, const QString& currentDb, DateOrder order
     return translate(tokenize(tsql), tsql, currentDb, order);
 }
 
-// A batch of procedural code goes to the interpreter whole; any other is translated statement by statement.
 Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order)
+{
+    return translate(lr, tsql, currentDb, order, TextReading{});
+}
+
+// A batch of procedural code goes to the interpreter whole; any other is translated statement by statement.
+Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order,
+                  TextReading reading)
 {
     if (lr.unterminated) {
         Program program;
@@ -374,22 +446,28 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
     std::vector<detail::Node> nodes = detail::parseBatch(lr.tokens, tsql);
     if (procedural::isProcedural(nodes))
         return procedural::translateBatch(lr, tsql, currentDb, order);
-    return detail::translateStatements(lr, std::move(nodes), currentDb, order);
+    return detail::translateStatements(lr, std::move(nodes), currentDb, order, reading);
 }
 
 std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
 {
-    // The translator reads some date texts itself: a text met under another date order is another entry.
+    // The translator reads some date texts itself: a text met under another date order is another entry; so
+    // is one met under other reading options.
     const DateOrder order = options_->dateOrder;
-    const QString tag = order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)));
+    const TextReading reading = options_->reading;
+    QString tag = order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)));
+    if (!reading.isDefault())
+        tag += QChar(u'\x18' + (reading.ansiNulls ? 0 : 1) + (reading.quotedIdentifier ? 0 : 2));
     const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
     auto it = cache_.constFind(cacheKey);
     if (it != cache_.constEnd())
         return it.value();
     // A text not seen before: one of a known shape takes that shape's translation with its own literals.
-    // Such texts seldom come twice (they carry new values), so they stay out of the text cache.
-    const LexResult lex = tokenize(tsql);
-    std::optional<QString> key = ShapeCache::keyOf(tsql, lex);
+    // Such texts seldom come twice (they carry new values), so they stay out of the text cache. A text read
+    // otherwise than by default shares no shape.
+    LexResult lex = tokenize(tsql);
+    const bool readOtherwise = detail::readAsSession(lex.tokens, tsql, reading);
+    std::optional<QString> key = readOtherwise ? std::nullopt : ShapeCache::keyOf(tsql, lex);
     if (key && !tag.isEmpty())
         key->prepend(tag);
     if (key && !shapes_)
@@ -397,7 +475,7 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     if (key)
         if (auto shared = shapes_->instantiate(*key, lex))
             return shared;
-    Program translated = translate(lex, tsql, context_.databaseName, order);
+    Program translated = translate(lex, tsql, context_.databaseName, order, reading);
     inlineCatalogViews(translated, lex);
     auto program = std::make_shared<const Program>(std::move(translated));
     if (key && !shapes_->knows(*key))

@@ -400,7 +400,7 @@ void Translator::module(const Node& n, Program& out)
     const QString name = moduleName(t, k);
     const ModuleHead head{name, n.source, currentDb, alter, orAlter};
     if (kind.is("PROCEDURE") || kind.is("PROC") || kind.is("FUNCTION"))
-        procedural::defineRoutine(n, currentDb, out);
+        procedural::defineRoutine(n, currentDb, out, reading);
     else if (kind.is("VIEW"))
         view(t, k, head, out);
     else if (kind.is("TRIGGER")) {

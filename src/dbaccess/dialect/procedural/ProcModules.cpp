@@ -319,6 +319,25 @@ bool registerInlineFunction(Engine& e, const QString& name)
                                     [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
 }
 
+// The reading options a procedure or function keeps, as its row writes them: empty for the defaults.
+QString moduleReading(TextReading reading)
+{
+    QStringList off;
+    if (!reading.ansiNulls)
+        off << QStringLiteral("ANSI_NULLS OFF");
+    if (!reading.quotedIdentifier)
+        off << QStringLiteral("QUOTED_IDENTIFIER OFF");
+    return off.join(QLatin1String(", "));
+}
+
+TextReading moduleReading(const QString& options)
+{
+    TextReading reading;
+    reading.ansiNulls = !options.contains(QLatin1String("ANSI_NULLS OFF"));
+    reading.quotedIdentifier = !options.contains(QLatin1String("QUOTED_IDENTIFIER OFF"));
+    return reading;
+}
+
 } // namespace
 
 std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, bool* found)
@@ -326,26 +345,30 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     *found = false;
     std::vector<QVariantList> rows;
     const SqlError before = e.lastError();
-    if (!e.query(
-            QStringLiteral("SELECT xtype, definition FROM main._tsql_modules WHERE name = ?1 COLLATE NOCASE "
-                           "AND xtype IN ('P', 'FN', 'IF', 'TF')"),
-            {name}, &rows) ||
+    // a procedure's or function's `translated` holds the reading options it was made under, when not the
+    // defaults (moduleReading)
+    if (!e.query(QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules WHERE name = ?1 "
+                                "COLLATE NOCASE AND xtype IN ('P', 'FN', 'IF', 'TF')"),
+                 {name}, &rows) ||
         rows.empty()) {
         e.fail(before);
         return nullptr;
     }
     *found = true;
     const QString definition = rows[0][1].toString();
+    const QString options = rows[0][2].toString();
+    const QString key = options.isEmpty() ? definition : options + QChar(u'\x1') + definition;
     State& s = e.procedural();
-    if (auto known = s.routines.value(definition))
+    if (auto known = s.routines.value(key))
         return known;
     SqlError error;
-    std::shared_ptr<const Routine> r = parseRoutine(definition, e.context().databaseName, &error);
+    std::shared_ptr<const Routine> r =
+        parseRoutine(definition, e.context().databaseName, &error, moduleReading(options));
     if (!r) {
         e.fail(error);
         return nullptr;
     }
-    s.routines.insert(definition, r);
+    s.routines.insert(key, r);
     return r;
 }
 
@@ -435,10 +458,10 @@ bool functionError(State& s, const QString& message, SqlError* error)
     return true;
 }
 
-void defineRoutine(const Node& n, const QString& currentDb, Program& out)
+void defineRoutine(const Node& n, const QString& currentDb, Program& out, TextReading reading)
 {
     SqlError error;
-    const std::shared_ptr<const Routine> r = parseRoutine(n.source, currentDb, &error);
+    const std::shared_ptr<const Routine> r = parseRoutine(n.source, currentDb, &error, reading);
     if (!r) {
         out.push_back(failStep(error));
         return;
@@ -467,7 +490,14 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out)
             return e.fail(errors::objectAlreadyExists(name));
         if (!exists && !makeWayForObject(e, name))
             return false;
-        return recordModule(e, name, xtype, QString(), source, QString(), true);
+        if (!recordModule(e, name, xtype, QString(), source, QString(), true))
+            return false;
+        const QString options = moduleReading(reading);
+        QVariant ignored;
+        return options.isEmpty() ||
+               e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?1 WHERE name = ?2 COLLATE "
+                                      "NOCASE"),
+                       {options, name}, &ignored);
     }));
 }
 

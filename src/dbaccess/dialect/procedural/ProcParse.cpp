@@ -29,9 +29,15 @@ bool endsCondition(const Token& t)
     return (t.kind == Token::Word && isKeyword(t, EndsCondition)) || proceduralWord(t);
 }
 
-bool internalName(const QString& lowerName)
+// A name the reader gave one of the server's own values (@@FETCH_STATUS, ERROR_NUMBER(), a cursor's row),
+// not one the text wrote: a variable written @__x must be declared as any other.
+bool internalName(const Token& t, const QString& lowerName, const QString& src)
 {
-    return lowerName.startsWith(QLatin1String("@__"));
+    if (!lowerName.startsWith(QLatin1String("@__")))
+        return false;
+    const qsizetype n = t.text.size();
+    return t.pos < 0 || t.pos + n > src.size() ||
+           QStringView(src).sliced(t.pos, n).compare(t.text, Qt::CaseInsensitive) != 0;
 }
 
 } // namespace
@@ -70,7 +76,7 @@ void BodyParser::checkVariables(const Toks& toks)
         if (t.kind != Token::Variable || t.text.startsWith(QLatin1String("@@")))
             continue;
         const QString name = t.text.toLower();
-        if (!internalName(name) && !declared.contains(name) && !error)
+        if (!internalName(t, name, src_) && !declared.contains(name) && !error)
             error =
                 errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(t.text));
     }
@@ -123,6 +129,8 @@ Query BodyParser::selectOf(const Toks& expressions)
 {
     Toks toks{word("SELECT")};
     toks.insert(toks.end(), expressions.begin(), expressions.end());
+    if (toks.size() > 1)
+        toks[1].spaceBefore = true; // written right after its = (@a=1)
     return query(toks);
 }
 
@@ -263,6 +271,14 @@ Stmt BodyParser::statementAt(bool direct)
         return assign();
     if (w.is("SELECT") && assigningSelect(i_))
         return selectAssign();
+    if (w.is("SET") && at("ROWCOUNT", i_ + 1) && i_ + 2 < t_.size() && t_[i_ + 2].kind == Token::Variable) {
+        // SET ROWCOUNT @n: the variable's value as the statement runs
+        const Node n = plainNode();
+        Stmt s;
+        s.kind = Stmt::RowCount;
+        s.query = selectOf(Toks(n.toks.begin() + 2, n.toks.end()));
+        return s;
+    }
     if (w.is("RETURN") || w.is("PRINT") || w.is("THROW") || w.is("RAISERROR"))
         return withValues();
     if (w.is("EXEC") || w.is("EXECUTE"))

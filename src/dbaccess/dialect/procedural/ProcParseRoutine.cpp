@@ -145,9 +145,10 @@ void keepTableVariables(std::vector<Stmt>& list)
 } // namespace
 
 std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
-                                            SqlError* error)
+                                            SqlError* error, TextReading reading)
 {
-    const LexResult lex = tokenize(definition);
+    LexResult lex = tokenize(definition);
+    readAsSession(lex.tokens, definition, reading);
     const Toks& t = lex.tokens;
     size_t k = 0;
     auto fail = [&](const QString& near) {
@@ -165,6 +166,7 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
     if (k >= t.size())
         return fail(QStringLiteral("CREATE"));
     auto r = std::make_shared<Routine>();
+    r->reading = reading;
     const bool function = t[k].is("FUNCTION");
     r->xtype = function ? QStringLiteral("FN") : QStringLiteral("P");
     ++k;

@@ -210,6 +210,15 @@ Flow Interpreter::run(const Stmt& s)
         return failed(s.error);
     case Stmt::InsertExec:
         return insertExec(s);
+    case Stmt::RowCount: {
+        QVariantList values;
+        if (!lastRow(s.query, &values))
+            return lastFailed();
+        e_.options().rowCountLimit = std::max<qint64>(values.value(0).toLongLong(), 0);
+        s_.rowcount = 0;
+        e_.setLastStatementError(0);
+        return Flow::Next;
+    }
     case Stmt::Label:
         return Flow::Next;
     case Stmt::Goto:
@@ -409,22 +418,21 @@ Flow Interpreter::executeSql(const Stmt& s)
     QVariantList values;
     if (s.hasQuery && !lastRow(s.query, &values))
         return lastFailed();
-    // @stmt and @params by position or name; the rest are the statement's parameters
+    // The statement and its parameters' definitions come first, as an extended procedure's arguments do: by
+    // place, whatever name they are given (@stmt or @statement, @params or @parameters). The rest are the
+    // statement's parameters.
     QString text;
     QString definitions;
     std::vector<Argument> rest;
-    int position = 0;
-    for (const Argument& a : s.args) {
+    for (size_t i = 0; i < s.args.size(); ++i) {
+        const Argument& a = s.args[i];
         const QVariant v = a.column >= 0 ? values.value(a.column) : QVariant();
-        if (a.name == QLatin1String("@stmt") || (a.name.isEmpty() && position == 0)) {
+        if (i == 0)
             text = v.toString();
-            ++position;
-        } else if (a.name == QLatin1String("@params") || (a.name.isEmpty() && position == 1)) {
+        else if (i == 1)
             definitions = v.toString();
-            ++position;
-        } else {
+        else
             rest.push_back(a);
-        }
     }
     const QString key = definitions + QChar(u'\x1') + text;
     std::shared_ptr<const Routine> routine = s_.dynamicTexts.value(key);
@@ -448,7 +456,7 @@ Flow Interpreter::executeSql(const Stmt& s)
         s_.dynamicTexts.insert(key, routine);
     }
     QVariant returned;
-    return callRoutine(e_, *routine, rest, values, &f_, &returned);
+    return callRoutine(e_, *routine, rest, values, &f_, &returned, 3);
 }
 
 Flow runBody(Engine& e, const Body& body, Frame& frame)
@@ -472,7 +480,7 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
 }
 
 Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args, const QVariantList& values,
-                 Frame* caller, QVariant* returned)
+                 Frame* caller, QVariant* returned, int firstNumber)
 {
     State& s = e.procedural();
     auto failed = [&](const SqlError& error) {
@@ -492,9 +500,17 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     // the parameter each argument goes to
     std::vector<int> target(args.size(), -1);
     size_t position = 0;
+    bool named = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const Argument& a = args[i];
         int index = -1;
+        if (a.name.isEmpty() && named)
+            return failed(errors::error(
+                119, QStringLiteral("Must pass parameter number %1 and subsequent parameters as '@name = value'. "
+                                    "After the form '@name = value' has been used, all subsequent parameters "
+                                    "must be passed in the form '@name = value'.")
+                         .arg(firstNumber + int(i))));
+        named = named || !a.name.isEmpty();
         if (a.name.isEmpty()) {
             if (position >= r.parameters.size())
                 return failed(
@@ -512,6 +528,14 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         }
         target[i] = index;
         const Parameter& p = r.parameters[size_t(index)];
+        if (given[size_t(index)])
+            return failed(
+                errors::error(8143, QStringLiteral("Parameter '%1' was supplied multiple times.").arg(p.name)));
+        if (!a.outputVariable.isEmpty() && !p.output)
+            return failed(errors::error(8162, QStringLiteral("The formal parameter \"%1\" was not declared as an "
+                                                             "OUTPUT parameter, but the actual parameter passed "
+                                                             "in requested output.")
+                                                  .arg(p.name)));
         if (a.column < 0) {
             if (p.hasDefault && !assignVariable(e, callee, p.name, p.defaultValue))
                 return failed(e.lastError());
@@ -535,7 +559,16 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     Flow flow = Flow::Next;
     {
         const IdentityScope scope(e);
+        // the module runs under the reading options it was made under; what SET options its body changes
+        // come back when it returns
+        SessionOptions& options = e.options();
+        const TextReading reading = std::exchange(options.reading, r.reading);
+        const bool padding = options.ansiPadding;
+        const qint64 limit = options.rowCountLimit;
         flow = runBody(e, *r.body, callee);
+        options.reading = reading;
+        options.ansiPadding = padding;
+        options.rowCountLimit = limit;
     }
     --s.nesting;
     if (flow == Flow::Error) {

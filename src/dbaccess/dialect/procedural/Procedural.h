@@ -26,8 +26,8 @@ bool isProcedural(const std::vector<detail::Node>& nodes);
 Program translateBatch(const LexResult& lex, const QString& tsql, const QString& currentDb, DateOrder order);
 
 // CREATE / ALTER PROCEDURE and FUNCTION: the body is read now (a syntax error stores nothing) and kept to
-// run.
-void defineRoutine(const detail::Node& n, const QString& currentDb, Program& out);
+// run, with the reading options it is created under.
+void defineRoutine(const detail::Node& n, const QString& currentDb, Program& out, TextReading reading = {});
 // CREATE / ALTER TRIGGER whose body the statement-level runner takes: nothing when it is a plain one.
 bool defineTrigger(const detail::Node& n, const QString& currentDb, Program& out);
 // EXEC of a stored procedure with constant arguments.

@@ -65,6 +65,7 @@ struct Stmt {
         Deallocate,
         Refused,    // a form not run here: `error` when reached (the whole batch is refused first)
         InsertExec, // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
+        RowCount,   // SET ROWCOUNT @n: query's value is the session's row limit
         TriggerRollback,
         Label, // `name`: where a GOTO goes on
         Goto,  // to the label `name`
@@ -105,6 +106,8 @@ struct Routine {
     // written
     QString returnTable;
     QString returnColumns;
+    // SET ANSI_NULLS and QUOTED_IDENTIFIER as it was created: its body is read, and runs, under them.
+    TextReading reading;
 };
 
 // Reads T-SQL tokens of a batch or a module body (from `from`) into statements. `parameters` are declared
@@ -118,7 +121,7 @@ std::shared_ptr<const Body> parseBody(const detail::Toks& tokens, size_t from, c
 bool parseParameters(const detail::Toks& t, size_t& k, std::vector<Parameter>* out, QString* near);
 // A module's text read again: CREATE/ALTER PROCEDURE or FUNCTION with its parameters and body.
 std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QString& currentDb,
-                                            SqlError* error);
+                                            SqlError* error, TextReading reading = {});
 // Tokens whose procedural names (@@FETCH_STATUS, ERROR_NUMBER(), UPDATE(col) in a trigger) are written as
 // the interpreter's variables.
 detail::Toks withInternalNames(const detail::Toks& in);
@@ -147,8 +150,9 @@ bool queryRows(Engine& e, Frame& f, const Query& q, std::vector<QVariantList>* o
 bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& value);
 // A routine run with the caller's arguments (`values` hold their computed values); OUTPUT values go back into
 // the caller's variables, the RETURN value to `returned`.
+// `firstNumber`: the place of args[0] among the call's arguments (sp_executesql's own come first).
 Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args, const QVariantList& values,
-                 Frame* caller, QVariant* returned);
+                 Frame* caller, QVariant* returned, int firstNumber = 1);
 // A stored module's routine, read once per definition; null with *found false when there is none.
 std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, bool* found);
 // What procedural code keeps on a connection.

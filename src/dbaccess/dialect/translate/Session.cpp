@@ -117,6 +117,157 @@ std::optional<DateOrder> dateOrderSetBy(const Toks& in)
     return std::nullopt;
 }
 
+namespace {
+
+// The options a SET of the reading options at k leaves (SET ANSI_NULLS, QUOTED_IDENTIFIER OFF); k moves past
+// it. False, with k unmoved, for any other statement.
+bool readingSetAt(const Toks& t, size_t& k, TextReading* reading)
+{
+    size_t j = k + 1;
+    bool nulls = false;
+    bool quoted = false;
+    while (j + 1 < t.size() && t[j].kind == Token::Word) {
+        if (t[j].is("ANSI_NULLS"))
+            nulls = true;
+        else if (t[j].is("QUOTED_IDENTIFIER"))
+            quoted = true;
+        if (!t[j + 1].isOp(","))
+            break;
+        j += 2;
+    }
+    if (j + 1 >= t.size() || !(nulls || quoted) || !(t[j + 1].is("ON") || t[j + 1].is("OFF")))
+        return false;
+    const bool on = t[j + 1].is("ON");
+    if (nulls)
+        reading->ansiNulls = on;
+    if (quoted)
+        reading->quotedIdentifier = on;
+    k = j + 2;
+    return true;
+}
+
+bool nullOrVariable(const Token& t)
+{
+    return t.is("NULL") || (t.kind == Token::Variable && !t.text.startsWith(QLatin1String("@@")));
+}
+
+bool continuesOperand(const Token& t)
+{
+    static const char* const ops[] = {".", "(", "+", "-", "*", "/", "%", "&", "|", "^"};
+    return (t.kind == Token::Op && std::any_of(std::begin(ops), std::end(ops), [&](const char* o) {
+                return t.isOp(o);
+            })) ||
+           t.is("COLLATE");
+}
+
+// Whether the operand that ends before `op` (a = or <>) stands where a condition is read, not where a
+// column, alias, variable or parameter is given its value (SET a = NULL, SELECT @v = x, EXEC p @a = NULL).
+bool comparedAt(const Toks& t, size_t op)
+{
+    size_t j = op;
+    while (j > 0) {
+        size_t start = j - 1;
+        if (t[start].isOp(")")) {
+            int depth = 0;
+            while (true) {
+                depth += t[start].isOp(")") ? 1 : t[start].isOp("(") ? -1 : 0;
+                if (depth == 0 || start == 0)
+                    break;
+                --start;
+            }
+            if (depth != 0)
+                return false;
+            if (start > 0 && t[start - 1].kind == Token::Word)
+                --start; // a function's name
+        }
+        while (start >= 2 && t[start - 1].isOp("."))
+            start -= 2;
+        if (start == 0)
+            return false;
+        const Token& before = t[start - 1];
+        if (before.kind == Token::Op && continuesOperand(before) && !before.isOp("(") && !before.isOp(".")) {
+            j = start - 1;
+            continue;
+        }
+        static const char* const conditions[] = {"WHERE", "AND", "OR", "NOT", "IF", "WHILE", "WHEN", "ON", "HAVING"};
+        return before.isOp("(") || std::any_of(std::begin(conditions), std::end(conditions),
+                                               [&](const char* w) { return before.is(w); });
+    }
+    return false;
+}
+
+} // namespace
+
+bool readAsSession(Toks& t, const QString& source, TextReading reading)
+{
+    bool differs = !reading.isDefault();
+    Toks out;
+    bool rewrote = false;
+    bool spaced = false; // the token after a word put in place of an operator is written apart from it
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (std::exchange(spaced, false))
+            t[k].spaceBefore = true;
+        const Token& x = t[k];
+        if (x.is("SET") && k + 1 < t.size() && t[k + 1].kind == Token::Word) {
+            size_t j = k;
+            if (readingSetAt(t, j, &reading)) {
+                differs = true;
+                if (rewrote)
+                    out.insert(out.end(), t.begin() + long(k), t.begin() + long(j));
+                k = j - 1;
+                continue;
+            }
+        }
+        if (reading.isDefault()) {
+            if (rewrote)
+                out.push_back(x);
+            continue;
+        }
+        std::optional<Toks> with;
+        if (!reading.quotedIdentifier && x.kind == Token::Quoted && x.pos < source.size() &&
+            source[x.pos] == QLatin1Char('"')) {
+            Token s = x;
+            s.kind = Token::String;
+            with = Toks{s};
+        } else if (!reading.ansiNulls && (x.isOp("=") || x.isOp("<>") || x.isOp("!=")) && k > 0 &&
+                   k + 1 < t.size()) {
+            // SQL Server: only an operand that is NULL or a variable alone, beside a comparison
+            const bool left = nullOrVariable(t[k - 1]) &&
+                              !(k > 1 && continuesOperand(t[k - 2]) && !t[k - 2].isOp("("));
+            const bool right = nullOrVariable(t[k + 1]) && !(k + 2 < t.size() && continuesOperand(t[k + 2]));
+            if ((left || right) && comparedAt(t, k)) {
+                Token is = word("IS", x.spaceBefore);
+                is.pos = x.pos;
+                is.end = x.end;
+                is.line = x.line;
+                with = Toks{is};
+                if (!x.isOp("=")) {
+                    Token no = word("NOT");
+                    no.pos = x.pos;
+                    no.end = x.end;
+                    no.line = x.line;
+                    with->push_back(no);
+                }
+                with->back().spaceBefore = true;
+                with->front().spaceBefore = true;
+            }
+        }
+        if (with && !rewrote) {
+            out.assign(t.begin(), t.begin() + long(k));
+            rewrote = true;
+        }
+        if (with) {
+            out.insert(out.end(), with->begin(), with->end());
+            spaced = x.kind == Token::Op;
+        } else if (rewrote) {
+            out.push_back(x);
+        }
+    }
+    if (rewrote)
+        t = std::move(out);
+    return differs;
+}
+
 } // namespace detail
 
 } // namespace dialect

@@ -50,37 +50,54 @@ std::optional<qint64> setNumber(const Toks& in, size_t at)
     return ok ? std::optional<qint64>(sign ? -n : n) : std::nullopt;
 }
 
+// A SET option refused where it runs, naming itself: a module that sets it is still made.
+Step refusedWhenRun(const QString& what)
+{
+    const SqlError refusal = errors::notOnEmbeddedEngine(what);
+    return nativeStep([refusal](Engine& e) { return e.fail(refusal); });
+}
+
 // The SET options whose SQL Server default is the only behaviour this engine has: the default is kept, any
-// other value refused, never ignored. NOCOUNT, LOCK_TIMEOUT, DEADLOCK_PRIORITY and the isolation level change
-// no result here and are kept for the script runner to give back.
+// other value refused, never ignored. ANSI_NULLS, QUOTED_IDENTIFIER (which change how the texts after them
+// read: readAsSession), ANSI_PADDING and ROWCOUNT are the session's. NOCOUNT, LOCK_TIMEOUT, DEADLOCK_PRIORITY
+// and the isolation level change no result here and are kept for the script runner to give back.
 std::optional<Step> keptOption(const Toks& in)
 {
-    static const char* const kOnlyOn[] = {"ANSI_NULLS", "ANSI_WARNINGS", "ANSI_PADDING",
-                                          "CONCAT_NULL_YIELDS_NULL", "QUOTED_IDENTIFIER"};
+    static const char* const kOnlyOn[] = {"ANSI_WARNINGS", "CONCAT_NULL_YIELDS_NULL"};
     static const char* const kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
     if (in.size() < 2)
         return std::nullopt;
     const Token& option = in[1];
-    if (in.size() > 2 && in[2].kind == Token::Variable)
-        return failStep(errors::variablesNotSupported());
-    const bool onOff = in.size() == 3 && (in[2].is("ON") || in[2].is("OFF"));
-    const auto refused = [&](const QString& what) { return failStep(errors::notOnEmbeddedEngine(what)); };
     const auto words = [&] {
         QStringList w;
         for (const Token& t : in)
             w << (t.kind == Token::Word ? t.upper : t.text);
         return w.join(QLatin1Char(' '));
     };
+    if (in.size() > 2 && in[2].kind == Token::Variable)
+        return refusedWhenRun(words());
+    const bool onOff = in.size() == 3 && (in[2].is("ON") || in[2].is("OFF"));
     for (const char* name : kOnlyOn)
         if (option.is(name))
             return !onOff           ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("ON") ? Step{}
-                                    : refused(words());
+                                    : refusedWhenRun(words());
     for (const char* name : kOnlyOff)
         if (option.is(name))
             return !onOff            ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("OFF") ? Step{}
-                                     : refused(words());
+                                     : refusedWhenRun(words());
+    if (option.is("ANSI_NULLS") || option.is("QUOTED_IDENTIFIER") || option.is("ANSI_PADDING")) {
+        if (!onOff)
+            return failStep(errors::syntaxNear(in.back().text));
+        const bool on = in[2].is("ON");
+        const int which = option.is("ANSI_NULLS") ? 0 : option.is("QUOTED_IDENTIFIER") ? 1 : 2;
+        return nativeStep([on, which](Engine& e) {
+            SessionOptions& s = e.options();
+            (which == 0 ? s.reading.ansiNulls : which == 1 ? s.reading.quotedIdentifier : s.ansiPadding) = on;
+            return true;
+        });
+    }
     if (option.is("ARITHABORT")) // under ANSI_WARNINGS ON its OFF changes nothing
         return onOff ? Step{} : failStep(errors::syntaxNear(in.back().text));
     if (option.is("NOCOUNT")) {
@@ -92,13 +109,21 @@ std::optional<Step> keptOption(const Toks& in)
             return true;
         });
     }
-    if (option.is("ROWCOUNT") || option.is("TEXTSIZE")) {
+    if (option.is("ROWCOUNT")) {
         const std::optional<qint64> n = setNumber(in, 2);
         if (!n)
             return failStep(errors::syntaxNear(in.back().text));
-        // Rows cut short would change what a statement reads or writes: only "no limit" runs here.
-        const bool noLimit = option.is("ROWCOUNT") ? *n == 0 : (*n <= 0 || *n == 2147483647);
-        return noLimit ? Step{} : refused(words());
+        return nativeStep([n = std::max<qint64>(*n, 0)](Engine& e) {
+            e.options().rowCountLimit = n;
+            return true;
+        });
+    }
+    if (option.is("TEXTSIZE")) {
+        const std::optional<qint64> n = setNumber(in, 2);
+        if (!n)
+            return failStep(errors::syntaxNear(in.back().text));
+        // Texts cut short would change what a statement reads: only "no limit" runs here.
+        return *n <= 0 || *n == 2147483647 ? Step{} : refusedWhenRun(words());
     }
     if (option.is("LOCK_TIMEOUT")) {
         const std::optional<qint64> n = setNumber(in, 2);
@@ -656,7 +681,7 @@ void encode(Program& p)
 } // namespace
 
 Program detail::translateStatements(const LexResult& lr, std::vector<Node> nodes, const QString& currentDb,
-                                    DateOrder order)
+                                    DateOrder order, TextReading reading)
 {
     Program program;
     if (!nodes.empty() && nodes.front().kind == Node::Simple && callsAProcedure(nodes.front().toks))
@@ -664,6 +689,7 @@ Program detail::translateStatements(const LexResult& lr, std::vector<Node> nodes
     Translator tr;
     tr.currentDb = currentDb;
     tr.dateOrder = order;
+    tr.reading = reading;
     for (const Node& n : nodes) {
         if (n.kind == Node::Module && !tr.syntaxError && !firstInBatch(lr.tokens, n))
             tr.syntaxError = notFirstInBatch(n);
@@ -699,6 +725,12 @@ std::optional<Program> detail::translateStatement(Translator& tr, const Node& n,
     if (n.kind == Node::Module || (n.kind == Node::Simple && first && callsAProcedure(n.toks)) ||
         nodeNamesCatalogViews(n))
         return std::nullopt;
+    // SET ANSI_NULLS or QUOTED_IDENTIFIER changes how the statements after it read
+    if (n.kind == Node::Simple && !n.toks.empty() && n.toks[0].is("SET")) {
+        Toks set = n.toks;
+        if (readAsSession(set, QString(), TextReading{}))
+            return std::nullopt;
+    }
     Program program;
     tr.node(n, program);
     if (tr.syntaxError || refusalIn(program) ||

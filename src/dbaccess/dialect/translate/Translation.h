@@ -9,6 +9,7 @@
 #include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
+#include "dbaccess/dialect/types/SessionOptions.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QRegularExpression>
@@ -112,6 +113,8 @@ struct Translator {
     std::optional<SqlError> syntaxError;
     // Procedural code: variables are bound to the statements that name them.
     bool variablesBound = false;
+    // The reading options the batch began under, which a module it makes keeps.
+    TextReading reading;
 
     void node(const Node& n, Program& out);           // Translate.cpp
     void simple(const Node& n, Program& out);         // Translate.cpp
@@ -140,7 +143,7 @@ struct Translator {
 // The statements of a batch with no procedural code, read from its tokens `lr` into `nodes`: each translated,
 // or the batch's compile error alone (Translate.cpp).
 Program translateStatements(const LexResult& lr, std::vector<Node> nodes, const QString& currentDb,
-                            DateOrder order);
+                            DateOrder order, TextReading reading = {});
 
 // One statement of a long batch that runs as it is read (LongBatch.cpp), its steps ready to run; nothing when
 // only the batch read whole can run it: a module, a syntax error or refusal, catalogue views, or a procedure
@@ -152,6 +155,10 @@ std::optional<Program> translateStatement(Translator& tr, const Node& n, bool fi
 std::optional<Step> sessionOption(const Toks& in);
 // The date order a SET DATEFORMAT or SET LANGUAGE statement leaves, or nothing for another statement.
 std::optional<DateOrder> dateOrderSetBy(const Toks& in);
+// The tokens of `source` as the reading options read them: `reading` as the text begins, then as its SET
+// ANSI_NULLS and SET QUOTED_IDENTIFIER statements leave them (Session.cpp). True when the text is read
+// otherwise than by default anywhere, or sets those options: its translation then depends on them.
+bool readAsSession(Toks& t, const QString& source, TextReading reading);
 
 // BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (TransactionStatements.cpp).
 void transactionStatement(const Toks& in, Program& out);
@@ -182,9 +189,12 @@ namespace dialect {
 // Translates a T-SQL text into steps (Run.cpp). `currentDb` is the connection's database name (names
 // of the form CurrentDb.dbo.T lose their prefix); `order` the session's date order as the text begins.
 Program translate(const QString& tsql, const QString& currentDb, DateOrder order = DateOrder::Dmy);
-// The same, from the text's tokens.
+// The same, from the text's tokens; `reading` the session's reading options as the text begins (the tokens
+// were read by them: readAsSession), which a module keeps.
 Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb,
                   DateOrder order = DateOrder::Dmy);
+Program translate(const LexResult& lex, const QString& tsql, const QString& currentDb, DateOrder order,
+                  TextReading reading);
 
 // Translates one expression or query written in T-SQL (token level only); used for trigger
 // bodies and tests.

@@ -9,6 +9,16 @@
 
 namespace dialect {
 
+// The SET options that change how a text is read: under QUOTED_IDENTIFIER OFF a double-quoted text is a
+// string, under ANSI_NULLS OFF = and <> beside NULL or a variable compare as IS and IS NOT. A module keeps
+// those it was created under.
+struct TextReading {
+    bool ansiNulls = true;
+    bool quotedIdentifier = true;
+    bool operator==(const TextReading&) const = default;
+    bool isDefault() const { return ansiNulls && quotedIdentifier; }
+};
+
 // The SET options of one connection that change what the layer's functions answer, kept in one place: the
 // statements that set them write here and the functions read here.
 struct SessionOptions {
@@ -30,6 +40,12 @@ struct SessionOptions {
     bool xactAbort = false;
     // @@ROWCOUNT: what the last statement returned or changed, kept across batches as the server keeps it.
     qint64 rowCount = 0;
+    // SET ANSI_NULLS and QUOTED_IDENTIFIER; SET ANSI_PADDING, kept without acting on it (a column stores the
+    // blanks it is given either way).
+    TextReading reading;
+    bool ansiPadding = true;
+    // SET ROWCOUNT: the most rows a SELECT, INSERT, UPDATE or DELETE reads or changes (0: no limit).
+    qint64 rowCountLimit = 0;
     // SET NOCOUNT, and the settings the layer keeps without acting on them (they change no result here).
     bool noCount = false;
     int lockTimeout = -1;

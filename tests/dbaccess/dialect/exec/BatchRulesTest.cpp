@@ -266,7 +266,7 @@ protected:
 };
 
 // A SET option this engine cannot honour is refused, naming itself, never ignored: its default, the only
-// behaviour there is, is kept; SET ROWCOUNT n would cut rows short. A SET left incomplete does not compile.
+// behaviour there is, is kept. A SET left incomplete does not compile.
 TEST_F(BatchTransactions, SetOptionsAreKeptOrRefusedNeverIgnored)
 {
     for (const char* kept :
@@ -280,9 +280,8 @@ TEST_F(BatchTransactions, SetOptionsAreKeptOrRefusedNeverIgnored)
         ok(QString::fromUtf8(kept));
     ok(QStringLiteral("INSERT INTO t VALUES (1)\nINSERT INTO t VALUES (2)"));
     for (const char* refused :
-         {"SET ROWCOUNT 1", "SET ANSI_NULLS OFF", "SET ANSI_WARNINGS OFF", "SET ANSI_PADDING OFF",
-          "SET CONCAT_NULL_YIELDS_NULL OFF", "SET QUOTED_IDENTIFIER OFF", "SET TEXTSIZE 100",
-          "SET IMPLICIT_TRANSACTIONS ON", "SET ANSI_NULLS, QUOTED_IDENTIFIER OFF"}) {
+         {"SET ANSI_WARNINGS OFF", "SET CONCAT_NULL_YIELDS_NULL OFF", "SET TEXTSIZE 100",
+          "SET IMPLICIT_TRANSACTIONS ON", "SET NUMERIC_ROUNDABORT ON", "SET ANSI_WARNINGS, ANSI_NULLS OFF"}) {
         const auto r =
             tsql_->execute(QString::fromUtf8(refused) + QStringLiteral("\nUPDATE t SET a = a + 10"));
         EXPECT_EQ(r.error.native, 50000) << refused;
