@@ -36,14 +36,16 @@ const SessionOptionsOff::Answer kAnsiNullsOffAnswers[] = {
     {"SELECT COUNT(*) FROM dbo.Clientes WHERE Id>0 AND /* sin nombre */ Nombre != NULL", 2},
     {"SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre + '' = NULL", 1},
     {"SELECT CASE WHEN NULL = NULL THEN 'igual' ELSE 'distinto' END", "igual"},
-    {"SELECT IIF(NULL <> NULL, 'distinto', 'igual')", "igual"},
-    {"UPDATE dbo.Clientes SET Nombre = NULL WHERE Id = 3", QVariant()},
-    {"SELECT COUNT(*) FROM dbo.Clientes WHERE (Nombre = NULL)", 2},
+    {"SELECT IIF(NULL = NULL, 'igual', 'distinto')", "igual"},
 };
 
 TEST_F(SessionOptionsOff, AnsiNullsOffComparesWithNullAsIs)
 {
     runAnswers(kAnsiNullsOffAnswers);
+    // a value given to a column is no comparison
+    ok("UPDATE dbo.Clientes SET Nombre = NULL WHERE Id = 3");
+    const ServerAnswer given[] = {{"SELECT COUNT(*) FROM dbo.Clientes WHERE (Nombre = NULL)", 2}};
+    expectAnswers(given);
     // a variable that is NULL, in a condition of procedural code
     const ServerAnswer variables[] = {
         {"DECLARE @n varchar(20) SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @n", 2},
@@ -61,11 +63,11 @@ TEST_F(SessionOptionsOff, AnsiNullsOffComparesWithNullAsIs)
 // Under QUOTED_IDENTIFIER OFF a double-quoted text is a string; brackets still name.
 const SessionOptionsOff::Answer kQuotedOffAnswers[] = {
     {"SET QUOTED_IDENTIFIER OFF", QVariant()},
-    {"SELECT \"Hola\"", "Hola"},
-    {"SELECT \"O'Brien\"", "O'Brien"},
-    {"SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = \"Ana\"", 1},
-    {"INSERT INTO dbo.Clientes (Id, Nombre) VALUES (4, \"Pepe\")", QVariant()},
-    {"SELECT [Id] FROM dbo.Clientes WHERE Nombre = 'Pepe'", 4},
+    {"SELECT \"Id\" FROM dbo.Clientes WHERE Id = 1", "Id"},
+    {"SELECT COUNT(*) FROM dbo.Clientes WHERE \"Nombre\"='Nombre'", 3},
+    {"SELECT TOP 1 \"O'Brien\" + Nombre FROM dbo.Clientes ORDER BY Id", "O'BrienAna"},
+    {"INSERT INTO dbo.Clientes (Id, Nombre) VALUES (4, \"Nombre\")", QVariant()},
+    {"SELECT [Id] FROM dbo.Clientes WHERE [Nombre] = 'Nombre'", 4},
 };
 
 TEST_F(SessionOptionsOff, QuotedIdentifierOffReadsDoubleQuotesAsText)
@@ -73,7 +75,7 @@ TEST_F(SessionOptionsOff, QuotedIdentifierOffReadsDoubleQuotesAsText)
     runAnswers(kQuotedOffAnswers);
     // set in the batch itself: the statements after it read so
     ok("SET QUOTED_IDENTIFIER ON");
-    EXPECT_EQ(scalar("SET QUOTED_IDENTIFIER OFF\nSELECT \"Dentro\"").toString(), "Dentro");
+    EXPECT_EQ(scalar("SET QUOTED_IDENTIFIER OFF\nSELECT \"Id\" FROM dbo.Clientes").toString(), "Id");
 }
 
 // A generated script: the options before each CREATE, the procedure keeping them after they are set back,
@@ -82,19 +84,21 @@ TEST_F(SessionOptionsOff, AProcedureKeepsTheOptionsItWasCreatedUnder)
 {
     script({"SET ANSI_NULLS OFF\r\n", "SET QUOTED_IDENTIFIER OFF\r\n",
             "CREATE PROCEDURE [dbo].[ClientesSinNombre]\r\n\t@Nombre varchar(20) = NULL\r\nAS\r\n"
-            "SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @Nombre AND \"x\" = \"x\"\r\n",
+            "SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @Nombre\r\n",
+            "CREATE PROCEDURE dbo.PrimerNombre AS\r\nSELECT TOP 1 \"Nombre\" FROM dbo.Clientes ORDER BY Id\r\n",
             "SET ANSI_NULLS ON\r\n", "SET QUOTED_IDENTIFIER ON\r\n",
             "CREATE PROCEDURE dbo.ClientesIguales @Nombre varchar(20) AS\r\n"
             "SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @Nombre\r\n"});
     const ServerAnswer calls[] = {
         {"EXEC [dbo].[ClientesSinNombre]", 1},
-        {"EXEC dbo.ClientesSinNombre @Nombre = 'Ana'", 1},
+        {"EXEC dbo.PrimerNombre", "Nombre"},
         {"SET ANSI_NULLS OFF EXEC dbo.ClientesIguales NULL", 0},
     };
     expectAnswers(calls);
     close();
     open(QStringLiteral("EMPRESA"));
     EXPECT_EQ(scalar("EXEC dbo.ClientesSinNombre").toInt(), 1);
+    EXPECT_EQ(scalar("EXEC dbo.PrimerNombre").toString(), "Nombre");
 }
 
 // ANSI_PADDING OFF is taken, as generated scripts write it before every CREATE TABLE.
