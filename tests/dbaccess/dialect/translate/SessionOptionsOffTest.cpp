@@ -65,14 +65,15 @@ const SessionOptionsOff::Answer kQuotedOffAnswers[] = {
     {"SET QUOTED_IDENTIFIER OFF", QVariant()},
     {"SELECT \"Id\" FROM dbo.Clientes WHERE Id = 1", "Id"},
     {"SELECT COUNT(*) FROM dbo.Clientes WHERE \"Nombre\"='Nombre'", 3},
-    {"SELECT TOP 1 \"O'Brien\" + Nombre FROM dbo.Clientes ORDER BY Id", "O'BrienAna"},
-    {"INSERT INTO dbo.Clientes (Id, Nombre) VALUES (4, \"Nombre\")", QVariant()},
-    {"SELECT [Id] FROM dbo.Clientes WHERE [Nombre] = 'Nombre'", 4},
+    {"SELECT TOP 1 \"Nombre\" + ' ' + \"O'Brien\" FROM dbo.Clientes ORDER BY Id", "Nombre O'Brien"},
 };
 
 TEST_F(SessionOptionsOff, QuotedIdentifierOffReadsDoubleQuotesAsText)
 {
     runAnswers(kQuotedOffAnswers);
+    ok("INSERT INTO dbo.Clientes (Id, Nombre) SELECT 4, \"Nombre\" FROM dbo.Clientes WHERE Id = 1");
+    const ServerAnswer written[] = {{"SELECT [Id] FROM dbo.Clientes WHERE [Nombre] = 'Nombre'", 4}};
+    expectAnswers(written);
     // set in the batch itself: the statements after it read so
     ok("SET QUOTED_IDENTIFIER ON");
     EXPECT_EQ(scalar("SET QUOTED_IDENTIFIER OFF\nSELECT \"Id\" FROM dbo.Clientes").toString(), "Id");
