@@ -22,8 +22,8 @@ constexpr int kCacheLimit = 4096;
 constexpr qsizetype kCachedTextLimit = 16 * 1024;
 constexpr size_t kKeptStatements = 2000;
 
-// A SELECT, INSERT ... SELECT, UPDATE or DELETE of SQLite text that reads or changes at most `limit` rows (SET
-// ROWCOUNT): its own LIMIT (a TOP) stays when smaller. Empty for any other statement.
+// A SELECT, INSERT ... SELECT, UPDATE or DELETE of SQLite text that reads or changes at most `limit` rows
+// (SET ROWCOUNT): its own LIMIT (a TOP) stays when smaller. Empty for any other statement.
 QString withRowLimit(const QString& sql, qint64 limit)
 {
     const LexResult lex = tokenize(sql);

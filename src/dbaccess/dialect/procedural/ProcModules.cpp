@@ -347,9 +347,10 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     const SqlError before = e.lastError();
     // a procedure's or function's `translated` holds the reading options it was made under, when not the
     // defaults (moduleReading)
-    if (!e.query(QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules WHERE name = ?1 "
-                                "COLLATE NOCASE AND xtype IN ('P', 'FN', 'IF', 'TF')"),
-                 {name}, &rows) ||
+    if (!e.query(
+            QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules WHERE name = ?1 "
+                           "COLLATE NOCASE AND xtype IN ('P', 'FN', 'IF', 'TF')"),
+            {name}, &rows) ||
         rows.empty()) {
         e.fail(before);
         return nullptr;

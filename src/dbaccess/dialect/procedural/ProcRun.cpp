@@ -506,10 +506,11 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         int index = -1;
         if (a.name.isEmpty() && named)
             return failed(errors::error(
-                119, QStringLiteral("Must pass parameter number %1 and subsequent parameters as '@name = value'. "
-                                    "After the form '@name = value' has been used, all subsequent parameters "
-                                    "must be passed in the form '@name = value'.")
-                         .arg(firstNumber + int(i))));
+                119,
+                QStringLiteral("Must pass parameter number %1 and subsequent parameters as '@name = value'. "
+                               "After the form '@name = value' has been used, all subsequent parameters "
+                               "must be passed in the form '@name = value'.")
+                    .arg(firstNumber + int(i))));
         named = named || !a.name.isEmpty();
         if (a.name.isEmpty()) {
             if (position >= r.parameters.size())
@@ -529,13 +530,14 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         target[i] = index;
         const Parameter& p = r.parameters[size_t(index)];
         if (given[size_t(index)])
-            return failed(
-                errors::error(8143, QStringLiteral("Parameter '%1' was supplied multiple times.").arg(p.name)));
+            return failed(errors::error(
+                8143, QStringLiteral("Parameter '%1' was supplied multiple times.").arg(p.name)));
         if (!a.outputVariable.isEmpty() && !p.output)
-            return failed(errors::error(8162, QStringLiteral("The formal parameter \"%1\" was not declared as an "
-                                                             "OUTPUT parameter, but the actual parameter passed "
-                                                             "in requested output.")
-                                                  .arg(p.name)));
+            return failed(
+                errors::error(8162, QStringLiteral("The formal parameter \"%1\" was not declared as an "
+                                                   "OUTPUT parameter, but the actual parameter passed "
+                                                   "in requested output.")
+                                        .arg(p.name)));
         if (a.column < 0) {
             if (p.hasDefault && !assignVariable(e, callee, p.name, p.defaultValue))
                 return failed(e.lastError());

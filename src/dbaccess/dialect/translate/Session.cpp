@@ -154,9 +154,8 @@ bool nullOrVariable(const Token& t)
 bool continuesOperand(const Token& t)
 {
     static const char* const ops[] = {".", "(", "+", "-", "*", "/", "%", "&", "|", "^"};
-    return (t.kind == Token::Op && std::any_of(std::begin(ops), std::end(ops), [&](const char* o) {
-                return t.isOp(o);
-            })) ||
+    return (t.kind == Token::Op &&
+            std::any_of(std::begin(ops), std::end(ops), [&](const char* o) { return t.isOp(o); })) ||
            t.is("COLLATE");
 }
 
@@ -189,7 +188,8 @@ bool comparedAt(const Toks& t, size_t op)
             j = start - 1;
             continue;
         }
-        static const char* const conditions[] = {"WHERE", "AND", "OR", "NOT", "IF", "WHILE", "WHEN", "ON", "HAVING"};
+        static const char* const conditions[] = {"WHERE", "AND",  "OR", "NOT",   "IF",
+                                                 "WHILE", "WHEN", "ON", "HAVING"};
         return before.isOp("(") || std::any_of(std::begin(conditions), std::end(conditions),
                                                [&](const char* w) { return before.is(w); });
     }
@@ -232,8 +232,8 @@ bool readAsSession(Toks& t, const QString& source, TextReading reading)
         } else if (!reading.ansiNulls && (x.isOp("=") || x.isOp("<>") || x.isOp("!=")) && k > 0 &&
                    k + 1 < t.size()) {
             // SQL Server: only an operand that is NULL or a variable alone, beside a comparison
-            const bool left = nullOrVariable(t[k - 1]) &&
-                              !(k > 1 && continuesOperand(t[k - 2]) && !t[k - 2].isOp("("));
+            const bool left =
+                nullOrVariable(t[k - 1]) && !(k > 1 && continuesOperand(t[k - 2]) && !t[k - 2].isOp("("));
             const bool right = nullOrVariable(t[k + 1]) && !(k + 2 < t.size() && continuesOperand(t[k + 2]));
             if ((left || right) && comparedAt(t, k)) {
                 Token is = word("IS", x.spaceBefore);

@@ -37,7 +37,8 @@ const CallChecks::Answer kCallCheckAnswers[] = {
     {"DECLARE @n int = 1 SELECT @n + @__x", QVariant(), 137},
     {"DECLARE @n int SET @n = @__rowcount", QVariant(), 137},
     // sp_executesql with its statement and parameters given by name
-    {"DECLARE @c int EXEC sp_executesql @statement = N'SELECT @c = COUNT(*) FROM dbo.Numeros WHERE Id > @desde', "
+    {"DECLARE @c int EXEC sp_executesql @statement = N'SELECT @c = COUNT(*) FROM dbo.Numeros WHERE Id > "
+     "@desde', "
      "@params = N'@desde int, @c int OUTPUT', @desde = 2, @c = @c OUTPUT SELECT @c",
      2},
     {"EXEC sp_executesql @stmt = N'SELECT COUNT(*) FROM dbo.Numeros WHERE Id <= @hasta', "
@@ -53,7 +54,8 @@ const CallChecks::Answer kCallCheckAnswers[] = {
 TEST_F(CallChecks, CallsAreBoundAsSqlServerBindsThem)
 {
     expectAnswers(kCallCheckAnswers);
-    const auto r = tsql_->execute(QStringLiteral("EXEC sp_executesql N'SELECT @a + @b', N'@a int, @b int', @a = 1, 2"));
+    const auto r =
+        tsql_->execute(QStringLiteral("EXEC sp_executesql N'SELECT @a + @b', N'@a int, @b int', @a = 1, 2"));
     EXPECT_TRUE(r.error.description.startsWith("Must pass parameter number 4 and subsequent parameters"))
         << r.error.description.toStdString();
     // what SQL Server takes still runs; the layer's own names still answer

@@ -83,13 +83,14 @@ TEST_F(SessionOptionsOff, QuotedIdentifierOffReadsDoubleQuotesAsText)
 // and after the database is opened again.
 TEST_F(SessionOptionsOff, AProcedureKeepsTheOptionsItWasCreatedUnder)
 {
-    script({"SET ANSI_NULLS OFF\r\n", "SET QUOTED_IDENTIFIER OFF\r\n",
-            "CREATE PROCEDURE [dbo].[ClientesSinNombre]\r\n\t@Nombre varchar(20) = NULL\r\nAS\r\n"
-            "SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @Nombre\r\n",
-            "CREATE PROCEDURE dbo.PrimerNombre AS\r\nSELECT TOP 1 \"Nombre\" FROM dbo.Clientes ORDER BY Id\r\n",
-            "SET ANSI_NULLS ON\r\n", "SET QUOTED_IDENTIFIER ON\r\n",
-            "CREATE PROCEDURE dbo.ClientesIguales @Nombre varchar(20) AS\r\n"
-            "SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @Nombre\r\n"});
+    script(
+        {"SET ANSI_NULLS OFF\r\n", "SET QUOTED_IDENTIFIER OFF\r\n",
+         "CREATE PROCEDURE [dbo].[ClientesSinNombre]\r\n\t@Nombre varchar(20) = NULL\r\nAS\r\n"
+         "SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @Nombre\r\n",
+         "CREATE PROCEDURE dbo.PrimerNombre AS\r\nSELECT TOP 1 \"Nombre\" FROM dbo.Clientes ORDER BY Id\r\n",
+         "SET ANSI_NULLS ON\r\n", "SET QUOTED_IDENTIFIER ON\r\n",
+         "CREATE PROCEDURE dbo.ClientesIguales @Nombre varchar(20) AS\r\n"
+         "SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @Nombre\r\n"});
     const ServerAnswer calls[] = {
         {"EXEC [dbo].[ClientesSinNombre]", 1},
         {"EXEC dbo.PrimerNombre", "Nombre"},
@@ -128,7 +129,8 @@ protected:
     }
 };
 
-// SET ROWCOUNT n cuts what SELECT, INSERT, UPDATE and DELETE read or change; TOP wins when smaller; 0 ends it.
+// SET ROWCOUNT n cuts what SELECT, INSERT, UPDATE and DELETE read or change; TOP wins when smaller; 0 ends
+// it.
 const RowCountLimit::Answer kRowCountLimitAnswers[] = {
     {"SET ROWCOUNT 3\nUPDATE dbo.Movimientos SET Marca = 1\nSET ROWCOUNT 0\n"
      "SELECT COUNT(*) FROM dbo.Movimientos WHERE Marca = 1",
@@ -163,7 +165,8 @@ TEST_F(RowCountLimit, AProcedureDeletesInChunks)
     const ServerAnswer runs[] = {
         {"EXEC dbo.PurgarMovimientos @Lote = 3", 4},
         {"SELECT COUNT(*) FROM dbo.Movimientos", 10},
-        {"DECLARE @l int = 4 SET ROWCOUNT @l SELECT COUNT(*) FROM dbo.Movimientos WHERE Id IN (SELECT Id FROM "
+        {"DECLARE @l int = 4 SET ROWCOUNT @l SELECT COUNT(*) FROM dbo.Movimientos WHERE Id IN (SELECT Id "
+         "FROM "
          "dbo.Movimientos)",
          10},
     };
