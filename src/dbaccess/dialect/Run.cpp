@@ -455,9 +455,8 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     // is one met under other reading options.
     const DateOrder order = options_->dateOrder;
     const TextReading reading = options_->reading;
-    QString tag = order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)));
-    if (!reading.isDefault())
-        tag += QChar(u'\x18' + (reading.ansiNulls ? 0 : 1) + (reading.quotedIdentifier ? 0 : 2));
+    const QString tag =
+        (order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)))) + reading.keyTag();
     const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
     auto it = cache_.constFind(cacheKey);
     if (it != cache_.constEnd())

@@ -434,7 +434,9 @@ Flow Interpreter::executeSql(const Stmt& s)
         else
             rest.push_back(a);
     }
-    const QString key = definitions + QChar(u'\x1') + text;
+    // the text is read under the session's reading options as it runs
+    const TextReading reading = e_.options().reading;
+    const QString key = reading.keyTag() + definitions + QChar(u'\x1') + text;
     std::shared_ptr<const Routine> routine = s_.dynamicTexts.value(key);
     if (!routine) {
         auto r = std::make_shared<Routine>();
@@ -445,9 +447,11 @@ Flow Interpreter::executeSql(const Stmt& s)
         QString near;
         if (!parseParameters(defs.tokens, k, &r->parameters, &near) || k < defs.tokens.size())
             return failed(errors::syntaxNear(near.isEmpty() ? definitions : near));
-        const LexResult lex = tokenize(text);
+        LexResult lex = tokenize(text);
         if (lex.unterminated)
             return failed(errors::unclosedQuote(text.right(40)));
+        readAsSession(lex.tokens, text, reading);
+        r->reading = reading;
         r->body =
             parseBody(lex.tokens, 0, text, e_.context().databaseName, e_.options().dateOrder, r->parameters);
         if (r->body->compileError)

@@ -17,6 +17,12 @@ struct TextReading {
     bool quotedIdentifier = true;
     bool operator==(const TextReading&) const = default;
     bool isDefault() const { return ansiNulls && quotedIdentifier; }
+    // What marks the cache keys of texts read under these options (nothing for the defaults).
+    QString keyTag() const
+    {
+        return isDefault() ? QString()
+                           : QString(QChar(u'\x18' + int(!ansiNulls) + 2 * int(!quotedIdentifier)));
+    }
 };
 
 // The SET options of one connection that change what the layer's functions answer, kept in one place: the

@@ -50,6 +50,7 @@ TEST_F(SessionOptionsOff, AnsiNullsOffComparesWithNullAsIs)
     const ServerAnswer variables[] = {
         {"DECLARE @n varchar(20) SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = @n", 2},
         {"DECLARE @n varchar(20) IF @n = NULL SELECT 'nulo' ELSE SELECT 'con valor'", "nulo"},
+        {"EXEC sp_executesql N'SELECT COUNT(*) FROM dbo.Clientes WHERE Nombre = NULL'", 2},
         {"DECLARE @n varchar(20) = 'Ana', @k int = 0 WHILE @n <> NULL BEGIN SET @n = NULL SET @k += 1 END "
          "SELECT @k",
          1},
