@@ -264,8 +264,9 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
                           "SELECT CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END FROM "
                           "main.sqlite_master WHERE rowid = ?1 AND type IN ('table','view','trigger')",
                           id, &type);
+    bool module = false;
     if (!found) {
-        found = lookupId(h, "SELECT xtype FROM main._tsql_modules WHERE id = ?1", id, &type);
+        found = module = lookupId(h, "SELECT xtype FROM main._tsql_modules WHERE id = ?1", id, &type);
         if (found)
             lookupId(h, "SELECT reason FROM main._tsql_modules WHERE id = ?1", id, &reason);
     }
@@ -292,7 +293,16 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
         r = type == QLatin1String("TF") || type == QLatin1String("IF");
     else if (prop == QLatin1String("isinlinefunction"))
         r = type == QLatin1String("IF");
-    else if (prop == QLatin1String("execistriggerdisabled"))
+    else if (prop == QLatin1String("execisansinullson") || prop == QLatin1String("execisquotedidenton")) {
+        // a module's: what it was made under (a view or trigger SQLite holds was made under the defaults)
+        if (type == QLatin1String("U") || constraint)
+            return sqlite3_result_null(ctx);
+        QString options;
+        if (module)
+            lookupId(h, "SELECT IFNULL(translated, '') FROM main._tsql_modules WHERE id = ?1", id, &options);
+        const TextReading reading = readingOfText(options);
+        r = prop == QLatin1String("execisansinullson") ? reading.ansiNulls : reading.quotedIdentifier;
+    } else if (prop == QLatin1String("execistriggerdisabled"))
         r = type == QLatin1String("TR") && reason == QLatin1String("disabled");
     else if (prop == QLatin1String("isprimarykey"))
         r = type == QLatin1String("PK");

@@ -319,25 +319,6 @@ bool registerInlineFunction(Engine& e, const QString& name)
                                     [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
 }
 
-// The reading options a procedure or function keeps, as its row writes them: empty for the defaults.
-QString moduleReading(TextReading reading)
-{
-    QStringList off;
-    if (!reading.ansiNulls)
-        off << QStringLiteral("ANSI_NULLS OFF");
-    if (!reading.quotedIdentifier)
-        off << QStringLiteral("QUOTED_IDENTIFIER OFF");
-    return off.join(QLatin1String(", "));
-}
-
-TextReading moduleReading(const QString& options)
-{
-    TextReading reading;
-    reading.ansiNulls = !options.contains(QLatin1String("ANSI_NULLS OFF"));
-    reading.quotedIdentifier = !options.contains(QLatin1String("QUOTED_IDENTIFIER OFF"));
-    return reading;
-}
-
 } // namespace
 
 std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, bool* found)
@@ -346,7 +327,7 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
     std::vector<QVariantList> rows;
     const SqlError before = e.lastError();
     // a procedure's or function's `translated` holds the reading options it was made under, when not the
-    // defaults (moduleReading)
+    // defaults (readingText)
     if (!e.query(
             QStringLiteral("SELECT xtype, definition, translated FROM main._tsql_modules WHERE name = ?1 "
                            "COLLATE NOCASE AND xtype IN ('P', 'FN', 'IF', 'TF')"),
@@ -364,7 +345,7 @@ std::shared_ptr<const Routine> storedRoutine(Engine& e, const QString& name, boo
         return known;
     SqlError error;
     std::shared_ptr<const Routine> r =
-        parseRoutine(definition, e.context().databaseName, &error, moduleReading(options));
+        parseRoutine(definition, e.context().databaseName, &error, readingOfText(options));
     if (!r) {
         e.fail(error);
         return nullptr;
@@ -493,7 +474,7 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out, TextRe
             return false;
         if (!recordModule(e, name, xtype, QString(), source, QString(), true))
             return false;
-        const QString options = moduleReading(reading);
+        const QString options = readingText(reading);
         QVariant ignored;
         return options.isEmpty() ||
                e.value(QStringLiteral("UPDATE main._tsql_modules SET translated = ?1 WHERE name = ?2 COLLATE "

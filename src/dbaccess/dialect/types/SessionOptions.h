@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace dialect {
@@ -24,6 +25,26 @@ struct TextReading {
                            : QString(QChar(u'\x18' + int(!ansiNulls) + 2 * int(!quotedIdentifier)));
     }
 };
+
+// The reading options a procedure or function keeps, as its catalogue row writes them (empty for the
+// defaults), and read back.
+inline QString readingText(TextReading reading)
+{
+    QStringList off;
+    if (!reading.ansiNulls)
+        off << QStringLiteral("ANSI_NULLS OFF");
+    if (!reading.quotedIdentifier)
+        off << QStringLiteral("QUOTED_IDENTIFIER OFF");
+    return off.join(QLatin1String(", "));
+}
+
+inline TextReading readingOfText(const QString& text)
+{
+    TextReading reading;
+    reading.ansiNulls = !text.contains(QLatin1String("ANSI_NULLS OFF"));
+    reading.quotedIdentifier = !text.contains(QLatin1String("QUOTED_IDENTIFIER OFF"));
+    return reading;
+}
 
 // The SET options of one connection that change what the layer's functions answer, kept in one place: the
 // statements that set them write here and the functions read here.

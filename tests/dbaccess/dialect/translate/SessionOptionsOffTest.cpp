@@ -96,6 +96,10 @@ TEST_F(SessionOptionsOff, AProcedureKeepsTheOptionsItWasCreatedUnder)
         {"EXEC [dbo].[ClientesSinNombre]", 1},
         {"EXEC dbo.PrimerNombre", "Nombre"},
         {"SET ANSI_NULLS OFF EXEC dbo.ClientesIguales NULL", 0},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.ClientesSinNombre'), 'ExecIsAnsiNullsOn')", 0},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID(N'[dbo].[PrimerNombre]'), 'ExecIsQuotedIdentOn')", 0},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.ClientesIguales'), 'ExecIsAnsiNullsOn')", 1},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.Clientes'), 'ExecIsQuotedIdentOn')", QVariant()},
     };
     expectAnswers(calls);
     close();
