@@ -99,9 +99,9 @@ TEST_F(SessionOptionsOff, AProcedureKeepsTheOptionsItWasCreatedUnder)
         {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.ClientesSinNombre'), 'ExecIsAnsiNullsOn')", 0},
         {"SELECT OBJECTPROPERTY(OBJECT_ID(N'[dbo].[PrimerNombre]'), 'ExecIsQuotedIdentOn')", 0},
         {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.ClientesIguales'), 'ExecIsAnsiNullsOn')", 1},
-        {"SELECT OBJECTPROPERTY(OBJECT_ID('dbo.Clientes'), 'ExecIsQuotedIdentOn')", QVariant()},
     };
     expectAnswers(calls);
+    EXPECT_TRUE(scalar("SELECT OBJECTPROPERTY(OBJECT_ID('dbo.Clientes'), 'ExecIsQuotedIdentOn')").isNull());
     close();
     open(QStringLiteral("EMPRESA"));
     EXPECT_EQ(scalar("EXEC dbo.ClientesSinNombre").toInt(), 1);
