@@ -725,8 +725,9 @@ std::optional<Program> detail::translateStatement(Translator& tr, const Node& n,
     if (n.kind == Node::Module || (n.kind == Node::Simple && first && callsAProcedure(n.toks)) ||
         nodeNamesCatalogViews(n))
         return std::nullopt;
-    // SET ANSI_NULLS or QUOTED_IDENTIFIER changes how the statements after it read
-    if (n.kind == Node::Simple && !n.toks.empty() && n.toks[0].is("SET")) {
+    // SET ANSI_NULLS or QUOTED_IDENTIFIER OFF changes how the statements after it read (a long batch begins
+    // under the defaults)
+    if (n.kind == Node::Simple && !n.toks.empty() && n.toks[0].is("SET") && n.toks.back().is("OFF")) {
         Toks set = n.toks;
         if (readAsSession(set, QString(), TextReading{}))
             return std::nullopt;

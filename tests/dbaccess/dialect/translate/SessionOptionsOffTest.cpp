@@ -3,6 +3,8 @@
 
 #include "Fixture.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 class SessionOptionsOff : public DialectTest {
@@ -78,6 +80,26 @@ TEST_F(SessionOptionsOff, QuotedIdentifierOffReadsDoubleQuotesAsText)
     // set in the batch itself: the statements after it read so
     ok("SET QUOTED_IDENTIFIER ON");
     EXPECT_EQ(scalar("SET QUOTED_IDENTIFIER OFF\nSELECT \"Id\" FROM dbo.Clientes").toString(), "Id");
+}
+
+// A long batch (read a piece at a time otherwise) is read as its SETs and the session's options say.
+TEST_F(SessionOptionsOff, ALongBatchIsReadUnderItsOptions)
+{
+    ok("CREATE TABLE dbo.Notas (Id int, Texto varchar(20))");
+    QString rows;
+    for (int i = 1; i <= 250; ++i)
+        rows += QStringLiteral("INSERT INTO dbo.Notas (Id, Texto) VALUES (%1, 'nota de prueba %1')\n").arg(i);
+    ASSERT_GT(rows.size(), 16 * 1024);
+    ok(rows +
+       "SET QUOTED_IDENTIFIER OFF\nINSERT INTO dbo.Notas SELECT 0, \"Texto\" FROM dbo.Clientes WHERE Id = 1");
+    const ServerAnswer read[] = {
+        {"SELECT Texto FROM dbo.Notas WHERE Id = 0", "Texto"},
+        {"SELECT COUNT(*) FROM dbo.Notas WHERE Texto = \"Texto\"", 1},
+    };
+    expectAnswers(read);
+    ok(rows.replace("'nota", "\"otra").replace(QRegularExpression("(\\d)'\\)"), "\\1\")"));
+    const ServerAnswer again[] = {{"SELECT COUNT(*) FROM dbo.Notas WHERE Texto LIKE \"otra%\"", 250}};
+    expectAnswers(again);
 }
 
 // A generated script: the options before each CREATE, the procedure keeping them after they are set back,
