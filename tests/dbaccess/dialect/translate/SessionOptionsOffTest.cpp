@@ -86,19 +86,22 @@ TEST_F(SessionOptionsOff, QuotedIdentifierOffReadsDoubleQuotesAsText)
 TEST_F(SessionOptionsOff, ALongBatchIsReadUnderItsOptions)
 {
     ok("CREATE TABLE dbo.Notas (Id int, Texto varchar(20))");
+    // a generated script's lines: a long comment after each row
+    const QString remark = QStringLiteral(" -- ") + QString(300, QLatin1Char('='));
     QString rows;
-    for (int i = 1; i <= 250; ++i)
-        rows += QStringLiteral("INSERT INTO dbo.Notas (Id, Texto) VALUES (%1, 'nota de prueba %1')\n").arg(i);
+    for (int i = 1; i <= 50; ++i)
+        rows += QStringLiteral("INSERT INTO dbo.Notas (Id, Texto) VALUES (%1, 'nota de prueba %1')").arg(i) +
+                remark + QLatin1Char('\n');
     ASSERT_GT(rows.size(), 16 * 1024);
-    ok(rows +
-       "SET QUOTED_IDENTIFIER OFF\nINSERT INTO dbo.Notas SELECT 0, \"Texto\" FROM dbo.Clientes WHERE Id = 1");
+    ok(rows + "SET QUOTED_IDENTIFIER OFF\nINSERT INTO dbo.Notas SELECT 0, \"Nombre\" FROM dbo.Clientes WHERE "
+              "Id = 1");
     const ServerAnswer read[] = {
-        {"SELECT Texto FROM dbo.Notas WHERE Id = 0", "Texto"},
-        {"SELECT COUNT(*) FROM dbo.Notas WHERE Texto = \"Texto\"", 1},
+        {"SELECT Texto FROM dbo.Notas WHERE Id = 0", "Nombre"},
+        {"SELECT COUNT(*) FROM dbo.Notas WHERE Texto = \"Nombre\"", 1},
     };
     expectAnswers(read);
     ok(rows.replace("'nota", "\"otra").replace(QRegularExpression("(\\d)'\\)"), "\\1\")"));
-    const ServerAnswer again[] = {{"SELECT COUNT(*) FROM dbo.Notas WHERE Texto LIKE \"otra%\"", 250}};
+    const ServerAnswer again[] = {{"SELECT COUNT(*) FROM dbo.Notas WHERE Texto LIKE \"otra%\"", 50}};
     expectAnswers(again);
 }
 
