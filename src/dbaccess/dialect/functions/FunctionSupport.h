@@ -69,6 +69,7 @@ void fnStr(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);

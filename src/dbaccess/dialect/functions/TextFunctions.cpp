@@ -234,6 +234,30 @@ void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v)
                         text.mid(qsizetype(start - 1) + cut));
 }
 
+// QUOTENAME(name [, quote]): the name delimited, its closing delimiter doubled; NULL for a name past a
+// sysname's 128 characters or a delimiter the server does not take.
+void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (isNull(v[0]) || (argc > 1 && isNull(v[1])))
+        return sqlite3_result_null(ctx);
+    const QString name = argText(v[0]);
+    const QString quote = argc > 1 ? argText(v[1]) : QStringLiteral("[");
+    if (name.size() > 128 || quote.isEmpty())
+        return sqlite3_result_null(ctx);
+    // the delimiter given, and the pair it stands for
+    static const char16_t kDelimiters[][3] = {
+        {u'[', u'[', u']'},   {u']', u'[', u']'},  {u'(', u'(', u')'}, {u')', u'(', u')'},
+        {u'<', u'<', u'>'},   {u'>', u'<', u'>'},  {u'{', u'{', u'}'}, {u'}', u'{', u'}'},
+        {u'\'', u'\'', u'\''}, {u'"', u'"', u'"'}, {u'`', u'`', u'`'}};
+    for (const auto& [given, open, close] : kDelimiters) {
+        if (quote[0].unicode() != given)
+            continue;
+        const QString closing(QChar{close});
+        return resultText(ctx, QChar(open) + QString(name).replace(closing, closing + closing) + closing);
+    }
+    sqlite3_result_null(ctx);
+}
+
 // ASCII(text): the code of the first character in the server's code page; NULL for an empty text.
 void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v)
 {

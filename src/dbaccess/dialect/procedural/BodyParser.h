@@ -21,6 +21,8 @@ public:
     std::optional<SqlError> error;
     QSet<QString> declared;
     QString triggerName;
+    // A module's body: what the layer cannot run is refused where it runs, not when the module is made.
+    bool module = false;
     QStringList tableVariables;
     bool cursorVariables = false;
 
@@ -30,6 +32,7 @@ private:
     // Statements, control flow and EXEC (ProcParse.cpp)
     bool skip();
     void syntax(const QString& near);
+    bool refusedWhenRun(const Step& s) const;
 
     bool at(const char* w, size_t k) const { return k < t_.size() && t_[k].is(w); }
 

@@ -191,6 +191,11 @@ int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab**
         return SQLITE_ERROR;
     }
     const Step& step = r->body->statements[0].program[0];
+    if (!multi && step.kind == Step::Fail) { // a query the layer cannot run: refused where it is used
+        e.procedural().functionError = step.error;
+        *err = sqlite3_mprintf("%s", step.error.description.toUtf8().constData());
+        return SQLITE_ERROR;
+    }
     const QByteArray sql = multi                 ? (QLatin1String("SELECT * FROM ") + tableSql(*r)).toUtf8()
                            : step.utf8.isEmpty() ? step.sql.toUtf8()
                                                  : step.utf8;

@@ -82,13 +82,18 @@ void BodyParser::checkVariables(const Toks& toks)
     }
 }
 
-// Translated statements: a compile error or refusal of the layer is the batch's.
+bool BodyParser::refusedWhenRun(const Step& s) const
+{
+    return module && s.kind == Step::Fail && !s.raised && s.error.native == errors::native::NotOnEmbeddedEngine;
+}
+
+// Translated statements: a compile error is the batch's, and so is a refusal of the layer outside a module.
 void BodyParser::translated(Program& p)
 {
     if (tr_.syntaxError && !error)
         error = *tr_.syntaxError;
     for (Step& s : p) {
-        if (s.kind == Step::Fail && !s.raised && !error &&
+        if (s.kind == Step::Fail && !s.raised && !error && !refusedWhenRun(s) &&
             (errors::reachOf(s.error.native) == errors::Reach::Compile ||
              s.error.native == errors::native::NotOnEmbeddedEngine))
             error = s.error;
@@ -118,7 +123,7 @@ Query BodyParser::query(const Toks& toks)
     if (toks.empty() || error)
         return q;
     const Program p = translate(n);
-    if (p.size() == 1 && p[0].kind == Step::Sql)
+    if (p.size() == 1 && (p[0].kind == Step::Sql || refusedWhenRun(p[0])))
         q.step = p[0];
     else if (!error)
         error = p.size() == 1 && p[0].kind == Step::Fail ? p[0].error : errors::syntaxNear(toks.front().text);
@@ -604,7 +609,8 @@ Toks withInternalNames(const Toks& in)
 
 std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QString& source,
                                       const QString& currentDb, DateOrder order,
-                                      const std::vector<Parameter>& parameters, const QString& triggerName)
+                                      const std::vector<Parameter>& parameters, const QString& triggerName,
+                                      bool module)
 {
     Toks t = withInternalNames(tokens);
     // table variables are tables of the batch's own: their names stand for them wherever they are written
@@ -627,6 +633,7 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
             }
     BodyParser p(t, from, source, currentDb, order);
     p.triggerName = triggerName;
+    p.module = module;
     for (const Parameter& par : parameters)
         p.declared.insert(par.name);
     auto body = std::make_shared<Body>();

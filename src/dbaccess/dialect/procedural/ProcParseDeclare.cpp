@@ -182,7 +182,7 @@ Stmt BodyParser::declare()
                 errors::notOnEmbeddedEngine(t[k].is("TABLE") ? QStringLiteral("A table variable declared "
                                                                               "with others")
                                                              : QStringLiteral("Cursor variables"));
-            if (!error)
+            if (!error && !module)
                 error = s.error;
             return s;
         }

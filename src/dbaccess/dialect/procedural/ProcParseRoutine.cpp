@@ -199,14 +199,17 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
             k = type.end;
         }
     }
+    // a scalar or multi-statement function's BEGIN may follow its head without AS
+    const bool bodyBlock = r->xtype == QLatin1String("FN") || r->xtype == QLatin1String("TF");
     // WITH options (RECOMPILE, ENCRYPTION, EXECUTE AS ..., SCHEMABINDING) change nothing here
     if (k < t.size() && t[k].is("WITH")) {
-        while (k < t.size() && !t[k].is("AS"))
+        while (k < t.size() && !t[k].is("AS") && !(bodyBlock && t[k].is("BEGIN")))
             ++k;
     }
-    if (k >= t.size() || !t[k].is("AS"))
+    if (k < t.size() && t[k].is("AS"))
+        ++k;
+    else if (!(bodyBlock && k < t.size() && t[k].is("BEGIN")))
         return fail(k < t.size() ? t[k].text : r->name);
-    ++k;
     if (r->xtype == QLatin1String("IF")) {
         // RETURN [(] SELECT ... [)]: the one query, its parameters bound when it is read
         if (k >= t.size() || !t[k].is("RETURN"))
@@ -220,19 +223,21 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
         if (k >= end || !(t[k].is("SELECT") || t[k].is("WITH")))
             return fail(k < t.size() ? t[k].text : QStringLiteral("RETURN"));
         r->body = parseBody(Toks(t.begin() + long(k), t.begin() + long(end)), 0, definition, currentDb,
-                            DateOrder::Dmy, r->parameters);
+                            DateOrder::Dmy, r->parameters, QString(), true);
         const auto& st = r->body->statements;
-        if (!r->body->compileError && (st.size() != 1 || st[0].kind != Stmt::Plain ||
-                                       st[0].program.size() != 1 || st[0].program[0].kind != Step::Sql))
+        if (!r->body->compileError &&
+            (st.size() != 1 || st[0].kind != Stmt::Plain || st[0].program.size() != 1 ||
+             (st[0].program[0].kind != Step::Sql && st[0].program[0].kind != Step::Fail)))
             return fail(QStringLiteral("RETURN"));
     } else if (r->xtype == QLatin1String("TF")) {
         auto body = std::make_shared<Body>(
-            *parseBody(withReturnTable(t, k, *r), k, definition, currentDb, DateOrder::Dmy, r->parameters));
+            *parseBody(withReturnTable(t, k, *r), k, definition, currentDb, DateOrder::Dmy, r->parameters,
+                       QString(), true));
         keepTableVariables(body->statements);
         body->tableVariables.clear();
         r->body = body;
     } else {
-        r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters);
+        r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters, QString(), true);
     }
     if (r->body->compileError) {
         *error = *r->body->compileError;

@@ -101,7 +101,7 @@ Flow Interpreter::run(const Stmt& s)
             auto& slot = f_.vars[d.name];
             slot.first = d.type;
         }
-        if (!s.query.valid())
+        if (!s.query.valid() && !s.query.refused())
             return Flow::Next;
         QVariantList values;
         if (!lastRow(s.query, &values))

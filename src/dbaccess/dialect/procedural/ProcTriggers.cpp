@@ -231,7 +231,7 @@ std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition,
     }
     const Toks body =
         pseudoTablesOf(Toks(lex.tokens.begin() + long(tr->head.bodyAt), lex.tokens.end()), tr->head.name);
-    tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name);
+    tr->body = parseBody(body, 0, definition, currentDb, e.options().dateOrder, {}, tr->head.name, true);
     if (tr->body->compileError) {
         *error = *tr->body->compileError;
         return nullptr;
@@ -469,7 +469,7 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
     // the body is read now: a syntax error stores nothing
     const Toks pseudo = pseudoTablesOf(Toks(t.begin() + long(head.bodyAt), t.end()), head.name);
     const std::shared_ptr<const Body> parsed =
-        parseBody(pseudo, 0, n.source, currentDb, DateOrder::Dmy, {}, head.name);
+        parseBody(pseudo, 0, n.source, currentDb, DateOrder::Dmy, {}, head.name, true);
     if (parsed->compileError) {
         out.push_back(failStep(*parsed->compileError));
         return true;

@@ -263,6 +263,8 @@ bool Interpreter::allRows(const Query& q, std::vector<QVariantList>* out)
 bool Interpreter::rows(const Query& q, const std::function<bool(sqlite3_stmt*)>& row)
 {
     const Step& step = q.step;
+    if (q.refused())
+        return e_.fail(step.error);
     if (!step.attach.isEmpty() && !e_.attach(step.attach))
         return false;
     QString typed;

@@ -15,6 +15,8 @@ class State;
 struct Query {
     Step step;
     bool valid() const { return step.kind == Step::Sql; }
+    // a form the layer cannot run, refused when the query runs
+    bool refused() const { return step.kind == Step::Fail; }
 };
 
 // A variable as declared: its name (lower case, with @), its type as written (empty: sql_variant-like).
@@ -111,11 +113,11 @@ struct Routine {
 };
 
 // Reads T-SQL tokens of a batch or a module body (from `from`) into statements. `parameters` are declared
-// already (a module's).
+// already (a module's); a `module`'s forms the layer cannot run are refused where they run.
 std::shared_ptr<const Body> parseBody(const detail::Toks& tokens, size_t from, const QString& source,
                                       const QString& currentDb, DateOrder order,
                                       const std::vector<Parameter>& parameters = {},
-                                      const QString& triggerName = QString());
+                                      const QString& triggerName = QString(), bool module = false);
 // The parameters of a procedure head or an sp_executesql definition at k, up to AS (or the end); false on a
 // syntax error, *near the token.
 bool parseParameters(const detail::Toks& t, size_t& k, std::vector<Parameter>* out, QString* near);

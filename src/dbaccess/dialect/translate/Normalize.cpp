@@ -747,8 +747,18 @@ Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
         ctx.error = errors::nestedAggregate();
         return out;
     }
+    Toks forms;
+    const bool failedBefore = ctx.failed;
+    const bool rewritten = rewriteQueryForms(in, from, to, &forms, ctx);
+    if (ctx.failed && !failedBefore)
+        return out;
+    const Toks& read = rewritten ? forms : in;
+    if (rewritten) {
+        from = 0;
+        to = forms.size();
+    }
     out.reserve(to - from + 4);
-    normalizeRange(in, from, to, out, ctx);
+    normalizeRange(read, from, to, out, ctx);
     for (Token& x : out) { // SQLite has no "not less" and "not greater"
         if (x.isOp("!<"))
             x.text = QStringLiteral(">=");
@@ -764,7 +774,7 @@ Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
     }
     // Table definitions keep their expressions as written: SQLite stores them.
     const bool definition =
-        from < to && (in[from].is("CREATE") || in[from].is("ALTER") || in[from].is("DROP"));
+        from < to && (read[from].is("CREATE") || read[from].is("ALTER") || read[from].is("DROP"));
     if (!definition)
         out = rewriteArithmetic(
             rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(out))))));

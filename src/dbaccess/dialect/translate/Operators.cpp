@@ -452,6 +452,8 @@ private:
     OperandType type_;
 };
 
+} // namespace
+
 bool isAggregate(const Toks& t, size_t k, size_t to)
 {
     static const QSet<QString> names = {
@@ -463,8 +465,6 @@ bool isAggregate(const Toks& t, size_t k, size_t to)
     return t[k].kind == Token::Word && k + 1 < to && t[k + 1].isOp("(") && !(k > 0 && t[k - 1].isOp(".")) &&
            names.contains(t[k].upper);
 }
-
-} // namespace
 
 // SQL Server refuses an aggregate over an expression holding an aggregate or a subquery (130); an aggregate
 // with OVER may enclose a grouped one.
