@@ -302,6 +302,24 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
             Savepoint inner(e);
             if (!e.exec(sql))
                 why = e.lastError().description;
+            // a view's names are resolved as it is made: a table or column it lacks makes none
+            SqlError unresolved;
+            if (why.isEmpty() &&
+                !procedural::prepares(e, (QLatin1String("SELECT * FROM ") + quoteIdent(h.name)).toUtf8(),
+                                      &unresolved)) {
+                const QString missing = unresolved.description.section(QLatin1Char('\''), 1, 1);
+                QString kept;
+                const bool named = unresolved.native == errors::native::InvalidObject ||
+                                   unresolved.native == 207;
+                // one the layer keeps without running it (a view it cannot run) is there
+                if (named && !(unresolved.native == errors::native::InvalidObject &&
+                               objectExists(e, missing, &kept))) {
+                    inner.end(false);
+                    e.fail(unresolved);
+                    return sp.end(false);
+                }
+                why = unresolved.description;
+            }
             inner.end(why.isEmpty());
         }
         if (ok && !why.isEmpty())

@@ -671,7 +671,44 @@ bool isProcedural(const std::vector<Node>& nodes)
 
 namespace {
 
-bool compiles(Engine& e, const QByteArray& utf8)
+// Tables are resolved when a statement runs; a module's statement over tables that exist names columns
+// they have (207 when it is made), and a function it calls by its schema and name may come later.
+bool compiles(Engine& e, const QByteArray& utf8, const Body& body)
+{
+    SqlError error;
+    if (prepares(e, utf8, &error))
+        return true;
+    if (body.module && error.native == 195 &&
+        body.laterFunctions.contains(error.description.section(QLatin1Char('\''), 1, 1).toLower()))
+        return true;
+    return (errors::reachOf(error.native) != errors::Reach::Compile && !(body.module && error.native == 207)) ||
+           e.fail(error);
+}
+
+bool stepsCompile(Engine& e, const Program& p, const Body& body)
+{
+    for (const Step& s : p) {
+        if (s.kind == Step::Sql && !compiles(e, s.utf8.isEmpty() ? s.sql.toUtf8() : s.utf8, body))
+            return false;
+        if (s.kind == Step::Native && !s.syntaxCheck.isEmpty() && !compiles(e, s.syntaxCheck, body))
+            return false;
+    }
+    return true;
+}
+
+bool statementsCompile(Engine& e, const std::vector<Stmt>& list, const Body& body)
+{
+    for (const Stmt& s : list)
+        if (!stepsCompile(e, s.program, body) ||
+            (s.query.valid() && !compiles(e, s.query.step.sql.toUtf8(), body)) ||
+            !statementsCompile(e, s.kids, body))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool prepares(Engine& e, const QByteArray& utf8, SqlError* error)
 {
     sqlite3* h = e.handle();
     sqlite3_stmt* raw = nullptr;
@@ -679,37 +716,14 @@ bool compiles(Engine& e, const QByteArray& utf8)
     sqlite3_finalize(raw);
     if (rc == SQLITE_OK)
         return true;
-    const SqlError error = mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
-                                          QString::fromUtf8(utf8));
-    // names may be missing: they are resolved when the statement runs
-    return errors::reachOf(error.native) != errors::Reach::Compile || e.fail(error);
+    *error = mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
+                            QString::fromUtf8(utf8));
+    return false;
 }
-
-bool stepsCompile(Engine& e, const Program& p)
-{
-    for (const Step& s : p) {
-        if (s.kind == Step::Sql && !compiles(e, s.utf8.isEmpty() ? s.sql.toUtf8() : s.utf8))
-            return false;
-        if (s.kind == Step::Native && !s.syntaxCheck.isEmpty() && !compiles(e, s.syntaxCheck))
-            return false;
-    }
-    return true;
-}
-
-bool statementsCompile(Engine& e, const std::vector<Stmt>& list)
-{
-    for (const Stmt& s : list)
-        if (!stepsCompile(e, s.program) || (s.query.valid() && !compiles(e, s.query.step.sql.toUtf8())) ||
-            !statementsCompile(e, s.kids))
-            return false;
-    return true;
-}
-
-} // namespace
 
 bool bodyCompiles(Engine& e, const Body& body)
 {
-    return statementsCompile(e, body.statements);
+    return statementsCompile(e, body.statements, body);
 }
 
 Program translateBatch(const LexResult& lex, const QString& tsql, const QString& currentDb, DateOrder order)

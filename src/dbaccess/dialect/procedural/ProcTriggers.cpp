@@ -561,8 +561,10 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
                               "INSERT OR REPLACE INTO main.%1 (name, parent, definition) VALUES (?1, ?2, ?3)")
                               .arg(QLatin1String(kBodies)),
                           {head.name, table, source}, &ignored);
-        if (ok)
+        if (ok) {
             e.procedural().triggers = true;
+            warnMissingProcedures(e, *parsed, head.name);
+        }
         return sp.end(ok) && ok;
     }));
     return true;

@@ -45,6 +45,9 @@ bool collectRows(Engine& e, const QString& sql);
 // The error a user function's body raised, when SQLite reports `message` for the statement that called it.
 bool functionError(State& s, const QString& message, SqlError* error);
 
+// Whether SQLite reads a statement; false with the server's error for what it does not.
+bool prepares(Engine& e, const QByteArray& utf8, SqlError* error);
+
 // A statement whose rows go to the caller with its variables written in as values.
 bool expandVariables(Engine& e, const Bindings& b, QString* sql);
 

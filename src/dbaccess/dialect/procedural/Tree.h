@@ -95,6 +95,9 @@ struct Body {
     QStringList tableVariables;   // the tables standing for its table variables, dropped when it ends
     bool cursorVariables = false; // the cursors its cursor variables hold are released when it ends
     std::optional<SqlError> compileError;
+    bool module = false; // a procedure's, function's or trigger's
+    // the functions it calls by schema and name (lower case), which need not be there when it is made
+    QSet<QString> laterFunctions;
 };
 
 // A procedure or function as stored: its parameters and body; a function also its return type.
@@ -142,8 +145,10 @@ struct Frame : Bindings {
     std::optional<SqlError> handling; // the error a CATCH block handles
     bool bind(sqlite3_stmt* statement, SqlError* error) const override;
 };
-// Whether SQLite reads every statement of a body (a syntax error is the body's; missing names are not).
+// Whether SQLite reads every statement of a body (a syntax error is the body's; missing tables are not).
 bool bodyCompiles(Engine& e, const Body& body);
+// A module's EXEC of a procedure that is not there yet: the server makes the module and says so (2007).
+void warnMissingProcedures(Engine& e, const Body& body, const QString& module);
 // Runs statements in a frame (bound to its variables while they run).
 Flow runBody(Engine& e, const Body& body, Frame& frame);
 // Every row of a query bound to the frame.

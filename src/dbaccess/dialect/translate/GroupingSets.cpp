@@ -676,7 +676,8 @@ bool groupsBySets(const Toks& t, size_t group, const QuerySpec& q)
 {
     const size_t end = std::min({q.having, q.order, q.tail, q.end});
     for (size_t k = group + 2; k < end; ++k)
-        if (isWordOf(t[k], {"ROLLUP", "CUBE"}) || (t[k].is("GROUPING") && k + 1 < end && t[k + 1].is("SETS")))
+        if (isWordOf(t[k], {"ROLLUP", "CUBE"}) || (t[k].is("GROUPING") && k + 1 < end && t[k + 1].is("SETS")) ||
+            (k == group + 2 && k + 1 < end && t[k].isOp("(") && t[k + 1].isOp(")")))
             return true;
     for (size_t k = q.list; k + 1 < q.end; ++k)
         if ((t[k].is("GROUPING") || t[k].is("GROUPING_ID")) && t[k + 1].isOp("("))
@@ -820,7 +821,9 @@ bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& c
                                           (in[k + 2].isOp("(") || (in[k + 1].is("AS") && k + 3 < to &&
                                                                    in[k + 3].isOp("("))));
         } else if (x.kind == Token::Word && !grouping) {
-            grouping = isWordOf(x, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"});
+            grouping = isWordOf(x, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}) ||
+                       (x.is("GROUP") && k + 3 < to && in[k + 1].is("BY") && in[k + 2].isOp("(") &&
+                        in[k + 3].isOp(")"));
         }
     }
     if (!grouping && !columnLists)

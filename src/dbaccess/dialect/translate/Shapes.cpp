@@ -168,6 +168,15 @@ bool topCount(const std::vector<Token>& t, size_t k)
 // (read as a double and written back), a day-first date text in a statement that orders, numbers other
 // than plain integers and short decimals. Date-like texts otherwise and short decimals are keyed by their
 // form. A new rule of the translator that reads a literal's value must be named here.
+// An ORDER BY position of a query with grouping sets, which their rewrite reads.
+bool orderOfGroupingSets(const std::vector<Token>& tokens, size_t k)
+{
+    if (k == 0 || !(tokens[k - 1].isOp(",") || tokens[k - 1].is("BY")))
+        return false;
+    return std::any_of(tokens.begin(), tokens.end(),
+                       [](const Token& t) { return isAny(t, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}); });
+}
+
 bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall,
                   std::optional<bool>& ordering)
 {
@@ -180,7 +189,8 @@ bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall
             return true;
         if (isDecimal(n))
             return procedureCall;
-        return !isPlainInteger(n) || (n == QLatin1String("100") && topCount(tokens, k));
+        return !isPlainInteger(n) || (n == QLatin1String("100") && topCount(tokens, k)) ||
+               orderOfGroupingSets(tokens, k);
     }
     if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive) ||
         (k > 1 && tokens[k - 1].isOp("(") && tokens[k - 2].is("TSQL_CONVERT")))
