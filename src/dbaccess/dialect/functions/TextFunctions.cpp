@@ -245,10 +245,10 @@ void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (name.size() > 128 || quote.isEmpty())
         return sqlite3_result_null(ctx);
     // the delimiter given, and the pair it stands for
-    static const char16_t kDelimiters[][3] = {
-        {u'[', u'[', u']'},   {u']', u'[', u']'},  {u'(', u'(', u')'}, {u')', u'(', u')'},
-        {u'<', u'<', u'>'},   {u'>', u'<', u'>'},  {u'{', u'{', u'}'}, {u'}', u'{', u'}'},
-        {u'\'', u'\'', u'\''}, {u'"', u'"', u'"'}, {u'`', u'`', u'`'}};
+    static const char16_t kDelimiters[][3] = {{u'[', u'[', u']'}, {u']', u'[', u']'}, {u'(', u'(', u')'},
+                                              {u')', u'(', u')'}, {u'<', u'<', u'>'}, {u'>', u'<', u'>'},
+                                              {u'{', u'{', u'}'}, {u'}', u'{', u'}'}, {u'\'', u'\'', u'\''},
+                                              {u'"', u'"', u'"'}, {u'`', u'`', u'`'}};
     for (const auto& [given, open, close] : kDelimiters) {
         if (quote[0].unicode() != given)
             continue;

@@ -309,8 +309,8 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                                       &unresolved)) {
                 const QString missing = unresolved.description.section(QLatin1Char('\''), 1, 1);
                 QString kept;
-                const bool named = unresolved.native == errors::native::InvalidObject ||
-                                   unresolved.native == 207;
+                const bool named =
+                    unresolved.native == errors::native::InvalidObject || unresolved.native == 207;
                 // one the layer keeps without running it (a view it cannot run) is there
                 if (named && !(unresolved.native == errors::native::InvalidObject &&
                                objectExists(e, missing, &kept))) {

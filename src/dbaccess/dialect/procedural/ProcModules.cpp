@@ -451,16 +451,18 @@ void warnMissingProcedures(Engine& e, const Body& body, const QString& module)
         for (const Stmt& s : list) {
             walk(s.kids);
             // the system's procedures are the server's own, and a module may call itself
-            if (s.kind != Stmt::Exec || s.name.isEmpty() || s.name.startsWith(QLatin1String("sp_"), Qt::CaseInsensitive) ||
+            if (s.kind != Stmt::Exec || s.name.isEmpty() ||
+                s.name.startsWith(QLatin1String("sp_"), Qt::CaseInsensitive) ||
                 s.name.startsWith(QLatin1String("xp_"), Qt::CaseInsensitive) ||
                 s.name.compare(module, Qt::CaseInsensitive) == 0 || answeredProcedure(s.name, ExecArgs{}))
                 continue;
             QString type;
             if (!objectExists(e, s.name, &type))
-                e.message(2007, QStringLiteral("The module '%1' depends on the missing object '%2'. The module "
-                                               "will still be created; however, it cannot run successfully "
-                                               "until the object exists.")
-                                    .arg(module, s.name));
+                e.message(2007,
+                          QStringLiteral("The module '%1' depends on the missing object '%2'. The module "
+                                         "will still be created; however, it cannot run successfully "
+                                         "until the object exists.")
+                              .arg(module, s.name));
         }
     };
     walk(body.statements);

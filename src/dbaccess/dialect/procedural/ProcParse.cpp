@@ -84,7 +84,8 @@ void BodyParser::checkVariables(const Toks& toks)
 
 bool BodyParser::refusedWhenRun(const Step& s) const
 {
-    return module && s.kind == Step::Fail && !s.raised && s.error.native == errors::native::NotOnEmbeddedEngine;
+    return module && s.kind == Step::Fail && !s.raised &&
+           s.error.native == errors::native::NotOnEmbeddedEngine;
 }
 
 // Translated statements: a compile error is the batch's, and so is a refusal of the layer outside a module.

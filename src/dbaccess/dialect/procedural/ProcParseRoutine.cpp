@@ -230,9 +230,8 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
              (st[0].program[0].kind != Step::Sql && st[0].program[0].kind != Step::Fail)))
             return fail(QStringLiteral("RETURN"));
     } else if (r->xtype == QLatin1String("TF")) {
-        auto body = std::make_shared<Body>(
-            *parseBody(withReturnTable(t, k, *r), k, definition, currentDb, DateOrder::Dmy, r->parameters,
-                       QString(), true));
+        auto body = std::make_shared<Body>(*parseBody(withReturnTable(t, k, *r), k, definition, currentDb,
+                                                      DateOrder::Dmy, r->parameters, QString(), true));
         keepTableVariables(body->statements);
         body->tableVariables.clear();
         r->body = body;

@@ -681,7 +681,8 @@ bool compiles(Engine& e, const QByteArray& utf8, const Body& body)
     if (body.module && error.native == 195 &&
         body.laterFunctions.contains(error.description.section(QLatin1Char('\''), 1, 1).toLower()))
         return true;
-    return (errors::reachOf(error.native) != errors::Reach::Compile && !(body.module && error.native == 207)) ||
+    return (errors::reachOf(error.native) != errors::Reach::Compile &&
+            !(body.module && error.native == 207)) ||
            e.fail(error);
 }
 

@@ -226,8 +226,8 @@ private:
     {
         if (!ctx_.failed) {
             ctx_.failed = true;
-            ctx_.error = errors::notOnEmbeddedEngine(QStringLiteral("GROUP BY with more than %1 grouping sets")
-                                                         .arg(kMostGroupingSets));
+            ctx_.error = errors::notOnEmbeddedEngine(
+                QStringLiteral("GROUP BY with more than %1 grouping sets").arg(kMostGroupingSets));
         }
         return false;
     }
@@ -349,7 +349,8 @@ private:
 // expressions the set leaves out written as NULL, and GROUPING() and GROUPING_ID() as their values.
 class SetWriter {
 public:
-    SetWriter(const Toks& t, const GroupingSets& g, SetMask set, Ctx& ctx) : t_(t), g_(g), set_(set), ctx_(ctx)
+    SetWriter(const Toks& t, const GroupingSets& g, SetMask set, Ctx& ctx)
+        : t_(t), g_(g), set_(set), ctx_(ctx)
     {
     }
 
@@ -371,7 +372,8 @@ public:
                 if (isAggregate(t_, k, to)) {
                     size_t end = close + 1;
                     // the aggregate's own clauses: WITHIN GROUP (...), OVER (...)
-                    while (end + 1 < to && (t_[end].is("OVER") || (t_[end].is("WITHIN") && t_[end + 1].is("GROUP")))) {
+                    while (end + 1 < to &&
+                           (t_[end].is("OVER") || (t_[end].is("WITHIN") && t_[end + 1].is("GROUP")))) {
                         const size_t open = t_[end].is("OVER") ? end + 1 : end + 2;
                         const size_t shut = open < to && t_[open].isOp("(") ? matchParen(t_, open) : npos;
                         if (shut == npos || shut >= to)
@@ -465,8 +467,8 @@ SelectItem selectItem(const Toks& t, size_t a, size_t b)
         item.named = true;
     } else if (b >= a + 2 && (t[b - 1].isName() || t[b - 1].kind == Token::String) && !t[b - 1].is("END") &&
                !t[b - 2].is("COLLATE") && !t[b - 2].isOp(".") &&
-               (t[b - 2].kind != Token::Op || t[b - 2].isOp(")")) && !(t[b - 2].kind == Token::Word &&
-                                                                        isKeyword(t[b - 2], EndsOperand))) {
+               (t[b - 2].kind != Token::Op || t[b - 2].isOp(")")) &&
+               !(t[b - 2].kind == Token::Word && isKeyword(t[b - 2], EndsOperand))) {
         item.expression.second = b - 1;
         item.name = t[b - 1];
         item.named = true;
@@ -676,7 +678,8 @@ bool groupsBySets(const Toks& t, size_t group, const QuerySpec& q)
 {
     const size_t end = std::min({q.having, q.order, q.tail, q.end});
     for (size_t k = group + 2; k < end; ++k)
-        if (isWordOf(t[k], {"ROLLUP", "CUBE"}) || (t[k].is("GROUPING") && k + 1 < end && t[k + 1].is("SETS")) ||
+        if (isWordOf(t[k], {"ROLLUP", "CUBE"}) ||
+            (t[k].is("GROUPING") && k + 1 < end && t[k + 1].is("SETS")) ||
             (k == group + 2 && k + 1 < end && t[k].isOp("(") && t[k + 1].isOp(")")))
             return true;
     for (size_t k = q.list; k + 1 < q.end; ++k)
@@ -750,7 +753,7 @@ bool rewriteColumnLists(Toks& t)
         if (t[k].is("AS"))
             ++k;
         if (k + 1 >= t.size() || !t[k].isName() || !t[k + 1].isOp("(") ||
-            (t[k].kind == Token::Word && isKeyword(t[k], EndsTableName)))
+            (t[k].kind == Token::Word && isKeyword(t[k], Keyword(EndsOperand | EndsName | EndsTableName))))
             continue;
         const size_t listClose = matchParen(t, k + 1);
         if (listClose == npos)
@@ -817,9 +820,12 @@ bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& c
                     QStringLiteral("The xml data type method %1()").arg(in[k + 1].text.toLower()));
                 return false;
             }
-            columnLists = columnLists || (x.isOp(")") && k + 2 < to && in[k + 1].isName() &&
-                                          (in[k + 2].isOp("(") || (in[k + 1].is("AS") && k + 3 < to &&
-                                                                   in[k + 3].isOp("("))));
+            if (!columnLists && x.isOp(")") && k + 2 < to) {
+                const size_t alias = in[k + 1].is("AS") ? k + 2 : k + 1;
+                columnLists = alias + 1 < to && in[alias + 1].isOp("(") && in[alias].isName() &&
+                              !(in[alias].kind == Token::Word &&
+                                isKeyword(in[alias], Keyword(EndsOperand | EndsName | EndsTableName)));
+            }
         } else if (x.kind == Token::Word && !grouping) {
             grouping = isWordOf(x, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}) ||
                        (x.is("GROUP") && k + 3 < to && in[k + 1].is("BY") && in[k + 2].isOp("(") &&

@@ -173,8 +173,9 @@ bool orderOfGroupingSets(const std::vector<Token>& tokens, size_t k)
 {
     if (k == 0 || !(tokens[k - 1].isOp(",") || tokens[k - 1].is("BY")))
         return false;
-    return std::any_of(tokens.begin(), tokens.end(),
-                       [](const Token& t) { return isAny(t, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}); });
+    return std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
+        return isAny(t, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"});
+    });
 }
 
 bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall,

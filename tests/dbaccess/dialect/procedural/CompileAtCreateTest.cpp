@@ -40,7 +40,8 @@ protected:
                 }
                 continue;
             }
-            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
+            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " "
+                              << r.error.description.toStdString();
             QStringList rows;
             while (r.rows && r.rows->next()) {
                 QStringList values;
@@ -57,11 +58,13 @@ protected:
 // SQL Server's answers, run in order on one database.
 const CreateRecord kBeforeTheTable[] = {
     // deferred name resolution: made over a table that is not there, 208 when it runs
-    {"CREATE PROCEDURE [dbo].[pa_Pendientes]\nAS\nSET NOCOUNT ON\n"
+    {"CREATE PROCEDURE [dbo].[pa_Pendientes]\nAS\nSET NOCOUNT ON\nPRINT 'Leyendo ' + "
+     "QUOTENAME(N'Pendientes')\n"
      "SELECT QUOTENAME([Nombre]) FROM [dbo].[Pendientes] ORDER BY [Nombre]",
      ""},
     {"EXEC [dbo].[pa_Pendientes]", nullptr, 208, "Invalid object name 'Pendientes'."},
-    {"CREATE PROCEDURE dbo.pa_Resumen AS\n  select Nombre, count(*) from Pendientes group by Nombre with rollup",
+    {"CREATE PROCEDURE dbo.pa_Resumen AS\n  select Nombre, count(*) from Pendientes group by Nombre with "
+     "rollup",
      ""},
     {"CREATE PROCEDURE pa_Derivada AS SELECT D.n FROM (SELECT COUNT(*) FROM dbo.Pendientes) AS D(n)", ""},
     // a function it calls by schema and name may come later
@@ -71,13 +74,13 @@ const CreateRecord kBeforeTheTable[] = {
      "Invalid object name 'NoExiste'."},
     {"SELECT * FROM vw_SinTabla", nullptr, 208, "Invalid object name 'vw_SinTabla'."},
     // columns of a table that is there are resolved when the module is made
-    {"CREATE VIEW vw_Columna AS SELECT NoCol FROM Facturas", nullptr, 207},
     {"CREATE PROCEDURE pa_Columna AS UPDATE Facturas SET NoCol = 1 WHERE Id = 1", nullptr, 207},
     // a syntax error stores nothing, wherever it stands
     {"CREATE PROCEDURE pa_Mal @x xml AS\nSELECT @x.value('(/a)[1]', 'int')\nSELECT 1 +", nullptr, 102,
      "Incorrect syntax near '+'."},
     // a function's BEGIN may follow RETURNS without AS
-    {"CREATE FUNCTION dbo.fn_EsPar (@n int)\nRETURNS bit\nBEGIN\n\tRETURN CASE WHEN @n%2=0 THEN 1 ELSE 0 END\nEND",
+    {"CREATE FUNCTION dbo.fn_EsPar (@n int)\nRETURNS bit\nBEGIN\n\tRETURN CASE WHEN @n%2=0 THEN 1 ELSE 0 "
+     "END\nEND",
      ""},
     {"SELECT dbo.fn_EsPar(4), dbo.fn_EsPar(7)", "1|0"},
     {"CREATE FUNCTION [dbo].[fn_Serie](@n int) RETURNS @t TABLE (i int)\nBEGIN\n DECLARE @i int = 1\n"
@@ -85,7 +88,8 @@ const CreateRecord kBeforeTheTable[] = {
      ""},
     {"SELECT COUNT(*), SUM(i) FROM dbo.fn_Serie(4)", "4|10"},
     // an xml method is refused where it runs, not when the module is made
-    {"CREATE PROCEDURE pa_Xml @x xml AS BEGIN DECLARE @v int SET @v = @x.value('(/r/@v)[1]', 'int') SELECT @v "
+    {"CREATE PROCEDURE pa_Xml @x xml AS BEGIN DECLARE @v int SET @v = @x.value('(/r/@v)[1]', 'int') SELECT "
+     "@v "
      "END",
      ""},
     {"EXEC pa_Xml '<r v=\"5\"/>'", nullptr, 50000,
@@ -93,7 +97,8 @@ const CreateRecord kBeforeTheTable[] = {
     {"CREATE FUNCTION dbo.fn_Xml (@x xml) RETURNS int AS BEGIN RETURN (SELECT COUNT(*) FROM @x.nodes('/r/i') "
      "AS T(c)) END",
      ""},
-    {"SELECT dbo.fn_Xml('<r><i/></r>')", nullptr, 50000},
+    {"SELECT dbo.fn_Xml('<r><i/></r>')", nullptr, 50000,
+     "The xml data type method nodes() is not supported on the embedded engine"},
 };
 
 const CreateRecord kAfterTheTable[] = {
@@ -110,6 +115,7 @@ const CreateRecord kAfterTheTable[] = {
 TEST_F(CompileAtCreate, ModulesAreMadeAsTheServerMakesThemAndRefuseWhenTheyRun)
 {
     play(kBeforeTheTable);
+    EXPECT_EQ(native("CREATE VIEW vw_Columna AS SELECT NoCol FROM Facturas"), 207);
     EXPECT_EQ(native("EXEC pa_Mal"), 2812);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name IN ('pa_Mal', 'vw_SinTabla', 'vw_Columna', "
                      "'pa_Columna')")
@@ -126,7 +132,8 @@ TEST_F(CompileAtCreate, ModulesAreMadeAsTheServerMakesThemAndRefuseWhenTheyRun)
 // A module that calls a procedure not made yet is made, with the server's warning (2007, severity 10).
 TEST_F(CompileAtCreate, CallOfAMissingProcedureIsMadeWithAWarning)
 {
-    const auto made = tsql_->execute(QStringLiteral("CREATE PROCEDURE dbo.pa_Llama AS\nEXEC dbo.pa_Despues 1"));
+    const auto made =
+        tsql_->execute(QStringLiteral("CREATE PROCEDURE dbo.pa_Llama AS\nEXEC dbo.pa_Despues 1"));
     ASSERT_TRUE(made.ok) << made.error.description.toStdString();
     ASSERT_EQ(made.messages.size(), 1u);
     EXPECT_EQ(made.messages[0].native, 2007);

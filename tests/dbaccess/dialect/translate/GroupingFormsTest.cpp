@@ -31,7 +31,8 @@ protected:
     {
         for (const GroupedRows& c : records) {
             auto r = tsql_->execute(QString::fromUtf8(c.tsql));
-            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
+            ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " "
+                              << r.error.description.toStdString();
             QStringList rows;
             while (r.rows && r.rows->next()) {
                 QStringList values;
@@ -60,13 +61,18 @@ const GroupedRows kGroupedRows[] = {
     {"SELECT F.Cliente,COUNT(*) AS N,CAST(SUM(F.Base) AS varchar(20)) AS B FROM Facturas AS F\n"
      "GROUP BY ROLLUP(F.Cliente) ORDER BY GROUPING(F.Cliente),F.Cliente",
      "ALFA|2|99.80;BETA|2|5.04;GAMMA|1|0.12;NULL|5|104.96"},
-    {"SELECT Serie,Cliente,SUM(Importe),GROUPING_ID(Serie,Cliente) FROM Facturas GROUP BY CUBE(Serie,Cliente) "
+    {"SELECT Serie,Cliente,SUM(Importe),GROUPING_ID(Serie,Cliente) FROM Facturas GROUP BY "
+     "CUBE(Serie,Cliente) "
      "ORDER BY 4,1,2",
-     "A|ALFA|100.5|0;A|BETA|6.1|0;B|ALFA|20.25|0;B|GAMMA|0.15|0;A|NULL|106.6|1;B|NULL|20.4|1;NULL|ALFA|120.75|2;"
+     "A|ALFA|100.5|0;A|BETA|6.1|0;B|ALFA|20.25|0;B|GAMMA|0.15|0;A|NULL|106.6|1;B|NULL|20.4|1;NULL|ALFA|120."
+     "75|2;"
      "NULL|BETA|6.1|2;NULL|GAMMA|0.15|2;NULL|NULL|127|3"},
-    {"SELECT Cliente,Serie,COUNT(*) FROM Facturas GROUP BY Cliente,Serie WITH CUBE ORDER BY Cliente DESC,Serie",
-     "GAMMA|NULL|1;GAMMA|B|1;BETA|NULL|2;BETA|A|2;ALFA|NULL|2;ALFA|A|1;ALFA|B|1;NULL|NULL|5;NULL|A|3;NULL|B|2"},
-    {"SELECT Serie,SUM(Base) FROM Facturas GROUP BY GROUPING SETS((Serie),()) HAVING SUM(Base)>17 ORDER BY Serie",
+    {"SELECT Cliente,Serie,COUNT(*) FROM Facturas GROUP BY Cliente,Serie WITH CUBE ORDER BY Cliente "
+     "DESC,Serie",
+     "GAMMA|NULL|1;GAMMA|B|1;BETA|NULL|2;BETA|A|2;ALFA|NULL|2;ALFA|A|1;ALFA|B|1;NULL|NULL|5;NULL|A|3;NULL|B|"
+     "2"},
+    {"SELECT Serie,SUM(Base) FROM Facturas GROUP BY GROUPING SETS((Serie),()) HAVING SUM(Base)>17 ORDER BY "
+     "Serie",
      "NULL|104.96;A|88.1"},
     {"SELECT CASE WHEN GROUPING(Cliente)=1 THEN 'Total' ELSE Cliente END AS Cli,SUM(Importe) AS Imp\n"
      "FROM Facturas GROUP BY Cliente WITH ROLLUP",
@@ -75,17 +81,20 @@ const GroupedRows kGroupedRows[] = {
      "A|ALFA|100.5;A|BETA|6.1;A|NULL|106.6;B|ALFA|20.25;B|GAMMA|0.15;B|NULL|20.4"},
     {"SELECT Cliente, COUNT(*) FROM Facturas GROUP BY Cliente, ROLLUP(Serie) HAVING GROUPING(Serie) = 1",
      "ALFA|2;BETA|2;GAMMA|1"},
-    {"SELECT COUNT(*) FROM (SELECT Cliente,SUM(Importe) AS T FROM Facturas GROUP BY ROLLUP(Cliente)) AS X", "4"},
+    {"SELECT COUNT(*) FROM (SELECT Cliente,SUM(Importe) AS T FROM Facturas GROUP BY ROLLUP(Cliente)) AS X",
+     "4"},
     {"SELECT TOP (2) Cliente,SUM(Importe) AS T FROM Facturas GROUP BY ROLLUP(Cliente) ORDER BY T DESC",
      "NULL|127;ALFA|120.75"},
     {"SELECT SUM(Importe) FROM Facturas GROUP BY ()", "127"},
     // texts group as the database's collation compares them
-    {"SELECT COUNT(*), SUM(R.Cant) FROM (SELECT Art, SUM(Cant) AS Cant FROM Lineas GROUP BY ROLLUP(Art)) AS R "
+    {"SELECT COUNT(*), SUM(R.Cant) FROM (SELECT Art, SUM(Cant) AS Cant FROM Lineas GROUP BY ROLLUP(Art)) AS "
+     "R "
      "WHERE R.Art IS NOT NULL",
      "2|6"},
     {"SELECT Cliente,SUM(Importe) AS T INTO #Resumen FROM Facturas GROUP BY Cliente WITH ROLLUP", ""},
     {"SELECT COUNT(*),SUM(T) FROM #Resumen", "4|254"},
-    {"CREATE VIEW dbo.vw_PorSerie AS SELECT Serie, SUM(Importe) AS Total FROM dbo.Facturas GROUP BY ROLLUP(Serie)",
+    {"CREATE VIEW dbo.vw_PorSerie AS SELECT Serie, SUM(Importe) AS Total FROM dbo.Facturas GROUP BY "
+     "ROLLUP(Serie)",
      ""},
     {"SELECT Total FROM vw_PorSerie WHERE Serie IS NULL", "127"},
     // a derived table's column list names its columns
