@@ -7,7 +7,8 @@
 // subtotal, the grand total last.
 //
 // A derived table's column list, (query) AS d (a, b), names its columns through a common table expression
-// inside it; an xml data type method (.value(), .nodes(), ...) is refused where it is written.
+// inside it; an xml data type method (.value(), .nodes(), ...) and FOR XML or FOR JSON are refused where they
+// are written.
 
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -826,6 +827,11 @@ bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& c
                               !(in[alias].kind == Token::Word &&
                                 isKeyword(in[alias], Keyword(EndsOperand | EndsName | EndsTableName)));
             }
+        } else if (x.kind == Token::Word && x.is("FOR") && k + 1 < to &&
+                   (in[k + 1].is("XML") || in[k + 1].is("JSON"))) {
+            ctx.failed = true;
+            ctx.error = errors::notOnEmbeddedEngine(QLatin1String("FOR ") + in[k + 1].upper);
+            return false;
         } else if (x.kind == Token::Word && !grouping) {
             grouping = isWordOf(x, {"ROLLUP", "CUBE", "GROUPING", "GROUPING_ID"}) ||
                        (x.is("GROUP") && k + 3 < to && in[k + 1].is("BY") && in[k + 2].isOp("(") &&

@@ -69,8 +69,9 @@ bool nestedAggregate(const Toks& t, size_t from, size_t to);
 // Whether the token at k calls an aggregate function (GROUPING too).
 bool isAggregate(const Toks& t, size_t k, size_t to);
 // SQL Server's query forms SQLite lacks, written as forms it has: grouping sets (ROLLUP, CUBE, GROUPING
-// SETS, WITH ROLLUP / CUBE, GROUPING(), GROUPING_ID()) and a derived table's column list; an xml method
-// fails ctx. False when [from, to) has none, else `out` holds the statement rewritten (GroupingSets.cpp).
+// SETS, WITH ROLLUP / CUBE, GROUPING(), GROUPING_ID()) and a derived table's column list; an xml method or
+// FOR XML / JSON fails ctx. False when [from, to) has none, else `out` holds the statement rewritten
+// (GroupingSets.cpp).
 bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& ctx);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
 // The columns of a SELECT (T-SQL tokens) as SQL Server reads them: the type where the written form tells it

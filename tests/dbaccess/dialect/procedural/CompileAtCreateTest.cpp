@@ -94,6 +94,10 @@ const CreateRecord kBeforeTheTable[] = {
      ""},
     {"EXEC pa_Xml '<r v=\"5\"/>'", nullptr, 50000,
      "The xml data type method value() is not supported on the embedded engine"},
+    {"CREATE PROCEDURE pa_Lista AS\nSELECT STUFF((SELECT ',' + Cliente FROM dbo.Facturas FOR XML PATH('')), "
+     "1, 1, '')",
+     ""},
+    {"EXEC pa_Lista", nullptr, 50000, "FOR XML is not supported on the embedded engine"},
     {"CREATE FUNCTION dbo.fn_Xml (@x xml) RETURNS int AS BEGIN RETURN (SELECT COUNT(*) FROM @x.nodes('/r/i') "
      "AS T(c)) END",
      ""},
