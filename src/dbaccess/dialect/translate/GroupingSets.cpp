@@ -12,6 +12,9 @@
 
 #include "dbaccess/dialect/translate/Translation.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace dialect::detail {
 
 namespace {
@@ -458,7 +461,7 @@ struct SelectItem {
     bool named = false;
 };
 
-SelectItem selectItem(const Toks& t, size_t a, size_t b)
+SelectItem listItemOf(const Toks& t, size_t a, size_t b)
 {
     SelectItem item;
     item.expression = {a, b};
@@ -505,7 +508,7 @@ public:
                 ctx_.error = errors::notOnEmbeddedEngine(QStringLiteral("SELECT * with grouping sets"));
                 return false;
             }
-            items_.push_back(selectItem(t_, a, b));
+            items_.push_back(listItemOf(t_, a, b));
         }
         orderKeys();
         out.push_back(word("SELECT", t_[q_.select].spaceBefore));

@@ -94,6 +94,10 @@ const CreateRecord kBeforeTheTable[] = {
      ""},
     {"EXEC pa_Xml '<r v=\"5\"/>'", nullptr, 50000,
      "The xml data type method value() is not supported on the embedded engine"},
+    // so is a function of the server's that the embedded engine lacks
+    {"CREATE PROCEDURE pa_Parecido @a varchar(20), @b varchar(20) AS SELECT DIFFERENCE(@a, @b)", ""},
+    {"EXEC pa_Parecido 'Garcia', 'Garsia'", nullptr, 50000,
+     "DIFFERENCE is not supported on the embedded engine"},
     {"CREATE PROCEDURE pa_Lista AS\nSELECT STUFF((SELECT ',' + Cliente FROM dbo.Facturas FOR XML PATH('')), "
      "1, 1, '')",
      ""},
