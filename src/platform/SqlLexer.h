@@ -24,7 +24,7 @@ struct Token {
     };
     Kind kind = Word;
     QString text;  // as written (for Word: as written; compare with is())
-    QString upper; // upper-case text for Word, empty otherwise
+    QString upper; // upper-case text for Word; a Variable's declared type where its reader knows it
     int pos = 0;   // offset in the source text
     int end = 0;   // offset just past it
     int line = 0;  // line number of its first character

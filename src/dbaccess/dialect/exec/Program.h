@@ -32,7 +32,7 @@ struct ColumnTexts {
         int position = -1;     // place in the table's column order (INSERT without a column list)
         bool compared = false; // compared with `column` (of `qualifier`, or of any of `sources`)
         bool plain = false;    // a column as it is: only a date column changes it
-        bool variable = false; // a variable as it is: only a sized column's length checks it
+        bool variable = false; // a variable as it is: stored by the column's rule unless of its type
         QString qualifier;
         // [token, end) is the column itself, compared with numbers: a text column's values are read as
         // numbers of this type ("int", "bigint", "numeric", "float"), as the server converts the text beside

@@ -37,6 +37,25 @@ QString comparedNumberOf(const QString& declared)
 
 namespace {
 
+// Whether two declared types are written alike (case and blanks aside).
+bool sameDeclaredType(const QString& a, const QString& b)
+{
+    if (a.isEmpty())
+        return false;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;; ++i, ++j) {
+        while (i < a.size() && a[i] == QLatin1Char(' '))
+            ++i;
+        while (j < b.size() && b[j] == QLatin1Char(' '))
+            ++j;
+        if (i == a.size() || j == b.size())
+            return i == a.size() && j == b.size();
+        if (a[i].toLower() != b[j].toLower())
+            return false;
+    }
+}
+
 // What a literal holds past a sized column's length that is not trailing blanks (which a text column drops);
 // empty when it fits.
 QStringView tooLongFor(const Token& value, int length, bool binary)
@@ -102,9 +121,12 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             facts = columnFacts(texts.table, column); // SQLite reports a missing table or column itself
         }
         const ColumnForm& form = facts.form;
-        if (facts.declared.isEmpty() || (slot.variable && !form.sized()))
+        if (facts.declared.isEmpty())
             continue;
         const Token& first = texts.tokens[slot.token];
+        // a variable of the column's own type holds the column's form already
+        if (slot.variable && sameDeclaredType(detail::declaredTypeOf(first), facts.declared))
+            continue;
         if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&
             !tooLongFor(first, form.length, form.binary).isEmpty()) {
             // ANSI_WARNINGS ON: a longer value is refused, never cut

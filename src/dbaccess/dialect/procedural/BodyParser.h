@@ -19,7 +19,7 @@ public:
     }
 
     std::optional<SqlError> error;
-    QSet<QString> declared;
+    QHash<QString, QString> declared; // the variables met so far and their types (lower case)
     QString triggerName;
     // A module's body: what the layer cannot run is refused where it runs, not when the module is made.
     bool module = false;
@@ -41,6 +41,7 @@ private:
 
     void checkVariables(const detail::Toks& toks);
     void translated(Program& p);
+    detail::Node typed(const detail::Node& n) const;
     Program translate(const detail::Node& n);
     Query query(const detail::Toks& toks);
     Query selectOf(const detail::Toks& expressions);

@@ -43,7 +43,10 @@ void resultValue(sqlite3_context* ctx, const QVariant& v)
         sqlite3_result_int64(ctx, v.toLongLong());
     else if (v.typeId() == QMetaType::Double)
         sqlite3_result_double(ctx, v.toDouble());
-    else {
+    else if (v.typeId() == QMetaType::QByteArray) { // binary, or an amount no double holds
+        const QByteArray bytes = v.toByteArray();
+        sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    } else {
         const QByteArray text = v.toString().toUtf8();
         sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }

@@ -3,6 +3,8 @@
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/procedural/BodyParser.h"
+#include "dbaccess/dialect/types/DateTexts.h"
+#include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QSet>
 
@@ -103,13 +105,24 @@ void BodyParser::translated(Program& p)
     }
 }
 
+// The node with each variable's token carrying its declared type, which types its values where the
+// statement computes, converts or shows them.
+Node BodyParser::typed(const Node& n) const
+{
+    Node out = n;
+    for (Token& x : out.toks)
+        if (x.kind == Token::Variable)
+            x.upper = declared.value(x.text.toLower());
+    for (Node& k : out.kids)
+        k = typed(k);
+    return out;
+}
+
 Program BodyParser::translate(const Node& n)
 {
     checkVariables(n.toks);
     Program p;
-    const size_t from = p.size();
-    tr_.node(n, p);
-    (void)from;
+    tr_.node(typed(n), p);
     inlineCatalogViews(p, LexResult{n.toks, false});
     translated(p);
     return p;
@@ -420,7 +433,18 @@ Stmt BodyParser::withValues()
         to = close; // WITH NOWAIT, LOG, SETERROR change nothing here
     }
     if (from < to) {
-        s.query = selectOf(Toks(t.begin() + long(from), t.begin() + long(to)));
+        Toks value(t.begin() + long(from), t.begin() + long(to));
+        if (s.kind == Stmt::Print && to == from + 1 && t[from].kind == Token::Variable) {
+            // a date or an amount prints as its conversion to text: 'Ene  1 2020 12:00AM', '1.50'
+            const QString type = declared.value(t[from].text.toLower());
+            const TypeFacts::Form form = typeFacts(type).form;
+            if (isDateType(type) || form == TypeFacts::Exact)
+                value = {word("CONVERT", true), op("("),
+                         word("nvarchar", false), op("("),
+                         numberToken(QStringLiteral("4000")), op(")"),
+                         op(","), t[from], op(")")};
+        }
+        s.query = selectOf(value);
         s.hasQuery = true;
     }
     return s;
@@ -636,7 +660,7 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
     p.triggerName = triggerName;
     p.module = module;
     for (const Parameter& par : parameters)
-        p.declared.insert(par.name);
+        p.declared.insert(par.name, par.type.toLower());
     auto body = std::make_shared<Body>();
     body->statements = p.all();
     body->compileError = p.error;

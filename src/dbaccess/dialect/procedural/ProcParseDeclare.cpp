@@ -170,7 +170,7 @@ Stmt BodyParser::declare()
         if (k < b && t[k].is("AS"))
             ++k;
         if (k + 1 == b && t[k].is("CURSOR")) {
-            declared.insert(name);
+            declared.insert(name, QStringLiteral("cursor"));
             cursorVariables = true;
             s.targets.push_back({name, QStringLiteral("cursor")});
             s.columns.push_back(-1);
@@ -213,7 +213,7 @@ Stmt BodyParser::declare()
         // an initial value may name the variables declared before it, not this one
         if (!values.empty())
             checkVariables(Toks(t.begin() + long(k), t.begin() + long(b)));
-        declared.insert(name);
+        declared.insert(name, type.sql.toLower());
     }
     if (!values.empty())
         s.query = selectOf(values);

@@ -582,8 +582,11 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
             s.failedIn = r.name;
         return Flow::Error;
     }
+    // a procedure's status is 0 for no value and for NULL; a function gives its NULL
     if (returned)
-        *returned = callee.returned.isValid() ? callee.returned : QVariant(qlonglong(0));
+        *returned = callee.returned && (r.xtype != QLatin1String("P") || !callee.returned->isNull())
+                        ? *callee.returned
+                        : QVariant(qlonglong(0));
     if (caller) {
         for (size_t i = 0; i < args.size(); ++i) {
             const Argument& a = args[i];

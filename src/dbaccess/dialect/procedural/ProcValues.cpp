@@ -203,19 +203,10 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         w.kind = WrittenValue::Text;
         w.text = in.toString();
     }
-    // an integer's text is read as the number it writes
-    if (w.kind == WrittenValue::Text && form.kind != ColumnForm::Date) {
-        bool isNumber = false;
-        const QString trimmed = w.text.trimmed();
-        trimmed.toDouble(&isNumber);
-        if (!isNumber)
-            return e.fail(errors::valueNotConverted(w.text, base));
-        w.kind = WrittenValue::Number;
-        w.text = trimmed;
-    }
+    // the one rule a column stores a value by: a text is read as the type reads it (245, 235, 8114, 241)
     WrittenValue stored;
     SqlError error;
-    if (!storedValue(form, w, &stored, &error, e.options().dateOrder))
+    if (!storedValue(form, w, &stored, &error, e.options().dateOrder, e.options().language))
         return e.fail(error);
     switch (stored.kind) {
     case WrittenValue::Null:
@@ -227,13 +218,7 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
     case WrittenValue::Real:
         *out = stored.real;
         break;
-    case WrittenValue::Number:
-        if (form.kind == ColumnForm::Integer)
-            *out = qlonglong(stored.text.toDouble());
-        else if (form.kind == ColumnForm::Approximate)
-            *out = stored.text.toDouble();
-        else
-            *out = stored.text;
+    case WrittenValue::Number: // not given, so never given back
         break;
     case WrittenValue::Text:
         *out = stored.text;

@@ -140,7 +140,7 @@ struct Frame : Bindings {
     State& state;
     QHash<QString, std::pair<QString, QVariant>> vars; // name -> (declared type, value)
     int nestLevel = 0;
-    QVariant returned;
+    std::optional<QVariant> returned; // RETURN's value, NULL included
     QString routineName;
     std::optional<SqlError> handling; // the error a CATCH block handles
     bool bind(sqlite3_stmt* statement, SqlError* error) const override;

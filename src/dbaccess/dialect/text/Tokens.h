@@ -31,6 +31,13 @@ Token quotedToken(const QString& name, bool space);
 // The one writer of statement text from tokens: a blank where the text had one, and wherever two tokens
 // would otherwise read as one.
 void appendSql(QString& out, const Token& t);
+// The type a variable's token was declared with (lower case, as readType writes it), where the procedural
+// reader knows it: kept where a word keeps its upper-case text, so it goes wherever the token is copied.
+inline const QString& declaredTypeOf(const Token& variable)
+{
+    static const QString none;
+    return variable.kind == Token::Variable ? variable.upper : none;
+}
 QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
 // A condition as the query that answers it: SELECT CASE WHEN condition THEN 1 ELSE 0 END.
 Toks conditionQuery(const Toks& condition);

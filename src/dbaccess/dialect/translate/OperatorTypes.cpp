@@ -156,6 +156,10 @@ OperandType TypeOf::factor()
     }
     if (x.kind == Token::Word && x.is("CASE"))
         return caseResults();
+    if (x.kind == Token::Variable) { // of its declared type
+        ++k_;
+        return {declaredNumberType(declaredTypeOf(x)), {}};
+    }
     if (!x.isName() || isKeyword(x, EndsOperand) || x.is("NULL"))
         return {};
     if (k_ + 1 >= to_ || !t_[k_ + 1].isOp("("))

@@ -293,8 +293,12 @@ private:
         if (t.kind == Token::String || t.kind == Token::Number || t.kind == Token::Variable || t.isOp("?")) {
             o->toks.push_back(t);
             o->kind = literalKind(t);
-            if (t.kind == Token::Number)
+            if (t.kind == Token::Number) {
                 o->type.known = literalNumberType(t.text);
+            } else if (const QString& declared = declaredTypeOf(t); !declared.isEmpty()) {
+                o->kind = conversionKind(declared);
+                o->type.known = declaredNumberType(declared);
+            }
             ++k_;
             return true;
         }

@@ -146,6 +146,8 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
         return {};
     if (to == from + 1 && t[from].is("CURRENT_TIMESTAMP"))
         return settled(QStringLiteral("datetime"));
+    if (to == from + 1 && !declaredTypeOf(t[from]).isEmpty())
+        return settled(declaredTypeOf(t[from]));
     if (to == from + 1 && t[from].kind == Token::Number &&
         t[from].text.contains(QLatin1Char('e'), Qt::CaseInsensitive) &&
         !t[from].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))

@@ -236,6 +236,10 @@ bool intoApproximate(const ColumnForm& c, const WrittenValue& in, WrittenValue* 
         *out = realValue(exact::toDouble(in.wide));
         return true;
     }
+    if (in.kind == WrittenValue::Integer) { // a float holds a double, whatever computes with it
+        *out = realValue(double(in.integer));
+        return true;
+    }
     if (in.kind != WrittenValue::Text) {
         *out = in;
         return true;
