@@ -1,0 +1,161 @@
+// Variables, parameters and function results hold their declared types: the operators compute in them, a
+// conversion to text shows them, an assignment converts into them as the server does, and a value written
+// from one into a column goes through the column's own rule. SQL Server's answers.
+
+#include "Fixture.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+class TypedVariables : public DialectTest {};
+
+// Each batch on its own; the first value of its last result, or the error it ends with.
+TEST_F(TypedVariables, OperatorsComputeInTheDeclaredType)
+{
+    const ServerAnswer cases[] = {
+        {"DECLARE @m money = 10 SELECT CONVERT(varchar, @m / 3, 2)", "3.3333"},
+        {"declare @m MONEY set @m=10 select @m/3", 3.3333},
+        {"DECLARE @m money SELECT @m = 10 SELECT CONVERT(varchar, @m*2/3, 2)", "6.6667"},
+        {"DECLARE @m [money] = 10 /* importe */ SELECT CONVERT(varchar,@m/*x*/ / 3,2)", "3.3333"},
+        {"DECLARE @s smallmoney = 10 SELECT CONVERT(varchar, @s / 3, 2)", "3.3333"},
+        {"DECLARE @m money = 10, @q int = 3 SELECT @m / @q", 3.3333},
+        {"DECLARE @m money = 10 SELECT CAST(@m AS varchar(20))", "10.00"},
+        {"DECLARE @m money = 3.3333, @p decimal(5,2) = 0.10 SELECT CONVERT(varchar(40), @m * @p)", "0.333330"},
+        {"DECLARE @d decimal(10,2) = 10 SELECT CONVERT(varchar(40), @d / 3)", "3.333333"},
+        {"DECLARE @d decimal(10,2) = 10, @i int = 3 SELECT CONVERT(varchar(40), @d / @i)", "3.3333333333333"},
+        {"DECLARE @p decimal(10,2) = 12.5, @q int = 3 SELECT CONVERT(varchar(40), @p * @q)", "37.50"},
+        {"DECLARE @d decimal(10,3) = 2 SELECT CAST(@d AS varchar(20))", "2.000"},
+        {"DECLARE @n numeric(12,4) = 1\nSELECT CONVERT(varchar(40), @n / 8)", "0.125000"},
+        {"DECLARE @i int = 2147483647 SELECT @i + 1", QVariant(), 8115},
+        {"DECLARE @i int = 65536 SELECT @i * @i", QVariant(), 8115},
+        {"DECLARE @f float = 10 SELECT @f / 4", 2.5},
+        {"DECLARE @s varchar(10) = '2.5' SELECT @s * 2", QVariant(), 245},
+    };
+    expectAnswers(cases);
+}
+
+// SET, SELECT and DECLARE convert into the variable's type by the server's rules.
+TEST_F(TypedVariables, AssignmentConvertsIntoTheType)
+{
+    const ServerAnswer cases[] = {
+        {"DECLARE @d decimal(10,2) SET @d = 1 SELECT CONVERT(varchar(20), @d)", "1.00"},
+        {"DECLARE @i int SET @i = '7.9'", QVariant(), 245},
+        {"DECLARE @i int SELECT @i = 'x1'", QVariant(), 245},
+        {"DECLARE @m money = 'abc'", QVariant(), 235},
+        {"DECLARE @d decimal(10,2) = 'abc'", QVariant(), 8114},
+        {"DECLARE @f float = 'abc'", QVariant(), 8114},
+        {"DECLARE @m money = '' SELECT @m", 0},
+        {"DECLARE @i int = '' SELECT @i", 0},
+    };
+    expectAnswers(cases);
+}
+
+// Procedures (IN and OUTPUT), scalar and table-valued functions and triggers hold their parameters and
+// variables in their types; a function's result is of its RETURNS type, NULL when it returns NULL.
+TEST_F(TypedVariables, ProceduresFunctionsAndTriggers)
+{
+    ok("CREATE PROCEDURE tv_tercio @x money, @r money OUTPUT AS SET @r = @x / 3");
+    ok("CREATE PROCEDURE tv_iva @base decimal(12,2) AS SELECT CONVERT(varchar(40), @base * 0.21)");
+    ok("CREATE FUNCTION dbo.tv_third(@x money) RETURNS money AS BEGIN RETURN @x / 3 END");
+    ok("CREATE FUNCTION dbo.tv_share(@x decimal(10,2), @n int) RETURNS decimal(12,4) AS\n"
+       "BEGIN\n  RETURN @x / @n\nEND");
+    ok("CREATE FUNCTION dbo.tv_nothing() RETURNS money AS BEGIN DECLARE @r money RETURN @r END");
+    ok("CREATE FUNCTION dbo.tv_parts(@total money, @n int) RETURNS @t TABLE (parte money) AS\n"
+       "BEGIN\n  DECLARE @i int = 0\n  WHILE @i < @n\n  BEGIN\n    INSERT @t VALUES (@total / @n)\n"
+       "    SET @i += 1\n  END\n  RETURN\nEND");
+    ok("CREATE FUNCTION dbo.tv_inline(@p money) RETURNS TABLE AS RETURN SELECT @p / 3 AS v");
+    ok("CREATE TABLE tv_stock (id int PRIMARY KEY, precio money, tercio money)");
+    ok("CREATE TRIGGER tv_stock_alta ON tv_stock AFTER INSERT AS\nBEGIN\n  DECLARE @p money\n"
+       "  SELECT @p = precio FROM inserted\n"
+       "  UPDATE tv_stock SET tercio = @p / 3 WHERE id IN (SELECT id FROM inserted)\nEND");
+    ok("INSERT INTO tv_stock (id, precio) VALUES (1, 10)");
+    const ServerAnswer cases[] = {
+        {"DECLARE @r money EXEC tv_tercio 10, @r OUTPUT SELECT CONVERT(varchar, @r, 2)", "3.3333"},
+        {"DECLARE @r money EXEC tv_tercio @r = @r OUTPUT, @x = 20 SELECT @r", 6.6667},
+        {"EXEC tv_iva 100", "21.0000"},
+        {"SELECT dbo.tv_third(10)", 3.3333},
+        {"SELECT dbo.tv_share(10, 3)", 3.3333},
+        {"SELECT dbo.tv_nothing()", QVariant()},
+        {"SELECT SUM(parte) FROM dbo.tv_parts(10, 3)", 9.9999},
+        {"SELECT CONVERT(varchar, v, 2) FROM dbo.tv_inline(10)", "3.3333"},
+        {"SELECT tercio FROM tv_stock WHERE id = 1", 3.3333},
+    };
+    expectAnswers(cases);
+}
+
+// A value written into a column from a variable or a parameter is stored by the column's rule, as a literal
+// is: converted, rounded to the column's scale, or refused with the statement ending and nothing changed.
+TEST_F(TypedVariables, ColumnsTakeVariablesByTheirRule)
+{
+    ok("CREATE TABLE tv_dest (id int PRIMARY KEY, fecha datetime, n int, c varchar(3), d decimal(10,2), "
+       "m money)");
+    ok("INSERT INTO tv_dest VALUES (1, '20200101', 5, 'abc', 1, 1)");
+    ok("CREATE PROCEDURE tv_setc @c varchar(10) AS UPDATE tv_dest SET c = @c");
+    ok("CREATE PROCEDURE tv_alta @fecha varchar(20) AS\nBEGIN TRY\n  UPDATE tv_dest SET fecha = @fecha WHERE id = 1\n"
+       "  SELECT 0\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_NUMBER()\nEND CATCH");
+    const ServerAnswer cases[] = {
+        {"DECLARE @f varchar(20) = 'notadate' UPDATE tv_dest SET fecha = @f", QVariant(), 241},
+        {"DECLARE @v varchar(20) = 'x1' UPDATE tv_dest SET n = @v", QVariant(), 245},
+        {"EXEC tv_setc 'abcdef'", QVariant(), 8152},
+        {"DECLARE @x decimal(12,2) = 123456789.5 UPDATE tv_dest SET d = @x", QVariant(), 8115},
+        {"DECLARE @x varchar(10) = 'abc' UPDATE tv_dest SET m = @x", QVariant(), 235},
+        {"DECLARE @x varchar(20) = 'nofecha' INSERT INTO tv_dest (id, fecha) VALUES (2, @x)", QVariant(), 241},
+        {"DECLARE @x varchar(20) = 'zz' INSERT INTO tv_dest (id, n) SELECT 3, @x", QVariant(), 245},
+        // nothing of the failed statements changed the row
+        {"SELECT CONVERT(varchar(8), fecha, 112) + '|' + CAST(n AS varchar) + '|' + c + '|' + "
+         "CAST(d AS varchar) + '|' + CAST(m AS varchar) + '|' + CAST((SELECT COUNT(*) FROM tv_dest) AS varchar) "
+         "FROM tv_dest",
+         "20200101|5|abc|1.00|1.00|1"},
+        // the error reaches CATCH
+        {"BEGIN TRY DECLARE @f varchar(20) = 'notadate' UPDATE tv_dest SET fecha = @f SELECT 0 END TRY BEGIN "
+         "CATCH SELECT ERROR_NUMBER() END CATCH",
+         241},
+        {"EXEC tv_alta 'notadate'", 241},
+        // converted and rounded by the column
+        {"DECLARE @x decimal(10,3) = 1.005 UPDATE tv_dest SET d = @x SELECT COUNT(*) FROM tv_dest WHERE d = 1.01",
+         1},
+        {"DECLARE @x float = 7.9 UPDATE tv_dest SET n = @x SELECT n FROM tv_dest", 7},
+        {"DECLARE @x varchar(10) = '12.345678' UPDATE tv_dest SET m = @x SELECT m FROM tv_dest", 12.3457},
+        {"DECLARE @x int = 1 UPDATE tv_dest SET fecha = @x SELECT CONVERT(varchar(8), fecha, 112) FROM tv_dest",
+         "19000102"},
+    };
+    expectAnswers(cases);
+}
+
+// PRINT of a date or an amount shows its conversion to text, in the session's language.
+TEST_F(TypedVariables, PrintShowsTheConversionToText)
+{
+    ok("CREATE PROCEDURE tv_muestra @m money, @d datetime AS BEGIN PRINT @m PRINT @d END");
+    struct Case {
+        const char* tsql;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"DECLARE @d datetime = '20200101' PRINT @d", "Ene  1 2020 12:00AM"},
+        {"DECLARE @m money = 1.5\nPRINT @m", "1.50"},
+        {"DECLARE @x decimal(10,3) = 1.5 PRINT @x", "1.500"},
+        {"DECLARE @d smalldatetime = '20201231 23:59' PRINT @d", "Dic 31 2020 11:59PM"},
+        {"EXEC tv_muestra 2.5, '20200315 13:30'", "2.50|Mar 15 2020  1:30PM"},
+    };
+    for (const Case& c : cases) {
+        const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.description.toStdString();
+        QStringList printed;
+        for (const dialect::SqlError& m : r.messages)
+            printed << m.description;
+        EXPECT_EQ(printed.join(QLatin1Char('|')).toStdString(), c.printed) << c.tsql;
+    }
+}
+
+// A variable alone in a select list is of its declared type, as a column is.
+TEST_F(TypedVariables, ASelectedVariableIsOfItsType)
+{
+    const auto r = tsql_->execute("DECLARE @d datetime = '20200101', @m money = 2 SELECT @d, @m");
+    ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+    ASSERT_EQ(r.rowColumns.size(), 2u);
+    EXPECT_EQ(r.rowColumns[0].type.toStdString(), "datetime");
+    EXPECT_EQ(r.rowColumns[1].type.toStdString(), "money");
+}
+
+} // namespace
