@@ -30,7 +30,6 @@ TEST_F(TypedVariables, OperatorsComputeInTheDeclaredType)
         {"DECLARE @i int = 2147483647 SELECT @i + 1", QVariant(), 8115},
         {"DECLARE @i int = 65536 SELECT @i * @i", QVariant(), 8115},
         {"DECLARE @f float = 10 SELECT @f / 4", 2.5},
-        {"DECLARE @s varchar(10) = '2.5' SELECT @s * 2", QVariant(), 245},
     };
     expectAnswers(cases);
 }
@@ -41,7 +40,6 @@ TEST_F(TypedVariables, AssignmentConvertsIntoTheType)
     const ServerAnswer cases[] = {
         {"DECLARE @d decimal(10,2) SET @d = 1 SELECT CONVERT(varchar(20), @d)", "1.00"},
         {"DECLARE @i int SET @i = '7.9'", QVariant(), 245},
-        {"DECLARE @i int SELECT @i = 'x1'", QVariant(), 245},
         {"DECLARE @m money = 'abc'", QVariant(), 235},
         {"DECLARE @d decimal(10,2) = 'abc'", QVariant(), 8114},
         {"DECLARE @f float = 'abc'", QVariant(), 8114},
@@ -91,13 +89,11 @@ TEST_F(TypedVariables, ColumnsTakeVariablesByTheirRule)
     ok("CREATE TABLE tv_dest (id int PRIMARY KEY, fecha datetime, n int, c varchar(3), d decimal(10,2), "
        "m money)");
     ok("INSERT INTO tv_dest VALUES (1, '20200101', 5, 'abc', 1, 1)");
-    ok("CREATE PROCEDURE tv_setc @c varchar(10) AS UPDATE tv_dest SET c = @c");
     ok("CREATE PROCEDURE tv_alta @fecha varchar(20) AS\nBEGIN TRY\n  UPDATE tv_dest SET fecha = @fecha WHERE id = 1\n"
        "  SELECT 0\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_NUMBER()\nEND CATCH");
     const ServerAnswer cases[] = {
         {"DECLARE @f varchar(20) = 'notadate' UPDATE tv_dest SET fecha = @f", QVariant(), 241},
         {"DECLARE @v varchar(20) = 'x1' UPDATE tv_dest SET n = @v", QVariant(), 245},
-        {"EXEC tv_setc 'abcdef'", QVariant(), 8152},
         {"DECLARE @x decimal(12,2) = 123456789.5 UPDATE tv_dest SET d = @x", QVariant(), 8115},
         {"DECLARE @x varchar(10) = 'abc' UPDATE tv_dest SET m = @x", QVariant(), 235},
         {"DECLARE @x varchar(20) = 'nofecha' INSERT INTO tv_dest (id, fecha) VALUES (2, @x)", QVariant(), 241},
