@@ -1,6 +1,7 @@
 // A statement's values put in their columns' stored forms before SQLite runs it, and SELECT INTO.
 
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
@@ -127,6 +128,25 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         // a variable of the column's own type holds the column's form already
         if (slot.variable && sameDeclaredType(detail::declaredTypeOf(first), facts.declared))
             continue;
+        // a date or an amount goes into a text column as its text ('Ene  1 2020 12:00AM', '10.00')
+        if (slot.variable && form.kind == ColumnForm::Free && isCharType(form.typeName)) {
+            const QString& type = detail::declaredTypeOf(first);
+            const TypeFacts number = typeFacts(type);
+            if (isDateType(type) || number.form == TypeFacts::Exact) {
+                const int places = number.form != TypeFacts::Exact ? -1
+                                   : number.money                  ? functions::kMoneyValue
+                                                                   : number.scale;
+                edits.push_back({slot.token,
+                                 slot.end,
+                                 {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
+                                  detail::raw(QStringLiteral("tsql_convert"), false), detail::op("("),
+                                  detail::str(QStringLiteral("varchar(max)")), detail::op(","), first,
+                                  detail::op(","), detail::raw(QStringLiteral("NULL")), detail::op(","),
+                                  detail::raw(QString::number(places)), detail::op(")"), detail::op(","),
+                                  detail::str(form.declared), detail::op(")")}});
+                continue;
+            }
+        }
         if (!slot.compared && form.sized() && slot.end - slot.token == 1 &&
             !tooLongFor(first, form.length, form.binary).isEmpty()) {
             // ANSI_WARNINGS ON: a longer value is refused, never cut

@@ -87,8 +87,8 @@ TEST_F(TypedVariables, ProceduresFunctionsAndTriggers)
 TEST_F(TypedVariables, ColumnsTakeVariablesByTheirRule)
 {
     ok("CREATE TABLE tv_dest (id int PRIMARY KEY, fecha datetime, n int, c varchar(3), d decimal(10,2), "
-       "m money)");
-    ok("INSERT INTO tv_dest VALUES (1, '20200101', 5, 'abc', 1, 1)");
+       "m money, t varchar(30))");
+    ok("INSERT INTO tv_dest VALUES (1, '20200101', 5, 'abc', 1, 1, 'x')");
     ok("CREATE PROCEDURE tv_alta @fecha varchar(20) AS\nBEGIN TRY\n  UPDATE tv_dest SET fecha = @fecha WHERE id = 1\n"
        "  SELECT 0\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_NUMBER()\nEND CATCH");
     const ServerAnswer cases[] = {
@@ -115,6 +115,11 @@ TEST_F(TypedVariables, ColumnsTakeVariablesByTheirRule)
         {"DECLARE @x varchar(10) = '12.345678' UPDATE tv_dest SET m = @x SELECT m FROM tv_dest", 12.3457},
         {"DECLARE @x int = 1 UPDATE tv_dest SET fecha = @x SELECT CONVERT(varchar(8), fecha, 112) FROM tv_dest",
          "19000102"},
+        // a date or an amount into a text column is its text
+        {"DECLARE @d datetime = '20200101' UPDATE tv_dest SET t = @d SELECT t FROM tv_dest", "Ene  1 2020 12:00AM"},
+        {"DECLARE @m money = 10 UPDATE tv_dest SET t = @m SELECT t FROM tv_dest", "10.00"},
+        {"DECLARE @x decimal(10,3) = 2 INSERT INTO tv_dest (id, t) VALUES (4, @x) SELECT t FROM tv_dest WHERE id = 4",
+         "2.000"},
     };
     expectAnswers(cases);
 }
