@@ -136,14 +136,15 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                 const int places = number.form != TypeFacts::Exact ? -1
                                    : number.money                  ? functions::kMoneyValue
                                                                    : number.scale;
-                edits.push_back({slot.token,
-                                 slot.end,
-                                 {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
-                                  detail::raw(QStringLiteral("tsql_convert"), false), detail::op("("),
-                                  detail::str(QStringLiteral("varchar(max)")), detail::op(","), first,
-                                  detail::op(","), detail::raw(QStringLiteral("NULL")), detail::op(","),
-                                  detail::raw(QString::number(places)), detail::op(")"), detail::op(","),
-                                  detail::str(form.declared), detail::op(")")}});
+                edits.push_back(
+                    {slot.token,
+                     slot.end,
+                     {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("("),
+                      detail::raw(QStringLiteral("tsql_convert"), false), detail::op("("),
+                      detail::str(QStringLiteral("varchar(max)")), detail::op(","), first, detail::op(","),
+                      detail::raw(QStringLiteral("NULL")), detail::op(","),
+                      detail::raw(QString::number(places)), detail::op(")"), detail::op(","),
+                      detail::str(form.declared), detail::op(")")}});
                 continue;
             }
         }

@@ -438,11 +438,11 @@ Stmt BodyParser::withValues()
             // a date or an amount prints as its conversion to text: 'Ene  1 2020 12:00AM', '1.50'
             const QString type = declared.value(t[from].text.toLower());
             const TypeFacts::Form form = typeFacts(type).form;
-            if (isDateType(type) || form == TypeFacts::Exact)
-                value = {word("CONVERT", true), op("("),
-                         word("nvarchar", false), op("("),
-                         numberToken(QStringLiteral("4000")), op(")"),
-                         op(","), t[from], op(")")};
+            if (isDateType(type) || form == TypeFacts::Exact) {
+                value = tokenize(QStringLiteral("CONVERT(nvarchar(4000),")).tokens;
+                value.push_back(t[from]);
+                value.push_back(op(")"));
+            }
         }
         s.query = selectOf(value);
         s.hasQuery = true;

@@ -15,8 +15,8 @@ bool bindsTighter(const Token& t)
 // The value of a written item [from, to) that its column's type may change: a text or number literal
 // (a date column reads it as a date; a money or decimal column rounds the number), or a computed value
 // (rounded by such a column), or a plain column (a date column reads its value as a date), or a variable (the
-// column's rule stores it, as any value). A select item's alias is not part of its value. Nothing for NULL, DEFAULT or a
-// parameter.
+// column's rule stores it, as any value). A select item's alias is not part of its value. Nothing for NULL,
+// DEFAULT or a parameter.
 std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t to, bool selectItem)
 {
     if (from >= to)

@@ -21,7 +21,8 @@ TEST_F(TypedVariables, OperatorsComputeInTheDeclaredType)
         {"DECLARE @s smallmoney = 10 SELECT CONVERT(varchar, @s / 3, 2)", "3.3333"},
         {"DECLARE @m money = 10, @q int = 3 SELECT @m / @q", 3.3333},
         {"DECLARE @m money = 10 SELECT CAST(@m AS varchar(20))", "10.00"},
-        {"DECLARE @m money = 3.3333, @p decimal(5,2) = 0.10 SELECT CONVERT(varchar(40), @m * @p)", "0.333330"},
+        {"DECLARE @m money = 3.3333, @p decimal(5,2) = 0.10 SELECT CONVERT(varchar(40), @m * @p)",
+         "0.333330"},
         {"DECLARE @d decimal(10,2) = 10 SELECT CONVERT(varchar(40), @d / 3)", "3.333333"},
         {"DECLARE @d decimal(10,2) = 10, @i int = 3 SELECT CONVERT(varchar(40), @d / @i)", "3.3333333333333"},
         {"DECLARE @p decimal(10,2) = 12.5, @q int = 3 SELECT CONVERT(varchar(40), @p * @q)", "37.50"},
@@ -89,18 +90,21 @@ TEST_F(TypedVariables, ColumnsTakeVariablesByTheirRule)
     ok("CREATE TABLE tv_dest (id int PRIMARY KEY, fecha datetime, n int, c varchar(3), d decimal(10,2), "
        "m money, t varchar(30))");
     ok("INSERT INTO tv_dest VALUES (1, '20200101', 5, 'abc', 1, 1, 'x')");
-    ok("CREATE PROCEDURE tv_alta @fecha varchar(20) AS\nBEGIN TRY\n  UPDATE tv_dest SET fecha = @fecha WHERE id = 1\n"
+    ok("CREATE PROCEDURE tv_alta @fecha varchar(20) AS\nBEGIN TRY\n  UPDATE tv_dest SET fecha = @fecha WHERE "
+       "id = 1\n"
        "  SELECT 0\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_NUMBER()\nEND CATCH");
     const ServerAnswer cases[] = {
         {"DECLARE @f varchar(20) = 'notadate' UPDATE tv_dest SET fecha = @f", QVariant(), 241},
         {"DECLARE @v varchar(20) = 'x1' UPDATE tv_dest SET n = @v", QVariant(), 245},
         {"DECLARE @x decimal(12,2) = 123456789.5 UPDATE tv_dest SET d = @x", QVariant(), 8115},
         {"DECLARE @x varchar(10) = 'abc' UPDATE tv_dest SET m = @x", QVariant(), 235},
-        {"DECLARE @x varchar(20) = 'nofecha' INSERT INTO tv_dest (id, fecha) VALUES (2, @x)", QVariant(), 241},
+        {"DECLARE @x varchar(20) = 'nofecha' INSERT INTO tv_dest (id, fecha) VALUES (2, @x)", QVariant(),
+         241},
         {"DECLARE @x varchar(20) = 'zz' INSERT INTO tv_dest (id, n) SELECT 3, @x", QVariant(), 245},
         // nothing of the failed statements changed the row
         {"SELECT CONVERT(varchar(8), fecha, 112) + '|' + CAST(n AS varchar) + '|' + c + '|' + "
-         "CAST(d AS varchar) + '|' + CAST(m AS varchar) + '|' + CAST((SELECT COUNT(*) FROM tv_dest) AS varchar) "
+         "CAST(d AS varchar) + '|' + CAST(m AS varchar) + '|' + CAST((SELECT COUNT(*) FROM tv_dest) AS "
+         "varchar) "
          "FROM tv_dest",
          "20200101|5|abc|1.00|1.00|1"},
         // the error reaches CATCH
@@ -109,16 +113,20 @@ TEST_F(TypedVariables, ColumnsTakeVariablesByTheirRule)
          241},
         {"EXEC tv_alta 'notadate'", 241},
         // converted and rounded by the column
-        {"DECLARE @x decimal(10,3) = 1.005 UPDATE tv_dest SET d = @x SELECT COUNT(*) FROM tv_dest WHERE d = 1.01",
+        {"DECLARE @x decimal(10,3) = 1.005 UPDATE tv_dest SET d = @x SELECT COUNT(*) FROM tv_dest WHERE d = "
+         "1.01",
          1},
         {"DECLARE @x float = 7.9 UPDATE tv_dest SET n = @x SELECT n FROM tv_dest", 7},
         {"DECLARE @x varchar(10) = '12.345678' UPDATE tv_dest SET m = @x SELECT m FROM tv_dest", 12.3457},
-        {"DECLARE @x int = 1 UPDATE tv_dest SET fecha = @x SELECT CONVERT(varchar(8), fecha, 112) FROM tv_dest",
+        {"DECLARE @x int = 1 UPDATE tv_dest SET fecha = @x SELECT CONVERT(varchar(8), fecha, 112) FROM "
+         "tv_dest",
          "19000102"},
         // a date or an amount into a text column is its text
-        {"DECLARE @d datetime = '20200101' UPDATE tv_dest SET t = @d SELECT t FROM tv_dest", "Ene  1 2020 12:00AM"},
+        {"DECLARE @d datetime = '20200101' UPDATE tv_dest SET t = @d SELECT t FROM tv_dest",
+         "Ene  1 2020 12:00AM"},
         {"DECLARE @m money = 10 UPDATE tv_dest SET t = @m SELECT t FROM tv_dest", "10.00"},
-        {"DECLARE @x decimal(10,3) = 2 INSERT INTO tv_dest (id, t) VALUES (4, @x) SELECT t FROM tv_dest WHERE id = 4",
+        {"DECLARE @x decimal(10,3) = 2 INSERT INTO tv_dest (id, t) VALUES (4, @x) SELECT t FROM tv_dest "
+         "WHERE id = 4",
          "2.000"},
     };
     expectAnswers(cases);
