@@ -171,6 +171,11 @@ SqlError multiPartNotBound(const QString& name)
                  QStringLiteral("The multi-part identifier \"%1\" could not be bound.").arg(name));
 }
 
+SqlError ambiguousTable(const QString& name)
+{
+    return error(8154, QStringLiteral("The table '%1' is ambiguous.").arg(name));
+}
+
 SqlError addedColumnNeedsNullOrDefault()
 {
     return error(

@@ -100,6 +100,8 @@ SqlError notAConstraint(const QString& name);
 // 1779: ADD PRIMARY KEY on a table that has one.
 SqlError primaryKeyExists(const QString& table);
 SqlError multiPartNotBound(const QString& name);
+// 8154: an UPDATE's or DELETE's target names a table its FROM clause holds more than once.
+SqlError ambiguousTable(const QString& name);
 SqlError addedColumnNeedsNullOrDefault();
 SqlError alteredColumnMissing(const QString& column, const QString& table);
 SqlError invalidTriggerTable(const QString& table);

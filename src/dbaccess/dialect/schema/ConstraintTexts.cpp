@@ -28,18 +28,27 @@ QString nameHash(const QString& text, int digits)
     return QStringLiteral("%1").arg(h, 16, 16, QLatin1Char('0')).right(digits).toUpper();
 }
 
-QString generatedName(const QString& xtype, const QString& table, const QString& column, int ordinal)
+} // namespace
+
+QString systemConstraintName(const QString& xtype, const QString& table, const QString& column,
+                             const QString& seed)
 {
-    const QString seed =
-        table + QLatin1Char('.') + column + QLatin1Char('.') + xtype + QString::number(ordinal);
-    if (xtype == QLatin1String("D") || xtype == QLatin1String("C") || xtype == QLatin1String("F"))
-        return QStringLiteral("%1__%2__%3__%4")
-            .arg(xtype == QLatin1String("D")   ? QStringLiteral("DF")
-                 : xtype == QLatin1String("C") ? QStringLiteral("CK")
-                                               : QStringLiteral("FK"),
-                 table.left(9), column.left(5), nameHash(seed, 8));
-    return QStringLiteral("%1__%2__%3").arg(xtype, table.left(8), nameHash(seed, 16));
+    if (xtype == QLatin1String("PK") || xtype == QLatin1String("UQ"))
+        return QStringLiteral("%1__%2__%3").arg(xtype, table.left(8), nameHash(seed, 16));
+    // the table's and the column's names share 14 characters, 9 and 5 (a foreign key's 13, 8 and 5), a
+    // shorter one leaving the rest to the other
+    const int tableShare = xtype == QLatin1String("F") ? 8 : 9;
+    const QString tablePart = table.left(tableShare + std::max(0, 5 - int(column.size())));
+    const QString columnPart = column.left(5 + std::max(0, tableShare - int(table.size())));
+    const QString kind = xtype == QLatin1String("D")   ? QStringLiteral("DF")
+                         : xtype == QLatin1String("C") ? QStringLiteral("CK")
+                                                       : QStringLiteral("FK");
+    return columnPart.isEmpty()
+               ? QStringLiteral("%1__%2__%3").arg(kind, tablePart, nameHash(seed, 8))
+               : QStringLiteral("%1__%2__%3__%4").arg(kind, tablePart, columnPart, nameHash(seed, 8));
 }
+
+namespace {
 
 // A default's or check's expression as SQL Server shows it: in parentheses, names in brackets, each constant
 // in parentheses of its own, operators without spaces.
@@ -195,12 +204,31 @@ std::vector<StoredConstraint> tableConstraints(const QString& table, const QStri
         return out;
     int columnId = 0;
     int ordinal = 0;
+    // An unnamed constraint's name comes from what it is, never from its place: dropping another leaves it.
+    QStringList seeds;
     const auto add = [&](QString name, const char* xtype, const QString& column, int colId, size_t from,
                          size_t to, QString definition, QString referenced) {
         StoredConstraint c;
         c.systemNamed = name.isEmpty();
         c.xtype = QLatin1String(xtype);
-        c.name = c.systemNamed ? generatedName(c.xtype, table, column, ordinal) : name;
+        if (c.systemNamed) {
+            QString seed = table + QLatin1Char('.') + column + QLatin1Char('.') + c.xtype;
+            if (c.xtype == QLatin1String("C"))
+                seed += QLatin1Char('.') + definition;
+            else if (c.xtype != QLatin1String("D") && c.xtype != QLatin1String("PK"))
+                for (size_t k = from; k < to; ++k)
+                    seed += QLatin1Char(' ') + t[k].text;
+            const auto again = seeds.count(seed);
+            seeds << seed;
+            // a table's foreign key is named after its first column
+            const QString named = column.isEmpty() && c.xtype == QLatin1String("F") &&
+                                          t[from].is("FOREIGN") && from + 3 < to && t[from + 2].isOp("(")
+                                      ? t[from + 3].text
+                                      : column;
+            c.name = systemConstraintName(c.xtype, table, named, seed + QString::number(again));
+        } else {
+            c.name = name;
+        }
         c.column = column;
         c.columnId = colId;
         c.definition = std::move(definition);

@@ -57,6 +57,10 @@ struct StoredConstraint {
     int ordinal = 0;
 };
 
+// The name SQL Server gives an unnamed constraint of kind `xtype` (PK, UQ, D, C or F) on `table` (and
+// `column`), its number made from `seed`.
+QString systemConstraintName(const QString& xtype, const QString& table, const QString& column,
+                             const QString& seed);
 // The constraints of one stored CREATE TABLE text, in order.
 std::vector<StoredConstraint> tableConstraints(const QString& table, const QString& sql);
 // "PK" or "UQ" for a unique index that stands for an added key, empty for a plain index.

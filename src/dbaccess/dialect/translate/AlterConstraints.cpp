@@ -144,18 +144,25 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
         return;
     }
     const bool primary = t[j].is("PRIMARY");
-    const QString idx =
-        cname.isEmpty()
-            ? QStringLiteral("%1__%2__%3").arg(QLatin1String(primary ? "PK" : "UQ"), table).arg(open)
-            : cname;
-    const QString sql = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(idx) + QLatin1String(" ON ") +
-                        tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1) + QLatin1Char(' ') +
-                        QLatin1String(primary ? kPrimaryKeyMark : kUniqueKeyMark);
+    const QString onSql = QLatin1String(" ON ") + tableSql + QLatin1Char(' ') + sqlText(t, open, close + 1) +
+                          QLatin1Char(' ') + QLatin1String(primary ? kPrimaryKeyMark : kUniqueKeyMark);
     QStringList keyColumns;
     if (primary)
         for (const auto& key : splitCommas(t, open + 1, close))
             keyColumns << t[key.first].text;
-    out.push_back(nativeStep([sql, idx, table, primary, keyColumns](Engine& e) {
+    const QString keyText = sqlText(t, open, close + 1);
+    out.push_back(nativeStep([onSql, cname, keyText, table, primary, keyColumns](Engine& e) {
+        QString idx = cname;
+        // an unnamed key is named once, as the server names it; the index keeps the name
+        for (int again = 0; idx.isEmpty(); ++again) {
+            const QString seed = table + QLatin1Char('.') + keyText +
+                                 (again ? QLatin1Char('#') + QString::number(again) : QString());
+            idx = systemConstraintName(QLatin1String(primary ? "PK" : "UQ"), table, QString(), seed);
+            QString taken;
+            if (again < 16 && (objectExists(e, idx, &taken) || constraintNameTaken(e, idx)))
+                idx.clear();
+        }
+        const QString sql = QLatin1String("CREATE UNIQUE INDEX ") + quoteIdent(idx) + onSql;
         QString type;
         if (objectExists(e, idx, &type))
             return e.fail(errors::objectAlreadyExists(idx));

@@ -369,6 +369,24 @@ std::shared_ptr<InsertTarget> insertTarget(const Toks& t)
     return target;
 }
 
+// An alias names its reference; a table name names the table's reference without an alias, or else its one
+// reference (UPDATE t ... FROM t AS a writes a's rows).
+int targetReference(const std::vector<Source>& sources, const QString& target)
+{
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (!sources[i].alias.isEmpty() && sameName(sources[i].alias, target))
+            return int(i);
+    int only = kTargetNotInFrom;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (!sameName(sources[i].name, target))
+            continue;
+        if (sources[i].alias.isEmpty())
+            return int(i);
+        only = only == kTargetNotInFrom ? int(i) : kTargetAmbiguous;
+    }
+    return only;
+}
+
 QString updatedTable(const Toks& t)
 {
     const size_t set = findTop(t, 1, t.size(), "SET");
@@ -379,10 +397,9 @@ QString updatedTable(const Toks& t)
     const size_t from = findTop(t, set + 1, t.size(), "FROM");
     const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
     if (from != npos) {
-        for (const Source& s : fromSources(t, from + 1, where != npos ? where : t.size())) {
-            if (sameName(s.alias.isEmpty() ? s.name : s.alias, table))
-                return s.name;
-        }
+        const auto sources = fromSources(t, from + 1, where != npos ? where : t.size());
+        if (const int at = targetReference(sources, table); at >= 0)
+            return sources[size_t(at)].name;
     }
     return table;
 }
@@ -469,14 +486,13 @@ QString Translator::update(const Toks& t, Ctx& ctx)
     }
     const size_t fromEnd = where != npos ? where : t.size();
     const auto sources = fromSources(t, from + 1, fromEnd);
-    const Source* hit = nullptr;
-    for (const Source& s : sources) {
-        if ((!s.alias.isEmpty() && sameName(s.alias, target)) ||
-            (s.alias.isEmpty() && sameName(s.name, target))) {
-            hit = &s;
-            break;
-        }
+    const int at = targetReference(sources, target);
+    if (at == kTargetAmbiguous) {
+        ctx.failed = true;
+        ctx.error = errors::ambiguousTable(target);
+        return QString();
     }
+    const Source* hit = at >= 0 ? &sources[size_t(at)] : nullptr;
     if (!hit) {
         out += targetSql + QLatin1String(" SET ") + sqlText(assigns) + QLatin1Char(' ') + sqlText(t, from);
         return out;
@@ -521,20 +537,21 @@ QString Translator::del(const Toks& t, Ctx& ctx)
         const size_t where = findTop(t, from + 1, t.size(), "WHERE");
         const size_t fromEnd = where != npos ? where : t.size();
         const auto sources = fromSources(t, from + 1, fromEnd);
-        for (const Source& s : sources) {
-            if ((!s.alias.isEmpty() && sameName(s.alias, target)) || sameName(s.name, target)) {
-                const QString ref = quoteIdent(s.alias.isEmpty() ? s.name : s.alias);
-                QString out = QLatin1String("DELETE FROM ") + s.table +
-                              QLatin1String(" WHERE rowid IN (SELECT ") + ref +
-                              QLatin1String(".rowid FROM ") + sqlText(t, from + 1, fromEnd);
-                if (where != npos)
-                    out += QLatin1Char(' ') + sqlText(t, where);
-                return out + QLatin1Char(')');
-            }
+        const int at = targetReference(sources, target);
+        if (at == kTargetAmbiguous) {
+            ctx.failed = true;
+            ctx.error = errors::ambiguousTable(target);
+            return QString();
         }
-        ctx.failed = true;
-        ctx.error = errors::multiPartNotBound(target);
-        return QString();
+        // a table the clause does not hold is joined to it as itself: its rows the clause matches
+        const Source* hit = at >= 0 ? &sources[size_t(at)] : nullptr;
+        const QString ref = quoteIdent(hit ? (hit->alias.isEmpty() ? hit->name : hit->alias) : target);
+        QString out = QLatin1String("DELETE FROM ") + (hit ? hit->table : targetSql) +
+                      QLatin1String(" WHERE rowid IN (SELECT ") + ref + QLatin1String(".rowid FROM ") +
+                      sqlText(t, from + 1, fromEnd);
+        if (where != npos)
+            out += QLatin1Char(' ') + sqlText(t, where);
+        return out + QLatin1Char(')');
     }
     QString out = QLatin1String("DELETE FROM ") + targetSql;
     if (k < t.size())

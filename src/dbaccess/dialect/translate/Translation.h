@@ -186,6 +186,12 @@ std::shared_ptr<ColumnTexts> withOrderedOperands(const Toks& t, std::shared_ptr<
 std::shared_ptr<InsertTarget> insertTarget(const Toks& t);
 // The table an UPDATE writes (its alias resolved), empty when it has no SET.
 QString updatedTable(const Toks& t);
+// The reference of an UPDATE's or DELETE's FROM clause that its target (a table name or an alias) names:
+// its index, kTargetNotInFrom when the clause does not hold it, kTargetAmbiguous when it names a table held
+// more than once with no unaliased reference (8154).
+inline constexpr int kTargetNotInFrom = -1;
+inline constexpr int kTargetAmbiguous = -2;
+int targetReference(const std::vector<Source>& sources, const QString& target);
 // Removes a named constraint from a stored CREATE TABLE text (AlterConstraints.cpp).
 bool removeConstraint(QString& sql, const QString& cname, bool* key);
 
