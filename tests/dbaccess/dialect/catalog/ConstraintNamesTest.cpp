@@ -85,11 +85,12 @@ const ConstraintNamesTest::Answer kConstraintNameAnswers[] = {
 TEST_F(ConstraintNamesTest, UnnamedConstraintsTakeSqlServersNames)
 {
     for (const ServerAnswer& c : kConstraintNameAnswers) {
-        if (c.answer.isValid())
+        if (c.answer.isValid()) {
             expectAnswers(std::span(&c, 1));
-        else {
+        } else {
             const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
-            EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << c.tsql << " -> " << r.error.description.toStdString();
+            EXPECT_EQ(r.ok ? 0 : r.error.native, c.native)
+                << c.tsql << " -> " << r.error.description.toStdString();
         }
     }
 }
