@@ -223,6 +223,18 @@ SqlError numericNotConverted()
     return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));
 }
 
+SqlError invalidMinusOperand(const QString& type)
+{
+    return error(8117, QStringLiteral("Operand data type %1 is invalid for minus operator.").arg(type));
+}
+
+SqlError subqueryReturnedMany()
+{
+    return error(512, QStringLiteral("Subquery returned more than 1 value. This is not permitted when the "
+                                     "subquery follows =, !=, <, <= , >, >= or when the subquery is used as an "
+                                     "expression."));
+}
+
 SqlError nullableKeyColumn(const QString& table)
 {
     return error(
@@ -384,6 +396,7 @@ constexpr ReachRow kReaches[] = {
     {native::DateOutOfRange, Reach::Batch},
     {native::ValueConversion, Reach::Batch},
     {native::NumericConversion, Reach::Batch},
+    {8117, Reach::Batch}, // an operand's type the operator does not take, found as the batch is compiled
     // Arithmetic under ARITHABORT, which an ADO session has on.
     {native::ArithmeticOverflow, Reach::Batch},
     {native::DivideByZero, Reach::Batch},
@@ -656,6 +669,18 @@ SqlError identityInsertElsewhere(const QString& onTable, const QString& table)
     return error(8107, QStringLiteral("IDENTITY_INSERT is already ON for table '%1'. Cannot perform SET "
                                       "operation for table '%2'.")
                            .arg(onTable, table));
+}
+
+SqlError notIdentityTable(const QString& table)
+{
+    return error(7997, QStringLiteral("'%1' does not contain an identity column.").arg(table));
+}
+
+SqlError tableOrObjectMissing(const QString& name)
+{
+    return error(2501,
+                 QStringLiteral("Cannot find a table or object with the name \"%1\". Check the system catalog.")
+                     .arg(name));
 }
 
 SqlError indexExists(const QString& index, const QString& table)

@@ -114,6 +114,10 @@ SqlError valueNotConverted(const QString& value, const QString& type); // 245: "
 SqlError numericNotConverted();                                        // 8114
 SqlError varcharNotConverted(const QString& type);                     // 8114: "float"
 SqlError moneyNotConverted();                                          // 235
+// 8117: unary minus of a text or a date (`type` "varchar", "datetime").
+SqlError invalidMinusOperand(const QString& type);
+// 512: a subquery used as an expression gave more than one row.
+SqlError subqueryReturnedMany();
 // 257: a date value into a number column, which the server converts only when told to.
 SqlError dateNotImplicit(const QString& type);
 SqlError numericOverflow(const QString& type); // 8115: "numeric", "money"
@@ -202,6 +206,8 @@ SqlError identityValueMissing(const QString& table);                            
 SqlError identityNeedsColumnList(const QString& table);                         // 8101
 SqlError noIdentityColumn(const QString& table);                                // 8106
 SqlError identityInsertElsewhere(const QString& onTable, const QString& table); // 8107
+SqlError notIdentityTable(const QString& table);                                // 7997
+SqlError tableOrObjectMissing(const QString& name);                             // 2501
 SqlError indexExists(const QString& index, const QString& table);               // 1913
 SqlError unknownLanguage(const QString& name);                                  // 2740
 SqlError invalidDateOrder(const QString& name);                                 // 2741

@@ -105,6 +105,11 @@ public:
     // The identity column of a table (empty when it has none or there is no such table), as the schema is
     // now.
     QString identityColumn(const QString& table);
+    // The value of an SQLite expression, the running procedural code's variables bound (GeneratedRows.cpp).
+    bool evaluate(const QString& expression, QVariant* out);
+    // DBCC CHECKIDENT of a table of the main database (GeneratedRows.cpp): RESEED to `reseed`, RESEED
+    // without a value (`correct`) or NORESEED (neither); its informational messages unless `quiet`.
+    bool checkIdentity(const QString& table, bool correct, std::optional<qint64> reseed, bool quiet);
     // @@ERROR: the native number of the last statement's error, 0 after a statement that succeeded.
     int lastStatementError() const { return lastStatementError_; }
     void setLastStatementError(int native) { lastStatementError_ = native; }

@@ -104,6 +104,96 @@ bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QStr
     return true;
 }
 
+bool Engine::evaluate(const QString& expression, QVariant* out)
+{
+    if (!bindings_)
+        return value(QLatin1String("SELECT ") + expression, {}, out);
+    *out = QVariant();
+    const QByteArray utf8 = (QLatin1String("SELECT ") + expression).toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        error_ = lastSqliteError(0, QString::fromUtf8(utf8));
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, &sqlite3_finalize);
+    if (!bindings_->bind(raw, &error_))
+        return false;
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) {
+        switch (sqlite3_column_type(raw, 0)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            *out = qlonglong(sqlite3_column_int64(raw, 0));
+            break;
+        case SQLITE_FLOAT:
+            *out = sqlite3_column_double(raw, 0);
+            break;
+        default:
+            *out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)),
+                                     sqlite3_column_bytes(raw, 0));
+        }
+        return true;
+    }
+    if (rc != SQLITE_DONE) {
+        error_ = lastSqliteError(0);
+        return false;
+    }
+    return true;
+}
+
+bool Engine::checkIdentity(const QString& table, bool correct, std::optional<qint64> reseed, bool quiet)
+{
+    QVariant name;
+    if (!value(QStringLiteral(
+                   "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+               {table}, &name))
+        return false;
+    if (!name.isValid())
+        return fail(errors::tableOrObjectMissing(table));
+    const QString real = name.toString();
+    schemaMoved();
+    const IdentityFacts f = knownIdentity(real);
+    if (f.column.isEmpty())
+        return fail(errors::notIdentityTable(table));
+    // SQLite keeps a descending identity's last value as the lowest row, which a new seed cannot move
+    if (f.increment < 0 && (correct || reseed))
+        return fail(errors::notOnEmbeddedEngine(QStringLiteral("DBCC CHECKIDENT RESEED of a descending identity")));
+    const std::optional<qint64> current = identityCurrentOf(h_, real, f);
+    QVariant highest;
+    if (!value(QStringLiteral("SELECT %1(%2) FROM main.%3")
+                   .arg(QLatin1String(f.increment < 0 ? "MIN" : "MAX"), quoteIdent(f.column), quoteIdent(real)),
+               {}, &highest))
+        return false;
+    const std::optional<qint64> column =
+        highest.isNull() ? std::nullopt : std::optional<qint64>(highest.toLongLong());
+    const auto shown = [](std::optional<qint64> v) {
+        return v ? QString::number(*v) : QStringLiteral("NULL");
+    };
+    if (const std::optional<qint64> seq = correct || reseed ? reseededSequence(f, current, column, reseed)
+                                                            : std::nullopt) {
+        Savepoint sp(*this);
+        const bool ok =
+            exec(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = %1").arg(quoteLiteral(real))) &&
+            exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (%1, %2)")
+                     .arg(quoteLiteral(real))
+                     .arg(*seq));
+        if (!sp.end(ok))
+            return false;
+    }
+    if (quiet)
+        return true;
+    message(7998, reseed ? QStringLiteral("Checking identity information: current identity value '%1'.")
+                               .arg(shown(current))
+                         : QStringLiteral("Checking identity information: current identity value '%1', current "
+                                          "column value '%2'.")
+                               .arg(shown(current), shown(column)));
+    message(2528, QStringLiteral("DBCC execution completed. If DBCC printed error messages, contact your system "
+                                 "administrator."));
+    return true;
+}
+
 void Engine::rowVersionsMayAppear(const QByteArray& utf8)
 {
     // only CREATE TABLE and ALTER TABLE write the default that makes a column a row version

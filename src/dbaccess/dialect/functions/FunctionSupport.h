@@ -88,9 +88,12 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
-// tsql_negative(x): a minus before anything but a literal (SQLite negates a wide value to 0).
-void fnNegative(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_negative(x): a minus before anything but a literal (SQLite negates a wide value to 0); a text or a
+// date is 8117. tsql_negative(x, 'varchar'): before an operand its written form types as that type, 8117.
+void fnNegative(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_one_row(count): true for the rows of a subquery used as an expression, 512 past one.
+void fnOneRow(sqlite3_context* ctx, int, sqlite3_value** v);
 // The calls an earlier build wrote into stored view and trigger texts, computed as the operators are now:
 // tsql_add, tsql_subtract and tsql_multiply (left, right [, int range]) and `x / tsql_divisor(y)`.
 template <char Sign> void fnEarlierArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** v);

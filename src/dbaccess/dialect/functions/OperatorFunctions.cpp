@@ -617,8 +617,23 @@ void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v)
     }
 }
 
-void fnNegative(sqlite3_context* ctx, int, sqlite3_value** v)
+void fnNegative(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
+    // the operand's written form is a text's: no number to negate, whatever it reads as
+    if (argc == 2)
+        return resultError(ctx, errors::invalidMinusOperand(argText(v[1])));
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT) {
+        // a date as the engine stores it; a text that reads as no number (one that does may be a decimal
+        // variable's value as its text keeps it)
+        const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+        const int n = sqlite3_value_bytes(v[0]);
+        const bool date = (n == 10 || (n >= 19 && n <= 27 && s[10] == 'T')) && s[4] == '-' && s[7] == '-' &&
+                          s[0] >= '0' && s[0] <= '9';
+        if (date)
+            return resultError(ctx, errors::invalidMinusOperand(QLatin1String(n == 10 ? "date" : "datetime")));
+        if (sqlite3_value_numeric_type(v[0]) == SQLITE_TEXT)
+            return resultError(ctx, errors::invalidMinusOperand(QStringLiteral("varchar")));
+    }
     if (Decimal wide; isWide(v[0], &wide)) {
         wide.units = -wide.units;
         return resultDecimal(ctx, wide);
@@ -632,9 +647,16 @@ void fnNegative(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_int64(ctx, -sqlite3_value_int64(v[0]));
     case SQLITE_FLOAT:
         return sqlite3_result_double(ctx, -sqlite3_value_double(v[0]));
-    default: // as SQLite negates a text or bytes that are no number
+    default: // as SQLite negates bytes that are no number
         return sqlite3_result_int(ctx, 0);
     }
+}
+
+void fnOneRow(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (sqlite3_value_int64(v[0]) > 1)
+        return resultError(ctx, errors::subqueryReturnedMany());
+    sqlite3_result_int(ctx, 1);
 }
 
 // tsql_text_number(value, 'int' | 'bigint' | 'numeric' | 'money' | 'float'): a text column's value compared

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace dialect {
@@ -52,10 +53,22 @@ std::optional<qint64> identityCurrent(const IdentityFacts& f, std::optional<qint
     qint64 current = *seq;
     if (f.increment < 0 && lowest && *lowest < current)
         current = *lowest;
-    // short of the seed (past it, counting down) nothing was given yet
-    if (f.increment > 0 ? current < f.seed : current > f.seed)
+    // short of the seed (past it, counting down) nothing was given yet; SQLite keeps 0 at least once a row
+    // came, and below that only a RESEED short of the seed leaves a value
+    if (f.increment > 0 ? current < f.seed && current >= std::min<qint64>(0, f.seed - f.increment)
+                        : current > f.seed)
         return std::nullopt;
     return current;
+}
+
+std::optional<qint64> reseededSequence(const IdentityFacts& f, std::optional<qint64> current,
+                                       std::optional<qint64> column, std::optional<qint64> reseed)
+{
+    if (reseed)
+        return current ? *reseed : *reseed - f.increment;
+    if (column && (!current || *current < *column))
+        return column;
+    return std::nullopt;
 }
 
 std::optional<qint64> identityCurrentOf(sqlite3* h, const QString& table, const IdentityFacts& f,

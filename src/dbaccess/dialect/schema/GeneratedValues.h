@@ -40,6 +40,14 @@ QString identityTypeMark(const QString& declared);
 std::optional<qint64> identityCurrent(const IdentityFacts& f, std::optional<qint64> seq,
                                       std::optional<qint64> lowest);
 
+// DBCC CHECKIDENT's RESEED: the value to keep as the table's last given one (sqlite_sequence's `seq`) so
+// that its identity goes on as the server's does, or none to leave it. `current`: identityCurrent's (none
+// when no row was given one since the table was made or truncated); `column`: the column's highest value
+// (none: no rows). With `reseed`, the next row takes it when none was given yet, else the one after it;
+// without, the highest value when the current one is short of it.
+std::optional<qint64> reseededSequence(const IdentityFacts& f, std::optional<qint64> current,
+                                       std::optional<qint64> column, std::optional<qint64> reseed);
+
 // The query of a table's sqlite_sequence value (?1: the table), which a caller may keep prepared.
 inline constexpr const char* kSequenceQuery =
     "SELECT (SELECT seq FROM main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)";

@@ -48,18 +48,20 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
     return slot;
 }
 
-// Date texts, and number texts with more digits than a double holds (an amount column reads them to their
-// last digit), compared with a plain column: col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND 'b'.
+// Texts compared with a plain column, which a date column reads as a date and a number column converts to
+// its number (an amount column to its last digit): col op 'text', 'text' op col, col [NOT] BETWEEN 'a' AND
+// 'b', col [NOT] IN ('a', ...).
 void comparedDates(const Toks& t, ColumnTexts& texts)
 {
     const auto isComparison = [](const Token& x) {
         return x.isOp("=") || x.isOp("<>") || x.isOp("!=") || x.isOp("<") || x.isOp(">") || x.isOp("<=") ||
                x.isOp(">=");
     };
-    const auto searchedTextAt = [&](size_t k) {
+    // `any`: every text compared, which a number column converts (an assignment's only a date column reads)
+    const auto searchedTextAt = [&](size_t k, bool any) {
         Decimal wide;
         return k < t.size() && t[k].kind == Token::String &&
-               (looksLikeDate(t[k].text) ||
+               (any || looksLikeDate(t[k].text) ||
                 (t[k].text.size() >= 16 && exact::parse(t[k].text, &wide) && exact::needsWideForm(wide))) &&
                !(k + 1 < t.size() && bindsTighter(t[k + 1])) && !(k > 0 && bindsTighter(t[k - 1]));
     };
@@ -238,23 +240,22 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         const bool assigning = std::find(assignments.begin(), assignments.end(), k) != assignments.end();
         if (!assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) && numberComparison(k))
             continue;
-        if (t[k].is("BETWEEN") && searchedTextAt(k + 1) && k + 3 < t.size() && t[k + 2].is("AND") &&
-            searchedTextAt(k + 3) && columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+        if (t[k].is("BETWEEN") && searchedTextAt(k + 1, true) && k + 3 < t.size() && t[k + 2].is("AND") &&
+            searchedTextAt(k + 3, true) && columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
             add(k + 1, where);
             add(k + 3, where);
-        } else if (isComparison(t[k]) && searchedTextAt(k + 1) && columnBefore(k - 1, &where)) {
+        } else if (isComparison(t[k]) && searchedTextAt(k + 1, !assigning) && columnBefore(k - 1, &where)) {
             add(k + 1, where);
-        } else if (isComparison(t[k]) && searchedTextAt(k - 1) && columnAfter(k + 1, &where)) {
+        } else if (isComparison(t[k]) && searchedTextAt(k - 1, !assigning) && columnAfter(k + 1, &where)) {
             add(k - 1, where);
         } else if (t[k].is("IN") && k + 1 < t.size() && t[k + 1].isOp("(") &&
                    columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
-            // col [NOT] IN ('a', 'b', ...): each date text of the list
+            // col [NOT] IN ('a', 'b', ...): each text of the list
             const size_t close = matchParen(t, k + 1);
             for (size_t i = k + 2; close != npos && i < close; i += 2) {
                 if (t[i].kind != Token::String || !(t[i + 1].isOp(",") || i + 1 == close))
                     break;
-                if (looksLikeDate(t[i].text))
-                    add(i, where);
+                add(i, where);
             }
         }
     }

@@ -224,7 +224,7 @@ public:
             Operand o;
             if (operand(&o)) {
                 if (!unary_.empty()) {
-                    negated(&o.toks);
+                    negated(&o.toks, o.kind == Kind::Text);
                     if (o.kind == Kind::Text)
                         o.kind = Kind::Unknown;
                     unary_.clear();
@@ -422,22 +422,26 @@ private:
     }
 
     // The signs before an operand, written before it; SQLite negates any blob to 0, so a minus before
-    // anything but a literal goes through the layer, which negates a wide value too.
-    void negated(Toks* toks) const
+    // anything but a number goes through the layer, which negates a wide value too. A text's minus is
+    // 8117 whatever the text reads as (`text`: the operand's form is a text's).
+    void negated(Toks* toks, bool text) const
     {
-        const bool literal =
-            toks->size() == 1 && ((*toks)[0].kind == Token::Number || (*toks)[0].kind == Token::String ||
-                                  (*toks)[0].kind == Token::NString);
+        const bool literal = toks->size() == 1 && (*toks)[0].kind == Token::Number;
         const auto minus =
             std::count_if(unary_.begin(), unary_.end(), [](const Token& t) { return t.isOp("-"); });
         if (literal || minus == 0) {
             toks->insert(toks->begin(), unary_.begin(), unary_.end());
             return;
         }
-        if (minus % 2 == 0) // two minuses give the value itself
+        if (minus % 2 == 0 && !text) // two minuses give the value itself
             return;
         Toks call{word("tsql_negative", unary_.front().spaceBefore), op("(")};
         call.insert(call.end(), toks->begin(), toks->end());
+        if (text) {
+            call.push_back(op(","));
+            call.push_back(str(QStringLiteral("varchar")));
+            call.back().spaceBefore = true;
+        }
         call.push_back(op(")"));
         *toks = std::move(call);
     }

@@ -266,6 +266,98 @@ void refused(Translator&, const Toks& in, Program& out)
     out.push_back(failStep(errors::notOnEmbeddedEngine(in[0].upper)));
 }
 
+// A table's name as DBCC takes it, written or as a text ('dbo.t', '[t]'): its last part, unquoted.
+QString dbccTableName(const QString& written)
+{
+    QString name = written.section(QLatin1Char('.'), -1).trimmed();
+    if (name.size() >= 2 && ((name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) ||
+                             (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// DBCC CHECKIDENT (table [, NORESEED | RESEED [, value]]) [WITH NO_INFOMSGS]; the table and the value may be
+// variables of procedural code.
+void checkIdent(Translator& tr, const Toks& in, Program& out)
+{
+    const size_t close = in.size() > 3 && in[2].isOp("(") ? matchParen(in, 2) : npos;
+    const auto args = close == npos ? std::vector<Range>{} : splitCommas(in, 3, close);
+    const auto syntax = [&] { out.push_back(failStep(errors::syntaxNear(in.back().text))); };
+    if (args.empty() || args.size() > 3 || args[0].first == args[0].second)
+        return syntax();
+    bool quiet = false;
+    for (size_t k = close + 1; k < in.size(); ++k) {
+        if (k == close + 1 ? !in[k].is("WITH") : !(in[k].is("NO_INFOMSGS") || in[k].isOp(",")))
+            return syntax();
+        quiet = quiet || in[k].is("NO_INFOMSGS");
+    }
+    const bool option = args.size() >= 2;
+    const bool reseed = option && args[1].second == args[1].first + 1 && in[args[1].first].is("RESEED");
+    if (option && !reseed &&
+        !(args[1].second == args[1].first + 1 && in[args[1].first].is("NORESEED") && args.size() == 2))
+        return syntax();
+    // a value or a variable, as SQLite reads it when the statement runs
+    const auto expression = [&](const Range& r, QString* sql) {
+        Ctx ctx;
+        ctx.currentDb = tr.currentDb;
+        const Toks t = normalize(in, r.first, r.second, ctx);
+        if (ctx.failed || (ctx.variables && !tr.variablesBound)) {
+            out.push_back(failStep(ctx.failed ? ctx.error : errors::variablesNotSupported()));
+            return false;
+        }
+        *sql = sqlText(t);
+        return true;
+    };
+    QString table;
+    QString tableSql;
+    const Token& first = in[args[0].first];
+    if (args[0].second == args[0].first + 1 && (first.kind == Token::String || first.kind == Token::NString))
+        table = dbccTableName(first.text);
+    else if (first.kind == Token::Variable && args[0].second == args[0].first + 1) {
+        if (!expression(args[0], &tableSql))
+            return;
+    } else if (first.isName() || first.kind == Token::TempName)
+        table = dbccTableName(in[args[0].second - 1].text);
+    else
+        return syntax();
+    QString valueSql;
+    if (args.size() == 3 && !expression(args[2], &valueSql))
+        return;
+    const bool correct = !option || (reseed && valueSql.isEmpty());
+    out.push_back(nativeStep([=](Engine& e) {
+        QString name = table;
+        QVariant v;
+        if (!tableSql.isEmpty()) {
+            if (!e.evaluate(tableSql, &v))
+                return false;
+            name = dbccTableName(v.toString());
+        }
+        std::optional<qint64> value;
+        if (!valueSql.isEmpty()) {
+            if (!e.evaluate(valueSql, &v))
+                return false;
+            value = v.toLongLong();
+        }
+        return e.checkIdentity(name, correct, value, quiet);
+    }));
+}
+
+// DBCC: CHECKIDENT as the server does it; the caches' and files' upkeep, which means nothing to an embedded
+// engine's data, accepted; any other refused.
+void dbcc(Translator& tr, const Toks& in, Program& out)
+{
+    if (in.size() < 2 || in[1].kind != Token::Word)
+        return out.push_back(failStep(errors::syntaxNear(in.back().text)));
+    if (in[1].is("CHECKIDENT"))
+        return checkIdent(tr, in, out);
+    for (const char* kept :
+         {"FREEPROCCACHE", "DROPCLEANBUFFERS", "FREESYSTEMCACHE", "FREESESSIONCACHE", "SHRINKDATABASE",
+          "SHRINKFILE"})
+        if (in[1].is(kept))
+            return out.push_back(Step{});
+    out.push_back(failStep(errors::notOnEmbeddedEngine(QLatin1String("DBCC ") + in[1].upper)));
+}
+
 void triggerOnOff(Translator& tr, const Toks& in, Program& out)
 {
     Ctx ctx;
@@ -395,7 +487,7 @@ const RawEntry kRawForms[] = {
     {"GRANT", nullptr, accepted},
     {"REVOKE", nullptr, accepted},
     {"DENY", nullptr, accepted},
-    {"DBCC", nullptr, accepted},
+    {"DBCC", nullptr, dbcc},
     {"CHECKPOINT", nullptr, accepted},
     {"ALTER", "DATABASE", alterDatabaseForm},
     {"ALTER", "CREDENTIAL", credential},
