@@ -45,8 +45,8 @@ TEST_F(DialectTest, ADateInAComparisonIsRewrittenAfterATextOfTheSameShape)
 {
     ok(QStringLiteral("CREATE TABLE D (K nvarchar(20), F datetime)"));
     ok(QStringLiteral("INSERT INTO D (K, F) VALUES ('x', '2024-03-15T00:00:00')"));
-    // First a plain text, then a day-first date in the same place: the date still becomes ISO.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM D WHERE F >= 'abc'")).toInt(), 0);
+    // First a plain text (no date: 241), then a day-first date in the same place: the date still becomes ISO.
+    EXPECT_EQ(native(QStringLiteral("SELECT COUNT(*) FROM D WHERE F >= 'abc'")), 241);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM D WHERE F >= '01/03/2024'")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM D WHERE F >= '01/04/2024'")).toInt(), 0);
 }
@@ -398,15 +398,15 @@ TEST_F(DialectTest, DateTextsOfOneFormKeepTheirOwnValues)
               QStringLiteral("2005-10-08"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM S WHERE ID = 3")).toString().left(10),
               QStringLiteral("2006-03-11"));
-    // and compared with it, after a text that is no date
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = 'abc'")), QVariant());
+    // and compared with it, after a text that is no date (241)
+    EXPECT_EQ(native(QStringLiteral("SELECT ID FROM S WHERE F = 'abc'")), 241);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = '20060311'")).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = '20041008'")), QVariant());
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = '08/10/2005'")).toInt(), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F = '07/09/2004'")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', 'y')")), QVariant());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', '20051008')")).toInt(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', '20040907')")).toInt(), 1);
+    EXPECT_EQ(native(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', 'y')")), 241);
+    EXPECT_EQ(native(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', '20051008')")), 241);
+    EXPECT_EQ(native(QStringLiteral("SELECT ID FROM S WHERE F IN ('x', '20040907')")), 241);
     // a date that is none fails each time
     EXPECT_NE(native(QStringLiteral("UPDATE S SET F = '31/02/2004' WHERE ID = 1")), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT F FROM S WHERE ID = 1")).toString().left(10),
