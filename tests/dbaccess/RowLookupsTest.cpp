@@ -92,12 +92,17 @@ TEST_F(RowLookupsDb, QuotedValuesFindTheirRowAndNothingElse)
         db->ExisteEnTablaST(QStringLiteral("CLIENTES"), QStringLiteral("O'Brien"), QStringLiteral("NOMBRE")));
     EXPECT_FALSE(db->ExisteEnTabla(QStringLiteral("CLIENTES"), QStringLiteral("x' OR '1'='1"),
                                    QStringLiteral("NOMBRE")));
+    // quoted beside an int column the text is converted, as the server does: 245, reported, nothing found
+    ts.op.expectMessage(
+        QStringLiteral("Conversion failed when converting the varchar value '0 OR 1=1' to data type int."),
+        platform::Abort);
     EXPECT_FALSE(db->ExisteEnTabla(QStringLiteral("CLIENTES"), QStringLiteral("0 OR 1=1"),
                                    QStringLiteral("CODIGO"), nullptr, 20));
     EXPECT_EQ(db->DatosTabla(QStringLiteral("CLIENTES"), QStringLiteral("O'Brien"), QStringLiteral("CODIGO"),
                              QStringLiteral("NOMBRE")),
               QStringLiteral("7"));
-    EXPECT_TRUE(ts.op.prompts().isEmpty());
+    EXPECT_TRUE(ts.op.allAnswered());
+    EXPECT_EQ(ts.op.prompts().size(), 1);
 }
 
 TEST_F(RowLookupsDb, NumericKeysAndOpenRecordsets)

@@ -62,7 +62,8 @@ bool operandParen(const Toks& t, size_t open)
                                              !isKeyword(t[open - 2], EndsOperand));
     if (!p.isOp(","))
         return true;
-    // a list's item: a derived table's in FROM, an operand anywhere else
+    // a list's item: a derived table's in FROM; an operand of a select list, SET, VALUES or a call (an ORDER
+    // BY or GROUP BY item, after FROM, is left as it is)
     int depth = 0;
     for (size_t j = open - 1; j-- > 0;) {
         const Token& x = t[j];
@@ -72,8 +73,7 @@ bool operandParen(const Toks& t, size_t open)
             return true;
         else if (depth == 0 && (x.is("FROM") || x.is("JOIN") || x.is("APPLY")))
             return false;
-        else if (depth == 0 && (x.is("SELECT") || x.is("WHERE") || x.is("SET") || x.is("BY") ||
-                                x.is("VALUES") || x.is("ON") || x.is("HAVING")))
+        else if (depth == 0 && (x.is("SELECT") || x.is("SET") || x.is("VALUES")))
             return true;
     }
     return false;
@@ -101,7 +101,7 @@ bool checkable(const Toks& t, size_t open, size_t close)
         }
         if (x.kind != Token::Word)
             continue;
-        if (isAggregateName(x) || x.is("OVER"))
+        if ((isAggregateName(x) && k + 1 < close && t[k + 1].isOp("(")) || x.is("OVER"))
             return false;
         if (depth > 0)
             continue;
