@@ -230,9 +230,10 @@ SqlError invalidMinusOperand(const QString& type)
 
 SqlError subqueryReturnedMany()
 {
-    return error(512, QStringLiteral("Subquery returned more than 1 value. This is not permitted when the "
-                                     "subquery follows =, !=, <, <= , >, >= or when the subquery is used as an "
-                                     "expression."));
+    return error(512,
+                 QStringLiteral("Subquery returned more than 1 value. This is not permitted when the "
+                                "subquery follows =, !=, <, <= , >, >= or when the subquery is used as an "
+                                "expression."));
 }
 
 SqlError nullableKeyColumn(const QString& table)
@@ -678,9 +679,9 @@ SqlError notIdentityTable(const QString& table)
 
 SqlError tableOrObjectMissing(const QString& name)
 {
-    return error(2501,
-                 QStringLiteral("Cannot find a table or object with the name \"%1\". Check the system catalog.")
-                     .arg(name));
+    return error(
+        2501, QStringLiteral("Cannot find a table or object with the name \"%1\". Check the system catalog.")
+                  .arg(name));
 }
 
 SqlError indexExists(const QString& index, const QString& table)

@@ -159,23 +159,26 @@ bool Engine::checkIdentity(const QString& table, bool correct, std::optional<qin
         return fail(errors::notIdentityTable(table));
     // SQLite keeps a descending identity's last value as the lowest row, which a new seed cannot move
     if (f.increment < 0 && (correct || reseed))
-        return fail(errors::notOnEmbeddedEngine(QStringLiteral("DBCC CHECKIDENT RESEED of a descending identity")));
+        return fail(
+            errors::notOnEmbeddedEngine(QStringLiteral("DBCC CHECKIDENT RESEED of a descending identity")));
     const std::optional<qint64> current = identityCurrentOf(h_, real, f);
     QVariant highest;
-    if (!value(QStringLiteral("SELECT %1(%2) FROM main.%3")
-                   .arg(QLatin1String(f.increment < 0 ? "MIN" : "MAX"), quoteIdent(f.column), quoteIdent(real)),
-               {}, &highest))
+    if (!value(
+            QStringLiteral("SELECT %1(%2) FROM main.%3")
+                .arg(QLatin1String(f.increment < 0 ? "MIN" : "MAX"), quoteIdent(f.column), quoteIdent(real)),
+            {}, &highest))
         return false;
     const std::optional<qint64> column =
         highest.isNull() ? std::nullopt : std::optional<qint64>(highest.toLongLong());
     const auto shown = [](std::optional<qint64> v) {
         return v ? QString::number(*v) : QStringLiteral("NULL");
     };
-    if (const std::optional<qint64> seq = correct || reseed ? reseededSequence(f, current, column, reseed)
-                                                            : std::nullopt) {
+    if (const std::optional<qint64> seq =
+            correct || reseed ? reseededSequence(f, current, column, reseed) : std::nullopt) {
         Savepoint sp(*this);
         const bool ok =
-            exec(QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = %1").arg(quoteLiteral(real))) &&
+            exec(
+                QStringLiteral("DELETE FROM main.sqlite_sequence WHERE name = %1").arg(quoteLiteral(real))) &&
             exec(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (%1, %2)")
                      .arg(quoteLiteral(real))
                      .arg(*seq));
@@ -184,13 +187,15 @@ bool Engine::checkIdentity(const QString& table, bool correct, std::optional<qin
     }
     if (quiet)
         return true;
-    message(7998, reseed ? QStringLiteral("Checking identity information: current identity value '%1'.")
-                               .arg(shown(current))
-                         : QStringLiteral("Checking identity information: current identity value '%1', current "
-                                          "column value '%2'.")
-                               .arg(shown(current), shown(column)));
-    message(2528, QStringLiteral("DBCC execution completed. If DBCC printed error messages, contact your system "
-                                 "administrator."));
+    message(7998, reseed
+                      ? QStringLiteral("Checking identity information: current identity value '%1'.")
+                            .arg(shown(current))
+                      : QStringLiteral("Checking identity information: current identity value '%1', current "
+                                       "column value '%2'.")
+                            .arg(shown(current), shown(column)));
+    message(2528,
+            QStringLiteral("DBCC execution completed. If DBCC printed error messages, contact your system "
+                           "administrator."));
     return true;
 }
 

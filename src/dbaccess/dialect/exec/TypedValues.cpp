@@ -213,15 +213,14 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             }
             // Beside a number column a text is converted to its number, or the statement fails (245, 8114,
             // 235) on one that is none.
-            if (const QString converted = form.typeName == QLatin1String("bit")
-                                              ? QString()
-                                              : comparedNumberOf(facts.declared);
+            if (const QString converted =
+                    form.typeName == QLatin1String("bit") ? QString() : comparedNumberOf(facts.declared);
                 text && !converted.isEmpty()) {
-                edits.push_back({slot.token,
-                                 slot.end,
-                                 {detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
-                                  detail::op("("), first, detail::op(","), detail::str(converted),
-                                  detail::op(")")}});
+                edits.push_back(
+                    {slot.token,
+                     slot.end,
+                     {detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore), detail::op("("),
+                      first, detail::op(","), detail::str(converted), detail::op(")")}});
                 edits.back().with[2].spaceBefore = false;
                 continue;
             }

@@ -630,7 +630,8 @@ void fnNegative(sqlite3_context* ctx, int argc, sqlite3_value** v)
         const bool date = (n == 10 || (n >= 19 && n <= 27 && s[10] == 'T')) && s[4] == '-' && s[7] == '-' &&
                           s[0] >= '0' && s[0] <= '9';
         if (date)
-            return resultError(ctx, errors::invalidMinusOperand(QLatin1String(n == 10 ? "date" : "datetime")));
+            return resultError(ctx,
+                               errors::invalidMinusOperand(QLatin1String(n == 10 ? "date" : "datetime")));
         if (sqlite3_value_numeric_type(v[0]) == SQLITE_TEXT)
             return resultError(ctx, errors::invalidMinusOperand(QStringLiteral("varchar")));
     }

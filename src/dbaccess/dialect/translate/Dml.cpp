@@ -241,7 +241,8 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
         if (!assigning && (isComparison(t[k]) || t[k].is("BETWEEN") || t[k].is("IN")) && numberComparison(k))
             continue;
         if (t[k].is("BETWEEN") && searchedTextAt(k + 1, true) && k + 3 < t.size() && t[k + 2].is("AND") &&
-            searchedTextAt(k + 3, true) && columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
+            searchedTextAt(k + 3, true) &&
+            columnBefore(t[k - 1].is("NOT") && k >= 2 ? k - 2 : k - 1, &where)) {
             add(k + 1, where);
             add(k + 3, where);
         } else if (isComparison(t[k]) && searchedTextAt(k + 1, !assigning) && columnBefore(k - 1, &where)) {

@@ -16,25 +16,22 @@ bool isAggregateName(const Token& x)
 {
     if (x.kind != Token::Word)
         return false;
-    static const char* const kAggregates[] = {
-        "COUNT",          "COUNT_BIG",      "SUM",          "TOTAL",          "AVG",
-        "MIN",            "MAX",            "GROUP_CONCAT", "STRING_AGG",     "JSON_GROUP_ARRAY",
-        "JSON_GROUP_OBJECT", "TSQL_AVGINT", "TSQL_AVGCOLUMN", "TSQL_AVGTYPED", "TSQL_SUMINT",
-        "TSQL_SUMCOLUMN", "TSQL_SUMTYPED",  "STDEV",        "STDEVP",         "VAR",
-        "VARP",           "CHECKSUM_AGG",   "GROUPING"};
+    // the layer's own: tsql_avgint, tsql_sumcolumn, ...
     const QString upper = x.upper.isEmpty() ? x.text.toUpper() : x.upper;
-    for (const char* name : kAggregates)
-        if (upper == QLatin1String(name))
-            return true;
-    return false;
+    if (upper.startsWith(QLatin1String("TSQL_AVG")) || upper.startsWith(QLatin1String("TSQL_SUM")))
+        return true;
+    static const QString kAggregates =
+        QStringLiteral("|COUNT|COUNT_BIG|SUM|TOTAL|AVG|MIN|MAX|GROUP_CONCAT|STRING_AGG|JSON_GROUP_ARRAY|"
+                       "JSON_GROUP_OBJECT|STDEV|STDEVP|VAR|VARP|CHECKSUM_AGG|GROUPING|");
+    return kAggregates.contains(QLatin1Char('|') + upper + QLatin1Char('|'));
 }
 
 // The words after which a parenthesis holds an expression's operand.
 bool takesOperand(const Token& x)
 {
-    static const char* const kWords[] = {"SELECT", "WHERE", "AND",  "OR",     "NOT",   "WHEN", "THEN",
-                                         "ELSE",   "CASE",  "IS",   "LIKE",   "BETWEEN", "ON", "HAVING",
-                                         "BY",     "RETURN", "VALUES", "LIMIT", "OFFSET", "SET"};
+    static const char* const kWords[] = {"SELECT", "WHERE",  "AND",    "OR",    "NOT",     "WHEN", "THEN",
+                                         "ELSE",   "CASE",   "IS",     "LIKE",  "BETWEEN", "ON",   "HAVING",
+                                         "BY",     "RETURN", "VALUES", "LIMIT", "OFFSET",  "SET"};
     for (const char* w : kWords)
         if (x.is(w))
             return true;
@@ -57,9 +54,9 @@ bool operandParen(const Toks& t, size_t open)
     if (p.kind != Token::Op || p.isOp(")"))
         return false;
     if (p.isOp("("))
-        return operandParen(t, open - 1) || (open >= 2 && t[open - 2].kind == Token::Word &&
-                                             !t[open - 2].is("IN") && !t[open - 2].is("EXISTS") &&
-                                             !isKeyword(t[open - 2], EndsOperand));
+        return operandParen(t, open - 1) ||
+               (open >= 2 && t[open - 2].kind == Token::Word && !t[open - 2].is("IN") &&
+                !t[open - 2].is("EXISTS") && !isKeyword(t[open - 2], EndsOperand));
     if (!p.isOp(","))
         return true;
     // a list's item: a derived table's in FROM; an operand of a select list, SET, VALUES or a call (an ORDER

@@ -350,9 +350,8 @@ void dbcc(Translator& tr, const Toks& in, Program& out)
         return out.push_back(failStep(errors::syntaxNear(in.back().text)));
     if (in[1].is("CHECKIDENT"))
         return checkIdent(tr, in, out);
-    for (const char* kept :
-         {"FREEPROCCACHE", "DROPCLEANBUFFERS", "FREESYSTEMCACHE", "FREESESSIONCACHE", "SHRINKDATABASE",
-          "SHRINKFILE"})
+    for (const char* kept : {"FREEPROCCACHE", "DROPCLEANBUFFERS", "FREESYSTEMCACHE", "FREESESSIONCACHE",
+                             "SHRINKDATABASE", "SHRINKFILE"})
         if (in[1].is(kept))
             return out.push_back(Step{});
     out.push_back(failStep(errors::notOnEmbeddedEngine(QLatin1String("DBCC ") + in[1].upper)));

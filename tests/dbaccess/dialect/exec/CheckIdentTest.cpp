@@ -81,7 +81,8 @@ const CheckIdent::ServerAnswer kProcedural[] = {
 
 const CheckIdent::ServerAnswer kCaught[] = {
     {"BEGIN TRY DBCC CHECKIDENT ('NOHAY') END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 2501},
-    {"BEGIN TRY\n  DBCC CHECKIDENT ('SIN', RESEED, 1)\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_NUMBER()\nEND CATCH",
+    {"BEGIN TRY\n  DBCC CHECKIDENT ('SIN', RESEED, 1)\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_NUMBER()\nEND "
+     "CATCH",
      7997},
 };
 

@@ -37,7 +37,8 @@ const ConversionChecks::ServerAnswer kChecks[] = {
     {"UPDATE LINEAS SET X=(SELECT I FROM PEDIDOS)", kNoValue, 512},
     {"IF (SELECT ID FROM PEDIDOS)=1 SELECT 1 ELSE SELECT 0", kNoValue, 512},
     {"DECLARE @v int; SET @v=(SELECT ID FROM PEDIDOS)", kNoValue, 512},
-    {"DECLARE @v int\nBEGIN TRY\n SET @v = (SELECT ID FROM PEDIDOS)\nEND TRY\nBEGIN CATCH\n SELECT ERROR_NUMBER()\n"
+    {"DECLARE @v int\nBEGIN TRY\n SET @v = (SELECT ID FROM PEDIDOS)\nEND TRY\nBEGIN CATCH\n SELECT "
+     "ERROR_NUMBER()\n"
      "END CATCH",
      512},
     {"EXEC dbo.PR_UNO", kNoValue, 512},
