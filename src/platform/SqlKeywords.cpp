@@ -51,7 +51,7 @@ const KeywordRow kKeywords[] = {
     {"CREATE", EndsOperand | EndsCondition},
     {"CROSS", EndsOperand | EndsTableName},
     {"DAYS", PolicyWord},
-    {"DBCC", StartsStatement},
+    {"DBCC", EndsCondition | StartsStatement},
     {"DEALLOCATE", BeginsStatement},
     {"DECLARE", EndsCondition | StartsStatement},
     {"DEFAULT", EndsOperand},

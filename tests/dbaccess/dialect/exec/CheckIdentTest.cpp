@@ -51,7 +51,7 @@ const CheckIdent::ServerAnswer kReseeds[] = {
     {"INSERT INTO C (A) VALUES (5)", kNothing, 0},
     {"SELECT ID FROM C WHERE A=5", 51},
     // NORESEED changes nothing
-    {"DBCC CHECKIDENT ('C', RESEED, 80)", kNothing, 0},
+    {"IF EXISTS (SELECT * FROM C WHERE ID>0)\n  DBCC CHECKIDENT ('C', RESEED, 80)", kNothing, 0},
     {"DBCC CHECKIDENT ('C', NORESEED)", kNothing, 0},
     {"INSERT INTO C (A) VALUES (6)", kNothing, 0},
     {"SELECT ID FROM C WHERE A=6", 81},
