@@ -779,7 +779,7 @@ Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
         out = rewriteArithmetic(
             rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(out))))));
     if (!definition)
-        out = checkScalarSubqueries(wideLiterals(rewriteApply(std::move(out), ctx)));
+        out = checkScalarSubqueries(convertComparedTexts(wideLiterals(rewriteApply(std::move(out), ctx))));
     return collateComputedTexts(std::move(out));
 }
 

@@ -64,6 +64,9 @@ QString comparedNumberType(const Toks& t, size_t from, size_t to);
 // For each operand of rewritten tokens, what tells whether it may hold such a value: a type text read when
 // the statement runs, "w" when its form says it may, empty when it cannot (OperatorTypes.cpp).
 std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands);
+// Texts of rewritten tokens compared with an operand whose form makes it a number, converted to its type
+// (ComparedTexts.cpp).
+Toks convertComparedTexts(Toks t);
 // Subqueries of rewritten tokens used as expressions fail with 512 at a second row (Subqueries.cpp).
 Toks checkScalarSubqueries(Toks t);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.

@@ -1,6 +1,7 @@
 // The checks SQL Server makes of an operand's value or type: a subquery used as an expression gives one row
-// at most (512), a text beside a number column is converted to its number (245, 235, 8114), a text or a date
-// takes no unary minus (8117). Each with SQL Server's answer, in the spellings vendor scripts use.
+// at most (512), a text beside a number column or number expression is converted to its number (245, 235,
+// 8114), a text or a date takes no unary minus (8117). Each with SQL Server's answer, in the spellings vendor
+// scripts use.
 #include "Fixture.h"
 
 class ConversionChecks : public DialectTest {
@@ -57,6 +58,11 @@ const ConversionChecks::ServerAnswer kChecks[] = {
     {"UPDATE PEDIDOS SET S='tres' WHERE I<'x'", kNoValue, 245},
     {"BEGIN TRY SELECT ID FROM PEDIDOS WHERE I='x' END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 245},
     {"EXEC PR_IMPORTE", kNoValue, 235},
+    // beside a number the form of its operand tells: a number function, arithmetic, a count
+    {"SELECT COUNT(*) FROM PEDIDOS WHERE YEAR(D)='2024'", 2},
+    {"SELECT COUNT(*) FROM PEDIDOS WHERE I+1>'x'", kNoValue, 245},
+    {"SELECT COUNT(*) FROM PEDIDOS WHERE LEN(S)='x'", kNoValue, 245},
+    {"IF (SELECT COUNT(*) FROM PEDIDOS)>'1' SELECT 1 ELSE SELECT 0", 1},
     // 8117: a unary minus of a text or a date
     {"SELECT -'abc'", kNoValue, 8117},
     {"SELECT - N'12'", kNoValue, 8117},
