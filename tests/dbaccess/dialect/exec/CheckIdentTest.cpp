@@ -1,7 +1,7 @@
 // DBCC CHECKIDENT as SQL Server runs it: RESEED with a value (the next row takes it on a table no row was
 // numbered in since it was made or truncated, else the one after it), RESEED without one (up to the column's
 // highest value, never down), NORESEED (a report only); and the DBCC statements the engine does not run.
-#include "Fixture.h"
+#include "AnswerTables.h"
 
 class CheckIdent : public DialectTest {
 public:
@@ -79,12 +79,21 @@ const CheckIdent::ServerAnswer kProcedural[] = {
     {"SELECT NUMERO FROM FACTURAS WHERE A=3", 101},
 };
 
+const char* const kCaughtSetUp[] = {"CREATE TABLE SIN (A int NULL)"};
+
 const CheckIdent::ServerAnswer kCaught[] = {
     {"BEGIN TRY DBCC CHECKIDENT ('NOHAY') END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 2501},
     {"BEGIN TRY\n  DBCC CHECKIDENT ('SIN', RESEED, 1)\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_NUMBER()\nEND "
      "CATCH",
      7997},
 };
+
+const bool kCheckIdentReseedsRespelled =
+    answertables::spellingsHold({"CheckIdentTest.kReseeds", kReseeds, {}, answertables::Order::Script});
+const bool kCheckIdentProceduralRespelled =
+    answertables::spellingsHold({"CheckIdentTest.kProcedural", kProcedural, {}, answertables::Order::Script});
+const bool kCheckIdentCaughtRespelled =
+    answertables::spellingsHold({"CheckIdentTest.kCaught", kCaught, kCaughtSetUp});
 
 } // namespace
 
@@ -96,7 +105,8 @@ TEST_F(CheckIdent, ReseedsAsTheServerDoes)
 TEST_F(CheckIdent, RunsInProceduresAndTryCatch)
 {
     runAnswers(kProcedural);
-    ok(QStringLiteral("CREATE TABLE SIN (A int NULL)"));
+    for (const char* sql : kCaughtSetUp)
+        ok(QString::fromUtf8(sql));
     expectAnswers(kCaught);
 }
 

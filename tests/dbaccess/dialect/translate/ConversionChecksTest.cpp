@@ -2,7 +2,23 @@
 // at most (512), a text beside a number column or number expression is converted to its number (245, 235,
 // 8114), a text or a date takes no unary minus (8117). Each with SQL Server's answer, in the spellings vendor
 // scripts use.
-#include "Fixture.h"
+#include "AnswerTables.h"
+
+namespace {
+
+const char* const kConversionSetUp[] = {
+    "CREATE TABLE [dbo].[PEDIDOS] (ID int NOT NULL, I int NULL, M money NULL, N2 decimal(10,2) NULL, "
+    "F float NULL, S varchar(20) NULL, D datetime NULL, B bigint NULL)",
+    "INSERT INTO PEDIDOS VALUES (1, 12, 5.5, 3.25, 1.5, 'uno', '20240105', 7), "
+    "(2, 30, 7, 4, 2.5, 'dos', '20240110', 8)",
+    "CREATE TABLE LINEAS (ID int NULL, X int NULL)",
+    "INSERT INTO LINEAS VALUES (1, 10)",
+    "CREATE PROCEDURE dbo.PR_UNO AS SELECT (SELECT ID FROM PEDIDOS)",
+    "CREATE PROCEDURE PR_IMPORTE AS SELECT COUNT(*) FROM PEDIDOS WHERE M<'x'",
+    "CREATE PROCEDURE PR_NEGA AS SELECT -S FROM PEDIDOS",
+};
+
+} // namespace
 
 class ConversionChecks : public DialectTest {
 public:
@@ -12,15 +28,8 @@ protected:
     void SetUp() override
     {
         DialectTest::SetUp();
-        ok("CREATE TABLE [dbo].[PEDIDOS] (ID int NOT NULL, I int NULL, M money NULL, N2 decimal(10,2) NULL, "
-           "F float NULL, S varchar(20) NULL, D datetime NULL, B bigint NULL)");
-        ok("INSERT INTO PEDIDOS VALUES (1, 12, 5.5, 3.25, 1.5, 'uno', '20240105', 7), "
-           "(2, 30, 7, 4, 2.5, 'dos', '20240110', 8)");
-        ok("CREATE TABLE LINEAS (ID int NULL, X int NULL)");
-        ok("INSERT INTO LINEAS VALUES (1, 10)");
-        ok("CREATE PROCEDURE dbo.PR_UNO AS SELECT (SELECT ID FROM PEDIDOS)");
-        ok("CREATE PROCEDURE PR_IMPORTE AS SELECT COUNT(*) FROM PEDIDOS WHERE M<'x'");
-        ok("CREATE PROCEDURE PR_NEGA AS SELECT -S FROM PEDIDOS");
+        for (const char* sql : kConversionSetUp)
+            ok(QString::fromUtf8(sql));
     }
 };
 
@@ -90,6 +99,11 @@ const ConversionChecks::ServerAnswer kUnchanged[] = {
     {"SELECT COUNT(*) FROM PEDIDOS WHERE S='uno'", 1},
     {"SELECT -I FROM PEDIDOS WHERE ID=1", -12},
 };
+
+const bool kConversionChecksRespelled =
+    answertables::spellingsHold({"ConversionChecksTest.kChecks", kChecks, kConversionSetUp});
+const bool kConversionUnchangedRespelled =
+    answertables::spellingsHold({"ConversionChecksTest.kUnchanged", kUnchanged, kConversionSetUp});
 
 } // namespace
 
