@@ -1,0 +1,99 @@
+#include "AnswerTables.h"
+
+namespace {
+
+const char* const kCatalogAnswersSetUp[] = {
+    "CREATE TABLE [dbo].[k]([a] int NOT NULL,[b] int NOT NULL,[c] DOUBLE PRECISION NULL,"
+    "CONSTRAINT [PK_k] PRIMARY KEY([a],[b]))",
+    "CREATE INDEX [ix_k] ON [dbo].[k]([c],[b])",
+    "CREATE TABLE [dbo].[u]([x] int NOT NULL,CONSTRAINT [UQ_u] UNIQUE([x]))",
+};
+
+// The databases (the four system ones, then the data folder's), the key and index columns, and a type
+// written with two words, as SQL Server's catalogue answers them.
+const DialectTest::ServerAnswer kCatalogAnswers[] = {
+    {"SELECT COUNT(*) FROM sys.databases WHERE name=N'master'", 1},
+    {"SELECT database_id FROM sys.databases WHERE name='master'", 1},
+    {"SELECT database_id FROM [sys].[databases] WHERE [name]=N'msdb'", 4},
+    {"select name from sys.databases where database_id=2", "tempdb"},
+    {"SELECT COUNT(*) FROM sys.databases WHERE name IN('master','tempdb','model','msdb')", 4},
+    {"SELECT database_id FROM sys.databases WHERE name=DB_NAME()", 5},
+    {"SELECT name FROM sys.databases WHERE database_id=DB_ID()", "EMPRESA"},
+    {"IF NOT EXISTS (SELECT * FROM sys.databases WHERE name = N'EMPRESA') SELECT 0 ELSE SELECT 1", 1},
+    {"IF NOT EXISTS(SELECT*FROM sys.databases WHERE name=N'OTRA')SELECT 0 ELSE SELECT 1", 0},
+    {"SELECT collation_name FROM sys.databases WHERE name='empresa'", "SQL_Latin1_General_CP1_CI_AS"},
+    {"SELECT state_desc FROM sys.databases WHERE name=DB_NAME()", "ONLINE"},
+    {"SELECT CASE WHEN compatibility_level>=80 AND create_date IS NOT NULL THEN 1 ELSE 0 END FROM "
+     "sys.databases WHERE name='model'",
+     1},
+    {"SELECT dbid FROM sysdatabases WHERE name='tempdb'", 2},
+    {"SELECT COUNT(*) FROM master..sysdatabases WHERE name='msdb'", 1},
+    {"SELECT COUNT(*) FROM master.dbo.sysdatabases WHERE name=DB_NAME()", 1},
+    {"SELECT COUNT(*) FROM sys.index_columns ic JOIN sys.indexes i ON i.object_id=ic.object_id AND "
+     "i.index_id=ic.index_id WHERE i.name='PK_k'",
+     2},
+    {"SELECT COL_NAME(ic.object_id,ic.column_id) FROM sys.index_columns ic JOIN sys.indexes i ON "
+     "i.object_id=ic.object_id AND i.index_id=ic.index_id WHERE i.name='ix_k' AND ic.key_ordinal=2",
+     "b"},
+    {"SELECT COL_NAME(ic.object_id,ic.column_id) FROM sys.index_columns ic JOIN sys.indexes i ON "
+     "i.object_id=ic.object_id AND i.index_id=ic.index_id WHERE i.name='UQ_u'",
+     "x"},
+    {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE WHERE CONSTRAINT_NAME='PK_k'", 2},
+    {"SELECT TABLE_NAME FROM INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE WHERE CONSTRAINT_NAME='UQ_u' AND "
+     "COLUMN_NAME='x'",
+     "u"},
+    {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='k' AND COLUMN_NAME='c'", "float"},
+    {"SELECT system_type_id FROM sys.columns WHERE object_id=OBJECT_ID('dbo.k') AND name='c'", 62},
+};
+
+const bool kCatalogAnswersRespelled =
+    answertables::spellingsHold({"CatalogAnswersTest.kCatalogAnswers", kCatalogAnswers, kCatalogAnswersSetUp});
+
+class CatalogAnswersTest : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        for (const char* s : kCatalogAnswersSetUp)
+            ok(QString::fromUtf8(s));
+    }
+};
+
+} // namespace
+
+TEST_F(CatalogAnswersTest, CatalogueViewsAnswerAsTheServer)
+{
+    expectAnswers(kCatalogAnswers);
+    EXPECT_TRUE(kCatalogAnswersRespelled);
+}
+
+// sp_helpindex: one row per index, its keys joined by ", " (SQL Server's result set).
+TEST_F(CatalogAnswersTest, HelpIndexListsEachIndexWithItsKeys)
+{
+    auto r = ok(QStringLiteral("EXEC sp_helpindex N'dbo.k'"));
+    ASSERT_TRUE(r.rows);
+    QStringList rows;
+    while (r.rows->next())
+        rows << r.rows->value(0).toString() + QLatin1Char('|') + r.rows->value(1).toString() + QLatin1Char('|') +
+                    r.rows->value(2).toString();
+    rows.sort();
+    EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(),
+              "PK_k|clustered, unique, primary key located on PRIMARY|a, b\n"
+              "ix_k|nonclustered located on PRIMARY|c, b");
+}
+
+// A module's text is kept as written to the end of its batch, comments after its last statement included.
+TEST_F(CatalogAnswersTest, ModuleTextKeepsItsTrailingComments)
+{
+    const QString text =
+        QStringLiteral("CREATE PROCEDURE [dbo].[p_fin] AS\r\nSELECT 1\r\n-- fin del procedimiento\r\n/* v2 */");
+    ok(text);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ROUTINE_DEFINITION FROM INFORMATION_SCHEMA.ROUTINES WHERE "
+                                    "ROUTINE_NAME='p_fin'"))
+                  .toString(),
+              text);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT definition FROM sys.sql_modules WHERE object_id=OBJECT_ID('p_fin')"))
+                  .toString(),
+              text);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OBJECT_DEFINITION(OBJECT_ID(N'dbo.p_fin'))")).toString(), text);
+}
