@@ -251,7 +251,8 @@ std::vector<ScriptFailure> ScriptRunner::failuresOf(const QString& statement) co
     // one that ended the batch.
     std::vector<ScriptFailure> out;
     for (const ado::Error& e : db_.gCnn.Errors())
-        out.push_back({e.NativeError ? e.NativeError : e.Number, e.Description, statement,
+        if (!e.informational())
+            out.push_back({e.NativeError ? e.NativeError : e.Number, e.Description, statement,
                        e.databaseUnwritable() || e.lockConflict()});
     if (out.empty())
         out.push_back({});

@@ -16,6 +16,8 @@ struct Error {
     QString Source;
     int driverNative = 0;
 
+    // An informational message (PRINT, RAISERROR of severity 10 or less): SQLSTATE class 01.
+    bool informational() const { return SQLState.startsWith(QLatin1String("01")); }
     // The link to the server broke (reconnecting may help).
     bool connectionLost() const;
     // The server could not be reached or refused the connection.

@@ -114,8 +114,7 @@ void readDiagnostics(Kind kind, SQLSMALLINT handleType, SQLHANDLE handle, QList<
 
 bool isError(const Error& e)
 {
-    // SQLSTATE class 01 is a warning.
-    return !e.SQLState.startsWith(QLatin1String("01"));
+    return !e.informational();
 }
 
 qint64 fixedSize(int type)

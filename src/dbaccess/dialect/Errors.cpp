@@ -446,6 +446,58 @@ SqlError raised(const QString& message)
     return error(native::NotOnEmbeddedEngine, message);
 }
 
+SqlError raisedWith(const QString& format, const QVariantList& values, int first)
+{
+    const auto isText = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
+    };
+    QString out;
+    int next = first;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c != QLatin1Char('%') || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        if (format[i + 1] == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < format.size() &&
+               (format[j].isDigit() || QStringLiteral("-+ #.*lhI64").contains(format[j])))
+            ++j;
+        if (j >= format.size()) {
+            out += format.mid(i);
+            break;
+        }
+        const QChar type = format[j];
+        const int position = next - first + 1;
+        const QVariant v = next < values.size() ? values[next++] : QVariant();
+        const bool number = type == QLatin1Char('d') || type == QLatin1Char('i') || type == QLatin1Char('u') ||
+                            type == QLatin1Char('x') || type == QLatin1Char('X') || type == QLatin1Char('o');
+        if (!v.isNull() && number == isText(v))
+            return error(2786, QStringLiteral("The data type of substitution parameter %1 does not match the "
+                                              "expected type of the format specification.")
+                                   .arg(position));
+        if (type == QLatin1Char('d') || type == QLatin1Char('i') || type == QLatin1Char('u'))
+            out += v.isNull() ? QStringLiteral("(null)") : QString::number(v.toLongLong());
+        else if (type == QLatin1Char('x') || type == QLatin1Char('X'))
+            out += QString::number(v.toLongLong(), 16);
+        else
+            out += v.isNull() ? QStringLiteral("(null)") : v.toString();
+        i = j;
+    }
+    return raised(out);
+}
+
+int severityOf(int number)
+{
+    // a duplicate key is the user's to mend
+    return number == 2601 || number == 2627 ? 14 : 16;
+}
+
 SqlError messageNotFound(const QString& number, int severity, const QString& state)
 {
     return error(native::MessageNotFound,

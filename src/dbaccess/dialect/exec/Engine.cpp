@@ -132,9 +132,11 @@ bool Engine::execBound(const QByteArray& utf8)
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
+    // the failure reads the values it names (a duplicate key's)
+    const QString failed = rc != SQLITE_DONE ? expandedText(st) : QString();
     sqlite3_reset(st);
     if (rc != SQLITE_DONE) {
-        error_ = lastSqliteError(0);
+        error_ = lastSqliteError(0, failed);
         return false;
     }
     return true;

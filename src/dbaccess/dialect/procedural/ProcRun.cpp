@@ -15,46 +15,6 @@ namespace procedural {
 
 using namespace detail;
 
-namespace {
-
-QString formatMessage(const QString& format, const QVariantList& values, int first)
-{
-    QString out;
-    int next = first;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c != QLatin1Char('%') || i + 1 >= format.size()) {
-            out += c;
-            continue;
-        }
-        if (format[i + 1] == QLatin1Char('%')) {
-            out += QLatin1Char('%');
-            ++i;
-            continue;
-        }
-        qsizetype j = i + 1;
-        while (j < format.size() &&
-               (format[j].isDigit() || QStringLiteral("-+ #.*lhI64").contains(format[j])))
-            ++j;
-        if (j >= format.size()) {
-            out += format.mid(i);
-            break;
-        }
-        const QChar type = format[j];
-        const QVariant v = next < values.size() ? values[next++] : QVariant();
-        if (type == QLatin1Char('d') || type == QLatin1Char('i') || type == QLatin1Char('u'))
-            out += v.isNull() ? QStringLiteral("(null)") : QString::number(v.toLongLong());
-        else if (type == QLatin1Char('x') || type == QLatin1Char('X'))
-            out += QString::number(v.toLongLong(), 16);
-        else
-            out += v.isNull() ? QStringLiteral("(null)") : v.toString();
-        i = j;
-    }
-    return out;
-}
-
-} // namespace
-
 // `entering`: a GOTO goes on at a label inside this list.
 Flow Interpreter::list(const std::vector<Stmt>& statements, bool entering)
 {
@@ -287,7 +247,9 @@ Flow Interpreter::raise(const Stmt& s)
     if (v.value(0).typeId() == QMetaType::LongLong || v.value(0).typeId() == QMetaType::Int)
         error = errors::messageNotFound(v.value(0).toString(), severity, QString::number(state));
     else
-        error = errors::raised(formatMessage(v.value(0).toString(), v, 3));
+        error = errors::raisedWith(v.value(0).toString(), v, 3);
+    if (error.native == 2786)
+        return failed(error, true);
     if (severity <= 10) {
         e_.message(error.native, error.description);
         return Flow::Next;
@@ -351,7 +313,8 @@ Flow Interpreter::tryCatch(const Stmt& s)
     auto set = [&](const char* name, const QVariant& v) { f_.vars[QLatin1String(name)] = {QString(), v}; };
     set("@__error_number", caught.native);
     set("@__error_message", caught.description);
-    set("@__error_severity", s_.severity);
+    // RAISERROR set its own; the server's errors have theirs
+    set("@__error_severity", s_.severity == 16 ? errors::severityOf(caught.native) : s_.severity);
     set("@__error_state", s_.errorState);
     set("@__error_line", caughtLine);
     const QString procedure = s_.failedIn.value_or(f_.routineName);

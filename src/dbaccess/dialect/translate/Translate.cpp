@@ -253,9 +253,24 @@ void raiserror(Translator&, const Toks& in, Program& out)
         return out.push_back(Step{});
     if (message.kind != Token::String && message.kind != Token::NString && message.kind != Token::Number)
         return out.push_back(failStep(errors::variablesNotSupported()));
-    Step raised = failStep(message.kind == Token::Number
-                               ? errors::messageNotFound(message.text, severity, in[args[2].first].text)
-                               : errors::raised(message.text));
+    // literal arguments, as the procedural path reads a variable's value
+    QVariantList values;
+    for (size_t a = 3; a < args.size(); ++a) {
+        const bool negative = in[args[a].first].isOp("-") && args[a].second == args[a].first + 2;
+        const Token& v = in[args[a].first + (negative ? 1 : 0)];
+        if (args[a].second != args[a].first + 1 + (negative ? 1 : 0))
+            values << QVariant();
+        else if (v.kind == Token::String || v.kind == Token::NString)
+            values << v.text;
+        else if (v.kind == Token::Number)
+            values << QVariant((negative ? QStringLiteral("-") : QString()) + v.text).toLongLong();
+        else
+            values << QVariant();
+    }
+    const SqlError text = message.kind == Token::Number
+                              ? errors::messageNotFound(message.text, severity, in[args[2].first].text)
+                              : errors::raisedWith(message.text, values, 0);
+    Step raised = failStep(text);
     // Below severity 20 the batch goes on after it.
     raised.raised = severity < 20;
     out.push_back(std::move(raised));
