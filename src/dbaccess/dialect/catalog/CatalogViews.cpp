@@ -109,7 +109,8 @@ const std::vector<CatalogView>& catalogViews()
                          "(c.hidden >= 2) AS iscomputed, 0 AS isoutparam, (CASE WHEN "
                          "tsql_type_length(" TSQL_COLUMN_TYPE ") IS NOT NULL "
                          "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation FROM main.sqlite_master m "
-                         "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.type IN ('table','view') AND "
+                         "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
+                         "tsql_view_reads(m.name))) AND "
                          "c.hidden <> 1 "
                          "AND %2")
                          .arg(coll, visibleM)});
@@ -148,7 +149,8 @@ const std::vector<CatalogView>& catalogViews()
                  "NUMERIC_SCALE, (CASE tsql_type_name(" TSQL_COLUMN_TYPE ") WHEN 'datetime' THEN 3 WHEN "
                  "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
                  "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
-                 "JOIN pragma_table_info(m.name, 'main') c WHERE m.type IN ('table','view') AND %2")
+                 "JOIN pragma_table_info(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
+                 "tsql_view_reads(m.name))) AND %2")
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
@@ -225,7 +227,8 @@ const std::vector<CatalogView>& catalogViews()
                  "is_xml_document, 0 AS xml_collection_id, tsql_default_id(m.rowid, c.name) AS "
                  "default_object_id, "
                  "0 AS rule_object_id, 0 AS is_sparse, 0 AS is_column_set FROM main.sqlite_master m "
-                 "JOIN pragma_table_xinfo(m.name, 'main') c WHERE m.type IN ('table','view') AND c.hidden <> "
+                 "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
+                         "tsql_view_reads(m.name))) AND c.hidden <> "
                  "1 "
                  "AND %2")
                  .arg(coll, visibleM, identity)});
@@ -333,6 +336,86 @@ const std::vector<CatalogView>& catalogViews()
                  "k.xtype = 'F'")
                  .arg(coll, referentialAction("k.update_action", " "),
                       referentialAction("k.delete_action", " "))});
+        v.push_back(
+            {QStringLiteral("sys.sql_modules"),
+             QStringLiteral("SELECT id AS object_id, definition, 1 AS uses_ansi_nulls, 1 AS uses_quoted_identifier, "
+                            "0 AS is_schema_bound, 0 AS uses_database_collation, 0 AS is_recompiled, 0 AS "
+                            "null_on_null_input, NULL AS execute_as_principal_id FROM main._tsql_modules WHERE "
+                            "definition IS NOT NULL")});
+        // An index's key columns: a key of the table's text (its row number's or SQLite's own index), an added
+        // key's or a plain index's; index_id as sys.indexes numbers them.
+        v.push_back(
+            {QStringLiteral("sys.index_columns"),
+             QStringLiteral(
+                 "SELECT k.parent_obj AS object_id, 1 AS index_id, c.pk AS index_column_id, c.cid + 1 AS "
+                 "column_id, c.pk AS key_ordinal, 0 AS partition_ordinal, 0 AS is_descending_key, 0 AS "
+                 "is_included_column FROM tsql_constraint_list k JOIN main.sqlite_master t ON t.rowid = "
+                 "k.parent_obj AND t.type = 'table' JOIN pragma_table_info(t.name, 'main') c ON c.pk > 0 "
+                 "WHERE k.xtype = 'PK' AND NOT EXISTS (SELECT 1 FROM main.sqlite_master i WHERE i.type = "
+                 "'index' AND i.rowid = k.id) "
+                 "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE k.xtype WHEN 'PK' THEN 1 WHEN 'UQ' THEN 2 + k.id "
+                 "% 254 ELSE 256 + i.rowid END), x.seqno + 1, x.cid + 1, x.seqno + 1, 0, x.\"desc\", 0 FROM "
+                 "main.sqlite_master i LEFT JOIN main.sqlite_master t ON t.type = 'table' AND t.name = "
+                 "i.tbl_name LEFT JOIN tsql_constraint_list k ON k.id = i.rowid JOIN "
+                 "pragma_index_xinfo(i.name, 'main') x ON x.key = 1 WHERE i.type = 'index' AND i.sql IS NOT "
+                 "NULL AND %1 "
+                 // a unique key of the table's text has the automatic index of its place among them
+                 "UNION ALL SELECT k.parent_obj, 2 + k.id % 254, x.seqno + 1, x.cid + 1, x.seqno + 1, 0, "
+                 "x.\"desc\", 0 FROM tsql_constraint_list k JOIN main.sqlite_master t ON t.rowid = "
+                 "k.parent_obj AND t.type = 'table' JOIN pragma_index_list(t.name, 'main') a ON a.origin = "
+                 "'u' JOIN pragma_index_xinfo(a.name, 'main') x ON x.key = 1 WHERE k.xtype = 'UQ' AND NOT "
+                 "EXISTS (SELECT 1 FROM main.sqlite_master i WHERE i.type = 'index' AND i.rowid = k.id) AND "
+                 "(SELECT COUNT(*) FROM tsql_constraint_list u WHERE u.parent_obj = k.parent_obj AND u.xtype "
+                 "= 'UQ' AND u.id < k.id AND NOT EXISTS (SELECT 1 FROM main.sqlite_master i WHERE i.type = "
+                 "'index' AND i.rowid = u.id)) = (SELECT COUNT(*) FROM pragma_index_list(t.name, 'main') b "
+                 "WHERE b.origin = 'u' AND CAST(substr(b.name, length(t.name) + 19) AS INTEGER) < "
+                 "CAST(substr(a.name, length(t.name) + 19) AS INTEGER))")
+                 .arg(visible("i"))});
+        const int indexColumns = int(v.size()) - 1;
+        v.push_back(
+            {QStringLiteral("INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE"),
+             QStringLiteral(
+                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, k.parent_name COLLATE %1 AS "
+                 "TABLE_NAME, COL_NAME(ic.object_id, ic.column_id) COLLATE %1 AS COLUMN_NAME, DB_NAME() AS "
+                 "CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS CONSTRAINT_NAME FROM "
+                 "tsql_constraint_list k JOIN \"sys.index_columns\" ic ON ic.object_id = k.parent_obj AND "
+                 "ic.index_id = (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 + k.id % 254 END) WHERE k.xtype IN "
+                 "('PK','UQ') UNION ALL SELECT DB_NAME(), 'dbo', k.parent_name COLLATE %1, k.column_name "
+                 "COLLATE %1, DB_NAME(), 'dbo', k.name COLLATE %1 FROM tsql_constraint_list k WHERE k.xtype "
+                 "IN ('C','F') AND k.column_name IS NOT NULL")
+                 .arg(coll),
+             indexColumns});
+        // The server's databases: the system ones, then the data folder's.
+        v.push_back(
+            {QStringLiteral("sys.databases"),
+             QStringLiteral(
+                 "SELECT json_extract(j.value, '$[0]') COLLATE %1 AS name, j.key + 1 AS database_id, NULL AS "
+                 "source_database_id, X'01' AS owner_sid, json_extract(j.value, '$[1]') AS create_date, 100 "
+                 "AS compatibility_level, 'SQL_Latin1_General_CP1_CI_AS' AS collation_name, 0 AS "
+                 "user_access, 'MULTI_USER' AS user_access_desc, 0 AS is_read_only, 0 AS is_auto_close_on, 0 "
+                 "AS is_auto_shrink_on, 0 AS state, 'ONLINE' AS state_desc, 0 AS is_in_standby, 0 AS "
+                 "is_cleanly_shutdown, 0 AS is_supplemental_logging_enabled, 0 AS snapshot_isolation_state, "
+                 "'OFF' AS snapshot_isolation_state_desc, 0 AS is_read_committed_snapshot_on, 3 AS "
+                 "recovery_model, 'SIMPLE' AS recovery_model_desc, 2 AS page_verify_option, 'CHECKSUM' AS "
+                 "page_verify_option_desc, 1 AS is_auto_create_stats_on, 1 AS is_auto_update_stats_on, 0 AS "
+                 "is_auto_update_stats_async_on, 0 AS is_ansi_null_default_on, 0 AS is_ansi_nulls_on, 0 AS "
+                 "is_ansi_padding_on, 0 AS is_ansi_warnings_on, 0 AS is_arithabort_on, 0 AS "
+                 "is_concat_null_yields_null_on, 0 AS is_numeric_roundabort_on, 0 AS "
+                 "is_quoted_identifier_on, 0 AS is_recursive_triggers_on, 0 AS is_cursor_close_on_commit_on, "
+                 "0 AS is_local_cursor_default, 0 AS is_fulltext_enabled, 0 AS is_trustworthy_on, 0 AS "
+                 "is_db_chaining_on, 0 AS is_parameterization_forced, 0 AS is_master_key_encrypted_by_server, "
+                 "0 AS is_published, 0 AS is_subscribed, 0 AS is_merge_published, 0 AS is_distributor, 0 AS "
+                 "is_sync_with_backup, 0 AS is_broker_enabled, 0 AS log_reuse_wait, 'NOTHING' AS "
+                 "log_reuse_wait_desc, 0 AS is_date_correlation_on FROM json_each(tsql_databases()) j")
+                 .arg(coll)});
+        const int databases = int(v.size()) - 1;
+        v.push_back({QStringLiteral("sysdatabases"),
+                     QStringLiteral("SELECT name, database_id AS dbid, owner_sid AS sid, 0 AS mode, (CASE WHEN "
+                                    "database_id <= 4 THEN 65544 ELSE 65536 END) AS status, 1090520064 AS "
+                                    "status2, create_date AS crdate, create_date AS reserved, 0 AS category, "
+                                    "compatibility_level AS cmptlevel, NULL AS filename, 661 AS version FROM "
+                                    "\"sys.databases\""),
+                     databases});
         return v;
     }();
     return views;

@@ -540,6 +540,36 @@ bool usesServerCatalogue(const QString& procedure)
     return catalogueProcedure(procedure) != nullptr;
 }
 
+namespace {
+
+// sp_helpindex: a row per index, its description and keys as the server writes them.
+bool helpIndex(Engine& e, QString object)
+{
+    object.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    if (object.section(QLatin1Char('.'), 0, 0).compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
+        object = object.section(QLatin1Char('.'), 1);
+    QString kind;
+    if (!objectExists(e, object, &kind) || (kind != QLatin1String("table") && kind != QLatin1String("view")))
+        return e.fail(errors::error(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is "
+                                                          "invalid for this operation.")
+                                               .arg(object, e.context().databaseName)));
+    QString literal = object;
+    literal.replace(QLatin1Char('\''), QLatin1String("''"));
+    return e.runText(
+        QStringLiteral(
+            "SELECT i.name AS index_name, (CASE WHEN i.type = 1 THEN 'clustered' ELSE 'nonclustered' END + "
+            "CASE WHEN i.is_unique = 1 THEN ', unique' ELSE '' END + CASE WHEN i.is_primary_key = 1 THEN "
+            "', primary key' WHEN i.is_unique_constraint = 1 THEN ', unique key' ELSE '' END + ' located on "
+            "PRIMARY') AS index_description, (SELECT group_concat(c.n, ', ') FROM (SELECT "
+            "COL_NAME(ic.object_id, ic.column_id) + CASE WHEN ic.is_descending_key = 1 THEN '(-)' ELSE '' END "
+            "AS n FROM sys.index_columns ic WHERE ic.object_id = i.object_id AND ic.index_id = i.index_id "
+            "ORDER BY ic.key_ordinal) c) AS index_keys FROM sys.indexes i WHERE i.object_id = OBJECT_ID(N'%1') "
+            "AND i.index_id > 0 ORDER BY i.name")
+            .arg(literal));
+}
+
+} // namespace
+
 bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled)
 {
     *handled = true;
@@ -555,6 +585,8 @@ bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bo
     }
     if (n == QLatin1String("sp_droptype"))
         return dropAliasType(e, args.get(0, "@typename").toString());
+    if (n == QLatin1String("sp_helpindex"))
+        return helpIndex(e, args.get(0, "@objname").toString());
     if (n == QLatin1String("sp_executesql")) {
         if (args.values.size() > 1)
             return e.fail(errors::executeSqlParametersNotSupported());

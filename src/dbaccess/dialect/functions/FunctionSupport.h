@@ -237,6 +237,10 @@ void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_types(): sys.types' rows, the system types and the database's alias types, as a JSON array
 void fnTypes(sqlite3_context* ctx, int, sqlite3_value**);
+void fnDatabases(sqlite3_context* ctx, int, sqlite3_value**);
+void fnViewReads(sqlite3_context* ctx, int, sqlite3_value**);
+void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value**);
+void fnColName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnTypeName(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeLength(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -1,7 +1,9 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSysInfo>
@@ -794,22 +796,32 @@ void fnTypes(sqlite3_context* ctx, int, sqlite3_value**)
 
 namespace {
 
-// A database's id as DB_ID gives it: the system databases' own, then the data folder's databases in the order
-// of their names from 5; 0 for none.
-int databaseId(const ServerContext& context, const QString& name)
+const char* const kSystemDatabases[] = {"master", "tempdb", "model", "msdb"};
+
+// The data folder's databases in the order of their names (the connection's own among them).
+QStringList folderDatabases(const ServerContext& context)
 {
-    static const char* const kSystem[] = {"master", "tempdb", "model", "msdb"};
-    for (int i = 0; i < 4; ++i)
-        if (name.compare(QLatin1String(kSystem[i]), Qt::CaseInsensitive) == 0)
-            return i + 1;
     QStringList files = QDir(context.dataFolder.isEmpty() ? QStringLiteral(".") : context.dataFolder)
                             .entryList({QStringLiteral("*.sqlite")}, QDir::Files);
     for (QString& f : files)
         f.chop(int(qstrlen(".sqlite")));
+    // the server catalogue's file is master's
+    files.removeIf([](const QString& f) { return f.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0; });
     if (!files.contains(context.databaseName, Qt::CaseInsensitive))
         files << context.databaseName;
     std::sort(files.begin(), files.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return files;
+}
+
+// A database's id as DB_ID gives it: the system databases' own, then the data folder's databases in the order
+// of their names from 5; 0 for none.
+int databaseId(const ServerContext& context, const QString& name)
+{
+    for (int i = 0; i < 4; ++i)
+        if (name.compare(QLatin1String(kSystemDatabases[i]), Qt::CaseInsensitive) == 0)
+            return i + 1;
+    const QStringList files = folderDatabases(context);
     for (qsizetype i = 0; i < files.size(); ++i)
         if (files[i].compare(name, Qt::CaseInsensitive) == 0)
             return int(5 + i);
@@ -817,6 +829,83 @@ int databaseId(const ServerContext& context, const QString& name)
 }
 
 } // namespace
+
+// The databases sys.databases lists, by id from 1: [name, creation time]. A system database was made with
+// the server; a data folder's database when its file was.
+void fnDatabases(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const ServerContext& context = contextOf(ctx);
+    const QDir folder(context.dataFolder.isEmpty() ? QStringLiteral(".") : context.dataFolder);
+    const QString installed = QStringLiteral("2003-04-08 09:13:36.390");
+    QJsonArray rows;
+    for (const char* name : kSystemDatabases)
+        rows.append(QJsonArray{QString::fromLatin1(name), installed});
+    for (const QString& name : folderDatabases(context)) {
+        const QFileInfo file(folder.filePath(name + QLatin1String(".sqlite")));
+        QDateTime made = file.birthTime();
+        if (!made.isValid())
+            made = file.lastModified();
+        rows.append(QJsonArray{name, made.isValid() ? made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                                    : installed});
+    }
+    resultText(ctx, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+}
+
+// Whether a view of the main database reads (its tables are there): a view over a dropped table is kept, as
+// on the server, and the catalogue passes over it.
+void fnViewReads(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    const QByteArray sql =
+        QStringLiteral("SELECT * FROM main.\"%1\"").arg(argText(v[0]).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
+    sqlite3_finalize(st);
+    sqlite3_result_int(ctx, rc == SQLITE_OK);
+}
+
+// COL_NAME(table id, column id): the column's name, NULL when there is none.
+void fnColName(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h,
+                           "SELECT c.name FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name, 'main') c "
+                           "WHERE m.rowid = ?1 AND m.type IN ('table','view') AND c.cid + 1 = ?2",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, sqlite3_value_int64(v[0]));
+        sqlite3_bind_int64(st, 2, sqlite3_value_int64(v[1]));
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            return resultText(ctx, name);
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_result_null(ctx);
+}
+
+// OBJECT_DEFINITION(id): a module's text as it was written.
+void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT definition FROM main._tsql_modules WHERE id = ?1", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, sqlite3_value_int64(v[0]));
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            return resultText(ctx, text);
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_result_null(ctx);
+}
 
 // DB_ID([name]): the current database's id, or the named one's; NULL for no such database.
 void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v)

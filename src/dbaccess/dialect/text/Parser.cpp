@@ -25,10 +25,11 @@ public:
             n.kind = Node::Module;
             while (i_ < t_.size() && !isGo(i_))
                 n.toks.push_back(t_[i_++]);
+            n.source = moduleSourceOf(start, i_);
         } else {
             simple(n);
+            n.source = sourceOf(start, i_);
         }
-        n.source = sourceOf(start, i_);
         i = i_;
         return n;
     }
@@ -70,6 +71,18 @@ private:
         if (from >= to || from >= t_.size())
             return QString();
         return src_.mid(t_[from].pos, t_[to - 1].end - t_[from].pos);
+    }
+
+    // A module's text runs to its batch's end, comments after its last statement included, as the server
+    // keeps it.
+    QString moduleSourceOf(size_t from, size_t to) const
+    {
+        if (from >= to || from >= t_.size())
+            return QString();
+        qsizetype end = to < t_.size() ? t_[to].pos : src_.size();
+        while (end > t_[to - 1].end && src_[end - 1].isSpace())
+            --end;
+        return src_.mid(t_[from].pos, std::max<qsizetype>(end, t_[to - 1].end) - t_[from].pos);
     }
 
     bool moduleStart(size_t k) const
@@ -130,7 +143,7 @@ private:
             n.kind = Node::Module;
             while (i_ < t_.size() && !isGo(i_))
                 n.toks.push_back(t_[i_++]);
-            n.source = sourceOf(start, i_);
+            n.source = moduleSourceOf(start, i_);
             return n;
         }
         simple(n);

@@ -68,9 +68,20 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
     std::vector<const Token*> keep;
     if (parts.size() == 4)
         parts.erase(parts.begin()); // server.db.schema.object
+    // the list of databases is the server's: master's, read from any database
+    const bool serverList = parts.size() == 3 && parts[0] && parts[2] &&
+                            sameName(parts[0]->text, QStringLiteral("master")) &&
+                            (isDbo(parts[1]) ? sameName(parts[2]->text, QStringLiteral("sysdatabases"))
+                                             : sameName(parts[1]->text, QStringLiteral("sys")) &&
+                                                   sameName(parts[2]->text, QStringLiteral("databases")));
+    if (serverList && !isDbo(parts[1])) {
+        out.push_back(quotedToken(QStringLiteral("sys.databases"), space));
+        k = j;
+        return true;
+    }
     if (parts.size() == 3 && parts[0] && isDbo(parts[1])) {
         const QString db = parts[0]->text;
-        if (sameName(db, ctx.currentDb) || sameName(db, QStringLiteral("tempdb"))) {
+        if (serverList || sameName(db, ctx.currentDb) || sameName(db, QStringLiteral("tempdb"))) {
             keep = {parts[2]};
         } else {
             keep = {parts[0], parts[2]};

@@ -15,8 +15,14 @@ QString baseType(const QString& type, int* length, int* scale)
     const int paren = int(type.indexOf(QLatin1Char('(')));
     *length = 0;
     *scale = -1;
-    if (paren < 0)
-        return type.trimmed().toLower();
+    if (paren < 0) {
+        QString t = type.trimmed().toLower();
+        // the server keeps the two words' type as float
+        if (t.startsWith(QLatin1String("double")) && t.size() > 6 && t[6].isSpace() &&
+            QStringView(t).mid(6).trimmed() == QLatin1String("precision"))
+            t = QStringLiteral("float");
+        return t;
+    }
     const QStringList args = type.mid(paren + 1).chopped(1).split(QLatin1Char(','));
     *length = args.value(0).trimmed().toInt();
     if (args.size() > 1)

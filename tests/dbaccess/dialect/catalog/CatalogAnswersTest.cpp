@@ -90,10 +90,12 @@ TEST_F(CatalogAnswersTest, ModuleTextKeepsItsTrailingComments)
     ok(text);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ROUTINE_DEFINITION FROM INFORMATION_SCHEMA.ROUTINES WHERE "
                                     "ROUTINE_NAME='p_fin'"))
-                  .toString(),
-              text);
+                  .toString()
+                  .toStdString(),
+              text.toStdString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT definition FROM sys.sql_modules WHERE object_id=OBJECT_ID('p_fin')"))
-                  .toString(),
-              text);
+                  .toString()
+                  .toStdString(),
+              text.toStdString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT OBJECT_DEFINITION(OBJECT_ID(N'dbo.p_fin'))")).toString(), text);
 }
