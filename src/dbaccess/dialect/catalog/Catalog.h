@@ -91,6 +91,10 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
 bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
                   const std::vector<StoredColumn>& added = {});
 QString realTableName(Engine& e, const QString& name);
+// ALTER TABLE ... DROP COLUMN or RENAME COLUMN, which a view or trigger that no longer reads does not stop;
+// a dropped column (`droppedColumn` of `table`) leaves the rows the table's triggers read.
+bool alterColumn(Engine& e, const QString& alterSql, const QString& table = QString(),
+                 const QString& droppedColumn = QString());
 
 // Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
 // in the collation's order, dates where numbers were stored in date columns.

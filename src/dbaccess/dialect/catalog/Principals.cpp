@@ -440,8 +440,8 @@ bool renameOnce(Engine& e, const ExecArgs& a)
     if (type == QLatin1String("COLUMN")) {
         if (parts.size() != 2)
             return e.fail(errors::ambiguousRename(QStringLiteral("COLUMN")));
-        return e.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
-                          .arg(quoteIdent(parts[0]), quoteIdent(parts[1]), quoteIdent(newName)));
+        return alterColumn(e, QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
+                                  .arg(quoteIdent(parts[0]), quoteIdent(parts[1]), quoteIdent(newName)));
     }
     if (type == QLatin1String("INDEX")) {
         const QString stored =

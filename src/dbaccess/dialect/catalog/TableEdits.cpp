@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 namespace dialect {
 
 bool updateExistingRows(Engine& e, const QString& table, const QString& assignments)
@@ -20,6 +22,59 @@ bool updateExistingRows(Engine& e, const QString& table, const QString& assignme
     return suspendTriggers(e, table, &saved) &&
            e.exec(QStringLiteral("UPDATE %1 SET %2").arg(quoteIdent(table), assignments)) &&
            restoreTriggers(e, saved);
+}
+
+namespace {
+
+// The rows a trigger reads (inserted, deleted) carry every column of its table: a dropped column leaves them.
+// A body that names it fails when it runs, as on the server.
+bool dropFromTriggerRows(Engine& e, const QString& table, const QString& column)
+{
+    std::vector<QVariantList> triggers;
+    if (!e.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                                "?1 COLLATE NOCASE AND sql IS NOT NULL"),
+                 {table}, &triggers))
+        return false;
+    const QString q = quoteIdent(column);
+    for (const QVariantList& t : triggers) {
+        QString sql = t.value(1).toString();
+        const qsizetype before = sql.size();
+        for (const char* side : {"NEW.", "OLD."}) {
+            const QString item = QLatin1String(side) + q + QLatin1String(" AS ") + q;
+            sql.replace(QLatin1String(", ") + item, QString(), Qt::CaseInsensitive);
+            sql.replace(item + QLatin1String(", "), QString(), Qt::CaseInsensitive);
+        }
+        if (sql.size() != before &&
+            !(e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(t.value(0).toString())) && e.exec(sql)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool alterColumn(Engine& e, const QString& alterSql, const QString& table, const QString& droppedColumn)
+{
+    Savepoint sp(e);
+    if (!droppedColumn.isEmpty() && !dropFromTriggerRows(e, table, droppedColumn))
+        return sp.end(false);
+    if (e.exec(alterSql))
+        return sp.end(true);
+    // SQLite reads every view and trigger again after a column's edit: a view over a dropped table (kept, as
+    // on the server) fails an edit that is none of its business. The edit is made without that reading; what
+    // it checks of the table itself still holds.
+    const QString why = QString::fromUtf8(sqlite3_errmsg(e.handle()));
+    if (!why.startsWith(QLatin1String("error in view")) && !why.startsWith(QLatin1String("error in trigger")))
+        return sp.end(false);
+    const SqlError first = e.lastError();
+    if (!e.exec(QStringLiteral("PRAGMA writable_schema = ON")))
+        return sp.end(false);
+    const bool ok = e.exec(alterSql);
+    const SqlError second = e.lastError();
+    e.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+    if (!ok)
+        e.fail(second.native ? second : first);
+    return sp.end(ok);
 }
 
 bool tokensAsSqlite(const QString& sql, const LexResult& tokens)

@@ -88,7 +88,7 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
                     return false;
                 if (!object.isEmpty())
                     return e.fail(errors::columnHasDependents(object, *it, QStringLiteral("DROP")));
-                return e.exec(sql);
+                return alterColumn(e, sql, realName, it == columns.end() ? QString() : *it);
             }));
             continue;
         }
