@@ -271,8 +271,8 @@ int FrmUpdate::CmdIniciar_Click()
         return status;
     }
     Text1_Change();
-    if (status == kExitRunStopped)
-        Label2->setText(QStringLiteral("ACTUALIZACION DETENIDA"));
+    if (const QString banner = bannerAfterRun(status); !banner.isEmpty())
+        Label2->setText(banner);
     if (status == kExitRunWithFailures)
         endNoticeWithFailures();
     return status;
@@ -281,7 +281,6 @@ int FrmUpdate::CmdIniciar_Click()
 void FrmUpdate::endNoticeWithFailures()
 {
     // The end line alone reads like a clean run: the operator is told what failed and where the list is.
-    Label2->setText(QStringLiteral("ACTUALIZACION FINALIZADA CON ERRORES"));
     const catalogues::RunTally& t = driver_->tally();
     QString text = QStringLiteral("La actualizacion termino con errores: sentencias fallidas %1, scripts "
                                   "faltantes %2")

@@ -141,6 +141,21 @@ int UpdateDriver::VerificaCampos()
     return tally().failed() ? kExitRunWithFailures : 0;
 }
 
+QString bannerAfterRun(int status)
+{
+    switch (status) {
+    case 0:
+        return QStringLiteral("PULSE INICIAR PARA COMENZAR");
+    case kExitRunStopped:
+    case kExitRunDeclined:
+        return QStringLiteral("ACTUALIZACION DETENIDA");
+    case kExitRunWithFailures:
+        return QStringLiteral("ACTUALIZACION FINALIZADA CON ERRORES");
+    default:
+        return {};
+    }
+}
+
 std::shared_ptr<RunLock> UpdateDriver::takeRunLock(runtime::Session& session, const platform::LogSink& log,
                                                    int* status)
 {
