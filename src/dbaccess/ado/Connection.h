@@ -63,8 +63,8 @@ public:
     ObjectState State() const;
 
     // Runs a statement or batch. recordsAffected receives the count of the last statement that
-    // reported one (-1 when none did); result, when given, receives the last result set (closed when
-    // the batch returned none).
+    // reported one (-1 when none did); result, when given, receives the first result set (closed when
+    // the batch returned none), as the server's recordset opens on it.
     Status Execute(const QString& commandText, qint64* recordsAffected = nullptr, Recordset* result = nullptr,
                    int options = -1);
 

@@ -699,7 +699,7 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
     Outcome out;
     deadline.arm(timeoutSeconds);
     // Each result is read when its statement ends, so the batch's later statements neither change it nor wait
-    // on it; the last one read is the batch's.
+    // on it; the first one read is the batch's, as the server's first result set is.
     std::optional<RowSet> last;
     const dialect::SqliteTsql::RowReader read =
         [&](QSqlQuery& query, const std::vector<dialect::ResultColumn>& columns, qint64* count) {
@@ -708,7 +708,8 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
             if (!readRows(query, columns, &rows, &rowErrors))
                 return false;
             *count = qint64(rows.rows.size());
-            last = std::move(rows);
+            if (!last)
+                last = std::move(rows);
             return true;
         };
     dialect::SqliteTsql::Result r = tsql.execute(sql, read);
