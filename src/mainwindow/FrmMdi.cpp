@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
@@ -158,6 +159,28 @@ QStatusBar* FrmMdi::startupStatusBar()
     return sbStatusBar;
 }
 
+QRect placedInRoom(QSize drawn, QSize minimum, QMargins frame, QRect room)
+{
+    const QSize inside = drawn.boundedTo(room.size().shrunkBy(frame)).expandedTo(minimum);
+    const QSize whole = inside.grownBy(frame);
+    // The window's own rectangle: placed so, its frame goes around it whether the frame is known or not.
+    return QRect(QPoint(room.x() + std::max(0, (room.width() - whole.width()) / 2) + frame.left(),
+                        room.y() + std::max(0, (room.height() - whole.height()) / 2) + frame.top()),
+                 inside);
+}
+
+namespace {
+
+QMargins frameOf(const QWidget& w)
+{
+    const QRect inner = w.geometry();
+    const QRect outer = w.frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
+} // namespace
+
 void FrmMdi::centre()
 {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
@@ -166,19 +189,25 @@ void FrmMdi::centre()
     // The room the desktop's panels leave, less the window manager's frame: before the first show there is
     // no frame to measure yet, so a title bar and borders are allowed for. At a desktop scale of 150% a
     // 768-pixel screen leaves less room than the window was drawn for.
-    const QRect room = screen->availableGeometry();
-    const QRect inner = geometry();
-    const QRect outer = frameGeometry();
-    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                   outer.bottom() - inner.bottom());
+    QMargins frame = frameOf(*this);
     if (frame.isNull())
         frame = QMargins(kFrameBorder, kTitleBarHeight, kFrameBorder, kFrameBorder);
-    const QSize inside = size().boundedTo(room.size().shrunkBy(frame)).expandedTo(minimumSize());
-    const QSize whole = inside.grownBy(frame);
-    // The window's own rectangle: placed so, its frame goes around it whether the frame is known or not.
-    setGeometry(QRect(QPoint(room.x() + std::max(0, (room.width() - whole.width()) / 2) + frame.left(),
-                             room.y() + std::max(0, (room.height() - whole.height()) / 2) + frame.top()),
-                      inside));
+    placedFrame_ = frame;
+    setGeometry(placedInRoom(size(), minimumSize(), frame, screen->availableGeometry()));
+}
+
+void FrmMdi::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    const QMargins frame = frameOf(*this);
+    if (!isVisible() || isMaximized() || isFullScreen() || frame.isNull() || frame == placedFrame_ ||
+        !screen())
+        return;
+    // Placed again once, for the frame the window manager really drew, when the window leaves the room.
+    placedFrame_ = frame;
+    const QRect room = screen()->availableGeometry();
+    if (!room.contains(frameGeometry()))
+        setGeometry(placedInRoom(size(), minimumSize(), frame, room));
 }
 
 void FrmMdi::applyStyle()

@@ -29,6 +29,11 @@ struct MenuWindows {
     std::function<QWidget*()> migraPerigon;
 };
 
+// Where a window drawn at `drawn` goes in `room` (a screen's available area) with `frame` (the window
+// manager's, or an allowance for it) around it: no larger than the room leaves, not below `minimum`, centred.
+// The window's own rectangle, inside its frame.
+QRect placedInRoom(QSize drawn, QSize minimum, QMargins frame, QRect room);
+
 // The main window: an MDI parent whose Load runs the start-up, with the menus of the program.
 class FrmMdi : public QMainWindow, public StartupWindow {
     Q_OBJECT
@@ -85,6 +90,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The window manager's frame is known only once the window is shown: a frame larger than allowed for
+    // would put the window's edge past the screen's.
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void createMenus();
@@ -98,6 +106,7 @@ private:
     dialogs::StyleService* style_;
     platform::LogSink log_;
     std::unique_ptr<StartupSequence> startup_;
+    QMargins placedFrame_; // the frame the window was last placed for
     std::unique_ptr<MaintenanceCommands> commands_;
     int exitCode_ = 0;
 };

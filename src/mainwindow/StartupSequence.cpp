@@ -94,11 +94,12 @@ StartupEnd StartupSequence::run(const QString& commandLine)
     if (!conectar(commandLine))
         return StartupEnd::Ended;
     openStatistics();
-    if (window_)
-        window_->centre();
     fillStatusBar();
     if (window_)
         window_->applyStyle();
+    // placed once the style set its fonts, which size the menu and the status bar
+    if (window_)
+        window_->centre();
     recordServerData();
     if (window_)
         window_->VerSSPanel();
