@@ -109,8 +109,8 @@ const std::vector<CatalogView>& catalogViews()
                          "(c.hidden >= 2) AS iscomputed, 0 AS isoutparam, (CASE WHEN "
                          "tsql_type_length(" TSQL_COLUMN_TYPE ") IS NOT NULL "
                          "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation FROM main.sqlite_master m "
-                         "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
-                         "tsql_view_reads(m.name))) AND "
+                         "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR "
+                         "(m.type = 'view' AND tsql_view_reads(m.name))) AND "
                          "c.hidden <> 1 "
                          "AND %2")
                          .arg(coll, visibleM)});
