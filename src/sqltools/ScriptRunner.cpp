@@ -253,7 +253,7 @@ std::vector<ScriptFailure> ScriptRunner::failuresOf(const QString& statement) co
     for (const ado::Error& e : db_.gCnn.Errors())
         if (!e.informational())
             out.push_back({e.NativeError ? e.NativeError : e.Number, e.Description, statement,
-                       e.databaseUnwritable() || e.lockConflict()});
+                           e.databaseUnwritable() || e.lockConflict()});
     if (out.empty())
         out.push_back({});
     return out;

@@ -8,9 +8,9 @@ namespace {
 
 struct PlacementCase {
     const char* name;
-    double scale;     // the desktop's (QT_SCALE_FACTOR)
-    QMargins device;  // the window manager's frame in the screen's pixels
-    int panelHeight;  // a desktop panel's, in the screen's pixels
+    double scale;    // the desktop's (QT_SCALE_FACTOR)
+    QMargins device; // the window manager's frame in the screen's pixels
+    int panelHeight; // a desktop panel's, in the screen's pixels
 };
 
 // A 1366x768 screen at the desktop scales a laptop offers, with a thin frame, a thick one (a title bar of 38

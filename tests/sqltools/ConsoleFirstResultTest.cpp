@@ -11,8 +11,9 @@ TEST_F(ConsoleFirstResult, ABatchShowsItsFirstResultSet)
 {
     sqltools::ConsoleModel console(ts.services(), db());
     ts.op.expectMessage("Consulta Ejecutada", platform::OK);
-    console.Ejecutar(QStringLiteral("select 'primero' AS [uno]\r\n-- luego\r\nSELECT 'segundo' AS dos,2 AS n"),
-                     QString(), /*permiteDrop=*/false, {});
+    console.Ejecutar(
+        QStringLiteral("select 'primero' AS [uno]\r\n-- luego\r\nSELECT 'segundo' AS dos,2 AS n"), QString(),
+        /*permiteDrop=*/false, {});
     ASSERT_TRUE(console.result().has_value());
     EXPECT_EQ(console.result()->rowCount(), 1);
     EXPECT_EQ(console.result()->text(0, 0), QStringLiteral("primero"));

@@ -475,8 +475,9 @@ SqlError raisedWith(const QString& format, const QVariantList& values, int first
         const QChar type = format[j];
         const int position = next - first + 1;
         const QVariant v = next < values.size() ? values[next++] : QVariant();
-        const bool number = type == QLatin1Char('d') || type == QLatin1Char('i') || type == QLatin1Char('u') ||
-                            type == QLatin1Char('x') || type == QLatin1Char('X') || type == QLatin1Char('o');
+        const bool number = type == QLatin1Char('d') || type == QLatin1Char('i') ||
+                            type == QLatin1Char('u') || type == QLatin1Char('x') ||
+                            type == QLatin1Char('X') || type == QLatin1Char('o');
         if (!v.isNull() && number == isText(v))
             return error(2786, QStringLiteral("The data type of substitution parameter %1 does not match the "
                                               "expected type of the format specification.")

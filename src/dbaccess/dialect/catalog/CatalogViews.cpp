@@ -228,7 +228,7 @@ const std::vector<CatalogView>& catalogViews()
                  "default_object_id, "
                  "0 AS rule_object_id, 0 AS is_sparse, 0 AS is_column_set FROM main.sqlite_master m "
                  "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
-                         "tsql_view_reads(m.name))) AND c.hidden <> "
+                 "tsql_view_reads(m.name))) AND c.hidden <> "
                  "1 "
                  "AND %2")
                  .arg(coll, visibleM, identity)});
@@ -338,12 +338,13 @@ const std::vector<CatalogView>& catalogViews()
                       referentialAction("k.delete_action", " "))});
         v.push_back(
             {QStringLiteral("sys.sql_modules"),
-             QStringLiteral("SELECT id AS object_id, definition, 1 AS uses_ansi_nulls, 1 AS uses_quoted_identifier, "
-                            "0 AS is_schema_bound, 0 AS uses_database_collation, 0 AS is_recompiled, 0 AS "
-                            "null_on_null_input, NULL AS execute_as_principal_id FROM main._tsql_modules WHERE "
-                            "definition IS NOT NULL")});
-        // An index's key columns: a key of the table's text (its row number's or SQLite's own index), an added
-        // key's or a plain index's; index_id as sys.indexes numbers them.
+             QStringLiteral(
+                 "SELECT id AS object_id, definition, 1 AS uses_ansi_nulls, 1 AS uses_quoted_identifier, "
+                 "0 AS is_schema_bound, 0 AS uses_database_collation, 0 AS is_recompiled, 0 AS "
+                 "null_on_null_input, NULL AS execute_as_principal_id FROM main._tsql_modules WHERE "
+                 "definition IS NOT NULL")});
+        // An index's key columns: a key of the table's text (its row number's or SQLite's own index), an
+        // added key's or a plain index's; index_id as sys.indexes numbers them.
         v.push_back(
             {QStringLiteral("sys.index_columns"),
              QStringLiteral(
@@ -353,7 +354,8 @@ const std::vector<CatalogView>& catalogViews()
                  "k.parent_obj AND t.type = 'table' JOIN pragma_table_info(t.name, 'main') c ON c.pk > 0 "
                  "WHERE k.xtype = 'PK' AND NOT EXISTS (SELECT 1 FROM main.sqlite_master i WHERE i.type = "
                  "'index' AND i.rowid = k.id) "
-                 "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE k.xtype WHEN 'PK' THEN 1 WHEN 'UQ' THEN 2 + k.id "
+                 "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE k.xtype WHEN 'PK' THEN 1 WHEN 'UQ' THEN 2 + "
+                 "k.id "
                  "% 254 ELSE 256 + i.rowid END), x.seqno + 1, x.cid + 1, x.seqno + 1, 0, x.\"desc\", 0 FROM "
                  "main.sqlite_master i LEFT JOIN main.sqlite_master t ON t.type = 'table' AND t.name = "
                  "i.tbl_name LEFT JOIN tsql_constraint_list k ON k.id = i.rowid JOIN "
@@ -403,19 +405,21 @@ const std::vector<CatalogView>& catalogViews()
                  "is_concat_null_yields_null_on, 0 AS is_numeric_roundabort_on, 0 AS "
                  "is_quoted_identifier_on, 0 AS is_recursive_triggers_on, 0 AS is_cursor_close_on_commit_on, "
                  "0 AS is_local_cursor_default, 0 AS is_fulltext_enabled, 0 AS is_trustworthy_on, 0 AS "
-                 "is_db_chaining_on, 0 AS is_parameterization_forced, 0 AS is_master_key_encrypted_by_server, "
+                 "is_db_chaining_on, 0 AS is_parameterization_forced, 0 AS "
+                 "is_master_key_encrypted_by_server, "
                  "0 AS is_published, 0 AS is_subscribed, 0 AS is_merge_published, 0 AS is_distributor, 0 AS "
                  "is_sync_with_backup, 0 AS is_broker_enabled, 0 AS log_reuse_wait, 'NOTHING' AS "
                  "log_reuse_wait_desc, 0 AS is_date_correlation_on FROM json_each(tsql_databases()) j")
                  .arg(coll)});
         const int databases = int(v.size()) - 1;
-        v.push_back({QStringLiteral("sysdatabases"),
-                     QStringLiteral("SELECT name, database_id AS dbid, owner_sid AS sid, 0 AS mode, (CASE WHEN "
-                                    "database_id <= 4 THEN 65544 ELSE 65536 END) AS status, 1090520064 AS "
-                                    "status2, create_date AS crdate, create_date AS reserved, 0 AS category, "
-                                    "compatibility_level AS cmptlevel, NULL AS filename, 661 AS version FROM "
-                                    "\"sys.databases\""),
-                     databases});
+        v.push_back(
+            {QStringLiteral("sysdatabases"),
+             QStringLiteral("SELECT name, database_id AS dbid, owner_sid AS sid, 0 AS mode, (CASE WHEN "
+                            "database_id <= 4 THEN 65544 ELSE 65536 END) AS status, 1090520064 AS "
+                            "status2, create_date AS crdate, create_date AS reserved, 0 AS category, "
+                            "compatibility_level AS cmptlevel, NULL AS filename, 661 AS version FROM "
+                            "\"sys.databases\""),
+             databases});
         return v;
     }();
     return views;

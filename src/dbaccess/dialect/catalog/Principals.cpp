@@ -550,9 +550,10 @@ bool helpIndex(Engine& e, QString object)
         object = object.section(QLatin1Char('.'), 1);
     QString kind;
     if (!objectExists(e, object, &kind) || (kind != QLatin1String("table") && kind != QLatin1String("view")))
-        return e.fail(errors::error(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is "
-                                                          "invalid for this operation.")
-                                               .arg(object, e.context().databaseName)));
+        return e.fail(
+            errors::error(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is "
+                                                "invalid for this operation.")
+                                     .arg(object, e.context().databaseName)));
     QString literal = object;
     literal.replace(QLatin1Char('\''), QLatin1String("''"));
     return e.runText(
@@ -561,9 +562,11 @@ bool helpIndex(Engine& e, QString object)
             "CASE WHEN i.is_unique = 1 THEN ', unique' ELSE '' END + CASE WHEN i.is_primary_key = 1 THEN "
             "', primary key' WHEN i.is_unique_constraint = 1 THEN ', unique key' ELSE '' END + ' located on "
             "PRIMARY') AS index_description, (SELECT group_concat(c.n, ', ') FROM (SELECT "
-            "COL_NAME(ic.object_id, ic.column_id) + CASE WHEN ic.is_descending_key = 1 THEN '(-)' ELSE '' END "
+            "COL_NAME(ic.object_id, ic.column_id) + CASE WHEN ic.is_descending_key = 1 THEN '(-)' ELSE '' "
+            "END "
             "AS n FROM sys.index_columns ic WHERE ic.object_id = i.object_id AND ic.index_id = i.index_id "
-            "ORDER BY ic.key_ordinal) c) AS index_keys FROM sys.indexes i WHERE i.object_id = OBJECT_ID(N'%1') "
+            "ORDER BY ic.key_ordinal) c) AS index_keys FROM sys.indexes i WHERE i.object_id = "
+            "OBJECT_ID(N'%1') "
             "AND i.index_id > 0 ORDER BY i.name")
             .arg(literal));
 }

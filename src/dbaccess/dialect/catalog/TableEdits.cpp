@@ -31,9 +31,10 @@ namespace {
 bool dropFromTriggerRows(Engine& e, const QString& table, const QString& column)
 {
     std::vector<QVariantList> triggers;
-    if (!e.query(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
-                                "?1 COLLATE NOCASE AND sql IS NOT NULL"),
-                 {table}, &triggers))
+    if (!e.query(
+            QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                           "?1 COLLATE NOCASE AND sql IS NOT NULL"),
+            {table}, &triggers))
         return false;
     const QString q = quoteIdent(column);
     for (const QVariantList& t : triggers) {

@@ -806,7 +806,8 @@ QStringList folderDatabases(const ServerContext& context)
     for (QString& f : files)
         f.chop(int(qstrlen(".sqlite")));
     // the server catalogue's file is master's
-    files.removeIf([](const QString& f) { return f.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0; });
+    files.removeIf(
+        [](const QString& f) { return f.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0; });
     if (!files.contains(context.databaseName, Qt::CaseInsensitive))
         files << context.databaseName;
     std::sort(files.begin(), files.end(),
@@ -856,8 +857,9 @@ void fnDatabases(sqlite3_context* ctx, int, sqlite3_value**)
 void fnViewReads(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     sqlite3* h = sqlite3_context_db_handle(ctx);
-    const QByteArray sql =
-        QStringLiteral("SELECT * FROM main.\"%1\"").arg(argText(v[0]).replace(QLatin1Char('"'), QLatin1String("\"\""))).toUtf8();
+    const QByteArray sql = QStringLiteral("SELECT * FROM main.\"%1\"")
+                               .arg(argText(v[0]).replace(QLatin1Char('"'), QLatin1String("\"\"")))
+                               .toUtf8();
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr);
     sqlite3_finalize(st);
@@ -871,10 +873,11 @@ void fnColName(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     sqlite3* h = sqlite3_context_db_handle(ctx);
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h,
-                           "SELECT c.name FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name, 'main') c "
-                           "WHERE m.rowid = ?1 AND m.type IN ('table','view') AND c.cid + 1 = ?2",
-                           -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            h,
+            "SELECT c.name FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name, 'main') c "
+            "WHERE m.rowid = ?1 AND m.type IN ('table','view') AND c.cid + 1 = ?2",
+            -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_int64(st, 1, sqlite3_value_int64(v[0]));
         sqlite3_bind_int64(st, 2, sqlite3_value_int64(v[1]));
         if (sqlite3_step(st) == SQLITE_ROW) {

@@ -31,9 +31,8 @@ const DialectTest::ServerAnswer kBrokenViews[] = {
     {"SELECT COUNT(*) FROM sys.views WHERE name='v_nada'", 0},
 };
 
-const bool kBrokenViewsRespelled =
-    answertables::spellingsHold(
-        {"BrokenViewsTest.kBrokenViews", kBrokenViews, kBrokenViewsSetUp, answertables::Order::Script});
+const bool kBrokenViewsRespelled = answertables::spellingsHold(
+    {"BrokenViewsTest.kBrokenViews", kBrokenViews, kBrokenViewsSetUp, answertables::Order::Script});
 
 class BrokenViewsTest : public DialectTest {
 protected:
@@ -59,7 +58,9 @@ TEST_F(BrokenViewsTest, AnEarlierFilesBrokenViewLeavesTheCatalogueReadable)
 {
     openEarlierFile(QStringLiteral("VIEJA"),
                     "CREATE TABLE c(m int, n int); CREATE VIEW vc AS SELECT q FROM perdida;");
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='c'")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='c'")),
+              2);
     EXPECT_EQ(native(QStringLiteral("ALTER TABLE c DROP COLUMN n")), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='c'")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='c'")),
+              1);
 }

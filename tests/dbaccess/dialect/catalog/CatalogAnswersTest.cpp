@@ -46,8 +46,8 @@ const DialectTest::ServerAnswer kCatalogAnswers[] = {
     {"SELECT system_type_id FROM sys.columns WHERE object_id=OBJECT_ID('dbo.k') AND name='c'", 62},
 };
 
-const bool kCatalogAnswersRespelled =
-    answertables::spellingsHold({"CatalogAnswersTest.kCatalogAnswers", kCatalogAnswers, kCatalogAnswersSetUp});
+const bool kCatalogAnswersRespelled = answertables::spellingsHold(
+    {"CatalogAnswersTest.kCatalogAnswers", kCatalogAnswers, kCatalogAnswersSetUp});
 
 class CatalogAnswersTest : public DialectTest {
 protected:
@@ -74,8 +74,8 @@ TEST_F(CatalogAnswersTest, HelpIndexListsEachIndexWithItsKeys)
     ASSERT_TRUE(r.rows);
     QStringList rows;
     while (r.rows->next())
-        rows << r.rows->value(0).toString() + QLatin1Char('|') + r.rows->value(1).toString() + QLatin1Char('|') +
-                    r.rows->value(2).toString();
+        rows << r.rows->value(0).toString() + QLatin1Char('|') + r.rows->value(1).toString() +
+                    QLatin1Char('|') + r.rows->value(2).toString();
     rows.sort();
     EXPECT_EQ(rows.join(QLatin1Char('\n')).toStdString(),
               "PK_k|clustered, unique, primary key located on PRIMARY|a, b\n"
@@ -85,17 +85,18 @@ TEST_F(CatalogAnswersTest, HelpIndexListsEachIndexWithItsKeys)
 // A module's text is kept as written to the end of its batch, comments after its last statement included.
 TEST_F(CatalogAnswersTest, ModuleTextKeepsItsTrailingComments)
 {
-    const QString text =
-        QStringLiteral("CREATE PROCEDURE [dbo].[p_fin] AS\r\nSELECT 1\r\n-- fin del procedimiento\r\n/* v2 */");
+    const QString text = QStringLiteral(
+        "CREATE PROCEDURE [dbo].[p_fin] AS\r\nSELECT 1\r\n-- fin del procedimiento\r\n/* v2 */");
     ok(text);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ROUTINE_DEFINITION FROM INFORMATION_SCHEMA.ROUTINES WHERE "
                                     "ROUTINE_NAME='p_fin'"))
                   .toString()
                   .toStdString(),
               text.toStdString());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT definition FROM sys.sql_modules WHERE object_id=OBJECT_ID('p_fin')"))
-                  .toString()
-                  .toStdString(),
-              text.toStdString());
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT definition FROM sys.sql_modules WHERE object_id=OBJECT_ID('p_fin')"))
+            .toString()
+            .toStdString(),
+        text.toStdString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT OBJECT_DEFINITION(OBJECT_ID(N'dbo.p_fin'))")).toString(), text);
 }

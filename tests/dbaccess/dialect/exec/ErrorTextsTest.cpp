@@ -12,7 +12,8 @@ const char* const kDuplicateKeySetUp[] = {
 // 14 both, the value in the text) and of RAISERROR's substitutions.
 const DialectTest::ServerAnswer kCaughtErrorTexts[] = {
     {"BEGIN TRY INSERT INTO t(id,c)VALUES(1,2) END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 2627},
-    {"BEGIN TRY\n insert into [dbo].[t] values(1,2)\nEND TRY\nBEGIN CATCH\n select ERROR_SEVERITY()\nEND CATCH",
+    {"BEGIN TRY\n insert into [dbo].[t] values(1,2)\nEND TRY\nBEGIN CATCH\n select ERROR_SEVERITY()\nEND "
+     "CATCH",
      14},
     {"BEGIN TRY INSERT INTO t(id,c)VALUES(1,2) END TRY BEGIN CATCH SELECT CASE WHEN ERROR_MESSAGE() LIKE "
      "'Violation of PRIMARY KEY constraint ''PK[_][_]t[_][_]%''. Cannot insert duplicate key in object "
@@ -21,7 +22,8 @@ const DialectTest::ServerAnswer kCaughtErrorTexts[] = {
     {"BEGIN TRY INSERT INTO t(id,c)VALUES(2,1) END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 2601},
     {"BEGIN TRY INSERT INTO t(id,c)VALUES(2,1) END TRY BEGIN CATCH SELECT ERROR_SEVERITY() END CATCH", 14},
     {"BEGIN TRY INSERT INTO t(id,c)VALUES(2,1) END TRY BEGIN CATCH SELECT ERROR_MESSAGE() END CATCH",
-     "Cannot insert duplicate key row in object 'dbo.t' with unique index 'ix'. The duplicate key value is (1)."},
+     "Cannot insert duplicate key row in object 'dbo.t' with unique index 'ix'. The duplicate key value is "
+     "(1)."},
     {"BEGIN TRY RAISERROR('fallo %d',16,1,42) END TRY BEGIN CATCH SELECT ERROR_MESSAGE() END CATCH",
      "fallo 42"},
     {"BEGIN TRY RAISERROR('%d',16,1,'text') END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 2786},
