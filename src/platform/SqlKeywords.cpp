@@ -130,6 +130,7 @@ const KeywordRow kKeywords[] = {
     {"PRINT", EndsCondition | StartsStatement},
     {"PWD", SecretWord},
     {"RAISERROR", EndsCondition | StartsStatement},
+    {"RECONFIGURE", BeginsStatement},
     {"RED", AccessWord},
     {"REFERENCES", EndsOperand},
     {"REQUIERE", PolicyWord},

@@ -70,19 +70,22 @@ QString withoutLineEnds(QString text)
 // Undone: failed under a guard that gave its work back, so it may run again.
 enum class BatchState { Pending, Done, Failed, Undone, HeldBack, Skipped };
 
-// What a transaction cannot hold or give back (other databases, logins, server options, files): a batch
-// holding one of these is never undone, and so never run a second time.
+// What a transaction cannot hold or give back (other databases, logins, server options, files) is never
+// undone, nor a drop (drops run in the first pass only).
 bool undoable(const QString& text)
 {
-    static const QLatin1String kOutside[] = {
-        QLatin1String("DATABASE"),      QLatin1String("BACKUP"),       QLatin1String("RESTORE"),
-        QLatin1String("RECONFIGURE"),   QLatin1String("FULLTEXT"),     QLatin1String("LOGIN"),
-        QLatin1String("SP_CONFIGURE"),  QLatin1String("SP_DEFAULTDB"), QLatin1String("SP_PASSWORD"),
-        QLatin1String("SP_ADDSRVROLE"), QLatin1String("SP_DROPSRV"),   QLatin1String("XP_"),
-        QLatin1String("SP_OA"),         QLatin1String("drop "),
-    };
-    return std::none_of(std::begin(kOutside), std::end(kOutside),
-                        [&](QLatin1String word) { return has(text, word); });
+    const BatchStatements read = readBatchStatements(text);
+    return !read.outside && !read.drops;
+}
+
+// A run that met a missing object before anything of it changed anything may run again, guard or none.
+bool endedBeforeAnyChange(const ado::Errors& errors, const QString& text)
+{
+    const ado::Error* ending = nullptr;
+    for (const ado::Error& e : errors)
+        if (!dialect::errors::endsOnlyItsStatement(e.NativeError))
+            ending = &e;
+    return ending && ending->NativeError == kNoSuchObject && failedAtItsFirstChange(text, ending->Description);
 }
 
 // One run of a batch that may be run again, undone when it fails. On the embedded engine a level of the
@@ -509,7 +512,8 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
     // A run that may be repeated is guarded and undone when an error ends it, so that no statement's work is
     // applied twice; the last pass and the closing run are not guarded, so a batch that still fails leaves
     // what one run of it leaves.
-    const auto runBatch = [&](qsizetype i, QString& text, bool guarded, bool& repeat) {
+    const auto runBatch = [&](qsizetype i, QString& text, bool mayRepeat, bool& repeat) {
+        const bool guarded = mayRepeat && undoable(text);
         if (guarded)
             guard.begin();
         execute(text);
@@ -518,7 +522,8 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
             ended = ended || !dialect::errors::endsOnlyItsStatement(e.NativeError);
             repeat = repeat || e.NativeError == kNoSuchObject;
         }
-        const bool undone = guarded && ended && guard.end(false);
+        const bool undone = (guarded && ended && guard.end(false)) ||
+                            (!guarded && mayRepeat && ended && endedBeforeAnyChange(errors, text));
         if (guarded && !ended)
             guard.end(true);
         state[i] = undone ? BatchState::Undone : ended ? BatchState::Failed : BatchState::Done;
@@ -559,7 +564,7 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
                     state[i] = BatchState::Skipped;
                 else
                     ran = true;
-            } else if (has(text, QLatin1String("drop "))) {
+            } else if (readBatchStatements(text).drops) {
                 // Drops run in the first pass only.
             } else if (blank) {
                 state[i] = BatchState::Skipped;
@@ -567,7 +572,7 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
                 ran = true;
             }
             if (ran)
-                runBatch(i, text, pass < kMaxPasses && undoable(text), repeat);
+                runBatch(i, text, pass < kMaxPasses, repeat);
             else
                 errors.Clear();
             session_.services.pump.keepResponsive();

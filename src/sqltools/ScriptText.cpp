@@ -2,10 +2,13 @@
 
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
+#include "platform/SqlStatements.h"
 #include "platform/Text.h"
 #include "platform/TextCodec.h"
 
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace sqltools {
 
@@ -216,6 +219,116 @@ bool isQuietError(int nativeError)
     default:
         return false;
     }
+}
+
+namespace {
+
+using platform::sql::Token;
+
+// A name's last part, upper-case: dbo.T, [T], master..xp_cmdshell.
+QString lastNamePart(const std::vector<Token>& t, int from, int end, int* after)
+{
+    QString name;
+    int k = from;
+    while (k < end && (t[k].isName() || t[k].isOp("."))) {
+        if (t[k].isName())
+            name = t[k].text.toUpper();
+        ++k;
+    }
+    if (after)
+        *after = k;
+    return name;
+}
+
+// The server's procedures that reach outside the database: its options, logins, files and processes.
+bool serverProcedure(const QString& name)
+{
+    static const char* const kWhole[] = {"SP_CONFIGURE",  "SP_DEFAULTDB",  "SP_PASSWORD",  "SP_ADDLOGIN",
+                                         "SP_DROPLOGIN",  "SP_GRANTLOGIN", "SP_REVOKELOGIN", "SP_ATTACH_DB",
+                                         "SP_DETACH_DB",  "SP_RENAMEDB",   "SP_DBOPTION"};
+    if (name.startsWith(QLatin1String("XP_")) || name.startsWith(QLatin1String("SP_OA")) ||
+        name.startsWith(QLatin1String("SP_ADDSRVROLE")) || name.startsWith(QLatin1String("SP_DROPSRV")))
+        return true;
+    for (const char* w : kWhole)
+        if (name == QLatin1String(w))
+            return true;
+    return false;
+}
+
+bool outsideStatement(const std::vector<Token>& t, int from, int end)
+{
+    const Token& w = t[from];
+    if (w.is("BACKUP") || w.is("RESTORE") || w.is("RECONFIGURE"))
+        return true;
+    if ((w.is("CREATE") || w.is("ALTER") || w.is("DROP")) && from + 1 < end)
+        return t[from + 1].is("DATABASE") || t[from + 1].is("LOGIN") || t[from + 1].is("FULLTEXT");
+    int k = from;
+    if (w.is("EXEC") || w.is("EXECUTE")) {
+        ++k;
+        // EXEC @rc = name
+        if (k + 1 < end && t[k].kind == Token::Variable && t[k + 1].isOp("="))
+            k += 2;
+    }
+    // a procedure called by its name alone as a batch's first statement
+    return k < end && t[k].isName() && serverProcedure(lastNamePart(t, k, end, nullptr));
+}
+
+bool isModuleStatement(const std::vector<Token>& t, int from, int end)
+{
+    if (from + 1 >= end || !(t[from].is("CREATE") || t[from].is("ALTER")))
+        return false;
+    const Token& what = t[from + 1];
+    return what.is("PROCEDURE") || what.is("PROC") || what.is("FUNCTION") || what.is("TRIGGER") ||
+           what.is("VIEW");
+}
+
+} // namespace
+
+BatchStatements readBatchStatements(const QString& batch)
+{
+    // Most batches hold none of the words such a statement begins with: they are not read.
+    static const QLatin1String kWords[] = {
+        QLatin1String("DATABASE"), QLatin1String("BACKUP"), QLatin1String("RESTORE"), QLatin1String("RECONFIGURE"),
+        QLatin1String("FULLTEXT"), QLatin1String("LOGIN"),  QLatin1String("SP_"),     QLatin1String("XP_"),
+        QLatin1String("DROP"),
+    };
+    BatchStatements out;
+    if (std::none_of(std::begin(kWords), std::end(kWords),
+                     [&](QLatin1String w) { return batch.contains(w, Qt::CaseInsensitive); }))
+        return out;
+    const std::vector<Token> t = platform::sql::tokenize(batch).tokens;
+    const std::vector<std::pair<int, int>> spans = platform::sql::statementSpans(t);
+    // A module's body runs when the module is called, not when it is made.
+    if (!spans.empty() && isModuleStatement(t, spans.front().first, spans.front().second))
+        return out;
+    for (const auto& [from, end] : spans) {
+        out.outside = out.outside || outsideStatement(t, from, end);
+        out.drops = out.drops || (t[from].is("DROP") && from + 1 < end && t[from + 1].kind == Token::Word);
+    }
+    return out;
+}
+
+bool failedAtItsFirstChange(const QString& batch, const QString& message)
+{
+    const qsizetype open = message.indexOf(QLatin1Char('\''));
+    const qsizetype close = open < 0 ? -1 : message.indexOf(QLatin1Char('\''), open + 1);
+    if (close <= open + 1)
+        return false;
+    const std::vector<Token> named = platform::sql::tokenize(message.mid(open + 1, close - open - 1)).tokens;
+    const QString missing = lastNamePart(named, 0, int(named.size()), nullptr);
+    if (missing.isEmpty())
+        return false;
+    const std::vector<Token> t = platform::sql::tokenize(batch).tokens;
+    for (const auto& [from, end] : platform::sql::statementSpans(t)) {
+        // these change nothing a second run would find changed
+        if (t[from].is("SET") || t[from].is("DECLARE") || t[from].is("PRINT"))
+            continue;
+        for (int k = from; k < end; ++k)
+            if ((t[k].isName() || t[k].kind == Token::TempName) && t[k].text.toUpper() == missing)
+                return true;
+        return false;
+    }
+    return false;
 }
 
 } // namespace sqltools

@@ -68,4 +68,18 @@ QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString&
 // Native errors a pass expects and never writes to the error file.
 bool isQuietError(int nativeError);
 
+// What the runner must know of a batch's statements before it runs it, read from its statements (comments,
+// strings, names and aliases are no statements): a column LOGIN or a comment about the database is nothing.
+struct BatchStatements {
+    // A statement no transaction holds or gives back: a database, a login, a backup, the server's options,
+    // files or processes of the server's.
+    bool outside = false;
+    bool drops = false; // a DROP of an object, as a statement of its own
+};
+BatchStatements readBatchStatements(const QString& batch);
+
+// Whether the missing object that a batch's error names (its message: 'name' quoted) stands in the first
+// statement of the batch that may change anything: the batch ended before it changed anything.
+bool failedAtItsFirstChange(const QString& batch, const QString& message);
+
 } // namespace sqltools

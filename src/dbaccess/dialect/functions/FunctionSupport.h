@@ -209,6 +209,10 @@ void fnIdentity(sqlite3_context* ctx, int, sqlite3_value**);
 void fnScopeIdentity(sqlite3_context* ctx, int, sqlite3_value**);
 // @@ROWCOUNT: the session's count of the last statement's rows.
 void fnRowCount(sqlite3_context* ctx, int, sqlite3_value**);
+// @@LOCK_TIMEOUT: SET LOCK_TIMEOUT's milliseconds, -1 for waiting without end.
+void fnLockTimeout(sqlite3_context* ctx, int, sqlite3_value**);
+// @@OPTIONS: the session's SET options as the server's bit mask of them.
+void fnOptions(sqlite3_context* ctx, int, sqlite3_value**);
 void fnDbName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnHostName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v);

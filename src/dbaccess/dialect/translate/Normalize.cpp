@@ -20,6 +20,8 @@ QString systemVariable(const QString& name)
         {"@@LANGUAGE", "tsql_language()"},
         {"@@DATEFIRST", "tsql_datefirst()"},
         {"@@DBTS", "tsql_rowversion(0)"},
+        {"@@LOCK_TIMEOUT", "tsql_lock_timeout()"},
+        {"@@OPTIONS", "tsql_options()"},
     };
     for (const auto& [variable, expression] : table)
         if (name.compare(QLatin1String(variable), Qt::CaseInsensitive) == 0)

@@ -1,0 +1,49 @@
+// A step's batches that name words of the server's outside statements (a column LOGIN, a comment about the
+// database) run again once the table the script makes further down is there, as any batch does.
+
+#include "ScriptStep.h"
+#include "update/StepsFrom2024.h"
+#include "update/UpdateDriver.h"
+#include "update/catalogues/Forms.h"
+
+using namespace catalogues;
+using namespace catalogues::forms;
+
+namespace {
+
+using RetriedWordsStep = ScriptStep;
+
+TEST_F(RetriedWordsStep, BatchesThatOnlyNameServerWordsCompleteOnceInALaterPass)
+{
+    struct Case {
+        int id;
+        const char* batch;
+    };
+    const Case cases[] = {
+        {1, "INSERT INTO [DESPUES](ID,LOGIN)VALUES(1,'sa')"},
+        {2, "insert into dbo.DESPUES (ID,FECHA_BACKUP) values (2,'20250101')"},
+        {3, "INSERT INTO DESPUES(ID) SELECT EXP_X.n FROM (SELECT 3 AS n) EXP_X"},
+        {4, "INSERT INTO DESPUES (ID)\r\nSELECT 4 FROM sys.databases WHERE name=DB_NAME()"},
+        {5, "/* copia de la database antes del cambio */ INSERT INTO DESPUES (ID) VALUES (5) -- restore"},
+        {6, "INSERT INTO DESPUES (ID,LOGIN) VALUES (6,'EXEC master..xp_cmdshell ''dir''; DROP LOGIN x')"},
+    };
+    QByteArray text;
+    for (const Case& k : cases)
+        text += QByteArray(k.batch) + "\r\nGO\r\n";
+    text += "CREATE TABLE DESPUES (ID int NOT NULL, LOGIN varchar(40) NULL, FECHA_BACKUP datetime NULL)\r\nGO\r\n";
+    writeScript(QStringLiteral("DESPUES.sql"), text);
+    const QString end = QStringLiteral("10/10/2026");
+    Catalogue c = update::stepsFrom2024();
+    c.steps = {step("05/11/2025", end, {script("despues.sql")})};
+    update::UpdateDriver driver(session);
+    driver.driverSteps = &c;
+    driver.VerificaCampos();
+    EXPECT_EQ(driver.fechaActual(), end) << driver.Text1().toStdString();
+    EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
+    for (const Case& k : cases)
+        EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES WHERE ID = %1").arg(k.id)),
+                  (QStringList{"1"}))
+            << k.batch;
+}
+
+} // namespace
