@@ -411,6 +411,7 @@ constexpr ReachRow kReaches[] = {
     // Another session, or a database that can no longer be written or reached.
     {1205, Reach::Batch}, // deadlock victim: the transaction is rolled back too
     {1222, Reach::Batch},
+    {3617, Reach::Batch}, // the client's attention (a command timeout, a cancel) ends the batch
     {823, Reach::Batch},
     {1105, Reach::Batch},
     {3906, Reach::Batch},

@@ -225,6 +225,43 @@ Toks limitRecursion(const Toks& t)
     return out;
 }
 
+bool withoutPlanHints(const Toks& t, Toks* out)
+{
+    if (t.size() < 5 || !t.back().isOp(")"))
+        return false;
+    const size_t option = findTop(t, 1, t.size(), "OPTION");
+    if (option == npos || !t[option + 1].isOp("(") || matchParen(t, option + 1) + 1 != t.size())
+        return false;
+    const bool ctes = t.front().is("WITH");
+    Toks kept;
+    for (const auto& [a, b] : splitCommas(t, option + 2, t.size() - 1)) {
+        const Token& h = t[a];
+        const bool number = b == a + 2 && t[a + 1].kind == Token::Number;
+        if (h.is("MAXRECURSION") && number) {
+            if (ctes)
+                kept.assign(t.begin() + long(a), t.begin() + long(b));
+            continue;
+        }
+        const bool plan =
+            (b == a + 1 && (h.is("RECOMPILE") || h.is("ROBUST"))) || ((h.is("MAXDOP") || h.is("FAST")) && number) ||
+            (b == a + 2 && ((h.is("FORCE") && t[a + 1].is("ORDER")) || (h.is("KEEP") && t[a + 1].is("PLAN")) ||
+                            (h.is("KEEPFIXED") && t[a + 1].is("PLAN")) || (h.is("EXPAND") && t[a + 1].is("VIEWS")) ||
+                            ((h.is("HASH") || h.is("ORDER") || h.is("MERGE") || h.is("LOOP") || h.is("CONCAT")) &&
+                             (t[a + 1].is("JOIN") || t[a + 1].is("GROUP") || t[a + 1].is("UNION"))))) ||
+            (h.is("OPTIMIZE") && b > a + 2 && t[a + 1].is("FOR"));
+        if (!plan)
+            return false;
+    }
+    out->assign(t.begin(), t.begin() + long(option));
+    if (!kept.empty()) {
+        out->push_back(t[option]);
+        out->push_back(t[option + 1]);
+        out->insert(out->end(), kept.begin(), kept.end());
+        out->push_back(t.back());
+    }
+    return true;
+}
+
 } // namespace detail
 
 bool registerRecursionLimit(Engine& e)

@@ -589,6 +589,23 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     out.push_back(s);
 }
 
+// Whether a statement with common table expressions in front changes rows: its statement after them.
+bool cteStatementChangesRows(const Toks& t)
+{
+    for (size_t k = 1; k < t.size(); ++k) {
+        if (t[k].isOp("(")) {
+            k = matchParen(t, k);
+            if (k == npos)
+                return false;
+        } else if (t[k].is("INSERT") || t[k].is("UPDATE") || t[k].is("DELETE") || t[k].is("MERGE")) {
+            return true;
+        } else if (t[k].is("SELECT")) {
+            return false;
+        }
+    }
+    return false;
+}
+
 void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 {
     const bool select = t.front().is("SELECT");
@@ -596,6 +613,11 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
     s.selectInto = ctx.selectInto;
+    if (!select && t.front().is("WITH") && cteStatementChangesRows(t)) {
+        // its rows are counted and its table's triggers fire, as a DML statement's
+        s.rows = false;
+        s.missingNative = -1;
+    }
     if (select) {
         if (std::shared_ptr<ColumnTexts> texts = withOrderedOperands(t, comparedTexts(t))) {
             texts->tokens = t;
@@ -698,7 +720,10 @@ void Translator::simple(const Node& n, Program& out)
     }
     for (const auto& [first, form] : kTokenForms) {
         if (in[0].is(first)) {
-            form(*this, t, ctx, out);
+            const bool query = in[0].is("SELECT") || in[0].is("INSERT") || in[0].is("UPDATE") ||
+                               in[0].is("DELETE") || in[0].is("WITH") || in[0].is("MERGE");
+            Toks hinted;
+            form(*this, query && withoutPlanHints(t, &hinted) ? hinted : t, ctx, out);
             if (in[0].is("SELECT") && !out.empty() && out.back().rows)
                 out.back().resultColumns = resultColumns(in);
             return;

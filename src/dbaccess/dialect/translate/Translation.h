@@ -23,6 +23,10 @@ void joinColumnAdditions(Program& program);
 
 // A WITH statement whose recursive expressions stop at MAXRECURSION (Recursion.cpp).
 Toks limitRecursion(const Toks& t);
+// A query's OPTION (...) without the hints of the server's plans, which change no result here; MAXRECURSION
+// stays for limitRecursion when the statement has common table expressions. False when there is none to leave
+// out, or a hint not known (the statement then fails as the text reads).
+bool withoutPlanHints(const Toks& t, Toks* out);
 
 // Token-level rewriting: names, hints, literals, functions, TOP (Normalize.cpp) ------------------
 struct Ctx {

@@ -1,0 +1,43 @@
+#include "dbaccess/ado/Connection.h"
+#include "dbaccess/ado/Recordset.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A command timeout is the client's attention: it ends the whole batch, as on SQL Server, and the statements
+// after the one it cut do not run.
+TEST(AdoTimeoutEndsBatch, NothingAfterTheStatementTheTimeoutCutRuns)
+{
+    testsupport::TempDir dir;
+    ado::Environment env;
+    env.dataFolder = dir.path();
+    ado::Connection c(env);
+    ASSERT_TRUE(
+        c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=corte;User ID=a;Password=b;").ok());
+    ASSERT_TRUE(c.Execute("CREATE TABLE n (i int)").ok());
+    ASSERT_TRUE(c.Execute("INSERT INTO n (i) VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)").ok());
+    ASSERT_TRUE(c.Execute("CREATE TABLE hecho (paso int)").ok());
+    c.setCommandTimeout(1);
+    // a loop without end whose every turn outlasts the timeout on any machine
+    const ado::Status s = c.Execute("INSERT INTO hecho VALUES (1)\r\n"
+                                    "DECLARE @x bigint\r\n"
+                                    "WHILE 1=1\r\n"
+                                    "BEGIN\r\n"
+                                    "  SELECT @x=COUNT(*) FROM n a,n b,n c,n d,n e,n f,n g,n h,n i,n j\r\n"
+                                    "END\r\n"
+                                    "INSERT INTO hecho VALUES (2)");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.number(), ado::errnum::QueryTimeout);
+    EXPECT_EQ(c.Errors().Item(c.Errors().Count() - 1).Description, "Query timeout expired");
+    c.setCommandTimeout(30);
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT COUNT(*) FROM hecho WHERE paso = 2", c).ok());
+    EXPECT_EQ(rs.value(0).toInt(), 0);
+    ado::Recordset first;
+    ASSERT_TRUE(first.Open("SELECT COUNT(*) FROM hecho WHERE paso = 1", c).ok());
+    EXPECT_EQ(first.value(0).toInt(), 1);
+}
+
+} // namespace
