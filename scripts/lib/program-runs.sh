@@ -15,7 +15,9 @@ program() { # folder [output file]
 
 # What the run leaves in every database of the folder (dump-db.sh), without what differs between any two runs:
 # the server catalogue's salted password hashes and the creation times of logins, databases and recorded modules;
-# and the day a run stamps on some rows, for runs that go on past midnight.
+# the ids of recorded modules (a module a script makes again takes a new one, as on SQL Server, and a restarted
+# run makes again what the killed one had made); and the day a run stamps on some rows, for runs that go on past
+# midnight.
 runs_started=$(date +%F)
 contents() { # folder
   local day=$runs_started masks=()
@@ -25,7 +27,7 @@ contents() { # folder
   done
   "$(dirname "${BASH_SOURCE[0]}")/../dump-db.sh" --ignore master.sqlite:logins.password_hash \
     --ignore master.sqlite:logins.created --ignore master.sqlite:databases.created \
-    --ignore '*:_tsql_modules.created' "$1" | sed "${masks[@]}"
+    --ignore '*:_tsql_modules.created' --ignore '*:_tsql_modules.id' "$1" | sed "${masks[@]}"
 }
 
 # The status of a finished run: 0, or 7 (end key reached with failures).
