@@ -85,7 +85,8 @@ bool endedBeforeAnyChange(const ado::Errors& errors, const QString& text)
     for (const ado::Error& e : errors)
         if (!dialect::errors::endsOnlyItsStatement(e.NativeError))
             ending = &e;
-    return ending && ending->NativeError == kNoSuchObject && failedAtItsFirstChange(text, ending->Description);
+    return ending && ending->NativeError == kNoSuchObject &&
+           failedAtItsFirstChange(text, ending->Description);
 }
 
 // One run of a batch that may be run again, undone when it fails. On the embedded engine a level of the

@@ -243,9 +243,9 @@ QString lastNamePart(const std::vector<Token>& t, int from, int end, int* after)
 // The server's procedures that reach outside the database: its options, logins, files and processes.
 bool serverProcedure(const QString& name)
 {
-    static const char* const kWhole[] = {"SP_CONFIGURE",  "SP_DEFAULTDB",  "SP_PASSWORD",  "SP_ADDLOGIN",
-                                         "SP_DROPLOGIN",  "SP_GRANTLOGIN", "SP_REVOKELOGIN", "SP_ATTACH_DB",
-                                         "SP_DETACH_DB",  "SP_RENAMEDB",   "SP_DBOPTION"};
+    static const char* const kWhole[] = {"SP_CONFIGURE", "SP_DEFAULTDB",  "SP_PASSWORD",    "SP_ADDLOGIN",
+                                         "SP_DROPLOGIN", "SP_GRANTLOGIN", "SP_REVOKELOGIN", "SP_ATTACH_DB",
+                                         "SP_DETACH_DB", "SP_RENAMEDB",   "SP_DBOPTION"};
     if (name.startsWith(QLatin1String("XP_")) || name.startsWith(QLatin1String("SP_OA")) ||
         name.startsWith(QLatin1String("SP_ADDSRVROLE")) || name.startsWith(QLatin1String("SP_DROPSRV")))
         return true;
@@ -288,9 +288,9 @@ BatchStatements readBatchStatements(const QString& batch)
 {
     // Most batches hold none of the words such a statement begins with: they are not read.
     static const QLatin1String kWords[] = {
-        QLatin1String("DATABASE"), QLatin1String("BACKUP"), QLatin1String("RESTORE"), QLatin1String("RECONFIGURE"),
-        QLatin1String("FULLTEXT"), QLatin1String("LOGIN"),  QLatin1String("SP_"),     QLatin1String("XP_"),
-        QLatin1String("DROP"),
+        QLatin1String("DATABASE"),    QLatin1String("BACKUP"),   QLatin1String("RESTORE"),
+        QLatin1String("RECONFIGURE"), QLatin1String("FULLTEXT"), QLatin1String("LOGIN"),
+        QLatin1String("SP_"),         QLatin1String("XP_"),      QLatin1String("DROP"),
     };
     BatchStatements out;
     if (std::none_of(std::begin(kWords), std::end(kWords),

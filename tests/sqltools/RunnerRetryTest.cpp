@@ -47,7 +47,7 @@ public:
         for (qsizetype k = 0; k < statements.size(); ++k)
             if (statements[k] == batch)
                 out << (k > 0 && statements[k - 1].contains(QLatin1String("BEGIN TRANSACTION")) ? "guarded"
-                                                                                                 : "bare");
+                                                                                                : "bare");
         return out;
     }
 
@@ -78,7 +78,8 @@ TEST_F(RunnerRetryOnServer, BatchesAreGuardedAndRunAgainByTheirStatements)
         // a statement of the server's: bare; the 208 came at its first statement, so it runs again
         {"SET NOCOUNT ON\r\nINSERT INTO DESPUES (ID) VALUES (7)\r\nEXEC master..xp_cmdshell 'dir'\r\n",
          {"bare", "bare"}},
-        {"INSERT INTO DESPUES (ID) VALUES (8)\r\nexec sp_configure 'show advanced options',1\r\nRECONFIGURE\r\n",
+        {"INSERT INTO DESPUES (ID) VALUES (8)\r\nexec sp_configure 'show advanced "
+         "options',1\r\nRECONFIGURE\r\n",
          {"bare", "bare"}},
         // the database was made before the 208: never run twice
         {"CREATE DATABASE OTRA\r\nINSERT INTO DESPUES (ID) VALUES (9)\r\n", {"bare"}},

@@ -23,14 +23,15 @@ TEST_F(RetriedWordsStep, BatchesThatOnlyNameServerWordsCompleteOnceInALaterPass)
         {1, "INSERT INTO [DESPUES](ID,LOGIN)VALUES(1,'sa')"},
         {2, "insert into dbo.DESPUES (ID,FECHA_BACKUP) values (2,'20250101')"},
         {3, "INSERT INTO DESPUES(ID) SELECT EXP_X.n FROM (SELECT 3 AS n) EXP_X"},
-        {4, "INSERT INTO DESPUES (ID)\r\nSELECT 4 FROM sys.databases WHERE name=DB_NAME()"},
+        {4, "INSERT INTO DESPUES (ID,LOGIN)\r\nSELECT 4 AS ID,DB_NAME() AS [DATABASE]"},
         {5, "/* copia de la database antes del cambio */ INSERT INTO DESPUES (ID) VALUES (5) -- restore"},
         {6, "INSERT INTO DESPUES (ID,LOGIN) VALUES (6,'EXEC master..xp_cmdshell ''dir''; DROP LOGIN x')"},
     };
     QByteArray text;
     for (const Case& k : cases)
         text += QByteArray(k.batch) + "\r\nGO\r\n";
-    text += "CREATE TABLE DESPUES (ID int NOT NULL, LOGIN varchar(40) NULL, FECHA_BACKUP datetime NULL)\r\nGO\r\n";
+    text += "CREATE TABLE DESPUES (ID int NOT NULL, LOGIN varchar(100) NULL, FECHA_BACKUP datetime "
+            "NULL)\r\nGO\r\n";
     writeScript(QStringLiteral("DESPUES.sql"), text);
     const QString end = QStringLiteral("10/10/2026");
     Catalogue c = update::stepsFrom2024();

@@ -243,11 +243,13 @@ bool withoutPlanHints(const Toks& t, Toks* out)
             continue;
         }
         const bool plan =
-            (b == a + 1 && (h.is("RECOMPILE") || h.is("ROBUST"))) || ((h.is("MAXDOP") || h.is("FAST")) && number) ||
-            (b == a + 2 && ((h.is("FORCE") && t[a + 1].is("ORDER")) || (h.is("KEEP") && t[a + 1].is("PLAN")) ||
-                            (h.is("KEEPFIXED") && t[a + 1].is("PLAN")) || (h.is("EXPAND") && t[a + 1].is("VIEWS")) ||
-                            ((h.is("HASH") || h.is("ORDER") || h.is("MERGE") || h.is("LOOP") || h.is("CONCAT")) &&
-                             (t[a + 1].is("JOIN") || t[a + 1].is("GROUP") || t[a + 1].is("UNION"))))) ||
+            (b == a + 1 && (h.is("RECOMPILE") || h.is("ROBUST"))) ||
+            ((h.is("MAXDOP") || h.is("FAST")) && number) ||
+            (b == a + 2 &&
+             ((h.is("FORCE") && t[a + 1].is("ORDER")) || (h.is("KEEP") && t[a + 1].is("PLAN")) ||
+              (h.is("KEEPFIXED") && t[a + 1].is("PLAN")) || (h.is("EXPAND") && t[a + 1].is("VIEWS")) ||
+              ((h.is("HASH") || h.is("ORDER") || h.is("MERGE") || h.is("LOOP") || h.is("CONCAT")) &&
+               (t[a + 1].is("JOIN") || t[a + 1].is("GROUP") || t[a + 1].is("UNION"))))) ||
             (h.is("OPTIMIZE") && b > a + 2 && t[a + 1].is("FOR"));
         if (!plan)
             return false;

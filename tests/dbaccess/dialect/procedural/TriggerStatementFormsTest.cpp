@@ -20,7 +20,8 @@ protected:
         ok("CREATE PROCEDURE p_filas AS SELECT 8,80 UNION ALL SELECT 9,90");
         // a view's INSTEAD OF trigger that writes the table
         ok("CREATE VIEW v_mov AS SELECT id,cant FROM mov");
-        ok("CREATE TRIGGER TRG_V_MOV ON v_mov INSTEAD OF INSERT AS INSERT INTO mov SELECT id,cant FROM inserted");
+        ok("CREATE TRIGGER TRG_V_MOV ON v_mov INSTEAD OF INSERT AS INSERT INTO mov SELECT id,cant FROM "
+           "inserted");
     }
 
     // mov back to its two rows, the log empty
@@ -34,7 +35,8 @@ protected:
 
     QString log()
     {
-        return column("SELECT que+'='+CAST(id AS varchar)+':'+CAST(cant AS varchar) FROM bitacora ORDER BY que,id");
+        return column(
+            "SELECT que+'='+CAST(id AS varchar)+':'+CAST(cant AS varchar) FROM bitacora ORDER BY que,id");
     }
 };
 
@@ -51,7 +53,8 @@ TEST_F(TriggerStatementForms, FireOnceWithTheRowsOfEveryFormOfDataChange)
         {";with X(id,cant) as (select 4,40 union all select id+1,cant+10 from X where id<5)\r\n"
          "insert into [mov] (id,cant) select id,cant from X option (maxrecursion 0)",
          "ins=4:40,ins=5:50"},
-        {"WITH x AS (SELECT id FROM mov WHERE id=2) UPDATE mov SET cant=cant+1 WHERE id IN (SELECT id FROM x)",
+        {"WITH x AS (SELECT id FROM mov WHERE id=2) UPDATE mov SET cant=cant+1 WHERE id IN (SELECT id FROM "
+         "x)",
          "del=2:20,ins=2:21"},
         {"WITH x AS (SELECT id FROM mov WHERE id=1)\nDELETE FROM mov WHERE id IN (SELECT id FROM x)",
          "del=1:10"},
