@@ -98,56 +98,28 @@ void conversionError(sqlite3_context* ctx, const QString& value, const QString& 
     resultError(ctx, errors::valueNotConverted(value, type));
 }
 
-// Thousands commas in the integer part of a number's text.
-QString withCommas(const QString& s)
-{
-    const qsizetype start = s.startsWith(QLatin1Char('-')) ? 1 : 0;
-    qsizetype end = s.indexOf(QLatin1Char('.'));
-    if (end < 0)
-        end = s.size();
-    QString out = s;
-    for (qsizetype at = end - 3; at > start; at -= 3)
-        out.insert(at, QLatin1Char(','));
-    return out;
-}
-
-// `scale` is that of a decimal value, or kMoneyValue, when the value's type is known; -1 otherwise. A number
-// too long for the text's length is '*' when it is an integer going into char or varchar, 8115 otherwise.
+// `scale` is that of a decimal value, kMoneyValue or kFloatValue, when the value's type is known; -1
+// otherwise. A number too long for the text's length is '*' when it is an integer going into char or
+// varchar, 8115 otherwise.
 void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int length, int style, int scale)
 {
     const int xt = sqlite3_value_type(x);
-    const bool money = scale == kMoneyValue;
-    const int places = money ? (style == 2 ? 4 : 2) : scale;
+    const NumberForm form = scale >= 0              ? NumberForm::Exact
+                            : scale == kMoneyValue ? NumberForm::Money
+                            : scale == kFloatValue ? NumberForm::Float
+                                                   : NumberForm::Untyped;
     QString s;
     Decimal wide;
     const bool isWideValue = xt == SQLITE_BLOB && isWide(x, &wide);
     if (isWideValue) {
-        // its own digits, at its type's scale when that is known
-        if (places >= 0 && !exact::atScale(&wide, places))
+        if (!numberText(wide, form, scale, style, &s))
             return resultError(ctx, errors::numericOverflow(type));
-        s = exact::text(wide);
-    } else if (places >= 0 && xt == SQLITE_INTEGER) {
-        s = QString::number(sqlite3_value_int64(x));
-        if (places > 0)
-            s += QLatin1Char('.') + QString(places, QLatin1Char('0'));
-    } else if (places >= 0 && xt == SQLITE_FLOAT) {
-        // the value's own digits at the scale, never the binary digits a double holds past them
-        Decimal d;
-        if (exact::fromDouble(sqlite3_value_double(x), &d) && exact::atScale(&d, places)) {
-            s = exact::text(d);
-        } else {
-            s = QString::number(roundToScale(sqlite3_value_double(x), places), 'f', places);
-            if (s.startsWith(QLatin1Char('-')) &&
-                std::all_of(s.begin() + 1, s.end(), [](QChar c) { return c == u'0' || c == u'.'; }))
-                s.remove(0, 1); // no negative zero
-        }
     } else if (xt == SQLITE_INTEGER) {
-        s = QString::number(sqlite3_value_int64(x));
+        if (!numberText(Decimal{sqlite3_value_int64(x), 0}, form, scale, style, &s))
+            return resultError(ctx, errors::numericOverflow(type));
     } else if (xt == SQLITE_FLOAT) {
-        const double d = sqlite3_value_double(x);
-        s = QString::number(d, 'f', 6);
-        while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
-            s.chop(1);
+        if (!numberText(sqlite3_value_double(x), form, scale, style, &s))
+            return resultError(ctx, errors::numericOverflow(type));
     } else {
         s = argText(x);
         // A date's text: of its column's type, or the one form datetime values have here.
@@ -172,8 +144,6 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
         }
     }
     const bool number = xt == SQLITE_INTEGER || xt == SQLITE_FLOAT || isWideValue;
-    if (money && number && style == 1)
-        s = withCommas(s);
     if (length > 0 && s.size() > length) {
         if (number && xt == SQLITE_INTEGER && scale == -1 && !type.startsWith(QLatin1Char('n')))
             return resultText(ctx, QStringLiteral("*"));
@@ -307,7 +277,7 @@ namespace {
 
 // The places a value shows as text when a type text gives its type (or, in texts an earlier build stored, a
 // column and what was done to it: "sum", "avg", "ceiling", ...): its decimal scale, kMoneyValue for money,
-// -1 for other types. Read once per statement.
+// kFloatValue for float and real, -1 for other types. Read once per statement.
 int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int slot = argc == 7 ? 5 : 3;
@@ -339,7 +309,7 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
         },
         &type);
     if (read && type && !type->integer)
-        scale = type->money ? kMoneyValue : type->scale;
+        scale = type->money ? kMoneyValue : type->approximate ? kFloatValue : type->scale;
     else if (read && !type && text.startsWith(QLatin1Char('c')) && dateKind(declared) != DateKind::None)
         scale = kDateValue - int(dateKind(declared));
     // SQLite keeps it while the argument stays the same constant (it may free it at once)

@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
+#include "dbaccess/dialect/types/NumberText.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
 #include "dbaccess/dialect/types/StoredValue.h"
@@ -149,6 +150,8 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // a type text (NumberTypes.h) read once per statement. Texts an earlier build stored have seven arguments
 // (type, value, style, NULL, tables, column, what): the column's type after `what` ("sum", "avg", ...).
 constexpr int kMoneyValue = -4;
+// ... kFloatValue for float and real, which show six significant digits (0), 8 (1) or 16 (2);
+constexpr int kFloatValue = -5;
 // ... and kDateValue - DateKind for a value of a date column, which shows as that type's text.
 constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);

@@ -52,7 +52,9 @@ std::optional<Token> textScale(const Toks& t, size_t open, size_t close, Stateme
         return str(type.deferred);
     if (!type.known || type.known->integer)
         return std::nullopt;
-    return raw(QString::number(type.known->money ? functions::kMoneyValue : type.known->scale));
+    return raw(QString::number(type.known->money         ? functions::kMoneyValue
+                               : type.known->approximate ? functions::kFloatValue
+                                                         : type.known->scale));
 }
 
 // Whether SQLite reads the tokens as one operand before any binary operator: a literal, a name, a call or a
