@@ -278,9 +278,9 @@ namespace {
 // The places a value shows as text when a type text gives its type (or, in texts an earlier build stored, a
 // column and what was done to it: "sum", "avg", "ceiling", ...): its decimal scale, kMoneyValue for money,
 // kFloatValue for float and real, -1 for other types. Read once per statement.
-int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
+int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v, int at = 3)
 {
-    const int slot = argc == 7 ? 5 : 3;
+    const int slot = argc == 7 ? 5 : at;
     if (const auto* known = static_cast<const int*>(sqlite3_get_auxdata(ctx, slot)))
         return *known;
     QString text;
@@ -294,7 +294,7 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v)
         if (applied)
             text = QLatin1String(applied) + (QLatin1Char('(') + text + QLatin1Char(')'));
     } else {
-        text = argText(v[3]);
+        text = argText(v[at]);
     }
     std::optional<NumberType> type;
     int scale = -1;
@@ -448,6 +448,18 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
     if (type.contains(QLatin1String("date")) || type == QLatin1String("time"))
         return toDate(ctx, x, type, style);
     sqlite3_result_value(ctx, x);
+}
+
+void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    const int xt = sqlite3_value_type(v[0]);
+    if (xt == SQLITE_TEXT || xt == SQLITE_NULL || (xt == SQLITE_BLOB && !isWide(v[0])))
+        return sqlite3_result_value(ctx, v[0]);
+    const int scale =
+        sqlite3_value_type(v[1]) == SQLITE_TEXT ? typeTextScale(ctx, argc, v, 1) : sqlite3_value_int(v[1]);
+    if (scale <= kDateValue) // a date column's number an earlier build left
+        return sqlite3_result_value(ctx, v[0]);
+    toText(ctx, v[0], QStringLiteral("varchar"), 0, 0, scale);
 }
 
 // tsql_typed_as_column(value, tables, column): ISNULL's replacement, of its first argument's type when that

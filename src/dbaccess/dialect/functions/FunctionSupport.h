@@ -155,6 +155,9 @@ constexpr int kFloatValue = -5;
 // ... and kDateValue - DateKind for a value of a date column, which shows as that type's text.
 constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// tsql_number_text(value, scale or type text): a number where a text goes (a text function's argument),
+// written as CAST writes it to varchar; a text, a date or NULL stays as it is.
+void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v);
 
 // tsql_store(value, declared type): a value written into a column of the type, as it stores it
 // (StoreFunction.cpp, by the rule of types/ColumnValues.cpp); the column's error when it cannot hold it.

@@ -286,9 +286,12 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v)
         switch (sqlite3_value_type(v[k])) {
         case SQLITE_NULL:
             break;
-        case SQLITE_FLOAT:
-            joined += QString::number(sqlite3_value_double(v[k]), 'g', 15).toUtf8();
+        case SQLITE_FLOAT: {
+            QString text;
+            numberText(sqlite3_value_double(v[k]), NumberForm::Untyped, 0, 0, &text);
+            joined += text.toLatin1();
             break;
+        }
         case SQLITE_BLOB:
             if (Decimal wide; isWide(v[k], &wide)) {
                 joined += exact::text(wide).toLatin1();

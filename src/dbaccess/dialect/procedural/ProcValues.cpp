@@ -161,9 +161,9 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         QString text;
         Decimal wide;
         if (in.typeId() == QMetaType::Double)
-            text = QString::number(in.toDouble(), 'g', 15);
+            numberText(in.toDouble(), NumberForm::Untyped, 0, 0, &text);
         else if (wideValue(in, &wide))
-            text = exact::text(wide);
+            numberText(wide, NumberForm::Untyped, 0, 0, &text);
         else
             text = in.toString();
         // varchar without a length is varchar(1) in a declaration; -1 is MAX

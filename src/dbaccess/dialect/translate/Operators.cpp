@@ -39,15 +39,10 @@ bool isArithmetic(const Token& t)
 }
 
 // What a conversion to text is told of its value's type (tsql_convert's fourth argument): a decimal's scale,
-// functions::kMoneyValue for money, whose places and commas the style decides, or a type text read when the
-// statement runs. Nothing when the value's form does not tell.
-std::optional<Token> textScale(const Toks& t, size_t open, size_t close, StatementTables* tables)
+// functions::kMoneyValue for money, whose places and commas the style decides, functions::kFloatValue for
+// float, or a type text read when the statement runs. Nothing when the value's form does not tell.
+std::optional<Token> textScaleOf(const OperandType& type)
 {
-    const auto args = splitCommas(t, open + 1, close);
-    if (args.size() < 2 || args.size() > 3 || t[args[0].first].kind != Token::String ||
-        conversionKind(t[args[0].first].text) != Kind::Text)
-        return std::nullopt;
-    const OperandType type = TypeOf(t, args[1].first, args[1].second, tables).read();
     if (!type.deferred.isEmpty())
         return str(type.deferred);
     if (!type.known || type.known->integer)
@@ -55,6 +50,35 @@ std::optional<Token> textScale(const Toks& t, size_t open, size_t close, Stateme
     return raw(QString::number(type.known->money         ? functions::kMoneyValue
                                : type.known->approximate ? functions::kFloatValue
                                                          : type.known->scale));
+}
+
+std::optional<Token> textScale(const Toks& t, size_t open, size_t close, StatementTables* tables)
+{
+    const auto args = splitCommas(t, open + 1, close);
+    if (args.size() < 2 || args.size() > 3 || t[args[0].first].kind != Token::String ||
+        conversionKind(t[args[0].first].text) != Kind::Text)
+        return std::nullopt;
+    return textScaleOf(TypeOf(t, args[1].first, args[1].second, tables).read());
+}
+
+// Whether the function reads its argument `arg` as a text, so that a number there is converted as CAST
+// converts it (a decimal at its scale, money with two places, a float in six digits).
+bool readsText(const Token& f, size_t arg)
+{
+    if (f.kind != Token::Word)
+        return false;
+    if (f.is("LTRIM") || f.is("RTRIM") || f.is("TRIM") || f.is("UPPER") || f.is("LOWER") || f.is("LEN") ||
+        f.is("REVERSE") || f.is("TSQL_LEFT") || f.is("TSQL_RIGHT") || f.is("SUBSTRING") || f.is("REPLICATE"))
+        return arg == 0;
+    if (f.is("REPLACE") || f.is("CONCAT"))
+        return true;
+    if (f.is("CHARINDEX"))
+        return arg < 2;
+    if (f.is("PATINDEX") || f.is("TSQL_REPLICATE"))
+        return arg == 1;
+    if (f.is("STUFF"))
+        return arg == 0 || arg == 3;
+    return false;
 }
 
 // Whether SQLite reads the tokens as one operand before any binary operator: a literal, a name, a call or a
@@ -323,8 +347,11 @@ private:
             if (close == npos || close >= to_)
                 return true;
             o->toks.push_back(in_[k_]);
-            Level(in_, k_ + 1, close, o->toks, tables_).run();
             const auto args = splitCommas(in_, k_ + 1, close);
+            if (readsText(t, 0) || readsText(t, 1))
+                textArguments(t, args, o->toks);
+            else
+                Level(in_, k_ + 1, close, o->toks, tables_).run();
             if (t.is("TSQL_CONVERT")) {
                 if (auto places = textScale(in_, k_, close, tables_)) {
                     if (args.size() == 2) {
@@ -377,6 +404,34 @@ private:
             k_ += 2;
         }
         return true;
+    }
+
+    // The arguments of a function that reads texts, a number among them converted to its text.
+    void textArguments(const Token& f, const std::vector<Range>& args, Toks& into) const
+    {
+        for (size_t a = 0; a < args.size(); ++a) {
+            if (a > 0)
+                into.push_back(in_[args[a].first - 1]);
+            std::optional<Token> scale;
+            if (readsText(f, a))
+                scale = textScaleOf(TypeOf(in_, args[a].first, args[a].second, tables_).read());
+            if (!scale) {
+                Level(in_, args[a].first, args[a].second, into, tables_).run();
+                continue;
+            }
+            Token convert = raw(QStringLiteral("tsql_number_text"), in_[args[a].first].spaceBefore);
+            convert.upper = QStringLiteral("TSQL_NUMBER_TEXT");
+            into.push_back(convert);
+            into.push_back(op("("));
+            const size_t first = into.size();
+            Level(in_, args[a].first, args[a].second, into, tables_).run();
+            if (first < into.size())
+                into[first].spaceBefore = false;
+            into.push_back(op(","));
+            scale->spaceBefore = true;
+            into.push_back(*scale);
+            into.push_back(op(")"));
+        }
     }
 
     size_t caseEnd(size_t at) const
@@ -586,8 +641,10 @@ Toks rewriteArithmetic(Toks t)
 {
     bool any = false;
     for (const Token& x : t)
-        // a conversion may write a decimal's scale, ROUND its limit, POWER its argument's type
-        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND") || x.is("POWER")) {
+        // a conversion may write a decimal's scale, ROUND its limit, POWER its argument's type, a text
+        // function its number's text
+        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND") || x.is("POWER") || readsText(x, 0) ||
+            readsText(x, 1)) {
             any = true;
             break;
         }

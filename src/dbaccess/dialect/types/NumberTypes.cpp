@@ -156,9 +156,10 @@ std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar
 
 std::optional<NumberType> literalNumberType(QStringView text)
 {
-    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive) ||
-        text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         return std::nullopt;
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive)) // 1.5e0 is a float
+        return kFloatType;
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     const qsizetype whole = dot < 0 ? text.size() : dot;
     int digits = int(whole); // leading zeros not counted

@@ -26,7 +26,8 @@ struct NumberType {
 // when either is not known.
 std::optional<NumberType> combinedType(const std::optional<NumberType>& l, QChar sign,
                                        const std::optional<NumberType>& r);
-// A number literal's type: a constant is typed by its own digits (3 is numeric(1,0), 1.50 numeric(3,2)).
+// A number literal's type: a constant is typed by its own digits (3 is numeric(1,0), 1.50 numeric(3,2)), one
+// with an exponent is a float.
 std::optional<NumberType> literalNumberType(QStringView text);
 // A declared or converted-to type: money, decimal(p, s), an integer type or float; nothing for others.
 std::optional<NumberType> declaredNumberType(const QString& typeText);
