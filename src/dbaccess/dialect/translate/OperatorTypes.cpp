@@ -170,6 +170,13 @@ OperandType TypeOf::factor()
     const auto args = splitCommas(t_, k_ + 2, close);
     const size_t open = k_ + 1;
     k_ = close + 1;
+    // an aggregate over a window is of the aggregate's type
+    if (k_ + 1 < to_ && t_[k_].is("OVER") && t_[k_ + 1].isOp("(")) {
+        const size_t end = matchParen(t_, k_ + 1);
+        if (end == npos || end >= to_)
+            return {};
+        k_ = end + 1;
+    }
     return args.empty() || x.kind != Token::Word ? OperandType{} : call(x, open, close, args);
 }
 
@@ -253,7 +260,60 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
     return {};
 }
 
-// A column, plain or qualified: its declared type, when the statement runs.
+namespace {
+
+// The expression a derived table of the statement, `(SELECT ...) alias`, gives its column `name`: its select
+// list's item of that name (`x AS name`, `name = x`, `x name` or the column itself), in the derived table the
+// qualifier names or, without one, in any.
+std::optional<Range> derivedColumn(const Toks& t, const QString& qualifier, const QString& name)
+{
+    for (size_t k = 0; k + 2 < t.size(); ++k) {
+        if (!t[k].isOp("(") || !t[k + 1].is("SELECT"))
+            continue;
+        const size_t close = matchParen(t, k);
+        if (close == npos)
+            return std::nullopt;
+        size_t a = close + 1;
+        if (a < t.size() && t[a].is("AS"))
+            ++a;
+        if (a >= t.size() || !t[a].isName() || isKeyword(t[a], EndsTableName) ||
+            (!qualifier.isEmpty() && !sameName(t[a].text, qualifier)))
+            continue;
+        size_t first = k + 2;
+        if (first < close && (t[first].is("DISTINCT") || t[first].is("ALL")))
+            ++first;
+        if (first + 1 < close && t[first].is("TOP"))
+            first += t[first + 1].isOp("(") ? matchParen(t, first + 1) - first + 1 : 2;
+        if (first + 1 < close && t[first].is("WITH") && t[first + 1].is("TIES"))
+            first += 2;
+        for (Range item : splitCommas(t, first, std::min(findTop(t, first, close, "FROM"), close))) {
+            auto [from, to] = item;
+            QString named;
+            if (to - from >= 3 && t[from].isName() && t[from + 1].isOp("=")) {
+                named = t[from].text;
+                from += 2;
+            } else if (to - from >= 3 && t[to - 2].is("AS")) {
+                named = t[to - 1].text;
+                to -= 2;
+            } else if (to - from >= 2 && t[to - 1].isName() &&
+                       (t[to - 2].kind != Token::Op || t[to - 2].isOp(")"))) {
+                named = t[to - 1].text;
+                to -= 1;
+            } else if (to > from) {
+                named = t[to - 1].text; // a column, plain or qualified
+            }
+            if (sameName(named, name) && !(to - from == 1 && sameName(t[from].text, name)) &&
+                !(to - from == 3 && t[from + 1].isOp(".") && sameName(t[to - 1].text, name)))
+                return Range{from, to};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// A column, plain or qualified: its declared type, when the statement runs; a derived table's column, the
+// type of its expression.
 OperandType TypeOf::column()
 {
     QString qualifier;
@@ -266,6 +326,12 @@ OperandType TypeOf::column()
     }
     if (!tables_ || (k_ < to_ && t_[k_].isOp(".")))
         return {};
+    if (depth_ < 8)
+        if (const auto derived = derivedColumn(tables_->t, qualifier, name)) {
+            TypeOf inner(tables_->t, derived->first, derived->second, tables_, written_);
+            inner.depth_ = depth_ + 1;
+            return inner.read();
+        }
     const QString in = tables_->candidates(qualifier);
     if (in.isEmpty())
         return {};

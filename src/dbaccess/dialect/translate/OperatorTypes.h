@@ -64,7 +64,12 @@ private:
 
     OperandType expression();
     OperandType term();
-    OperandType sub(const Range& r) const { return TypeOf(t_, r.first, r.second, tables_, written_).read(); }
+    OperandType sub(const Range& r) const
+    {
+        TypeOf inner(t_, r.first, r.second, tables_, written_);
+        inner.depth_ = depth_;
+        return inner.read();
+    }
     OperandType factor();
     OperandType caseResults();
     OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const;
@@ -75,6 +80,7 @@ private:
     size_t to_;
     StatementTables* tables_;
     bool written_;
+    int depth_ = 0; // derived tables' columns read through
 };
 
 } // namespace dialect::detail

@@ -308,6 +308,9 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
         return {};
     std::vector<ResultColumn> columns;
     bool differs = false;
+    bool derived = false; // a derived table's column is of its expression's type
+    for (size_t j = k; j + 1 < t.size() && !derived; ++j)
+        derived = t[j].isOp("(") && t[j + 1].is("SELECT");
     for (const Range& item : splitCommas(t, k, listEnd(t, k, t.size()))) {
         // `*` stands for columns of its own: the places of those after it are not known.
         for (size_t j = item.first; j < item.second; ++j)
@@ -318,9 +321,15 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
         const bool column = isColumnName(t, from, to);
         ResultColumn c;
         c.unnamed = !named && !column;
-        // a column as it is keeps the type SQLite declares for it
-        if (!column) {
+        // a column as it is keeps the type SQLite declares for it, a derived table's its expression's
+        if (column && derived) {
+            const QString number = numberTypeTextOf(t, from, to);
+            if (number != QLatin1String("?") && !number.startsWith(QLatin1Char('c')))
+                c.pending = Parts{QLatin1Char('n') + number};
+        } else if (!column) {
             c.pending = expressionType(t, from, to);
+        }
+        if (!c.pending.isEmpty()) {
             // what the text settles alone is known now; what depends on columns, when the statement runs
             bool columns = false;
             const QString type = commonType(c.pending, [&](const QString&, const QString&) {
