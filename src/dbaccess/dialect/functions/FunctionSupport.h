@@ -55,7 +55,7 @@ QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind);
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_datalength(value, declared type) and tsql_datalength(value, tables, column): DATALENGTH of a value of
-// that type: a varchar's characters, an nvarchar's twice, a char(n)'s n.
+// that type: a varchar's characters, an nvarchar's twice, a char(n)'s n, a number's type's bytes (an int's 4).
 void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -237,7 +237,9 @@ void fnIdentIncr(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnIdentCurrent(sqlite3_context* ctx, int, sqlite3_value** v);
 // The id of a column's default constraint, 0 when it has none (syscolumns.cdefault).
 void fnDefaultId(sqlite3_context* ctx, int, sqlite3_value** v);
-// A declared type's bytes as SQL Server counts them (-1 for max).
+// A declared type's bytes as SQL Server counts them (sys.columns.max_length, COL_LENGTH, DATALENGTH of a
+// number): -1 for (max) and xml, 0 when the type is unknown.
+int typeBytes(const QString& declared);
 void fnTypeBytes(sqlite3_context* ctx, int, sqlite3_value** v);
 // An integer type's value of binary bytes, as the server converts them: the type's width of the last bytes,
 // most significant first (tinyint's one unsigned).

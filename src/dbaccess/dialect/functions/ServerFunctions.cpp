@@ -441,10 +441,6 @@ void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int(ctx, it == typeIds().constEnd() ? 0 : it->system);
 }
 
-namespace {
-
-// The bytes a column of a declared type takes as SQL Server counts them (sys.columns.max_length,
-// COL_LENGTH): -1 for (max) and xml, 0 when the type is unknown.
 int typeBytes(const QString& declared)
 {
     int length, scale;
@@ -490,6 +486,8 @@ int typeBytes(const QString& declared)
     }
     return 0;
 }
+
+namespace {
 
 // A name as OBJECT_ID reads it: the last part of [db].[schema].[name], without brackets or quotes.
 QString lastPart(const QString& name)

@@ -149,11 +149,17 @@ void fnReplicateColumn(sqlite3_context* ctx, int, sqlite3_value** v)
 
 void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
-    if (sqlite3_value_type(v[0]) != SQLITE_TEXT)
+    const int xt = sqlite3_value_type(v[0]);
+    if (xt == SQLITE_NULL || (xt == SQLITE_BLOB && !isWide(v[0])))
         return fnDataLength(ctx, 1, v);
+    const QString declared = argc == 2 ? argText(v[1]) : columnTypeArgument(ctx, v, 1);
+    if (xt != SQLITE_TEXT) { // a number's type's bytes
+        const int bytes = typeFacts(declared).form != TypeFacts::Other ? typeBytes(declared) : 0;
+        return bytes > 0 ? sqlite3_result_int64(ctx, bytes) : fnDataLength(ctx, 1, v);
+    }
     int length = 0;
     int scale = -1;
-    const QString type = baseType(argc == 2 ? argText(v[1]) : columnTypeArgument(ctx, v, 1), &length, &scale);
+    const QString type = baseType(declared, &length, &scale);
     if (!isCharType(type))
         return fnDataLength(ctx, 1, v);
     const bool national = type.startsWith(QLatin1Char('n')) || type == QLatin1String("sysname");

@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -258,9 +259,45 @@ Toks rewriteMixedResults(Toks t)
     return out;
 }
 
-// DATALENGTH counts a varchar's characters and twice an nvarchar's, a char(n) column's n; REPLICATE of an
-// nchar or nvarchar stops at 4,000 characters. A plain column's declared type tells which when the statement
-// runs (literals are told apart before, where N'...' is still written so).
+namespace {
+
+// The expression whose type a value takes: ISNULL's first argument, through parentheses.
+Range typingArgument(const Toks& t, Range r)
+{
+    for (;;) {
+        if (r.second - r.first >= 2 && t[r.first].isOp("(") && matchParen(t, r.first) == r.second - 1) {
+            r = {r.first + 1, r.second - 1};
+            continue;
+        }
+        if (r.second - r.first < 4 || !t[r.first].is("IFNULL") || !t[r.first + 1].isOp("(") ||
+            matchParen(t, r.first + 1) != r.second - 1)
+            return r;
+        const auto args = splitCommas(t, r.first + 2, r.second - 1);
+        if (args.size() != 2)
+            return r;
+        r = args[0];
+    }
+}
+
+// The type a value's written form tells: a conversion's, an integer literal's (int); empty for others.
+QString writtenType(const Toks& t, Range r)
+{
+    if (r.second - r.first >= 4 && t[r.first].is("TSQL_CONVERT") && t[r.first + 1].isOp("(") &&
+        t[r.first + 2].kind == Token::String && matchParen(t, r.first + 1) == r.second - 1)
+        return t[r.first + 2].text;
+    bool whole = false;
+    if (r.second == r.first + 1 && t[r.first].kind == Token::Number &&
+        std::abs(t[r.first].text.toLongLong(&whole)) <= 2147483647 && whole)
+        return QStringLiteral("int");
+    return {};
+}
+
+} // namespace
+
+// DATALENGTH counts a varchar's characters and twice an nvarchar's, a char(n) column's n, a number's type's
+// bytes; REPLICATE of an nchar or nvarchar stops at 4,000 characters. A plain column's declared type tells
+// which when the statement runs (literals are told apart before, where N'...' is still written so); a
+// conversion or a literal tells it by its form, ISNULL by its first argument.
 Toks rewriteTextLengths(Toks t)
 {
     struct Edit {
@@ -281,7 +318,15 @@ Toks rewriteTextLengths(Toks t)
         const auto args = splitCommas(t, k + 2, close);
         if (args.size() != (length ? 1u : 2u))
             continue;
-        const auto c = columnValue(t, args[0].first, args[0].second);
+        const Range value = length ? typingArgument(t, args[0]) : args[0];
+        const auto c = columnValue(t, value.first, value.second);
+        if (!c && length) {
+            if (const QString type = writtenType(t, value); !type.isEmpty()) {
+                closes[close] = edits.size();
+                edits.push_back({k, QStringLiteral("tsql_datalength"), {type}});
+            }
+            continue;
+        }
         if (!c)
             continue;
         if (!tables)

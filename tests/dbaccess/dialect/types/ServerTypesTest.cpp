@@ -272,7 +272,7 @@ TEST_F(ServerTypes, TextLengthsFollowTheTextsType)
         {"SELECT DATALENGTH(ch) FROM L", 5},
         {"SELECT DATALENGTH(nch) FROM L", 8},
         {"SELECT DATALENGTH(largo) FROM L", 2},
-        {"SELECT DATALENGTH(id) FROM A WHERE id = 1", 8},
+        {"SELECT DATALENGTH(id) FROM A WHERE id = 1", 4}, // an int's four bytes
         {"SELECT COUNT(*) FROM A WHERE DATALENGTH(codigo) = 3", 2},
         {"SELECT LEN(REPLICATE(nombre, 5000)) FROM A WHERE id = 2", 4000},
         {"SELECT LEN(REPLICATE(codigo, 9000)) FROM A WHERE id = 3", 8000},
