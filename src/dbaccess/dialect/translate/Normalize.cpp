@@ -303,10 +303,8 @@ public:
             ++k;
         }
         for (const Limit& l : limits) {
-            if (l.depth == depth) {
-                out.push_back(word("LIMIT"));
-                out.insert(out.end(), l.count.begin(), l.count.end());
-            }
+            if (l.depth == depth)
+                limit(l);
         }
     }
 
@@ -314,7 +312,81 @@ private:
     struct Limit {
         int depth;
         Toks count;
+        size_t ties = npos; // WITH TIES: where its SELECT is in `out`
     };
+
+    // LIMIT n; WITH TIES, the count of the rows ranked n or better by the ORDER BY, which a copy of the
+    // level's FROM to ORDER BY counts (not for a level with parameters, DISTINCT, a UNION, or keys that
+    // name the select list's columns or places, which SQLite reads only in the level itself).
+    void limit(const Limit& l)
+    {
+        size_t from = npos;
+        size_t order = npos;
+        bool plain = l.ties == npos || l.ties + 1 >= out.size() || out[l.ties + 1].is("DISTINCT");
+        std::vector<Range> keys;
+        for (size_t j = plain ? out.size() : l.ties + 1; j < out.size(); ++j) {
+            const Token& x = out[j];
+            if (x.isOp("?") || x.kind == Token::Variable || x.is("UNION") || x.is("EXCEPT") ||
+                x.is("INTERSECT")) {
+                plain = true;
+                break;
+            }
+            if (x.isOp("(")) {
+                j = matchParen(out, j);
+                if (j == npos)
+                    break;
+            } else if (x.is("FROM") && from == npos) {
+                from = j;
+            } else if (x.is("ORDER") && j + 1 < out.size() && out[j + 1].is("BY")) {
+                order = j;
+            }
+        }
+        if (!plain && from != npos && order != npos) {
+            keys = splitCommas(out, order + 2, out.size());
+            for (const Range& key : keys) {
+                const Token& first = out[key.first];
+                if (first.kind == Token::Number ||
+                    (key.second - key.first <= 2 && first.isName() &&
+                     selectListNames(l.ties + 1, from).contains(first.text, Qt::CaseInsensitive)))
+                    plain = true;
+            }
+        }
+        if (plain || from == npos || order == npos || keys.empty()) {
+            out.push_back(word("LIMIT"));
+            out.insert(out.end(), l.count.begin(), l.count.end());
+            return;
+        }
+        Toks counted{op("(", true), word("SELECT", false), raw(QStringLiteral("COUNT(*)")), word("FROM"),
+                     op("(", true), word("SELECT", false), raw(QStringLiteral("RANK()")), word("OVER"),
+                     op("(", true), word("ORDER", false), word("BY")};
+        counted.insert(counted.end(), out.begin() + qsizetype(order + 2), out.end());
+        counted.push_back(op(")"));
+        counted.push_back(word("AS"));
+        counted.push_back(raw(QStringLiteral("tsql_tie")));
+        counted.insert(counted.end(), out.begin() + qsizetype(from), out.begin() + qsizetype(order));
+        counted.push_back(op(")"));
+        counted.push_back(word("WHERE"));
+        counted.push_back(raw(QStringLiteral("tsql_tie")));
+        counted.push_back(op("<=", true));
+        Toks count = l.count;
+        if (!count.empty())
+            count.front().spaceBefore = true;
+        counted.insert(counted.end(), count.begin(), count.end());
+        counted.push_back(op(")"));
+        out.push_back(word("LIMIT"));
+        out.insert(out.end(), counted.begin(), counted.end());
+    }
+
+    // The aliases a select list in out[from, to) gives its items.
+    QStringList selectListNames(size_t from, size_t to) const
+    {
+        QStringList names;
+        for (const Range& item : splitCommas(out, from, to))
+            if (item.second >= item.first + 2 && out[item.second - 1].isName() &&
+                !out[item.second - 2].isOp("."))
+                names << out[item.second - 1].text;
+        return names;
+    }
 
     void variable(const Token& t)
     {
@@ -426,8 +498,14 @@ private:
             percent = true;
             ++j;
         }
-        if (j + 1 < to && in[j].is("WITH") && in[j + 1].is("TIES"))
+        bool ties = false;
+        if (j + 1 < to && in[j].is("WITH") && in[j + 1].is("TIES")) {
+            ties = true;
             j += 2;
+        }
+        size_t select = out.size();
+        while (select > 0 && !out[select - 1].is("SELECT"))
+            --select;
         if (percent) {
             if (!(count.size() == 1 && count[0].text == QLatin1String("100"))) {
                 ctx.failed = true;
@@ -436,7 +514,7 @@ private:
         } else {
             if (!count.empty())
                 count.front().spaceBefore = true;
-            limits.push_back({depth, count});
+            limits.push_back({depth, count, ties && select > 0 ? select - 1 : npos});
         }
         k = j;
         return true;
@@ -548,8 +626,7 @@ private:
         if (t.isOp(")")) {
             for (auto it = limits.begin(); it != limits.end();) {
                 if (it->depth == depth) {
-                    out.push_back(word("LIMIT"));
-                    out.insert(out.end(), it->count.begin(), it->count.end());
+                    limit(*it);
                     it = limits.erase(it);
                 } else {
                     ++it;
