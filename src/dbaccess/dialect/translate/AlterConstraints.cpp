@@ -213,14 +213,9 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
     const QString col = t[forAt + 1].text;
     const QString constraint =
         cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ');
-    // A literal default of a date column is kept as the column stores it, as CREATE TABLE keeps it.
-    size_t lit = j + 1;
-    while (lit < forAt && t[lit].isOp("("))
-        ++lit;
-    const bool minus = lit + 1 < forAt && t[lit].isOp("-") && t[lit + 1].kind == Token::Number;
-    const std::optional<Token> literal =
-        (minus ? lit + 1 : lit) < forAt ? std::optional<Token>(t[minus ? lit + 1 : lit]) : std::nullopt;
-    out.push_back(nativeStep([table, col, constraint, value, literal, minus, cname](Engine& e) {
+    // A constant default of a date column is kept as the column stores it, as CREATE TABLE keeps it.
+    const std::optional<Token> literal = defaultConstant(t, j + 1, forAt);
+    out.push_back(nativeStep([table, col, constraint, value, literal, cname](Engine& e) {
         if (!cname.isEmpty() && constraintNameTaken(e, cname))
             return e.fail(errors::objectAlreadyExists(cname));
         QString clause = constraint + QLatin1String("DEFAULT ") + value;
@@ -231,7 +226,7 @@ void addDefault(const Toks& t, size_t j, Range item, const QString& cname, const
                     continue;
                 QString stored;
                 bool number = false;
-                const double days = (minus ? -1 : 1) * literal->text.toDouble(&number);
+                const double days = literal->text.toDouble(&number);
                 if (literal->kind == Token::Number
                         ? number && numberAsDate(days, c.type, &stored)
                         : literal->kind == Token::String &&

@@ -14,6 +14,83 @@ namespace dialect::detail {
 
 namespace {
 
+// int arithmetic of integer literals: + - * / % and signs, a quotient cut toward zero; false for anything
+// else, a zero divisor or a result past int.
+class IntArithmetic {
+public:
+    IntArithmetic(const Toks& t, size_t from, size_t to) : t_(t), k_(from), to_(to) {}
+
+    bool read(qint64* out) { return expression(out) && k_ == to_; }
+
+private:
+    static bool inInt(qint64 n) { return n >= -2147483648LL && n <= 2147483647LL; }
+
+    bool expression(qint64* out)
+    {
+        if (!term(out))
+            return false;
+        while (k_ < to_ && (t_[k_].isOp("+") || t_[k_].isOp("-"))) {
+            const bool plus = t_[k_++].isOp("+");
+            qint64 r = 0;
+            if (!term(&r))
+                return false;
+            *out = plus ? *out + r : *out - r;
+            if (!inInt(*out))
+                return false;
+        }
+        return true;
+    }
+
+    bool term(qint64* out)
+    {
+        if (!factor(out))
+            return false;
+        while (k_ < to_ && (t_[k_].isOp("*") || t_[k_].isOp("/") || t_[k_].isOp("%"))) {
+            const QChar sign = t_[k_++].text[0];
+            qint64 r = 0;
+            if (!factor(&r) || (sign != u'*' && r == 0))
+                return false;
+            *out = sign == u'*' ? *out * r : sign == u'/' ? *out / r : *out % r;
+            if (!inInt(*out))
+                return false;
+        }
+        return true;
+    }
+
+    bool factor(qint64* out)
+    {
+        if (k_ >= to_ || ++depth_ > 64)
+            return false;
+        const Token& x = t_[k_];
+        bool ok = false;
+        if (x.isOp("-") || x.isOp("+")) {
+            ++k_;
+            ok = factor(out);
+            if (ok && x.isOp("-"))
+                *out = -*out;
+        } else if (x.isOp("(")) {
+            const size_t close = matchParen(t_, k_);
+            if (close != npos && close < to_) {
+                IntArithmetic inner(t_, k_ + 1, close);
+                inner.depth_ = depth_;
+                ok = inner.read(out);
+                k_ = close + 1;
+            }
+        } else if (x.kind == Token::Number) {
+            *out = x.text.toLongLong(&ok);
+            ok = ok && inInt(*out);
+            ++k_;
+        }
+        --depth_;
+        return ok;
+    }
+
+    const Toks& t_;
+    size_t k_;
+    size_t to_;
+    int depth_ = 0;
+};
+
 struct TypedDefault {
     size_t from; // the default's value, without its parentheses
     size_t end;
@@ -25,26 +102,30 @@ struct TypedDefault {
 std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, size_t to, DateOrder order)
 {
     const size_t at = findTop(t, type.end, to, "DEFAULT");
-    if (at == npos)
+    if (at == npos || at + 1 >= to)
         return std::nullopt;
-    size_t k = at + 1;
-    while (k < to && t[k].isOp("("))
-        ++k;
-    const bool sign = k + 1 < to && (t[k].isOp("-") || t[k].isOp("+")) && t[k + 1].kind == Token::Number;
-    const size_t value = sign ? k + 1 : k;
-    if (value >= to ||
-        (t[value].kind != Token::Number && t[value].kind != Token::String && t[value].kind != Token::NString))
+    size_t end = at + 2;
+    if (t[at + 1].isOp("(")) {
+        end = matchParen(t, at + 1);
+        if (end == npos || end >= to)
+            return std::nullopt;
+        ++end;
+    } else if (at + 2 < to && (t[at + 1].isOp("-") || t[at + 1].isOp("+"))) {
+        end = at + 3;
+    }
+    const std::optional<Token> value = defaultConstant(t, at + 1, end);
+    if (!value)
         return std::nullopt;
     const QString declared = type.sql;
     bool number = false;
-    const double n = (sign && t[k].isOp("-") ? -1 : 1) * t[value].text.toDouble(&number);
-    number = number && t[value].kind == Token::Number;
+    const double n = value->text.toDouble(&number);
+    number = number && value->kind == Token::Number;
     QString stored;
     if (isDateType(declared)) {
         if (number ? !numberAsDate(n, declared, &stored)
-                   : t[value].kind == Token::Number || !storedDate(t[value].text, declared, order, &stored))
+                   : value->kind == Token::Number || !storedDate(value->text, declared, order, &stored))
             return std::nullopt;
-        return TypedDefault{k, value + 1, quoteLiteral(stored)};
+        return TypedDefault{at + 1, end, QLatin1Char('(') + quoteLiteral(stored) + QLatin1Char(')')};
     }
     const int scale = declaredScale(declared);
     if (scale < 0 || !number)
@@ -52,7 +133,9 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     const double rounded = functions::roundToScale(n, scale);
     if (rounded == n)
         return std::nullopt;
-    return TypedDefault{k, value + 1, QString::number(rounded, 'g', QLocale::FloatingPointShortest)};
+    return TypedDefault{at + 1, end,
+                        QLatin1Char('(') + QString::number(rounded, 'g', QLocale::FloatingPointShortest) +
+                            QLatin1Char(')')};
 }
 
 // The default of a written column when it is no constant (a call, an expression), which SQLite's ADD COLUMN
@@ -86,6 +169,32 @@ QString computedDefault(const QString& columnSql)
 }
 
 } // namespace
+
+std::optional<Token> defaultConstant(const Toks& t, size_t from, size_t to)
+{
+    size_t k = from;
+    size_t last = to;
+    while (k + 1 < last && t[k].isOp("(") && matchParen(t, k) == last - 1) {
+        ++k;
+        --last;
+    }
+    const bool sign = k + 2 == last && (t[k].isOp("-") || t[k].isOp("+")) && t[k + 1].kind == Token::Number;
+    if (k + 1 == last || sign) {
+        Token value = t[last - 1];
+        if (value.kind != Token::Number && value.kind != Token::String && value.kind != Token::NString)
+            return std::nullopt;
+        if (sign && t[k].isOp("-"))
+            value.text.prepend(QLatin1Char('-'));
+        return value;
+    }
+    qint64 n = 0;
+    if (!IntArithmetic(t, k, last).read(&n))
+        return std::nullopt;
+    Token value = t[k];
+    value.kind = Token::Number;
+    value.text = QString::number(n);
+    return value;
+}
 
 void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(const QString&)>& declaredOf,
                  DateOrder order)

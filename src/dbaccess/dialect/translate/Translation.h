@@ -114,6 +114,10 @@ size_t afterStorageClauses(const Toks& t, size_t k, size_t to);
 // the statement, which SQLite takes there (CreateTable.cpp).
 void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(const QString&)>& declaredOf,
                  DateOrder order);
+// The constant a column default written in [from, to) stands for: a literal alone in its parentheses (a minus
+// before a number taken in), or integer arithmetic of literals computed as SQL Server computes int
+// arithmetic ((((1)/(1))/(1901)) is 0); nothing for any other default (CreateTable.cpp).
+std::optional<Token> defaultConstant(const Toks& t, size_t from, size_t to);
 struct Translator;
 // CREATE TABLE of [the tokens `t`] whose columns name alias types, each made its base type (CreateTable.cpp).
 bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
