@@ -42,6 +42,9 @@ struct ColumnTexts {
         // as numbers when it is a text column and that one a number column
         QString beside;
         QString besideQualifier;
+        // the type text (NumberTypes.h) of a written number that is no integer: into a text column it is its
+        // text as CAST writes it
+        QString numberType;
     };
     struct Source {
         QString name;

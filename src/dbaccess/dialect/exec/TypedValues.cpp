@@ -193,6 +193,20 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             edits.push_back({slot.token, slot.end, std::move(wrapped)});
             continue;
         }
+        if (!slot.numberType.isEmpty() && !slot.compared && isCharType(form.typeName)) {
+            // a number into a text column is its text, as CAST writes it
+            std::vector<Token> open{detail::raw(QStringLiteral("tsql_number_text"), first.spaceBefore),
+                                    detail::op("(")};
+            std::vector<Token> close{detail::op(","), detail::str(slot.numberType), detail::op(")")};
+            if (form.sized()) {
+                open.insert(open.begin(), {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore),
+                                           detail::op("(")});
+                close.insert(close.end(), {detail::op(","), detail::str(form.declared), detail::op(")")});
+            }
+            edits.push_back({slot.token, slot.token, std::move(open)});
+            edits.push_back({slot.end, slot.end, std::move(close)});
+            continue;
+        }
         if (form.kind == ColumnForm::Free && !form.sized())
             continue;
         const size_t length = slot.end - slot.token;

@@ -6,6 +6,7 @@
 // The rule itself; the engine's part is exec/TypedValues.cpp, the function's functions/StoreFunction.cpp.
 
 #include "dbaccess/dialect/types/StoredValue.h"
+#include "dbaccess/dialect/types/NumberText.h"
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/text/Lexer.h"
@@ -324,6 +325,19 @@ ColumnForm columnForm(const QString& declared)
 bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue* out, SqlError* error,
                  DateOrder order, const QString& language)
 {
+    if (in.kind == WrittenValue::Number && !column.binary && isCharType(column.typeName)) {
+        // a number literal into a text column is its text, as CAST writes a constant of its type
+        WrittenValue text;
+        text.kind = WrittenValue::Text;
+        const QString written = QString(in.text).remove(QLatin1Char(' '));
+        Decimal d;
+        bool real = false;
+        const double x = written.toDouble(&real);
+        if (written.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? real && numberText(x, NumberForm::Float, 0, 0, &text.text)
+                                                                    : exact::parse(written, &d) &&
+                                                                          numberText(d, NumberForm::Exact, d.scale, 0, &text.text))
+            return storedValue(column, text, out, error, order, language);
+    }
     if (column.sized() && in.kind != WrittenValue::Null)
         return intoSized(column, in, out, error);
     if (in.kind == WrittenValue::Null || column.kind == ColumnForm::Free) {
