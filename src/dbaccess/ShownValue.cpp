@@ -1,10 +1,10 @@
 #include "dbaccess/ShownValue.h"
 
 #include "dbaccess/ado/Recordset.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -23,27 +23,12 @@ bool hasScale(const ShownColumn& c)
            (c.type == ado::adCurrency || c.type == ado::adNumeric || c.type == ado::adDecimal);
 }
 
-// A decimal text (as an exact decimal comes from the engine) padded or rounded to `scale` digits; digits
-// beyond a double's precision are kept when only padding is needed.
+// A number at `scale` places by the layer's one rule: an exact decimal's digits (a text, as a wide amount comes
+// from the engine) or a double's shortest ones, rounded half away from zero, never a double's binary digits.
 QString withScale(const QVariant& v, int scale)
 {
-    static const QRegularExpression plain(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
-    if (v.typeId() == QMetaType::QString) {
-        const QRegularExpressionMatch m = plain.match(v.toString());
-        if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
-            return v.toString();
-        const QString fraction = m.captured(3);
-        if (fraction.size() <= scale) {
-            const QString whole = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
-            const QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
-            return scale == 0
-                       ? sign + whole
-                       : sign + whole + QLatin1Char('.') + fraction.leftJustified(scale, QLatin1Char('0'));
-        }
-    }
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? QString::number(d, 'f', scale) : v.toString();
+    QString s;
+    return dialect::numberTextAtScale(v, scale, &s) ? s : v.toString();
 }
 
 } // namespace

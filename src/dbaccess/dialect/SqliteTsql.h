@@ -168,6 +168,10 @@ SqlError mapSqliteError(int extendedCode, const QString& message, const QString&
 // An amount no double holds, as the layer stores it (a blob of its wide form), written as its digits;
 // false for any other bytes.
 bool wideNumberText(const QByteArray& bytes, QString* digits);
+// A number the layer gives (an integer, a double, a wide amount or its digits) as the server writes it as
+// text, at `scale` places (-1: its own digits), a double read as the decimal of its shortest text; false for
+// a value that is no number.
+bool numberTextAtScale(const QVariant& value, int scale, QString* text);
 
 // The name of the comparison registered on the handle: text compared without regard to case
 // and trailing blanks. Text columns created through the layer carry it.

@@ -1,4 +1,5 @@
 #include "dbaccess/dialect/types/NumberText.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 
 #include <cmath>
 #include <cstdio>
@@ -82,6 +83,34 @@ bool numberText(double value, NumberForm form, int scale, int style, QString* ou
         return true;
     }
     return numberText(d, form, scale, style, out);
+}
+
+bool numberTextAtScale(const QVariant& value, int scale, QString* text)
+{
+    Decimal d;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        d = Decimal{value.toLongLong(), 0};
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        if (!exact::fromDouble(value.toDouble(), &d))
+            return false;
+        break;
+    case QMetaType::QString:
+        if (!exact::parse(value.toString(), &d))
+            return false;
+        break;
+    case QMetaType::QByteArray:
+        if (!exact::fromWideForm(value.toByteArray(), &d))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    return numberText(d, scale >= 0 ? NumberForm::Exact : NumberForm::Untyped, scale, 0, text);
 }
 
 } // namespace dialect
