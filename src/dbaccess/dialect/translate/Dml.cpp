@@ -45,8 +45,10 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
         return std::nullopt;
     if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && !slot.plain)
         return std::nullopt;
-    if (const QString type = numberTypeTextOf(t, from, to);
-        type != QLatin1String("?") && !type.startsWith(QLatin1Char('i')))
+    QString type = numberTypeTextOf(t, from, to);
+    if (type == QLatin1String("?"))
+        type = rewrittenNumberType(t, from, to);
+    if (type != QLatin1String("?") && !type.startsWith(QLatin1Char('i')))
         slot.numberType = type;
     return slot;
 }

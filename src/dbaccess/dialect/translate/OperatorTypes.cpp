@@ -442,9 +442,9 @@ NumberRank rewrittenRank(const Toks& t, size_t from, size_t to)
     }
 }
 
-// The type text ("?" and the text) of [from, to) when it is a chain of checked operations whose type depends
-// on columns: the last operation's, the outermost.
-QString chainTypeText(const Toks& t, size_t from, size_t to)
+// The operation ("+", "int*", "/6", "*?(...)") of [from, to) when it is a chain of checked operations: the
+// last one's, the outermost; empty when it is none.
+QString chainOperation(const Toks& t, size_t from, size_t to)
 {
     int depth = 0;
     size_t last = npos;
@@ -461,14 +461,36 @@ QString chainTypeText(const Toks& t, size_t from, size_t to)
                  !(k == from && (x.isOp("-") || x.isOp("+"))))
             return {};
     }
-    if (last == npos)
-        return {};
-    const QString& operation = t[last + 1].text;
+    return last == npos ? QString() : t[last + 1].text;
+}
+
+// The type text ("?" and the text) of [from, to) when it is a chain of checked operations whose type depends
+// on columns: the last operation's, the outermost.
+QString chainTypeText(const Toks& t, size_t from, size_t to)
+{
+    const QString operation = chainOperation(t, from, to);
     const qsizetype mark = operation.indexOf(QLatin1Char('?'));
     return mark >= 1 && mark <= 4 ? operation.mid(mark) : QString();
 }
 
 } // namespace
+
+QString rewrittenNumberType(const Toks& t, size_t from, size_t to)
+{
+    const QString operation = from < to ? chainOperation(t, from, to) : QString();
+    if (operation.isEmpty() || operation.startsWith(QLatin1String("int")))
+        return QStringLiteral("?");
+    const QStringView rule = QStringView(operation).mid(1);
+    if (rule.startsWith(u'?'))
+        return rule.mid(1).toString();
+    if (rule == u"$")
+        return QStringLiteral("m19.4");
+    if (rule == u"f")
+        return QStringLiteral("f15.0");
+    bool places = false;
+    const int scale = rule.toInt(&places);
+    return places && scale >= 0 && scale <= 38 ? QStringLiteral("d38.%1").arg(scale) : QStringLiteral("?");
+}
 
 QString comparedNumberType(const Toks& t, size_t from, size_t to)
 {
