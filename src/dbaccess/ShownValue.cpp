@@ -23,8 +23,9 @@ bool hasScale(const ShownColumn& c)
            (c.type == ado::adCurrency || c.type == ado::adNumeric || c.type == ado::adDecimal);
 }
 
-// A number at `scale` places by the layer's one rule: an exact decimal's digits (a text, as a wide amount comes
-// from the engine) or a double's shortest ones, rounded half away from zero, never a double's binary digits.
+// A number at `scale` places by the layer's one rule: an exact decimal's digits (a text, as a wide amount
+// comes from the engine) or a double's shortest ones, rounded half away from zero, never a double's binary
+// digits.
 QString withScale(const QVariant& v, int scale)
 {
     QString s;

@@ -31,9 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
     Values, ShownNumberTest,
     ::testing::Values(
         // CAST(593000000000000000000000 AS decimal(38,4)): a double holds it, its binary digits are others
-        ShownNumber{"decimal_past_a_doubles_digits", 5.93e23, {ado::adNumeric, 4},
-                    "593000000000000000000000.0000"},
-        ShownNumber{"negative_decimal_past_a_doubles_digits", -5.93e23, {ado::adNumeric, 2},
+        ShownNumber{
+            "decimal_past_a_doubles_digits", 5.93e23, {ado::adNumeric, 4}, "593000000000000000000000.0000"},
+        ShownNumber{"negative_decimal_past_a_doubles_digits",
+                    -5.93e23,
+                    {ado::adNumeric, 2},
                     "-593000000000000000000000.00"},
         // 1.005 and 2.675 as decimal(10,3) shown as decimal(10,2) values: half away from zero
         ShownNumber{"half_rounds_away_from_zero", 1.005, {ado::adNumeric, 2}, "1.01"},
@@ -41,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShownNumber{"negative_half_rounds_away_from_zero", -0.125, {ado::adNumeric, 2}, "-0.13"},
         // SUM of money 1.00005 and 1.00005 as decimal(10,5), shown at four places
         ShownNumber{"money_of_a_doubles_shortest_digits", 2.00005, {ado::adCurrency, 4}, "2.0001"},
-        ShownNumber{"wide_amount_rounds_its_digits", QStringLiteral("12345678901234567890.125"),
-                    {ado::adNumeric, 2}, "12345678901234567890.13"}),
+        ShownNumber{"wide_amount_rounds_its_digits",
+                    QStringLiteral("12345678901234567890.125"),
+                    {ado::adNumeric, 2},
+                    "12345678901234567890.13"}),
     [](const ::testing::TestParamInfo<ShownNumber>& info) { return std::string(info.param.name); });

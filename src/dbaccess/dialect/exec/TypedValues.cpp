@@ -199,8 +199,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                                     detail::op("(")};
             std::vector<Token> close{detail::op(","), detail::str(slot.numberType), detail::op(")")};
             if (form.sized()) {
-                open.insert(open.begin(), {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore),
-                                           detail::op("(")});
+                open.insert(open.begin(),
+                            {detail::raw(QStringLiteral("tsql_store"), first.spaceBefore), detail::op("(")});
                 close.insert(close.end(), {detail::op(","), detail::str(form.declared), detail::op(")")});
             }
             edits.push_back({slot.token, slot.token, std::move(open)});

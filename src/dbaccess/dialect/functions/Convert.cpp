@@ -104,7 +104,7 @@ void conversionError(sqlite3_context* ctx, const QString& value, const QString& 
 void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int length, int style, int scale)
 {
     const int xt = sqlite3_value_type(x);
-    const NumberForm form = scale >= 0              ? NumberForm::Exact
+    const NumberForm form = scale >= 0             ? NumberForm::Exact
                             : scale == kMoneyValue ? NumberForm::Money
                             : scale == kFloatValue ? NumberForm::Float
                                                    : NumberForm::Untyped;

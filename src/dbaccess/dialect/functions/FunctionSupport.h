@@ -55,7 +55,8 @@ QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind);
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_datalength(value, declared type) and tsql_datalength(value, tables, column): DATALENGTH of a value of
-// that type: a varchar's characters, an nvarchar's twice, a char(n)'s n, a number's type's bytes (an int's 4).
+// that type: a varchar's characters, an nvarchar's twice, a char(n)'s n, a number's type's bytes (an int's
+// 4).
 void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnCharIndex(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnReplace(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -356,9 +356,17 @@ private:
             out.insert(out.end(), l.count.begin(), l.count.end());
             return;
         }
-        Toks counted{op("(", true), word("SELECT", false), raw(QStringLiteral("COUNT(*)")), word("FROM"),
-                     op("(", true), word("SELECT", false), raw(QStringLiteral("RANK()")), word("OVER"),
-                     op("(", true), word("ORDER", false), word("BY")};
+        Toks counted{op("(", true),
+                     word("SELECT", false),
+                     raw(QStringLiteral("COUNT(*)")),
+                     word("FROM"),
+                     op("(", true),
+                     word("SELECT", false),
+                     raw(QStringLiteral("RANK()")),
+                     word("OVER"),
+                     op("(", true),
+                     word("ORDER", false),
+                     word("BY")};
         counted.insert(counted.end(), out.begin() + qsizetype(order + 2), out.end());
         counted.push_back(op(")"));
         counted.push_back(word("AS"));

@@ -5,8 +5,8 @@
 // compared as doubles, so that a type's own limits are accepted and one unit past them is not.
 // The rule itself; the engine's part is exec/TypedValues.cpp, the function's functions/StoreFunction.cpp.
 
-#include "dbaccess/dialect/types/StoredValue.h"
 #include "dbaccess/dialect/types/NumberText.h"
+#include "dbaccess/dialect/types/StoredValue.h"
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/text/Lexer.h"
@@ -333,9 +333,9 @@ bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue*
         Decimal d;
         bool real = false;
         const double x = written.toDouble(&real);
-        if (written.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? real && numberText(x, NumberForm::Float, 0, 0, &text.text)
-                                                                    : exact::parse(written, &d) &&
-                                                                          numberText(d, NumberForm::Exact, d.scale, 0, &text.text))
+        if (written.contains(QLatin1Char('e'), Qt::CaseInsensitive)
+                ? real && numberText(x, NumberForm::Float, 0, 0, &text.text)
+                : exact::parse(written, &d) && numberText(d, NumberForm::Exact, d.scale, 0, &text.text))
             return storedValue(column, text, out, error, order, language);
     }
     if (column.sized() && in.kind != WrittenValue::Null)

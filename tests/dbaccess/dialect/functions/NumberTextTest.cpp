@@ -104,8 +104,9 @@ TEST_F(NumberText, TopWithTies)
     EXPECT_EQ(column("SELECT TOP 1 WITH TIES x FROM (SELECT 1 AS x UNION ALL SELECT 1 UNION ALL SELECT 2) q "
                      "ORDER BY x"),
               QStringLiteral("1,1"));
-    EXPECT_EQ(column("select top (2) with ties [id] from [dbo].[Ranking] r where r.id > 0 order by r.puntos desc"),
-              QStringLiteral("3,1,2"));
+    EXPECT_EQ(
+        column("select top (2) with ties [id] from [dbo].[Ranking] r where r.id > 0 order by r.puntos desc"),
+        QStringLiteral("3,1,2"));
     EXPECT_EQ(column("SELECT COUNT(*) FROM (SELECT TOP 2 WITH TIES id FROM Ranking ORDER BY puntos DESC) s"),
               QStringLiteral("3"));
     EXPECT_EQ(column("SELECT COUNT(*) FROM (SELECT TOP 1 WITH TIES puntos FROM Ranking GROUP BY puntos "

@@ -74,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RewriteCase{"top_with_nolock_hint", "SELECT TOP 1 * FROM dbo.TA_MENU with(nolock) WHERE CLAVE = 'D1'",
                     "SELECT * FROM TA_MENU WHERE CLAVE = 'D1' LIMIT 1"},
-        RewriteCase{"top_with_computed_compare",
-                    "SELECT TOP 1  * FROM T with(nolock)  WHERE LTRIM(RTRIM(C)) ='x'",
-                    "SELECT * FROM T WHERE LTRIM(RTRIM(tsql_number_text(C, 'c1:T1:C'))) COLLATE TSQLCI ='x' LIMIT 1"},
+        RewriteCase{
+            "top_with_computed_compare", "SELECT TOP 1  * FROM T with(nolock)  WHERE LTRIM(RTRIM(C)) ='x'",
+            "SELECT * FROM T WHERE LTRIM(RTRIM(tsql_number_text(C, 'c1:T1:C'))) COLLATE TSQLCI ='x' LIMIT 1"},
         RewriteCase{"top_in_subquery", "SELECT a FROM T WHERE b IN (SELECT TOP 5 b FROM U ORDER BY b)",
                     "SELECT a FROM T WHERE b IN (SELECT b FROM U ORDER BY b LIMIT 5)"},
         RewriteCase{"top_100_percent", "SELECT TOP 100 PERCENT a FROM T", "SELECT a FROM T"},
@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"server_prefix_dropped", "SELECT * FROM SRV.OTRADB.dbo.TABLA",
                     "SELECT * FROM OTRADB.TABLA"},
         RewriteCase{"left_and_right", "SELECT LEFT(a, 2), RIGHT(a, 1) FROM T",
-                    "SELECT tsql_left(tsql_number_text(a, 'c1:T1:a'), 2), tsql_right(tsql_number_text(a, 'c1:T1:a'), 1) FROM T"},
+                    "SELECT tsql_left(tsql_number_text(a, 'c1:T1:a'), 2), tsql_right(tsql_number_text(a, "
+                    "'c1:T1:a'), 1) FROM T"},
         RewriteCase{"convert_with_style", "SELECT CONVERT(varchar(10), f, 103) FROM T",
                     // the column's declared type, read as the statement runs, may give the value's scale
                     "SELECT tsql_convert('varchar(10)', f, 103, 'c1:T1:f') FROM T"},
