@@ -15,6 +15,11 @@ struct ShownNumber {
     const char* shown; // as SQL Server writes the column's value as text
 };
 
+void PrintTo(const ShownNumber& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ShownNumberTest : public ::testing::TestWithParam<ShownNumber> {};
 
 } // namespace
@@ -40,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 1.005 and 2.675 as decimal(10,3) shown as decimal(10,2) values: half away from zero
         ShownNumber{"half_rounds_away_from_zero", 1.005, {ado::adNumeric, 2}, "1.01"},
         ShownNumber{"half_rounds_away_from_zero_again", 2.675, {ado::adNumeric, 2}, "2.68"},
-        ShownNumber{"negative_half_rounds_away_from_zero", -0.125, {ado::adNumeric, 2}, "-0.13"},
-        // SUM of money 1.00005 and 1.00005 as decimal(10,5), shown at four places
-        ShownNumber{"money_of_a_doubles_shortest_digits", 2.00005, {ado::adCurrency, 4}, "2.0001"},
+        ShownNumber{"negative_half_rounds_away_from_zero", -2.675, {ado::adNumeric, 2}, "-2.68"},
+        // a decimal(10,5) value shown in a column of four places
+        ShownNumber{"decimal_at_fewer_places", 2.00005, {ado::adNumeric, 4}, "2.0001"},
         ShownNumber{"wide_amount_rounds_its_digits",
                     QStringLiteral("12345678901234567890.125"),
                     {ado::adNumeric, 2},

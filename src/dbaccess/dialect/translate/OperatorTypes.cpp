@@ -262,22 +262,37 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
 
 namespace {
 
-// The expression a derived table of the statement, `(SELECT ...) alias`, gives its column `name`: its select
-// list's item of that name (`x AS name`, `name = x`, `x name` or the column itself), in the derived table the
-// qualifier names or, without one, in any.
-std::optional<Range> derivedColumn(const Toks& t, const QString& qualifier, const QString& name)
+// Where each derived table of the statement, `(SELECT ...) alias`, opens.
+std::vector<size_t> derivedTables(const Toks& t)
 {
+    std::vector<size_t> at;
     for (size_t k = 0; k + 2 < t.size(); ++k) {
         if (!t[k].isOp("(") || !t[k + 1].is("SELECT"))
             continue;
         const size_t close = matchParen(t, k);
         if (close == npos)
-            return std::nullopt;
+            break;
         size_t a = close + 1;
         if (a < t.size() && t[a].is("AS"))
             ++a;
-        if (a >= t.size() || !t[a].isName() || isKeyword(t[a], EndsTableName) ||
-            (!qualifier.isEmpty() && !sameName(t[a].text, qualifier)))
+        if (a < t.size() && t[a].isName() && !isKeyword(t[a], EndsTableName))
+            at.push_back(k);
+    }
+    return at;
+}
+
+// The expression a derived table gives its column `name`: its select list's item of that name (`x AS name`,
+// `name = x`, `x name` or the column itself), in the derived table the qualifier names or, without one, in
+// any.
+std::optional<Range> derivedColumn(const Toks& t, const std::vector<size_t>& derived,
+                                   const QString& qualifier, const QString& name)
+{
+    for (const size_t k : derived) {
+        const size_t close = matchParen(t, k);
+        size_t a = close + 1;
+        if (t[a].is("AS"))
+            ++a;
+        if (!qualifier.isEmpty() && !sameName(t[a].text, qualifier))
             continue;
         size_t first = k + 2;
         if (first < close && (t[first].is("DISTINCT") || t[first].is("ALL")))
@@ -326,8 +341,10 @@ OperandType TypeOf::column()
     }
     if (!tables_ || (k_ < to_ && t_[k_].isOp(".")))
         return {};
-    if (depth_ < 8)
-        if (const auto derived = derivedColumn(tables_->t, qualifier, name)) {
+    if (!tables_->derived)
+        tables_->derived = derivedTables(tables_->t);
+    if (depth_ < 8 && !tables_->derived->empty())
+        if (const auto derived = derivedColumn(tables_->t, *tables_->derived, qualifier, name)) {
             TypeOf inner(tables_->t, derived->first, derived->second, tables_, written_);
             inner.depth_ = depth_ + 1;
             return inner.read();

@@ -42,6 +42,8 @@ struct StatementTables {
     QStringList tables;
     std::vector<Source> sources;
     QString updated;
+    // where each derived table `(SELECT ...) alias` opens, found once a column's type is needed
+    std::optional<std::vector<size_t>> derived;
 
     // The tables a column of this qualifier (empty: none) may be in, comma-separated.
     QString candidates(const QString& qualifier);
