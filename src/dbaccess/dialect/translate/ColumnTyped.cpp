@@ -279,9 +279,12 @@ Range typingArgument(const Toks& t, Range r)
     }
 }
 
-// The type a value's written form tells: a conversion's, an integer literal's (int); empty for others.
+// The type a value's written form tells: a conversion's, a variable's declared one, an integer literal's
+// (int); empty for others.
 QString writtenType(const Toks& t, Range r)
 {
+    if (r.second == r.first + 1 && t[r.first].kind == Token::Variable)
+        return declaredTypeOf(t[r.first]);
     if (r.second - r.first >= 4 && t[r.first].is("TSQL_CONVERT") && t[r.first + 1].isOp("(") &&
         t[r.first + 2].kind == Token::String && matchParen(t, r.first + 1) == r.second - 1)
         return t[r.first + 2].text;

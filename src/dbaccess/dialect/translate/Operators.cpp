@@ -199,14 +199,19 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
     return out;
 }
 
-// ISNULL(a, b) is of a's type: a replacement longer than a conversion to a text of some length is cut to it.
+// ISNULL(a, b) is of a's type: a replacement longer than a conversion to a text of some length, or than a
+// variable declared so, is cut to it.
 void typedByFirst(const Toks& in, const Range& first, Operand* o)
 {
-    if (first.second <= first.first + 3 || !in[first.first].is("TSQL_CONVERT") ||
-        !in[first.first + 1].isOp("(") || matchParen(in, first.first + 1) + 1 != first.second ||
-        in[first.first + 2].kind != Token::String)
+    QString type;
+    if (first.second == first.first + 1 && in[first.first].kind == Token::Variable)
+        type = declaredTypeOf(in[first.first]);
+    else if (first.second > first.first + 3 && in[first.first].is("TSQL_CONVERT") &&
+             in[first.first + 1].isOp("(") && matchParen(in, first.first + 1) + 1 == first.second &&
+             in[first.first + 2].kind == Token::String)
+        type = in[first.first + 2].text;
+    if (type.isEmpty())
         return;
-    const QString type = in[first.first + 2].text;
     if (conversionKind(type) != Kind::Text || conversionLength(type) <= 0)
         return;
     Toks wrapped;
@@ -642,9 +647,9 @@ Toks rewriteArithmetic(Toks t)
     bool any = false;
     for (const Token& x : t)
         // a conversion may write a decimal's scale, ROUND its limit, POWER its argument's type, a text
-        // function its number's text
-        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND") || x.is("POWER") || readsText(x, 0) ||
-            readsText(x, 1)) {
+        // function its number's text, ISNULL its first argument's length
+        if (isArithmetic(x) || x.is("TSQL_CONVERT") || x.is("ROUND") || x.is("POWER") || x.is("IFNULL") ||
+            readsText(x, 0) || readsText(x, 1)) {
             any = true;
             break;
         }

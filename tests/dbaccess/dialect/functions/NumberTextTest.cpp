@@ -76,6 +76,9 @@ TEST_F(NumberText, NumberLengthsFollowTheirTypes)
         {"SELECT DATALENGTH(ISNULL(d, 0)) FROM Num", 9},
         {"SELECT DATALENGTH(CAST(1 AS smallmoney))", 4},
         {"SELECT DATALENGTH(1)", 4},
+        {"DECLARE @n smallint SELECT DATALENGTH(ISNULL(@n, 1))", 2},
+        {"DECLARE @c varchar(3) SELECT ISNULL(@c, 'abcdef')", "abc"},
+        {"declare @c varchar(3); select isnull( @c ,'abcdef')+'|'", "abc|"},
     };
     expectAnswers(cases);
 }
