@@ -108,6 +108,10 @@ QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables);
 // A type text (NumberTypes.h) read against the connection's columns; false when the text is none.
 bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out);
 
+// tsql_string_agg (STRING_AGG in its WITHIN GROUP order, texts in `compareText`'s) and tsql_xml_text (a text
+// as FOR XML writes it) (TextAggregates.cpp).
+bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*));
+
 // SUM and AVG as the server computes them (AggregateFunctions.cpp).
 void fnAverageIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -451,7 +451,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
                        std::shared_ptr<const SessionOptions> options,
                        std::shared_ptr<ConstraintCatalogue>* constraints)
 {
-    if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK)
+    if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK ||
+        !functions::registerTextAggregates(h, compareCi))
         return false;
     auto data = std::make_shared<FunctionData>();
     if (context)

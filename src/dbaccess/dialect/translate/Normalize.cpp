@@ -830,8 +830,17 @@ Toks wideLiterals(Toks t)
 
 } // namespace
 
-Toks normalize(const Toks& written, size_t from, size_t to, Ctx& ctx)
+Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
 {
+    Toks vendor;
+    const bool rewritten = rewriteVendorForms(source, from, to, ctx, &vendor);
+    if (ctx.failed)
+        return Toks();
+    const Toks& written = rewritten ? vendor : source;
+    if (rewritten) {
+        from = 0;
+        to = vendor.size();
+    }
     Toks aliased;
     const bool named = selectAliases(written, from, to, &aliased);
     const Toks& in = named ? aliased : written;

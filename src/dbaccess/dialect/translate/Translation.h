@@ -77,6 +77,10 @@ std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& 
 Toks convertComparedTexts(Toks t);
 // Subqueries of rewritten tokens used as expressions fail with 512 at a second row (Subqueries.cpp).
 Toks checkScalarSubqueries(Toks t);
+// The T-SQL forms SQLite has no counterpart of in [from, to) (nested joins, PIVOT and UNPIVOT, STRING_AGG, FOR
+// XML PATH(''), OFFSET ... FETCH, ANY, SOME and ALL) written as T-SQL the translator reads, into `out`; false
+// when there are none. A form it cannot write fails ctx (VendorForms.cpp).
+bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* out);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 // Whether the token at k calls an aggregate function (GROUPING too).

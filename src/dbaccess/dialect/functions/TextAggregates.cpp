@@ -1,0 +1,153 @@
+// Texts joined over rows: STRING_AGG ... WITHIN GROUP in its order, and the text FOR XML PATH('') writes.
+
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+
+#include <algorithm>
+
+namespace dialect::functions {
+
+namespace {
+
+using TextCompare = int (*)(void*, int, const void*, int, const void*);
+
+// One value and the keys it is ordered by, copied out of SQLite's frames.
+struct AggregatedRow {
+    QByteArray value;
+    std::vector<sqlite3_value*> keys;
+};
+
+struct OrderedJoin {
+    QByteArray separator;
+    QByteArray directions; // 'A' or 'D' a key
+    std::vector<AggregatedRow> rows;
+    ~OrderedJoin()
+    {
+        for (AggregatedRow& r : rows)
+            for (sqlite3_value* k : r.keys)
+                sqlite3_value_free(k);
+    }
+};
+
+TextCompare textCompare = nullptr;
+
+// The server's order of two keys: NULL first, numbers by value, texts in the collation.
+int compareKeys(sqlite3_value* a, sqlite3_value* b)
+{
+    const int ta = sqlite3_value_type(a);
+    const int tb = sqlite3_value_type(b);
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL)
+        return ta == tb ? 0 : (ta == SQLITE_NULL ? -1 : 1);
+    const bool na = ta == SQLITE_INTEGER || ta == SQLITE_FLOAT;
+    const bool nb = tb == SQLITE_INTEGER || tb == SQLITE_FLOAT;
+    if (na && nb) {
+        if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+            const qint64 x = sqlite3_value_int64(a);
+            const qint64 y = sqlite3_value_int64(b);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        const double x = sqlite3_value_double(a);
+        const double y = sqlite3_value_double(b);
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (na != nb)
+        return na ? -1 : 1;
+    if (ta == SQLITE_TEXT && tb == SQLITE_TEXT && textCompare)
+        return textCompare(nullptr, sqlite3_value_bytes(a), sqlite3_value_text(a), sqlite3_value_bytes(b),
+                           sqlite3_value_text(b));
+    const int n = std::min(sqlite3_value_bytes(a), sqlite3_value_bytes(b));
+    const int c = n > 0 ? memcmp(sqlite3_value_blob(a), sqlite3_value_blob(b), size_t(n)) : 0;
+    return c != 0 ? c : sqlite3_value_bytes(a) - sqlite3_value_bytes(b);
+}
+
+// tsql_string_agg(value, separator, directions, key...): the values not NULL, joined in the keys' order.
+void fnOrderedJoinStep(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (argc < 3)
+        return sqlite3_result_error(ctx, "tsql_string_agg", -1);
+    auto** state = static_cast<OrderedJoin**>(sqlite3_aggregate_context(ctx, sizeof(OrderedJoin*)));
+    if (!state)
+        return sqlite3_result_error_nomem(ctx);
+    if (!*state) {
+        *state = new OrderedJoin;
+        (*state)->separator = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[1])),
+                                         sqlite3_value_bytes(v[1]));
+        (*state)->directions = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[2])),
+                                          sqlite3_value_bytes(v[2]));
+    }
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL)
+        return;
+    AggregatedRow row;
+    row.value = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]));
+    for (int i = 3; i < argc; ++i)
+        row.keys.push_back(sqlite3_value_dup(v[i]));
+    (*state)->rows.push_back(std::move(row));
+}
+
+void fnOrderedJoinFinal(sqlite3_context* ctx)
+{
+    auto** state = static_cast<OrderedJoin**>(sqlite3_aggregate_context(ctx, 0));
+    if (!state || !*state || (*state)->rows.empty()) {
+        if (state)
+            delete *state;
+        return sqlite3_result_null(ctx);
+    }
+    OrderedJoin& j = **state;
+    std::stable_sort(j.rows.begin(), j.rows.end(), [&](const AggregatedRow& a, const AggregatedRow& b) {
+        for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
+            const int c = compareKeys(a.keys[k], b.keys[k]);
+            if (c != 0)
+                return qsizetype(k) < j.directions.size() && j.directions[qsizetype(k)] == 'D' ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    QByteArray out;
+    for (size_t i = 0; i < j.rows.size(); ++i) {
+        if (i)
+            out += j.separator;
+        out += j.rows[i].value;
+    }
+    delete *state;
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// tsql_xml_text(text): the text as FOR XML writes it, its markup characters as entities.
+void fnXmlText(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QByteArray in(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]));
+    QByteArray out;
+    out.reserve(in.size());
+    for (const char c : in) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#x0D;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*))
+{
+    textCompare = compareText;
+    return sqlite3_create_function_v2(h, "tsql_string_agg", -1, SQLITE_UTF8, nullptr, nullptr,
+                                      fnOrderedJoinStep, fnOrderedJoinFinal, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(h, "tsql_xml_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      fnXmlText, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace dialect::functions

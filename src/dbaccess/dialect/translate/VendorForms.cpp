@@ -1,0 +1,907 @@
+// T-SQL forms that vendor scripts use and SQLite has no counterpart of, written as T-SQL the rest of the
+// translator reads: joins nested without parentheses, PIVOT and UNPIVOT of a derived table or common table
+// expression, STRING_AGG, the FOR XML PATH('') that joins texts, OFFSET ... FETCH, and comparisons with ANY,
+// SOME or ALL of a subquery.
+
+#include "dbaccess/dialect/translate/Translation.h"
+
+namespace dialect::detail {
+
+namespace {
+
+enum VendorForm : unsigned {
+    NestedJoins = 1,
+    Pivots = 2,
+    StringAggregates = 4,
+    XmlPaths = 8,
+    Offsets = 16,
+    Quantified = 32,
+};
+
+bool isComparisonOp(const Token& t)
+{
+    return t.kind == Token::Op && (t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") ||
+                                   t.isOp(">") || t.isOp("<=") || t.isOp(">=") || t.isOp("!<") ||
+                                   t.isOp("!>"));
+}
+
+// Which of the forms [from, to) may hold, read off its words alone.
+unsigned formsIn(const Toks& in, size_t from, size_t to)
+{
+    unsigned forms = 0;
+    int joins = 0;
+    for (size_t k = from; k < to; ++k) {
+        const Token& x = in[k];
+        if (x.kind != Token::Word)
+            continue;
+        switch (x.upper.size()) {
+        case 3:
+            if ((x.is("ANY") || x.is("ALL")) && k > from && isComparisonOp(in[k - 1]))
+                forms |= Quantified;
+            else if (x.is("XML") && k > from && in[k - 1].is("FOR"))
+                forms |= XmlPaths;
+            break;
+        case 4:
+            if (x.is("JOIN") && ++joins > 1)
+                forms |= NestedJoins;
+            else if (x.is("SOME") && k > from && isComparisonOp(in[k - 1]))
+                forms |= Quantified;
+            break;
+        case 5:
+            if (x.is("PIVOT"))
+                forms |= Pivots;
+            break;
+        case 6:
+            if (x.is("OFFSET"))
+                forms |= Offsets;
+            break;
+        case 7:
+            if (x.is("UNPIVOT"))
+                forms |= Pivots;
+            break;
+        case 10:
+            if (x.is("STRING_AGG"))
+                forms |= StringAggregates;
+            break;
+        default:
+            break;
+        }
+    }
+    return forms;
+}
+
+Token quotedName(const QString& name, bool space = true)
+{
+    return madeToken(Token::Quoted, name, space);
+}
+
+Token numberToken(const QString& text, bool space = true)
+{
+    return madeToken(Token::Number, text, space);
+}
+
+Token numberToken(const char* text, bool space = true)
+{
+    return madeToken(Token::Number, QLatin1String(text), space);
+}
+
+void append(Toks& out, const Toks& t, size_t from, size_t to)
+{
+    out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+}
+
+void refuse(Ctx& ctx, const QString& form)
+{
+    if (!ctx.failed) {
+        ctx.failed = true;
+        ctx.error = errors::notOnEmbeddedEngine(form);
+    }
+}
+
+// Nested joins ---------------------------------------------------------------------------------
+
+// A join operator at k: its end (after JOIN or APPLY) and whether it takes an ON; npos when none is there.
+size_t joinOperatorEnd(const Toks& t, size_t k, size_t end, bool* qualified)
+{
+    *qualified = true;
+    if (t[k].is("JOIN"))
+        return k + 1;
+    const auto at = [&](size_t i, const char* w) { return i < end && t[i].is(w); };
+    if (t[k].is("INNER"))
+        return at(k + 1, "JOIN") ? k + 2 : npos;
+    if (t[k].is("LEFT") || t[k].is("RIGHT") || t[k].is("FULL")) {
+        const size_t j = at(k + 1, "OUTER") ? k + 2 : k + 1;
+        return at(j, "JOIN") ? j + 1 : npos;
+    }
+    *qualified = false;
+    if (t[k].is("CROSS"))
+        return at(k + 1, "JOIN") || at(k + 1, "APPLY") ? k + 2 : npos;
+    if (t[k].is("OUTER"))
+        return at(k + 1, "APPLY") ? k + 2 : npos;
+    return npos;
+}
+
+bool endsTableSources(const Token& x)
+{
+    if (x.kind == Token::Op)
+        return x.isOp(";");
+    for (const char* w : {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "OPTION", "FOR",
+                          "WINDOW", "SET", "OUTPUT", "INTO", "VALUES", "SELECT"})
+        if (x.is(w))
+            return true;
+    return false;
+}
+
+// Reads the table sources of one FROM clause as SQL Server does, where `a JOIN b JOIN c ON x ON y` joins a
+// with (b JOIN c ON x) on y, and marks where such a nested right side begins and ends.
+class JoinReader {
+public:
+    JoinReader(const Toks& t, size_t from) : t_(t)
+    {
+        int depth = 0;
+        end_ = from;
+        for (; end_ < t.size(); ++end_) {
+            if (t[end_].isOp("("))
+                ++depth;
+            else if (t[end_].isOp(")") && --depth < 0)
+                break;
+            else if (depth == 0 && endsTableSources(t[end_]))
+                break;
+        }
+        size_t k = from;
+        while (k < end_) {
+            k = joined(k);
+            if (k < end_ && t[k].isOp(","))
+                ++k;
+            else
+                break;
+        }
+    }
+    std::vector<Range> nested;
+
+private:
+    // The next token at this level from k that is a join operator, ON, a comma or the end.
+    size_t next(size_t k) const
+    {
+        int depth = 0;
+        bool qualified = false;
+        for (; k < end_; ++k) {
+            if (t_[k].isOp("("))
+                ++depth;
+            else if (t_[k].isOp(")"))
+                --depth;
+            else if (depth == 0 && (t_[k].is("ON") || t_[k].isOp(",") ||
+                                    (t_[k].kind == Token::Word && joinOperatorEnd(t_, k, end_, &qualified) != npos)))
+                return k;
+        }
+        return end_;
+    }
+
+    size_t joined(size_t k)
+    {
+        k = next(k);
+        bool qualified = false;
+        size_t after = npos;
+        while (k < end_ && t_[k].kind == Token::Word && (after = joinOperatorEnd(t_, k, end_, &qualified)) != npos) {
+            if (!qualified) {
+                k = next(after);
+                continue;
+            }
+            const size_t rightEnd = joined(after);
+            if (rightEnd >= end_ || !t_[rightEnd].is("ON"))
+                return rightEnd;
+            if (rightEnd != next(after))
+                nested.push_back({after, rightEnd});
+            k = next(rightEnd + 1);
+        }
+        return k;
+    }
+
+    const Toks& t_;
+    size_t end_ = 0;
+};
+
+bool nestJoins(Toks& t)
+{
+    std::vector<size_t> opens;
+    std::vector<size_t> closes;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (!t[k].is("FROM"))
+            continue;
+        const JoinReader r(t, k + 1);
+        for (const Range& n : r.nested) {
+            opens.push_back(n.first);
+            closes.push_back(n.second);
+        }
+    }
+    if (opens.empty())
+        return false;
+    std::sort(opens.begin(), opens.end());
+    std::sort(closes.begin(), closes.end());
+    Toks out;
+    out.reserve(t.size() + 2 * opens.size());
+    size_t o = 0;
+    size_t c = 0;
+    for (size_t k = 0; k <= t.size(); ++k) {
+        for (; c < closes.size() && closes[c] == k; ++c)
+            out.push_back(op(")"));
+        for (; o < opens.size() && opens[o] == k; ++o)
+            out.push_back(op("(", true));
+        if (k < t.size())
+            out.push_back(t[k]);
+    }
+    t = std::move(out);
+    return true;
+}
+
+// PIVOT and UNPIVOT ----------------------------------------------------------------------------
+
+// The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one
+// has no name or a `*` hides them.
+std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end)
+{
+    size_t k = select + 1;
+    if (k < end && (t[k].is("DISTINCT") || t[k].is("ALL")))
+        ++k;
+    if (k < end && t[k].is("TOP")) {
+        ++k;
+        if (k < end && t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            k = close == npos ? end : close + 1;
+        } else {
+            ++k;
+        }
+        while (k < end && (t[k].is("PERCENT") || t[k].is("WITH") || t[k].is("TIES")))
+            ++k;
+    }
+    size_t listEnd = k;
+    for (int depth = 0; listEnd < end; ++listEnd) {
+        if (t[listEnd].isOp("("))
+            ++depth;
+        else if (t[listEnd].isOp(")"))
+            --depth;
+        else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") || t[listEnd].is("UNION") ||
+                                t[listEnd].is("GROUP") || t[listEnd].is("ORDER") || t[listEnd].is("INTO")))
+            break;
+    }
+    QStringList names;
+    for (const Range& item : splitCommas(t, k, listEnd)) {
+        const auto [a, b] = item;
+        if (b <= a)
+            return std::nullopt;
+        const size_t as = findTop(t, a, b, "AS");
+        if (as != npos && as + 2 == b && (t[as + 1].isName() || t[as + 1].kind == Token::String))
+            names << t[as + 1].text;
+        else if (b - a >= 3 && t[a + 1].isOp("=") && t[a].isName())
+            names << t[a].text;
+        else if (t[b - 1].isOp("*"))
+            return std::nullopt;
+        else if (t[b - 1].isName() && (b - a == 1 || t[b - 2].isOp(".") || t[b - 2].isName() ||
+                                       t[b - 2].isOp(")") || t[b - 2].kind != Token::Op))
+            names << t[b - 1].text;
+        else
+            return std::nullopt;
+    }
+    return names;
+}
+
+// The SELECT a source of the statement stands for: `(SELECT ...) alias` ending at `last`, or the common
+// table expression of its name; npos when it is neither.
+size_t sourceSelect(const Toks& t, size_t first, size_t last, size_t* selectEnd)
+{
+    if (t[first].isOp("(") && first + 1 < t.size() && t[first + 1].is("SELECT")) {
+        *selectEnd = matchParen(t, first);
+        return *selectEnd == npos || *selectEnd > last ? npos : first + 1;
+    }
+    if (first != last || !t[first].isName())
+        return npos;
+    // WITH name AS (SELECT ...), name AS (...)
+    for (size_t k = 1; k + 3 < t.size(); ++k) {
+        if (!(t[k - 1].is("WITH") || t[k - 1].isOp(",")) || !sameName(t[k].text, t[first].text) ||
+            !t[k + 1].is("AS") || !t[k + 2].isOp("(") || !t[k + 3].is("SELECT"))
+            continue;
+        *selectEnd = matchParen(t, k + 2);
+        return *selectEnd == npos ? npos : k + 3;
+    }
+    return npos;
+}
+
+// The start of the table source that ends just before `pivot` (its alias included).
+size_t sourceStart(const Toks& t, size_t pivot, size_t* sourceEnd)
+{
+    size_t k = pivot;
+    if (k == 0)
+        return npos;
+    --k;
+    // alias, AS alias
+    if (t[k].isName() && k > 0 && (t[k - 1].isOp(")") || t[k - 1].isName() || t[k - 1].is("AS"))) {
+        if (t[k - 1].is("AS"))
+            --k;
+        if (k == 0)
+            return npos;
+        --k;
+    }
+    *sourceEnd = k;
+    if (t[k].isOp(")")) {
+        int depth = 0;
+        for (size_t i = k + 1; i-- > 0;) {
+            if (t[i].isOp(")"))
+                ++depth;
+            else if (t[i].isOp("(") && --depth == 0)
+                return i;
+        }
+        return npos;
+    }
+    return t[k].isName() ? k : npos;
+}
+
+Toks literalOf(const Token& name)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    if (number.match(name.text).hasMatch()) {
+        if (name.text.startsWith(QLatin1Char('-')))
+            return {op("-", true), numberToken(name.text.mid(1), false)};
+        return {numberToken(name.text)};
+    }
+    Token s = str(name.text);
+    s.kind = Token::NString;
+    s.spaceBefore = true;
+    return {s};
+}
+
+// FROM source [AS] s PIVOT (agg(value) FOR column IN ([a], [b])) [AS] p: the rows grouped by the source's
+// other columns, each listed value's aggregate a column. UNPIVOT (value FOR column IN (a, b)): a row per
+// listed column whose value is not NULL.
+bool rewritePivots(Toks& t, Ctx& ctx)
+{
+    bool changed = false;
+    for (size_t k = 0; k < t.size(); ++k) {
+        const bool un = t[k].is("UNPIVOT");
+        if (!(un || t[k].is("PIVOT")) || k + 1 >= t.size() || !t[k + 1].isOp("("))
+            continue;
+        const QString form = un ? QStringLiteral("UNPIVOT") : QStringLiteral("PIVOT");
+        const size_t close = matchParen(t, k + 1);
+        size_t srcLast = npos;
+        const size_t src = sourceStart(t, k, &srcLast);
+        size_t selectEnd = npos;
+        const size_t select = src == npos ? npos : sourceSelect(t, src, srcLast, &selectEnd);
+        const std::optional<QStringList> names =
+            select == npos ? std::nullopt : selectedNames(t, select, selectEnd);
+        if (close == npos || !names) {
+            refuse(ctx, form + QLatin1String(" of a table or a query whose columns are not named"));
+            return changed;
+        }
+        // inside: agg ( value ) FOR column IN ( list )  |  value FOR column IN ( list )
+        size_t i = k + 2;
+        Toks aggregate;
+        size_t valueAt = npos;
+        if (!un && i + 3 < close && t[i].kind == Token::Word && t[i + 1].isOp("(")) {
+            const size_t argClose = matchParen(t, i + 1);
+            if (argClose == npos || argClose != i + 3 || !t[i + 2].isName()) {
+                refuse(ctx, form);
+                return changed;
+            }
+            aggregate.push_back(t[i]);
+            valueAt = i + 2;
+            i = argClose + 1;
+        } else if (un && i < close && t[i].isName()) {
+            valueAt = i;
+            ++i;
+        }
+        if (valueAt == npos || i + 3 >= close || !t[i].is("FOR") || !t[i + 1].isName() || !t[i + 2].is("IN") ||
+            !t[i + 3].isOp("(")) {
+            refuse(ctx, form);
+            return changed;
+        }
+        Token value = t[valueAt];
+        Token column = t[i + 1];
+        value.spaceBefore = column.spaceBefore = true;
+        const size_t listClose = matchParen(t, i + 3);
+        if (listClose == npos || listClose + 1 != close) {
+            refuse(ctx, form);
+            return changed;
+        }
+        std::vector<Token> listed;
+        for (const Range& item : splitCommas(t, i + 4, listClose)) {
+            if (item.second != item.first + 1) {
+                refuse(ctx, form);
+                return changed;
+            }
+            listed.push_back(t[item.first]);
+        }
+        // the alias after the closing parenthesis
+        size_t end = close + 1;
+        if (end < t.size() && t[end].is("AS"))
+            ++end;
+        if (end >= t.size() || !t[end].isName()) {
+            refuse(ctx, form);
+            return changed;
+        }
+        Token alias = t[end];
+        alias.spaceBefore = true;
+        ++end;
+        QStringList others;
+        for (const QString& n : *names) {
+            bool taken = sameName(n, un ? QString() : value.text) || (!un && sameName(n, column.text));
+            for (const Token& l : listed)
+                taken = taken || (un && sameName(n, l.text));
+            if (!taken)
+                others << n;
+        }
+        const auto otherColumns = [&](Toks& out) {
+            for (const QString& n : others) {
+                out.push_back(quotedName(n));
+                out.push_back(op(","));
+            }
+        };
+        Toks source(t.begin() + qsizetype(src), t.begin() + qsizetype(k));
+        source.front().spaceBefore = true;
+        Toks w{op("(", true)};
+        if (!un) {
+            w.push_back(word("SELECT"));
+            otherColumns(w);
+            for (const Token& l : listed) {
+                w.push_back(aggregate[0]);
+                w.back().spaceBefore = true;
+                w.push_back(op("("));
+                w.insert(w.end(), {word("CASE", false), word("WHEN"), column, op("=", true)});
+                const Toks lit = literalOf(l);
+                w.insert(w.end(), lit.begin(), lit.end());
+                w.insert(w.end(), {word("THEN"), value, word("END"), op(")"), word("AS"), quotedName(l.text),
+                                   op(",")});
+            }
+            w.pop_back();
+            w.push_back(word("FROM"));
+            w.insert(w.end(), source.begin(), source.end());
+            if (!others.isEmpty()) {
+                w.insert(w.end(), {word("GROUP"), word("BY")});
+                otherColumns(w);
+                w.pop_back();
+            }
+        } else {
+            w.insert(w.end(), {word("SELECT"), op("*", true), word("FROM"), op("(", true)});
+            bool first = true;
+            for (const Token& l : listed) {
+                if (!first)
+                    w.insert(w.end(), {word("UNION"), word("ALL")});
+                first = false;
+                w.push_back(word("SELECT"));
+                otherColumns(w);
+                Token name = str(l.text);
+                name.kind = Token::NString;
+                name.spaceBefore = true;
+                Token c = l;
+                c.kind = Token::Quoted;
+                c.spaceBefore = true;
+                w.insert(w.end(), {name, word("AS"), column, op(","), c, word("AS"), value, word("FROM")});
+                w.insert(w.end(), source.begin(), source.end());
+            }
+            w.insert(w.end(), {op(")"), word("AS"), raw(QStringLiteral("tsql_unpivoted")), word("WHERE"),
+                               value, word("IS"), word("NOT"), word("NULL")});
+        }
+        w.insert(w.end(), {op(")"), word("AS"), alias});
+        Toks out(t.begin(), t.begin() + qsizetype(src));
+        const size_t at = out.size();
+        out.insert(out.end(), w.begin(), w.end());
+        append(out, t, end, t.size());
+        t = std::move(out);
+        k = at;
+        changed = true;
+    }
+    return changed;
+}
+
+// STRING_AGG -----------------------------------------------------------------------------------
+
+// STRING_AGG(value, separator) [WITHIN GROUP (ORDER BY keys)]: the values converted to texts as the server
+// converts them (money with its two decimals), joined in the keys' order.
+bool rewriteStringAggregates(Toks& t, Ctx& ctx)
+{
+    bool changed = false;
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        if (!t[k].is("STRING_AGG") || !t[k + 1].isOp("("))
+            continue;
+        const size_t close = matchParen(t, k + 1);
+        const std::vector<Range> args = close == npos ? std::vector<Range>{} : splitCommas(t, k + 2, close);
+        if (args.size() != 2 || args[0].first == args[0].second || args[1].first == args[1].second) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(close == npos ? t.back().text : QStringLiteral(")"));
+            return changed;
+        }
+        size_t end = close + 1;
+        Toks keys;
+        QString directions;
+        if (end + 1 < t.size() && t[end].is("WITHIN") && t[end + 1].is("GROUP")) {
+            const size_t open = end + 2;
+            const size_t orderClose = open < t.size() && t[open].isOp("(") ? matchParen(t, open) : npos;
+            if (orderClose == npos || open + 3 >= orderClose || !t[open + 1].is("ORDER") || !t[open + 2].is("BY")) {
+                ctx.failed = true;
+                ctx.error = errors::syntaxNear(open < t.size() ? t[open].text : t.back().text);
+                return changed;
+            }
+            for (const Range& item : splitCommas(t, open + 3, orderClose)) {
+                size_t last = item.second;
+                QChar direction = QLatin1Char('A');
+                if (last > item.first + 1 && (t[last - 1].is("ASC") || t[last - 1].is("DESC"))) {
+                    direction = t[last - 1].is("DESC") ? QLatin1Char('D') : QLatin1Char('A');
+                    --last;
+                }
+                directions += direction;
+                keys.push_back(op(","));
+                append(keys, t, item.first, last);
+            }
+            end = orderClose + 1;
+        }
+        Toks w;
+        w.push_back(raw(keys.empty() ? QStringLiteral("group_concat") : QStringLiteral("tsql_string_agg"),
+                        t[k].spaceBefore));
+        w.back().upper = w.back().text.toUpper();
+        w.insert(w.end(), {op("("), word("CAST", false), op("(")});
+        append(w, t, args[0].first, args[0].second);
+        w.insert(w.end(), {word("AS"), word("nvarchar"), op("("), word("max", false), op(")"), op(")"), op(",")});
+        append(w, t, args[1].first, args[1].second);
+        if (!keys.empty()) {
+            w.push_back(op(","));
+            w.push_back(str(directions));
+            w.back().spaceBefore = true;
+            w.insert(w.end(), keys.begin(), keys.end());
+        }
+        w.push_back(op(")"));
+        Toks out(t.begin(), t.begin() + qsizetype(k));
+        out.insert(out.end(), w.begin(), w.end());
+        append(out, t, end, t.size());
+        t = std::move(out);
+        changed = true;
+    }
+    return changed;
+}
+
+// FOR XML PATH('') -----------------------------------------------------------------------------
+
+// (SELECT expression FROM ... [ORDER BY ...] FOR XML PATH('')[, TYPE])[.value('.', 'type')]: the rows'
+// texts joined in order, with & < > written as entities unless TYPE's value is read.
+bool rewriteXmlPaths(Toks& t, Ctx& ctx)
+{
+    bool changed = false;
+    for (size_t k = 1; k + 1 < t.size(); ++k) {
+        if (!t[k].is("XML") || !t[k - 1].is("FOR"))
+            continue;
+        const size_t forAt = k - 1;
+        const QString form = QLatin1String("FOR XML ") + (k + 1 < t.size() ? t[k + 1].upper : QString());
+        // the subquery's parentheses around it
+        size_t open = npos;
+        for (size_t i = forAt, depth = 0; i-- > 0;) {
+            if (t[i].isOp(")")) {
+                ++depth;
+            } else if (t[i].isOp("(")) {
+                if (depth == 0) {
+                    open = i;
+                    break;
+                }
+                --depth;
+            }
+        }
+        const size_t close = open == npos ? npos : matchParen(t, open);
+        if (open == npos || close == npos || !t[open + 1].is("SELECT") || !t[k + 1].is("PATH") ||
+            k + 4 >= close || !t[k + 2].isOp("(") || t[k + 3].kind != Token::String || !t[k + 3].text.isEmpty() ||
+            !t[k + 4].isOp(")")) {
+            refuse(ctx, form);
+            return changed;
+        }
+        bool typed = false;
+        size_t after = k + 5;
+        if (after + 1 < close && t[after].isOp(",") && t[after + 1].is("TYPE")) {
+            typed = true;
+            after += 2;
+        }
+        if (after != close) {
+            refuse(ctx, form);
+            return changed;
+        }
+        // .value('.', 'type') read off the typed result
+        size_t end = close + 1;
+        Toks valueType;
+        if (typed && end + 2 < t.size() && t[end].isOp(".") && t[end + 1].is("VALUE") &&
+            t[end + 2].isOp("(")) {
+            const size_t valueClose = matchParen(t, end + 2);
+            const std::vector<Range> args =
+                valueClose == npos ? std::vector<Range>{} : splitCommas(t, end + 3, valueClose);
+            if (args.size() != 2 || t[args[1].first].kind != Token::String) {
+                refuse(ctx, form);
+                return changed;
+            }
+            valueType = tokenize(t[args[1].first].text).tokens;
+            end = valueClose + 1;
+        }
+        const bool plainText = typed && !valueType.empty();
+        // the one column of the select list, and its name
+        size_t listStart = open + 2;
+        if (t[listStart].is("DISTINCT") || t[listStart].is("ALL"))
+            ++listStart;
+        if (t[listStart].is("TOP")) {
+            listStart += t[listStart + 1].isOp("(") ? matchParen(t, listStart + 1) - listStart + 1 : 2;
+        }
+        size_t listEnd = listStart;
+        for (int depth = 0; listEnd < forAt; ++listEnd) {
+            if (t[listEnd].isOp("("))
+                ++depth;
+            else if (t[listEnd].isOp(")"))
+                --depth;
+            else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") || t[listEnd].is("ORDER") ||
+                                    t[listEnd].is("GROUP")))
+                break;
+        }
+        const std::vector<Range> items = splitCommas(t, listStart, listEnd);
+        if (items.size() != 1 || items[0].first == items[0].second) {
+            refuse(ctx, form);
+            return changed;
+        }
+        size_t itemEnd = items[0].second;
+        QString element;
+        const size_t as = findTop(t, items[0].first, itemEnd, "AS");
+        if (as != npos && as + 2 == itemEnd) {
+            element = t[as + 1].text;
+            itemEnd = as;
+        }
+        if (element.compare(QLatin1String("text()"), Qt::CaseInsensitive) == 0)
+            element.clear();
+        if (!element.isEmpty() && plainText) {
+            refuse(ctx, form);
+            return changed;
+        }
+        const Token value = raw(QStringLiteral("tsql_xml_value"));
+        Toks w;
+        if (plainText)
+            w.insert(w.end(), {word("CAST", t[open].spaceBefore), op("(")});
+        w.insert(w.end(), {op("(", !plainText && t[open].spaceBefore), word("SELECT", false),
+                           raw(QStringLiteral("group_concat")), op("(")});
+        if (!element.isEmpty()) {
+            Token tag = str(QLatin1Char('<') + element + QLatin1Char('>'));
+            tag.spaceBefore = false;
+            w.insert(w.end(), {tag, op("+", true)});
+        }
+        if (plainText) {
+            w.push_back(value);
+        } else {
+            w.insert(w.end(), {raw(QStringLiteral("tsql_xml_text"), false), op("("), value, op(")")});
+        }
+        if (!element.isEmpty()) {
+            Token tag = str(QLatin1String("</") + element + QLatin1Char('>'));
+            tag.spaceBefore = true;
+            w.insert(w.end(), {op("+", true), tag});
+        }
+        w.push_back(op(","));
+        w.push_back(str(QString()));
+        w.back().spaceBefore = true;
+        w.insert(w.end(), {op(")"), word("FROM"), op("(", true), word("SELECT", false)});
+        append(w, t, open + 2, items[0].first);
+        append(w, t, items[0].first, itemEnd);
+        w.insert(w.end(), {word("AS"), value});
+        append(w, t, items[0].second, forAt);
+        w.insert(w.end(), {op(")"), op(")")});
+        if (plainText) {
+            w.push_back(word("AS"));
+            w.insert(w.end(), valueType.begin(), valueType.end());
+            w.push_back(op(")"));
+        }
+        Toks out(t.begin(), t.begin() + qsizetype(open));
+        const size_t at = out.size();
+        out.insert(out.end(), w.begin(), w.end());
+        append(out, t, end, t.size());
+        t = std::move(out);
+        k = at;
+        changed = true;
+    }
+    return changed;
+}
+
+// OFFSET ... FETCH -----------------------------------------------------------------------------
+
+// ORDER BY ... OFFSET n ROW[S] [FETCH FIRST|NEXT m ROW[S] ONLY] as SQLite's LIMIT m OFFSET n.
+bool rewriteOffsets(Toks& t, Ctx& ctx)
+{
+    bool changed = false;
+    for (size_t k = 1; k < t.size(); ++k) {
+        if (!t[k].is("OFFSET"))
+            continue;
+        // an ORDER BY of its own level before it
+        bool ordered = false;
+        for (size_t i = k, depth = 0; i-- > 0;) {
+            if (t[i].isOp(")"))
+                ++depth;
+            else if (t[i].isOp("(") && depth-- == 0)
+                break;
+            else if (depth == 0 && t[i].is("ORDER") && i + 1 < t.size() && t[i + 1].is("BY")) {
+                ordered = true;
+                break;
+            }
+        }
+        const auto rowsAfter = [&](size_t from) {
+            for (size_t i = from, depth = 0; i < t.size(); ++i) {
+                if (t[i].isOp("("))
+                    ++depth;
+                else if (t[i].isOp(")") && depth-- == 0)
+                    return npos;
+                else if (depth == 0 && (t[i].is("ROW") || t[i].is("ROWS")))
+                    return i;
+            }
+            return npos;
+        };
+        const size_t rows = ordered ? rowsAfter(k + 1) : npos;
+        if (rows == npos || rows == k + 1) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(k + 1 < t.size() ? t[k + 1].text : t[k].text);
+            return changed;
+        }
+        Toks count;
+        size_t end = rows + 1;
+        if (end + 1 < t.size() && t[end].is("FETCH") && (t[end + 1].is("NEXT") || t[end + 1].is("FIRST"))) {
+            const size_t fetchRows = rowsAfter(end + 2);
+            if (fetchRows == npos || fetchRows == end + 2 || fetchRows + 1 >= t.size() ||
+                !t[fetchRows + 1].is("ONLY")) {
+                ctx.failed = true;
+                ctx.error = errors::syntaxNear(t[end].text);
+                return changed;
+            }
+            append(count, t, end + 2, fetchRows);
+            end = fetchRows + 2;
+        } else {
+            count = {op("-", true), numberToken("1", false)};
+        }
+        Toks w{word("LIMIT"), op("(", true)};
+        w.insert(w.end(), count.begin(), count.end());
+        w.insert(w.end(), {op(")"), word("OFFSET"), op("(", true)});
+        append(w, t, k + 1, rows);
+        w.push_back(op(")"));
+        Toks out(t.begin(), t.begin() + qsizetype(k));
+        out.insert(out.end(), w.begin(), w.end());
+        const size_t next = out.size();
+        append(out, t, end, t.size());
+        t = std::move(out);
+        k = next - 1;
+        changed = true;
+    }
+    return changed;
+}
+
+// ANY, SOME and ALL --------------------------------------------------------------------------------
+
+// Where the comparison's left operand ends before the operator at `at` begins.
+size_t comparedOperandStart(const Toks& t, size_t at)
+{
+    size_t k = at;
+    while (k > 0) {
+        const Token& x = t[k - 1];
+        if (x.isOp(")")) {
+            int depth = 0;
+            size_t i = k;
+            while (i-- > 0) {
+                if (t[i].isOp(")"))
+                    ++depth;
+                else if (t[i].isOp("(") && --depth == 0)
+                    break;
+            }
+            if (i == npos)
+                return npos;
+            k = i;
+            continue;
+        }
+        if (x.isOp("(") || x.isOp(",") || isComparisonOp(x))
+            break;
+        if (x.kind == Token::Word &&
+            (x.is("AND") || x.is("OR") || x.is("NOT") || x.is("WHERE") || x.is("ON") || x.is("WHEN") ||
+             x.is("HAVING") || x.is("SELECT") || x.is("THEN") || x.is("ELSE") || x.is("IF") || x.is("WHILE") ||
+             x.is("RETURN") || x.is("SET") || x.is("BY") || x.is("BETWEEN") || x.is("DISTINCT")))
+            break;
+        --k;
+    }
+    return k < at ? k : npos;
+}
+
+// x op ANY|SOME (subquery) is true when x op a value is, unknown when no value makes it true and one is NULL
+// or x is; x op ALL (subquery) false when x op a value is, unknown when none does and one is NULL or x is, and
+// true over no rows. = ANY is IN and <> ALL is NOT IN.
+bool rewriteQuantified(Toks& t, Ctx& ctx)
+{
+    bool changed = false;
+    int serial = 0;
+    for (size_t k = 1; k + 2 < t.size(); ++k) {
+        const bool all = t[k].is("ALL");
+        if (!(all || t[k].is("ANY") || t[k].is("SOME")) || !isComparisonOp(t[k - 1]) || !t[k + 1].isOp("("))
+            continue;
+        const size_t close = matchParen(t, k + 1);
+        const size_t opAt = k - 1;
+        const size_t left = comparedOperandStart(t, opAt);
+        if (close == npos || !(t[k + 2].is("SELECT") || t[k + 2].is("WITH")) || left == npos) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(t[k].text);
+            return changed;
+        }
+        Toks w;
+        const Token& cmp = t[opAt];
+        if ((!all && cmp.isOp("=")) || (all && (cmp.isOp("<>") || cmp.isOp("!=")))) {
+            append(w, t, left, opAt);
+            if (all)
+                w.push_back(word("NOT"));
+            w.push_back(word("IN"));
+            append(w, t, k + 1, close + 1);
+        } else {
+            const QString cte = QStringLiteral("tsql_quantified%1").arg(++serial);
+            const Toks x(t.begin() + qsizetype(left), t.begin() + qsizetype(opAt));
+            const auto operand = [&](Toks& out) {
+                out.push_back(op("(", true));
+                out.insert(out.end(), x.begin(), x.end());
+                out.push_back(op(")"));
+            };
+            const auto exists = [&](Toks& out, bool negated, bool nulls) {
+                out.insert(out.end(), {word("EXISTS"), op("(", true), word("SELECT", false), numberToken("1"),
+                                       word("FROM"), raw(cte)});
+                if (nulls)
+                    out.insert(out.end(), {word("WHERE"), raw(QStringLiteral("tsql_value")), word("IS"),
+                                           word("NULL")});
+                else {
+                    out.push_back(word("WHERE"));
+                    if (negated)
+                        out.insert(out.end(), {word("NOT"), op("(", true)});
+                    operand(out);
+                    Token c = cmp;
+                    c.spaceBefore = true;
+                    out.push_back(c);
+                    out.push_back(raw(QStringLiteral("tsql_value")));
+                    if (negated)
+                        out.push_back(op(")"));
+                }
+                out.push_back(op(")"));
+            };
+            w.insert(w.end(), {op("(", t[left].spaceBefore), word("WITH", false), raw(cte), op("("),
+                               raw(QStringLiteral("tsql_value"), false), op(")"), word("AS")});
+            append(w, t, k + 1, close + 1);
+            w.insert(w.end(), {word("SELECT"), word("CASE"), word("WHEN")});
+            exists(w, all, false);
+            w.insert(w.end(), {word("THEN"), numberToken(all ? "0" : "1"), word("WHEN")});
+            exists(w, false, true);
+            w.insert(w.end(), {word("OR"), op("(", true)});
+            operand(w);
+            w.insert(w.end(), {word("IS"), word("NULL"), word("AND"), word("EXISTS"), op("(", true),
+                               word("SELECT", false), numberToken("1"), word("FROM"), raw(cte), op(")"), op(")"),
+                               word("THEN"), word("NULL"), word("ELSE"), numberToken(all ? "1" : "0"),
+                               word("END"), op(")"), op("=", true), numberToken("1")});
+        }
+        Toks out(t.begin(), t.begin() + qsizetype(left));
+        out.insert(out.end(), w.begin(), w.end());
+        const size_t next = out.size();
+        append(out, t, close + 1, t.size());
+        t = std::move(out);
+        k = next;
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
+bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* out)
+{
+    const unsigned forms = formsIn(in, from, to);
+    if (!forms)
+        return false;
+    Toks t(in.begin() + qsizetype(from), in.begin() + qsizetype(to));
+    bool changed = false;
+    if (forms & Pivots)
+        changed = rewritePivots(t, ctx) || changed;
+    if (forms & XmlPaths)
+        changed = rewriteXmlPaths(t, ctx) || changed;
+    if (forms & StringAggregates)
+        changed = rewriteStringAggregates(t, ctx) || changed;
+    if (forms & Quantified)
+        changed = rewriteQuantified(t, ctx) || changed;
+    if (forms & Offsets)
+        changed = rewriteOffsets(t, ctx) || changed;
+    if (forms & NestedJoins)
+        changed = nestJoins(t) || changed;
+    if (changed)
+        *out = std::move(t);
+    return changed;
+}
+
+} // namespace dialect::detail
