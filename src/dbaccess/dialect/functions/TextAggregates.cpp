@@ -139,6 +139,17 @@ void fnXmlText(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// tsql_top_percent(percent, rows): the rows TOP percent PERCENT returns of `rows`, a part of one rounding up.
+void fnTopPercent(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const double percent = sqlite3_value_double(v[0]);
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL || percent < 0 || percent > 100)
+        return resultError(ctx, errors::error(1031, QStringLiteral("Percent values must be between 0 and 100.")));
+    const double rows = percent * double(sqlite3_value_int64(v[1])) / 100.0;
+    const qint64 whole = qint64(rows);
+    sqlite3_result_int64(ctx, double(whole) < rows ? whole + 1 : whole);
+}
+
 } // namespace
 
 bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*))
@@ -147,7 +158,9 @@ bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const voi
     return sqlite3_create_function_v2(h, "tsql_string_agg", -1, SQLITE_UTF8, nullptr, nullptr,
                                       fnOrderedJoinStep, fnOrderedJoinFinal, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(h, "tsql_xml_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      fnXmlText, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                      fnXmlText, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(h, "tsql_top_percent", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      fnTopPercent, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace dialect::functions

@@ -515,10 +515,7 @@ private:
         while (select > 0 && !out[select - 1].is("SELECT"))
             --select;
         if (percent) {
-            if (!(count.size() == 1 && count[0].text == QLatin1String("100"))) {
-                ctx.failed = true;
-                ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("TOP n PERCENT"));
-            }
+            limits.push_back({depth, percentOf(count, j)});
         } else {
             if (!count.empty())
                 count.front().spaceBefore = true;
@@ -526,6 +523,32 @@ private:
         }
         k = j;
         return true;
+    }
+
+    // TOP n PERCENT: the rows of the SELECT whose list begins at `list`, counted, n percent of them rounded
+    // up.
+    Toks percentOf(const Toks& count, size_t list)
+    {
+        size_t end = list;
+        for (int level = 0; end < to; ++end) {
+            const Token& x = in[end];
+            if (x.isOp("("))
+                ++level;
+            else if (x.isOp(")") && --level < 0)
+                break;
+            else if (level == 0 && (x.isOp(";") || x.is("ORDER") || x.is("UNION") || x.is("EXCEPT") ||
+                                    x.is("INTERSECT") || x.is("FOR") || x.is("OPTION")))
+                break;
+        }
+        Toks rows{op("(", true), word("SELECT", false), raw(QStringLiteral("tsql_top_percent")), op("(")};
+        rows.insert(rows.end(), count.begin(), count.end());
+        rows.insert(rows.end(), {op(","), raw(QStringLiteral("COUNT(*)")), op(")"), word("FROM"), op("(", true),
+                                 word("SELECT", false)});
+        if (out.back().is("DISTINCT"))
+            rows.push_back(word("DISTINCT"));
+        normalizeRange(in, list, end, rows, ctx);
+        rows.insert(rows.end(), {op(")"), op(")")});
+        return rows;
     }
 
     // Function calls whose name or arguments change.

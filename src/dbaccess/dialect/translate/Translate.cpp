@@ -552,13 +552,25 @@ RawForm rawForm(const Toks& in)
 
 using TokenForm = void (*)(Translator& tr, const Toks& t, Ctx& ctx, Program& out);
 
-void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
+void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, Program& out);
+
+void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
+{
+    // WITH c AS (...) INSERT | UPDATE | DELETE: the common tables go before the statement as written for SQLite
+    const size_t body = statement.front().is("WITH") ? afterCommonTables(statement) : 0;
+    const Toks t = body ? Toks(statement.begin() + qsizetype(body), statement.end()) : Toks();
+    if (!body)
+        return dml(tr, statement, QString(), ctx, out);
+    dml(tr, t, sqlText(statement, 0, body) + QLatin1Char(' '), ctx, out);
+}
+
+void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, Program& out)
 {
     const Token& f = t.front();
-    const QString sql = f.is("UPDATE")   ? tr.update(t, ctx)
-                        : f.is("DELETE") ? tr.del(t, ctx)
-                        : f.is("INSERT") ? tr.insert(t, ctx)
-                                         : sqlText(t);
+    const QString sql = commonTables + (f.is("UPDATE")   ? tr.update(t, ctx)
+                                        : f.is("DELETE") ? tr.del(t, ctx)
+                                        : f.is("INSERT") ? tr.insert(t, ctx)
+                                                         : sqlText(t));
     if (ctx.failed) {
         out.push_back(failStep(ctx.error));
         return;
@@ -566,9 +578,14 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     Step s = sqlStep(sql, ctx.attach);
     s.rows = false;
     s.missingNative = -1; // DML: records affected
-    if (f.is("INSERT"))
-        s.insert = insertTarget(t);
-    else if (f.is("UPDATE"))
+    if (f.is("INSERT")) {
+        auto target = insertTarget(t);
+        if (target && target->listAt >= 0)
+            target->listAt += commonTables.size();
+        if (target && target->sourceAt >= 0)
+            target->sourceAt += commonTables.size();
+        s.insert = std::move(target);
+    } else if (f.is("UPDATE"))
         s.updates = updatedTable(t);
     std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
                                          : f.is("INSERT") ? insertTexts(t)
@@ -578,11 +595,11 @@ void dml(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     if (texts && !(texts->places.empty() && texts->ordered.empty())) {
         texts->tokens = t;
         const char kind = f.is("UPDATE") ? 'U' : f.is("INSERT") ? 'I' : 'D';
-        texts->build = [self = tr, kind](const Toks& changed) mutable {
+        texts->build = [self = tr, kind, commonTables](const Toks& changed) mutable {
             Ctx c;
-            return kind == 'U'   ? self.update(changed, c)
-                   : kind == 'I' ? self.insert(changed, c)
-                                 : self.del(changed, c);
+            return commonTables + (kind == 'U'   ? self.update(changed, c)
+                                   : kind == 'I' ? self.insert(changed, c)
+                                                 : self.del(changed, c));
         };
         s.texts = std::move(texts);
     }
@@ -608,6 +625,11 @@ bool cteStatementChangesRows(const Toks& t)
 
 void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 {
+    if (t.front().is("WITH")) {
+        const size_t body = afterCommonTables(t);
+        if (body && (t[body].is("INSERT") || t[body].is("UPDATE") || t[body].is("DELETE")))
+            return dml(tr, t, ctx, out);
+    }
     const bool select = t.front().is("SELECT");
     const QString sql = select ? tr.select(t, ctx) : sqlText(t.front().is("WITH") ? limitRecursion(t) : t);
     Step s = sqlStep(sql, ctx.attach);

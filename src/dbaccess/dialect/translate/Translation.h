@@ -81,6 +81,8 @@ Toks checkScalarSubqueries(Toks t);
 // XML PATH(''), OFFSET ... FETCH, ANY, SOME and ALL) written as T-SQL the translator reads, into `out`; false
 // when there are none. A form it cannot write fails ctx (VendorForms.cpp).
 bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* out);
+// Where the statement after a WITH's common table expressions begins; 0 when `t` has no such list.
+size_t afterCommonTables(const Toks& t);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 // Whether the token at k calls an aggregate function (GROUPING too).

@@ -880,6 +880,32 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
 
 } // namespace
 
+size_t afterCommonTables(const Toks& t)
+{
+    if (t.empty() || !t[0].is("WITH"))
+        return 0;
+    size_t k = 1;
+    while (k + 2 < t.size() && t[k].isName()) {
+        ++k;
+        if (t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            if (close == npos)
+                return 0;
+            k = close + 1;
+        }
+        if (k + 1 >= t.size() || !t[k].is("AS") || !t[k + 1].isOp("("))
+            return 0;
+        const size_t close = matchParen(t, k + 1);
+        if (close == npos || close + 1 >= t.size())
+            return 0;
+        k = close + 1;
+        if (!t[k].isOp(","))
+            return k;
+        ++k;
+    }
+    return 0;
+}
+
 bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* out)
 {
     const unsigned forms = formsIn(in, from, to);
