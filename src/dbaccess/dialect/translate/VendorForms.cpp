@@ -314,7 +314,10 @@ size_t sourceStart(const Toks& t, size_t pivot, size_t* sourceEnd)
         return npos;
     --k;
     // alias, AS alias
-    if (t[k].isName() && k > 0 && (t[k - 1].isOp(")") || t[k - 1].isName() || t[k - 1].is("AS"))) {
+    const auto named = [&](const Token& x) {
+        return x.isName() && !x.is("FROM") && !x.is("JOIN") && !x.is("APPLY");
+    };
+    if (t[k].isName() && k > 0 && (t[k - 1].isOp(")") || named(t[k - 1]) || t[k - 1].is("AS"))) {
         if (t[k - 1].is("AS"))
             --k;
         if (k == 0)
