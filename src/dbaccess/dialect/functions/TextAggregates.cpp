@@ -69,15 +69,16 @@ void fnOrderedJoinStep(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return sqlite3_result_error_nomem(ctx);
     if (!*state) {
         *state = new OrderedJoin;
-        (*state)->separator = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[1])),
-                                         sqlite3_value_bytes(v[1]));
-        (*state)->directions = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[2])),
-                                          sqlite3_value_bytes(v[2]));
+        (*state)->separator =
+            QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[1])), sqlite3_value_bytes(v[1]));
+        (*state)->directions =
+            QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[2])), sqlite3_value_bytes(v[2]));
     }
     if (sqlite3_value_type(v[0]) == SQLITE_NULL)
         return;
     AggregatedRow row;
-    row.value = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]));
+    row.value =
+        QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]));
     for (int i = 3; i < argc; ++i)
         row.keys.push_back(sqlite3_value_dup(v[i]));
     (*state)->rows.push_back(std::move(row));
@@ -96,7 +97,8 @@ void fnOrderedJoinFinal(sqlite3_context* ctx)
         for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
             const int c = compareKeys(a.keys[k], b.keys[k]);
             if (c != 0)
-                return qsizetype(k) < j.directions.size() && j.directions[qsizetype(k)] == 'D' ? c > 0 : c < 0;
+                return qsizetype(k) < j.directions.size() && j.directions[qsizetype(k)] == 'D' ? c > 0
+                                                                                               : c < 0;
         }
         return false;
     });
@@ -144,7 +146,8 @@ void fnTopPercent(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const double percent = sqlite3_value_double(v[0]);
     if (sqlite3_value_type(v[0]) == SQLITE_NULL || percent < 0 || percent > 100)
-        return resultError(ctx, errors::error(1031, QStringLiteral("Percent values must be between 0 and 100.")));
+        return resultError(ctx,
+                           errors::error(1031, QStringLiteral("Percent values must be between 0 and 100.")));
     const double rows = percent * double(sqlite3_value_int64(v[1])) / 100.0;
     const qint64 whole = qint64(rows);
     sqlite3_result_int64(ctx, double(whole) < rows ? whole + 1 : whole);

@@ -556,7 +556,7 @@ void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, P
 
 void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
 {
-    // WITH c AS (...) INSERT | UPDATE | DELETE: the common tables go before the statement as written for SQLite
+    // WITH c AS (...) INSERT | UPDATE | DELETE: the common tables go before the statement's SQLite text
     const size_t body = statement.front().is("WITH") ? afterCommonTables(statement) : 0;
     const Toks t = body ? Toks(statement.begin() + qsizetype(body), statement.end()) : Toks();
     if (!body)

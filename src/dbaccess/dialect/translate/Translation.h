@@ -77,9 +77,9 @@ std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& 
 Toks convertComparedTexts(Toks t);
 // Subqueries of rewritten tokens used as expressions fail with 512 at a second row (Subqueries.cpp).
 Toks checkScalarSubqueries(Toks t);
-// The T-SQL forms SQLite has no counterpart of in [from, to) (nested joins, PIVOT and UNPIVOT, STRING_AGG, FOR
-// XML PATH(''), OFFSET ... FETCH, ANY, SOME and ALL) written as T-SQL the translator reads, into `out`; false
-// when there are none. A form it cannot write fails ctx (VendorForms.cpp).
+// The T-SQL forms SQLite has no counterpart of in [from, to) (nested joins, PIVOT and UNPIVOT, STRING_AGG,
+// FOR XML PATH(''), OFFSET ... FETCH, ANY, SOME and ALL) written as T-SQL the translator reads, into `out`;
+// false when there are none. A form it cannot write fails ctx (VendorForms.cpp).
 bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* out);
 // Where the statement after a WITH's common table expressions begins; 0 when `t` has no such list.
 size_t afterCommonTables(const Toks& t);

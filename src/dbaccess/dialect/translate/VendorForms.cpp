@@ -20,9 +20,9 @@ enum VendorForm : unsigned {
 
 bool isComparisonOp(const Token& t)
 {
-    return t.kind == Token::Op && (t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") ||
-                                   t.isOp(">") || t.isOp("<=") || t.isOp(">=") || t.isOp("!<") ||
-                                   t.isOp("!>"));
+    return t.kind == Token::Op &&
+           (t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") || t.isOp(">") || t.isOp("<=") ||
+            t.isOp(">=") || t.isOp("!<") || t.isOp("!>"));
 }
 
 // Which of the forms [from, to) may hold, read off its words alone.
@@ -125,8 +125,8 @@ bool endsTableSources(const Token& x)
 {
     if (x.kind == Token::Op)
         return x.isOp(";");
-    for (const char* w : {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "OPTION", "FOR",
-                          "WINDOW", "SET", "OUTPUT", "INTO", "VALUES", "SELECT"})
+    for (const char* w : {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "OPTION",
+                          "FOR", "WINDOW", "SET", "OUTPUT", "INTO", "VALUES", "SELECT"})
         if (x.is(w))
             return true;
     return false;
@@ -170,8 +170,9 @@ private:
                 ++depth;
             else if (t_[k].isOp(")"))
                 --depth;
-            else if (depth == 0 && (t_[k].is("ON") || t_[k].isOp(",") ||
-                                    (t_[k].kind == Token::Word && joinOperatorEnd(t_, k, end_, &qualified) != npos)))
+            else if (depth == 0 &&
+                     (t_[k].is("ON") || t_[k].isOp(",") ||
+                      (t_[k].kind == Token::Word && joinOperatorEnd(t_, k, end_, &qualified) != npos)))
                 return k;
         }
         return end_;
@@ -182,7 +183,8 @@ private:
         k = next(k);
         bool qualified = false;
         size_t after = npos;
-        while (k < end_ && t_[k].kind == Token::Word && (after = joinOperatorEnd(t_, k, end_, &qualified)) != npos) {
+        while (k < end_ && t_[k].kind == Token::Word &&
+               (after = joinOperatorEnd(t_, k, end_, &qualified)) != npos) {
             if (!qualified) {
                 k = next(after);
                 continue;
@@ -391,8 +393,8 @@ bool rewritePivots(Toks& t, Ctx& ctx)
             valueAt = i;
             ++i;
         }
-        if (valueAt == npos || i + 3 >= close || !t[i].is("FOR") || !t[i + 1].isName() || !t[i + 2].is("IN") ||
-            !t[i + 3].isOp("(")) {
+        if (valueAt == npos || i + 3 >= close || !t[i].is("FOR") || !t[i + 1].isName() ||
+            !t[i + 2].is("IN") || !t[i + 3].isOp("(")) {
             refuse(ctx, form);
             return changed;
         }
@@ -517,7 +519,8 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
         if (end + 1 < t.size() && t[end].is("WITHIN") && t[end + 1].is("GROUP")) {
             const size_t open = end + 2;
             const size_t orderClose = open < t.size() && t[open].isOp("(") ? matchParen(t, open) : npos;
-            if (orderClose == npos || open + 3 >= orderClose || !t[open + 1].is("ORDER") || !t[open + 2].is("BY")) {
+            if (orderClose == npos || open + 3 >= orderClose || !t[open + 1].is("ORDER") ||
+                !t[open + 2].is("BY")) {
                 ctx.failed = true;
                 ctx.error = errors::syntaxNear(open < t.size() ? t[open].text : t.back().text);
                 return changed;
@@ -541,7 +544,8 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
         w.back().upper = w.back().text.toUpper();
         w.insert(w.end(), {op("("), word("CAST", false), op("(")});
         append(w, t, args[0].first, args[0].second);
-        w.insert(w.end(), {word("AS"), word("nvarchar"), op("("), word("max", false), op(")"), op(")"), op(",")});
+        w.insert(w.end(),
+                 {word("AS"), word("nvarchar"), op("("), word("max", false), op(")"), op(")"), op(",")});
         append(w, t, args[1].first, args[1].second);
         if (!keys.empty()) {
             w.push_back(op(","));
@@ -586,8 +590,8 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
         }
         const size_t close = open == npos ? npos : matchParen(t, open);
         if (open == npos || close == npos || !t[open + 1].is("SELECT") || !t[k + 1].is("PATH") ||
-            k + 4 >= close || !t[k + 2].isOp("(") || t[k + 3].kind != Token::String || !t[k + 3].text.isEmpty() ||
-            !t[k + 4].isOp(")")) {
+            k + 4 >= close || !t[k + 2].isOp("(") || t[k + 3].kind != Token::String ||
+            !t[k + 3].text.isEmpty() || !t[k + 4].isOp(")")) {
             refuse(ctx, form);
             return changed;
         }
@@ -630,8 +634,8 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
                 ++depth;
             else if (t[listEnd].isOp(")"))
                 --depth;
-            else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") || t[listEnd].is("ORDER") ||
-                                    t[listEnd].is("GROUP")))
+            else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") ||
+                                    t[listEnd].is("ORDER") || t[listEnd].is("GROUP")))
                 break;
         }
         const std::vector<Range> items = splitCommas(t, listStart, listEnd);
@@ -793,8 +797,9 @@ size_t comparedOperandStart(const Toks& t, size_t at)
             break;
         if (x.kind == Token::Word &&
             (x.is("AND") || x.is("OR") || x.is("NOT") || x.is("WHERE") || x.is("ON") || x.is("WHEN") ||
-             x.is("HAVING") || x.is("SELECT") || x.is("THEN") || x.is("ELSE") || x.is("IF") || x.is("WHILE") ||
-             x.is("RETURN") || x.is("SET") || x.is("BY") || x.is("BETWEEN") || x.is("DISTINCT")))
+             x.is("HAVING") || x.is("SELECT") || x.is("THEN") || x.is("ELSE") || x.is("IF") ||
+             x.is("WHILE") || x.is("RETURN") || x.is("SET") || x.is("BY") || x.is("BETWEEN") ||
+             x.is("DISTINCT")))
             break;
         --k;
     }
@@ -802,8 +807,8 @@ size_t comparedOperandStart(const Toks& t, size_t at)
 }
 
 // x op ANY|SOME (subquery) is true when x op a value is, unknown when no value makes it true and one is NULL
-// or x is; x op ALL (subquery) false when x op a value is, unknown when none does and one is NULL or x is, and
-// true over no rows. = ANY is IN and <> ALL is NOT IN.
+// or x is; x op ALL (subquery) false when x op a value is, unknown when none does and one is NULL or x is,
+// and true over no rows. = ANY is IN and <> ALL is NOT IN.
 bool rewriteQuantified(Toks& t, Ctx& ctx)
 {
     bool changed = false;
@@ -840,8 +845,8 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
                 out.insert(out.end(), {word("EXISTS"), op("(", true), word("SELECT", false), numberToken("1"),
                                        word("FROM"), raw(cte)});
                 if (nulls)
-                    out.insert(out.end(), {word("WHERE"), raw(QStringLiteral("tsql_value")), word("IS"),
-                                           word("NULL")});
+                    out.insert(out.end(),
+                               {word("WHERE"), raw(QStringLiteral("tsql_value")), word("IS"), word("NULL")});
                 else {
                     out.push_back(word("WHERE"));
                     if (negated)
@@ -865,10 +870,11 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
             exists(w, false, true);
             w.insert(w.end(), {word("OR"), op("(", true)});
             operand(w);
-            w.insert(w.end(), {word("IS"), word("NULL"), word("AND"), word("EXISTS"), op("(", true),
-                               word("SELECT", false), numberToken("1"), word("FROM"), raw(cte), op(")"), op(")"),
-                               word("THEN"), word("NULL"), word("ELSE"), numberToken(all ? "1" : "0"),
-                               word("END"), op(")"), op("=", true), numberToken("1")});
+            w.insert(w.end(),
+                     {word("IS"), word("NULL"), word("AND"), word("EXISTS"), op("(", true),
+                      word("SELECT", false), numberToken("1"), word("FROM"), raw(cte), op(")"), op(")"),
+                      word("THEN"), word("NULL"), word("ELSE"), numberToken(all ? "1" : "0"), word("END"),
+                      op(")"), op("=", true), numberToken("1")});
         }
         Toks out(t.begin(), t.begin() + qsizetype(left));
         out.insert(out.end(), w.begin(), w.end());
