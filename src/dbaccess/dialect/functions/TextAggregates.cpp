@@ -31,7 +31,7 @@ struct OrderedJoin {
 TextCompare textCompare = nullptr;
 
 // The server's order of two keys: NULL first, numbers by value, texts in the collation.
-int compareKeys(sqlite3_value* a, sqlite3_value* b)
+int compareJoinKeys(sqlite3_value* a, sqlite3_value* b)
 {
     const int ta = sqlite3_value_type(a);
     const int tb = sqlite3_value_type(b);
@@ -95,7 +95,7 @@ void fnOrderedJoinFinal(sqlite3_context* ctx)
     OrderedJoin& j = **state;
     std::stable_sort(j.rows.begin(), j.rows.end(), [&](const AggregatedRow& a, const AggregatedRow& b) {
         for (size_t k = 0; k < a.keys.size() && k < b.keys.size(); ++k) {
-            const int c = compareKeys(a.keys[k], b.keys[k]);
+            const int c = compareJoinKeys(a.keys[k], b.keys[k]);
             if (c != 0)
                 return qsizetype(k) < j.directions.size() && j.directions[qsizetype(k)] == 'D' ? c > 0
                                                                                                : c < 0;

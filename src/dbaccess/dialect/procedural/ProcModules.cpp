@@ -383,10 +383,37 @@ bool callProcedure(Engine& e, const QString& name, const ExecArgs& args)
     return flow != Flow::Error;
 }
 
+namespace {
+
+// tsql_assign('@v', value): an UPDATE row's value for the variable, kept for it; the value itself.
+void updateAssignFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto& e = *static_cast<Engine*>(sqlite3_user_data(ctx));
+    e.procedural().assigned.insert(argumentValue(argv[0]).toString(), argumentValue(argv[1]));
+    sqlite3_result_value(ctx, argv[1]);
+}
+
+// tsql_assigned('@v', @v): the value an earlier row of the statement gave the variable, else its own.
+void updateAssignedFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto& e = *static_cast<Engine*>(sqlite3_user_data(ctx));
+    const QHash<QString, QVariant>& kept = e.procedural().assigned;
+    const auto at = kept.isEmpty() ? kept.end() : kept.find(argumentValue(argv[0]).toString());
+    if (at == kept.end())
+        return sqlite3_result_value(ctx, argv[1]);
+    resultValue(ctx, *at);
+}
+
+} // namespace
+
 bool install(Engine& e)
 {
     sqlite3* h = e.handle();
-    if (sqlite3_create_function_v2(h, "tsql_capture", -1, SQLITE_UTF8, &e, captureFunction, nullptr, nullptr,
+    if (sqlite3_create_function_v2(h, "tsql_assign", 2, SQLITE_UTF8, &e, updateAssignFunction, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(h, "tsql_assigned", 2, SQLITE_UTF8, &e, updateAssignedFunction, nullptr,
+                                   nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(h, "tsql_capture", -1, SQLITE_UTF8, &e, captureFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(h, "tsql_touched", 2, SQLITE_UTF8, &e, touchedFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK ||

@@ -50,8 +50,16 @@ Flow Interpreter::run(const Stmt& s)
     s_.line = s.line;
     switch (s.kind) {
     case Stmt::Plain: {
-        if (!e_.run(s.program))
+        if (!e_.run(s.program)) {
+            s_.assigned.clear();
             return Flow::Error;
+        }
+        if (!s_.assigned.isEmpty()) {
+            const QHash<QString, QVariant> assigned = std::exchange(s_.assigned, {});
+            for (auto it = assigned.begin(); it != assigned.end(); ++it)
+                if (!assignVariable(e_, f_, it.key(), it.value()))
+                    return lastFailed();
+        }
         if (!s.program.empty() && s.program.back().kind == Step::Sql && s.program.back().missingNative < 0)
             s_.rowcount = e_.changes();
         return Flow::Next;

@@ -211,6 +211,9 @@ public:
     bool rolledBackInTrigger = false;
     // INSERT ... EXEC: the result rows of the statements run now go here instead of to the caller
     std::vector<QVariantList>* collecting = nullptr;
+    // UPDATE ... SET @v = column = expression: the value the last row gave each such variable (lower case),
+    // which it takes once the statement has run
+    QHash<QString, QVariant> assigned;
 };
 
 // A module's or trigger's run is a scope of its own: SCOPE_IDENTITY() begins NULL in it and the

@@ -515,7 +515,9 @@ private:
         while (select > 0 && !out[select - 1].is("SELECT"))
             --select;
         if (percent) {
-            limits.push_back({depth, percentOf(count, j)});
+            // all of the rows: no limit (views' TOP 100 PERCENT ... ORDER BY)
+            if (!(count.size() == 1 && count[0].text == QLatin1String("100")))
+                limits.push_back({depth, percentOf(count, j)});
         } else {
             if (!count.empty())
                 count.front().spaceBefore = true;

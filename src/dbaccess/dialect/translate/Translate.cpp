@@ -557,11 +557,14 @@ void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, P
 void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
 {
     // WITH c AS (...) INSERT | UPDATE | DELETE: the common tables go before the statement's SQLite text
-    const size_t body = statement.front().is("WITH") ? afterCommonTables(statement) : 0;
-    const Toks t = body ? Toks(statement.begin() + qsizetype(body), statement.end()) : Toks();
-    if (!body)
+    if (!statement.front().is("WITH"))
         return dml(tr, statement, QString(), ctx, out);
-    dml(tr, t, sqlText(statement, 0, body) + QLatin1Char(' '), ctx, out);
+    const Toks limited = limitRecursion(statement);
+    const size_t body = afterCommonTables(limited);
+    if (!body)
+        return out.push_back(sqlStep(sqlText(limited), ctx.attach));
+    dml(tr, Toks(limited.begin() + qsizetype(body), limited.end()),
+        sqlText(limited, 0, body) + QLatin1Char(' '), ctx, out);
 }
 
 void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, Program& out)

@@ -16,9 +16,10 @@ enum VendorForm : unsigned {
     XmlPaths = 8,
     Offsets = 16,
     Quantified = 32,
+    VariableSets = 64,
 };
 
-bool isComparisonOp(const Token& t)
+bool isQuantifiedComparison(const Token& t)
 {
     return t.kind == Token::Op &&
            (t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") || t.isOp(">") || t.isOp("<=") ||
@@ -28,7 +29,7 @@ bool isComparisonOp(const Token& t)
 // Which of the forms [from, to) may hold, read off its words alone.
 unsigned formsIn(const Toks& in, size_t from, size_t to)
 {
-    unsigned forms = 0;
+    unsigned forms = from < to && in[from].is("UPDATE") ? VariableSets : 0;
     int joins = 0;
     for (size_t k = from; k < to; ++k) {
         const Token& x = in[k];
@@ -36,7 +37,7 @@ unsigned formsIn(const Toks& in, size_t from, size_t to)
             continue;
         switch (x.upper.size()) {
         case 3:
-            if ((x.is("ANY") || x.is("ALL")) && k > from && isComparisonOp(in[k - 1]))
+            if ((x.is("ANY") || x.is("ALL")) && k > from && isQuantifiedComparison(in[k - 1]))
                 forms |= Quantified;
             else if (x.is("XML") && k > from && in[k - 1].is("FOR"))
                 forms |= XmlPaths;
@@ -44,7 +45,7 @@ unsigned formsIn(const Toks& in, size_t from, size_t to)
         case 4:
             if (x.is("JOIN") && ++joins > 1)
                 forms |= NestedJoins;
-            else if (x.is("SOME") && k > from && isComparisonOp(in[k - 1]))
+            else if (x.is("SOME") && k > from && isQuantifiedComparison(in[k - 1]))
                 forms |= Quantified;
             break;
         case 5:
@@ -70,27 +71,27 @@ unsigned formsIn(const Toks& in, size_t from, size_t to)
     return forms;
 }
 
-Token quotedName(const QString& name, bool space = true)
+Token vendorQuotedName(const QString& name, bool space = true)
 {
     return madeToken(Token::Quoted, name, space);
 }
 
-Token numberToken(const QString& text, bool space = true)
+Token vendorNumber(const QString& text, bool space = true)
 {
     return madeToken(Token::Number, text, space);
 }
 
-Token numberToken(const char* text, bool space = true)
+Token vendorNumber(const char* text, bool space = true)
 {
     return madeToken(Token::Number, QLatin1String(text), space);
 }
 
-void append(Toks& out, const Toks& t, size_t from, size_t to)
+void appendRange(Toks& out, const Toks& t, size_t from, size_t to)
 {
     out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
 }
 
-void refuse(Ctx& ctx, const QString& form)
+void refuseVendorForm(Ctx& ctx, const QString& form)
 {
     if (!ctx.failed) {
         ctx.failed = true;
@@ -345,8 +346,8 @@ Toks literalOf(const Token& name)
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
     if (number.match(name.text).hasMatch()) {
         if (name.text.startsWith(QLatin1Char('-')))
-            return {op("-", true), numberToken(name.text.mid(1), false)};
-        return {numberToken(name.text)};
+            return {op("-", true), vendorNumber(name.text.mid(1), false)};
+        return {vendorNumber(name.text)};
     }
     Token s = str(name.text);
     s.kind = Token::NString;
@@ -373,7 +374,7 @@ bool rewritePivots(Toks& t, Ctx& ctx)
         const std::optional<QStringList> names =
             select == npos ? std::nullopt : selectedNames(t, select, selectEnd);
         if (close == npos || !names) {
-            refuse(ctx, form + QLatin1String(" of a table or a query whose columns are not named"));
+            refuseVendorForm(ctx, form + QLatin1String(" of a table or a query whose columns are not named"));
             return changed;
         }
         // inside: agg ( value ) FOR column IN ( list )  |  value FOR column IN ( list )
@@ -383,7 +384,7 @@ bool rewritePivots(Toks& t, Ctx& ctx)
         if (!un && i + 3 < close && t[i].kind == Token::Word && t[i + 1].isOp("(")) {
             const size_t argClose = matchParen(t, i + 1);
             if (argClose == npos || argClose != i + 3 || !t[i + 2].isName()) {
-                refuse(ctx, form);
+                refuseVendorForm(ctx, form);
                 return changed;
             }
             aggregate.push_back(t[i]);
@@ -395,7 +396,7 @@ bool rewritePivots(Toks& t, Ctx& ctx)
         }
         if (valueAt == npos || i + 3 >= close || !t[i].is("FOR") || !t[i + 1].isName() ||
             !t[i + 2].is("IN") || !t[i + 3].isOp("(")) {
-            refuse(ctx, form);
+            refuseVendorForm(ctx, form);
             return changed;
         }
         Token value = t[valueAt];
@@ -403,13 +404,13 @@ bool rewritePivots(Toks& t, Ctx& ctx)
         value.spaceBefore = column.spaceBefore = true;
         const size_t listClose = matchParen(t, i + 3);
         if (listClose == npos || listClose + 1 != close) {
-            refuse(ctx, form);
+            refuseVendorForm(ctx, form);
             return changed;
         }
         std::vector<Token> listed;
         for (const Range& item : splitCommas(t, i + 4, listClose)) {
             if (item.second != item.first + 1) {
-                refuse(ctx, form);
+                refuseVendorForm(ctx, form);
                 return changed;
             }
             listed.push_back(t[item.first]);
@@ -419,7 +420,7 @@ bool rewritePivots(Toks& t, Ctx& ctx)
         if (end < t.size() && t[end].is("AS"))
             ++end;
         if (end >= t.size() || !t[end].isName()) {
-            refuse(ctx, form);
+            refuseVendorForm(ctx, form);
             return changed;
         }
         Token alias = t[end];
@@ -435,7 +436,7 @@ bool rewritePivots(Toks& t, Ctx& ctx)
         }
         const auto otherColumns = [&](Toks& out) {
             for (const QString& n : others) {
-                out.push_back(quotedName(n));
+                out.push_back(vendorQuotedName(n));
                 out.push_back(op(","));
             }
         };
@@ -452,8 +453,8 @@ bool rewritePivots(Toks& t, Ctx& ctx)
                 w.insert(w.end(), {word("CASE", false), word("WHEN"), column, op("=", true)});
                 const Toks lit = literalOf(l);
                 w.insert(w.end(), lit.begin(), lit.end());
-                w.insert(w.end(), {word("THEN"), value, word("END"), op(")"), word("AS"), quotedName(l.text),
-                                   op(",")});
+                w.insert(w.end(), {word("THEN"), value, word("END"), op(")"), word("AS"),
+                                   vendorQuotedName(l.text), op(",")});
             }
             w.pop_back();
             w.push_back(word("FROM"));
@@ -488,7 +489,7 @@ bool rewritePivots(Toks& t, Ctx& ctx)
         Toks out(t.begin(), t.begin() + qsizetype(src));
         const size_t at = out.size();
         out.insert(out.end(), w.begin(), w.end());
-        append(out, t, end, t.size());
+        appendRange(out, t, end, t.size());
         t = std::move(out);
         k = at;
         changed = true;
@@ -534,7 +535,7 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
                 }
                 directions += direction;
                 keys.push_back(op(","));
-                append(keys, t, item.first, last);
+                appendRange(keys, t, item.first, last);
             }
             end = orderClose + 1;
         }
@@ -543,10 +544,10 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
                         t[k].spaceBefore));
         w.back().upper = w.back().text.toUpper();
         w.insert(w.end(), {op("("), word("CAST", false), op("(")});
-        append(w, t, args[0].first, args[0].second);
+        appendRange(w, t, args[0].first, args[0].second);
         w.insert(w.end(),
                  {word("AS"), word("nvarchar"), op("("), word("max", false), op(")"), op(")"), op(",")});
-        append(w, t, args[1].first, args[1].second);
+        appendRange(w, t, args[1].first, args[1].second);
         if (!keys.empty()) {
             w.push_back(op(","));
             w.push_back(str(directions));
@@ -556,7 +557,7 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
         w.push_back(op(")"));
         Toks out(t.begin(), t.begin() + qsizetype(k));
         out.insert(out.end(), w.begin(), w.end());
-        append(out, t, end, t.size());
+        appendRange(out, t, end, t.size());
         t = std::move(out);
         changed = true;
     }
@@ -592,7 +593,7 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
         if (open == npos || close == npos || !t[open + 1].is("SELECT") || !t[k + 1].is("PATH") ||
             k + 4 >= close || !t[k + 2].isOp("(") || t[k + 3].kind != Token::String ||
             !t[k + 3].text.isEmpty() || !t[k + 4].isOp(")")) {
-            refuse(ctx, form);
+            refuseVendorForm(ctx, form);
             return changed;
         }
         bool typed = false;
@@ -602,7 +603,7 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
             after += 2;
         }
         if (after != close) {
-            refuse(ctx, form);
+            refuseVendorForm(ctx, form);
             return changed;
         }
         // .value('.', 'type') read off the typed result
@@ -614,7 +615,7 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
             const std::vector<Range> args =
                 valueClose == npos ? std::vector<Range>{} : splitCommas(t, end + 3, valueClose);
             if (args.size() != 2 || t[args[1].first].kind != Token::String) {
-                refuse(ctx, form);
+                refuseVendorForm(ctx, form);
                 return changed;
             }
             valueType = tokenize(t[args[1].first].text).tokens;
@@ -640,7 +641,7 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
         }
         const std::vector<Range> items = splitCommas(t, listStart, listEnd);
         if (items.size() != 1 || items[0].first == items[0].second) {
-            refuse(ctx, form);
+            refuseVendorForm(ctx, form);
             return changed;
         }
         size_t itemEnd = items[0].second;
@@ -653,7 +654,7 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
         if (element.compare(QLatin1String("text()"), Qt::CaseInsensitive) == 0)
             element.clear();
         if (!element.isEmpty() && plainText) {
-            refuse(ctx, form);
+            refuseVendorForm(ctx, form);
             return changed;
         }
         const Token value = raw(QStringLiteral("tsql_xml_value"));
@@ -681,10 +682,10 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
         w.push_back(str(QString()));
         w.back().spaceBefore = true;
         w.insert(w.end(), {op(")"), word("FROM"), op("(", true), word("SELECT", false)});
-        append(w, t, open + 2, items[0].first);
-        append(w, t, items[0].first, itemEnd);
+        appendRange(w, t, open + 2, items[0].first);
+        appendRange(w, t, items[0].first, itemEnd);
         w.insert(w.end(), {word("AS"), value});
-        append(w, t, items[0].second, forAt);
+        appendRange(w, t, items[0].second, forAt);
         w.insert(w.end(), {op(")"), op(")")});
         if (plainText) {
             w.push_back(word("AS"));
@@ -694,7 +695,7 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
         Toks out(t.begin(), t.begin() + qsizetype(open));
         const size_t at = out.size();
         out.insert(out.end(), w.begin(), w.end());
-        append(out, t, end, t.size());
+        appendRange(out, t, end, t.size());
         t = std::move(out);
         k = at;
         changed = true;
@@ -734,10 +735,13 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
             }
             return npos;
         };
-        const size_t rows = ordered ? rowsAfter(k + 1) : npos;
-        if (rows == npos || rows == k + 1) {
+        // a column named Offset is no clause
+        const size_t rows = ordered && !t[k - 1].is("BY") && !t[k - 1].isOp(",") ? rowsAfter(k + 1) : npos;
+        if (rows == npos)
+            continue;
+        if (rows == k + 1) {
             ctx.failed = true;
-            ctx.error = errors::syntaxNear(k + 1 < t.size() ? t[k + 1].text : t[k].text);
+            ctx.error = errors::syntaxNear(t[rows].text);
             return changed;
         }
         Toks count;
@@ -750,20 +754,20 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
                 ctx.error = errors::syntaxNear(t[end].text);
                 return changed;
             }
-            append(count, t, end + 2, fetchRows);
+            appendRange(count, t, end + 2, fetchRows);
             end = fetchRows + 2;
         } else {
-            count = {op("-", true), numberToken("1", false)};
+            count = {op("-", true), vendorNumber("1", false)};
         }
         Toks w{word("LIMIT"), op("(", true)};
         w.insert(w.end(), count.begin(), count.end());
         w.insert(w.end(), {op(")"), word("OFFSET"), op("(", true)});
-        append(w, t, k + 1, rows);
+        appendRange(w, t, k + 1, rows);
         w.push_back(op(")"));
         Toks out(t.begin(), t.begin() + qsizetype(k));
         out.insert(out.end(), w.begin(), w.end());
         const size_t next = out.size();
-        append(out, t, end, t.size());
+        appendRange(out, t, end, t.size());
         t = std::move(out);
         k = next - 1;
         changed = true;
@@ -793,7 +797,7 @@ size_t comparedOperandStart(const Toks& t, size_t at)
             k = i;
             continue;
         }
-        if (x.isOp("(") || x.isOp(",") || isComparisonOp(x))
+        if (x.isOp("(") || x.isOp(",") || isQuantifiedComparison(x))
             break;
         if (x.kind == Token::Word &&
             (x.is("AND") || x.is("OR") || x.is("NOT") || x.is("WHERE") || x.is("ON") || x.is("WHEN") ||
@@ -815,7 +819,8 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
     int serial = 0;
     for (size_t k = 1; k + 2 < t.size(); ++k) {
         const bool all = t[k].is("ALL");
-        if (!(all || t[k].is("ANY") || t[k].is("SOME")) || !isComparisonOp(t[k - 1]) || !t[k + 1].isOp("("))
+        if (!(all || t[k].is("ANY") || t[k].is("SOME")) || !isQuantifiedComparison(t[k - 1]) ||
+            !t[k + 1].isOp("("))
             continue;
         const size_t close = matchParen(t, k + 1);
         const size_t opAt = k - 1;
@@ -828,11 +833,11 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
         Toks w;
         const Token& cmp = t[opAt];
         if ((!all && cmp.isOp("=")) || (all && (cmp.isOp("<>") || cmp.isOp("!=")))) {
-            append(w, t, left, opAt);
+            appendRange(w, t, left, opAt);
             if (all)
                 w.push_back(word("NOT"));
             w.push_back(word("IN"));
-            append(w, t, k + 1, close + 1);
+            appendRange(w, t, k + 1, close + 1);
         } else {
             const QString cte = QStringLiteral("tsql_quantified%1").arg(++serial);
             const Toks x(t.begin() + qsizetype(left), t.begin() + qsizetype(opAt));
@@ -842,8 +847,8 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
                 out.push_back(op(")"));
             };
             const auto exists = [&](Toks& out, bool negated, bool nulls) {
-                out.insert(out.end(), {word("EXISTS"), op("(", true), word("SELECT", false), numberToken("1"),
-                                       word("FROM"), raw(cte)});
+                out.insert(out.end(), {word("EXISTS"), op("(", true), word("SELECT", false),
+                                       vendorNumber("1"), word("FROM"), raw(cte)});
                 if (nulls)
                     out.insert(out.end(),
                                {word("WHERE"), raw(QStringLiteral("tsql_value")), word("IS"), word("NULL")});
@@ -863,28 +868,90 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
             };
             w.insert(w.end(), {op("(", t[left].spaceBefore), word("WITH", false), raw(cte), op("("),
                                raw(QStringLiteral("tsql_value"), false), op(")"), word("AS")});
-            append(w, t, k + 1, close + 1);
+            appendRange(w, t, k + 1, close + 1);
             w.insert(w.end(), {word("SELECT"), word("CASE"), word("WHEN")});
             exists(w, all, false);
-            w.insert(w.end(), {word("THEN"), numberToken(all ? "0" : "1"), word("WHEN")});
+            w.insert(w.end(), {word("THEN"), vendorNumber(all ? "0" : "1"), word("WHEN")});
             exists(w, false, true);
             w.insert(w.end(), {word("OR"), op("(", true)});
             operand(w);
             w.insert(w.end(),
                      {word("IS"), word("NULL"), word("AND"), word("EXISTS"), op("(", true),
-                      word("SELECT", false), numberToken("1"), word("FROM"), raw(cte), op(")"), op(")"),
-                      word("THEN"), word("NULL"), word("ELSE"), numberToken(all ? "1" : "0"), word("END"),
-                      op(")"), op("=", true), numberToken("1")});
+                      word("SELECT", false), vendorNumber("1"), word("FROM"), raw(cte), op(")"), op(")"),
+                      word("THEN"), word("NULL"), word("ELSE"), vendorNumber(all ? "1" : "0"), word("END"),
+                      op(")"), op("=", true), vendorNumber("1")});
         }
         Toks out(t.begin(), t.begin() + qsizetype(left));
         out.insert(out.end(), w.begin(), w.end());
         const size_t next = out.size();
-        append(out, t, close + 1, t.size());
+        appendRange(out, t, close + 1, t.size());
         t = std::move(out);
         k = next;
         changed = true;
     }
     return changed;
+}
+
+// UPDATE ... SET @v = column = expression: the column takes the expression and the variable the value, row by
+// row, so that @v in the SET list is the value the row before gave it (SET @n = numero = @n + 1 numbers the
+// rows); the interpreter gives the variable the last row's value after the statement.
+bool rewriteVariableSets(Toks& t)
+{
+    const size_t set = findTop(t, 1, t.size(), "SET");
+    if (set == npos)
+        return false;
+    size_t setEnd = t.size();
+    for (const char* w : {"FROM", "WHERE", "OPTION", "OUTPUT"})
+        setEnd = std::min(setEnd, findTop(t, set + 1, t.size(), w));
+    const std::vector<Range> items = splitCommas(t, set + 1, setEnd);
+    QStringList variables;
+    for (const Range& item : items)
+        if (item.second > item.first + 4 && t[item.first].kind == Token::Variable &&
+            t[item.first + 1].isOp("=") && t[item.first + 2].isName() && t[item.first + 3].isOp("="))
+            variables << t[item.first].text.toLower();
+    if (variables.isEmpty())
+        return false;
+    // the running value of a variable the list assigns
+    const auto running = [&](Toks& out, const Token& v) {
+        Token name = str(v.text.toLower());
+        name.spaceBefore = false;
+        Token own = v;
+        own.spaceBefore = true;
+        out.insert(out.end(), {raw(QStringLiteral("tsql_assigned"), v.spaceBefore), op("("), name, op(","),
+                               own, op(")")});
+    };
+    const auto expression = [&](Toks& out, size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            if (t[k].kind == Token::Variable && variables.contains(t[k].text.toLower()))
+                running(out, t[k]);
+            else
+                out.push_back(t[k]);
+        }
+    };
+    Toks out(t.begin(), t.begin() + qsizetype(set + 1));
+    for (const Range& item : items) {
+        if (&item != &items.front())
+            out.push_back(op(","));
+        const auto [a, b] = item;
+        if (b > a + 4 && t[a].kind == Token::Variable && t[a + 1].isOp("=") && t[a + 2].isName() &&
+            t[a + 3].isOp("=")) {
+            Token name = str(t[a].text.toLower());
+            name.spaceBefore = false;
+            Token column = t[a + 2];
+            column.spaceBefore = true;
+            out.insert(out.end(),
+                       {column, op("=", true), raw(QStringLiteral("tsql_assign")), op("("), name, op(",")});
+            const size_t value = out.size();
+            expression(out, a + 4, b);
+            out[value].spaceBefore = true;
+            out.push_back(op(")"));
+        } else {
+            expression(out, a, b);
+        }
+    }
+    appendRange(out, t, setEnd, t.size());
+    t = std::move(out);
+    return true;
 }
 
 } // namespace
@@ -932,6 +999,8 @@ bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* 
         changed = rewriteQuantified(t, ctx) || changed;
     if (forms & Offsets)
         changed = rewriteOffsets(t, ctx) || changed;
+    if (forms & VariableSets)
+        changed = rewriteVariableSets(t) || changed;
     if (forms & NestedJoins)
         changed = nestJoins(t) || changed;
     if (changed)

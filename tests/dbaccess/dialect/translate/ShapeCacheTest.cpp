@@ -421,5 +421,17 @@ TEST_F(DialectTest, DateTextsOfOneFormKeepTheirOwnValues)
                          "SELECT COUNT(*) FROM (SELECT TOP 100 PERCENT ID FROM S WHERE dtoitem = 100) x"))
                   .toInt(),
               2);
-    EXPECT_NE(native(QStringLiteral("SELECT TOP 50 PERCENT ID FROM S WHERE dtoitem = 100")), 0);
+    // and another percent takes its part of the rows, a part of one rounding up
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT TOP 50 PERCENT ID FROM S WHERE dtoitem = 100) x"))
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT TOP 40 PERCENT ID FROM S WHERE dtoitem = 250) x"))
+            .toInt(),
+        1);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT TOP 60 PERCENT ID FROM S WHERE dtoitem > 90) x"))
+            .toInt(),
+        2);
 }

@@ -172,4 +172,21 @@ TEST_F(VendorForms, CommonTablesBeforeInsertUpdateAndDelete)
     runAnswers(cases);
 }
 
+// SET @v = column = expression: the column and the variable take the value row by row, in the rows' order.
+TEST_F(VendorForms, AVariableAndAColumnSetInOneItemNumberTheRows)
+{
+    const ServerAnswer cases[] = {
+        {"DECLARE @n int\nSET @n = 0\nUPDATE dbo.Lineas SET @n = Cantidad = @n + 1\nSELECT @n", 3},
+        {"SELECT STRING_AGG(Cantidad, ',') WITHIN GROUP (ORDER BY Numero) FROM Lineas", "1,2,3"},
+        {"DECLARE @ultimo int = 0\nupdate Lineas set @ultimo=Cantidad=Cantidad+10 where Numero>=11\nSELECT "
+         "@ultimo",
+         13},
+        {"DECLARE @n int = 100\nUPDATE Lineas SET @n = Cantidad = @n + Cantidad WHERE Numero >= 11\nSELECT "
+         "STRING_AGG(Cantidad, ',') WITHIN GROUP (ORDER BY Numero) + '/' + CAST(@n AS varchar(10)) FROM "
+         "Lineas",
+         "1,112,125/125"},
+    };
+    expectAnswers(cases);
+}
+
 } // namespace
