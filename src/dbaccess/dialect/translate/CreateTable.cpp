@@ -1,9 +1,9 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <QLocale>
@@ -347,6 +347,39 @@ bool dropAliasType(Engine& e, const QString& name)
 
 namespace dialect::detail {
 
+namespace {
+
+// `name AS expression [PERSISTED] [constraints]`: SQLite's generated column, computed when it is read (or
+// when its row is written, PERSISTED); the expression may call the database's scalar functions.
+ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c)
+{
+    size_t end = from + 2;
+    for (int depth = 0, cases = 0; end < to; ++end) {
+        const Token& x = t[end];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")"))
+            --depth;
+        else if (x.is("CASE"))
+            ++cases;
+        else if (x.is("END"))
+            --cases;
+        else if (depth == 0 && cases == 0 &&
+                 (x.is("PERSISTED") || x.is("CONSTRAINT") || x.is("PRIMARY") || x.is("UNIQUE") ||
+                  x.is("NOT") || x.is("NULL") || x.is("CHECK") || x.is("REFERENCES") || x.is("FOREIGN")))
+            break;
+    }
+    const bool persisted = end < to && t[end].is("PERSISTED");
+    c.sql = tokenSql(t[from]) + QLatin1String(" GENERATED ALWAYS AS (") + sqlText(t, from + 2, end) +
+            QLatin1String(persisted ? ") STORED" : ") VIRTUAL");
+    if (end + (persisted ? 1 : 0) < to)
+        c.sql += QLatin1Char(' ') + sqlText(t, end + (persisted ? 1 : 0), to);
+    c.nullable = !(end < to && findTop(t, end, to, "NOT") != npos);
+    return c;
+}
+
+} // namespace
+
 // One column definition of CREATE TABLE / ALTER TABLE ADD, written for SQLite.
 ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
 {
@@ -355,6 +388,8 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
         return c;
     c.name = t[from].text;
     QString out = tokenSql(t[from]);
+    if (from + 2 < to && t[from + 1].is("AS"))
+        return computedColumn(t, from, to, c);
     const TypeInfo ti = readType(t, from + 1, to);
     if (ti.sql.isEmpty()) {
         c.sql = out + QLatin1Char(' ') + sqlText(t, from + 1, to);
@@ -865,8 +900,8 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
         if (!findIndex(e, real, name).isEmpty())
             return e.fail(errors::indexExists(name, real));
         QVariant taken;
-        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"), {name},
-                     &taken))
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"),
+                     {name}, &taken))
             return false;
         const QString stored = taken.isValid() ? storedIndexName(real, name) : name;
         return e.exec(before + QLatin1Char(' ') + quoteIdent(stored) + after);

@@ -189,4 +189,26 @@ TEST_F(VendorForms, AVariableAndAColumnSetInOneItemNumberTheRows)
     expectAnswers(cases);
 }
 
+// A computed column that calls a scalar function of the database is computed when it is read.
+TEST_F(VendorForms, ComputedColumnsCallTheDatabasesFunctions)
+{
+    ok(QStringLiteral("CREATE FUNCTION dbo.iva (@base money, @tipo int)\nRETURNS money\nAS\nBEGIN\n"
+                      "  RETURN ROUND(@base * @tipo / 100, 2)\nEND"));
+    const ServerAnswer cases[] = {
+        {"CREATE TABLE [dbo].[Cuotas] ([Id] int NOT NULL PRIMARY KEY, [Base] money NOT NULL, [Tipo] int NOT "
+         "NULL,"
+         "\n  [Cuota] AS dbo.iva([Base], [Tipo]),\n  Total AS (Base+[dbo].[iva](Base,Tipo)) PERSISTED, Doble "
+         "AS "
+         "Base*2)"},
+        {"INSERT Cuotas (Id, Base, Tipo) VALUES (1, 100, 21), (2, 10.50, 10)"},
+        {"INSERT INTO dbo.Cuotas VALUES (3, 25.25, 4)"},
+        {"SELECT SUM(Cuota) FROM Cuotas", 23.06},
+        {"SELECT Total FROM Cuotas WHERE Id = 2", 11.55},
+        {"UPDATE Cuotas SET Base = 200 WHERE Id = 1"},
+        {"SELECT Cuota + Doble FROM Cuotas WHERE Id = 1", 442},
+        {"SELECT Id FROM Cuotas WHERE Cuota > 1 ORDER BY Cuota DESC", 1},
+    };
+    runAnswers(cases);
+}
+
 } // namespace
