@@ -29,10 +29,14 @@ bool isQuantifiedComparison(const Token& t)
 // Which of the forms [from, to) may hold, read off its words alone.
 unsigned formsIn(const Toks& in, size_t from, size_t to)
 {
-    unsigned forms = from < to && in[from].is("UPDATE") ? VariableSets : 0;
+    const bool update = from < to && in[from].is("UPDATE");
+    unsigned forms = 0;
     int joins = 0;
     for (size_t k = from; k < to; ++k) {
         const Token& x = in[k];
+        if (update && x.kind == Token::Variable && k + 3 < to && in[k + 1].isOp("=") && in[k + 2].isName() &&
+            in[k + 3].isOp("="))
+            forms |= VariableSets;
         if (x.kind != Token::Word)
             continue;
         switch (x.upper.size()) {
