@@ -3,212 +3,216 @@
 // OFFSET ... FETCH, comparisons with ANY, SOME and ALL, TOP n PERCENT and a WITH before INSERT, UPDATE and
 // DELETE.
 
-#include "Fixture.h"
+#include "AnswerTables.h"
 
 namespace {
+
+const char* const kVendorSetUp[] = {
+    "CREATE TABLE [dbo].[Clientes] ([IdCliente] int NOT NULL PRIMARY KEY, [Nombre] varchar(40) NULL, [Pais] "
+    "char(2) NULL)",
+    "CREATE TABLE dbo.Facturas (Numero int NOT NULL PRIMARY KEY, IdCliente int NOT NULL, Mes tinyint NOT "
+    "NULL, Importe money NULL)",
+    "CREATE TABLE dbo.Lineas (Numero int NOT NULL, Articulo varchar(10) NOT NULL, Cantidad int NOT NULL)",
+    "CREATE TABLE dbo.Copia (Numero int NULL, Importe money NULL)",
+    "INSERT Clientes VALUES (1, 'Ana', 'ES'), (2, 'Luis', 'FR'), (3, 'B&B <SL>', 'ES'), (4, NULL, 'PT')",
+    "INSERT Facturas VALUES (10, 1, 1, 1.5), (11, 1, 2, 20), (12, 2, 1, 7.25), (13, 3, 3, NULL), (14, 2, 1, "
+    "3)",
+    "INSERT Lineas VALUES (10, 'A', 1), (11, 'b', 2), (12, 'a', 3)",
+    "CREATE FUNCTION dbo.iva (@base money, @tipo int)\nRETURNS money\nAS\nBEGIN\n  RETURN ROUND(@base * "
+    "@tipo / 100, 2)\nEND",
+};
 
 class VendorForms : public DialectTest {
 protected:
     void SetUp() override
     {
         DialectTest::SetUp();
-        ok(QStringLiteral(
-            "CREATE TABLE [dbo].[Clientes] ([IdCliente] int NOT NULL PRIMARY KEY, [Nombre] varchar(40) NULL,"
-            " [Pais] char(2) NULL)\n"
-            "CREATE TABLE dbo.Facturas (Numero int NOT NULL PRIMARY KEY, IdCliente int NOT NULL,"
-            " Mes tinyint NOT NULL, Importe money NULL)\n"
-            "CREATE TABLE dbo.Lineas (Numero int NOT NULL, Articulo varchar(10) NOT NULL, Cantidad int NOT "
-            "NULL)\n"
-            "CREATE TABLE dbo.Copia (Numero int NULL, Importe money NULL)\n"
-            "INSERT Clientes VALUES (1, 'Ana', 'ES'), (2, 'Luis', 'FR'), (3, 'B&B <SL>', 'ES'), (4, NULL, "
-            "'PT')\n"
-            "INSERT Facturas VALUES (10, 1, 1, 1.5), (11, 1, 2, 20), (12, 2, 1, 7.25), (13, 3, 3, NULL),"
-            " (14, 2, 1, 3)\n"
-            "INSERT Lineas VALUES (10, 'A', 1), (11, 'b', 2), (12, 'a', 3)"));
+        for (const char* statement : kVendorSetUp)
+            ok(QString::fromUtf8(statement));
     }
 };
 
 const QVariant kNull;
 
+const DialectTest::ServerAnswer kJoinedAndPivoted[] = {
+    // a JOIN b JOIN c ON c.x = b.x ON b.y = a.y joins a with (b JOIN c)
+    {"SELECT COUNT(*) FROM Clientes c JOIN Facturas f JOIN Lineas l ON l.Numero=f.Numero ON "
+     "f.IdCliente=c.IdCliente",
+     3},
+    {"select count(*) from dbo.Clientes as c\n  left outer join dbo.Facturas f /* con lineas */ inner join "
+     "[dbo].[Lineas] l on l.Numero=f.Numero\n  on f.IdCliente=c.IdCliente",
+     5},
+    {"SELECT STRING_AGG(ISNULL(l.Articulo, '-'), ',') WITHIN GROUP (ORDER BY c.IdCliente, f.Numero) FROM "
+     "Clientes c LEFT JOIN Facturas f LEFT JOIN Lineas l ON l.Numero = f.Numero ON f.IdCliente = "
+     "c.IdCliente WHERE c.IdCliente <= 2",
+     "A,b,a,-"},
+    // PIVOT of a derived table: the other columns group, NULL where no row, COUNT 0
+    {"SELECT [1] FROM (SELECT IdCliente, Mes, Importe FROM Facturas) AS s PIVOT (SUM(Importe) FOR Mes IN "
+     "([1],[2],[3])) AS p WHERE IdCliente=2",
+     10.25},
+    {"SELECT [2] FROM (SELECT IdCliente, Mes, Importe FROM Facturas) AS s PIVOT (SUM(Importe) FOR Mes IN "
+     "([1],[2],[3])) AS p WHERE IdCliente=2",
+     kNull},
+    {"SELECT [3] FROM (SELECT IdCliente, Mes, Importe FROM dbo.Facturas) s\npivot (count(Importe) for Mes "
+     "in ([1], [3])) p WHERE IdCliente = 3",
+     0},
+    {"SELECT COUNT(*) FROM (SELECT IdCliente, Mes, Importe FROM Facturas) s PIVOT (MAX(Importe) FOR Mes IN "
+     "([1],[2])) p",
+     3},
+    {"WITH v AS (SELECT c.Pais, f.Mes, f.Importe FROM Facturas f JOIN Clientes c ON c.IdCliente = "
+     "f.IdCliente)\nSELECT [FR] FROM v PIVOT (SUM(Importe) FOR Pais IN ([ES],[FR])) AS p WHERE Mes = 1",
+     10.25},
+    // UNPIVOT: a row per listed column, none for a NULL
+    {"SELECT COUNT(*) FROM (SELECT Numero, Importe, Importe * 2 AS Doble FROM Facturas) s UNPIVOT (Valor "
+     "FOR Campo IN (Importe, Doble)) AS u",
+     8},
+    {"SELECT SUM(Valor) FROM (SELECT Numero, Importe, Importe * 2 AS Doble FROM Facturas) s UNPIVOT (Valor "
+     "FOR Campo IN (Importe, Doble)) AS u WHERE Campo = 'Doble'",
+     63.5},
+    // STRING_AGG: NULLs left out, money as its text, the collation's order, NULL over no row
+    {"SELECT STRING_AGG(Nombre, ',') WITHIN GROUP (ORDER BY Nombre) FROM Clientes", "Ana,B&B <SL>,Luis"},
+    {"SELECT STRING_AGG(Importe, ';') WITHIN GROUP (ORDER BY Numero DESC) FROM Facturas",
+     "3.00;7.25;20.00;1.50"},
+    {"SELECT string_agg(Articulo, '-') within group (order by Articulo desc, Numero) FROM Lineas", "b-A-a"},
+    {"SELECT STRING_AGG(Numero, ', ') WITHIN GROUP (ORDER BY Numero) FROM Facturas GROUP BY IdCliente "
+     "HAVING IdCliente = 2",
+     "12, 14"},
+    {"SELECT STRING_AGG(Nombre, ',') FROM Clientes WHERE Pais = 'XX'", kNull},
+    // FOR XML PATH(''): the rows' texts joined in order, & < > as entities unless TYPE's value is read
+    {"SELECT STUFF((SELECT ',' + Nombre FROM Clientes ORDER BY Nombre FOR XML PATH('')), 1, 1, '')",
+     "Ana,B&amp;B &lt;SL&gt;,Luis"},
+    {"SELECT STUFF((SELECT ', ' + [Nombre]\n  FROM [dbo].[Clientes]\n  ORDER BY [IdCliente] DESC\n  FOR XML "
+     "PATH(''), TYPE).value('.', 'NVARCHAR(MAX)'), 1, 2, '')",
+     "B&B <SL>, Luis, Ana"},
+    {"SELECT STUFF((SELECT ', ' + CAST(Importe AS varchar(20)) FROM Facturas WHERE IdCliente = 1 ORDER BY "
+     "Numero FOR XML PATH('')), 1, 2, '')",
+     "1.50, 20.00"},
+    {"SELECT (SELECT ',' + Nombre FROM Clientes WHERE 1 = 0 FOR XML PATH(''))", kNull},
+};
+
+const bool kJoinedAndPivotedRespelled = answertables::spellingsHold(
+    {"VendorFormsTest.kJoinedAndPivoted", kJoinedAndPivoted, kVendorSetUp, answertables::Order::Each});
+
 TEST_F(VendorForms, NestedJoinsPivotsAndJoinedTexts)
 {
-    const ServerAnswer cases[] = {
-        // a JOIN b JOIN c ON c.x = b.x ON b.y = a.y joins a with (b JOIN c)
-        {"SELECT COUNT(*) FROM Clientes c JOIN Facturas f JOIN Lineas l ON l.Numero=f.Numero ON "
-         "f.IdCliente=c.IdCliente",
-         3},
-        {"select count(*) from dbo.Clientes as c\n  left outer join dbo.Facturas f /* con lineas */ inner "
-         "join "
-         "[dbo].[Lineas] l on l.Numero=f.Numero\n  on f.IdCliente=c.IdCliente",
-         5},
-        {"SELECT STRING_AGG(ISNULL(l.Articulo, '-'), ',') WITHIN GROUP (ORDER BY c.IdCliente, f.Numero) FROM "
-         "Clientes c LEFT JOIN Facturas f LEFT JOIN Lineas l ON l.Numero = f.Numero ON f.IdCliente = "
-         "c.IdCliente "
-         "WHERE c.IdCliente <= 2",
-         "A,b,a,-"},
-        // PIVOT of a derived table: the other columns group, NULL where no row, COUNT 0
-        {"SELECT [1] FROM (SELECT IdCliente, Mes, Importe FROM Facturas) AS s PIVOT (SUM(Importe) FOR Mes IN "
-         "([1],[2],[3])) AS p WHERE IdCliente=2",
-         10.25},
-        {"SELECT [2] FROM (SELECT IdCliente, Mes, Importe FROM Facturas) AS s PIVOT (SUM(Importe) FOR Mes IN "
-         "([1],[2],[3])) AS p WHERE IdCliente=2",
-         kNull},
-        {"SELECT [3] FROM (SELECT IdCliente, Mes, Importe FROM dbo.Facturas) s\npivot (count(Importe) for "
-         "Mes in "
-         "([1], [3])) p WHERE IdCliente = 3",
-         0},
-        {"SELECT COUNT(*) FROM (SELECT IdCliente, Mes, Importe FROM Facturas) s PIVOT (MAX(Importe) FOR Mes "
-         "IN "
-         "([1],[2])) p",
-         3},
-        {"WITH v AS (SELECT c.Pais, f.Mes, f.Importe FROM Facturas f JOIN Clientes c ON c.IdCliente = "
-         "f.IdCliente)"
-         "\nSELECT [FR] FROM v PIVOT (SUM(Importe) FOR Pais IN ([ES],[FR])) AS p WHERE Mes = 1",
-         10.25},
-        // UNPIVOT: a row per listed column, none for a NULL
-        {"SELECT COUNT(*) FROM (SELECT Numero, Importe, Importe * 2 AS Doble FROM Facturas) s UNPIVOT (Valor "
-         "FOR "
-         "Campo IN (Importe, Doble)) AS u",
-         8},
-        {"SELECT SUM(Valor) FROM (SELECT Numero, Importe, Importe * 2 AS Doble FROM Facturas) s UNPIVOT "
-         "(Valor FOR "
-         "Campo IN (Importe, Doble)) AS u WHERE Campo = 'Doble'",
-         63.5},
-        // STRING_AGG: NULLs left out, money as its text, the collation's order, NULL over no row
-        {"SELECT STRING_AGG(Nombre, ',') WITHIN GROUP (ORDER BY Nombre) FROM Clientes", "Ana,B&B <SL>,Luis"},
-        {"SELECT STRING_AGG(Importe, ';') WITHIN GROUP (ORDER BY Numero DESC) FROM Facturas",
-         "3.00;7.25;20.00;1.50"},
-        {"SELECT string_agg(Articulo, '-') within group (order by Articulo desc, Numero) FROM Lineas",
-         "b-A-a"},
-        {"SELECT STRING_AGG(Numero, ', ') WITHIN GROUP (ORDER BY Numero) FROM Facturas GROUP BY IdCliente "
-         "HAVING "
-         "IdCliente = 2",
-         "12, 14"},
-        {"SELECT STRING_AGG(Nombre, ',') FROM Clientes WHERE Pais = 'XX'", kNull},
-        // FOR XML PATH(''): the rows' texts joined in order, & < > as entities unless TYPE's value is read
-        {"SELECT STUFF((SELECT ',' + Nombre FROM Clientes ORDER BY Nombre FOR XML PATH('')), 1, 1, '')",
-         "Ana,B&amp;B &lt;SL&gt;,Luis"},
-        {"SELECT STUFF((SELECT ', ' + [Nombre]\n  FROM [dbo].[Clientes]\n  ORDER BY [IdCliente] DESC\n  FOR "
-         "XML "
-         "PATH(''), TYPE).value('.', 'NVARCHAR(MAX)'), 1, 2, '')",
-         "B&B <SL>, Luis, Ana"},
-        {"SELECT STUFF((SELECT ', ' + CAST(Importe AS varchar(20)) FROM Facturas WHERE IdCliente = 1 ORDER "
-         "BY "
-         "Numero FOR XML PATH('')), 1, 2, '')",
-         "1.50, 20.00"},
-        {"SELECT (SELECT ',' + Nombre FROM Clientes WHERE 1 = 0 FOR XML PATH(''))", kNull},
-    };
-    expectAnswers(cases);
+    expectAnswers(kJoinedAndPivoted);
 }
+
+const DialectTest::ServerAnswer kOffsetsAndQuantified[] = {
+    // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY]
+    {"SELECT SUM(Numero) FROM (SELECT Numero FROM Facturas ORDER BY Numero OFFSET 1 ROWS FETCH NEXT 2 ROWS "
+     "ONLY) x",
+     23},
+    {"SELECT SUM(Numero) FROM (SELECT Numero FROM Facturas ORDER BY Numero DESC OFFSET 3 ROWS) x", 21},
+    {"DECLARE @salto int = 2, @filas int = 1\nSELECT Numero FROM Facturas ORDER BY Numero\n  OFFSET @salto "
+     "ROW FETCH FIRST @filas ROW ONLY",
+     12},
+    // ANY / SOME / ALL of a subquery: ALL over no row is true, a NULL among the values leaves it unknown
+    {"SELECT COUNT(*) FROM Facturas WHERE Importe > ANY (SELECT Importe FROM Facturas WHERE IdCliente = 2)",
+     2},
+    {"SELECT COUNT(*) FROM Facturas WHERE Importe >= ALL (SELECT Importe FROM Facturas WHERE IdCliente = 9)",
+     5},
+    {"SELECT COUNT(*) FROM Facturas WHERE Importe>=ALL(SELECT Importe FROM Facturas)", 0},
+    {"SELECT COUNT(*) FROM Facturas WHERE Importe < all (SELECT Importe FROM Facturas WHERE IdCliente = 2)",
+     1},
+    {"SELECT COUNT(*) FROM Facturas WHERE IdCliente = SOME (SELECT IdCliente FROM Clientes WHERE Pais = "
+     "'es')",
+     3},
+    {"SELECT COUNT(*) FROM Facturas WHERE IdCliente <> ALL (SELECT CASE WHEN Pais = 'PT' THEN NULL ELSE "
+     "IdCliente END FROM Clientes)",
+     0},
+    {"SELECT COUNT(*) FROM Facturas WHERE NOT (Importe > ANY (SELECT Importe FROM Facturas WHERE IdCliente "
+     "= 2))",
+     2},
+    {"SELECT STRING_AGG(Numero, ',') WITHIN GROUP (ORDER BY Numero) FROM Facturas f WHERE Importe > ALL "
+     "(SELECT g.Importe FROM Facturas g WHERE g.IdCliente = f.IdCliente AND g.Numero <> f.Numero)",
+     "11,12,13"},
+    {"SELECT CASE WHEN 5 > ANY (SELECT Importe FROM Facturas) THEN 'si' ELSE 'no' END", "si"},
+    // TOP n PERCENT: a part of a row counts as a row
+    {"SELECT SUM(Numero) FROM (SELECT TOP (50) PERCENT Numero FROM Facturas ORDER BY Numero) x", 33},
+    {"SELECT COUNT(*) FROM (SELECT TOP 10 PERCENT Numero FROM Facturas) x", 1},
+    {"SELECT TOP 40 PERCENT Numero FROM Facturas ORDER BY Importe DESC", 11},
+    {"SELECT COUNT(*) FROM (SELECT DISTINCT TOP 50 PERCENT IdCliente FROM Facturas ORDER BY IdCliente) x", 2},
+    {"SELECT TOP 101 PERCENT Numero FROM Facturas", QVariant(), 1031},
+};
+
+const bool kOffsetsAndQuantifiedRespelled =
+    answertables::spellingsHold({"VendorFormsTest.kOffsetsAndQuantified", kOffsetsAndQuantified, kVendorSetUp,
+                                 answertables::Order::Each});
 
 TEST_F(VendorForms, OffsetsQuantifiedComparisonsAndPercents)
 {
-    const ServerAnswer cases[] = {
-        // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY]
-        {"SELECT SUM(Numero) FROM (SELECT Numero FROM Facturas ORDER BY Numero OFFSET 1 ROWS FETCH NEXT 2 "
-         "ROWS "
-         "ONLY) x",
-         23},
-        {"SELECT SUM(Numero) FROM (SELECT Numero FROM Facturas ORDER BY Numero DESC OFFSET 3 ROWS) x", 21},
-        {"DECLARE @salto int = 2, @filas int = 1\nSELECT Numero FROM Facturas ORDER BY Numero\n  OFFSET "
-         "@salto ROW "
-         "FETCH FIRST @filas ROW ONLY",
-         12},
-        // ANY / SOME / ALL of a subquery: ALL over no row is true, a NULL among the values leaves it unknown
-        {"SELECT COUNT(*) FROM Facturas WHERE Importe > ANY (SELECT Importe FROM Facturas WHERE IdCliente = "
-         "2)",
-         2},
-        {"SELECT COUNT(*) FROM Facturas WHERE Importe >= ALL (SELECT Importe FROM Facturas WHERE IdCliente = "
-         "9)",
-         5},
-        {"SELECT COUNT(*) FROM Facturas WHERE Importe>=ALL(SELECT Importe FROM Facturas)", 0},
-        {"SELECT COUNT(*) FROM Facturas WHERE Importe < all (SELECT Importe FROM Facturas WHERE IdCliente = "
-         "2)",
-         1},
-        {"SELECT COUNT(*) FROM Facturas WHERE IdCliente = SOME (SELECT IdCliente FROM Clientes WHERE Pais = "
-         "'es')",
-         3},
-        {"SELECT COUNT(*) FROM Facturas WHERE IdCliente <> ALL (SELECT CASE WHEN Pais = 'PT' THEN NULL ELSE "
-         "IdCliente END FROM Clientes)",
-         0},
-        {"SELECT COUNT(*) FROM Facturas WHERE NOT (Importe > ANY (SELECT Importe FROM Facturas WHERE "
-         "IdCliente = "
-         "2))",
-         2},
-        {"SELECT STRING_AGG(Numero, ',') WITHIN GROUP (ORDER BY Numero) FROM Facturas f WHERE Importe > ALL "
-         "(SELECT g.Importe FROM Facturas g WHERE g.IdCliente = f.IdCliente AND g.Numero <> f.Numero)",
-         "11,12,13"},
-        {"SELECT CASE WHEN 5 > ANY (SELECT Importe FROM Facturas) THEN 'si' ELSE 'no' END", "si"},
-        // TOP n PERCENT: a part of a row counts as a row
-        {"SELECT SUM(Numero) FROM (SELECT TOP (50) PERCENT Numero FROM Facturas ORDER BY Numero) x", 33},
-        {"SELECT COUNT(*) FROM (SELECT TOP 10 PERCENT Numero FROM Facturas) x", 1},
-        {"SELECT TOP 40 PERCENT Numero FROM Facturas ORDER BY Importe DESC", 11},
-        {"SELECT COUNT(*) FROM (SELECT DISTINCT TOP 50 PERCENT IdCliente FROM Facturas ORDER BY IdCliente) x",
-         2},
-        {"SELECT TOP 101 PERCENT Numero FROM Facturas", QVariant(), 1031},
-    };
-    expectAnswers(cases);
+    expectAnswers(kOffsetsAndQuantified);
 }
+
+const DialectTest::ServerAnswer kCommonTablesBeforeDml[] = {
+    {"WITH c AS (SELECT Numero, Importe FROM Facturas WHERE IdCliente = 1)\nINSERT Copia SELECT Numero, "
+     "Importe "
+     "FROM c"},
+    {"SELECT SUM(Importe) FROM Copia", 21.5},
+    {"WITH c (n) AS (SELECT Numero FROM Facturas WHERE IdCliente = 2) INSERT dbo.Copia (Numero, Importe) "
+     "SELECT n, 2.555 FROM c"},
+    {"SELECT SUM(Importe) FROM Copia", 26.61},
+    {"WITH d AS (SELECT Numero FROM Facturas WHERE IdCliente = 2) DELETE Copia WHERE Numero IN (SELECT "
+     "Numero "
+     "FROM d)"},
+    {"SELECT COUNT(*) FROM Copia", 2},
+    {"WITH c AS (SELECT Numero, Importe FROM Facturas) UPDATE Copia SET Importe = c.Importe * 2 FROM Copia "
+     "JOIN "
+     "c ON c.Numero = Copia.Numero"},
+    {"SELECT SUM(Importe) FROM Copia", 43},
+};
+
+const bool kCommonTablesBeforeDmlRespelled =
+    answertables::spellingsHold({"VendorFormsTest.kCommonTablesBeforeDml", kCommonTablesBeforeDml,
+                                 kVendorSetUp, answertables::Order::Script});
 
 TEST_F(VendorForms, CommonTablesBeforeInsertUpdateAndDelete)
 {
-    const ServerAnswer cases[] = {
-        {"WITH c AS (SELECT Numero, Importe FROM Facturas WHERE IdCliente = 1)\nINSERT Copia SELECT Numero, "
-         "Importe "
-         "FROM c"},
-        {"SELECT SUM(Importe) FROM Copia", 21.5},
-        {"WITH c (n) AS (SELECT Numero FROM Facturas WHERE IdCliente = 2) INSERT dbo.Copia (Numero, Importe) "
-         "SELECT n, 2.555 FROM c"},
-        {"SELECT SUM(Importe) FROM Copia", 26.61},
-        {"WITH d AS (SELECT Numero FROM Facturas WHERE IdCliente = 2) DELETE Copia WHERE Numero IN (SELECT "
-         "Numero "
-         "FROM d)"},
-        {"SELECT COUNT(*) FROM Copia", 2},
-        {"WITH c AS (SELECT Numero, Importe FROM Facturas) UPDATE Copia SET Importe = c.Importe * 2 FROM "
-         "Copia JOIN "
-         "c ON c.Numero = Copia.Numero"},
-        {"SELECT SUM(Importe) FROM Copia", 43},
-    };
-    runAnswers(cases);
+    runAnswers(kCommonTablesBeforeDml);
 }
 
 // SET @v = column = expression: the column and the variable take the value row by row, in the rows' order.
+const DialectTest::ServerAnswer kNumberedRows[] = {
+    {"DECLARE @n int\nSET @n = 0\nUPDATE dbo.Lineas SET @n = Cantidad = @n + 1\nSELECT @n", 3},
+    {"SELECT STRING_AGG(Cantidad, ',') WITHIN GROUP (ORDER BY Numero) FROM Lineas", "1,2,3"},
+    {"DECLARE @ultimo int = 0\nupdate Lineas set @ultimo=Cantidad=Cantidad+10 where Numero>=11\nSELECT "
+     "@ultimo",
+     13},
+    {"DECLARE @n int = 100\nUPDATE Lineas SET @n = Cantidad = @n + Cantidad WHERE Numero >= 11\nSELECT "
+     "STRING_AGG(Cantidad, ',') WITHIN GROUP (ORDER BY Numero) + '/' + CAST(@n AS varchar(10)) FROM Lineas",
+     "1,112,125/125"},
+};
+
+const bool kNumberedRowsRespelled = answertables::spellingsHold(
+    {"VendorFormsTest.kNumberedRows", kNumberedRows, kVendorSetUp, answertables::Order::Each});
+
 TEST_F(VendorForms, AVariableAndAColumnSetInOneItemNumberTheRows)
 {
-    const ServerAnswer cases[] = {
-        {"DECLARE @n int\nSET @n = 0\nUPDATE dbo.Lineas SET @n = Cantidad = @n + 1\nSELECT @n", 3},
-        {"SELECT STRING_AGG(Cantidad, ',') WITHIN GROUP (ORDER BY Numero) FROM Lineas", "1,2,3"},
-        {"DECLARE @ultimo int = 0\nupdate Lineas set @ultimo=Cantidad=Cantidad+10 where Numero>=11\nSELECT "
-         "@ultimo",
-         13},
-        {"DECLARE @n int = 100\nUPDATE Lineas SET @n = Cantidad = @n + Cantidad WHERE Numero >= 11\nSELECT "
-         "STRING_AGG(Cantidad, ',') WITHIN GROUP (ORDER BY Numero) + '/' + CAST(@n AS varchar(10)) FROM "
-         "Lineas",
-         "1,112,125/125"},
-    };
-    expectAnswers(cases);
+    expectAnswers(kNumberedRows);
 }
 
 // A computed column that calls a scalar function of the database is computed when it is read.
+const DialectTest::ServerAnswer kComputedColumns[] = {
+    {"CREATE TABLE [dbo].[Cuotas] ([Id] int NOT NULL PRIMARY KEY, [Base] money NOT NULL, [Tipo] int NOT "
+     "NULL,\n  [Cuota] AS dbo.iva([Base], [Tipo]),\n  Total AS (Base+[dbo].[iva](Base,Tipo)) PERSISTED, "
+     "Doble AS "
+     "Base*2)"},
+    {"INSERT Cuotas (Id, Base, Tipo) VALUES (1, 100, 21), (2, 10.50, 10)"},
+    {"INSERT INTO dbo.Cuotas VALUES (3, 25.25, 4)"},
+    {"SELECT SUM(Cuota) FROM Cuotas", 23.06},
+    {"SELECT Total FROM Cuotas WHERE Id = 2", 11.55},
+    {"UPDATE Cuotas SET Base = 200 WHERE Id = 1"},
+    {"SELECT Cuota + Doble FROM Cuotas WHERE Id = 1", 442},
+    {"SELECT Id FROM Cuotas WHERE Cuota > 1 ORDER BY Cuota DESC", 1},
+};
+
+const bool kComputedColumnsRespelled = answertables::spellingsHold(
+    {"VendorFormsTest.kComputedColumns", kComputedColumns, kVendorSetUp, answertables::Order::Script});
+
 TEST_F(VendorForms, ComputedColumnsCallTheDatabasesFunctions)
 {
-    ok(QStringLiteral("CREATE FUNCTION dbo.iva (@base money, @tipo int)\nRETURNS money\nAS\nBEGIN\n"
-                      "  RETURN ROUND(@base * @tipo / 100, 2)\nEND"));
-    const ServerAnswer cases[] = {
-        {"CREATE TABLE [dbo].[Cuotas] ([Id] int NOT NULL PRIMARY KEY, [Base] money NOT NULL, [Tipo] int NOT "
-         "NULL,"
-         "\n  [Cuota] AS dbo.iva([Base], [Tipo]),\n  Total AS (Base+[dbo].[iva](Base,Tipo)) PERSISTED, Doble "
-         "AS "
-         "Base*2)"},
-        {"INSERT Cuotas (Id, Base, Tipo) VALUES (1, 100, 21), (2, 10.50, 10)"},
-        {"INSERT INTO dbo.Cuotas VALUES (3, 25.25, 4)"},
-        {"SELECT SUM(Cuota) FROM Cuotas", 23.06},
-        {"SELECT Total FROM Cuotas WHERE Id = 2", 11.55},
-        {"UPDATE Cuotas SET Base = 200 WHERE Id = 1"},
-        {"SELECT Cuota + Doble FROM Cuotas WHERE Id = 1", 442},
-        {"SELECT Id FROM Cuotas WHERE Cuota > 1 ORDER BY Cuota DESC", 1},
-    };
-    runAnswers(cases);
+    runAnswers(kComputedColumns);
 }
 
 } // namespace
