@@ -858,11 +858,11 @@ Toks wideLiterals(Toks t)
 Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
 {
     Toks vendor;
-    const bool rewritten = rewriteVendorForms(source, from, to, ctx, &vendor);
+    const bool vendorForms = rewriteVendorForms(source, from, to, ctx, &vendor);
     if (ctx.failed)
         return Toks();
-    const Toks& written = rewritten ? vendor : source;
-    if (rewritten) {
+    const Toks& written = vendorForms ? vendor : source;
+    if (vendorForms) {
         from = 0;
         to = vendor.size();
     }

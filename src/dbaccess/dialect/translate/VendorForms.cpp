@@ -571,15 +571,15 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
 // FOR XML PATH('') -----------------------------------------------------------------------------
 
 // (SELECT expression FROM ... [ORDER BY ...] FOR XML PATH('')[, TYPE])[.value('.', 'type')]: the rows'
-// texts joined in order, with & < > written as entities unless TYPE's value is read.
-bool rewriteXmlPaths(Toks& t, Ctx& ctx)
+// texts joined in order, with & < > written as entities unless TYPE's value is read. Any other FOR XML is
+// left as written, for the query forms' refusal.
+bool rewriteXmlPaths(Toks& t)
 {
     bool changed = false;
     for (size_t k = 1; k + 1 < t.size(); ++k) {
         if (!t[k].is("XML") || !t[k - 1].is("FOR"))
             continue;
         const size_t forAt = k - 1;
-        const QString form = QLatin1String("FOR XML ") + (k + 1 < t.size() ? t[k + 1].upper : QString());
         // the subquery's parentheses around it
         size_t open = npos;
         for (size_t i = forAt, depth = 0; i-- > 0;) {
@@ -596,20 +596,16 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
         const size_t close = open == npos ? npos : matchParen(t, open);
         if (open == npos || close == npos || !t[open + 1].is("SELECT") || !t[k + 1].is("PATH") ||
             k + 4 >= close || !t[k + 2].isOp("(") || t[k + 3].kind != Token::String ||
-            !t[k + 3].text.isEmpty() || !t[k + 4].isOp(")")) {
-            refuseVendorForm(ctx, form);
-            return changed;
-        }
+            !t[k + 3].text.isEmpty() || !t[k + 4].isOp(")"))
+            continue; // refused as any other FOR XML
         bool typed = false;
         size_t after = k + 5;
         if (after + 1 < close && t[after].isOp(",") && t[after + 1].is("TYPE")) {
             typed = true;
             after += 2;
         }
-        if (after != close) {
-            refuseVendorForm(ctx, form);
-            return changed;
-        }
+        if (after != close)
+            continue; // refused as any other FOR XML
         // .value('.', 'type') read off the typed result
         size_t end = close + 1;
         Toks valueType;
@@ -618,10 +614,8 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
             const size_t valueClose = matchParen(t, end + 2);
             const std::vector<Range> args =
                 valueClose == npos ? std::vector<Range>{} : splitCommas(t, end + 3, valueClose);
-            if (args.size() != 2 || t[args[1].first].kind != Token::String) {
-                refuseVendorForm(ctx, form);
-                return changed;
-            }
+            if (args.size() != 2 || t[args[1].first].kind != Token::String)
+                continue;
             valueType = tokenize(t[args[1].first].text).tokens;
             end = valueClose + 1;
         }
@@ -644,10 +638,8 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
                 break;
         }
         const std::vector<Range> items = splitCommas(t, listStart, listEnd);
-        if (items.size() != 1 || items[0].first == items[0].second) {
-            refuseVendorForm(ctx, form);
-            return changed;
-        }
+        if (items.size() != 1 || items[0].first == items[0].second)
+            continue; // refused as any other FOR XML
         size_t itemEnd = items[0].second;
         QString element;
         const size_t as = findTop(t, items[0].first, itemEnd, "AS");
@@ -657,10 +649,8 @@ bool rewriteXmlPaths(Toks& t, Ctx& ctx)
         }
         if (element.compare(QLatin1String("text()"), Qt::CaseInsensitive) == 0)
             element.clear();
-        if (!element.isEmpty() && plainText) {
-            refuseVendorForm(ctx, form);
-            return changed;
-        }
+        if (!element.isEmpty() && plainText)
+            continue; // refused as any other FOR XML
         const Token value = raw(QStringLiteral("tsql_xml_value"));
         Toks w;
         if (plainText)
@@ -996,7 +986,7 @@ bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* 
     if (forms & Pivots)
         changed = rewritePivots(t, ctx) || changed;
     if (forms & XmlPaths)
-        changed = rewriteXmlPaths(t, ctx) || changed;
+        changed = rewriteXmlPaths(t) || changed;
     if (forms & StringAggregates)
         changed = rewriteStringAggregates(t, ctx) || changed;
     if (forms & Quantified)

@@ -101,7 +101,9 @@ const CreateRecord kBeforeTheTable[] = {
     {"CREATE PROCEDURE pa_Lista AS\nSELECT STUFF((SELECT ',' + Cliente FROM dbo.Facturas FOR XML PATH('')), "
      "1, 1, '')",
      ""},
-    {"EXEC pa_Lista", nullptr, 50000, "FOR XML is not supported on the embedded engine"},
+    {"EXEC pa_Lista", "ALFA,ALFA,BETA"},
+    {"CREATE PROCEDURE pa_Filas AS\nSELECT Cliente FROM dbo.Facturas FOR XML RAW", ""},
+    {"EXEC pa_Filas", nullptr, 50000, "FOR XML is not supported on the embedded engine"},
     {"CREATE FUNCTION dbo.fn_Xml (@x xml) RETURNS int AS BEGIN RETURN (SELECT COUNT(*) FROM @x.nodes('/r/i') "
      "AS T(c)) END",
      ""},
