@@ -544,7 +544,7 @@ private:
         }
         Toks rows{op("(", true), word("SELECT", false), raw(QStringLiteral("tsql_top_percent")), op("(")};
         rows.insert(rows.end(), count.begin(), count.end());
-        rows.insert(rows.end(), {op(","), raw(QStringLiteral("COUNT(*)")), op(")"), word("FROM"),
+        rows.insert(rows.end(), {op(","), word("COUNT"), op("("), op("*"), op(")"), op(")"), word("FROM"),
                                  op("(", true), word("SELECT", false)});
         if (out.back().is("DISTINCT"))
             rows.push_back(word("DISTINCT"));
