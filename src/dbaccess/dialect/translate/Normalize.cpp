@@ -92,13 +92,20 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         }
     } else if (parts.size() >= 2 && parts[0] && sameName(parts[0]->text, QStringLiteral("dbo"))) {
         keep.assign(parts.begin() + 1, parts.end());
-    } else if (parts.size() == 2 && parts[0] && parts[1] &&
+    } else if ((parts.size() == 2 || parts.size() == 3) && parts[0] && parts[1] && parts.back() &&
                (sameName(parts[0]->text, QStringLiteral("INFORMATION_SCHEMA")) ||
                 sameName(parts[0]->text, QStringLiteral("sys")))) {
         out.push_back(quotedToken(parts[0]->text.toUpper() == QLatin1String("SYS")
                                       ? QLatin1String("sys.") + parts[1]->text.toLower()
                                       : QLatin1String("INFORMATION_SCHEMA.") + parts[1]->text.toUpper(),
                                   space));
+        // a column named by its catalogue view's two-part name: sys.indexes.name
+        if (parts.size() == 3) {
+            out.push_back(op("."));
+            Token c = *parts[2];
+            c.spaceBefore = false;
+            out.push_back(c);
+        }
         k = j;
         return true;
     } else {

@@ -44,6 +44,15 @@ const DialectTest::ServerAnswer kCatalogAnswers[] = {
      "u"},
     {"SELECT DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='k' AND COLUMN_NAME='c'", "float"},
     {"SELECT system_type_id FROM sys.columns WHERE object_id=OBJECT_ID('dbo.k') AND name='c'", 62},
+    // columns named by their view's two-part name, as installers' helper functions write them
+    {"SELECT COUNT(*) FROM sys.indexes JOIN sys.index_columns ON sys.index_columns.index_id=sys.indexes.index_id "
+     "AND sys.index_columns.object_id=sys.indexes.object_id WHERE sys.indexes.name='ix_k'",
+     2},
+    {"select sys.indexes.name from sys.indexes where sys.indexes.object_id=OBJECT_ID('u') and sys.indexes.index_id>0",
+     "UQ_u"},
+    {"SELECT INFORMATION_SCHEMA.COLUMNS.DATA_TYPE FROM INFORMATION_SCHEMA.COLUMNS WHERE "
+     "INFORMATION_SCHEMA.COLUMNS.TABLE_NAME='k' AND INFORMATION_SCHEMA.COLUMNS.COLUMN_NAME='a'",
+     "int"},
 };
 
 const bool kCatalogAnswersRespelled = answertables::spellingsHold(
@@ -99,4 +108,18 @@ TEST_F(CatalogAnswersTest, ModuleTextKeepsItsTrailingComments)
             .toStdString(),
         text.toStdString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT OBJECT_DEFINITION(OBJECT_ID(N'dbo.p_fin'))")).toString(), text);
+}
+
+// An installer's helper function names the views' columns in full; it is made and answers.
+TEST_F(CatalogAnswersTest, AFunctionNamingViewColumnsInFullIsMadeAndAnswers)
+{
+    ok("CREATE FUNCTION fnIndexExistsWith(@table_name nvarchar(max),@index_name nvarchar(max),"
+       "@column_name nvarchar(max))\nRETURNS BIT\nBEGIN\n\tDECLARE @found bit=0\n\tIF EXISTS(SELECT 1 FROM\n"
+       "\t\tsys.indexes JOIN\n\t\tsys.index_columns ON sys.index_columns.index_id=sys.indexes.index_id AND "
+       "sys.index_columns.object_id=sys.indexes.object_id JOIN\n\t\tsys.columns ON "
+       "sys.index_columns.column_id=sys.columns.column_id AND sys.index_columns.object_id=sys.columns.object_id\n"
+       "\tWHERE sys.indexes.object_id=OBJECT_ID(@table_name) AND sys.indexes.name=@index_name AND "
+       "sys.columns.name=@column_name)\n\tBEGIN SET @found=1 END\n\tRETURN @found\nEND");
+    EXPECT_EQ(scalar("SELECT dbo.fnIndexExistsWith('k','ix_k','b')").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT dbo.fnIndexExistsWith('k','ix_k','a')").toInt(), 0);
 }
