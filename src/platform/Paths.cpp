@@ -224,7 +224,7 @@ QString privateErrorFolder(const QString& folder, QString* problem)
     };
     struct stat st {};
     const QByteArray native = QFile::encodeName(folder);
-    if (::stat(native.constData(), &st) != 0 || !(st.st_mode & (S_IWGRP | S_IWOTH)))
+    if (::stat(native.constData(), &st) != 0)
         return folder;
     // The folder is looked at through one handle from here on: what is checked is what is used.
     const int shared = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -232,6 +232,20 @@ QString privateErrorFolder(const QString& folder, QString* problem)
         return refuse(QStringLiteral("no se puede abrir la carpeta ") + folder + QStringLiteral(": ") +
                       systemReason(errno));
     const bool checked = ::fstat(shared, &st) == 0;
+    // A folder nobody else may write into is used itself, when it is the user's or root's: another owner
+    // may change what is in it whatever its mode. It is held as a private folder is.
+    if (checked && !(st.st_mode & (S_IWGRP | S_IWOTH))) {
+        if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+            ::close(shared);
+            return refuse(QStringLiteral("la carpeta ") + folder +
+                          QStringLiteral(" pertenece a otro usuario, que puede cambiar lo que hay en ella: no se "
+                                         "usa para archivos privados"));
+        }
+        if (checkedHook)
+            checkedHook(folder);
+        holdFolder(QDir::cleanPath(folder), shared);
+        return folder;
+    }
     // A folder other users write into: they could put a link or a file of theirs under our names. Without
     // the sticky bit any of them, a member of its group as much as anyone, may also rename or remove what is
     // ours there, our own folder included; with it, so may the folder's owner, who must be root or the user.

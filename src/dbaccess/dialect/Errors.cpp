@@ -13,6 +13,12 @@ SqlError error(int number, const QString& text)
     return e;
 }
 
+SqlError nestedTooDeeply()
+{
+    return error(native::NestedTooDeeply, QStringLiteral("Some part of your SQL statement is nested too deeply. "
+                                                         "Rewrite the query or break it up into smaller queries."));
+}
+
 SqlError syntaxNear(const QString& near)
 {
     return error(native::SyntaxError, QStringLiteral("Incorrect syntax near '%1'.").arg(near));
@@ -444,6 +450,9 @@ bool endsTheBatch(int number, bool raisedByRaiserror)
 
 SqlError raised(const QString& message)
 {
+    // RAISERROR's message holds 2,047 characters: a longer one shows its first 2,044 and an ellipsis
+    if (message.size() > 2047)
+        return error(native::NotOnEmbeddedEngine, message.left(2044) + QLatin1String("..."));
     return error(native::NotOnEmbeddedEngine, message);
 }
 

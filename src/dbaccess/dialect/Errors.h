@@ -9,6 +9,7 @@ namespace dialect::errors {
 
 namespace native {
 constexpr int SyntaxError = 102;
+constexpr int NestedTooDeeply = 191;
 constexpr int NestedAggregate = 130;
 constexpr int UnclosedQuote = 105;
 constexpr int InvalidObject = 208;
@@ -67,6 +68,13 @@ constexpr int UnknownRoleMember = 15410;
 
 // An error of a native number with SQLSTATE 42000.
 SqlError error(int number, const QString& text);
+
+// How deep statements may stand in one another (BEGIN ... END, IF, WHILE, TRY) and expressions in
+// one another (the engine's own limit): every recursive reader and runner of the layer stops there,
+// far above any real script and far below the stack of any thread (a few KB a level).
+constexpr int kNestingLimit = 1000;
+// 191: a statement or expression nested deeper than kNestingLimit.
+SqlError nestedTooDeeply();
 
 SqlError syntaxNear(const QString& near);
 SqlError unclosedQuote(const QString& tail);

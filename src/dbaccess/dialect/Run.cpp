@@ -94,6 +94,8 @@ bool Engine::install(SqlError* error)
     // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
     // before are still read.
     sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // No statement of a batch opens another file or changes the engine's settings (ATTACH, PRAGMA).
+    sqlite3_set_authorizer(h_, &Engine::authorize, this);
     // The Bloom filter of a join through an automatic index hashes a text's bytes, so it drops rows the
     // collation holds equal ('10 ' beside '10'); this SQLite offers no other switch for it.
     constexpr unsigned kBloomFilter = 0x00080000;
@@ -501,7 +503,11 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
 {
     SqliteTsql::Result result;
     read_ = read;
-    const auto noReader = qScopeGuard([this] { read_ = nullptr; });
+    ++batches_;
+    const auto noReader = qScopeGuard([this] {
+        read_ = nullptr;
+        --batches_;
+    });
     if (!h_) {
         result.ok = false;
         result.error = errors::connectionNotOpen(QStringLiteral("08003"));
@@ -510,6 +516,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     error_ = SqlError{};
     statementErrors_.clear();
     messages_.clear();
+    endMessages();
     recordsAffected_ = -1;
     rows_.reset();
     rowColumns_.clear();
@@ -563,6 +570,7 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         }
         doom(false);
     }
+    endMessages();
     result.messages = std::move(messages_);
     messages_.clear();
     result.recordsAffected = recordsAffected_;
@@ -626,6 +634,7 @@ bool Engine::attach(const QStringList& names)
         // A file of an earlier build is brought up before any statement reads it.
         if (!upgradeDatabaseFile(*this, file, n))
             return false;
+        const OwnStatements own(*this);
         if (!exec(QStringLiteral("ATTACH DATABASE %1 AS %2").arg(quoteLiteral(file), quoteIdent(n))))
             return false;
         attached_.insert(key);

@@ -376,6 +376,7 @@ bool markUniqueKeys(Engine& e)
 
 bool upgradeStoredForms(Engine& e, const QString& database)
 {
+    const Engine::OwnStatements own(e);
     QVariant level;
     if (!e.value(QStringLiteral("PRAGMA main.user_version"), {}, &level))
         return e.fail(errors::databaseNotUpgraded(database, e.lastError().description));

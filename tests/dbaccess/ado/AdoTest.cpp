@@ -4,6 +4,7 @@
 #include "support/TempDir.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -103,10 +104,12 @@ TEST_P(AdoTest, AnErrorInALaterRowFailsTheQuery)
 TEST_P(AdoTest, AFullDatabaseGivesAnErrorThatMeansNothingMoreCanBeWritten)
 {
     // The file may not grow by a page: the next large insert finds the disk full.
-    exec("PRAGMA max_page_count = 1");
-    ado::Recordset rs;
-    ASSERT_TRUE(cnn_.Execute("PRAGMA page_count", nullptr, &rs).ok());
-    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(rs.value(0).toLongLong()).toUtf8().constData());
+    // The engine's settings are out of a script's reach: the test sets them on the connection itself.
+    QSqlQuery raw(cnn_.database());
+    ASSERT_TRUE(raw.exec(QStringLiteral("PRAGMA max_page_count = 1")));
+    ASSERT_TRUE(raw.exec(QStringLiteral("PRAGMA page_count")) && raw.next());
+    ASSERT_TRUE(raw.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(raw.value(0).toLongLong())));
+    raw.finish();
     const ado::Status s = cnn_.Execute(
         QStringLiteral("INSERT INTO t (id, name, note) VALUES (9, 'x', '%1')").arg(QString(20000, 'x')));
     ASSERT_FALSE(s.ok());

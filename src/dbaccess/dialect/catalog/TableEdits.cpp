@@ -205,6 +205,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     }
     // One new schema version for all the tables: the connection reads the schema again once.
     QVariant version;
+    const Engine::OwnStatements own(e);
     ok = ok && e.value(QStringLiteral("PRAGMA main.schema_version"), {}, &version);
     ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
     if (ok) {
@@ -259,6 +260,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
                  &sequence))
         return false;
     Savepoint sp(e);
+    const Engine::OwnStatements own(e);
     std::vector<SavedTrigger> saved;
     bool ok = suspendTriggers(e, realName, &saved) &&
               e.exec(QLatin1String("CREATE TABLE main.") + quoteIdent(scratch) + QLatin1Char(' ') +

@@ -406,13 +406,41 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
     return false;
 }
 
+namespace {
+
+// What a batch keeps of its messages until it ends: a script that prints without end fills no memory.
+constexpr size_t kKeptMessages = 10000;
+constexpr qsizetype kKeptMessageChars = 2 * 1024 * 1024;
+// PRINT's longest text: a varchar's 8,000 bytes (one a character in the server's code page).
+constexpr qsizetype kPrintedChars = 8000;
+
+} // namespace
+
 void Engine::message(int native, const QString& text)
 {
+    const QString shown = native == 0 ? text.left(kPrintedChars) : text;
+    if (messages_.size() >= kKeptMessages || messageChars_ + shown.size() > kKeptMessageChars) {
+        ++droppedMessages_;
+        return;
+    }
+    messageChars_ += shown.size();
     SqlError m;
     m.native = native;
-    m.description = text;
+    m.description = shown;
     m.sqlState = QStringLiteral("01000");
     messages_.push_back(std::move(m));
+}
+
+void Engine::endMessages()
+{
+    if (droppedMessages_ > 0) {
+        SqlError m;
+        m.sqlState = QStringLiteral("01000");
+        m.description = QStringLiteral("%1 more messages of the batch were not kept.").arg(droppedMessages_);
+        messages_.push_back(std::move(m));
+    }
+    droppedMessages_ = 0;
+    messageChars_ = 0;
 }
 
 QStringList tableColumns(Engine& e, const QString& table)

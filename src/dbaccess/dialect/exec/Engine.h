@@ -128,12 +128,25 @@ public:
     bool statementFailed(const SqlError& error, bool raised);
     procedural::State& procedural();
     // An informational message of the running batch (PRINT, RAISERROR of severity 10 or less).
+    // A PRINT's (native 0) is cut at 8,000 characters; past a fixed amount a batch's messages are only counted.
     void message(int native, const QString& text);
     // An uncommittable transaction (XACT_STATE() -1): an error under XACT_ABORT reached a CATCH block with a
     // transaction open. Until it is rolled back, reads only: a write or COMMIT is 3930 (Transactions.cpp).
     bool doomed() const { return doomed_; }
     void doom(bool on);
     bool attach(const QStringList& names);
+    // The layer's own ATTACH and PRAGMA while a batch runs: the connection's authorizer refuses them to
+    // anything else the batch sends (a script reaches no file outside its databases).
+    class OwnStatements {
+    public:
+        explicit OwnStatements(Engine& e) : e_(e) { ++e_.own_; }
+        ~OwnStatements() { --e_.own_; }
+        OwnStatements(const OwnStatements&) = delete;
+        OwnStatements& operator=(const OwnStatements&) = delete;
+
+    private:
+        Engine& e_;
+    };
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
@@ -236,6 +249,10 @@ private:
     bool runKept(const Step& step, bool* found, QVariant* firstValue = nullptr);
 
     std::vector<SqlError> messages_;
+    qsizetype messageChars_ = 0;
+    qint64 droppedMessages_ = 0;
+    // The batch's messages end: a note of those it did not keep, and the count starts again.
+    void endMessages();
     QSqlDatabase db_;
     ServerContext context_;
     std::shared_ptr<SessionOptions> options_ = std::make_shared<SessionOptions>();
@@ -303,6 +320,11 @@ private:
     bool denied_ = false; // a write refused in a doomed transaction
     static int doomedWrites(void* self, int action, const char* a, const char* b, const char* db,
                             const char*);
+    // The connection's authorizer: the doomed transaction's refusals, and what a batch may not run itself.
+    static int authorize(void* self, int action, const char* a, const char* b, const char* db,
+                         const char* inner);
+    int batches_ = 0; // execute() running
+    int own_ = 0;     // OwnStatements open
     std::shared_ptr<procedural::State> procedural_;
     // A statement with bound variables: prepared once for its text and run again (loops).
     bool execBound(const QByteArray& utf8);

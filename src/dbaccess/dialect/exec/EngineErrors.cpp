@@ -630,11 +630,7 @@ const std::vector<MessageRule>& messageRules()
                                          "resend the request."));
          }},
         {"^(?:Expression tree is too large|parser stack overflow)",
-         [](const auto&, const auto&) {
-             return error(191,
-                          QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the "
-                                         "query or break it up into smaller queries."));
-         }},
+         [](const auto&, const auto&) { return errors::nestedTooDeeply(); }},
         {"^too many levels of trigger recursion$",
          [](const auto&, const auto&) {
              return error(217,

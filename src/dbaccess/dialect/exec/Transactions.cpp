@@ -57,13 +57,49 @@ int Engine::doomedWrites(void* self, int action, const char*, const char*, const
     return SQLITE_DENY;
 }
 
+namespace {
+
+// Pragmas that only read the schema or the connection's counters: the layer's kept probes are prepared again
+// whenever the schema moves, inside a batch too. Any other pragma is the layer's own or refused.
+bool readingPragma(const char* name, const char* value)
+{
+    if (!name)
+        return false;
+    for (const char* withTable :
+         {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo", "foreign_key_list"})
+        if (sqlite3_stricmp(name, withTable) == 0)
+            return true;
+    if (value)
+        return false;
+    for (const char* counter :
+         {"data_version", "schema_version", "user_version", "legacy_alter_table", "page_count"})
+        if (sqlite3_stricmp(name, counter) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int Engine::authorize(void* self, int action, const char* a, const char* b, const char* db, const char* inner)
+{
+    auto* e = static_cast<Engine*>(self);
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return e->batches_ > 0 && e->own_ == 0 ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_PRAGMA:
+        return e->batches_ == 0 || e->own_ > 0 || readingPragma(a, b) ? SQLITE_OK : SQLITE_DENY;
+    default:
+        return e->doomed_ ? doomedWrites(self, action, a, b, db, inner) : SQLITE_OK;
+    }
+}
+
 void Engine::doom(bool on)
 {
     if (on == doomed_ || !h_)
         return;
     doomed_ = on;
     denied_ = false;
-    sqlite3_set_authorizer(h_, on ? &Engine::doomedWrites : nullptr, on ? this : nullptr);
 }
 
 void Engine::dropEndedLevels()

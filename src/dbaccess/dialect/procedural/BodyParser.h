@@ -84,6 +84,7 @@ private:
     std::vector<std::pair<int, bool>> lists_{{-1, false}};
     int list_ = 0;
     bool direct_ = false; // the statement being read stands in a list
+    int depth_ = 0;       // statements read in one another now
     QHash<QString, int> labels_;
     struct Jump {
         QString label;

@@ -210,7 +210,16 @@ Stmt BodyParser::statement()
     const int line = t_[i_].line + 1;
     const bool direct = direct_;
     direct_ = false;
+    // The reader and the runner go one level down the stack a level of nesting.
+    if (depth_ >= errors::kNestingLimit) {
+        if (!error)
+            error = errors::nestedTooDeeply();
+        i_ = t_.size();
+        return {};
+    }
+    ++depth_;
     Stmt s = statementAt(direct);
+    --depth_;
     s.line = line;
     return s;
 }

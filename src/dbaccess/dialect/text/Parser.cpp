@@ -5,6 +5,8 @@
 #include "dbaccess/dialect/Errors.h"
 #include "platform/SqlStatements.h"
 
+#include <QScopeGuard>
+
 namespace dialect::detail {
 
 class Parser {
@@ -107,6 +109,14 @@ private:
         if (i_ >= t_.size())
             return n;
         const size_t start = i_;
+        if (depth_ >= errors::kNestingLimit) {
+            n.tooDeep = true;
+            while (i_ < t_.size() && !isGo(i_))
+                ++i_;
+            return n;
+        }
+        ++depth_;
+        const auto out = qScopeGuard([this] { --depth_; });
         if (t_[i_].is("IF")) {
             n.kind = Node::If;
             ++i_;
@@ -124,7 +134,6 @@ private:
                 i_ = save + 1;
                 n.kids.push_back(statement());
             }
-            n.source = sourceOf(start, i_);
             return n;
         }
         // BEGIN DEFERRED/IMMEDIATE/EXCLUSIVE and a BEGIN with nothing after it go to the transaction
@@ -136,7 +145,6 @@ private:
                 n.kids.push_back(statement());
             if (i_ < t_.size() && t_[i_].is("END"))
                 ++i_;
-            n.source = sourceOf(start, i_);
             return n;
         }
         if (moduleStart(i_)) {
@@ -164,6 +172,7 @@ private:
     const Toks& t_;
     const QString& src_;
     size_t i_ = 0;
+    int depth_ = 0;
 };
 
 Node parseStatementAt(const Toks& t, const QString& source, size_t& i)

@@ -14,7 +14,10 @@ struct Node {
     Kind kind = Simple;
     Toks toks;
     std::vector<Node> kids; // Block: statements; If: then [, else]
-    QString source;
+    QString source; // a module's
+    // Statements stood deeper in one another here than the layer reads (errors::kNestingLimit): the batch
+    // is refused with 191, none of it runs.
+    bool tooDeep = false;
 };
 std::vector<Node> parseBatch(const Toks& t, const QString& source);
 // The same, with the index of each statement's first token.

@@ -31,7 +31,8 @@ void print(Translator&, const Toks& in, Program& out)
 {
     if (in.size() != 2)
         return out.push_back(Step{});
-    const QString text = in[1].text;
+    // an nvarchar holds 4,000 characters
+    const QString text = in[1].kind == Token::NString ? in[1].text.left(4000) : in[1].text;
     out.push_back(nativeStep([text](Engine& e) {
         e.message(0, text);
         return true;
@@ -711,11 +712,6 @@ bool callsAProcedure(const Toks& t)
     for (const auto& entry : kTokenForms)
         if (t[0].is(entry.first))
             return false;
-    // the engine's own statements, which the program's set-up sends through the layer
-    for (const char* own :
-         {"PRAGMA", "VACUUM", "ANALYZE", "REINDEX", "EXPLAIN", "ATTACH", "DETACH", "REPLACE"})
-        if (t[0].is(own))
-            return false;
     return !isKeyword(t[0], Keyword(~0u));
 }
 
@@ -754,11 +750,21 @@ void Translator::simple(const Node& n, Program& out)
             return;
         }
     }
+    // A word no statement of the server begins with is never handed to the engine (PRAGMA, ATTACH).
+    if (in[0].kind == Token::Word && !isKeyword(in[0], Keyword(~0u))) {
+        out.push_back(failStep(errors::syntaxNear(in[0].text)));
+        return;
+    }
     out.push_back(sqlStep(sqlText(t), ctx.attach));
 }
 
 void Translator::node(const Node& n, Program& out)
 {
+    if (n.tooDeep) {
+        if (!syntaxError)
+            syntaxError = errors::nestedTooDeeply();
+        return;
+    }
     const size_t from = out.size();
     switch (n.kind) {
     case Node::Simple:

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include <QFile>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         DialectTest::SetUp();
-        ok(QStringLiteral("PRAGMA journal_mode=WAL"));
+        ASSERT_TRUE(QSqlQuery(tsql_->database()).exec(QStringLiteral("PRAGMA journal_mode=WAL")));
         ok(QStringLiteral("CREATE TABLE t (a int)"));
     }
     QString file() { return dir_.file(QStringLiteral("EMPRESA.sqlite")); }
@@ -62,7 +63,7 @@ TEST_F(TransactionTest, BeginTransactionWhileAnotherHoldsTheWriteLockFailsWithTh
 {
     OtherConnection other(file());
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
-    ok(QStringLiteral("PRAGMA busy_timeout = 50"));
+    ASSERT_TRUE(QSqlQuery(tsql_->database()).exec(QStringLiteral("PRAGMA busy_timeout = 50")));
     EXPECT_EQ(native(QStringLiteral("BEGIN TRANSACTION")), 1222);
     EXPECT_FALSE(open());
     ASSERT_EQ(other.exec("COMMIT"), SQLITE_OK);
