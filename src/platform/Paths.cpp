@@ -237,9 +237,10 @@ QString privateErrorFolder(const QString& folder, QString* problem)
     if (checked && !(st.st_mode & (S_IWGRP | S_IWOTH))) {
         if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
             ::close(shared);
-            return refuse(QStringLiteral("la carpeta ") + folder +
-                          QStringLiteral(" pertenece a otro usuario, que puede cambiar lo que hay en ella: no se "
-                                         "usa para archivos privados"));
+            return refuse(
+                QStringLiteral("la carpeta ") + folder +
+                QStringLiteral(" pertenece a otro usuario, que puede cambiar lo que hay en ella: no se "
+                               "usa para archivos privados"));
         }
         if (checkedHook)
             checkedHook(folder);

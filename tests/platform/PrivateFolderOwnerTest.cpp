@@ -64,7 +64,8 @@ TEST_F(ClosedFolder, FilesGoToTheCheckedFolderWhenItIsSwappedForALinkAfterTheChe
     ASSERT_EQ(got, temp) << problem.toStdString();
     ASSERT_TRUE(QFileInfo(temp).isSymLink());
 
-    EXPECT_TRUE(platform::writeOwnerOnlyFile(temp + QStringLiteral("/ScriptsFaltantes.txt"), "lista", &problem))
+    EXPECT_TRUE(
+        platform::writeOwnerOnlyFile(temp + QStringLiteral("/ScriptsFaltantes.txt"), "lista", &problem))
         << problem.toStdString();
     EXPECT_TRUE(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     EXPECT_EQ(bytesIn(temp + QStringLiteral(".checked/ScriptsFaltantes.txt")), QByteArray("lista"));

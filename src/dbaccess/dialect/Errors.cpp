@@ -15,8 +15,9 @@ SqlError error(int number, const QString& text)
 
 SqlError nestedTooDeeply()
 {
-    return error(native::NestedTooDeeply, QStringLiteral("Some part of your SQL statement is nested too deeply. "
-                                                         "Rewrite the query or break it up into smaller queries."));
+    return error(native::NestedTooDeeply,
+                 QStringLiteral("Some part of your SQL statement is nested too deeply. "
+                                "Rewrite the query or break it up into smaller queries."));
 }
 
 SqlError syntaxNear(const QString& near)

@@ -128,7 +128,8 @@ public:
     bool statementFailed(const SqlError& error, bool raised);
     procedural::State& procedural();
     // An informational message of the running batch (PRINT, RAISERROR of severity 10 or less).
-    // A PRINT's (native 0) is cut at 8,000 characters; past a fixed amount a batch's messages are only counted.
+    // A PRINT's (native 0) is cut at 8,000 characters; past a fixed amount a batch's messages are only
+    // counted.
     void message(int native, const QString& text);
     // An uncommittable transaction (XACT_STATE() -1): an error under XACT_ABORT reached a CATCH block with a
     // transaction open. Until it is rolled back, reads only: a write or COMMIT is 3930 (Transactions.cpp).

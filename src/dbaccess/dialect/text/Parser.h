@@ -14,7 +14,7 @@ struct Node {
     Kind kind = Simple;
     Toks toks;
     std::vector<Node> kids; // Block: statements; If: then [, else]
-    QString source; // a module's
+    QString source;         // a module's
     // Statements stood deeper in one another here than the layer reads (errors::kNestingLimit): the batch
     // is refused with 191, none of it runs.
     bool tooDeep = false;

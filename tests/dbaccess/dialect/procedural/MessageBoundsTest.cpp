@@ -22,25 +22,29 @@ TEST_F(MessageBoundsTest, PrintAndRaiserrorAreCutWhereTheServerCutsThem)
     const Case cases[] = {
         {QStringLiteral("PRINT '%1'").arg(longText), 8000},
         {QStringLiteral("PRINT N'%1'").arg(longText), 4000},
-        {QStringLiteral("DECLARE @s varchar(max) = REPLICATE(CAST('b' AS varchar(max)), 20000); PRINT @s"), 8000},
+        {QStringLiteral("DECLARE @s varchar(max) = REPLICATE(CAST('b' AS varchar(max)), 20000); PRINT @s"),
+         8000},
         {QStringLiteral("RAISERROR('%1', 10, 1)").arg(longText), 2047},
         {QStringLiteral("DECLARE @a int = 1; RAISERROR('%1', 10, 1)").arg(longText), 2047},
     };
     for (const Case& c : cases) {
         const auto r = run(c.text);
-        ASSERT_EQ(r.messages.size(), 1u) << c.text.left(60).toStdString() << " " << r.error.description.toStdString();
+        ASSERT_EQ(r.messages.size(), 1u)
+            << c.text.left(60).toStdString() << " " << r.error.description.toStdString();
         EXPECT_EQ(r.messages.front().description.size(), c.length) << c.text.left(60).toStdString();
     }
     // an error's message too, with the ellipsis that says it was cut
     const auto r = run(QStringLiteral("RAISERROR('%1', 16, 1)").arg(longText));
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.error.description.size(), 2047);
-    EXPECT_TRUE(r.error.description.endsWith(QLatin1String("aaa..."))) << r.error.description.right(10).toStdString();
+    EXPECT_TRUE(r.error.description.endsWith(QLatin1String("aaa...")))
+        << r.error.description.right(10).toStdString();
 }
 
 TEST_F(MessageBoundsTest, ABatchThatPrintsWithoutEndKeepsAFixedAmountAndCountsTheRest)
 {
-    const auto r = run(QStringLiteral("DECLARE @i int = 0; WHILE @i < 10050 BEGIN PRINT 'x'; SET @i += 1 END"));
+    const auto r =
+        run(QStringLiteral("DECLARE @i int = 0; WHILE @i < 10050 BEGIN PRINT 'x'; SET @i += 1 END"));
     ASSERT_TRUE(r.ok) << r.error.description.toStdString();
     ASSERT_EQ(r.messages.size(), 10001u);
     EXPECT_EQ(r.messages.front().description, QStringLiteral("x"));

@@ -56,9 +56,10 @@ TEST_F(NestingDepthTest, StatementsNestedPastTheLimitAreRefusedAndUpToItRun)
                 EXPECT_EQ(r.ok, runs) << what << " -> " << r.error.description.toStdString();
                 if (!runs) {
                     EXPECT_EQ(r.error.native, 191) << what << " -> " << r.error.description.toStdString();
-                    EXPECT_EQ(r.error.description,
-                              QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the "
-                                             "query or break it up into smaller queries."))
+                    EXPECT_EQ(
+                        r.error.description,
+                        QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the "
+                                       "query or break it up into smaller queries."))
                         << what;
                 } else if (module) {
                     EXPECT_EQ(native(QStringLiteral("EXEC pNested")), 0) << what;
