@@ -69,10 +69,11 @@ constexpr int UnknownRoleMember = 15410;
 // An error of a native number with SQLSTATE 42000.
 SqlError error(int number, const QString& text);
 
-// How deep statements may stand in one another (BEGIN ... END, IF, WHILE, TRY) and expressions in
-// one another (the engine's own limit): every recursive reader and runner of the layer stops there,
-// far above any real script and far below the stack of any thread (a few KB a level).
-constexpr int kNestingLimit = 1000;
+// How deep statements may stand in one another (BEGIN ... END, IF, WHILE, TRY, an IF's BEGIN a level of
+// its own): every recursive reader and runner of statements stops there with 191, far above any real script
+// and far below the stack of any thread (a level takes a few KB of it in a Debug build; expressions
+// stop at the engine's own depth of 1000, with the same 191).
+constexpr int kNestingLimit = 128;
 // 191: a statement or expression nested deeper than kNestingLimit.
 SqlError nestedTooDeeply();
 
