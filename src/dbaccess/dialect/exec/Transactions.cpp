@@ -59,14 +59,15 @@ int Engine::doomedWrites(void* self, int action, const char*, const char*, const
 
 namespace {
 
-// Pragmas that only read the schema or the connection's counters: the layer's kept probes are prepared again
-// whenever the schema moves, inside a batch too. Any other pragma is the layer's own or refused.
+// Pragmas that only read the schema, the files or the connection's counters (the engine's pragma_ table
+// functions, which are only of such pragmas, and the layer's kept probes, prepared again whenever the schema
+// moves, inside a batch too). Any other pragma is the layer's own or refused.
 bool readingPragma(const char* name, const char* value)
 {
     if (!name)
         return false;
-    for (const char* withTable :
-         {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo", "foreign_key_list"})
+    for (const char* withTable : {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo",
+                                  "foreign_key_list", "integrity_check", "quick_check", "database_list"})
         if (sqlite3_stricmp(name, withTable) == 0)
             return true;
     if (value)
