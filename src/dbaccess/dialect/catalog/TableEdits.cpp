@@ -68,6 +68,7 @@ bool alterColumn(Engine& e, const QString& alterSql, const QString& table, const
     if (!why.startsWith(QLatin1String("error in view")) && !why.startsWith(QLatin1String("error in trigger")))
         return sp.end(false);
     const SqlError first = e.lastError();
+    const Engine::OwnStatements own(e);
     if (!e.exec(QStringLiteral("PRAGMA writable_schema = ON")))
         return sp.end(false);
     const bool ok = e.exec(alterSql);
