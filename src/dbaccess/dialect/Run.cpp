@@ -189,7 +189,7 @@ bool Engine::runSqlOnce(const Step& step)
             return false;
         }
         std::vector<ResultColumn> columns = step.resultColumns;
-        detail::readResultTypes(h_, columns);
+        detail::readResultTypes(h_, constraints(), columns);
         if (read_) {
             rows_.reset();
             qint64 count = 0;

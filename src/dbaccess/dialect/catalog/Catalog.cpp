@@ -130,6 +130,9 @@ bool makeWayForObject(Engine& e, const QString& name)
 bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
                   const QString& definition, const QString& reason, bool replace)
 {
+    // a function made or changed is typed again where it is called
+    if (ConstraintCatalogue* c = e.constraints())
+        c->forgetFunctionTypes();
     QString existing;
     if (moduleExists(e, name, &existing)) {
         if (!replace)
@@ -149,6 +152,8 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
 
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord)
 {
+    if (ConstraintCatalogue* c = e.constraints())
+        c->forgetFunctionTypes();
     QString existing;
     if (!moduleExists(e, name, &existing) || (!xtype.isEmpty() && existing.trimmed() != xtype))
         return e.fail(errors::cannotDrop(kindWord, name));

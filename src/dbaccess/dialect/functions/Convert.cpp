@@ -300,11 +300,10 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v, int at = 3)
     int scale = -1;
     // a column's declared type, seen as the text is read: a date column's values are dates
     QString declared;
-    sqlite3* h = sqlite3_context_db_handle(ctx);
     const bool read = readNumberType(
         text,
-        [h, &declared](const QString& tables, const QString& column) {
-            declared = columnType(h, tables, column);
+        [ctx, &declared](const QString& tables, const QString& column) {
+            declared = declaredType(ctx, tables, column);
             return declared;
         },
         &type);
@@ -477,7 +476,7 @@ void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
     if (!declared) {
         read = std::make_unique<Declared>();
         int scale = -1;
-        const QString type = columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2]));
+        const QString type = declaredType(ctx, argText(v[1]), argText(v[2]));
         read->type = baseType(type, &read->length, &scale);
         read->facts = typeFacts(type);
         if (!isCharType(read->type))

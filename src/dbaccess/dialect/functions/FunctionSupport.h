@@ -103,6 +103,9 @@ void fnEarlierDivisor(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // A column's declared type in the first of the tables (comma-separated) that has it; empty when none does.
 QString columnType(sqlite3* h, const QString& tables, const QString& column);
+// The type a type text's column is declared with: a column's, or for no tables a schema function's RETURNS
+// type (functionTypeText).
+QString declaredType(sqlite3_context* ctx, const QString& tables, const QString& column);
 // The same for a function's arguments v[tables] and v[tables + 1], read once per statement.
 QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables);
 // A type text (NumberTypes.h) read against the connection's columns; false when the text is none.

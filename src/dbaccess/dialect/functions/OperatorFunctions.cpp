@@ -40,12 +40,17 @@ QString columnType(sqlite3* h, const QString& tables, const QString& column)
     return QString();
 }
 
+QString declaredType(sqlite3_context* ctx, const QString& tables, const QString& column)
+{
+    return tables.isEmpty() ? constraintsOf(ctx).functionType(column)
+                            : columnType(sqlite3_context_db_handle(ctx), tables, column);
+}
+
 QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables)
 {
     if (const auto* known = static_cast<const QString*>(sqlite3_get_auxdata(ctx, tables + 1)))
         return *known;
-    const QString type =
-        columnType(sqlite3_context_db_handle(ctx), argText(v[tables]), argText(v[tables + 1]));
+    const QString type = declaredType(ctx, argText(v[tables]), argText(v[tables + 1]));
     // SQLite keeps it while the column name stays the same constant (it may free it at once)
     sqlite3_set_auxdata(ctx, tables + 1, new QString(type), [](void* p) { delete static_cast<QString*>(p); });
     return type;
@@ -53,9 +58,9 @@ QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables)
 
 bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out)
 {
-    sqlite3* h = sqlite3_context_db_handle(ctx);
     return readNumberType(
-        text, [h](const QString& tables, const QString& column) { return columnType(h, tables, column); },
+        text,
+        [ctx](const QString& tables, const QString& column) { return declaredType(ctx, tables, column); },
         out);
 }
 

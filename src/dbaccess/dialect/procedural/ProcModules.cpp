@@ -89,6 +89,9 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_error(ctx, why.constData(), int(why.size()));
         return;
     }
+    // the type its callers read its result as, as the definition that ran says
+    if (ConstraintCatalogue* c = e.constraints())
+        c->knowFunctionType(d->name, r->returns);
     Frame scratch(e.procedural());
     scratch.vars.insert(QStringLiteral("@r"), {r->returns, QVariant()});
     if (!assignVariable(e, scratch, QStringLiteral("@r"), returned)) {
@@ -421,6 +424,15 @@ bool install(Engine& e)
         sqlite3_create_function_v2(h, "tsql_instead", -1, SQLITE_UTF8, &e, insteadFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK)
         return e.fail(errors::layerFailure("procedural functions"));
+    // a scalar function's RETURNS type, which types its calls' results, as its definition reads
+    if (ConstraintCatalogue* c = e.constraints())
+        c->setFunctionReader([&e](const QString& name) {
+            const SqlError before = e.lastError();
+            bool found = false;
+            const std::shared_ptr<const Routine> r = storedRoutine(e, name, &found);
+            e.fail(before);
+            return r && r->xtype == QLatin1String("FN") ? r->returns : QString();
+        });
     std::vector<QVariantList> rows;
     // a read-only or foreign file has no module table: nothing to register then
     if (e.query(

@@ -328,6 +328,28 @@ bool ConstraintCatalogue::moduleByName(sqlite3* h, const QString& name, qint64* 
     return rc == SQLITE_ROW;
 }
 
+QString ConstraintCatalogue::functionType(const QString& name)
+{
+    const QString key = name.toLower();
+    const auto known = functionTypes_.constFind(key);
+    if (known != functionTypes_.constEnd())
+        return *known;
+    const QString type = readFunction_ ? readFunction_(name).toLower() : QString();
+    functionTypes_.insert(key, type);
+    return type;
+}
+
+void ConstraintCatalogue::knowFunctionType(const QString& name, const QString& type)
+{
+    const QString key = name.toLower();
+    const QString lower = type.toLower();
+    const auto known = functionTypes_.find(key);
+    if (known == functionTypes_.end())
+        functionTypes_.insert(key, lower);
+    else if (*known != lower)
+        *known = lower;
+}
+
 // Every constraint parsed and listed, with the look-ups over them.
 bool ConstraintCatalogue::buildAll(sqlite3* h)
 {

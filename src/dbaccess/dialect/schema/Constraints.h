@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,17 @@ public:
     // The connection's one detector of a changed schema, which this catalogue asks too.
     SchemaWatch& watch() { return watch_; }
 
+    // The RETURNS type of the connection's scalar function `name` (lower case; empty when there is none),
+    // which types a call's result: read once by `read` (the procedural part's reading of a module's head)
+    // and kept until a module is made, changed or dropped (forgetFunctionTypes) or a call reads another.
+    QString functionType(const QString& name);
+    void setFunctionReader(std::function<QString(const QString& name)> read)
+    {
+        readFunction_ = std::move(read);
+    }
+    void knowFunctionType(const QString& name, const QString& type);
+    void forgetFunctionTypes() { functionTypes_.clear(); }
+
 private:
     bool fresh(sqlite3* h);
     bool refresh(sqlite3* h);
@@ -120,6 +132,8 @@ private:
     QHash<QString, size_t> byName_;
     QHash<qint64, size_t> byId_;
     QHash<std::pair<qint64, QString>, qint64> defaults_;
+    std::function<QString(const QString&)> readFunction_;
+    QHash<QString, QString> functionTypes_; // by lower-case name
 };
 
 // Releases a connection's catalogue when its owner (the engine of the connection) goes.

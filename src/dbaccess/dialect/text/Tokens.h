@@ -38,6 +38,18 @@ inline const QString& declaredTypeOf(const Token& variable)
     static const QString none;
     return variable.kind == Token::Variable ? variable.upper : none;
 }
+// The name of a call of a schema's function (dbo.f(...)), which the normalizer keeps alone: marked where a
+// word keeps its upper-case text, so that no built-in function reads as it and the typing of expressions
+// reads its result as of the function's RETURNS type.
+inline void markSchemaFunction(Token& name)
+{
+    name.upper = QStringLiteral("()");
+}
+inline bool isSchemaFunction(const Token& name)
+{
+    return (name.kind == Token::Word || name.kind == Token::Quoted) && name.upper.size() == 2 &&
+           name.upper == QLatin1String("()");
+}
 QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
 // A condition as the query that answers it: SELECT CASE WHEN condition THEN 1 ELSE 0 END.
 Toks conditionQuery(const Toks& condition);

@@ -81,7 +81,11 @@ Toks rewriteColumnTyped(Toks t)
             const auto args = splitCommas(t, k + 2, close);
             if (args.size() < 2 || (t[k].is("IFNULL") && args.size() != 2))
                 continue;
-            const auto c = columnValue(t, args[0].first, args[0].second);
+            // a schema function's call is of its RETURNS type: a column of no tables
+            const bool call = isSchemaFunction(t[args[0].first]) && args[0].first + 1 < args[0].second &&
+                              matchParen(t, args[0].first + 1) + 1 == args[0].second;
+            const auto c = call ? std::optional<ColumnValue>(ColumnValue{QString(), t[args[0].first].text})
+                                : columnValue(t, args[0].first, args[0].second);
             if (!c)
                 continue;
             for (size_t a = 1; a < args.size(); ++a) {
@@ -92,8 +96,8 @@ Toks rewriteColumnTyped(Toks t)
                     continue;
                 if (t[k].is("COALESCE") && !(one && (r.kind == Token::String || r.kind == Token::Number)))
                     continue;
-                const QString in = candidates(*c);
-                if (!in.isEmpty())
+                const QString in = call ? QString() : candidates(*c);
+                if (call || !in.isEmpty())
                     wrap("tsql_typed_as_column", args[a].first, args[a].second, in, c->column);
             }
             continue;

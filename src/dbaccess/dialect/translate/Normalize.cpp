@@ -111,6 +111,9 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
     } else {
         keep = parts;
     }
+    // dbo.f( calls a function of the schema
+    const bool schemaCall =
+        keep.size() == 1 && keep[0] && keep.size() < parts.size() && j < to && in[j].isOp("(");
     bool first = true;
     for (const Token* p : keep) {
         if (!first)
@@ -118,6 +121,8 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         if (p) {
             Token c = *p;
             c.spaceBefore = first ? space : false;
+            if (schemaCall)
+                markSchemaFunction(c);
             out.push_back(c);
         }
         first = false;

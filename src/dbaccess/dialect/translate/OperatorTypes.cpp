@@ -162,6 +162,13 @@ OperandType TypeOf::factor()
     }
     if (!x.isName() || isKeyword(x, EndsOperand) || x.is("NULL"))
         return {};
+    if (const size_t name = schemaCallName(); name != npos) { // of its RETURNS type
+        const size_t close = matchParen(t_, name + 1);
+        if (close == npos || close >= to_)
+            return {};
+        k_ = close + 1;
+        return {std::nullopt, functionTypeText(t_[name].text)};
+    }
     if (k_ + 1 >= to_ || !t_[k_ + 1].isOp("("))
         return column();
     const size_t close = matchParen(t_, k_ + 1);
@@ -178,6 +185,20 @@ OperandType TypeOf::factor()
         k_ = end + 1;
     }
     return args.empty() || x.kind != Token::Word ? OperandType{} : call(x, open, close, args);
+}
+
+// The name of a call of a schema's function at k_: marked by the normalizer, or as written (dbo.f(,
+// db.dbo.f(, db..f(); npos for anything else.
+size_t TypeOf::schemaCallName() const
+{
+    if (isSchemaFunction(t_[k_]))
+        return k_ + 1 < to_ && t_[k_ + 1].isOp("(") ? k_ : npos;
+    if (!written_)
+        return npos;
+    size_t k = k_;
+    while (k + 2 < to_ && t_[k + 1].isOp(".") && (t_[k + 2].isName() || t_[k + 2].isOp(".")))
+        k += t_[k + 2].isOp(".") ? 1 : 2;
+    return k > k_ && t_[k].isName() && k + 1 < to_ && t_[k + 1].isOp("(") ? k : npos;
 }
 
 // CASE ... END at k_: the type its results take beside each other (a NULL result has none).

@@ -74,6 +74,7 @@ private:
     }
     OperandType factor();
     OperandType caseResults();
+    size_t schemaCallName() const;
     OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const;
     OperandType column();
 

@@ -373,7 +373,7 @@ private:
                           t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
                           t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("TSQL_SUMCOLUMN") ||
                           t.is("TSQL_SUMINT") || t.is("TSQL_AVGTYPED") || t.is("TSQL_SUMTYPED") ||
-                          t.is("IFNULL") || t.is("COALESCE") || t.is("POWER")))
+                          t.is("IFNULL") || t.is("COALESCE") || t.is("POWER") || isSchemaFunction(t)))
                 o->type = TypeOf(in_, start, close + 1, tables_).read();
             // POWER is of its argument's type
             if (plain && t.is("POWER") && args.size() == 2) {

@@ -347,11 +347,13 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
     return differs ? columns : std::vector<ResultColumn>{};
 }
 
-void readResultTypes(sqlite3* h, std::vector<ResultColumn>& columns)
+void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<ResultColumn>& columns)
 {
     for (ResultColumn& c : columns)
         if (!c.pending.isEmpty())
-            c.type = shownByType(commonType(c.pending, [h](const QString& tables, const QString& column) {
+            c.type = shownByType(commonType(c.pending, [&](const QString& tables, const QString& column) {
+                if (tables.isEmpty()) // a schema function's result
+                    return catalogue ? catalogue->functionType(column) : QString();
                 return functions::columnType(h, tables, column);
             }));
 }

@@ -16,6 +16,10 @@
 
 #include <optional>
 
+namespace dialect {
+class ConstraintCatalogue;
+}
+
 namespace dialect::detail {
 
 // A batch of nothing but column additions becomes one step that changes the schema once.
@@ -97,8 +101,9 @@ Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
 // (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing
 // when every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
 std::vector<ResultColumn> resultColumns(const Toks& t);
-// The columns' types of `columns` that depend on the tables, read against the connection (ResultTypes.cpp).
-void readResultTypes(sqlite3* h, std::vector<ResultColumn>& columns);
+// The columns' types of `columns` that depend on the tables or on schema functions' RETURNS types, read
+// against the connection (ResultTypes.cpp).
+void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<ResultColumn>& columns);
 
 // Statements ------------------------------------------------------------------------------------
 // One column definition written for SQLite, and what it says about the column.

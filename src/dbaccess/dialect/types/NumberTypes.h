@@ -49,6 +49,11 @@ ResultRule resultRule(const std::optional<NumberType>& type);
 // as appliedType; "(x+y)", "(x|y)".
 QString numberTypeText(const std::optional<NumberType>& type);
 QString columnTypeText(const QString& tables, const QString& column);
+// A call of a schema's scalar function: a column of no tables, its declared type the function's RETURNS type.
+inline QString functionTypeText(const QString& function)
+{
+    return columnTypeText(QString(), function);
+}
 // The declared type of a column in the first of the tables that has it; empty when none does.
 using DeclaredColumnType = std::function<QString(const QString& tables, const QString& column)>;
 // Reads a whole type text; false when it is not one.
