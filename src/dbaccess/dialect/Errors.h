@@ -171,8 +171,8 @@ bool endsTheBatch(int number, bool raisedByRaiserror);
 
 // 50000: RAISERROR's own message.
 SqlError raised(const QString& message);
-// RAISERROR's message with `values` from `first` on put in its printf specifications; 2786 when a value's
-// type does not fit its specification (a text for %d, a number for %s).
+// RAISERROR's message with `values` from `first` on put in its printf places; 2786 when a value's type does
+// not fit its place (a text for %d, a number for %s).
 SqlError raisedWith(const QString& format, const QVariantList& values, int first);
 // The severity SQL Server gives an error it raises itself (ERROR_SEVERITY()).
 int severityOf(int number);

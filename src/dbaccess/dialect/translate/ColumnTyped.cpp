@@ -199,6 +199,31 @@ QString textNumberType(const OperandType& number)
 
 } // namespace
 
+// Each text token at a position of `converted` read as the number type named there (tsql_text_number: 245
+// or 8114 when it is none).
+Toks withTextsAsNumbers(const Toks& t, const std::map<size_t, QString>& converted)
+{
+    Toks out;
+    out.reserve(t.size() + 5 * converted.size());
+    for (size_t k = 0; k < t.size(); ++k) {
+        const auto c = converted.find(k);
+        if (c == converted.end()) {
+            out.push_back(t[k]);
+            continue;
+        }
+        Token call = raw(QStringLiteral("tsql_text_number"), t[k].spaceBefore);
+        call.upper = call.text.toUpper();
+        out.push_back(call);
+        out.push_back(op("("));
+        out.push_back(t[k]);
+        out.back().spaceBefore = false;
+        out.push_back(op(","));
+        out.push_back(str(c->second));
+        out.push_back(op(")"));
+    }
+    return out;
+}
+
 // A CASE, COALESCE or IIF whose results are texts beside numbers is of the numbers' type: a text result is
 // converted when it is the one returned (245 or 8114 when it is no number), as a constant or a column is.
 Toks rewriteMixedResults(Toks t)
@@ -242,25 +267,7 @@ Toks rewriteMixedResults(Toks t)
     }
     if (converted.empty())
         return t;
-    Toks out;
-    out.reserve(t.size() + 5 * converted.size());
-    for (size_t k = 0; k < t.size(); ++k) {
-        const auto c = converted.find(k);
-        if (c == converted.end()) {
-            out.push_back(t[k]);
-            continue;
-        }
-        Token call = raw(QStringLiteral("tsql_text_number"), t[k].spaceBefore);
-        call.upper = call.text.toUpper();
-        out.push_back(call);
-        out.push_back(op("("));
-        out.push_back(t[k]);
-        out.back().spaceBefore = false;
-        out.push_back(op(","));
-        out.push_back(str(c->second));
-        out.push_back(op(")"));
-    }
-    return out;
+    return withTextsAsNumbers(t, converted);
 }
 
 namespace {

@@ -68,25 +68,7 @@ Toks convertComparedTexts(Toks t)
     }
     if (converted.empty())
         return t;
-    Toks out;
-    out.reserve(t.size() + 5 * converted.size());
-    for (size_t k = 0; k < t.size(); ++k) {
-        const auto c = converted.find(k);
-        if (c == converted.end()) {
-            out.push_back(t[k]);
-            continue;
-        }
-        Token call = raw(QStringLiteral("tsql_text_number"), t[k].spaceBefore);
-        call.upper = call.text.toUpper();
-        out.push_back(call);
-        out.push_back(op("("));
-        out.push_back(t[k]);
-        out.back().spaceBefore = false;
-        out.push_back(op(","));
-        out.push_back(str(c->second));
-        out.push_back(op(")"));
-    }
-    return out;
+    return withTextsAsNumbers(t, converted);
 }
 
 } // namespace dialect::detail

@@ -82,7 +82,7 @@ bool isWordOf(const Token& t, std::initializer_list<const char*> words)
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return t.is(w); });
 }
 
-// One query specification (SELECT ... [INTO] FROM ... GROUP BY ... [HAVING] [ORDER BY] [OPTION / FOR]).
+// One query block (SELECT ... [INTO] FROM ... GROUP BY ... [HAVING] [ORDER BY] [OPTION / FOR]).
 struct QuerySpec {
     size_t select = 0;
     size_t list = 0; // after DISTINCT and TOP

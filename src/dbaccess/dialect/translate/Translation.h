@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 
+#include <map>
 #include <optional>
 
 namespace dialect {
@@ -48,6 +49,8 @@ Toks rewriteArithmetic(Toks t);
 Toks rewriteAverages(Toks t);
 // Values of the type a column's declared type or the numbers beside them give (ColumnTyped.cpp).
 Toks rewriteColumnTyped(Toks t);
+// Each text token at a position of `converted` read as the number type named there.
+Toks withTextsAsNumbers(const Toks& t, const std::map<size_t, QString>& converted);
 Toks rewriteMixedResults(Toks t);
 Toks rewriteTextLengths(Toks t);
 // CROSS / OUTER APPLY of a table function as SQLite's join on it (Apply.cpp); a derived table fails ctx.

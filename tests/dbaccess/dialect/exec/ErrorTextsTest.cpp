@@ -51,7 +51,7 @@ struct RaisedText {
 };
 
 // RAISERROR outside a procedure, its arguments written as literals: SQL Server substitutes them as it does
-// a variable's value, and refuses an argument of the wrong type for its specification (2786).
+// a variable's value, and refuses an argument of the wrong type for its place (2786).
 const RaisedText kRaisedTexts[] = {
     {"RAISERROR('fallo %d', 16, 1, 42)", 50000, "fallo 42"},
     {"raiserror ( N'fallo %s en %d' , 16 , 1 , N'alta' , -3 )", 50000, "fallo alta en -3"},
