@@ -95,6 +95,15 @@ void appendRange(Toks& out, const Toks& t, size_t from, size_t to)
     out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
 }
 
+// Puts `w` in place of t[from, to).
+void replaceTokens(Toks& t, size_t from, size_t to, const Toks& w)
+{
+    Toks out(t.begin(), t.begin() + qsizetype(from));
+    out.insert(out.end(), w.begin(), w.end());
+    appendRange(out, t, to, t.size());
+    t = std::move(out);
+}
+
 void refuseVendorForm(Ctx& ctx, const QString& form)
 {
     if (!ctx.failed) {
@@ -490,12 +499,8 @@ bool rewritePivots(Toks& t, Ctx& ctx)
                                value, word("IS"), word("NOT"), word("NULL")});
         }
         w.insert(w.end(), {op(")"), word("AS"), alias});
-        Toks out(t.begin(), t.begin() + qsizetype(src));
-        const size_t at = out.size();
-        out.insert(out.end(), w.begin(), w.end());
-        appendRange(out, t, end, t.size());
-        t = std::move(out);
-        k = at;
+        replaceTokens(t, src, end, w);
+        k = src;
         changed = true;
     }
     return changed;
@@ -559,10 +564,7 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
             w.insert(w.end(), keys.begin(), keys.end());
         }
         w.push_back(op(")"));
-        Toks out(t.begin(), t.begin() + qsizetype(k));
-        out.insert(out.end(), w.begin(), w.end());
-        appendRange(out, t, end, t.size());
-        t = std::move(out);
+        replaceTokens(t, k, end, w);
         changed = true;
     }
     return changed;
@@ -686,12 +688,8 @@ bool rewriteXmlPaths(Toks& t)
             w.insert(w.end(), valueType.begin(), valueType.end());
             w.push_back(op(")"));
         }
-        Toks out(t.begin(), t.begin() + qsizetype(open));
-        const size_t at = out.size();
-        out.insert(out.end(), w.begin(), w.end());
-        appendRange(out, t, end, t.size());
-        t = std::move(out);
-        k = at;
+        replaceTokens(t, open, end, w);
+        k = open;
         changed = true;
     }
     return changed;
@@ -758,12 +756,8 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
         w.insert(w.end(), {op(")"), word("OFFSET"), op("(", true)});
         appendRange(w, t, k + 1, rows);
         w.push_back(op(")"));
-        Toks out(t.begin(), t.begin() + qsizetype(k));
-        out.insert(out.end(), w.begin(), w.end());
-        const size_t next = out.size();
-        appendRange(out, t, end, t.size());
-        t = std::move(out);
-        k = next - 1;
+        replaceTokens(t, k, end, w);
+        k += w.size() - 1;
         changed = true;
     }
     return changed;
@@ -875,12 +869,8 @@ bool rewriteQuantified(Toks& t, Ctx& ctx)
                       word("THEN"), word("NULL"), word("ELSE"), vendorNumber(all ? "1" : "0"), word("END"),
                       op(")"), op("=", true), vendorNumber("1")});
         }
-        Toks out(t.begin(), t.begin() + qsizetype(left));
-        out.insert(out.end(), w.begin(), w.end());
-        const size_t next = out.size();
-        appendRange(out, t, close + 1, t.size());
-        t = std::move(out);
-        k = next;
+        replaceTokens(t, left, close + 1, w);
+        k = left + w.size();
         changed = true;
     }
     return changed;
