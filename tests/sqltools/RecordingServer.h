@@ -38,6 +38,30 @@ public:
 
     QStringList statements;
 
+protected:
+    // What the runner's guard and settings ask a SQL Server before and after a batch: no transaction open
+    // before it, its own one level after, the login's SET options. False for any other statement.
+    static bool answerGuardQuery(const QString& sql, ado::Recordset* result)
+    {
+        const auto answer = [&](const QVariantList& row) {
+            std::vector<ado::Recordset::Column> columns;
+            for (int k = 0; k < row.size(); ++k)
+                columns.push_back({QStringLiteral("c%1").arg(k), ado::adInteger});
+            result->openDetached(columns, {row});
+        };
+        if (!result)
+            return false;
+        if (sql.startsWith(QLatin1String("SELECT @@TRANCOUNT;")))
+            answer({0});
+        else if (sql.startsWith(QLatin1String("SELECT @@TRANCOUNT,")))
+            answer({1, 1, 0});
+        else if (sql.startsWith(QLatin1String("SELECT @@OPTIONS")))
+            answer({5496, -1, 2147483647, 2, 0});
+        else
+            return false;
+        return true;
+    }
+
 private:
     struct Rule {
         QString fragment;

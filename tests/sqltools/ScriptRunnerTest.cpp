@@ -307,18 +307,7 @@ public:
     ado::Status execute(ado::Connection& cnn, const QString& sql, qint64* recordsAffected,
                         ado::Recordset* result) override
     {
-        const auto answer = [&](const QVariantList& row) {
-            std::vector<ado::Recordset::Column> columns;
-            for (int k = 0; k < row.size(); ++k)
-                columns.push_back({QStringLiteral("c%1").arg(k), ado::adInteger});
-            result->openDetached(columns, {row});
-        };
-        if (result && sql.startsWith(QLatin1String("SELECT @@TRANCOUNT;")))
-            answer({0});
-        else if (result && sql.startsWith(QLatin1String("SELECT @@TRANCOUNT,")))
-            answer({1, 1, 0});
-        else if (result && sql.startsWith(QLatin1String("SELECT @@OPTIONS")))
-            answer({5496, -1, 2147483647, 2, 0});
+        answerGuardQuery(sql, result);
         made = made || sql.contains(QLatin1String("CREATE TABLE AUD_LATER"));
         const ado::Status st = RecordingServer::execute(cnn, sql, recordsAffected, nullptr);
         if (made || !sql.contains(QLatin1String("FROM AUD_LATER")))

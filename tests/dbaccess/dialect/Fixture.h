@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
 
@@ -91,8 +92,23 @@ protected:
         EXPECT_TRUE(r.ok) << text.toStdString() << " -> " << r.error.description.toStdString();
         QStringList values;
         while (r.ok && r.rows && r.rows->next())
-            values << (r.rows->value(0).isNull() ? QStringLiteral("NULL") : read(r.rows->value(0)).toString());
+            values << (r.rows->value(0).isNull() ? QStringLiteral("NULL")
+                                                 : read(r.rows->value(0)).toString());
         return values.join(QLatin1Char(','));
+    }
+
+    // A result's rows as text: values joined by '|' (a null is NULL), rows by ';'.
+    static QString rowsText(dialect::SqliteTsql::Result& r)
+    {
+        QStringList rows;
+        while (r.rows && r.rows->next()) {
+            QStringList values;
+            for (int i = 0; i < r.rows->record().count(); ++i)
+                values << (r.rows->value(i).isNull() ? QStringLiteral("NULL")
+                                                     : read(r.rows->value(i)).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows.join(QLatin1Char(';'));
     }
 
     // A value as the recordset reads it: a number no double holds as its digits.

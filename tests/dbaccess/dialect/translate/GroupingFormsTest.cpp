@@ -33,15 +33,7 @@ protected:
             auto r = tsql_->execute(QString::fromUtf8(c.tsql));
             ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " "
                               << r.error.description.toStdString();
-            QStringList rows;
-            while (r.rows && r.rows->next()) {
-                QStringList values;
-                for (int i = 0; i < r.rows->record().count(); ++i)
-                    values << (r.rows->value(i).isNull() ? QStringLiteral("NULL")
-                                                         : read(r.rows->value(i)).toString());
-                rows << values.join(QLatin1Char('|'));
-            }
-            EXPECT_EQ(rows.join(QLatin1Char(';')).toStdString(), c.rows) << c.tsql;
+            EXPECT_EQ(rowsText(r).toStdString(), c.rows) << c.tsql;
         }
     }
 };
