@@ -1,4 +1,5 @@
 #include "platform/Toolkit.h"
+#include "support/NoDiskSyncs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     qputenv("HOME", QFile::encodeName(home.path()));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    testsupport::skipDiskSyncs();
     QApplication app(argc, argv);
     // The fonts the program's windows use, so window tests measure what an operator sees.
     platform::useFamilyFonts();
