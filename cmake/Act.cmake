@@ -52,11 +52,11 @@ function(act_test name)
 endfunction()
 
 # Runs the tests matching the gtest `filter` (named `what` in ctest) once more on each screen the program is used on: a 1366x768 laptop, a
-# 1024x600 netbook, and the laptop at a desktop scale of 150% (a 910x512 screen in the window's pixels).
+# 1024x600 netbook, and the laptop at desktop scales of 125% and 150% (a 910x512 screen in the window's pixels).
 function(act_screen_tests name what filter)
-  set(screens "1366x768" "1024x600" "1366x768")
-  set(scales "1" "1" "1.5")
-  foreach(i RANGE 2)
+  set(screens "1366x768" "1024x600" "1366x768" "1366x768")
+  set(scales "1" "1" "1.25" "1.5")
+  foreach(i RANGE 3)
     list(GET screens ${i} screen)
     list(GET scales ${i} scale)
     set(label "${screen}")

@@ -184,7 +184,9 @@ private:
     void widen()
     {
         const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-        int need = titleBarWidth(windowTitle(), font());
+        // as wide as its title and no narrower than its text (a scrolled list sets its own width)
+        int need =
+            std::max(titleBarWidth(windowTitle(), font()), layout() ? layout()->minimumSize().width() : 0);
         if (s)
             need = std::min(need, s->availableGeometry().width() - kFrameAllowance);
         if (width() >= need)
