@@ -114,15 +114,22 @@ bool Engine::runSql(const Step& step)
 {
     // A statement that changes rows of a table with triggers of T-SQL bodies fires them once, after it.
     if (procedural_ && step.missingNative < 0 && procedural::hasTriggers(*procedural_)) {
-        // The statement's own count outlives what its triggers ran.
+        // The statement's own count outlives what its triggers ran; so does its @@IDENTITY, unless its
+        // triggers made identity values (the last of them is then the session's).
         qint64 count = 0;
+        QVariant identity;
+        quint64 made = 0;
         const bool ok = procedural::withTriggers(*this, step, [&] {
             const bool ran = runSqlOnce(step);
             count = options_->rowCount;
+            identity = options_->lastIdentity;
+            made = identitiesMade_;
             return ran;
         });
         if (ok)
             options_->rowCount = count;
+        if (ok && step.insert)
+            options_->lastIdentity = identitiesMade_ == made ? identity : identityMade_;
         return ok;
     }
     return runSqlOnce(step);
@@ -173,7 +180,11 @@ bool Engine::runSqlOnce(const Step& step)
             const QString select = sql.mid(as.size());
             const QString limited =
                 options_->rowCountLimit > 0 ? withRowLimit(select, options_->rowCountLimit) : QString();
-            return selectInto(step.selectInto, limited.isEmpty() ? select : limited);
+            if (!selectInto(step.selectInto, limited.isEmpty() ? select : limited))
+                return false;
+            if (tempTables_)
+                noteTempTable(step);
+            return true;
         }
     }
     if (step.rows) {
@@ -224,12 +235,17 @@ bool Engine::runSqlOnce(const Step& step)
         recordsAffected_ = changes();
     // Only INSERT, UPDATE and DELETE count rows; SQLite's count would otherwise stay from the one before.
     options_->rowCount = step.missingNative < 0 ? changes() : 0;
-    if (step.insert)
-        options_->lastIdentity = !identity.isEmpty() && changes() > 0
-                                     ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_)))
-                                     : QVariant();
-    if (step.insert)
-        options_->scopeIdentity = options_->lastIdentity;
+    // SCOPE_IDENTITY() is the last value its scope made: an INSERT that made none leaves it
+    if (step.insert) {
+        const bool made = !identity.isEmpty() && changes() > 0;
+        options_->lastIdentity = made ? QVariant(qlonglong(sqlite3_last_insert_rowid(h_))) : QVariant();
+        if (made) {
+            options_->scopeIdentity = identityMade_ = options_->lastIdentity;
+            ++identitiesMade_;
+        }
+    }
+    if (tempTables_)
+        noteTempTable(step);
     return true;
 }
 
@@ -494,9 +510,39 @@ bool Engine::runText(const QString& tsql)
     // dynamic SQL is a scope of its own: its INSERTs leave the caller's SCOPE_IDENTITY() as it was
     const QVariant scopeIdentity = std::exchange(options_->scopeIdentity, QVariant());
     const auto program = compiled(tsql);
-    const bool ok = run(*program);
+    bool ok = false;
+    {
+        const TempTableScope temp(*this);
+        ok = run(*program);
+    }
     options_->scopeIdentity = scopeIdentity;
     return ok;
+}
+
+void Engine::noteTempTable(const Step& step)
+{
+    static const QLatin1String kCreate("CREATE TEMP TABLE \"#");
+    const QString& made = step.selectInto.isEmpty() ? step.sql : step.selectInto;
+    // ##tables are the session's, "#__" ones the layer's own (a table function's result)
+    if (made.size() <= kCreate.size() + 1 || !made.startsWith(kCreate) ||
+        made.at(kCreate.size()) == QLatin1Char('#') || QStringView(made).mid(kCreate.size(), 2) == u"__")
+        return;
+    const qsizetype end = made.indexOf(QLatin1Char('"'), kCreate.size());
+    if (end > 0)
+        tempTables_->append(made.mid(kCreate.size() - 2, end - kCreate.size() + 3));
+}
+
+Engine::TempTableScope::~TempTableScope()
+{
+    e_.tempTables_ = outer_;
+    if (made_.isEmpty())
+        return;
+    const SqlError keep = e_.error_;
+    const Bindings* was = e_.setBindings(nullptr);
+    for (const QString& table : std::as_const(made_))
+        e_.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + table);
+    e_.setBindings(was);
+    e_.error_ = keep;
 }
 
 SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read)
@@ -514,6 +560,9 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
         return result;
     }
     error_ = SqlError{};
+    // each batch the caller sends is a scope of its own
+    if (batches_ == 1)
+        options_->scopeIdentity = QVariant();
     statementErrors_.clear();
     messages_.clear();
     endMessages();

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -67,6 +68,20 @@ public:
     bool query(const QString& sql, const QVariantList& binds, std::vector<QVariantList>* rows);
     // Runs a nested T-SQL text (EXEC('...'), sp_executesql).
     bool runText(const QString& tsql);
+    // A nested scope's run (a module, EXEC of a text): the #tables made while it runs are dropped when it
+    // ends; its caller's stay and are seen inside.
+    class TempTableScope {
+    public:
+        explicit TempTableScope(Engine& e) : e_(e), outer_(std::exchange(e.tempTables_, &made_)) {}
+        ~TempTableScope();
+        TempTableScope(const TempTableScope&) = delete;
+        TempTableScope& operator=(const TempTableScope&) = delete;
+
+    private:
+        Engine& e_;
+        QStringList* outer_;
+        QStringList made_;
+    };
     bool fail(int native, const QString& description);
     bool fail(const SqlError& e);
     const SqlError& lastError() const { return error_; }
@@ -174,6 +189,8 @@ public:
 
 private:
     bool runSql(const Step& step);
+    // A #table a step made inside a nested scope, kept to drop when the scope ends.
+    void noteTempTable(const Step& step);
     bool runSqlOnce(const Step& step);
     // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
     bool selectInto(const QString& create, const QString& select);
@@ -324,8 +341,12 @@ private:
     // The connection's authorizer: the doomed transaction's refusals, and what a batch may not run itself.
     static int authorize(void* self, int action, const char* a, const char* b, const char* db,
                          const char* inner);
-    int batches_ = 0; // execute() running
-    int own_ = 0;     // OwnStatements open
+    int batches_ = 0;                   // execute() running
+    QStringList* tempTables_ = nullptr; // the running nested scope's #tables (none at a batch's own level)
+    // Identity values made by inserts in any scope: how many statements made one, and the last.
+    quint64 identitiesMade_ = 0;
+    QVariant identityMade_;
+    int own_ = 0; // OwnStatements open
     std::shared_ptr<procedural::State> procedural_;
     // A statement with bound variables: prepared once for its text and run again (loops).
     bool execBound(const QByteArray& utf8);

@@ -11,7 +11,8 @@ using namespace detail;
 
 int cursorStatus(const Frame& f, const QString& name)
 {
-    const bool variable = name.at(17) == QLatin1Char('v');
+    const QChar scope = name.at(17);
+    const bool variable = scope == QLatin1Char('v');
     QString key = name.mid(19);
     if (variable) {
         const auto it = f.vars.constFind(QLatin1Char('@') + key);
@@ -20,6 +21,8 @@ int cursorStatus(const Frame& f, const QString& name)
         key = it->second.toString();
         if (key.isEmpty())
             return -2;
+    } else if (scope == QLatin1Char('l')) {
+        key = f.localCursors.value(key);
     }
     const auto c = f.state.cursors.constFind(key);
     if (c == f.state.cursors.constEnd())
@@ -32,7 +35,7 @@ int cursorStatus(const Frame& f, const QString& name)
 bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* error)
 {
     const bool variable = name.at(14) == QLatin1Char('v');
-    QString key = name.mid(16);
+    QString key = variable ? name.mid(16) : f.cursorKey(name.mid(16));
     if (variable) {
         key = f.vars.value(QLatin1Char('@') + key).second.toString();
         if (key.isEmpty()) {
@@ -79,10 +82,16 @@ Flow Interpreter::declareCursor(const Stmt& s)
         c.reread = s.kids[1].query;
     c.kind = s.direction;
     if (s.variable.isEmpty()) {
-        if (s_.cursors.contains(s.name))
+        if (s.local ? f_.localCursors.contains(s.name) : s_.cursors.contains(s.name))
             return failed(errors::error(
                 16915, QStringLiteral("A cursor with the name '%1' already exists.").arg(s.name)));
-        s_.cursors.insert(s.name, c);
+        // a LOCAL one is its batch's or module's, released when that ends
+        QString key = s.name;
+        if (s.local) {
+            key = s.name + QChar(1) + QString::number(++s_.cursorSerial);
+            f_.localCursors.insert(s.name, key);
+        }
+        s_.cursors.insert(key, c);
         return Flow::Next;
     }
     // SET @c = CURSOR ...: a cursor of the variable's own, the one it held before released
@@ -97,9 +106,10 @@ Flow Interpreter::declareCursor(const Stmt& s)
 // The cursor a statement names, or the one its variable holds.
 bool Interpreter::cursorKey(const Stmt& s, QString* key)
 {
-    *key = s.name;
-    if (s.variable.isEmpty())
+    if (s.variable.isEmpty()) {
+        *key = f_.cursorKey(s.name);
         return true;
+    }
     *key = f_.vars.value(s.variable).second.toString();
     if (!key->isEmpty())
         return true;
@@ -169,6 +179,8 @@ Flow Interpreter::cursor(const Stmt& s)
         s_.cursors.erase(it);
         if (!s.variable.isEmpty())
             f_.vars[s.variable].second = QVariant();
+        else if (key != s.name)
+            f_.localCursors.remove(s.name);
         return Flow::Next;
     default:
         break;

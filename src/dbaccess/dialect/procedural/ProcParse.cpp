@@ -596,10 +596,14 @@ Toks withInternalNames(const Toks& in)
             in[k + 2].kind == Token::String && in[k + 3].isOp(",") && in[k + 4].kind == Token::String &&
             in[k + 5].isOp(")")) {
             const bool variable = in[k + 2].text.compare(QLatin1String("variable"), Qt::CaseInsensitive) == 0;
+            const bool local = in[k + 2].text.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0;
             const QString name = variable ? in[k + 4].text.mid(1) : in[k + 4].text;
-            Token v = variableToken(
-                (QLatin1String(variable ? "@__cursor_status_v_" : "@__cursor_status_n_") + name).toLower(),
-                t.spaceBefore);
+            Token v = variableToken((QLatin1String(variable ? "@__cursor_status_v_"
+                                                   : local  ? "@__cursor_status_l_"
+                                                            : "@__cursor_status_g_") +
+                                     name)
+                                        .toLower(),
+                                    t.spaceBefore);
             v.pos = t.pos;
             v.end = in[k + 5].end;
             out.push_back(v);

@@ -243,6 +243,7 @@ Stmt BodyParser::cursorOf(const Toks& t, size_t k)
     for (size_t j = k; j < forAt; ++j) {
         if (t[j].is("KEYSET") || t[j].is("DYNAMIC"))
             s.direction = t[j].upper;
+        s.local = s.local || t[j].is("LOCAL");
         readOnly = readOnly || t[j].is("FAST_FORWARD") || t[j].is("READ_ONLY") || t[j].is("STATIC") ||
                    t[j].is("INSENSITIVE");
     }

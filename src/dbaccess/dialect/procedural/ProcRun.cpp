@@ -444,6 +444,8 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
         for (const auto& [type, value] : std::as_const(frame.vars))
             if (type == QLatin1String("cursor") && value.isValid())
                 frame.state.cursors.remove(value.toString());
+    for (const QString& key : std::as_const(frame.localCursors))
+        frame.state.cursors.remove(key);
     if (!body.tableVariables.isEmpty()) {
         const SqlError keep = e.lastError();
         for (const QString& table : body.tableVariables)
@@ -534,8 +536,12 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     }
     ++s.nesting;
     Flow flow = Flow::Next;
+    // a stored procedure returns with the transaction count it was called with, or says so (266)
+    const bool counted = r.xtype == QLatin1String("P") && r.name != QLatin1String("sp_executesql");
+    const int levels = counted ? e.visibleLevels() : 0;
     {
         const IdentityScope scope(e);
+        const Engine::TempTableScope temp(e);
         // the module runs under the reading options it was made under; what SET options its body changes
         // come back when it returns
         SessionOptions& options = e.options();
@@ -568,6 +574,13 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
                 return failed(e.lastError());
         }
     }
+    if (counted && e.visibleLevels() != levels)
+        return failed(
+            errors::error(266, QStringLiteral("Transaction count after EXECUTE indicates a mismatching "
+                                              "number of BEGIN and COMMIT statements. Previous count = "
+                                              "%1, current count = %2.")
+                                   .arg(levels)
+                                   .arg(e.visibleLevels())));
     return Flow::Next;
 }
 

@@ -86,7 +86,8 @@ struct Stmt {
     QString direction;
     SqlError error;
     bool hasQuery = false;
-    int line = 0; // 1-based, in its batch or module text (ERROR_LINE)
+    bool local = false; // DECLARE CURSOR ... LOCAL
+    int line = 0;       // 1-based, in its batch or module text (ERROR_LINE)
 };
 
 // A parsed batch or module body and the variables it declares (a name it uses must be among them).
@@ -143,7 +144,14 @@ struct Frame : Bindings {
     std::optional<QVariant> returned; // RETURN's value, NULL included
     QString routineName;
     std::optional<SqlError> handling; // the error a CATCH block handles
+    // the LOCAL cursors it declared: name -> their key among the connection's cursors, released when it ends
+    QHash<QString, QString> localCursors;
     bool bind(sqlite3_stmt* statement, SqlError* error) const override;
+    // The key of the cursor a name means here: its own LOCAL one, else the GLOBAL one.
+    QString cursorKey(const QString& name) const
+    {
+        return localCursors.isEmpty() ? name : localCursors.value(name, name);
+    }
 };
 // Whether SQLite reads every statement of a body (a syntax error is the body's; missing tables are not).
 bool bodyCompiles(Engine& e, const Body& body);

@@ -86,7 +86,8 @@ const GeneratedValues::ServerAnswer kIncrements[] = {
     {"INSERT INTO h (a) VALUES (2)", kNull, 0},
     {"INSERT INTO h VALUES (3)", kNull, 0},
     {"SELECT rid FROM h WHERE a = 3", 120},
-    {"SELECT SCOPE_IDENTITY()", 120},
+    {"SELECT @@IDENTITY", 120},
+    {"SELECT SCOPE_IDENTITY()", kNull}, // a batch of its own: a scope without an insert
     {"SELECT IDENT_CURRENT('h')", 120},
     {"SET IDENTITY_INSERT h ON", kNull, 0},
     {"INSERT INTO h (rid, a) VALUES (500, 4)", kNull, 0},
@@ -114,7 +115,7 @@ const GeneratedValues::ServerAnswer kIncrements[] = {
     {"INSERT INTO d (a) VALUES (1)", kNull, 0},
     {"SELECT MIN(id) FROM d", 9},
     {"SELECT IDENT_CURRENT('d')", 9},
-    {"SELECT SCOPE_IDENTITY()", 9},
+    {"SELECT @@IDENTITY", 9},
     {"SET IDENTITY_INSERT d ON", kNull, 0},
     {"INSERT INTO d (id, a) VALUES (50, 2)", kNull, 0},
     {"SET IDENTITY_INSERT d OFF", kNull, 0},

@@ -191,7 +191,7 @@ const ProceduralTest::Answer kAnswers[] = {
     {"DECLARE @s int DECLARE cs CURSOR FOR SELECT id FROM k SET @s = CURSOR_STATUS('global', 'cs') OPEN cs "
      "SET @s = @s * 10 + CURSOR_STATUS('local', 'cs') CLOSE cs SET @s = @s * 10 + CURSOR_STATUS('global', "
      "'cs') DEALLOCATE cs SELECT @s, CURSOR_STATUS('global', 'cs')",
-     -91},
+     -131},
     {"DECLARE @c CURSOR OPEN @c", QVariant(), 16950},
     // table variables, common table expressions, INSERT ... EXEC
     {"DECLARE @t TABLE (a int) SELECT COUNT(*) FROM @t", 0},

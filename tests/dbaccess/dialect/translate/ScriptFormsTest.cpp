@@ -231,8 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
         Record{"identity_insert_on",
                {"CREATE TABLE k3 (Id int IDENTITY PRIMARY KEY, Name varchar(10))",
                 "SET IDENTITY_INSERT dbo.k3 ON", "INSERT INTO k3 (Id, Name) VALUES (5, 'x')",
-                "SET IDENTITY_INSERT k3 OFF", "INSERT INTO k3 (Name) VALUES ('y')"},
-               "SELECT CAST(MAX(Id) AS varchar) + ' ' + CAST(SCOPE_IDENTITY() AS varchar) FROM k3",
+                "SET IDENTITY_INSERT k3 OFF"},
+               "INSERT INTO k3 (Name) VALUES ('y') SELECT CAST(MAX(Id) AS varchar) + ' ' + "
+               "CAST(SCOPE_IDENTITY() AS varchar) FROM k3",
                "6 6"},
         Record{
             "identity_insert_on_needs_a_column_list",

@@ -566,8 +566,7 @@ TEST_F(ServerTypes, ScopeIdentityIsTheLastIdentityGiven)
 {
     ok("CREATE TABLE I (id int IDENTITY(1,1) PRIMARY KEY, x varchar(5))");
     ok("INSERT INTO I (x) VALUES ('a')");
-    ok("INSERT INTO I (x) VALUES ('b')");
-    check({{"SELECT SCOPE_IDENTITY()", 2}});
+    check({{"INSERT INTO I (x) VALUES ('b') SELECT SCOPE_IDENTITY()", 2}});
 }
 
 // An IF's condition reads its comparisons as a query's WHERE does: a text column beside a number as numbers,
