@@ -19,7 +19,9 @@ class ScopesTest : public DialectTest {
 protected:
     void runBatches(std::span<const ScopedBatch> batches)
     {
+        int i = 0;
         for (const ScopedBatch& b : batches) {
+            SCOPED_TRACE("record " + std::to_string(i++));
             auto r = tsql_->execute(QString::fromUtf8(b.tsql));
             if (b.native) {
                 EXPECT_FALSE(r.ok) << b.tsql;
@@ -27,11 +29,14 @@ protected:
                     << b.tsql << "\n -> " << r.error.description.toStdString();
                 continue;
             }
-            ASSERT_TRUE(r.ok) << b.tsql << "\n -> " << r.error.native << " "
+            EXPECT_TRUE(r.ok) << b.tsql << "\n -> " << r.error.native << " "
                               << r.error.description.toStdString();
             if (!b.answer)
                 continue;
-            ASSERT_TRUE(r.rows && r.rows->next()) << b.tsql;
+            if (!(r.rows && r.rows->next())) {
+                ADD_FAILURE() << "no rows: " << b.tsql;
+                continue;
+            }
             const QVariant v = read(r.rows->value(0));
             EXPECT_EQ(v.isNull() ? std::string("NULL") : v.toString().toStdString(), std::string(b.answer))
                 << b.tsql;
