@@ -574,13 +574,16 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
                 return failed(e.lastError());
         }
     }
-    if (counted && e.visibleLevels() != levels)
-        return failed(
+    // an informational error: outside TRY the batch goes on, under XACT_ABORT too
+    if (counted && e.visibleLevels() != levels) {
+        const SqlError mismatch =
             errors::error(266, QStringLiteral("Transaction count after EXECUTE indicates a mismatching "
                                               "number of BEGIN and COMMIT statements. Previous count = "
                                               "%1, current count = %2.")
                                    .arg(levels)
-                                   .arg(e.visibleLevels())));
+                                   .arg(e.visibleLevels()));
+        return e.statementFailed(mismatch, true) ? Flow::Next : Flow::Error;
+    }
     return Flow::Next;
 }
 
