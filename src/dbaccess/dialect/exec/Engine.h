@@ -137,6 +137,9 @@ public:
         bindings_ = b;
         return was;
     }
+    // The tables standing for the running code's table variables, which no transaction holds: a rollback
+    // leaves them and their rows as they are (Transactions.cpp).
+    QStringList& tableVariables() { return tableVariables_; }
     // Inside TRY: every error of a statement reaches the procedural code instead of ending only it.
     int& catching() { return catching_; }
     // A statement's error as the batch takes it: kept when it ends only its statement (true: go on).
@@ -240,6 +243,8 @@ private:
     bool giveBackOpenTransactions(const std::vector<quint64>& levelsAtStart);
     // Forgets the levels when SQLite ended the transaction itself (a failure that rolls back).
     void dropEndedLevels();
+    // Runs SQLite's ROLLBACK or ROLLBACK TO, the table variables' tables kept as they are.
+    bool rollbackSqlite(const QString& sql);
     // Rolls back everything and forgets the levels and savepoints.
     bool rollbackAll();
     // Rolls back the levels from `first` (0: everything) and forgets them and the savepoints made in them.
@@ -333,6 +338,7 @@ private:
     // The connection's constraint catalogue, whose kept statement goes with the engine.
     ConstraintCatalogueHolder constraints_;
     const Bindings* bindings_ = nullptr;
+    QStringList tableVariables_;
     int catching_ = 0;
     bool doomed_ = false;
     bool denied_ = false; // a write refused in a doomed transaction

@@ -217,12 +217,113 @@ bool Engine::commitTransaction()
     return exec(QStringLiteral("COMMIT"));
 }
 
+namespace {
+
+using HeldValue = std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>;
+
+// A table variable's table as a rollback found it: its definition, its indexes and its rows as stored,
+// rowid first.
+struct HeldTable {
+    QString name;
+    QString definition;
+    QStringList indexes;
+    QStringList columns;
+    std::vector<HeldValue> values; // row after row
+};
+
+bool holdTable(Engine& e, const QString& name, HeldTable* out)
+{
+    std::vector<QVariantList> schema;
+    std::vector<QVariantList> columns;
+    if (!e.query(QStringLiteral("SELECT type, sql FROM temp.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT "
+                                "NULL ORDER BY type = 'index'"),
+                 {name}, &schema) ||
+        schema.empty() || schema[0][0].toString() != QLatin1String("table") ||
+        !e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, 'temp')"), {name}, &columns))
+        return false;
+    out->name = name;
+    out->definition = schema[0][1].toString();
+    for (size_t i = 1; i < schema.size(); ++i)
+        out->indexes << schema[i][1].toString();
+    out->columns << QStringLiteral("rowid");
+    for (const QVariantList& c : columns)
+        out->columns << quoteIdent(c[0].toString());
+    const QByteArray sql = QStringLiteral("SELECT %1 FROM temp.%2")
+                               .arg(out->columns.join(QLatin1String(", ")), quoteIdent(name))
+                               .toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(e.handle(), sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    const int n = sqlite3_column_count(raw);
+    while (sqlite3_step(raw) == SQLITE_ROW)
+        for (int c = 0; c < n; ++c)
+            out->values.emplace_back(sqlite3_value_dup(sqlite3_column_value(raw, c)), &sqlite3_value_free);
+    return sqlite3_finalize(raw) == SQLITE_OK;
+}
+
+bool putBack(Engine& e, const HeldTable& t)
+{
+    // the definition SQLite keeps names no schema: the table is made again among the temporary ones
+    const QString definition =
+        QLatin1String("CREATE TEMP ") + t.definition.mid(QLatin1String("CREATE ").size());
+    if (!e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(t.name)) || !e.exec(definition))
+        return false;
+    for (const QString& index : t.indexes)
+        if (!e.exec(index))
+            return false;
+    QStringList marks;
+    for (qsizetype i = 1; i <= t.columns.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO temp.%1 (%2) VALUES (%3)")
+            .arg(quoteIdent(t.name), t.columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))
+            .toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    bool ok = sqlite3_prepare_v2(e.handle(), sql.constData(), int(sql.size()), &raw, nullptr) == SQLITE_OK;
+    const size_t n = size_t(t.columns.size());
+    for (size_t row = 0; ok && row < t.values.size(); row += n) {
+        sqlite3_reset(raw);
+        for (size_t c = 0; c < n; ++c)
+            sqlite3_bind_value(raw, int(c) + 1, t.values[row + c].get());
+        ok = sqlite3_step(raw) == SQLITE_DONE;
+    }
+    return sqlite3_finalize(raw) == SQLITE_OK && ok;
+}
+
+} // namespace
+
+// Table variables are in no transaction: what a rollback would take back of them (their rows, or the table
+// itself when it was declared inside the transaction) is put back as it was.
+bool Engine::rollbackSqlite(const QString& sql)
+{
+    if (tableVariables_.isEmpty())
+        return exec(sql);
+    const Bindings* was = std::exchange(bindings_, nullptr);
+    const OwnStatements own(*this);
+    std::vector<HeldTable> held(size_t(tableVariables_.size()));
+    for (qsizetype i = 0; i < tableVariables_.size(); ++i)
+        if (!holdTable(*this, tableVariables_[i], &held[size_t(i)]))
+            held[size_t(i)].name.clear();
+    const bool ok = exec(sql);
+    const SqlError keep = error_;
+    const bool doomed = std::exchange(doomed_, false);
+    for (const HeldTable& t : held)
+        if (!t.name.isEmpty())
+            putBack(*this, t);
+    doomed_ = doomed;
+    error_ = keep;
+    bindings_ = was;
+    return ok;
+}
+
 bool Engine::rollbackAll()
 {
     doom(false);
     tranLevels_.clear();
     savedPoints_.clear();
-    return exec(QStringLiteral("ROLLBACK"));
+    return rollbackSqlite(QStringLiteral("ROLLBACK"));
 }
 
 bool Engine::rollbackFrom(size_t first)
@@ -234,7 +335,7 @@ bool Engine::rollbackFrom(size_t first)
     if (visibleLevels() == 0)
         doom(false);
     std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > first; });
-    const bool back = exec(QLatin1String("ROLLBACK TO ") + savepoint);
+    const bool back = rollbackSqlite(QLatin1String("ROLLBACK TO ") + savepoint);
     return exec(QLatin1String("RELEASE ") + savepoint) && back;
 }
 
@@ -255,7 +356,7 @@ bool Engine::rollbackTransaction(const QString& name)
         return fail(errors::noSavepointNamed(name));
     const SavedPoint point = *saved;
     savedPoints_.erase(saved.base(), savedPoints_.end());
-    if (!exec(QLatin1String("ROLLBACK TO ") + point.savepoint))
+    if (!rollbackSqlite(QLatin1String("ROLLBACK TO ") + point.savepoint))
         return false;
     // The levels begun after the savepoint stay open (@@TRANCOUNT does not change), but SQLite dropped
     // their savepoints: each gets a new one where it now starts.
@@ -291,10 +392,11 @@ bool Engine::endAdoTransaction(bool commit)
 {
     dropEndedLevels();
     const quint64 id = std::exchange(adoLevel_, 0);
-    const auto level = std::find_if(tranLevels_.begin(), tranLevels_.end(),
-                                    [&](const TranLevel& l) { return l.id == id; });
+    const auto level =
+        std::find_if(tranLevels_.begin(), tranLevels_.end(), [&](const TranLevel& l) { return l.id == id; });
     if (!id || level == tranLevels_.end()) // a statement ended it
-        return fail(errors::noTransactionToEnd(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")));
+        return fail(
+            errors::noTransactionToEnd(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")));
     const size_t first = size_t(level - tranLevels_.begin());
     if (!commit)
         return rollbackFrom(first);

@@ -611,16 +611,22 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
          {std::tuple<const char*, int, Step>{"tsql_avgint", 1, guarded<fnAverageIntegerStep>},
           {"tsql_avgcolumn", 3, guarded<fnAverageColumnStep>},
           {"tsql_avgtyped", 2, guarded<fnAverageTypedStep>}}) {
-        if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
-                                       guardedFinal<fnAverageFinal>, nullptr) != SQLITE_OK)
+        // a type text may name a user function's result, which the connection's catalogue knows
+        auto* holder = new std::shared_ptr<FunctionData>(data);
+        if (sqlite3_create_function_v2(
+                h, name, args, SQLITE_UTF8, holder, nullptr, step, guardedFinal<fnAverageFinal>,
+                [](void* p) { delete static_cast<std::shared_ptr<FunctionData>*>(p); }) != SQLITE_OK)
             return false;
     }
     for (const auto& [name, args, step] :
          {std::tuple<const char*, int, Step>{"tsql_sumint", 1, guarded<fnSumIntegerStep>},
           {"tsql_sumcolumn", 3, guarded<fnSumColumnStep>},
           {"tsql_sumtyped", 2, guarded<fnSumTypedStep>}}) {
-        if (sqlite3_create_function_v2(h, name, args, SQLITE_UTF8, nullptr, nullptr, step,
-                                       guardedFinal<fnSumFinal>, nullptr) != SQLITE_OK)
+        // a type text may name a user function's result, which the connection's catalogue knows
+        auto* holder = new std::shared_ptr<FunctionData>(data);
+        if (sqlite3_create_function_v2(
+                h, name, args, SQLITE_UTF8, holder, nullptr, step, guardedFinal<fnSumFinal>,
+                [](void* p) { delete static_cast<std::shared_ptr<FunctionData>*>(p); }) != SQLITE_OK)
             return false;
     }
     return sqlite3_create_window_function(h, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

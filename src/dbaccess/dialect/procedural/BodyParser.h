@@ -23,7 +23,6 @@ public:
     QString triggerName;
     // A module's body: what the layer cannot run is refused where it runs, not when the module is made.
     bool module = false;
-    QStringList tableVariables;
     bool cursorVariables = false;
 
     std::vector<Stmt> all();

@@ -19,5 +19,6 @@ QVariant argumentValue(sqlite3_value* v);
 void captureFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void insteadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 void touchedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+void triggerNestLevelFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
 
 } // namespace dialect::procedural

@@ -118,8 +118,25 @@ QString tableSql(const Routine& r)
     return QLatin1String("temp.") + quoteIdent(r.returnTable);
 }
 
-// A multi-statement table-valued function's returned table: a temporary table of the connection, made where
-// no statement runs (when the function is created or the database opens), emptied at each call.
+// The tables of a function's own table variables (their declarations as keepTableVariables left them: the
+// table's name, and the steps that make it when it is missing), made again as declared now.
+bool makeFunctionTables(Engine& e, const std::vector<Stmt>& list)
+{
+    for (const Stmt& s : list) {
+        if (!makeFunctionTables(e, s.kids))
+            return false;
+        if (s.name.isEmpty() || s.program.size() != 1 || s.program[0].kind != Step::If)
+            continue;
+        if (!e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(s.name)) ||
+            !e.run(s.program[0].elseSteps))
+            return false;
+    }
+    return true;
+}
+
+// A multi-statement table-valued function's returned table and its table variables' tables: temporary tables
+// of the connection, made where no statement runs (when the function is created or the database opens, or
+// the query that calls it is read), emptied at each call.
 bool makeReturnTable(Engine& e, const Routine& r, bool again)
 {
     QVariant there;
@@ -130,7 +147,8 @@ bool makeReturnTable(Engine& e, const Routine& r, bool again)
         return true;
     const Bindings* was = e.setBindings(nullptr);
     const bool ok = e.exec(QLatin1String("DROP TABLE IF EXISTS ") + tableSql(r)) &&
-                    e.runText(QStringLiteral("CREATE TABLE %1 %2").arg(r.returnTable, r.returnColumns));
+                    e.runText(QStringLiteral("CREATE TABLE %1 %2").arg(r.returnTable, r.returnColumns)) &&
+                    makeFunctionTables(e, r.body->statements);
     e.setBindings(was);
     return ok;
 }
@@ -197,15 +215,16 @@ int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab**
         *err = sqlite3_mprintf("Invalid object name '%s'.", d->name.toUtf8().constData());
         return SQLITE_ERROR;
     }
-    const Step& step = r->body->statements[0].program[0];
-    if (!multi && step.kind == Step::Fail) { // a query the layer cannot run: refused where it is used
-        e.procedural().functionError = step.error;
-        *err = sqlite3_mprintf("%s", step.error.description.toUtf8().constData());
+    // an inline function's body is its one query; a multi-statement one's first statement may be anything
+    const Step* step = multi ? nullptr : &r->body->statements[0].program[0];
+    if (step && step->kind == Step::Fail) { // a query the layer cannot run: refused where it is used
+        e.procedural().functionError = step->error;
+        *err = sqlite3_mprintf("%s", step->error.description.toUtf8().constData());
         return SQLITE_ERROR;
     }
-    const QByteArray sql = multi                 ? (QLatin1String("SELECT * FROM ") + tableSql(*r)).toUtf8()
-                           : step.utf8.isEmpty() ? step.sql.toUtf8()
-                                                 : step.utf8;
+    const QByteArray sql = !step                  ? (QLatin1String("SELECT * FROM ") + tableSql(*r)).toUtf8()
+                           : step->utf8.isEmpty() ? step->sql.toUtf8()
+                                                  : step->utf8;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr) != SQLITE_OK) {
         *err = sqlite3_mprintf("%s", sqlite3_errmsg(h));
@@ -422,7 +441,9 @@ bool install(Engine& e)
         sqlite3_create_function_v2(h, "tsql_touched", 2, SQLITE_UTF8, &e, touchedFunction, nullptr, nullptr,
                                    nullptr) != SQLITE_OK ||
         sqlite3_create_function_v2(h, "tsql_instead", -1, SQLITE_UTF8, &e, insteadFunction, nullptr, nullptr,
-                                   nullptr) != SQLITE_OK)
+                                   nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(h, "TRIGGER_NESTLEVEL", 0, SQLITE_UTF8, &e, triggerNestLevelFunction,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
         return e.fail(errors::layerFailure("procedural functions"));
     // a scalar function's RETURNS type, which types its calls' results, as its definition reads
     if (ConstraintCatalogue* c = e.constraints())

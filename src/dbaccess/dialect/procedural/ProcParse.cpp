@@ -681,7 +681,6 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
     for (size_t k = from; module && k + 3 < t.size(); ++k)
         if (t[k].isName() && t[k + 1].isOp(".") && t[k + 2].isName() && t[k + 3].isOp("("))
             body->laterFunctions.insert(t[k + 2].text.toLower());
-    body->tableVariables = p.tableVariables;
     body->cursorVariables = p.cursorVariables;
     return body;
 }

@@ -30,10 +30,11 @@ void BodyParser::currentOf(Toks& t)
     }
 }
 
-// DECLARE @t TABLE (...): a table of the batch's own, made again each time the declaration runs
+// DECLARE @t TABLE (...): a table of the activation's own, made again each time the declaration runs
 Stmt BodyParser::tableVariable(const Node& n)
 {
     Stmt s;
+    s.kind = Stmt::DeclareTable;
     const Toks& t = n.toks;
     size_t k = 2;
     if (k < t.size() && t[k].is("AS"))
@@ -46,7 +47,7 @@ Stmt BodyParser::tableVariable(const Node& n)
     s.program.back().utf8 = s.program.back().sql.toUtf8();
     const Program made = translate(create);
     s.program.insert(s.program.end(), made.begin(), made.end());
-    tableVariables << t[1].text;
+    s.name = t[1].text;
     return s;
 }
 

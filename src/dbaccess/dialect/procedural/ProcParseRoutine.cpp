@@ -96,8 +96,9 @@ bool returnsTableVariable(const Toks& t, size_t& k, const QString& definition, R
     return true;
 }
 
-// The body with the returned table variable written as the table that stands for it, and its own table
-// variables named after the function (their tables outlive a call: see keepTableVariables).
+// A function's body with a multi-statement one's returned table variable written as the table that stands for
+// it, and its own table variables named after the function (their tables outlive a call: see
+// keepTableVariables).
 Toks withReturnTable(const Toks& t, size_t from, const Routine& r)
 {
     Toks out = t;
@@ -109,7 +110,7 @@ Toks withReturnTable(const Toks& t, size_t from, const Routine& r)
     for (size_t k = from; k < out.size(); ++k) {
         if (out[k].kind != Token::Variable)
             continue;
-        if (out[k].text.compare(r.returns, Qt::CaseInsensitive) == 0) {
+        if (!r.returnTable.isEmpty() && out[k].text.compare(r.returns, Qt::CaseInsensitive) == 0) {
             out[k].kind = Token::TempName;
             out[k].text = r.returnTable;
         } else if (tables.contains(out[k].text.toLower())) {
@@ -119,15 +120,16 @@ Toks withReturnTable(const Toks& t, size_t from, const Routine& r)
     return out;
 }
 
-// A table function's body runs inside the query that calls it, where SQLite drops no table: its table
+// A function's body runs inside the query that calls it, where SQLite drops no table: its table
 // variables are made at the first call and emptied at each DECLARE after it, and kept when the body ends.
 void keepTableVariables(std::vector<Stmt>& list)
 {
     static const QString drop = QStringLiteral("DROP TABLE IF EXISTS temp.");
     for (Stmt& s : list) {
         keepTableVariables(s.kids);
-        if (s.program.empty() || s.program[0].kind != Step::Sql || !s.program[0].sql.startsWith(drop))
+        if (s.kind != Stmt::DeclareTable)
             continue;
+        s.kind = Stmt::Plain;
         const QString table = s.program[0].sql.mid(drop.size());
         QString name = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
         Step made = sqlStep(QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master WHERE name = %1")
@@ -229,11 +231,10 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
             (st.size() != 1 || st[0].kind != Stmt::Plain || st[0].program.size() != 1 ||
              (st[0].program[0].kind != Step::Sql && st[0].program[0].kind != Step::Fail)))
             return fail(QStringLiteral("RETURN"));
-    } else if (r->xtype == QLatin1String("TF")) {
+    } else if (function) {
         auto body = std::make_shared<Body>(*parseBody(withReturnTable(t, k, *r), k, definition, currentDb,
                                                       DateOrder::Dmy, r->parameters, QString(), true));
         keepTableVariables(body->statements);
-        body->tableVariables.clear();
         r->body = body;
     } else {
         r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters, QString(), true);

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace dialect {
 namespace detail {
 QString systemVariable(const QString& name);
@@ -49,6 +51,16 @@ Flow Interpreter::run(const Stmt& s)
 {
     s_.line = s.line;
     switch (s.kind) {
+    case Stmt::DeclareTable: {
+        // a table variable an outer activation declared under the same name is not this one's
+        QStringList& variables = e_.tableVariables();
+        if (!f_.ownTables.contains(s.name)) {
+            if (!takeTable(e_, f_, s.name, variables.contains(s.name)))
+                return lastFailed();
+            variables << s.name;
+        }
+        [[fallthrough]];
+    }
     case Stmt::Plain: {
         if (!e_.run(s.program)) {
             s_.assigned.clear();
@@ -434,6 +446,27 @@ Flow Interpreter::executeSql(const Stmt& s)
     return callRoutine(e_, *routine, rest, values, &f_, &returned, 3);
 }
 
+namespace {
+
+// The running statements name a table as they were prepared: one set aside keeps its definition and rows
+// under another name.
+bool renameTable(Engine& e, const QString& from, const QString& to)
+{
+    const Bindings* was = e.setBindings(nullptr);
+    const Engine::OwnStatements own(e);
+    // no other schema object is read again for it (a view left over tables that are gone stays as it is)
+    bool ok = e.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    ok = ok &&
+         e.exec(QStringLiteral("ALTER TABLE temp.%1 RENAME TO %2").arg(quoteIdent(from), quoteIdent(to)));
+    const SqlError keep = e.lastError();
+    e.exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    e.fail(keep);
+    e.setBindings(was);
+    return ok;
+}
+
+} // namespace
+
 Flow runBody(Engine& e, const Body& body, Frame& frame)
 {
     const Bindings* was = e.setBindings(&frame);
@@ -446,14 +479,42 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
                 frame.state.cursors.remove(value.toString());
     for (const QString& key : std::as_const(frame.localCursors))
         frame.state.cursors.remove(key);
-    if (!body.tableVariables.isEmpty()) {
+    if (!frame.ownTables.isEmpty() || !frame.setAside.empty()) {
         const SqlError keep = e.lastError();
-        for (const QString& table : body.tableVariables)
+        QStringList& variables = e.tableVariables();
+        for (const QString& table : std::as_const(frame.ownTables)) {
             e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table));
+            variables.removeOne(table);
+        }
+        for (auto it = frame.setAside.rbegin(); it != frame.setAside.rend(); ++it) {
+            renameTable(e, it->first, it->second);
+            if (const qsizetype at = variables.indexOf(it->first); at >= 0)
+                variables[at] = it->second;
+        }
+        frame.ownTables.clear();
+        frame.setAside.clear();
         e.fail(keep);
     }
     e.setBindings(was);
     return flow;
+}
+
+bool takeTable(Engine& e, Frame& f, const QString& table, bool outerHolds)
+{
+    if (f.ownTables.contains(table))
+        return true;
+    if (outerHolds) {
+        static std::atomic<quint64> serial{0};
+        const QString aside = QStringLiteral("%1~%2").arg(table).arg(++serial);
+        if (!renameTable(e, table, aside))
+            return false;
+        f.setAside.emplace_back(aside, table);
+        QStringList& variables = e.tableVariables();
+        if (const qsizetype at = variables.indexOf(table); at >= 0)
+            variables[at] = aside;
+    }
+    f.ownTables << table;
+    return true;
 }
 
 Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args, const QVariantList& values,

@@ -76,6 +76,12 @@ void touchedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_null(ctx);
 }
 
+// TRIGGER_NESTLEVEL(): how many triggers with bodies are firing now, this one included (0 outside them).
+void triggerNestLevelFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_int(ctx, static_cast<Engine*>(sqlite3_user_data(ctx))->procedural().firing);
+}
+
 namespace {
 
 // The trigger's body with inserted and deleted read from the tables that hold the statement's rows.
@@ -284,9 +290,21 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         std::vector<StoredColumn> columns;
         if (!storedColumns(e, realTableName(e, tr->head.table), &columns))
             return false;
-        // the tables of the statement's rows, with the table's columns and types
+        // a trigger does not fire itself again (recursive triggers are off), and nesting ends at 32 levels
+        if (!s.firingNow.isEmpty() && s.firingNow.back() == c.trigger.toLower())
+            continue;
+        if (s.firing + s.nesting >= 32)
+            return e.fail(
+                errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
+                                                  "nesting level exceeded (limit 32).")));
+        Frame frame(s);
+        // the tables of the statement's rows, with the table's columns and types; an outer firing of the
+        // trigger reads its own still
+        const bool outerFiring = s.firingNow.contains(c.trigger.toLower());
         for (const bool ins : {true, false}) {
             const QString table = insertedTable(tr->head.name, ins);
+            if (outerFiring && !takeTable(e, frame, table, true))
+                return false;
             QStringList defs;
             for (const StoredColumn& col : columns)
                 if (col.hidden == 0)
@@ -307,14 +325,6 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
                     return false;
             }
         }
-        // a trigger does not fire itself again (recursive triggers are off), and nesting ends at 32 levels
-        if (!s.firingNow.isEmpty() && s.firingNow.back() == c.trigger.toLower())
-            continue;
-        if (s.firing + s.nesting >= 32)
-            return e.fail(
-                errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
-                                                  "nesting level exceeded (limit 32).")));
-        Frame frame(s);
         frame.nestLevel = s.firing + s.nesting + 1;
         frame.routineName = tr->head.name;
         for (const StoredColumn& col : columns)

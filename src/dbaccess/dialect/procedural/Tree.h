@@ -69,8 +69,9 @@ struct Stmt {
         InsertExec, // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
         RowCount,   // SET ROWCOUNT @n: query's value is the session's row limit
         TriggerRollback,
-        Label, // `name`: where a GOTO goes on
-        Goto,  // to the label `name`
+        Label,        // `name`: where a GOTO goes on
+        Goto,         // to the label `name`
+        DeclareTable, // DECLARE @t TABLE: `program` makes the table `name`, the running activation's own
     };
     Kind kind = Plain;
     Program program;
@@ -93,7 +94,6 @@ struct Stmt {
 // A parsed batch or module body and the variables it declares (a name it uses must be among them).
 struct Body {
     std::vector<Stmt> statements;
-    QStringList tableVariables;   // the tables standing for its table variables, dropped when it ends
     bool cursorVariables = false; // the cursors its cursor variables hold are released when it ends
     std::optional<SqlError> compileError;
     bool module = false; // a procedure's, function's or trigger's
@@ -146,6 +146,10 @@ struct Frame : Bindings {
     std::optional<SqlError> handling; // the error a CATCH block handles
     // the LOCAL cursors it declared: name -> their key among the connection's cursors, released when it ends
     QHash<QString, QString> localCursors;
+    // The tables the activation made for itself, dropped when it ends, and the outer activations' tables of
+    // the same names it set aside meanwhile (name while aside, own name), put back then.
+    QStringList ownTables;
+    std::vector<std::pair<QString, QString>> setAside;
     bool bind(sqlite3_stmt* statement, SqlError* error) const override;
     // The key of the cursor a name means here: its own LOCAL one, else the GLOBAL one.
     QString cursorKey(const QString& name) const
@@ -153,6 +157,9 @@ struct Frame : Bindings {
         return localCursors.isEmpty() ? name : localCursors.value(name, name);
     }
 };
+// Makes `table` the frame's own; when an outer activation holds a table of that name (`outerHolds`), that
+// one is set aside until the frame's activation ends.
+bool takeTable(Engine& e, Frame& f, const QString& table, bool outerHolds);
 // Whether SQLite reads every statement of a body (a syntax error is the body's; missing tables are not).
 bool bodyCompiles(Engine& e, const Body& body);
 // A module's EXEC of a procedure that is not there yet: the server makes the module and says so (2007).
