@@ -448,8 +448,7 @@ Flow Interpreter::executeSql(const Stmt& s)
 
 namespace {
 
-// The running statements name a table as they were prepared: one set aside keeps its definition and rows
-// under another name.
+// A table set aside, or put back, under another name: its definition and rows go with it.
 bool renameTable(Engine& e, const QString& from, const QString& to)
 {
     const Bindings* was = e.setBindings(nullptr);

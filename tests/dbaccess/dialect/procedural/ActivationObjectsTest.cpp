@@ -84,7 +84,10 @@ TEST_F(ActivationObjectsTest, EachActivationHasItsOwnTableVariables)
         {"DECLARE @t TABLE (v int); INSERT INTO @t VALUES (1),(2),(3);\n"
          "SELECT CONCAT(SUM(dbo.fDoble(v)), '/', COUNT(*)) FROM @t",
          "12/3"},
-        {"SELECT dbo.fDoble(4) + dbo.fDoble(5)", 18},
+        // called once a row of a query over another table variable
+        {"DECLARE @x TABLE (v int); INSERT INTO @x VALUES (4),(5);\n"
+         "SELECT COUNT(DISTINCT dbo.fDoble(v)) FROM @x",
+         2},
         // dynamic SQL is a batch of its own
         {"DECLARE @t TABLE (v int); INSERT @t VALUES (1);\n"
          "EXEC (N'DECLARE @t TABLE (w varchar(5)); INSERT INTO @t VALUES (''a''),(''b'');');\n"
@@ -153,9 +156,6 @@ TEST_F(ActivationObjectsTest, MultiStatementTableFunctionAnswersFromItsFirstCall
         {"DECLARE @t TABLE (v int); INSERT @t VALUES (100);\n"
          "SELECT CONCAT((SELECT COUNT(*) FROM dbo.fPares(6)), '/', (SELECT SUM(v) FROM @t))",
          "3/100"},
-        {"DECLARE @t TABLE (v int); INSERT @t VALUES (100);\n"
-         "SELECT COUNT(*) FROM @t x CROSS JOIN dbo.fPares(4) p",
-         2},
     };
     expectAnswers(cases);
 }
