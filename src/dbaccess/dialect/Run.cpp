@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
@@ -101,7 +102,8 @@ bool Engine::install(SqlError* error)
     constexpr unsigned kBloomFilter = 0x00080000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
-        !registerTransactionFunctions(*this) || !registerRecursionLimit(*this) || !installCatalog(*this) ||
+        !registerTransactionFunctions(*this) || !registerRecursionLimit(*this) ||
+        !registerForeignKeyFunctions(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
             *error = error_;
@@ -112,6 +114,9 @@ bool Engine::install(SqlError* error)
 
 bool Engine::runSql(const Step& step)
 {
+    // Foreign keys are checked when the statement's rows and their cascades are written, before its
+    // triggers fire; a statement that fails them is undone whole.
+    const bool keys = keysKept_ && step.missingNative < 0 && !step.rows;
     // A statement that changes rows of a table with triggers of T-SQL bodies fires them once, after it.
     if (procedural_ && step.missingNative < 0 && procedural::hasTriggers(*procedural_)) {
         // The statement's own count outlives what its triggers ran; so does its @@IDENTITY, unless its
@@ -120,7 +125,7 @@ bool Engine::runSql(const Step& step)
         QVariant identity;
         quint64 made = 0;
         const bool ok = procedural::withTriggers(*this, step, [&] {
-            const bool ran = runSqlOnce(step);
+            const bool ran = keys ? runSqlCheckingKeys(step) : runSqlOnce(step);
             count = options_->rowCount;
             identity = options_->lastIdentity;
             made = identitiesMade_;
@@ -132,7 +137,27 @@ bool Engine::runSql(const Step& step)
             options_->lastIdentity = identitiesMade_ == made ? identity : identityMade_;
         return ok;
     }
+    if (keys) {
+        // the savepoint's statements (new names each time) are not kept with the batch's bound statements
+        const Bindings* was = setBindings(nullptr);
+        Savepoint sp(*this);
+        setBindings(was);
+        const bool ok = runSqlCheckingKeys(step);
+        setBindings(nullptr);
+        const bool kept = sp.end(ok) && ok;
+        setBindings(was);
+        return kept;
+    }
     return runSqlOnce(step);
+}
+
+bool Engine::runSqlCheckingKeys(const Step& step)
+{
+    std::vector<KeyCheck> checks;
+    std::vector<KeyCheck>* outer = std::exchange(keyChecks_, &checks);
+    const bool ran = runSqlOnce(step);
+    keyChecks_ = outer;
+    return ran && (checks.empty() || keysHold(*this, checks));
 }
 
 bool Engine::runSqlOnce(const Step& step)

@@ -32,7 +32,9 @@ namespace {
 //    Server would have enforced it), trusted only when no row there breaks it.
 // 5: amounts hold every digit of their type: the double nearest a limit no double holds, which earlier builds
 //    kept for it (922337203685477.6 in money), is the limit itself.
-constexpr int kStoredFormsLevel = 5;
+// 6: a foreign key's triggers leave a broken row to be checked again when its statement ends, and its
+//    referencing rows are found through an index of the key's columns.
+constexpr int kStoredFormsLevel = 6;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -394,6 +396,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
         (at >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
         upgradeAmounts(e, &leftovers) &&
         (at >= 4 || (listLongerValues(e, &leftovers) && markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
+        (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) &&
         e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

@@ -15,6 +15,7 @@ using detail::Range;
 using detail::Toks;
 
 const char* const kRoles[] = {"ci", "cu", "pd", "pu"};
+const char* const kIndexRole = "ix";
 
 QString triggerName(const char* role, const QString& key)
 {
@@ -120,7 +121,9 @@ std::vector<ForeignKey> foreignKeysOf(const QString& table, const QString& sql)
     return out;
 }
 
-bool dropForeignKeyTriggers(Engine& e, const QString& name)
+namespace {
+
+bool dropTriggersOnly(Engine& e, const QString& name)
 {
     for (const char* role : kRoles)
         if (!e.exec(QLatin1String("DROP TRIGGER IF EXISTS main.") + quoteIdent(triggerName(role, name))))
@@ -128,9 +131,66 @@ bool dropForeignKeyTriggers(Engine& e, const QString& name)
     return true;
 }
 
+// The index the key's lookups of referencing rows go through: its own, which no catalogue lists, unless an
+// index of the table already leads with the key's columns (SQLite's planner takes any such index).
+bool keepKeyIndex(Engine& e, const ForeignKey& k)
+{
+    const QString own = triggerName(kIndexRole, k.name);
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT il.name, ii.name FROM pragma_index_list(?1, 'main') il, "
+                                "pragma_index_info(il.name, 'main') ii WHERE il.partial = 0 AND ii.seqno < ?2 "
+                                "ORDER BY il.name, ii.seqno"),
+                 {k.child, qlonglong(k.columns.size())}, &rows))
+        return false;
+    QStringList wanted;
+    for (const QString& c : k.columns)
+        wanted << c.toLower();
+    QStringList sorted = wanted;
+    sorted.sort();
+    bool covered = false;
+    bool ownFits = false;
+    bool ownThere = false;
+    for (size_t i = 0; i < rows.size();) {
+        const QString name = rows[i].front().toString();
+        QStringList leading;
+        for (; i < rows.size() && rows[i].front().toString() == name; ++i)
+            leading << rows[i][1].toString().toLower();
+        if (name == own) {
+            ownThere = true;
+            ownFits = leading == wanted;
+            continue;
+        }
+        leading.sort();
+        covered = covered || leading == sorted;
+    }
+    if (!covered && k.columns.size() == 1) { // the table's row number
+        QVariant rowid;
+        if (!e.value(QStringLiteral("SELECT count(*) = 1 AND max(pk = 1 AND upper(type) = 'INTEGER' AND name = "
+                                    "?2 COLLATE NOCASE) FROM pragma_table_info(?1, 'main') WHERE pk > 0"),
+                     {k.child, k.columns.front()}, &rowid))
+            return false;
+        covered = rowid.toInt() == 1;
+    }
+    if (ownThere && (covered || !ownFits) &&
+        !e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(own)))
+        return false;
+    if (covered || (ownThere && ownFits))
+        return true;
+    return e.exec(QStringLiteral("CREATE INDEX main.%1 ON %2 (%3)")
+                      .arg(quoteIdent(own), quoteIdent(k.child), each(k.columns, QStringLiteral("%1"), ", ")));
+}
+
+} // namespace
+
+bool dropForeignKeyTriggers(Engine& e, const QString& name)
+{
+    return dropTriggersOnly(e, name) &&
+           e.exec(QLatin1String("DROP INDEX IF EXISTS main.") + quoteIdent(triggerName(kIndexRole, name)));
+}
+
 bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
 {
-    if (!dropForeignKeyTriggers(e, k.name))
+    if (!dropTriggersOnly(e, k.name))
         return false;
     if (k.disabled)
         return true;
@@ -145,17 +205,36 @@ bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
     // SQL Server refuses such a key where it is made; left as stored
     if (referenced.isEmpty() || referenced.size() != k.columns.size())
         return true;
+    if (!keepKeyIndex(e, k))
+        return false;
+    e.keysKept();
     const QString database = e.context().databaseName;
     const QString child = quoteIdent(k.child);
     const QString parentSql = quoteIdent(parent);
+    // A row that breaks the key is checked again when its statement ends (tsql_fk_check): the statement may
+    // have mended it by then.
+    QStringList childAt;
+    QStringList parentAt;
+    for (qsizetype i = 0; i < k.columns.size(); ++i) {
+        childAt << quoteIdent(k.columns[i]) + QStringLiteral(" = ?%1").arg(i + 1);
+        parentAt << quoteIdent(referenced[i]) + QStringLiteral(" = ?%1").arg(i + 1);
+    }
+    const QString check =
+        QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM main.%1 WHERE %2) AND NOT EXISTS (SELECT 1 FROM "
+                       "main.%3 WHERE %4)")
+            .arg(child, childAt.join(QLatin1String(" AND ")), parentSql, parentAt.join(QLatin1String(" AND ")));
     const auto raise = [&](const char* statement, bool reference) {
         const SqlError error =
             reference ? errors::keyConflict(statement, "REFERENCE", k.name, database, k.child,
                                             k.columns.size() == 1 ? k.columns.front() : QString())
                       : errors::keyConflict(statement, "FOREIGN KEY", k.name, database, parent,
                                             referenced.size() == 1 ? referenced.front() : QString());
-        return QLatin1String("SELECT RAISE(ABORT, ") +
-               quoteLiteral(QString::fromUtf8(errors::functionMessage(error))) + QLatin1String(");");
+        return QLatin1String("SELECT tsql_fk_check(") +
+               quoteLiteral(QString::fromUtf8(errors::functionMessage(error))) + QLatin1String(", ") +
+               quoteLiteral(check) + QLatin1String(", ") +
+               (reference ? each(referenced, QStringLiteral("OLD.%1"), ", ")
+                          : each(k.columns, QStringLiteral("NEW.%1"), ", ")) +
+               QLatin1String(");");
     };
     const auto trigger = [&](const char* role, const QString& event, const QString& table,
                              const QString& when, const QString& body) {
@@ -376,9 +455,129 @@ bool remakeForeignKeyTriggers(Engine& e)
     for (const QVariantList& r : made)
         if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(r.front().toString())))
             return false;
+    // an index whose key is gone goes too
+    std::vector<QVariantList> indexes;
+    if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND substr(name, 1, "
+                                "%1) = ?1")
+                     .arg(qstrlen(kForeignKeyTriggerPrefix)),
+                 {QLatin1String(kForeignKeyTriggerPrefix)}, &indexes))
+        return false;
+    for (const QVariantList& r : indexes) {
+        const QString name = r.front().toString();
+        if (std::none_of(keys.begin(), keys.end(), [&](const ForeignKey& k) {
+                return !k.disabled && triggerName(kIndexRole, k.name) == name;
+            }) &&
+            !e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(name)))
+            return false;
+    }
     for (const ForeignKey& k : keys)
         if (!enforceIfItCan(e, k, false))
             return false;
+    return true;
+}
+
+bool keepTableKeyIndexes(Engine& e, const QString& table)
+{
+    QString sql;
+    QString stored;
+    if (!storedTableSql(e, table, &sql, &stored))
+        return false;
+    if (stored.isEmpty())
+        return true;
+    for (const ForeignKey& k : foreignKeysOf(stored, sql)) {
+        QVariant own;
+        if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type IN ('index', 'trigger') AND "
+                                    "name IN (?1, ?2)"),
+                     {triggerName(kIndexRole, k.name), triggerName("ci", k.name)}, &own))
+            return false;
+        if (own.isValid() && !keepKeyIndex(e, k))
+            return false;
+    }
+    return true;
+}
+
+bool dropIndexKeepingKeys(Engine& e, const QString& index)
+{
+    QVariant table;
+    return e.value(QStringLiteral("SELECT tbl_name FROM main.sqlite_master WHERE type = 'index' AND name = ?1"),
+                   {index}, &table) &&
+           e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index)) &&
+           (table.isNull() || keepTableKeyIndexes(e, table.toString()));
+}
+
+namespace {
+
+// tsql_fk_check(message, check, values...): a row breaks a key. Inside a statement runSql runs the check
+// waits for the statement's end; elsewhere the key's error ends the statement at once.
+void keyCheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    if (argc < 2)
+        return;
+    std::vector<Engine::KeyCheck>* checks = e->keyChecks();
+    if (!checks) {
+        sqlite3_result_error(ctx, reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                             sqlite3_value_bytes(argv[0]));
+        return;
+    }
+    Engine::KeyCheck c;
+    c.message = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                           sqlite3_value_bytes(argv[0]));
+    c.check = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                sqlite3_value_bytes(argv[1]));
+    for (int i = 2; i < argc; ++i)
+        c.values.emplace_back(sqlite3_value_dup(argv[i]), &sqlite3_value_free);
+    checks->push_back(std::move(c));
+    sqlite3_result_null(ctx);
+}
+
+} // namespace
+
+bool registerForeignKeyFunctions(Engine& e)
+{
+    if (sqlite3_create_function_v2(e.handle(), "tsql_fk_check", -1, SQLITE_UTF8, &e, keyCheckFunction,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        return e.exec(QStringLiteral("SELECT tsql_fk_check()")); // records the error
+    QVariant any;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND substr(name, 1, "
+                                "%1) = ?1 LIMIT 1")
+                     .arg(qstrlen(kForeignKeyTriggerPrefix)),
+                 {QLatin1String(kForeignKeyTriggerPrefix)}, &any))
+        return false;
+    if (any.isValid())
+        e.keysKept();
+    return true;
+}
+
+bool keysHold(Engine& e, const std::vector<Engine::KeyCheck>& checks)
+{
+    using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    std::vector<std::pair<const QString*, Statement>> prepared;
+    for (const Engine::KeyCheck& c : checks) {
+        auto it = std::find_if(prepared.begin(), prepared.end(), [&](const auto& p) { return *p.first == c.check; });
+        if (it == prepared.end()) {
+            const QByteArray utf8 = c.check.toUtf8();
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                return e.exec(c.check); // records the error
+            }
+            prepared.emplace_back(&c.check, Statement(raw, &sqlite3_finalize));
+            it = prepared.end() - 1;
+        }
+        sqlite3_stmt* st = it->second.get();
+        sqlite3_reset(st);
+        for (size_t i = 0; i < c.values.size(); ++i)
+            sqlite3_bind_value(st, int(i + 1), c.values[i].get());
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            SqlError error;
+            errors::fromFunctionMessage(QString::fromUtf8(c.message), &error);
+            return e.fail(error);
+        }
+        if (rc != SQLITE_DONE)
+            return e.exec(c.check);
+    }
     return true;
 }
 

@@ -7,14 +7,14 @@
 // action (a check for NO ACTION). Their names begin with kForeignKeyTriggerPrefix: no catalogue lists them
 // and no trigger statement touches them.
 
+#include "dbaccess/dialect/exec/Engine.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
 namespace dialect {
-
-class Engine;
 
 inline constexpr const char* kForeignKeyTriggerPrefix = "_tsql_fk_";
 
@@ -55,6 +55,15 @@ bool switchConstraints(Engine& e, const QString& table, const QStringList& names
 bool setConstraintState(Engine& e, const QString& table, const QString& name, bool disabled, bool notTrusted);
 // A CHECK or FOREIGN KEY clause as written for a state (marks after its keyword).
 QString clauseInState(QString clause, bool disabled, bool notTrusted);
+// The key indexes of a table's keys made again after one of its indexes or keys went (its own index may
+// have to stand in for it).
+bool keepTableKeyIndexes(Engine& e, const QString& table);
+// DROP INDEX of a stored index name, the table's key indexes kept after it.
+bool dropIndexKeepingKeys(Engine& e, const QString& index);
+// tsql_fk_check, which the keys' triggers call; notes whether the database holds keys the layer keeps.
+bool registerForeignKeyFunctions(Engine& e);
+// The checks a statement's rows left for its end: 547 of the first key still broken.
+bool keysHold(Engine& e, const std::vector<Engine::KeyCheck>& checks);
 // A database of an earlier build, whose keys had no triggers: each key gets them, and is marked not trusted
 // when rows there break it.
 bool enforceEarlierForeignKeys(Engine& e);

@@ -23,6 +23,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace dialect {
 
@@ -129,6 +130,18 @@ public:
     int lastStatementError() const { return lastStatementError_; }
     void setLastStatementError(int native) { lastStatementError_ = native; }
 
+    // FOREIGN KEY checks (ForeignKeys.cpp) a statement's rows leave for its end, when the key may hold
+    // again by then (a parent deleted with the rows that reference it). Open only while runSql runs one
+    // statement; outside them a row's check fails at once.
+    struct KeyCheck {
+        QString check;      // SQLite query with a row while the key is broken, its values ?1, ?2, ...
+        QByteArray message; // the key's error, as a function gives it
+        std::vector<std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>> values;
+    };
+    std::vector<KeyCheck>* keyChecks() const { return keyChecks_; }
+    // A table of the database has a key the layer keeps: its statements' checks wait for their ends.
+    void keysKept() { keysKept_ = true; }
+
     // Procedural code (procedural/) -------------------------------------------------------
     // The variables the statements run now are bound to (none outside procedural code); returns the last.
     const Bindings* setBindings(const Bindings* b)
@@ -195,6 +208,8 @@ private:
     // A #table a step made inside a nested scope, kept to drop when the scope ends.
     void noteTempTable(const Step& step);
     bool runSqlOnce(const Step& step);
+    // runSqlOnce with the foreign key checks its rows leave made at its end.
+    bool runSqlCheckingKeys(const Step& step);
     // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
     bool selectInto(const QString& create, const QString& select);
     // Runs SQLite text through db's driver, one statement per call.
@@ -339,6 +354,8 @@ private:
     ConstraintCatalogueHolder constraints_;
     const Bindings* bindings_ = nullptr;
     QStringList tableVariables_;
+    std::vector<KeyCheck>* keyChecks_ = nullptr;
+    bool keysKept_ = false;
     int catching_ = 0;
     bool doomed_ = false;
     bool denied_ = false; // a write refused in a doomed transaction

@@ -246,7 +246,8 @@ int tableHas(sqlite3_context* ctx, sqlite3* h, qint64 table, const QString& what
     if (what == QLatin1String("index") || what == QLatin1String("nonclustindex"))
         return lookupId(h,
                         "SELECT 'X' FROM main.sqlite_master t, main.sqlite_master i WHERE t.rowid = ?1 AND "
-                        "i.type = 'index' AND i.tbl_name = t.name",
+                        "i.type = 'index' AND i.tbl_name = t.name AND i.name NOT LIKE '!_tsql!_%' ESCAPE "
+                        "'!'",
                         table, &found)
                    ? 1
                    : 0;

@@ -42,7 +42,8 @@ bool dependentOf(Engine& e, const QString& table, const QString& column, QString
 {
     std::vector<QVariantList> rows;
     if (!e.query(QStringLiteral("SELECT il.name FROM pragma_index_list(?1) il, pragma_index_info(il.name) ii "
-                                "WHERE ii.name = ?2 COLLATE NOCASE"),
+                                "WHERE ii.name = ?2 COLLATE NOCASE AND il.name NOT LIKE '!_tsql!_%' ESCAPE "
+                                "'!'"),
                  {table, column}, &rows))
         return false;
     QString sql;

@@ -77,7 +77,7 @@ bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool 
 {
     const QString index = findIndex(e, realTableName(e, table), cname);
     if (!index.isEmpty())
-        return e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index));
+        return dropIndexKeepingKeys(e, index);
     QString sql;
     QString realName;
     if (!storedTableSql(e, table, &sql, &realName))
@@ -108,8 +108,10 @@ bool dropConstraint(Engine& e, const QString& table, const QString& cname, bool 
         if (!found)
             return ifExists || e.fail(errors::notAConstraint(cname));
     }
-    if (key)
-        return rebuildTable(e, table, sql);
+    if (key) {
+        Savepoint sp(e);
+        return sp.end(rebuildTable(e, table, sql) && keepTableKeyIndexes(e, realName));
+    }
     // a foreign key's triggers go with it
     if (references != sql.count(QLatin1String("REFERENCES"), Qt::CaseInsensitive)) {
         Savepoint sp(e);

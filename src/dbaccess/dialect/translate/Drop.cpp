@@ -79,7 +79,7 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                     return e.fail(errors::cannotDrop(QStringLiteral("index"),
                                                      table.isEmpty() ? idx : table + QLatin1Char('.') + idx));
                 }
-                return e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(stored));
+                return dropIndexKeepingKeys(e, stored);
             }));
         } else if (what.is("TRIGGER")) {
             const QString name = obj;
