@@ -243,17 +243,18 @@ TEST_F(ForeignKeyStatementTest, AFileWhoseKeysCheckedEachRowChecksThemPerStateme
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM emp")).toInt(), 1);
 }
 
-TEST_F(ForeignKeyStatementTest, TheFirstKeyStillBrokenNamesTheError)
+TEST_F(ForeignKeyStatementTest, TheErrorNamesTheKeyLeftBrokenNotOneMendedLater)
 {
-    ok(QStringLiteral("CREATE TABLE p (id int NOT NULL PRIMARY KEY)\n"
-                      "CREATE TABLE c1 (id int NOT NULL, pid int NULL CONSTRAINT FK_c1 REFERENCES p (id))\n"
-                      "CREATE TABLE c2 (id int NOT NULL, pid int NULL CONSTRAINT FK_c2 REFERENCES p (id))\n"
-                      "INSERT INTO p (id) VALUES (1), (2)\nINSERT INTO c2 (id, pid) VALUES (1, 1)"));
-    const auto r = tsql_->execute(QStringLiteral("DELETE FROM p"));
+    ok(QStringLiteral("CREATE TABLE emp (id int NOT NULL PRIMARY KEY, boss int NULL CONSTRAINT FK_emp_boss "
+                      "REFERENCES emp (id))\n"
+                      "CREATE TABLE task (id int NOT NULL, emp int NULL CONSTRAINT FK_task_emp REFERENCES emp (id))\n"
+                      "INSERT INTO emp (id, boss) VALUES (1, NULL), (2, 1), (3, NULL)\n"
+                      "INSERT INTO task (id, emp) VALUES (1, 2)"));
+    const auto r = tsql_->execute(QStringLiteral("DELETE FROM emp WHERE id IN (1, 2)"));
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.error.native, 547);
     EXPECT_EQ(r.error.description.toStdString(),
-              "The DELETE statement conflicted with the REFERENCE constraint \"FK_c2\". The conflict occurred "
-              "in database \"EMPRESA\", table \"dbo.c2\", column 'pid'.");
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM p")).toInt(), 2);
+              "The DELETE statement conflicted with the REFERENCE constraint \"FK_task_emp\". The conflict "
+              "occurred in database \"EMPRESA\", table \"dbo.task\", column 'emp'.");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM emp")).toInt(), 3);
 }
