@@ -3,6 +3,7 @@
 // Cascade: DELETE of 1,000 invoices whose key deletes their 10,000 lines, against the same lines deleted by
 // hand first and then the invoices (no action, nothing left to find).
 // No action: DELETE of 1,000 invoices without lines over the 100,000 lines of the others.
+// Rows: 2,000 one-row INSERTs of lines, checked by their key, against the same into a table without one.
 #include "BenchRatio.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
@@ -33,7 +34,7 @@ void run(dialect::SqliteTsql& layer, const QString& tsql, benchmark::State& stat
 {
     const auto r = layer.execute(tsql);
     if (!r.ok)
-        state.SkipWithError(r.error.description.toStdString());
+        state.SkipWithError(r.error.description.toUtf8().constData());
 }
 
 // The invoices and their lines as they were: `childless` invoices past kInvoices have no lines. The rows
@@ -72,6 +73,9 @@ void BM_CascadeDelete(benchmark::State& state)
         state.ResumeTiming();
         run(*layer, QStringLiteral("DELETE FROM Facturas WHERE Id % 10 = 3"), state);
     }
+    const auto left = layer->execute(QStringLiteral("SELECT COUNT(*) FROM Lineas"));
+    if (left.ok && left.rows && left.rows->next())
+        state.counters["lines left"] = left.rows->value(0).toDouble();
     layer.reset();
     QSqlDatabase::removeDatabase(QStringLiteral("fk_cascade"));
 }
@@ -104,9 +108,47 @@ void BM_NoActionDelete(benchmark::State& state)
     QSqlDatabase::removeDatabase(QStringLiteral("fk_no_action"));
 }
 
+// One-row INSERTs, as a script sends them, into the lines with their key and into a table without one.
+void insertRows(benchmark::State& state, bool key)
+{
+    auto layer = openLayer(key ? QStringLiteral("fk_rows_key") : QStringLiteral("fk_rows_plain"));
+    QStringList statements;
+    for (int i = 1; i <= 2000; ++i)
+        statements << QStringLiteral("INSERT INTO %1 (Id, Factura, Importe) VALUES (%2, %3, 5)")
+                          .arg(key ? QStringLiteral("Lineas") : QStringLiteral("Sueltas"))
+                          .arg(kInvoices * kLinesPerInvoice + i)
+                          .arg(i % kInvoices + 1);
+    const QString batch = statements.join(QLatin1Char('\n'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(*layer, "", 0, state);
+        run(*layer,
+            QStringLiteral("IF OBJECT_ID('Sueltas') IS NOT NULL DROP TABLE Sueltas\n"
+                           "CREATE TABLE Sueltas (Id int NOT NULL PRIMARY KEY, Factura int NOT NULL, Importe int "
+                           "NULL)"),
+            state);
+        state.ResumeTiming();
+        run(*layer, batch, state);
+    }
+    layer.reset();
+    QSqlDatabase::removeDatabase(key ? QStringLiteral("fk_rows_key") : QStringLiteral("fk_rows_plain"));
+}
+
+void BM_InsertWithKey(benchmark::State& state)
+{
+    insertRows(state, true);
+}
+
+void BM_InsertWithoutKey(benchmark::State& state)
+{
+    insertRows(state, false);
+}
+
 BENCHMARK(BM_CascadeDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ByHandDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoActionDelete)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertWithKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertWithoutKey)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -114,8 +156,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchratio::Reporter reporter({{"cascading delete / the same rows deleted by hand", "BM_CascadeDelete",
-                                    "BM_ByHandDelete", true}});
+    benchratio::Reporter reporter(
+        {{"cascading delete / the same rows deleted by hand", "BM_CascadeDelete", "BM_ByHandDelete", true},
+         {"one-row INSERTs checked by a key / into a table without one", "BM_InsertWithKey",
+          "BM_InsertWithoutKey", true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

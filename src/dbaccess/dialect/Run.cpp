@@ -138,15 +138,18 @@ bool Engine::runSql(const Step& step)
         return ok;
     }
     if (keys) {
-        // the savepoint's statements (new names each time) are not kept with the batch's bound statements
-        const Bindings* was = setBindings(nullptr);
-        Savepoint sp(*this);
-        setBindings(was);
+        if (!keyPoint(0))
+            return false;
+        ++ownSavepoints_;
         const bool ok = runSqlCheckingKeys(step);
-        setBindings(nullptr);
-        const bool kept = sp.end(ok) && ok;
-        setBindings(was);
-        return kept;
+        --ownSavepoints_;
+        if (ok)
+            return keyPoint(1);
+        const SqlError keep = error_;
+        keyPoint(2);
+        keyPoint(1);
+        error_ = keep;
+        return false;
     }
     return runSqlOnce(step);
 }

@@ -225,6 +225,26 @@ QString Engine::savepoint()
     return name;
 }
 
+bool Engine::keyPoint(int step)
+{
+    static const char* const kTexts[] = {"SAVEPOINT tsql_keys", "RELEASE tsql_keys", "ROLLBACK TO tsql_keys"};
+    auto& st = keyPoints_[step];
+    if (!st) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v3(h_, kTexts[step], -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return exec(QByteArray(kTexts[step])); // records the error
+        }
+        st = {raw, &sqlite3_finalize};
+    }
+    const int rc = sqlite3_step(st.get());
+    sqlite3_reset(st.get());
+    if (rc == SQLITE_DONE)
+        return true;
+    error_ = lastSqliteError(0, QString::fromUtf8(kTexts[step]));
+    return false;
+}
+
 bool Engine::release(const QString& name, bool ok)
 {
     --ownSavepoints_;

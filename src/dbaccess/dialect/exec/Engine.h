@@ -210,6 +210,9 @@ private:
     bool runSqlOnce(const Step& step);
     // runSqlOnce with the foreign key checks its rows leave made at its end.
     bool runSqlCheckingKeys(const Step& step);
+    // The savepoint around such a statement (0 begins it, 1 releases it, 2 rolls back to it), its
+    // statements kept prepared: every statement of a database with keys takes it.
+    bool keyPoint(int step);
     // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
     bool selectInto(const QString& create, const QString& select);
     // Runs SQLite text through db's driver, one statement per call.
@@ -356,6 +359,8 @@ private:
     QStringList tableVariables_;
     std::vector<KeyCheck>* keyChecks_ = nullptr;
     bool keysKept_ = false;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> keyPoints_[3] = {
+        {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
     int catching_ = 0;
     bool doomed_ = false;
     bool denied_ = false; // a write refused in a doomed transaction
