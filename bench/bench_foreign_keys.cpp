@@ -88,7 +88,8 @@ void BM_ByHandDelete(benchmark::State& state)
         fill(*layer, "ON DELETE CASCADE", 0, state);
         state.ResumeTiming();
         run(*layer,
-            QStringLiteral("DELETE FROM Lineas WHERE Factura % 10 = 3\nDELETE FROM Facturas WHERE Id % 10 = 3"),
+            QStringLiteral(
+                "DELETE FROM Lineas WHERE Factura % 10 = 3\nDELETE FROM Facturas WHERE Id % 10 = 3"),
             state);
     }
     layer.reset();
@@ -123,9 +124,10 @@ void insertRows(benchmark::State& state, bool key)
         state.PauseTiming();
         fill(*layer, "", 0, state);
         run(*layer,
-            QStringLiteral("IF OBJECT_ID('Sueltas') IS NOT NULL DROP TABLE Sueltas\n"
-                           "CREATE TABLE Sueltas (Id int NOT NULL PRIMARY KEY, Factura int NOT NULL, Importe int "
-                           "NULL)"),
+            QStringLiteral(
+                "IF OBJECT_ID('Sueltas') IS NOT NULL DROP TABLE Sueltas\n"
+                "CREATE TABLE Sueltas (Id int NOT NULL PRIMARY KEY, Factura int NOT NULL, Importe int "
+                "NULL)"),
             state);
         state.ResumeTiming();
         run(*layer, batch, state);

@@ -88,11 +88,11 @@ QString findIndex(Engine& e, const QString& table, const QString& name)
     const SqlError keep = e.lastError();
     const bool ok =
         table.isEmpty()
-            ? e.query(
-                  QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND (name = ?1 "
-                                 "COLLATE NOCASE OR name = tbl_name || '.' || ?1 COLLATE NOCASE) AND name NOT "
-                                 "LIKE '!_tsql!_%' ESCAPE '!'"),
-                  {name}, &rows)
+            ? e.query(QStringLiteral(
+                          "SELECT name FROM main.sqlite_master WHERE type = 'index' AND (name = ?1 "
+                          "COLLATE NOCASE OR name = tbl_name || '.' || ?1 COLLATE NOCASE) AND name NOT "
+                          "LIKE '!_tsql!_%' ESCAPE '!'"),
+                      {name}, &rows)
             : e.query(
                   QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
                                  "COLLATE NOCASE AND (name = ?2 COLLATE NOCASE OR name = ?1 || '.' || ?2 "

@@ -137,10 +137,11 @@ bool keepKeyIndex(Engine& e, const ForeignKey& k)
 {
     const QString own = triggerName(kIndexRole, k.name);
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT il.name, ii.name FROM pragma_index_list(?1, 'main') il, "
-                                "pragma_index_info(il.name, 'main') ii WHERE il.partial = 0 AND ii.seqno < ?2 "
-                                "ORDER BY il.name, ii.seqno"),
-                 {k.child, qlonglong(k.columns.size())}, &rows))
+    if (!e.query(
+            QStringLiteral("SELECT il.name, ii.name FROM pragma_index_list(?1, 'main') il, "
+                           "pragma_index_info(il.name, 'main') ii WHERE il.partial = 0 AND ii.seqno < ?2 "
+                           "ORDER BY il.name, ii.seqno"),
+            {k.child, qlonglong(k.columns.size())}, &rows))
         return false;
     QStringList wanted;
     for (const QString& c : k.columns)
@@ -165,19 +166,20 @@ bool keepKeyIndex(Engine& e, const ForeignKey& k)
     }
     if (!covered && k.columns.size() == 1) { // the table's row number
         QVariant rowid;
-        if (!e.value(QStringLiteral("SELECT count(*) = 1 AND max(pk = 1 AND upper(type) = 'INTEGER' AND name = "
-                                    "?2 COLLATE NOCASE) FROM pragma_table_info(?1, 'main') WHERE pk > 0"),
-                     {k.child, k.columns.front()}, &rowid))
+        if (!e.value(
+                QStringLiteral("SELECT count(*) = 1 AND max(pk = 1 AND upper(type) = 'INTEGER' AND name = "
+                               "?2 COLLATE NOCASE) FROM pragma_table_info(?1, 'main') WHERE pk > 0"),
+                {k.child, k.columns.front()}, &rowid))
             return false;
         covered = rowid.toInt() == 1;
     }
-    if (ownThere && (covered || !ownFits) &&
-        !e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(own)))
+    if (ownThere && (covered || !ownFits) && !e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(own)))
         return false;
     if (covered || (ownThere && ownFits))
         return true;
-    return e.exec(QStringLiteral("CREATE INDEX main.%1 ON %2 (%3)")
-                      .arg(quoteIdent(own), quoteIdent(k.child), each(k.columns, QStringLiteral("%1"), ", ")));
+    return e.exec(
+        QStringLiteral("CREATE INDEX main.%1 ON %2 (%3)")
+            .arg(quoteIdent(own), quoteIdent(k.child), each(k.columns, QStringLiteral("%1"), ", ")));
 }
 
 } // namespace
@@ -222,7 +224,8 @@ bool makeForeignKeyTriggers(Engine& e, const ForeignKey& k)
     const QString check =
         QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM main.%1 WHERE %2) AND NOT EXISTS (SELECT 1 FROM "
                        "main.%3 WHERE %4)")
-            .arg(child, childAt.join(QLatin1String(" AND ")), parentSql, parentAt.join(QLatin1String(" AND ")));
+            .arg(child, childAt.join(QLatin1String(" AND ")), parentSql,
+                 parentAt.join(QLatin1String(" AND ")));
     const auto raise = [&](const char* statement, bool reference) {
         const SqlError error =
             reference ? errors::keyConflict(statement, "REFERENCE", k.name, database, k.child,
@@ -457,16 +460,18 @@ bool remakeForeignKeyTriggers(Engine& e)
             return false;
     // an index whose key is gone goes too
     std::vector<QVariantList> indexes;
-    if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND substr(name, 1, "
-                                "%1) = ?1")
-                     .arg(qstrlen(kForeignKeyTriggerPrefix)),
-                 {QLatin1String(kForeignKeyTriggerPrefix)}, &indexes))
+    if (!e.query(
+            QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'index' AND substr(name, 1, "
+                           "%1) = ?1")
+                .arg(qstrlen(kForeignKeyTriggerPrefix)),
+            {QLatin1String(kForeignKeyTriggerPrefix)}, &indexes))
         return false;
     for (const QVariantList& r : indexes) {
         const QString name = r.front().toString();
-        if (std::none_of(keys.begin(), keys.end(), [&](const ForeignKey& k) {
-                return !k.disabled && triggerName(kIndexRole, k.name) == name;
-            }) &&
+        if (std::none_of(keys.begin(), keys.end(),
+                         [&](const ForeignKey& k) {
+                             return !k.disabled && triggerName(kIndexRole, k.name) == name;
+                         }) &&
             !e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(name)))
             return false;
     }
@@ -499,8 +504,9 @@ bool keepTableKeyIndexes(Engine& e, const QString& table)
 bool dropIndexKeepingKeys(Engine& e, const QString& index)
 {
     QVariant table;
-    return e.value(QStringLiteral("SELECT tbl_name FROM main.sqlite_master WHERE type = 'index' AND name = ?1"),
-                   {index}, &table) &&
+    return e.value(
+               QStringLiteral("SELECT tbl_name FROM main.sqlite_master WHERE type = 'index' AND name = ?1"),
+               {index}, &table) &&
            e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index)) &&
            (table.isNull() || keepTableKeyIndexes(e, table.toString()));
 }
@@ -521,8 +527,8 @@ void keyCheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     Engine::KeyCheck c;
-    c.message = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                           sqlite3_value_bytes(argv[0]));
+    c.message =
+        QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
     c.check = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
                                 sqlite3_value_bytes(argv[1]));
     for (int i = 2; i < argc; ++i)
@@ -554,11 +560,13 @@ bool keysHold(Engine& e, const std::vector<Engine::KeyCheck>& checks)
     using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
     std::vector<std::pair<const QString*, Statement>> prepared;
     for (const Engine::KeyCheck& c : checks) {
-        auto it = std::find_if(prepared.begin(), prepared.end(), [&](const auto& p) { return *p.first == c.check; });
+        auto it = std::find_if(prepared.begin(), prepared.end(),
+                               [&](const auto& p) { return *p.first == c.check; });
         if (it == prepared.end()) {
             const QByteArray utf8 = c.check.toUtf8();
             sqlite3_stmt* raw = nullptr;
-            if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+            if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr) !=
+                SQLITE_OK) {
                 sqlite3_finalize(raw);
                 return e.exec(c.check); // records the error
             }

@@ -12,11 +12,12 @@ protected:
     {
         sqlite3* h = dialect::sqliteHandle(QSqlDatabase::database(connection_));
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(h,
-                                     "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
-                                     "COLLATE NOCASE AND name LIKE '!_tsql!_%' ESCAPE '!'",
-                                     -1, &st, nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(
+            sqlite3_prepare_v2(h,
+                               "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                               "COLLATE NOCASE AND name LIKE '!_tsql!_%' ESCAPE '!'",
+                               -1, &st, nullptr),
+            SQLITE_OK);
         sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
         const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
         sqlite3_finalize(st);
@@ -64,7 +65,8 @@ const ForeignKeyStatementTest::ServerAnswer kCascades[] = {
     {"CREATE TABLE b (id int NOT NULL PRIMARY KEY, aid int NOT NULL CONSTRAINT FK_b_a REFERENCES a (id) ON "
      "DELETE CASCADE ON UPDATE CASCADE)",
      QVariant(), 0},
-    {"CREATE TABLE c (id int NOT NULL PRIMARY KEY, bid int NULL CONSTRAINT FK_c_b REFERENCES b (id) ON DELETE "
+    {"CREATE TABLE c (id int NOT NULL PRIMARY KEY, bid int NULL CONSTRAINT FK_c_b REFERENCES b (id) ON "
+     "DELETE "
      "CASCADE)",
      QVariant(), 0},
     {"CREATE TABLE d (id int NOT NULL PRIMARY KEY, cid int NULL CONSTRAINT FK_d_c REFERENCES c (id))",
@@ -232,11 +234,12 @@ TEST_F(ForeignKeyStatementTest, AFileWhoseKeysCheckedEachRowChecksThemPerStateme
     ok(QStringLiteral("CREATE TABLE emp (id int NOT NULL PRIMARY KEY, boss int NULL CONSTRAINT FK_emp "
                       "REFERENCES emp (id))\nINSERT INTO emp (id, boss) VALUES (1, NULL), (2, 1), (3, 2)"));
     // the key's triggers as the build before wrote them, without the index
-    openEarlierFile(QStringLiteral("ANTERIOR"),
-                    "DROP TRIGGER _tsql_fk_pd_FK_emp; DROP INDEX _tsql_fk_ix_FK_emp; "
-                    "CREATE TRIGGER _tsql_fk_pd_FK_emp AFTER DELETE ON emp FOR EACH ROW WHEN EXISTS (SELECT 1 "
-                    "FROM emp WHERE boss = OLD.id) BEGIN SELECT RAISE(ABORT, 'per row'); END; "
-                    "PRAGMA user_version = 5;");
+    openEarlierFile(
+        QStringLiteral("ANTERIOR"),
+        "DROP TRIGGER _tsql_fk_pd_FK_emp; DROP INDEX _tsql_fk_ix_FK_emp; "
+        "CREATE TRIGGER _tsql_fk_pd_FK_emp AFTER DELETE ON emp FOR EACH ROW WHEN EXISTS (SELECT 1 "
+        "FROM emp WHERE boss = OLD.id) BEGIN SELECT RAISE(ABORT, 'per row'); END; "
+        "PRAGMA user_version = 5;");
     EXPECT_EQ(ownIndexes("emp"), 1);
     EXPECT_EQ(native(QStringLiteral("DELETE FROM emp WHERE id = 2")), 547);
     ok(QStringLiteral("DELETE FROM emp WHERE id IN (2, 3)"));
@@ -245,11 +248,12 @@ TEST_F(ForeignKeyStatementTest, AFileWhoseKeysCheckedEachRowChecksThemPerStateme
 
 TEST_F(ForeignKeyStatementTest, TheErrorNamesTheKeyLeftBrokenNotOneMendedLater)
 {
-    ok(QStringLiteral("CREATE TABLE emp (id int NOT NULL PRIMARY KEY, boss int NULL CONSTRAINT FK_emp_boss "
-                      "REFERENCES emp (id))\n"
-                      "CREATE TABLE task (id int NOT NULL, emp int NULL CONSTRAINT FK_task_emp REFERENCES emp (id))\n"
-                      "INSERT INTO emp (id, boss) VALUES (1, NULL), (2, 1), (3, NULL)\n"
-                      "INSERT INTO task (id, emp) VALUES (1, 2)"));
+    ok(QStringLiteral(
+        "CREATE TABLE emp (id int NOT NULL PRIMARY KEY, boss int NULL CONSTRAINT FK_emp_boss "
+        "REFERENCES emp (id))\n"
+        "CREATE TABLE task (id int NOT NULL, emp int NULL CONSTRAINT FK_task_emp REFERENCES emp (id))\n"
+        "INSERT INTO emp (id, boss) VALUES (1, NULL), (2, 1), (3, NULL)\n"
+        "INSERT INTO task (id, emp) VALUES (1, 2)"));
     const auto r = tsql_->execute(QStringLiteral("DELETE FROM emp WHERE id IN (1, 2)"));
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.error.native, 547);
