@@ -368,6 +368,7 @@ bool Engine::schemaMoved()
     if (moved) {
         columnFacts_.clear();
         columnOrders_.clear();
+        wideProbes_.clear();
     }
     if (mainMoved) { // identities are read off the main schema only
         identities_.clear();
@@ -397,6 +398,66 @@ Engine::ColumnFacts Engine::columnFacts(const QString& table, const QString& col
     if (rc == SQLITE_OK || rc == SQLITE_ERROR)
         columnFacts_.insert(key, facts);
     return facts;
+}
+
+namespace {
+
+// `probe` prepared when every part of its plan searches an index; else null, as the question would read the
+// whole table each time it is asked.
+sqlite3_stmt* indexedProbe(sqlite3* h, const QString& probe)
+{
+    const QByteArray utf8 = probe.toUtf8();
+    sqlite3_stmt* plan = nullptr;
+    bool searched =
+        sqlite3_prepare_v2(h, ("EXPLAIN QUERY PLAN " + utf8).constData(), -1, &plan, nullptr) == SQLITE_OK &&
+        plan;
+    bool any = false;
+    while (searched && sqlite3_step(plan) == SQLITE_ROW) {
+        const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+        searched = detail && qstrncmp(detail, "SEARCH ", 7) == 0;
+        any = true;
+    }
+    sqlite3_finalize(plan);
+    sqlite3_stmt* st = nullptr;
+    if (!searched || !any ||
+        sqlite3_prepare_v3(h, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+            SQLITE_OK) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+} // namespace
+
+bool Engine::holdsNoWide(const QString& tables, const QString& column)
+{
+    bool any = false;
+    for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const ColumnFacts facts = columnFacts(table, column);
+        if (facts.declared.isEmpty())
+            continue;
+        any = true;
+        if (facts.form.kind != ColumnForm::Exact)
+            continue;
+        const std::pair<QString, QString> key(table, column);
+        auto found = wideProbes_.find(key);
+        if (found == wideProbes_.end()) {
+            // such an amount is a blob, which SQLite orders after everything else
+            const QString probe = QLatin1String("SELECT 1 FROM ") + quoteIdent(table) +
+                                  QLatin1String(" WHERE ") + quoteIdent(column) +
+                                  QLatin1String(" >= X'' LIMIT 1");
+            found = wideProbes_.emplace(key, KeptStatement(indexedProbe(h_, probe), &sqlite3_finalize)).first;
+        }
+        sqlite3_stmt* probe = found->second.get();
+        if (!probe)
+            return false;
+        const int rc = sqlite3_step(probe);
+        sqlite3_reset(probe);
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    return any;
 }
 
 bool Engine::statementFailed(const SqlError& error, bool raised)

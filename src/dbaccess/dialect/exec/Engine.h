@@ -223,6 +223,9 @@ private:
         ColumnForm form;
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
+    // Whether the column holds no amount past a double in any of `tables` (comma-separated) that has it:
+    // asked through an index on it, so false also where none serves the question.
+    bool holdsNoWide(const QString& tables, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
     bool schemaMoved();
     // identityColumn() right after schemaMoved() was asked.
@@ -350,6 +353,8 @@ private:
     // The statements of the running batch compiled before it began, by step; each is finalized once run.
     using KeptStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
     std::unordered_map<const Step*, KeptStatement> kept_;
+    // holdsNoWide's question of a table's column, until the schema changes; null where no index serves it.
+    std::map<std::pair<QString, QString>, KeptStatement> wideProbes_;
     // The error that ended the batch came up while it ran, not from its compilation or one of the layer's
     // refusals: only such an error makes XACT_ABORT roll the transaction back.
     bool failedRunning_ = false;

@@ -304,13 +304,22 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
     if (!texts.ordered.empty()) {
         const auto mayHoldWide = [&](const QString& type) {
             std::optional<NumberType> number;
+            QString columnTables;
+            QString columnName;
             const auto declared = [&](const QString& tables, const QString& column) {
+                columnTables = tables;
+                columnName = column;
                 for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
                     if (const ColumnFacts facts = columnFacts(table, column); !facts.declared.isEmpty())
                         return facts.declared;
                 return QString();
             };
-            return readNumberType(type, declared, &number) && mayBeWide(number);
+            if (!readNumberType(type, declared, &number) || !mayBeWide(number))
+                return false;
+            // A column that holds none now keeps SQLite's order, which its index serves; not in a view's or
+            // trigger's text, which stays as made while the column changes.
+            return errorsWhenRun || !type.startsWith(QLatin1Char('c')) ||
+                   !holdsNoWide(columnTables, columnName);
         };
         std::vector<detail::TokenEdit> ordered;
         detail::orderedEdits(texts, mayHoldWide, &ordered);
