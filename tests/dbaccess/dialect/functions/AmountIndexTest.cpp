@@ -69,6 +69,15 @@ protected:
         return rows;
     }
 
+    // The lowest amount of a table's IMPORTE, and whether SQLite's own MIN found it.
+    void expectLowest(const char* table, const char* lowest, bool plain)
+    {
+        QString run;
+        const QString tsql = QLatin1String("SELECT MIN(IMPORTE) FROM ") + QLatin1String(table);
+        EXPECT_EQ(runWithPlan(tsql, &run).toStdString(), lowest) << table;
+        EXPECT_EQ(!run.contains(QLatin1String("tsql_sort_key")), plain) << run.toStdString();
+    }
+
     void expectIndexedRows(std::span<const IndexedRows> cases)
     {
         for (const IndexedRows& c : cases) {
@@ -140,31 +149,30 @@ TEST_F(AmountIndex, NarrowAmountsUseTheIndexAndWideOnesStayExact)
 TEST_F(AmountIndex, WideValuesFromEveryPathAreSeen)
 {
     // the rows of a SELECT INTO, a procedure's and a trigger's writes, a rolled-back delete
-    const char* const minimum = "SELECT MIN(IMPORTE) FROM FACTURAS";
-    EXPECT_EQ(column(minimum), "-3");
+    expectLowest("FACTURAS", "-3", true);
     ok("SELECT * INTO FACTURAS2 FROM FACTURAS");
     ok("CREATE INDEX IX_F2 ON FACTURAS2 (IMPORTE)");
-    EXPECT_EQ(column("SELECT MIN(IMPORTE) FROM FACTURAS2"), "-3");
+    expectLowest("FACTURAS2", "-3", true);
     ok("CREATE VIEW V_MENORES AS SELECT TOP 2 ID FROM FACTURAS2 WHERE IMPORTE IS NOT NULL ORDER BY IMPORTE");
     EXPECT_EQ(column("SELECT ID FROM V_MENORES ORDER BY 1"), "2,5");
     ok("CREATE PROCEDURE PONER_IMPORTE @id int, @importe money AS\n"
        "UPDATE FACTURAS SET IMPORTE=@importe WHERE ID=@id");
     ok("EXEC PONER_IMPORTE 2, -922337203685477.5807");
-    EXPECT_EQ(column(minimum), "-922337203685477.5807");
+    expectLowest("FACTURAS", "-922337203685477.5807", false);
     ok("EXEC PONER_IMPORTE 2, -3");
+    expectLowest("FACTURAS", "-3", true);
     ok("CREATE TRIGGER TR_PAGOS ON PAGOS FOR INSERT AS\n"
        "UPDATE f SET IMPORTE = f.IMPORTE - i.IMPORTE FROM FACTURAS f JOIN inserted i ON i.FACTURA = f.ID");
-    EXPECT_EQ(column(minimum), "-3");
     ok("INSERT INTO PAGOS VALUES (5, 900000000000000.0001)");
-    EXPECT_EQ(column(minimum), "-900000000000000.0001");
+    expectLowest("FACTURAS", "-900000000000000.0001", false);
     EXPECT_EQ(column("SELECT TOP 1 ID FROM FACTURAS WHERE IMPORTE<-4 ORDER BY IMPORTE DESC"), "5");
     ok("BEGIN TRAN");
     ok("DELETE FROM FACTURAS WHERE ID = 5");
-    EXPECT_EQ(column(minimum), "-3");
+    expectLowest("FACTURAS", "-3", true);
     ok("ROLLBACK");
-    EXPECT_EQ(column(minimum), "-900000000000000.0001");
+    expectLowest("FACTURAS", "-900000000000000.0001", false);
     ok("INSERT INTO FACTURAS2 SELECT * FROM FACTURAS WHERE ID = 5");
-    EXPECT_EQ(column("SELECT MIN(IMPORTE) FROM FACTURAS2"), "-900000000000000.0001");
+    expectLowest("FACTURAS2", "-900000000000000.0001", false);
     // a view made while the amounts were narrow orders them exactly now
     ok("UPDATE FACTURAS2 SET IMPORTE = 1 WHERE ID = 2");
     EXPECT_EQ(column("SELECT ID FROM V_MENORES ORDER BY 1"), "5,5");
