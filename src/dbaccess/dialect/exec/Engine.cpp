@@ -433,7 +433,11 @@ sqlite3_stmt* indexedProbe(sqlite3* h, const QString& probe)
 bool Engine::holdsNoWide(const QString& tables, const QString& column)
 {
     bool any = false;
+    QStringList asked;
     for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (asked.contains(table, Qt::CaseInsensitive))
+            continue;
+        asked << table;
         const ColumnFacts facts = columnFacts(table, column);
         if (facts.declared.isEmpty())
             continue;

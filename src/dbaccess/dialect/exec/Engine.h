@@ -223,8 +223,8 @@ private:
         ColumnForm form;
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
-    // Whether the column holds no amount past a double in any of `tables` (comma-separated) that has it:
-    // asked through an index on it, so false also where none serves the question.
+    // Whether the column holds no amount past a double in any of `tables` (comma-separated) that has it, and
+    // one does: asked through an index on it, so false also where none serves the question.
     bool holdsNoWide(const QString& tables, const QString& column);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
     bool schemaMoved();

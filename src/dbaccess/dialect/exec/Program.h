@@ -68,6 +68,9 @@ struct ColumnTexts {
     std::vector<Token> tokens;
     std::vector<Slot> places;
     std::vector<Ordered> ordered;
+    // The statement's tables, comma-separated, when a type of `ordered` is a column's: a column of its name
+    // in any of them may be the one it reads.
+    QString orderedTables;
     std::vector<Source> sources; // the tables of the statement, for compared columns
     std::function<QString(const std::vector<Token>&)> build;
 };

@@ -319,7 +319,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             // A column that holds none now keeps SQLite's order, which its index serves; not in a view's or
             // trigger's text, which stays as made while the column changes.
             return errorsWhenRun || !type.startsWith(QLatin1Char('c')) ||
-                   !holdsNoWide(columnTables, columnName);
+                   !holdsNoWide(columnTables + QLatin1Char(',') + texts.orderedTables, columnName);
         };
         std::vector<detail::TokenEdit> ordered;
         detail::orderedEdits(texts, mayHoldWide, &ordered);

@@ -550,7 +550,7 @@ QString comparedNumberType(const Toks& t, size_t from, size_t to)
     return {};
 }
 
-std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands)
+std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands, QString* allTables)
 {
     StatementTables tables(t);
     std::vector<QString> out;
@@ -586,6 +586,8 @@ std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& 
         }
         out.push_back(text);
     }
+    if (allTables && std::any_of(out.begin(), out.end(), [](const QString& s) { return s.startsWith(u'c'); }))
+        *allTables = tables.candidates(QString());
     return out;
 }
 

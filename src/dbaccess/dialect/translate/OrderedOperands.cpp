@@ -265,7 +265,7 @@ void orderedOperands(const Toks& t, ColumnTexts& texts)
     }
     if (found.empty())
         return;
-    const std::vector<QString> types = comparedTypeTexts(t, operands);
+    const std::vector<QString> types = comparedTypeTexts(t, operands, &texts.orderedTables);
     size_t at = 0;
     for (ColumnTexts::Ordered& o : found) {
         for (QString& type : o.types)
@@ -284,6 +284,7 @@ std::shared_ptr<ColumnTexts> withOrderedOperands(const Toks& t, std::shared_ptr<
     if (!texts)
         texts = std::make_shared<ColumnTexts>();
     texts->ordered = std::move(found.ordered);
+    texts->orderedTables = std::move(found.orderedTables);
     return texts;
 }
 

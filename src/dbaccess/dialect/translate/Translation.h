@@ -77,8 +77,10 @@ QString comparedNumberType(const Toks& t, size_t from, size_t to);
 // the form does not tell (OperatorTypes.cpp).
 QString rewrittenNumberType(const Toks& t, size_t from, size_t to);
 // For each operand of rewritten tokens, what tells whether it may hold such a value: a type text read when
-// the statement runs, "w" when its form says it may, empty when it cannot (OperatorTypes.cpp).
-std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands);
+// the statement runs, "w" when its form says it may, empty when it cannot (OperatorTypes.cpp). `allTables`
+// takes every table of the statement when one of them is a column's (comma-separated).
+std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& operands,
+                                       QString* allTables = nullptr);
 // Texts of rewritten tokens compared with an operand whose form makes it a number, converted to its type
 // (ComparedTexts.cpp).
 Toks convertComparedTexts(Toks t);

@@ -194,3 +194,17 @@ TEST_F(AmountIndex, TwoAmountsJoined)
                      "ORDER BY f.IMPORTE, p.IMPORTE"),
               "2");
 }
+
+TEST_F(AmountIndex, ANameReusedInASubqueryAsksEveryTableOfIt)
+{
+    // the inner x is PAGOS: while both hold only narrow amounts SQLite compares, then the exact order
+    const char* const reused =
+        "SELECT x.ID FROM FACTURAS x WHERE EXISTS(SELECT 1 FROM PAGOS x WHERE x.IMPORTE<-1)\n"
+        "ORDER BY x.ID";
+    QString run;
+    EXPECT_EQ(runWithPlan(QString::fromUtf8(reused), &run), "");
+    EXPECT_FALSE(run.contains(QLatin1String("tsql_"))) << run.toStdString();
+    ok("INSERT INTO PAGOS VALUES (9, -922337203685477.5807)");
+    EXPECT_EQ(runWithPlan(QString::fromUtf8(reused), &run), "1,2,3,4,5,6");
+    EXPECT_TRUE(run.contains(QLatin1String("tsql_exact_compare"))) << run.toStdString();
+}
