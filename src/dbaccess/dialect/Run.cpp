@@ -251,7 +251,9 @@ bool Engine::runSqlOnce(const Step& step)
                             : !typed.isEmpty()    ? typed.toUtf8()
                             : step.utf8.isEmpty() ? step.sql.toUtf8()
                                                   : step.utf8;
-    if (kept ? !keptRan : !(throughDriver_ ? execThroughDriver(text) : exec(text))) {
+    // Over another driver a statement with the procedural code's variables runs on the driver's own SQLite
+    // connection, bound there: the driver binds no names.
+    if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : exec(text))) {
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         levelsAgree();

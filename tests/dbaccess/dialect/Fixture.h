@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
@@ -16,7 +17,30 @@
 #include <memory>
 #include <span>
 
-// A QSQLITE database "EMPRESA" in a scratch data folder with the layer installed.
+namespace dialecttest {
+
+// The SQLite connection the SQLite ODBC driver opens, caught as it opens: the driver uses the process's
+// SQLite library, which calls its automatic extensions on every new connection.
+inline thread_local sqlite3** odbcCatch = nullptr;
+
+inline int catchOdbcConnection(sqlite3* handle, const char**, const sqlite3_api_routines*)
+{
+    if (odbcCatch)
+        *odbcCatch = handle;
+    return SQLITE_OK;
+}
+
+// The SQLite ODBC driver the tests run through instead of QSQLITE (ACT_DIALECT_ODBC_DRIVER, e.g. "SQLite3"),
+// or empty.
+inline QString odbcDriverOfRun()
+{
+    return qEnvironmentVariable("ACT_DIALECT_ODBC_DRIVER");
+}
+
+} // namespace dialecttest
+
+// A database "EMPRESA" in a scratch data folder with the layer installed: over QSQLITE, or over QODBC and the
+// SQLite ODBC driver when the run names one.
 class DialectTest : public ::testing::Test {
 protected:
     void SetUp() override { open(QStringLiteral("EMPRESA")); }
@@ -24,6 +48,11 @@ protected:
 
     void open(const QString& dbName)
     {
+        const QString driver = dialecttest::odbcDriverOfRun();
+        if (!driver.isEmpty()) {
+            openThroughOdbc(dbName, driver);
+            return;
+        }
         connection_ = QUuid::createUuid().toString();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
@@ -31,6 +60,31 @@ protected:
             ASSERT_TRUE(db.open());
             dialect::ServerContext ctx{dir_.path(), dbName, QStringLiteral("sa")};
             tsql_ = std::make_unique<dialect::SqliteTsql>(db, ctx);
+        }
+        dialect::SqlError err;
+        ASSERT_TRUE(tsql_->install(&err)) << err.description.toStdString();
+    }
+
+    // The same database through QODBC and the SQLite ODBC driver `driver`, the layer on the driver's own
+    // SQLite connection.
+    void openThroughOdbc(const QString& dbName, const QString& driver = QStringLiteral("SQLite3"))
+    {
+        static const int registered =
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(&dialecttest::catchOdbcConnection));
+        ASSERT_EQ(registered, SQLITE_OK);
+        connection_ = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection_);
+            db.setDatabaseName(QStringLiteral("DRIVER={%1};Database=%2;")
+                                   .arg(driver, dir_.file(dbName + QStringLiteral(".sqlite"))));
+            sqlite3* handle = nullptr;
+            dialecttest::odbcCatch = &handle;
+            const bool opened = db.open();
+            dialecttest::odbcCatch = nullptr;
+            ASSERT_TRUE(opened) << db.lastError().text().toStdString();
+            ASSERT_NE(handle, nullptr) << "the driver does not use this program's SQLite library";
+            dialect::ServerContext ctx{dir_.path(), dbName, QStringLiteral("sa")};
+            tsql_ = std::make_unique<dialect::SqliteTsql>(db, ctx, handle);
         }
         dialect::SqlError err;
         ASSERT_TRUE(tsql_->install(&err)) << err.description.toStdString();
