@@ -571,6 +571,105 @@ bool helpIndex(Engine& e, QString object)
             .arg(literal));
 }
 
+// The parts of a name as PARSENAME reads them (brackets and quotes taken off), the object's last.
+QStringList helpTextNameParts(const QString& name)
+{
+    QStringList parts(QString{});
+    QChar closing;
+    for (const QChar c : name) {
+        if (!closing.isNull()) {
+            if (c == closing)
+                closing = QChar();
+            else
+                parts.last() += c;
+        } else if (c == u'[') {
+            closing = u']';
+        } else if (c == u'"') {
+            closing = u'"';
+        } else if (c == u'.') {
+            parts << QString();
+        } else {
+            parts.last() += c;
+        }
+    }
+    return parts;
+}
+
+// A module's text in the rows of sp_helptext's Text column (nvarchar(255)), as the server's procedure cuts
+// it: each line with its CR LF, a stretch longer than the column cut every 255 characters (a CR LF may fall
+// apart there); the blanks ending the text are one blank.
+QStringList helpTextLines(const QString& text)
+{
+    constexpr qsizetype kWidth = 255;
+    qsizetype length = text.size();
+    while (length > 0 && text[length - 1] == u' ')
+        --length;
+    QStringList lines;
+    qsizetype base = 0;
+    for (qsizetype end; (end = text.indexOf(QLatin1String("\r\n"), base)) >= 0; base = end + 2) {
+        for (; end - base + 2 > kWidth; base += kWidth)
+            lines << text.mid(base, kWidth);
+        lines << text.mid(base, end - base + 2);
+    }
+    if (base < length) {
+        for (; length - base > kWidth; base += kWidth)
+            lines << text.mid(base, kWidth);
+        QString last = text.mid(base, length - base);
+        if (length < text.size() && last.size() < kWidth)
+            last += u' ';
+        lines << last;
+    }
+    return lines;
+}
+
+// sp_helptext: one result of a column Text, the object's text (OBJECT_DEFINITION) by lines.
+bool helpText(Engine& e, const ExecArgs& args)
+{
+    const QString object = args.get(0, "@objname").toString();
+    const QString column = args.get(1, "@columnname").toString();
+    const QStringList parts = helpTextNameParts(object);
+    if (parts.size() >= 3 && !parts.at(parts.size() - 3).isEmpty() &&
+        parts.at(parts.size() - 3).compare(e.context().databaseName, Qt::CaseInsensitive) != 0)
+        return e.fail(
+            errors::error(15250, QStringLiteral("The database name component of the object "
+                                                "qualifier must be the name of the current database.")));
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT OBJECT_ID(?1), OBJECT_DEFINITION(OBJECT_ID(?1)), "
+                                "OBJECTPROPERTY(OBJECT_ID(?1), 'IsUserTable'), "
+                                "COLUMNPROPERTY(OBJECT_ID(?1), ?2, 'IsComputed')"),
+                 {object, column}, &rows))
+        return false;
+    const QVariantList found =
+        rows.empty() ? QVariantList{QVariant(), QVariant(), QVariant(), QVariant()} : rows.front();
+    if (found.at(0).isNull())
+        return e.fail(
+            errors::error(15009, QStringLiteral("The object '%1' does not exist in database '%2' or is "
+                                                "invalid for this operation.")
+                                     .arg(object, e.context().databaseName)));
+    if (!column.isEmpty()) {
+        if (found.at(2).toInt() != 1)
+            return e.fail(errors::error(15218, QStringLiteral("Object '%1' is not a table.").arg(object)));
+        if (found.at(3).isNull())
+            return e.fail(errors::error(15645, QStringLiteral("Column '%1' does not exist.").arg(column)));
+        if (found.at(3).toInt() != 1)
+            return e.fail(
+                errors::error(15646, QStringLiteral("Column '%1' is not a computed column.").arg(column)));
+        return e.fail(errors::notOnEmbeddedEngine(QStringLiteral("sp_helptext of a computed column")));
+    }
+    if (found.at(1).isNull())
+        return e.fail(errors::error(15197, QStringLiteral("There is no text for object '%1'.").arg(object)));
+    QStringList values;
+    const QStringList lines = helpTextLines(found.at(1).toString());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        values << QStringLiteral("(%1, N%2)").arg(i + 1).arg(quoteLiteral(lines.at(i)));
+    if (values.isEmpty())
+        values << QStringLiteral("(1, N'')");
+    return e.runText(
+        QStringLiteral("SELECT CAST([Text] AS nvarchar(255)) AS [Text] FROM (VALUES %1) AS t (n, "
+                       "[Text]) ORDER BY n")
+            .arg(values.join(QLatin1String(", "))));
+}
+
 } // namespace
 
 bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bool* handled)
@@ -590,6 +689,8 @@ bool runSystemProcedure(Engine& e, const QString& name, const ExecArgs& args, bo
         return dropAliasType(e, args.get(0, "@typename").toString());
     if (n == QLatin1String("sp_helpindex"))
         return helpIndex(e, args.get(0, "@objname").toString());
+    if (n == QLatin1String("sp_helptext"))
+        return helpText(e, args);
     if (n == QLatin1String("sp_executesql")) {
         if (args.values.size() > 1)
             return e.fail(errors::executeSqlParametersNotSupported());

@@ -908,23 +908,37 @@ void fnColName(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_null(ctx);
 }
 
-// OBJECT_DEFINITION(id): a module's text as it was written.
+// OBJECT_DEFINITION(id): a module's text as it was written (a trigger whose body the layer runs keeps it
+// beside the engine's trigger); a CHECK or DEFAULT constraint's expression as the server shows it.
 void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
     sqlite3* h = sqlite3_context_db_handle(ctx);
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, "SELECT definition FROM main._tsql_modules WHERE id = ?1", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_bind_int64(st, 1, sqlite3_value_int64(v[0]));
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
-            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            sqlite3_finalize(st);
-            return resultText(ctx, text);
-        }
+    const qint64 id = sqlite3_value_int64(v[0]);
+    if (id >= kFirstConstraintId) {
+        const auto* c = constraintsOf(ctx).byId(h, id);
+        if (c && (c->xtype == QLatin1String("C") || c->xtype == QLatin1String("D")))
+            return resultText(ctx, c->definition);
+        return sqlite3_result_null(ctx);
     }
-    sqlite3_finalize(st);
+    for (const char* sql :
+         {"SELECT definition FROM main._tsql_modules WHERE id = ?1",
+          "SELECT b.definition FROM main._tsql_trigger_bodies b JOIN main.sqlite_master m ON "
+          "m.type = 'trigger' AND m.name = b.name WHERE m.rowid = ?1"}) {
+        sqlite3_stmt* st = nullptr;
+        // the second table is made with the first such trigger
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, id);
+            if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
+                const QString text =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                sqlite3_finalize(st);
+                return resultText(ctx, text);
+            }
+        }
+        sqlite3_finalize(st);
+    }
     sqlite3_result_null(ctx);
 }
 
