@@ -89,6 +89,11 @@ TEST_F(HelpText, ReturnsTheTextByLinesInOneColumn)
 {
     for (const HelpTextRecord& c : kHelpTexts)
         EXPECT_EQ(textRows(QString::fromUtf8(c.tsql)), c.rows) << c.tsql;
+    // a script keeps the rows in a table of its own
+    EXPECT_EQ(scalar(QStringLiteral("CREATE TABLE #lineas (linea nvarchar(255))\r\nINSERT INTO #lineas EXEC "
+                                    "sp_helptext 'dbo.p_precio'\r\nSELECT COUNT(*) FROM #lineas"))
+                  .toInt(),
+              4);
 }
 
 TEST_F(HelpText, ObjectsWithoutTextAndWrongNamesAreRefused)
