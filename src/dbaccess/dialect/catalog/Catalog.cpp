@@ -151,6 +151,17 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
         {name, xtype, parent, definition, reason}, &ignored);
 }
 
+bool recordObjectText(Engine& e, const QString& name, const char* type, const QString& definition)
+{
+    QVariant ignored;
+    return e.exec(QStringLiteral(
+               "CREATE TABLE IF NOT EXISTS main._tsql_object_texts (name TEXT NOT NULL COLLATE "
+               "NOCASE, type TEXT NOT NULL, definition TEXT, PRIMARY KEY (name, type))")) &&
+           e.value(QStringLiteral("INSERT OR REPLACE INTO main._tsql_object_texts (name, type, definition) "
+                                  "VALUES (?1, ?2, ?3)"),
+                   {name, QLatin1String(type), definition}, &ignored);
+}
+
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord)
 {
     if (ConstraintCatalogue* c = e.constraints())

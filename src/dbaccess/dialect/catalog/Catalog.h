@@ -21,6 +21,9 @@ bool dropCatalogViews(Engine& e);
 bool recordModule(Engine& e, const QString& name, const QString& xtype, const QString& parent,
                   const QString& definition, const QString& reason, bool replace);
 bool dropModule(Engine& e, const QString& name, const QString& xtype, const QString& kindWord);
+// The written text of a view or trigger the engine makes as its own (`type` as sqlite_master names it), for
+// OBJECT_DEFINITION; kept by name, it goes with the object of that name and type.
+bool recordObjectText(Engine& e, const QString& name, const char* type, const QString& definition);
 bool moduleExists(Engine& e, const QString& name, QString* xtype);
 // Whether any object (table, view, trigger or recorded module) has this name. Indexes are no objects: their
 // names belong to their tables.

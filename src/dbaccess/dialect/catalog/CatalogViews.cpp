@@ -336,13 +336,13 @@ const std::vector<CatalogView>& catalogViews()
                  "k.xtype = 'F'")
                  .arg(coll, referentialAction("k.update_action", " "),
                       referentialAction("k.delete_action", " "))});
-        v.push_back(
-            {QStringLiteral("sys.sql_modules"),
-             QStringLiteral(
-                 "SELECT id AS object_id, definition, 1 AS uses_ansi_nulls, 1 AS uses_quoted_identifier, "
-                 "0 AS is_schema_bound, 0 AS uses_database_collation, 0 AS is_recompiled, 0 AS "
-                 "null_on_null_input, NULL AS execute_as_principal_id FROM main._tsql_modules WHERE "
-                 "definition IS NOT NULL")});
+        v.push_back({QStringLiteral("sys.sql_modules"),
+                     QStringLiteral(
+                         "SELECT id AS object_id, OBJECT_DEFINITION(id) AS definition, 1 AS uses_ansi_nulls, "
+                         "1 AS uses_quoted_identifier, "
+                         "0 AS is_schema_bound, 0 AS uses_database_collation, 0 AS is_recompiled, 0 AS "
+                         "null_on_null_input, NULL AS execute_as_principal_id FROM main._tsql_modules WHERE "
+                         "definition IS NOT NULL")});
         // An index's key columns: a key of the table's text (its row number's or SQLite's own index), an
         // added key's or a plain index's; index_id as sys.indexes numbers them.
         v.push_back(

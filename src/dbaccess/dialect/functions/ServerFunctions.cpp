@@ -908,8 +908,27 @@ void fnColName(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_null(ctx);
 }
 
-// OBJECT_DEFINITION(id): a module's text as it was written (a trigger whose body the layer runs keeps it
-// beside the engine's trigger); a CHECK or DEFAULT constraint's expression as the server shows it.
+namespace {
+
+// A module's text as the server keeps it: as written, but an ALTER as CREATE and a CREATE OR ALTER without
+// its OR ALTER.
+QString keptDefinition(const QString& text)
+{
+    if (!text.contains(QLatin1String("ALTER"), Qt::CaseInsensitive))
+        return text;
+    const LexResult lex = tokenize(text);
+    const std::vector<Token>& t = lex.tokens;
+    if (!t.empty() && t[0].is("ALTER"))
+        return text.left(t[0].pos) + QLatin1String("CREATE") + text.mid(t[0].end);
+    if (t.size() > 2 && t[0].is("CREATE") && t[1].is("OR") && t[2].is("ALTER"))
+        return text.left(t[1].pos) + text.mid(t[1].end, t[2].pos - t[1].end) + text.mid(t[2].end);
+    return text;
+}
+
+} // namespace
+
+// OBJECT_DEFINITION(id): a module's, view's or trigger's text as it was written (kept beside the engine's own
+// view or trigger); a CHECK or DEFAULT constraint's expression as the server shows it.
 void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
@@ -925,16 +944,19 @@ void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value** v)
     for (const char* sql :
          {"SELECT definition FROM main._tsql_modules WHERE id = ?1",
           "SELECT b.definition FROM main._tsql_trigger_bodies b JOIN main.sqlite_master m ON "
-          "m.type = 'trigger' AND m.name = b.name WHERE m.rowid = ?1"}) {
+          "m.type = 'trigger' AND m.name = b.name WHERE m.rowid = ?1",
+          "SELECT t.definition FROM main._tsql_object_texts t JOIN main.sqlite_master m ON m.type = t.type "
+          "AND "
+          "m.name = t.name WHERE m.rowid = ?1"}) {
         sqlite3_stmt* st = nullptr;
-        // the second table is made with the first such trigger
+        // the last two tables are made with the first object they keep
         if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
             sqlite3_bind_int64(st, 1, id);
             if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL) {
                 const QString text =
                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
                 sqlite3_finalize(st);
-                return resultText(ctx, text);
+                return resultText(ctx, keptDefinition(text));
             }
         }
         sqlite3_finalize(st);

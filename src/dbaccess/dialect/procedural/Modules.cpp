@@ -2,8 +2,8 @@
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/Principals.h"
-#include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
@@ -324,6 +324,8 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
         }
         if (ok && !why.isEmpty())
             ok = recordModule(e, h.name, QStringLiteral("V"), QString(), h.source, why, true);
+        else if (ok)
+            ok = recordObjectText(e, h.name, "view", h.source);
         return sp.end(ok);
     });
     // Text after the query that no query takes is the batch's syntax error, not a view kept for its name.
@@ -397,6 +399,8 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
             // drop the parts already made, keep the definition for existence checks
             ok = dropTrigger(e, h.name) &&
                  recordModule(e, h.name, QStringLiteral("TR"), realTable, h.source, reason, true);
+        } else if (ok) {
+            ok = recordObjectText(e, h.name, "trigger", h.source);
         }
         return sp.end(ok);
     }));

@@ -22,6 +22,10 @@ protected:
                  "CREATE TRIGGER tr_articulos ON articulos FOR UPDATE AS\r\nBEGIN\r\n  DECLARE @n int\r\n"
                  "  SELECT @n=COUNT(*) FROM inserted\r\nEND",
                  "CREATE PROCEDURE p_lf AS\nSELECT 1",
+                 "CREATE VIEW dbo.v_stock\r\nAS\r\nSELECT id, stock FROM articulos WHERE stock>0",
+                 "CREATE TRIGGER [tr_alta] ON [dbo].[articulos] FOR INSERT AS\r\nUPDATE articulos SET "
+                 "stock=0 WHERE "
+                 "stock IS NULL",
              })
             ok(QString::fromUtf8(sql));
     }
@@ -58,6 +62,11 @@ const HelpTextRecord kHelpTexts[] = {
     {"EXECUTE dbo.sp_helptext 'EMPRESA.dbo.tr_articulos'",
      {"CREATE TRIGGER tr_articulos ON articulos FOR UPDATE AS\r\n", "BEGIN\r\n", "  DECLARE @n int\r\n",
       "  SELECT @n=COUNT(*) FROM inserted\r\n", "END"}},
+    {"EXEC sp_helptext 'dbo.v_stock'",
+     {"CREATE VIEW dbo.v_stock\r\n", "AS\r\n", "SELECT id, stock FROM articulos WHERE stock>0"}},
+    {"EXEC sp_helptext 'tr_alta'",
+     {"CREATE TRIGGER [tr_alta] ON [dbo].[articulos] FOR INSERT AS\r\n",
+      "UPDATE articulos SET stock=0 WHERE stock IS NULL"}},
     // a line ends at CR LF only
     {"EXEC sp_helptext p_lf", {"CREATE PROCEDURE p_lf AS\nSELECT 1"}},
     // constraints show their expression as the server keeps it
@@ -89,6 +98,18 @@ TEST_F(HelpText, ReturnsTheTextByLinesInOneColumn)
 {
     for (const HelpTextRecord& c : kHelpTexts)
         EXPECT_EQ(textRows(QString::fromUtf8(c.tsql)), c.rows) << c.tsql;
+    // the text of an ALTER is kept as a CREATE's, and CREATE OR ALTER without its OR ALTER
+    ok(QStringLiteral("alter view v_stock AS SELECT id FROM articulos"));
+    EXPECT_EQ(textRows(QStringLiteral("EXEC sp_helptext v_stock")),
+              QStringList{QStringLiteral("CREATE view v_stock AS SELECT id FROM articulos")});
+    ok(QStringLiteral("CrEaTe or/*y*/ALTER PROCEDURE p_lf AS\r\nSELECT 2"));
+    EXPECT_EQ(
+        textRows(QStringLiteral("EXEC sp_helptext 'p_lf'")),
+        QStringList({QStringLiteral("CrEaTe /*y*/ PROCEDURE p_lf AS\r\n"), QStringLiteral("SELECT 2")}));
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT definition FROM sys.sql_modules WHERE object_id=OBJECT_ID('p_lf')"))
+            .toString(),
+        QStringLiteral("CrEaTe /*y*/ PROCEDURE p_lf AS\r\nSELECT 2"));
     // a script keeps the rows in a table of its own
     EXPECT_EQ(scalar(QStringLiteral("CREATE TABLE #lineas (linea nvarchar(255))\r\nINSERT INTO #lineas EXEC "
                                     "sp_helptext 'dbo.p_precio'\r\nSELECT COUNT(*) FROM #lineas"))
