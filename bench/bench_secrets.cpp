@@ -39,6 +39,79 @@ QString nestedComments(int n)
     return QStringLiteral("/* a /* Password= */ */ /* Password= */ SELECT 'x'\r\n").repeated(n);
 }
 
+// Adversarial texts of a given size in characters: a piece repeated, or a head followed by a piece
+// repeated. Each is run at 0.5, 1, 2 and 4 MB, so a time that grows faster than the size shows as a ratio
+// above two between neighbours.
+QString repeatedTo(int size, const QString& piece, const QString& head = {})
+{
+    QString text = head;
+    text.reserve(size + piece.size());
+    while (text.size() < size)
+        text += piece;
+    return text;
+}
+
+QString commentBeforeKey(int size)
+{
+    return repeatedTo(size, QStringLiteral("/*c*/ pwd=x "));
+}
+
+QString longCommentRun(int size)
+{
+    return repeatedTo(size, QStringLiteral("/* Password */ "), QStringLiteral("pwd=x "));
+}
+
+QString unclosedQuote(int size)
+{
+    return repeatedTo(size, QStringLiteral("pwd=x "), QStringLiteral("EXEC sp_addlogin 'u', '"));
+}
+
+QString unclosedQuoteMessage(int size)
+{
+    return repeatedTo(size, QStringLiteral("x' "),
+                      QStringLiteral("Unclosed quotation mark after the character string '"));
+}
+
+QString manyKeys(int size)
+{
+    return repeatedTo(size, QStringLiteral("Password=x;pwd=y;Server=s;"));
+}
+
+QString quoteRuns(int size)
+{
+    return repeatedTo(size, QStringLiteral("'' ''' pwd='x'' "));
+}
+
+QString lineComments(int size)
+{
+    return repeatedTo(size, QStringLiteral("-- pwd=x\n"));
+}
+
+QString unclosedNestedComments(int size)
+{
+    return repeatedTo(size, QStringLiteral("/* pwd=x "));
+}
+
+QString equalsWithoutValues(int size)
+{
+    return repeatedTo(size, QStringLiteral("pwd= Password = "));
+}
+
+QString longIdentifier(int size)
+{
+    return repeatedTo(size, QStringLiteral("a"), QStringLiteral("SET Password")) + QStringLiteral(" = 'x'");
+}
+
+QString manyStatements(int size)
+{
+    return repeatedTo(size, QStringLiteral("UPDATE T SET Password = 'x' WHERE CLAVE = 'SMTPPASSWORD';\r\n"));
+}
+
+QString manyParameters(int size)
+{
+    return repeatedTo(size, QStringLiteral("@Password=x @a=b "));
+}
+
 template <QString (*Make)(int)> void BM_Secrets(benchmark::State& state)
 {
     const QString text = Make(int(state.range(0)));
@@ -51,6 +124,28 @@ BENCHMARK_TEMPLATE(BM_Secrets, variableChain)->RangeMultiplier(4)->Range(256, 40
 BENCHMARK_TEMPLATE(BM_Secrets, commentsAndKeys)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
 BENCHMARK_TEMPLATE(BM_Secrets, keysInLineComments)->RangeMultiplier(4)->Range(2048, 131072)->Complexity();
 BENCHMARK_TEMPLATE(BM_Secrets, nestedComments)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
+
+#define ACT_ADVERSARIAL(make)                                                                                \
+    BENCHMARK_TEMPLATE(BM_Secrets, make)                                                                     \
+        ->Arg(1 << 19)                                                                                       \
+        ->Arg(1 << 20)                                                                                       \
+        ->Arg(1 << 21)                                                                                       \
+        ->Arg(1 << 22)                                                                                       \
+        ->Unit(benchmark::kMillisecond)                                                                      \
+        ->Iterations(1)                                                                                      \
+        ->Complexity()
+ACT_ADVERSARIAL(commentBeforeKey);
+ACT_ADVERSARIAL(longCommentRun);
+ACT_ADVERSARIAL(unclosedQuote);
+ACT_ADVERSARIAL(unclosedQuoteMessage);
+ACT_ADVERSARIAL(manyKeys);
+ACT_ADVERSARIAL(quoteRuns);
+ACT_ADVERSARIAL(lineComments);
+ACT_ADVERSARIAL(unclosedNestedComments);
+ACT_ADVERSARIAL(equalsWithoutValues);
+ACT_ADVERSARIAL(longIdentifier);
+ACT_ADVERSARIAL(manyStatements);
+ACT_ADVERSARIAL(manyParameters);
 
 } // namespace
 

@@ -19,7 +19,7 @@ const std::vector<SecretProcedure> kSecretProcedures = {
     {"sp_addapprole", {{2, "@password"}}},
     {"sp_approlepassword", {{2, "@newpwd"}}},
     {"sp_setapprole", {{2, "@password"}}},
-    {"sp_change_users_login", {{4, "@password"}}},
+    {"sp_change_users_login", {{4, "@password"}}, 1, "@action"}, // the action (Report, Auto_Fix) is a name
     {"sp_addremotelogin", {}},
     {"sp_control_dbmasterkey_password", {{2, "@password"}}},
     {"sp_xp_cmdshell_proxy_account", {{2, nullptr}}},
@@ -55,7 +55,7 @@ const std::vector<SecretProcedure> kSecretProcedures = {
     {"sysmail_update_account_sp", {{11, "@password"}, {12, "@password"}}}, // 12 where it takes @timeout
     // An object's method (an ADO connection's Open takes a user and a password): every argument but the
     // method's name.
-    {"sp_OAMethod", {}, 2},
+    {"sp_OAMethod", {}, 2, "@methodname"},
 };
 
 } // namespace

@@ -31,6 +31,44 @@ QString maskUnclosedQuote(QString text)
     return text;
 }
 
+QuotedValues cutQuotedValues(const QString& text)
+{
+    static const QRegularExpression opening(
+        QStringLiteral("converting the \\w+ value '|convertir el valor \\w+ '"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QString closings[] = {QStringLiteral("' to data type "),
+                                       QStringLiteral("' al tipo de datos ")};
+    QuotedValues out;
+    if (!text.contains(QLatin1String("onver"), Qt::CaseInsensitive))
+        return out;
+    qsizetype copied = 0;
+    for (qsizetype from = 0; from < text.size();) {
+        const QRegularExpressionMatch m = opening.match(text, from);
+        if (!m.hasMatch())
+            break;
+        const qsizetype valueFrom = m.capturedEnd(0);
+        qsizetype valueTo = -1;
+        for (const QString& closing : closings) {
+            const qsizetype at = text.indexOf(closing, valueFrom, Qt::CaseInsensitive);
+            if (at >= 0 && (valueTo < 0 || at < valueTo))
+                valueTo = at;
+        }
+        if (valueTo < 0)
+            valueTo = text.size(); // the message was cut short
+        const QStringView value = QStringView(text).mid(valueFrom, valueTo - valueFrom);
+        if (value.contains(QLatin1Char('\''))) {
+            out.text += QStringView(text).mid(copied, valueFrom - copied);
+            out.text += QChar(kMarkOpen) + QString::number(out.values.size()) + QChar(kMarkClose);
+            out.values << value.toString();
+            copied = valueTo;
+        }
+        from = std::max(valueTo, valueFrom + 1);
+    }
+    if (!out.values.isEmpty())
+        out.text += QStringView(text).mid(copied);
+    return out;
+}
+
 namespace {
 
 // The contents of a text's comments as the lexer reads them (between "/*" and its "*/", nested, or after
@@ -311,8 +349,14 @@ QString maskSecretsOf(const QString& description, const QString& statement)
         }
         return true;
     };
-    out = secrets::maskGroup(
-        out, quoted, [&](const QRegularExpressionMatch& m) { return !isShownName(m.capturedView(1)); });
+    // A conversion error's quoted value is one quote, whatever quotes it holds.
+    const secrets::QuotedValues cut = secrets::cutQuotedValues(out);
+    out =
+        secrets::maskGroup(cut.values.isEmpty() ? out : cut.text, quoted,
+                           [&](const QRegularExpressionMatch& m) { return !isShownName(m.capturedView(1)); });
+    if (!cut.values.isEmpty())
+        out =
+            secrets::putBackQuotedValues(out, cut.values.size(), [&](qsizetype k) { return cut.values[k]; });
     for (const QString& value : hidden)
         if (value.trimmed().size() >= 3)
             out.replace(value, secrets::kHidden);

@@ -53,12 +53,24 @@ const QRegularExpression kCommandPassword(
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
 // A literal that is only a name that holds a secret: the statement reads or writes a secret configuration
-// key.
+// key, or matches one with a pattern (LIKE '%PASSWORD%', 'SMTP[_]PASS%').
 bool isSecretKeyName(const QString& text)
 {
     static const QRegularExpression oneWord(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_.]*\\s*$"));
-    return namesASecret(text) && oneWord.match(text).hasMatch();
+    if (!text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('[')))
+        return namesASecret(text) && oneWord.match(text).hasMatch();
+    QString name = text;
+    name.remove(QLatin1Char('%')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    return !name.isEmpty() && namesASecret(name) && oneWord.match(name).hasMatch();
 }
+
+// Types whose length or precision is written in parentheses: varchar(30) is no value.
+const QSet<QString> kSizedTypes = {
+    QStringLiteral("CHAR"),     QStringLiteral("VARCHAR"),   QStringLiteral("NCHAR"),
+    QStringLiteral("NVARCHAR"), QStringLiteral("BINARY"),    QStringLiteral("VARBINARY"),
+    QStringLiteral("DECIMAL"),  QStringLiteral("NUMERIC"),   QStringLiteral("DEC"),
+    QStringLiteral("FLOAT"),    QStringLiteral("DATETIME2"), QStringLiteral("DATETIMEOFFSET"),
+    QStringLiteral("TIME")};
 
 // Objects whose CREATE or ALTER carries a password or a secret.
 const QSet<QString> kSecretObjects = {QStringLiteral("LOGIN"), QStringLiteral("APPLICATION"),
@@ -84,6 +96,7 @@ public:
         findProcedureVariables();
         bool secret = false;
         statements_ = sql::statementSpans(tokens_);
+        joinMergeActions();
         statementEnd_.assign(tokens_.size(), 0);
         for (int i = 0; i < n_; ++i)
             statementEnd_[i] = i + 1;
@@ -112,6 +125,20 @@ public:
     }
 
 private:
+    // A MERGE's WHEN ... THEN UPDATE / INSERT / DELETE is part of the MERGE: its values come from the
+    // source written before it.
+    void joinMergeActions()
+    {
+        std::vector<std::pair<int, int>> joined;
+        for (const auto& span : statements_) {
+            if (!joined.empty() && joined.back().second == span.first && wordAt(span.first - 1, "THEN"))
+                joined.back().second = span.second;
+            else
+                joined.push_back(span);
+        }
+        statements_ = std::move(joined);
+    }
+
     bool opAt(int i, const char* op) const { return i >= 0 && i < n_ && tokens_[i].isOp(op); }
     bool wordAt(int i, const char* word) const { return i >= 0 && i < n_ && tokens_[i].is(word); }
     static bool isLiteral(const Token& t) { return t.kind == Token::String || t.kind == Token::NString; }
@@ -143,7 +170,8 @@ private:
         }
     }
 
-    // Variables given the name of a password procedure: EXEC @proc 'u', 'x' calls it.
+    // Variables given the name of a password procedure: EXEC @proc 'u', 'x' calls it. Variables given a
+    // secret configuration key: a statement that names them reads or writes that key.
     void findProcedureVariables()
     {
         for (int i = 0; i < n_; ++i) {
@@ -152,6 +180,8 @@ private:
             const int eq = assignmentAt(i);
             if (eq < 0 || eq + 1 >= n_ || !isLiteral(tokens_[eq + 1]))
                 continue;
+            if (isSecretKeyName(tokens_[eq + 1].text))
+                keyVariables_.insert(tokens_[i].text.toUpper());
             QString name = tokens_[eq + 1].text.trimmed();
             name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
             name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
@@ -183,7 +213,7 @@ private:
                 if (name.contains(QLatin1String("PASS"), Qt::CaseInsensitive) ||
                     namesASecret(name.toString()))
                     return true;
-                if (calledThrough(i))
+                if (calledThrough(i) || keyVariables_.contains(t.text.toUpper()))
                     return true;
             }
             if (isLiteral(t) && (isSecretKeyName(t.text) || t.text.contains(kCommandPassword)))
@@ -201,8 +231,8 @@ private:
             if (t.kind != Token::Word)
                 continue;
             if ((kSecretFunctions.contains(t.upper) && opAt(i + 1, "(")) ||
-                kRemoteSources.contains(t.upper) || (t.is("IDENTIFIED") && wordAt(i + 1, "BY")) ||
-                (t.is("BY") && wordAt(i + 1, "PASSWORD")))
+                (kRemoteSources.contains(t.upper) && !(opAt(i + 1, "(") && wordAt(i + 2, "BULK"))) ||
+                (t.is("IDENTIFIED") && wordAt(i + 1, "BY")) || (t.is("BY") && wordAt(i + 1, "PASSWORD")))
                 return true;
             if (t.is("CREATE") || t.is("ALTER"))
                 for (int k = i + 1; k < std::min(to, i + 4); ++k)
@@ -265,9 +295,27 @@ private:
         masks_[i] = std::move(by);
     }
 
+    // A type's length (varchar(30)) or a hash's algorithm (HASHBYTES('SHA2_256', ...)) is no value of the
+    // caller's.
+    bool isNoValue(int i) const
+    {
+        const Token& t = tokens_[i];
+        if (isLiteral(t))
+            return opAt(i - 1, "(") && wordAt(i - 2, "HASHBYTES");
+        if (t.kind != Token::Number)
+            return false;
+        int open = i - 1;
+        if (opAt(open, ",") && i >= 3 && tokens_[i - 2].kind == Token::Number)
+            open = i - 3;
+        return opAt(open, "(") && open >= 1 && tokens_[open - 1].kind == Token::Word &&
+               kSizedTypes.contains(tokens_[open - 1].upper) && (opAt(i + 1, ")") || opAt(i + 1, ","));
+    }
+
     void hideValue(int i)
     {
         const Token& t = tokens_[i];
+        if (isNoValue(i))
+            return;
         switch (t.kind) {
         case Token::String:
             hide(i, QStringLiteral("'***'"));
@@ -300,6 +348,7 @@ private:
             return -1;
         int position = 1;
         int depth = 0;
+        bool named = false; // the argument is given by its parameter's name
         for (int i = at + 1; i < to; ++i) {
             if (tokens_[i].isOp("("))
                 ++depth;
@@ -307,10 +356,20 @@ private:
                 --depth;
             else if (depth == 0 && tokens_[i].isOp(","))
                 ++position;
-            else if (depth == 0 && position == known->namePosition && isLiteral(tokens_[i]))
+            else if (depth == 0 && tokens_[i].kind == Token::Variable && opAt(i + 1, "="))
+                named = true;
+            else if (depth == 0 && isLiteral(tokens_[i]) &&
+                     (named ? wordParameterNamed(i - 2, known->nameParameter)
+                            : position == known->namePosition))
                 return i;
         }
         return -1;
+    }
+
+    bool wordParameterNamed(int i, const char* name) const
+    {
+        return name && i >= 0 && tokens_[i].kind == Token::Variable &&
+               tokens_[i].text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     }
 
     void maskStatement(int from, int to)
@@ -528,6 +587,7 @@ private:
     QHash<int, Masked> nested_;
     QSet<QString> passed_;             // variables given to a secret statement, upper case
     QSet<QString> procedureVariables_; // variables holding a password procedure's name, upper case
+    QSet<QString> keyVariables_;       // variables holding a secret configuration key's name, upper case
     QSet<QString> passwordVariables_;  // variables that hold a password, upper case
     std::vector<std::pair<int, int>> statements_;
     std::vector<int> statementEnd_; // the end of the statement each token is part of
@@ -537,10 +597,40 @@ private:
 
 } // namespace
 
+namespace {
+
+// A text whose conversion errors quote values with quotes in them: the text around them is masked with
+// marks in their places, each value on its own; a value whose mark the masks took goes whole.
+Masked maskAroundQuotedValues(const QuotedValues& cut, int nesting)
+{
+    Masked out = maskText(cut.text, nesting);
+    std::vector<Masked> values;
+    values.reserve(size_t(cut.values.size()));
+    for (const QString& value : cut.values) {
+        values.push_back(maskText(value, nesting + 1));
+        Masked& inner = values.back();
+        out.hidden += inner.hidden;
+        out.secret = out.secret || inner.secret;
+        out.secretNames = out.secretNames || inner.secretNames;
+        out.names.unite(inner.names);
+    }
+    const auto value = [&](qsizetype k) { return cut.values[k]; };
+    out.text =
+        putBackQuotedValues(out.text, cut.values.size(), [&](qsizetype k) { return values[size_t(k)].text; });
+    for (QString& hidden : out.hidden)
+        if (hidden.contains(QChar(kMarkOpen)))
+            hidden = putBackQuotedValues(hidden, cut.values.size(), value);
+    return out;
+}
+
+} // namespace
+
 Masked maskText(const QString& text, int nesting)
 {
     if (!namesAHint(text))
         return {text, {}, false};
+    if (const QuotedValues cut = cutQuotedValues(text); !cut.values.isEmpty())
+        return maskAroundQuotedValues(cut, nesting);
     Masked out = SecretMasker(maskUnclosedQuote(text), nesting).run();
     out.text = maskCommentKeys(
         maskJsonPasswords(maskAddressPasswords(maskConnectionKeys(maskParameterPasswords(out.text)))));

@@ -23,7 +23,8 @@ struct SecretParameter {
 struct SecretProcedure {
     const char* name;
     std::vector<SecretParameter> parameters;
-    int namePosition = 0; // an argument that is a name, not a value (sp_OAMethod's method)
+    int namePosition = 0;                // an argument that is a name, not a value (sp_OAMethod's method)
+    const char* nameParameter = nullptr; // and that argument's parameter
 };
 
 // The procedures by their names in upper case.
@@ -49,6 +50,43 @@ struct Masked {
 };
 
 Masked maskText(const QString& text, int nesting);
+
+// The values a conversion error quotes as they are, quotes and all (a module's text keeps its own literals
+// inside the quote): each one that holds a quote is cut out and its place given a mark without quotes, so
+// the text around it reads as written and the value is read as a text of its own.
+struct QuotedValues {
+    QString text; // the text with the marks in the values' places
+    QStringList values;
+};
+QuotedValues cutQuotedValues(const QString& text);
+// The text with each mark still in it given back its value: put(k) gives the k-th value as it goes back.
+template <typename Put> QString putBackQuotedValues(const QString& text, qsizetype count, Put put);
+constexpr char16_t kMarkOpen = 0xFDD0; // noncharacters, which no text of the program holds
+constexpr char16_t kMarkClose = 0xFDD1;
+
+template <typename Put> QString putBackQuotedValues(const QString& text, qsizetype count, Put put)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(QChar(kMarkOpen)); at >= 0;
+         at = text.indexOf(QChar(kMarkOpen), at + 1)) {
+        const qsizetype close = text.indexOf(QChar(kMarkClose), at);
+        if (close < 0)
+            break;
+        bool ok = false;
+        const qsizetype k = QStringView(text).mid(at + 1, close - at - 1).toLongLong(&ok);
+        if (!ok || k < 0 || k >= count)
+            continue;
+        out += QStringView(text).mid(copied, at - copied);
+        out += put(k);
+        copied = close + 1;
+        at = close;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
 
 // The masks of a text's patterns, applied around the statements' masking (SecretTextMasks.cpp).
 QString maskUnclosedQuote(QString text);
