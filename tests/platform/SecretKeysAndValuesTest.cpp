@@ -15,21 +15,19 @@ struct MaskedForm {
 };
 
 const MaskedForm kKeyAndValueForms[] = {
-    // A configuration key written by a MERGE from its VALUES source.
-    {"merge_values_source",
-     "MERGE TA_CONFIGURACION AS t USING (VALUES ('SMTPPASSWORD','Zq201Kpw')) AS s(CLAVE,VALOR) ON "
-     "t.CLAVE=s.CLAVE WHEN MATCHED THEN UPDATE SET VALOR=s.VALOR WHEN NOT MATCHED THEN INSERT (CLAVE,VALOR) "
-     "VALUES (s.CLAVE,s.VALOR);",
-     "MERGE TA_CONFIGURACION AS t USING (VALUES ('***','***')) AS s(CLAVE,VALOR) ON "
-     "t.CLAVE=s.CLAVE WHEN MATCHED THEN UPDATE SET VALOR=s.VALOR WHEN NOT MATCHED THEN INSERT (CLAVE,VALOR) "
-     "VALUES (s.CLAVE,s.VALOR);"},
-    {"merge_values_source_bracketed_with_comments",
-     "merge into [dbo].[TA_CONFIGURACION] as t\r\nusing (values (N'SMTPUSUARIO', N'ana'),(N'SMTPPASSWORD', "
-     "N'Zq202Kpw')) as s ([CLAVE],[VALOR]) -- correo\r\non t.[CLAVE]=s.[CLAVE]\r\nwhen matched then /*x*/ "
-     "update set [VALOR]=s.[VALOR];",
-     "merge into [dbo].[TA_CONFIGURACION] as t\r\nusing (values (N'***', N'***'),(N'***', "
-     "N'***')) as s ([CLAVE],[VALOR]) -- correo\r\non t.[CLAVE]=s.[CLAVE]\r\nwhen matched then /*x*/ "
-     "update set [VALOR]=s.[VALOR];"},
+    // A MERGE's source written before the action that names the key or the password column.
+    {"merge_values_source_key_in_the_action",
+     "MERGE TA_CONFIGURACION AS t USING (VALUES ('Zq201Kpw')) AS s(VALOR) ON t.CLAVE IS NULL WHEN "
+     "MATCHED THEN UPDATE SET VALOR=s.VALOR WHEN NOT MATCHED THEN INSERT (CLAVE,VALOR) "
+     "VALUES ('SMTP_PASS',s.VALOR);",
+     "MERGE TA_CONFIGURACION AS t USING (VALUES ('***')) AS s(VALOR) ON t.CLAVE IS NULL WHEN "
+     "MATCHED THEN UPDATE SET VALOR=s.VALOR WHEN NOT MATCHED THEN INSERT (CLAVE,VALOR) "
+     "VALUES ('***',s.VALOR);"},
+    {"merge_values_source_into_a_password_column",
+     "merge into [dbo].[TA_USUARIOS] as t\r\nusing (values (N'ANA', N'Zq202Kpw')) as s ([Nombre],[Clave]) -- "
+     "alta\r\non t.[Nombre]=s.[Nombre]\r\nwhen matched then /*x*/ update set t.[Password]=s.[Clave];",
+     "merge into [dbo].[TA_USUARIOS] as t\r\nusing (values (N'***', N'***')) as s ([Nombre],[Clave]) -- "
+     "alta\r\non t.[Nombre]=s.[Nombre]\r\nwhen matched then /*x*/ update set t.[Password]=s.[Clave];"},
     // The key held by a variable the batch set earlier: the value goes, the type's length stays.
     {"key_in_a_declared_variable",
      "DECLARE @k varchar(30) = 'SMTPPASSWORD'\r\nUPDATE TA_CONFIGURACION SET VALOR = 'Zq203Kpw' WHERE CLAVE "
