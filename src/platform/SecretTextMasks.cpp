@@ -15,20 +15,32 @@ namespace platform::secrets {
 using sql::Token;
 using sql::tokenize;
 
-// SQL Server's message echoes the rest of the statement from the open quote: all of it goes.
+// SQL Server's message echoes the rest of the statement from the open quote: all of it goes, up to the
+// last "'." of the text. A message after that one is masked to the end.
 QString maskUnclosedQuote(QString text)
 {
     static const QString lead = QStringLiteral("Unclosed quotation mark after the character string '");
-    for (qsizetype at = text.indexOf(lead, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(lead, at + lead.size(), Qt::CaseInsensitive)) {
+    qsizetype at = text.indexOf(lead, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return text;
+    const qsizetype close = text.lastIndexOf(QLatin1String("'."));
+    QString out;
+    qsizetype copied = 0;
+    for (; at >= 0; at = text.indexOf(lead, at, Qt::CaseInsensitive)) {
         const qsizetype from = at + lead.size();
+        at = from;
         if (QStringView(text).mid(from).startsWith(QLatin1String("***'")))
             continue;
-        const qsizetype close = text.lastIndexOf(QLatin1String("'."));
         const qsizetype to = close >= from ? close : text.size();
-        text.replace(from, to - from, kHidden);
+        out += QStringView(text).mid(copied, from - copied);
+        out += kHidden;
+        copied = to;
+        at = to;
     }
-    return text;
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 QuotedValues cutQuotedValues(const QString& text)
@@ -201,16 +213,65 @@ QString maskParameterPasswords(const QString& text)
     return out.result();
 }
 
+namespace {
+
+// The next place of a character at or after a place, for places asked in the text's order: each stretch of
+// the text is read once, however many keys ask.
+class NextOf {
+public:
+    NextOf(const QString& text, QChar c) : text_(text), c_(c) {}
+    qsizetype at(qsizetype from)
+    {
+        if (asked_ < 0 || from < asked_ || (found_ >= 0 && from > found_))
+            found_ = text_.indexOf(c_, from);
+        asked_ = from;
+        return found_;
+    }
+
+private:
+    const QString& text_;
+    const QChar c_;
+    qsizetype asked_ = -1; // the last place asked, and what it found (-1: none up to the end)
+    qsizetype found_ = -1;
+};
+
+// A value quoted by `quote` that doubles it inside ('(?:[^']|'')*'), beginning at `from`, read before
+// `limit`: it ends after the first run of an odd number of quotes; failing that, after the first quote of
+// the last run (which is even). `end` is -1 when no quote follows.
+struct Quoted {
+    qsizetype end = -1;
+    bool odd = false;
+};
+
+Quoted quotedValue(const QString& text, qsizetype from, qsizetype limit, NextOf& quotes, QChar quote)
+{
+    Quoted out;
+    for (qsizetype p = from + 1;;) {
+        const qsizetype q = quotes.at(p);
+        if (q < 0 || q >= limit)
+            return out;
+        qsizetype r = q;
+        while (r < limit && text.at(r) == quote)
+            ++r;
+        out.end = (r - q) % 2 == 1 ? r : r - 1;
+        if ((r - q) % 2 == 1) {
+            out.odd = true;
+            return out;
+        }
+        p = r;
+    }
+}
+
+} // namespace
+
 // Connection texts' password keys. A value masked already (by the statement rules or an earlier masking)
 // is left as it is, so masking a masked text changes nothing; a value the statement rules masked in pieces
-// ("*** ***") becomes one mask.
+// ("*** ***") becomes one mask. The value is "..." or '...' or {...} with its closing quote doubled inside,
+// or else runs to a semicolon or the line's end, never past the end of the comment its key is in.
 QString maskConnectionKeys(const QString& text)
 {
-    static const QRegularExpression key(
-        QStringLiteral(
-            "\\b((?:passwd|password|pwd)\\s*=\\s*+)(?!N?'\\*\\*\\*'|\\*\\*\\*(?!\\w|\\s+\\*\\*\\*))"
-            "(?:\"[^\"]*\"|'(?:[^']|'')*'|\\{(?:[^}]|\\}\\})*\\}|[^;\\r\\n]*)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression key(QStringLiteral("\\b(?:passwd|password|pwd)\\s*=\\s*+"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const Spans comments = commentContents(text);
     // The text is checked for valid UTF-16 once, not at every match: a lone surrogate is matched as a
     // replacement character of the same length.
@@ -222,6 +283,38 @@ QString maskConnectionKeys(const QString& text)
                 c = QChar::ReplacementCharacter;
     }
     const QString& subject = valid.isEmpty() ? text : valid;
+    NextOf doubleQuotes(text, QLatin1Char('"'));
+    NextOf singleQuotes(text, QLatin1Char('\''));
+    NextOf braces(text, QLatin1Char('}'));
+    NextOf semicolons(text, QLatin1Char(';'));
+    NextOf returns(text, QLatin1Char('\r'));
+    NextOf newlines(text, QLatin1Char('\n'));
+    // Asked at the comments' ends, which come in order too.
+    NextOf doubleQuotesPast(text, QLatin1Char('"'));
+    NextOf singleQuotesPast(text, QLatin1Char('\''));
+    NextOf bracesPast(text, QLatin1Char('}'));
+    const auto masked = [&text](qsizetype at) {
+        const QStringView rest = QStringView(text).mid(at);
+        if (rest.startsWith(QLatin1String("'***'")) || rest.startsWith(QLatin1String("N'***'")))
+            return true;
+        if (!rest.startsWith(kHidden))
+            return false;
+        // "***" followed by a word, or by blanks and another "***", is a value masked in pieces.
+        qsizetype k = kHidden.size();
+        if (k < rest.size() && (rest[k].isLetterOrNumber() || rest[k] == QLatin1Char('_')))
+            return false;
+        while (k < rest.size() && rest[k].isSpace())
+            ++k;
+        return k == kHidden.size() || !rest.mid(k).startsWith(kHidden);
+    };
+    // The plain value: up to a semicolon or the line's end, before `limit`.
+    const auto plain = [&](qsizetype valueFrom, qsizetype limit) {
+        qsizetype to = limit;
+        for (NextOf* stop : {&semicolons, &returns, &newlines})
+            if (const qsizetype found = stop->at(valueFrom); found >= 0 && found < to)
+                to = found;
+        return to;
+    };
     Spliced out(text);
     for (qsizetype from = 0; from <= text.size();) {
         const QRegularExpressionMatch m = key.match(subject, from, QRegularExpression::NormalMatch,
@@ -229,21 +322,49 @@ QString maskConnectionKeys(const QString& text)
         if (!m.hasMatch())
             break;
         const qsizetype at = m.capturedStart(0);
-        qsizetype valueFrom = m.capturedEnd(1);
-        qsizetype valueTo = m.capturedEnd(0);
-        if (const qsizetype end = commentEnd(comments, at); end >= 0 && valueTo > end) {
-            const QRegularExpressionMatch cut =
-                key.match(QStringView(subject).mid(at, end - at), 0, QRegularExpression::NormalMatch,
-                          QRegularExpression::AnchorAtOffsetMatchOption |
-                              QRegularExpression::DontCheckSubjectStringMatchOption);
-            valueTo = cut.hasMatch()
-                          ? withoutTrailingBlanks(text, at + cut.capturedEnd(1), at + cut.capturedEnd(0))
-                          : 0;
-            if (!cut.hasMatch() || valueTo == at + cut.capturedEnd(1)) {
+        const qsizetype valueFrom = m.capturedEnd(0);
+        if (masked(valueFrom)) {
+            from = at + 1;
+            continue;
+        }
+        const qsizetype end = commentEnd(comments, at);
+        const qsizetype limit = end >= 0 ? end : text.size();
+        // The quoted value read before the limit, and whether the value as written runs past it.
+        Quoted quoted;
+        NextOf* past = nullptr;
+        const QChar first = valueFrom < text.size() ? text.at(valueFrom) : QChar();
+        if (first == QLatin1Char('"')) {
+            const qsizetype close = doubleQuotes.at(valueFrom + 1);
+            quoted = {close >= 0 && close < limit ? close + 1 : -1, true};
+            past = &doubleQuotesPast;
+        } else if (first == QLatin1Char('\'')) {
+            quoted = quotedValue(text, valueFrom, limit, singleQuotes, first);
+            past = &singleQuotesPast;
+        } else if (first == QLatin1Char('{')) {
+            quoted = quotedValue(text, valueFrom, limit, braces, QLatin1Char('}'));
+            past = &bracesPast;
+        }
+        qsizetype valueTo = quoted.end;
+        bool runsPast = false;
+        if (end >= 0) {
+            if (quoted.end >= 0 && quoted.odd)
+                runsPast = false;
+            else if (past && past->at(end) >= 0)
+                runsPast = true; // its closing quote is past the comment's end
+            else if (quoted.end < 0)
+                runsPast = plain(valueFrom, text.size()) > end;
+        }
+        if (runsPast) {
+            if (valueTo < 0)
+                valueTo = plain(valueFrom, end);
+            // Blanks after the "=" may have taken the reading past the comment: then there is no value.
+            valueTo = withoutTrailingBlanks(text, valueFrom, valueTo);
+            if (valueTo <= valueFrom) {
                 from = at + 1;
                 continue;
             }
-            valueFrom = at + cut.capturedEnd(1);
+        } else if (valueTo < 0) {
+            valueTo = plain(valueFrom, text.size());
         }
         out.hide(valueFrom, valueTo);
         from = std::max(valueTo, at + 1);
