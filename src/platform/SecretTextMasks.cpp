@@ -395,7 +395,7 @@ QString maskGroup(const QString& text, const QRegularExpression& pattern, Wanted
 QString maskAddressPasswords(const QString& text)
 {
     static const QRegularExpression address(
-        QStringLiteral("\\b[a-z][a-z0-9+.-]*://[^\\s/:@'\"]*:([^\\s/@'\"]+)@"),
+        QStringLiteral("\\b[a-z][a-z0-9+.-]{0,31}://[^\\s/:@'\"]*:([^\\s/@'\"]+)@"),
         QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(QLatin1String("://")))
         return text;
@@ -416,21 +416,36 @@ QString maskJsonPasswords(const QString& text)
 }
 
 // A key written in a comment with ":" or "=" (-- contraseña: x, /* password: x */): its value up to the end
-// of that piece of comment.
+// of that piece of comment. The key is the name before each ":" or "=", read back from it, so a long run of
+// letters is read once.
 QString maskCommentKeys(const QString& text)
 {
-    static const QRegularExpression key(QStringLiteral("[\\w.]+\\s*[:=]\\s*"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
+    const auto isNameCharacter = [](QChar c) {
+        return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('.') ||
+               c.category() == QChar::Punctuation_Connector;
+    };
     const Spans comments = commentContents(text);
     Spliced out(text);
     for (const auto& [from, to] : comments) {
-        const QStringView piece = QStringView(text).mid(from, to - from);
-        for (auto it = key.globalMatch(piece); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QStringView name = m.capturedView(0).trimmed();
-            if (!namesASecret(name.chopped(1).trimmed().toString()))
+        qsizetype taken = from; // where the last key read (with the blanks after it) ends
+        for (qsizetype sign = from; sign < to; ++sign) {
+            const QChar c = text.at(sign);
+            if (c != QLatin1Char(':') && c != QLatin1Char('='))
                 continue;
-            const qsizetype valueFrom = from + m.capturedEnd(0);
+            qsizetype nameTo = sign;
+            while (nameTo > taken && text.at(nameTo - 1).isSpace())
+                --nameTo;
+            qsizetype nameFrom = nameTo;
+            while (nameFrom > taken && isNameCharacter(text.at(nameFrom - 1)))
+                --nameFrom;
+            if (nameFrom == nameTo)
+                continue;
+            qsizetype valueFrom = sign + 1;
+            while (valueFrom < to && text.at(valueFrom).isSpace())
+                ++valueFrom;
+            taken = valueFrom;
+            if (!namesASecret(text.mid(nameFrom, nameTo - nameFrom)))
+                continue;
             const qsizetype semicolon =
                 QStringView(text).mid(valueFrom, to - valueFrom).indexOf(QLatin1Char(';'));
             const qsizetype end = semicolon < 0 ? to : valueFrom + semicolon;
@@ -478,9 +493,12 @@ QString maskSecretsOf(const QString& description, const QString& statement)
     if (!cut.values.isEmpty())
         out =
             secrets::putBackQuotedValues(out, cut.values.size(), [&](qsizetype k) { return cut.values[k]; });
+    QSet<QString> replaced; // a value hidden many times is looked for once
     for (const QString& value : hidden)
-        if (value.trimmed().size() >= 3)
+        if (value.trimmed().size() >= 3 && !replaced.contains(value)) {
+            replaced.insert(value);
             out.replace(value, secrets::kHidden);
+        }
     return out;
 }
 

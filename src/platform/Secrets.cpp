@@ -47,8 +47,9 @@ const QSet<QString> kSecretFunctions = {QStringLiteral("ENCRYPTBYPASSPHRASE"),
 // /user:, runas and the other /user: forms.
 const QRegularExpression kCommandPassword(
     QStringLiteral(
-        "(?:^|[\\s\\p{Z}])(?:(?:--?|/)p(?:[\\s\\p{Z}]+\\S|\\S)|--?[a-z-]*password|(?:-u|--user)[\\s\\p{Z}=]*"
-        "[^\\s:]*:\\S|/rp\\b|/de(?:crypt)?\\b)|\\bnet[\\s\\p{Z}]+use\\b|/user:|/savecred|"
+        "(?:^|[\\s\\p{Z}])(?:(?:--?|/)p(?:[\\s\\p{Z}]+\\S|\\S)|--?[a-z-]{0,64}password|(?:-u|--user)"
+        "[\\s\\p{Z}=]{0,64}[^\\s:]{0,256}:\\S|/rp\\b|/de(?:crypt)?\\b)|\\bnet[\\s\\p{Z}]+use\\b|/user:|/"
+        "savecred|"
         "convertto-securestring"),
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
@@ -403,8 +404,10 @@ private:
             ++j;
         if (j < n_ && tokens_[j].isName())
             ++j;
+        // A type's length or precision: (30), (max), (18, 4).
         if (opAt(j, "(")) {
-            while (j < n_ && !tokens_[j].isOp(")"))
+            const int last = std::min(n_, j + 6);
+            while (j < last && !tokens_[j].isOp(")"))
                 ++j;
             ++j;
         }
