@@ -112,6 +112,40 @@ QString manyParameters(int size)
     return repeatedTo(size, QStringLiteral("@Password=x @a=b "));
 }
 
+QString unclosedQuoteMessages(int size)
+{
+    return repeatedTo(size, QStringLiteral("Unclosed quotation mark after the character string 'x'. "));
+}
+
+QString conversionMessages(int size)
+{
+    return repeatedTo(size,
+                      QStringLiteral("Conversion failed when converting the varchar value 'SET Password = "
+                                     "'x'' to data type int.\r\n"));
+}
+
+QString optionRuns(int size)
+{
+    return repeatedTo(size, QStringLiteral("-u-"), QStringLiteral("EXEC xp_cmdshell 'sqlcmd ")) +
+           QStringLiteral("'");
+}
+
+QString addressDots(int size)
+{
+    return repeatedTo(size, QStringLiteral("a."), QStringLiteral("pwd ftp:// ")) + QStringLiteral("://");
+}
+
+QString longWordInAComment(int size)
+{
+    return repeatedTo(size, QStringLiteral("a"), QStringLiteral("pwd=x /* ")) + QStringLiteral(" */");
+}
+
+QString openTypeParentheses(int size)
+{
+    return repeatedTo(size, QStringLiteral(", @v varchar( 1 "), QStringLiteral("DECLARE @p int = 1")) +
+           QStringLiteral("\r\nEXEC sp_addlogin 'u', @p");
+}
+
 template <QString (*Make)(int)> void BM_Secrets(benchmark::State& state)
 {
     const QString text = Make(int(state.range(0)));
@@ -146,6 +180,12 @@ ACT_ADVERSARIAL(equalsWithoutValues);
 ACT_ADVERSARIAL(longIdentifier);
 ACT_ADVERSARIAL(manyStatements);
 ACT_ADVERSARIAL(manyParameters);
+ACT_ADVERSARIAL(unclosedQuoteMessages);
+ACT_ADVERSARIAL(conversionMessages);
+ACT_ADVERSARIAL(optionRuns);
+ACT_ADVERSARIAL(addressDots);
+ACT_ADVERSARIAL(longWordInAComment);
+ACT_ADVERSARIAL(openTypeParentheses);
 
 } // namespace
 
