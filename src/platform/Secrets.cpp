@@ -44,13 +44,13 @@ const QSet<QString> kSecretFunctions = {QStringLiteral("ENCRYPTBYPASSPHRASE"),
 // A password option of a command line, in any case, after any blank: sqlcmd, osql and bcp -P, Windows
 // tools' /P, -pSecret, --password and -password, wget's --ftp-password and the like, curl's -u user:password,
 // schtasks' /RP, dtexec's /De[crypt], PowerShell's ConvertTo-SecureString, net use's password before
-// /user:, runas and the other /user: forms.
+// /user:, runas and the other /user: forms. Runs of option letters and user names are bounded, so a long
+// literal is read in one pass.
 const QRegularExpression kCommandPassword(
     QStringLiteral(
         "(?:^|[\\s\\p{Z}])(?:(?:--?|/)p(?:[\\s\\p{Z}]+\\S|\\S)|--?[a-z-]{0,64}password|(?:-u|--user)"
-        "[\\s\\p{Z}=]{0,64}[^\\s:]{0,256}:\\S|/rp\\b|/de(?:crypt)?\\b)|\\bnet[\\s\\p{Z}]+use\\b|/user:|/"
-        "savecred|"
-        "convertto-securestring"),
+        "[\\s\\p{Z}=]{0,64}[^\\s:]{0,256}:\\S|/rp\\b|/de(?:crypt)?\\b)|\\bnet[\\s\\p{Z}]+use\\b|"
+        "/user:|/savecred|convertto-securestring"),
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
 // A literal that is only a name that holds a secret: the statement reads or writes a secret configuration
@@ -360,14 +360,14 @@ private:
             else if (depth == 0 && tokens_[i].kind == Token::Variable && opAt(i + 1, "="))
                 named = true;
             else if (depth == 0 && isLiteral(tokens_[i]) &&
-                     (named ? wordParameterNamed(i - 2, known->nameParameter)
+                     (named ? isParameterNamed(i - 2, known->nameParameter)
                             : position == known->namePosition))
                 return i;
         }
         return -1;
     }
 
-    bool wordParameterNamed(int i, const char* name) const
+    bool isParameterNamed(int i, const char* name) const
     {
         return name && i >= 0 && tokens_[i].kind == Token::Variable &&
                tokens_[i].text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
