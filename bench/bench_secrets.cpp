@@ -56,6 +56,16 @@ QString commentBeforeKey(int size)
     return repeatedTo(size, QStringLiteral("/*c*/ pwd=x "));
 }
 
+QString commentBeforeKeyTight(int size)
+{
+    return repeatedTo(size, QStringLiteral("/*c*/pwd=x"));
+}
+
+QString commentBeforeKeyLines(int size)
+{
+    return repeatedTo(size, QStringLiteral("/*c*/ pwd=x\r\n"));
+}
+
 QString longCommentRun(int size)
 {
     return repeatedTo(size, QStringLiteral("/* Password */ "), QStringLiteral("pwd=x "));
@@ -169,6 +179,8 @@ BENCHMARK_TEMPLATE(BM_Secrets, nestedComments)->RangeMultiplier(4)->Range(1024, 
         ->Iterations(1)                                                                                      \
         ->Complexity()
 ACT_ADVERSARIAL(commentBeforeKey);
+ACT_ADVERSARIAL(commentBeforeKeyTight);
+ACT_ADVERSARIAL(commentBeforeKeyLines);
 ACT_ADVERSARIAL(longCommentRun);
 ACT_ADVERSARIAL(unclosedQuote);
 ACT_ADVERSARIAL(unclosedQuoteMessage);
