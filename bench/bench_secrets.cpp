@@ -169,6 +169,27 @@ BENCHMARK_TEMPLATE(BM_Secrets, commentsAndKeys)->RangeMultiplier(4)->Range(1024,
 BENCHMARK_TEMPLATE(BM_Secrets, keysInLineComments)->RangeMultiplier(4)->Range(2048, 131072)->Complexity();
 BENCHMARK_TEMPLATE(BM_Secrets, nestedComments)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
 
+// An error of a long batch of distinct secrets: the error's text is searched for what the batch hid.
+void BM_SecretsOfALongBatch(benchmark::State& state)
+{
+    QString statement;
+    for (int i = 0; statement.size() < state.range(0); ++i)
+        statement += QStringLiteral("EXEC sp_addlogin 'u%1', 'p%1'\r\n").arg(i);
+    const QString description = QStringLiteral("Incorrect syntax near 'x'. ") +
+                                QStringLiteral("The login already exists. ").repeated(80);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::maskSecretsOf(description, statement));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SecretsOfALongBatch)
+    ->Arg(1 << 19)
+    ->Arg(1 << 20)
+    ->Arg(1 << 21)
+    ->Arg(1 << 22)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity();
+
 #define ACT_ADVERSARIAL(make)                                                                                \
     BENCHMARK_TEMPLATE(BM_Secrets, make)                                                                     \
         ->Arg(1 << 19)                                                                                       \

@@ -53,6 +53,9 @@ QuotedValues cutQuotedValues(const QString& text)
     QuotedValues out;
     if (!text.contains(QLatin1String("onver"), Qt::CaseInsensitive))
         return out;
+    // Where each closing was last found (-2: not yet looked for): the messages come in the text's order, so
+    // each stretch of it is looked through once.
+    qsizetype found[std::size(closings)] = {-2, -2};
     qsizetype copied = 0;
     for (qsizetype from = 0; from < text.size();) {
         const QRegularExpressionMatch m = opening.match(text, from);
@@ -60,10 +63,11 @@ QuotedValues cutQuotedValues(const QString& text)
             break;
         const qsizetype valueFrom = m.capturedEnd(0);
         qsizetype valueTo = -1;
-        for (const QString& closing : closings) {
-            const qsizetype at = text.indexOf(closing, valueFrom, Qt::CaseInsensitive);
-            if (at >= 0 && (valueTo < 0 || at < valueTo))
-                valueTo = at;
+        for (size_t c = 0; c < std::size(closings); ++c) {
+            if (found[c] == -2 || (found[c] >= 0 && found[c] < valueFrom))
+                found[c] = text.indexOf(closings[c], valueFrom, Qt::CaseInsensitive);
+            if (found[c] >= 0 && (valueTo < 0 || found[c] < valueTo))
+                valueTo = found[c];
         }
         if (valueTo < 0)
             valueTo = text.size(); // the message was cut short
