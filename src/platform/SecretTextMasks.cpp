@@ -45,23 +45,54 @@ QString maskUnclosedQuote(QString text)
 
 QuotedValues cutQuotedValues(const QString& text)
 {
-    static const QRegularExpression opening(
-        QStringLiteral("converting the \\w+ value '|convertir el valor \\w+ '"),
-        QRegularExpression::CaseInsensitiveOption);
+    // "converting the varchar value '", "convertir el valor nvarchar '": a lead, a type, a tail.
+    struct Opening {
+        QLatin1StringView lead;
+        QLatin1StringView tail;
+    };
+    static constexpr Opening openings[] = {
+        {QLatin1StringView("converting the "), QLatin1StringView(" value '")},
+        {QLatin1StringView("convertir el valor "), QLatin1StringView(" '")}};
     static const QString closings[] = {QStringLiteral("' to data type "),
                                        QStringLiteral("' al tipo de datos ")};
     QuotedValues out;
     if (!text.contains(QLatin1String("onver"), Qt::CaseInsensitive))
         return out;
-    // Where each closing was last found (-2: not yet looked for): the messages come in the text's order, so
-    // each stretch of it is looked through once.
+    // Where each lead and closing was last found (-2: not yet looked for): the messages come in the text's
+    // order, so each stretch of it is looked through once.
+    qsizetype leads[std::size(openings)] = {-2, -2};
     qsizetype found[std::size(closings)] = {-2, -2};
+    // The first value at or after `from`: where it begins, or -1.
+    const auto nextValue = [&](qsizetype from) {
+        qsizetype first = -1;
+        for (size_t o = 0; o < std::size(openings); ++o) {
+            for (qsizetype after = from;;) {
+                if (leads[o] == -2 || (leads[o] >= 0 && leads[o] < after))
+                    leads[o] = text.indexOf(openings[o].lead, after, Qt::CaseInsensitive);
+                if (leads[o] < 0)
+                    break;
+                qsizetype at = leads[o] + openings[o].lead.size();
+                const qsizetype type = at;
+                while (at < text.size() &&
+                       (text.at(at).isLetterOrNumber() || text.at(at) == QLatin1Char('_')))
+                    ++at;
+                if (at > type &&
+                    QStringView(text).mid(at).startsWith(openings[o].tail, Qt::CaseInsensitive)) {
+                    at += openings[o].tail.size();
+                    if (first < 0 || at < first)
+                        first = at;
+                    break;
+                }
+                after = leads[o] + 1;
+            }
+        }
+        return first;
+    };
     qsizetype copied = 0;
     for (qsizetype from = 0; from < text.size();) {
-        const QRegularExpressionMatch m = opening.match(text, from);
-        if (!m.hasMatch())
+        const qsizetype valueFrom = nextValue(from);
+        if (valueFrom < 0)
             break;
-        const qsizetype valueFrom = m.capturedEnd(0);
         qsizetype valueTo = -1;
         for (size_t c = 0; c < std::size(closings); ++c) {
             if (found[c] == -2 || (found[c] >= 0 && found[c] < valueFrom))
