@@ -272,7 +272,7 @@ private:
 
 // A value quoted by `quote` that doubles it inside ('(?:[^']|'')*'), beginning at `from`, read before
 // `limit`: it ends after the first run of an odd number of quotes; failing that, after the first quote of
-// the last run (which is even). `end` is -1 when no quote follows.
+// the last pair of the last run. `end` is -1 when no quote follows.
 struct Quoted {
     qsizetype end = -1;
     bool odd = false;
