@@ -23,6 +23,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -76,6 +77,8 @@ int main(int processArgc, char** processArgv)
     platform::ArgumentCopy arguments(processArgc, processArgv);
     int& argc = arguments.argc();
     char** argv = arguments.argv();
+    // Nothing reads SQLite's memory statistics; keeping them takes a lock on every allocation.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
     const bool headless = platform::runsHeadless();
     if (headless && (argc < 2 || QByteArray(argv[1]).trimmed().isEmpty())) {

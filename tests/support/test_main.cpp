@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
+#include <sqlite3.h>
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
     qputenv("HOME", QFile::encodeName(home.path()));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // as the program runs it (before anything starts SQLite)
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     testsupport::skipDiskSyncs();
     QApplication app(argc, argv);
     // The fonts the program's windows use, so window tests measure what an operator sees.
