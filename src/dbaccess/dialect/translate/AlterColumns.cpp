@@ -2,10 +2,10 @@
 // several ADDs of a batch in one edit, and ALTER COLUMN (the values converted to the new type).
 
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/translate/AlterTable.h"
-#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
@@ -408,18 +408,19 @@ namespace {
 bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& additions)
 {
     struct Table {
-        QString realName;
+        QString name; // as first written: SQLite finds it as it finds the stored name
         std::vector<StoredColumn> appended;
         QString added;
         QStringList nulls;
     };
+    // Grouped by name as written, not by a look-up of each name: the edit finds every table's stored text
+    // and name once.
     std::vector<Table> tables; // in the order first named
     for (const ColumnAddition* a : additions) {
-        const QString realName = realTableName(e, a->table);
         auto table = std::find_if(tables.begin(), tables.end(),
-                                  [&](const Table& t) { return sameName(t.realName, realName); });
+                                  [&](const Table& t) { return sameName(t.name, a->table); });
         if (table == tables.end()) {
-            tables.push_back({realName, {}, {}, {}});
+            tables.push_back({a->table, {}, {}, {}});
             table = tables.end() - 1;
         }
         for (const AddedColumn& c : a->columns) {
@@ -466,13 +467,13 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
             }
             return true;
         };
-        edits.push_back({t.realName, append, columns});
+        edits.push_back({t.name, append, columns});
     }
     if (!patchTables(e, edits, TableRows::AsTheyAre))
         return false;
     // SQL Server leaves the existing rows NULL in a nullable column with a default: one pass a table.
     for (const Table& t : tables)
-        if (!t.nulls.isEmpty() && !updateExistingRows(e, t.realName, t.nulls.join(QLatin1String(", "))))
+        if (!t.nulls.isEmpty() && !updateExistingRows(e, t.name, t.nulls.join(QLatin1String(", "))))
             return false;
     return true;
 }

@@ -1,0 +1,123 @@
+#include "AnswerTables.h"
+
+namespace {
+
+// Each DDL form changes what the next statement reads of the schema: the typed values of an INSERT, the
+// columns of a SELECT *, a view's columns, a trigger's firing, an index's key.
+const DialectTest::ServerAnswer kAfterEachDdl[] = {
+    {"CREATE TABLE [dbo].[Cta]([Id] int NOT NULL,[Nota] varchar(10) NULL)", QVariant(), 0},
+    {"INSERT INTO Cta(Id,Nota)VALUES(1,'1.5')", QVariant(), 0},
+    {"ALTER TABLE [dbo].[Cta] ALTER COLUMN [Nota] int NULL", QVariant(), 245},
+    {"alter table Cta add Saldo money null", QVariant(), 0},
+    {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Cta'", 3},
+    {"INSERT INTO Cta VALUES(2,'x',/* saldo */'2.5')", QVariant(), 0},
+    {"SELECT CAST(Saldo*100 AS int) FROM Cta WHERE Id=2", 250},
+    {"DROP TABLE Cta", QVariant(), 0},
+    {"CREATE TABLE Cta(Id int NOT NULL,Nota int NULL)", QVariant(), 0},
+    {"INSERT INTO Cta(Id,Nota)VALUES(1,'1.5')", QVariant(), 245},
+    {"INSERT INTO Cta(Id,Nota)VALUES(1,'15')", QVariant(), 0},
+    {"EXEC sp_rename 'Cta.Nota', 'Numero', 'COLUMN'", QVariant(), 0},
+    {"INSERT INTO Cta(Id,Nota)VALUES(2,3)", QVariant(), 207},
+    {"INSERT INTO Cta(Id,Numero)VALUES(2,'1.5')", QVariant(), 245},
+    {"EXEC sp_rename 'Cta', 'Cuenta'", QVariant(), 0},
+    {"SELECT COUNT(*) FROM Cta", QVariant(), 208},
+    {"SELECT SUM(Numero) FROM Cuenta", 15},
+    {"CREATE UNIQUE INDEX IX_Cuenta_Id ON Cuenta(Id)", QVariant(), 0},
+    {"INSERT INTO Cuenta(Id,Numero)VALUES(1,1)", QVariant(), 2601},
+    {"DROP INDEX Cuenta.IX_Cuenta_Id", QVariant(), 0},
+    {"INSERT INTO Cuenta(Id,Numero)VALUES(1,1)", QVariant(), 0},
+    {"CREATE VIEW VCuenta AS SELECT Id FROM Cuenta", QVariant(), 0},
+    {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='VCuenta'", 1},
+    {"ALTER VIEW VCuenta AS SELECT Id,Numero,Id*2 AS Doble FROM Cuenta", QVariant(), 0},
+    {"SELECT MAX(Doble) FROM VCuenta", 2},
+    {"DROP VIEW VCuenta", QVariant(), 0},
+    {"SELECT COUNT(*) FROM VCuenta", QVariant(), 208},
+    {"CREATE TABLE Bitacora(Id int NULL)", QVariant(), 0},
+    {"CREATE TRIGGER TrCuenta ON Cuenta FOR INSERT AS INSERT INTO Bitacora(Id) SELECT Id FROM inserted",
+     QVariant(), 0},
+    {"INSERT INTO Cuenta(Id,Numero)VALUES(7,7)", QVariant(), 0},
+    {"SELECT COUNT(*) FROM Bitacora", 1},
+    {"DROP TRIGGER TrCuenta", QVariant(), 0},
+    {"INSERT INTO Cuenta(Id,Numero)VALUES(8,8)", QVariant(), 0},
+    {"SELECT COUNT(*) FROM Bitacora", 1},
+};
+
+class SchemaReadBackTest : public DialectTest {
+protected:
+    QString columnsOf(const QString& table)
+    {
+        return column(
+            QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='%1' "
+                           "ORDER BY ORDINAL_POSITION")
+                .arg(table));
+    }
+};
+
+} // namespace
+
+TEST_F(SchemaReadBackTest, EachDdlFormIsSeenByTheNextStatement)
+{
+    runAnswers(kAfterEachDdl);
+}
+
+// The column additions of a step go in as one batch of ALTER TABLE ... ADD statements over several tables, in
+// one edit of their texts. One that cannot go in (2705) fails alone: those before it stay, those after it
+// run.
+TEST_F(SchemaReadBackTest, AFailingAdditionInTheMiddleOfAStepsListFailsAlone)
+{
+    ok(QStringLiteral("CREATE TABLE A(x int NULL); CREATE TABLE B(y int NULL); CREATE TABLE C(z int NULL)"));
+    ok(QStringLiteral("INSERT INTO A VALUES(1); INSERT INTO B VALUES(2); INSERT INTO C VALUES(3)"));
+    const auto r = tsql_->execute(
+        QStringLiteral("ALTER TABLE dbo.A ADD a1 int Null , A2 bit Not Null CONSTRAINT DF_A_A2 DEFAULT (0);\n"
+                       "ALTER TABLE dbo.b ADD Y money Null ;\n"
+                       "ALTER TABLE dbo.C ADD c1 varchar(5) Null CONSTRAINT DF_C_c1 DEFAULT ('k');\n"
+                       "ALTER TABLE dbo.a ADD a3 int Null"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.native, 2705) << r.error.description.toStdString();
+    EXPECT_EQ(columnsOf(QStringLiteral("A")), QStringLiteral("x,a1,A2,a3"));
+    EXPECT_EQ(columnsOf(QStringLiteral("B")), QStringLiteral("y"));
+    EXPECT_EQ(columnsOf(QStringLiteral("C")), QStringLiteral("z,c1"));
+    // the rows there: NULL in a nullable column with a default, the default in a NOT NULL one
+    EXPECT_EQ(column(QStringLiteral("SELECT CAST(A2 AS int) FROM A")), QStringLiteral("0"));
+    EXPECT_EQ(column(QStringLiteral("SELECT c1 FROM C")), QStringLiteral("NULL"));
+    ok(QStringLiteral("INSERT INTO C(z) VALUES(4)"));
+    EXPECT_EQ(column(QStringLiteral("SELECT c1 FROM C WHERE z=4")), QStringLiteral("k"));
+}
+
+// Names written in another case than they were made in are one table: its additions go in one edit.
+TEST_F(SchemaReadBackTest, AdditionsToOneTableWrittenInOtherCasesGoInTogether)
+{
+    ok(QStringLiteral("CREATE TABLE [dbo].[MA_Stock]([Id] int NULL)"));
+    ok(QStringLiteral("INSERT INTO MA_Stock VALUES(1)"));
+    ok(QStringLiteral(
+        "ALTER TABLE dbo.ma_stock ADD Cant money Null ;\n"
+        "ALTER TABLE dbo.MA_STOCK ADD Fecha datetime Null ;\n"
+        "alter table [MA_Stock] add Obs varchar(20) Null CONSTRAINT DF_MA_Stock_Obs DEFAULT ('')"));
+    EXPECT_EQ(columnsOf(QStringLiteral("MA_Stock")), QStringLiteral("Id,Cant,Fecha,Obs"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM MA_Stock WHERE Obs IS NULL")).toInt(), 1);
+}
+
+// A table another connection changed between two statements is read as it is now by the next one.
+TEST_F(SchemaReadBackTest, AChangeByAnotherConnectionIsSeenByTheNextStatement)
+{
+    ok(QStringLiteral("CREATE TABLE Art(Id int NULL, Precio money NULL)"));
+    ok(QStringLiteral("INSERT INTO Art(Id,Precio) VALUES(1,'2.5')"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Art")), QStringLiteral("Id,Precio"));
+    sqlite3* other = nullptr;
+    const QByteArray path = QFile::encodeName(dir_.file(QStringLiteral("EMPRESA.sqlite")));
+    ASSERT_EQ(sqlite3_open(path.constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "ALTER TABLE Art ADD COLUMN Stock int", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(columnsOf(QStringLiteral("Art")), QStringLiteral("Id,Precio,Stock"));
+    ok(QStringLiteral("INSERT INTO Art VALUES(2,'3',4)"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(Stock) FROM Art")).toInt(), 4);
+    // the layer's own edit of the table's text starts from the text the other connection left
+    ok(QStringLiteral(
+        "ALTER TABLE dbo.Art ADD Obs varchar(10) NULL;\nALTER TABLE dbo.Art ADD Activo bit NULL"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Art")), QStringLiteral("Id,Precio,Stock,Obs,Activo"));
+    ASSERT_EQ(sqlite3_exec(other, "DROP TABLE Art; CREATE TABLE Art(Codigo text)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO Art(Id) VALUES(3)")), 207);
+    EXPECT_EQ(columnsOf(QStringLiteral("Art")), QStringLiteral("Codigo"));
+}
