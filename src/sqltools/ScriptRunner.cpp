@@ -15,6 +15,7 @@
 #include "sqltools/ScriptSession.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -337,22 +338,25 @@ void ScriptRunner::failureNotice(const QString& description)
 
 void ScriptRunner::logFailure(Run& run, const QString& statement)
 {
-    for (const ado::Error& e : db_.gCnn.Errors()) {
-        if (isQuietError(e.NativeError))
-            continue;
-        logged_ = true;
-        if (!run.errors && run.errorFolderSafe && !run.errorFileTried) {
-            run.errorFileTried = true;
-            auto file = std::make_unique<QFile>(errorFile_);
-            if (platform::openOwnerOnlyForAppend(*file, &run.errorFileProblem))
-                run.errors = std::move(file);
-        }
-        if (!run.errors)
-            return;
-        run.errors->write(platform::toWindows1252(
-            scriptErrorRecord(clock_(), e.NativeError, e.Description, statement, forms_)));
-        run.errors->flush();
+    // One record for the batch: a big batch's text is written once, whatever number of its statements
+    // failed. A message that came with the errors is no error of it.
+    QList<ScriptErrorLine> lines;
+    for (const ado::Error& e : db_.gCnn.Errors())
+        if (!isQuietError(e.NativeError) && !e.informational())
+            lines.append({e.NativeError, e.Description});
+    if (lines.isEmpty())
+        return;
+    logged_ = true;
+    if (!run.errors && run.errorFolderSafe && !run.errorFileTried) {
+        run.errorFileTried = true;
+        auto file = std::make_unique<QFile>(errorFile_);
+        if (platform::openOwnerOnlyForAppend(*file, &run.errorFileProblem))
+            run.errors = std::move(file);
     }
+    if (!run.errors)
+        return;
+    run.errors->write(platform::toWindows1252(scriptErrorRecord(clock_(), lines, statement, forms_)));
+    run.errors->flush();
 }
 
 void ScriptRunner::runByLine(Run& run, const QStringList& lines, bool& PermiteDrop)
@@ -673,6 +677,14 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
     if (!PorLinea)
         settings.noteOwnOptions();
     settings.take();
+    // The script's messages show as they come where nobody else takes them; they are none of its errors.
+    const ado::Connection::InfoMessage listening = db_.gCnn.infoMessage();
+    if (!listening)
+        db_.gCnn.setInfoMessage([this, &run](const ado::Error& m) { progress(run, m.Description); });
+    const auto stopListening = qScopeGuard([&] {
+        if (!listening)
+            db_.gCnn.setInfoMessage({});
+    });
     if (PorLinea)
         runByLine(run, splitLines(text), PermiteDrop);
     else

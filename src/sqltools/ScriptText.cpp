@@ -199,11 +199,19 @@ QString scriptErrorFilePath(const QString& folder, const QTime& time)
 QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString& description,
                           const QString& statement, const DateForms& forms)
 {
+    return scriptErrorRecord(when, {ScriptErrorLine{nativeError, description}}, statement, forms);
+}
+
+QString scriptErrorRecord(const QDateTime& when, const QList<ScriptErrorLine>& errors, const QString& statement,
+                          const DateForms& forms)
+{
     const QString stars(112, QLatin1Char('*'));
-    return stars + kCrLf + when.toString(forms.shortDate) + QStringLiteral(" - ") +
-           when.toString(forms.time) + kCrLf + QStringLiteral("  Error ") + QString::number(nativeError) +
-           QLatin1Char(' ') + platform::maskSecretsOf(description, statement) + kCrLf + stars + kCrLf +
-           platform::maskSecrets(statement) + kCrLf + stars + kCrLf;
+    QString record = stars + kCrLf + when.toString(forms.shortDate) + QStringLiteral(" - ") +
+                     when.toString(forms.time) + kCrLf;
+    for (const ScriptErrorLine& e : errors)
+        record += QStringLiteral("  Error ") + QString::number(e.nativeError) + QLatin1Char(' ') +
+                  platform::maskSecretsOf(e.description, statement) + kCrLf;
+    return record + stars + kCrLf + platform::maskSecrets(statement) + kCrLf + stars + kCrLf;
 }
 
 bool isQuietError(int nativeError)

@@ -64,6 +64,13 @@ QString scriptErrorFilePath(const QString& folder, const QTime& time);
 // One record of the script error file, each of its lines ending in CR LF; passwords shown as "***".
 QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString& description,
                           const QString& statement, const DateForms& forms = {});
+// The record of a batch that failed in several statements: one error line each, its text written once.
+struct ScriptErrorLine {
+    int nativeError = 0;
+    QString description;
+};
+QString scriptErrorRecord(const QDateTime& when, const QList<ScriptErrorLine>& errors, const QString& statement,
+                          const DateForms& forms = {});
 
 // Native errors a pass expects and never writes to the error file.
 bool isQuietError(int nativeError);

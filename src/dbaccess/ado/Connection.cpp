@@ -3,6 +3,7 @@
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Engine.h"
 #include "dbaccess/ado/Recordset.h"
+#include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 
@@ -39,6 +40,25 @@ Status providerFailure(detail::Core& core, QList<Error> errors, const QString& s
     }
     core.errors.replace(errors);
     return Status(errors.first());
+}
+
+// The embedded engine's layer hands its messages to the listener as they come; the engine lives no longer
+// than the core.
+void passInfoMessages(detail::Core& core)
+{
+    dialect::SqliteTsql* layer = core.engine ? core.engine->tsql() : nullptr;
+    if (!layer)
+        return;
+    if (!core.infoMessage) {
+        layer->setMessageSink({});
+        return;
+    }
+    layer->setMessageSink([&core](const dialect::SqlError& m) {
+        Error e = detail::errorFromTsql(m);
+        e.Source = core.source;
+        if (core.infoMessage)
+            core.infoMessage(e);
+    });
 }
 
 // SQLite makes a database's -wal and -shm files with the database's mode: made while the file was read-only
@@ -186,6 +206,7 @@ Status Connection::Open(const QString& connectionString, const QString& user, co
     }
     core_->engine = std::move(engine);
     core_->engine->setLockWaitNotice(core_->lockWaitNotice);
+    passInfoMessages(*core_);
     core_->transactionLevel = 0;
     return {};
 }
@@ -195,6 +216,17 @@ void Connection::setLockWaitNotice(const LockWaitNotice& notice)
     core_->lockWaitNotice = notice;
     if (core_->engine)
         core_->engine->setLockWaitNotice(notice);
+}
+
+void Connection::setInfoMessage(InfoMessage listener)
+{
+    core_->infoMessage = std::move(listener);
+    passInfoMessages(*core_);
+}
+
+const Connection::InfoMessage& Connection::infoMessage() const
+{
+    return core_->infoMessage;
 }
 
 Status Connection::Close()

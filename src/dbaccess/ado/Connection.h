@@ -86,6 +86,12 @@ public:
 
     // Kept across reopenings; an empty notice tells nothing. Servers wait on their own side: not told.
     void setLockWaitNotice(const LockWaitNotice& notice);
+    // ADO's InfoMessage: each informational message of the embedded engine (PRINT, RAISERROR of severity 10
+    // or less; SQLSTATE 01000) as its batch makes it, and then not in Errors. Empty: they reach Errors with
+    // a batch that fails, after its errors. Kept across reopenings. A server's come in Errors as before.
+    using InfoMessage = std::function<void(const Error& message)>;
+    void setInfoMessage(InfoMessage listener);
+    const InfoMessage& infoMessage() const;
 
     // Infrastructure for the layers above.
     bool isEmbedded() const;      // the embedded engine (QSQLITE or its ODBC test path)

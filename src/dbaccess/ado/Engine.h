@@ -175,6 +175,7 @@ struct Core {
     std::unique_ptr<Engine> engine;
     int transactionLevel = 0;
     LockWaitNotice lockWaitNotice;
+    Connection::InfoMessage infoMessage;
 };
 
 } // namespace ado::detail

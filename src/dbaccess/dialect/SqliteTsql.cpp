@@ -65,6 +65,11 @@ SqliteTsql::OpenTransaction SqliteTsql::openTransaction() const
     return engine_->openTransaction();
 }
 
+void SqliteTsql::setMessageSink(MessageSink sink)
+{
+    engine_->setMessageSink(std::move(sink));
+}
+
 void SqliteTsql::setFrame(bool on)
 {
     engine_->setFrame(on);

@@ -86,9 +86,14 @@ public:
         // the one that ended the batch, if one did.
         std::vector<SqlError> errors;
         // The informational messages of the batch in order (PRINT, RAISERROR of severity 10 or less), as the
-        // server sends them beside its results: SQLSTATE 01000.
+        // server sends them beside its results: SQLSTATE 01000. Empty while a message sink is set.
         std::vector<SqlError> messages;
     };
+    // Where each informational message goes as the batch makes it, before the batch goes on, instead of
+    // Result::messages: nothing of them is held. A batch hands over as many as it would keep, then the note
+    // of those it did not at its end. An empty sink keeps them in Result::messages again.
+    using MessageSink = std::function<void(const SqlError& message)>;
+    void setMessageSink(MessageSink sink);
     // Runs a T-SQL text of one or more statements, in order, as SQL Server runs a batch: an error that ends
     // only its statement lets the rest run, any other ends the batch (under SET XACT_ABORT ON every error
     // does, and rolls back the transaction).

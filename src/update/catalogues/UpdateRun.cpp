@@ -557,9 +557,38 @@ private:
     UpdateRun& run_;
 };
 
+// While a catalogue runs, the messages of what it sends (PRINT, RAISERROR WITH NOWAIT) reach the run's log as
+// the engine makes them, not with the statement's end nor as failures; whatever listened before listens again
+// after.
+class MessagesToLog {
+public:
+    explicit MessagesToLog(UpdateRun& run)
+        : main_(run.session().gBaseDatos().gCnn), statistics_(run.session().gBaseEstadisticas().gCnn),
+          mainBefore_(main_.infoMessage()), statisticsBefore_(statistics_.infoMessage())
+    {
+        const auto toLog = [&run](const ado::Error& m) { run.appendLine(m.Description); };
+        main_.setInfoMessage(toLog);
+        statistics_.setInfoMessage(toLog);
+    }
+    ~MessagesToLog()
+    {
+        main_.setInfoMessage(mainBefore_);
+        statistics_.setInfoMessage(statisticsBefore_);
+    }
+    MessagesToLog(const MessagesToLog&) = delete;
+    MessagesToLog& operator=(const MessagesToLog&) = delete;
+
+private:
+    ado::Connection& main_;
+    ado::Connection& statistics_;
+    ado::Connection::InfoMessage mainBefore_;
+    ado::Connection::InfoMessage statisticsBefore_;
+};
+
 void UpdateRun::runCatalogue(const Catalogue& catalogue, QString& UltimaFecha, bool& Pregunta,
                              bool& NoActualizar)
 {
+    const MessagesToLog messages(*this);
     // The stop flag outlives the entry reset: once a question ended the run, no catalogue fills in.
     if (catalogue.resetsFlagsOnEntry)
         Pregunta = false;

@@ -196,8 +196,13 @@ void UpdateRun::failedIfErrors(dbaccess::DB_Dll& target, const TextOf& what)
         return;
     const QString text = what();
     const QList<ado::Error> errors(target.gCnn.Errors().begin(), target.gCnn.Errors().end());
-    for (const ado::Error& e : errors)
-        recordFailure(text, e);
+    // A server's messages come with the errors of a statement that failed: they are no failures.
+    for (const ado::Error& e : errors) {
+        if (e.informational())
+            appendLine(e.Description);
+        else
+            recordFailure(text, e);
+    }
 }
 
 UpdateRun::ErrorMark UpdateRun::errorMark()

@@ -504,16 +504,20 @@ constexpr qsizetype kPrintedChars = 8000;
 void Engine::message(int native, const QString& text)
 {
     const QString shown = native == 0 ? text.left(kPrintedChars) : text;
-    if (messages_.size() >= kKeptMessages || messageChars_ + shown.size() > kKeptMessageChars) {
+    if (messageCount_ >= kKeptMessages || messageChars_ + shown.size() > kKeptMessageChars) {
         ++droppedMessages_;
         return;
     }
+    ++messageCount_;
     messageChars_ += shown.size();
     SqlError m;
     m.native = native;
     m.description = shown;
     m.sqlState = QStringLiteral("01000");
-    messages_.push_back(std::move(m));
+    if (messageSink_)
+        messageSink_(m);
+    else
+        messages_.push_back(std::move(m));
 }
 
 void Engine::endMessages()
@@ -522,9 +526,13 @@ void Engine::endMessages()
         SqlError m;
         m.sqlState = QStringLiteral("01000");
         m.description = QStringLiteral("%1 more messages of the batch were not kept.").arg(droppedMessages_);
-        messages_.push_back(std::move(m));
+        if (messageSink_)
+            messageSink_(m);
+        else
+            messages_.push_back(std::move(m));
     }
     droppedMessages_ = 0;
+    messageCount_ = 0;
     messageChars_ = 0;
 }
 

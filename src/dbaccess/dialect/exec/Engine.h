@@ -162,6 +162,7 @@ public:
     // A PRINT's (native 0) is cut at 8,000 characters; past a fixed amount a batch's messages are only
     // counted.
     void message(int native, const QString& text);
+    void setMessageSink(SqliteTsql::MessageSink sink) { messageSink_ = std::move(sink); }
     // An uncommittable transaction (XACT_STATE() -1): an error under XACT_ABORT reached a CATCH block with a
     // transaction open. Until it is rolled back, reads only: a write or COMMIT is 3930 (Transactions.cpp).
     bool doomed() const { return doomed_; }
@@ -293,6 +294,8 @@ private:
     bool runKept(const Step& step, bool* found, QVariant* firstValue = nullptr);
 
     std::vector<SqlError> messages_;
+    SqliteTsql::MessageSink messageSink_;
+    size_t messageCount_ = 0; // kept or handed to the sink in this batch
     qsizetype messageChars_ = 0;
     qint64 droppedMessages_ = 0;
     // The batch's messages end: a note of those it did not keep, and the count starts again.

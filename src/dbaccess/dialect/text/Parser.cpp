@@ -41,6 +41,12 @@ public:
     std::vector<Node> batch(std::vector<size_t>* starts = nullptr)
     {
         std::vector<Node> nodes;
+        if (expressionsTooDeep()) {
+            if (starts)
+                starts->push_back(0);
+            nodes.emplace_back().tooDeep = true;
+            return nodes;
+        }
         while (skipSeparators()) {
             if (starts)
                 starts->push_back(i_);
@@ -51,6 +57,37 @@ public:
 
 private:
     bool isGo(size_t k) const { return platform::sql::isBatchSeparator(t_, k); }
+
+    // Parentheses and CASE ... END opened in one another past the limit, anywhere in the batch (a module's
+    // body included): refused before any stage reads them, however deep they go.
+    bool expressionsTooDeep() const
+    {
+        int parens = 0;
+        int cases = 0;
+        for (const Token& x : t_) {
+            if (x.kind == Token::Op && x.text.size() == 1) {
+                const char16_t c = x.text.front().unicode();
+                if (c == u'(')
+                    ++parens;
+                else if (c == u')' && parens > 0)
+                    --parens;
+                else
+                    continue;
+            } else if (x.kind == Token::Word && (x.upper.size() == 3 || x.upper.size() == 4)) {
+                if (x.is("CASE"))
+                    ++cases;
+                else if (x.is("END") && cases > 0)
+                    --cases;
+                else
+                    continue;
+            } else {
+                continue;
+            }
+            if (parens + cases > errors::kNestingLimit)
+                return true;
+        }
+        return false;
+    }
 
     bool skipSeparators()
     {
