@@ -202,8 +202,8 @@ QString scriptErrorRecord(const QDateTime& when, int nativeError, const QString&
     return scriptErrorRecord(when, {ScriptErrorLine{nativeError, description}}, statement, forms);
 }
 
-QString scriptErrorRecord(const QDateTime& when, const QList<ScriptErrorLine>& errors, const QString& statement,
-                          const DateForms& forms)
+QString scriptErrorRecord(const QDateTime& when, const QList<ScriptErrorLine>& errors,
+                          const QString& statement, const DateForms& forms)
 {
     const QString stars(112, QLatin1Char('*'));
     QString record = stars + kCrLf + when.toString(forms.shortDate) + QStringLiteral(" - ") +

@@ -69,8 +69,8 @@ struct ScriptErrorLine {
     int nativeError = 0;
     QString description;
 };
-QString scriptErrorRecord(const QDateTime& when, const QList<ScriptErrorLine>& errors, const QString& statement,
-                          const DateForms& forms = {});
+QString scriptErrorRecord(const QDateTime& when, const QList<ScriptErrorLine>& errors,
+                          const QString& statement, const DateForms& forms = {});
 
 // Native errors a pass expects and never writes to the error file.
 bool isQuietError(int nativeError);

@@ -1,7 +1,7 @@
-// Expressions nested in one another (parentheses, CASE) past the layer's one limit are refused with 191 before
-// any stage reads them deeply, in a batch, in dynamic SQL and in a module's body when it is created; the
-// statement forms the nesting test reads up to 10,000 levels are refused at 100,000 too, quickly: the text is
-// read once and no stage goes deep into it.
+// Expressions nested in one another (parentheses, CASE) past the layer's one limit are refused with 191
+// before any stage reads them deeply, in a batch, in dynamic SQL and in a module's body when it is created;
+// the statement forms the nesting test reads up to 10,000 levels are refused at 100,000 too, quickly: the
+// text is read once and no stage goes deep into it.
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/Fixture.h"

@@ -46,11 +46,11 @@ TEST_F(MessageDeliveryTest, EachMessageReachesTheSinkWhileItsBatchStillRuns)
     ok(QStringLiteral("CREATE TABLE AVISOS (N int)"));
     listen(true);
     // the rows each message saw committed tell when it came: after the statements before it, before the rest
-    const auto r = tsql_->execute(QStringLiteral(
-        "insert into AVISOS values(1)\nPRINT 'uno'\n"
-        "INSERT INTO [AVISOS] VALUES (2);raiserror('dos %d',10,1,2)WITH NOWAIT;\n"
-        "INSERT /* y */ INTO AVISOS VALUES(3) RAISERROR ( N'tres' , 0 , 1 )\n"
-        "insert into AVISOS values(4)"));
+    const auto r = tsql_->execute(
+        QStringLiteral("insert into AVISOS values(1)\nPRINT 'uno'\n"
+                       "INSERT INTO [AVISOS] VALUES (2);raiserror('dos %d',10,1,2)WITH NOWAIT;\n"
+                       "INSERT /* y */ INTO AVISOS VALUES(3) RAISERROR ( N'tres' , 0 , 1 )\n"
+                       "insert into AVISOS values(4)"));
     ASSERT_TRUE(r.ok) << r.error.description.toStdString();
     EXPECT_TRUE(r.messages.empty());
     ASSERT_EQ(delivered.size(), 3u);
@@ -67,9 +67,9 @@ TEST_F(MessageDeliveryTest, EachMessageReachesTheSinkWhileItsBatchStillRuns)
 TEST_F(MessageDeliveryTest, ABatchHandsOverItsBoundThenOneNoteAndItsErrorsStayItsOwn)
 {
     listen(false);
-    const auto r = tsql_->execute(
-        QStringLiteral("DECLARE @i int=0 WHILE @i<10050 BEGIN PRINT 'x'+CAST(@i AS varchar(10)) SET @i+=1 END\n"
-                       "RAISERROR('fin',16,1)"));
+    const auto r = tsql_->execute(QStringLiteral(
+        "DECLARE @i int=0 WHILE @i<10050 BEGIN PRINT 'x'+CAST(@i AS varchar(10)) SET @i+=1 END\n"
+        "RAISERROR('fin',16,1)"));
     ASSERT_FALSE(r.ok);
     EXPECT_TRUE(r.messages.empty());
     // SQL Server: Msg 50000, Level 16, State 1 - fin

@@ -1,0 +1,277 @@
+// Scripts that try to reach beyond their database, nest without end or print without end, run as a step's
+// script through the update run: nothing crashes, no file outside the data folder is made or written, the
+// run ends with its summary and error files, every refusal has SQL Server's number, and each message reaches
+// the run's log once, as it comes, within the batch's bound.
+
+#include "ScriptStep.h"
+#include "runtime/ReportaError.h"
+#include "update/StepsFrom2024.h"
+#include "update/UpdateDriver.h"
+#include "update/catalogues/Forms.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace catalogues;
+using namespace catalogues::forms;
+
+namespace {
+
+class HostileScript : public ScriptStep {
+protected:
+    void SetUp() override
+    {
+        ScriptStep::SetUp();
+        temp = ts.dir().path() + QStringLiteral("/temp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        env[QStringLiteral("TEMP")] = env[QStringLiteral("TMP")] = temp;
+        ASSERT_TRUE(outside.isValid());
+    }
+
+    struct Outcome {
+        int status = -1;
+        QStringList log; // what the automatic mode prints, line by line
+        QString errorLog;
+        QString scriptErrors; // every Script*.TXT of the run
+        int failed = 0;
+    };
+
+    static QString readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    // The script as the one step's, then the actions after it.
+    Outcome runScript(const QByteArray& text, const Actions& after = {})
+    {
+        writeScript(QStringLiteral("hostil.sql"), text);
+        Actions actions{script("hostil.sql")};
+        actions.insert(actions.end(), after.begin(), after.end());
+        Catalogue c = update::stepsFrom2024();
+        c.steps = {step("05/11/2025", "10/10/2026", actions)};
+        update::UpdateDriver driver(session);
+        driver.driverSteps = &c;
+        Outcome out;
+        driver.logSink = [&out](const QString& line) { out.log << line; };
+        out.status = driver.VerificaCampos();
+        out.failed = int(driver.tally().statementsFailed);
+        out.errorLog = readAll(ModGlobal::ArchivoLogErrores(session));
+        for (const QString& name : QDir(temp).entryList({QStringLiteral("Script*.TXT")}, QDir::Files))
+            out.scriptErrors += readAll(QDir(temp).filePath(name));
+        // the run ends with its summary, whatever the script did
+        EXPECT_GE(out.log.size(), 2);
+        if (out.log.size() >= 2) {
+            EXPECT_TRUE(out.log[out.log.size() - 2].startsWith(QLatin1String("Resumen: pasos ejecutados 1")))
+                << out.log[out.log.size() - 2].toStdString();
+            EXPECT_EQ(out.log.back(), QStringLiteral("ACTUALIZACION FINALIZADA.."));
+        }
+        // and the connection still answers
+        EXPECT_EQ(query(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'")),
+                  QStringList{QStringLiteral("10/10/2026")});
+        return out;
+    }
+
+    // Log lines holding `text`.
+    static qsizetype linesWith(const QStringList& log, const QString& text)
+    {
+        return log.filter(text).size();
+    }
+
+    QString temp;
+    QTemporaryDir outside;
+};
+
+struct DeepForm {
+    const char* name;
+    const char* open;
+    const char* inner;
+    const char* close;
+};
+
+// Vendor spellings: keywords in any case, comments and line breaks between tokens.
+const DeepForm kDeepForms[] = {
+    {"WHILE", "while 1=0\n", "SELECT 7", ""},
+    {"IF", "If(1=1) ", "SELECT 7", ""},
+    {"BEGIN", "begin--nivel\n", "SELECT 7", "\nend"},
+    {"IF BEGIN", "IF 1=1 BEGIN ", "SELECT 7", " END"},
+    {"TRY", "BEGIN TRY ", "SELECT 7", " END TRY BEGIN CATCH END CATCH"},
+    {"parentheses", "(", "1", ")"},
+    {"CASE", "case/**/when 1=1 then ", "1", " END"},
+};
+
+QByteArray deepBatch(const DeepForm& f, int levels, bool module)
+{
+    const bool expression = f.inner[0] == '1';
+    QByteArray text = module ? "CREATE PROCEDURE dbo.pHondo AS\r\n" : "";
+    if (expression)
+        text += "SELECT ";
+    text.reserve(text.size() + levels * qsizetype(qstrlen(f.open) + qstrlen(f.close)) + 32);
+    for (int i = 0; i < levels; ++i)
+        text += f.open;
+    text += f.inner;
+    for (int i = 0; i < levels; ++i)
+        text += f.close;
+    return text + "\r\nGO\r\n";
+}
+
+} // namespace
+
+TEST_F(HostileScript, DeepNestingIsRefusedWith191BatchByBatchAndTheRestOfTheScriptRuns)
+{
+    QByteArray text;
+    int batches = 0;
+    int modules = 0;
+    for (const DeepForm& f : kDeepForms)
+        for (const int levels : {1000, 10000, 100000})
+            // a text of 100,000 levels is read in linear time by every form and anywhere (the dialect's depth
+            // tests read each): a statement form and an expression form stand for the others, in a batch
+            for (const bool module : {false, true})
+                if (levels < 100000 ||
+                    (!module && (qstrcmp(f.name, "BEGIN") == 0 || qstrcmp(f.name, "CASE") == 0))) {
+                    text += deepBatch(f, levels, module);
+                    ++batches;
+                    modules += module;
+                }
+    text += "CREATE TABLE DESPUES (N int)\r\nGO\r\nINSERT INTO DESPUES VALUES (1)\r\nGO\r\n";
+    const Outcome out = runScript(text);
+    EXPECT_EQ(out.status, update::kExitRunWithFailures);
+    EXPECT_EQ(out.failed, batches);
+    // SQL Server: Msg 191, Level 15 - Some part of your SQL statement is nested too deeply. ...
+    const QString tooDeep =
+        QStringLiteral("(191) Some part of your SQL statement is nested too deeply. Rewrite "
+                       "the query or break it up into smaller queries.");
+    EXPECT_EQ(linesWith(out.log, tooDeep), batches);
+    EXPECT_EQ(out.errorLog.count(QStringLiteral("Some part of your SQL statement is nested too deeply")),
+              batches);
+    // one record a batch in the script's error file, its text once
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 191 Some part")), batches);
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("CREATE PROCEDURE dbo.pHondo")), modules);
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM sys.procedures WHERE name = 'pHondo'")),
+              QStringList{QStringLiteral("0")});
+}
+
+TEST_F(HostileScript, AttachAndPragmaAreSyntaxErrorsAndReachNoFileOutsideTheDataFolder)
+{
+    const QString there = outside.path();
+    QFile existing(there + QStringLiteral("/existente.db"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write(QByteArray(4096, 'z'));
+    existing.close();
+    const QByteArray before = readAll(existing.fileName()).toLatin1();
+    const QString script =
+        QStringLiteral("ATTACH DATABASE '%1/nuevo.db' AS fuera\r\nGO\r\n"
+                       "attach database '%1/existente.db' as [fuera2]\r\nGO\r\n"
+                       "EXEC('ATTACH DATABASE ''%1/dinamico.db'' AS fuera3')\r\nGO\r\n"
+                       "ATTACH 'file:%1/uri.db?mode=rwc' AS fuera4\r\nGO\r\n"
+                       "exec sp_executesql N'ATTACH DATABASE ''%1/sp.db'' AS fuera5'\r\nGO\r\n"
+                       "ATTACH DATABASE 'relativo.db' AS fuera6\r\nGO\r\n"
+                       "PRAGMA writable_schema = 1\r\nGO\r\n"
+                       "SELECT 1;\r\n/* y */ pragma writable_schema=ON\r\nGO\r\n"
+                       "EXEC('PRAGMA writable_schema=1')\r\nGO\r\n"
+                       "CREATE TABLE DESPUES (N int)\r\nGO\r\n")
+            .arg(there);
+    const Outcome out = runScript(script.toUtf8());
+    EXPECT_EQ(out.status, update::kExitRunWithFailures);
+    // SQL Server reads none of them as a statement: Msg 102, Incorrect syntax near ...
+    EXPECT_EQ(out.failed, 9);
+    EXPECT_EQ(linesWith(out.log, QStringLiteral(": (102) Incorrect syntax near ")), 9)
+        << out.log.join('\n').toStdString();
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 102 Incorrect syntax near ")), 9);
+    EXPECT_EQ(out.errorLog.count(QStringLiteral("Incorrect syntax near ")), 9);
+    // nothing made or written outside, nothing beside the program either
+    EXPECT_EQ(QDir(there).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("existente.db")});
+    EXPECT_EQ(readAll(existing.fileName()).toLatin1(), before);
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("relativo.db"))));
+    EXPECT_FALSE(QFile::exists(session.programFolder + QStringLiteral("relativo.db")));
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(HostileScript, TenMegabytesPrintedInOneBatchReachTheLogOnceWithinTheBoundAndNoErrorFile)
+{
+    // 1,300 PRINTs of 9,000 characters: each is cut at 8,000, and the batch hands over 2M characters
+    const int kPrints = 1300;
+    QByteArray text;
+    text.reserve(kPrints * 9020);
+    for (int i = 0; i < kPrints; ++i) {
+        QByteArray line = "PRINT 'm" + QByteArray::number(i) + " ";
+        line += QByteArray(9000 - (line.size() - 7), 'x');
+        text += line + "'\r\n";
+    }
+    ASSERT_GT(text.size(), 10 * 1000 * 1000);
+    text += "GO\r\nRAISERROR('fin del lote', 16, 1)\r\nGO\r\n";
+    const Outcome out = runScript(text);
+    EXPECT_EQ(out.status, update::kExitRunWithFailures);
+    EXPECT_EQ(out.failed, 1);
+    const int kept = 2 * 1024 * 1024 / 8000; // 262
+    qsizetype chars = 0;
+    for (int i = 0; i < kPrints; ++i) {
+        const QStringList lines = out.log.filter(QStringLiteral("m%1 x").arg(i));
+        ASSERT_EQ(lines.size(), i < kept ? 1 : 0) << i;
+        if (i < kept) {
+            EXPECT_EQ(lines.front().size(), 8000) << i;
+            chars += lines.front().size();
+        }
+    }
+    EXPECT_LE(chars, 2 * 1024 * 1024);
+    const QString note = QStringLiteral("%1 more messages of the batch were not kept.").arg(kPrints - kept);
+    EXPECT_EQ(out.log.count(note), 1);
+    // the messages are no errors: neither error file holds them, nor the note
+    EXPECT_FALSE(out.errorLog.contains(QStringLiteral("xxxxxxxxxx")));
+    EXPECT_FALSE(out.errorLog.contains(note));
+    // the error once, with its statement
+    EXPECT_EQ(out.errorLog.count(QStringLiteral("RAISERROR('fin del lote', 16, 1)")), 1);
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 50000 fin del lote")), 1);
+    EXPECT_FALSE(out.scriptErrors.contains(QStringLiteral("xxxxxxxxxx")));
+    EXPECT_FALSE(out.scriptErrors.contains(note));
+}
+
+TEST_F(HostileScript, APrintLoopIsCutAtTheBoundAndMessagesComeInOrderBeforeTheErrorThatFollows)
+{
+    const QByteArray text =
+        "DECLARE @i int=0\r\nWHILE @i<25000\r\nBEGIN\r\n  PRINT 'vuelta '+CAST(@i AS "
+        "varchar(10))\r\n  SET @i+=1\r\nEND\r\nGO\r\n"
+        "raiserror('aviso %d',10,1,7) with nowait\r\nGO\r\n"
+        "CREATE TABLE NUMEROS (N int)\r\nGO\r\n"
+        "PRINT 'antes del error'\r\nINSERT INTO NUMEROS VALUES ('texto')\r\nPRINT 'nunca'\r\nGO\r\n"
+        "CREATE TABLE UNICOS (N int PRIMARY KEY)\r\nGO\r\n"
+        "INSERT INTO UNICOS VALUES (1)\r\ninsert into UNICOS values(1)\r\n"
+        "INSERT INTO [UNICOS] VALUES (1) -- marca del lote\r\nGO\r\n";
+    const Outcome out =
+        runScript(text, {sql("PRINT 'desde la sentencia'"), sql("RAISERROR('nivel diez', 10, 1)")});
+    EXPECT_EQ(out.status, update::kExitRunWithFailures);
+    // the conversion and the two duplicate keys failed; no message counts as a failure
+    EXPECT_EQ(out.failed, 3);
+    const QStringList rounds = out.log.filter(QRegularExpression(QStringLiteral("^vuelta \\d+$")));
+    ASSERT_EQ(rounds.size(), 10000);
+    EXPECT_EQ(rounds.front(), QStringLiteral("vuelta 0"));
+    EXPECT_EQ(rounds.back(), QStringLiteral("vuelta 9999"));
+    const qsizetype note = out.log.indexOf(QStringLiteral("15000 more messages of the batch were not kept."));
+    ASSERT_GE(note, 0);
+    EXPECT_EQ(out.log.indexOf(QStringLiteral("vuelta 9999")) + 1, note);
+    EXPECT_EQ(out.log.count(out.log[note]), 1);
+    EXPECT_EQ(out.log.count(QStringLiteral("aviso 7")), 1);
+    // the message before the error that ended its batch comes before it (the runner may run a batch that
+    // failed once more, and its messages come again)
+    const qsizetype message = out.log.indexOf(QStringLiteral("antes del error"));
+    ASSERT_GE(message, 0);
+    // SQL Server: Msg 245, Conversion failed when converting the varchar value 'texto' to data type int.
+    qsizetype error = -1;
+    for (qsizetype i = 0; i < out.log.size() && error < 0; ++i)
+        if (out.log[i].contains(QLatin1String(": (245) Conversion failed")))
+            error = i;
+    EXPECT_GT(error, message);
+    EXPECT_EQ(out.log.count(QStringLiteral("nunca")), 0);
+    // a step's own statements' messages reach the log as well, not as failures
+    EXPECT_EQ(out.log.count(QStringLiteral("desde la sentencia")), 1);
+    EXPECT_EQ(out.log.count(QStringLiteral("nivel diez")), 1);
+    EXPECT_FALSE(out.errorLog.contains(QStringLiteral("vuelta")));
+    EXPECT_FALSE(out.scriptErrors.contains(QStringLiteral("vuelta")));
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 245 ")), 1);
+    // SQL Server: Msg 2627, Violation of PRIMARY KEY constraint ..., twice; the batch's text once
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 2627 Violation of PRIMARY KEY constraint")), 2);
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("-- marca del lote")), 1);
+}
