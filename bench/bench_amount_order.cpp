@@ -2,6 +2,7 @@
 // same by an indexed int column (100,000 rows), MIN and MAX, and a join ordered by two amounts. The "Wide"
 // runs ask the same of a copy of the table that holds one amount past a double, which the exact order serves.
 #include "BenchRatio.h"
+#include "MemoryLayer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,7 @@ struct Amounts {
 
     Amounts()
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("amounts"));
-        db.setDatabaseName(QStringLiteral(":memory:"));
-        db.open();
-        layer = std::make_unique<dialect::SqliteTsql>(db, dialect::ServerContext{QString(), "EMPRESA", "sa"});
-        layer->install(nullptr);
+        layer = benchlayer::open(QStringLiteral("amounts"));
         run("CREATE TABLE MOVIMIENTOS (ID int NOT NULL PRIMARY KEY, CUENTA int, IMPORTE money, CANTIDAD "
             "int)");
         run("CREATE TABLE COBROS (ID int NOT NULL PRIMARY KEY, MOVIMIENTO int, IMPORTE money)");

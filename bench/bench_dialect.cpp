@@ -8,6 +8,7 @@
 // the layer; the raw side runs their rewritten texts.
 #include "../tests/dbaccess/dialect/CorpusSchema.h"
 #include "BenchRatio.h"
+#include "MemoryLayer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QCoreApplication>
@@ -24,23 +25,6 @@ namespace {
 
 constexpr int kRowsPerTable = 2000;
 constexpr int kColdStatements = 3000;
-
-std::unique_ptr<dialect::SqliteTsql> openLayer(const QString& name)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    db.open();
-    auto layer =
-        std::make_unique<dialect::SqliteTsql>(db, dialect::ServerContext{QString(), "EMPRESA", "sa"});
-    layer->install(nullptr);
-    return layer;
-}
-
-void closeLayer(std::unique_ptr<dialect::SqliteTsql>& layer, const QString& name)
-{
-    layer.reset();
-    QSqlDatabase::removeDatabase(name);
-}
 
 QStringList userTables(sqlite3* h)
 {
@@ -152,7 +136,7 @@ struct Corpus {
 Corpus openCorpus(const QString& name)
 {
     Corpus c;
-    c.layer = openLayer(name);
+    c.layer = benchlayer::open(name);
     sqlite3* h = dialect::sqliteHandle(c.layer->database());
     const QString path = QFileInfo(QStringLiteral(__FILE__))
                              .dir()
@@ -204,7 +188,7 @@ void BM_CorpusLayer(benchmark::State& state)
     if (failures)
         state.SkipWithError("a corpus statement failed on a repeat");
     state.counters["texts"] = double(c.texts.size());
-    closeLayer(c.layer, QStringLiteral("corpus_layer"));
+    benchlayer::close(c.layer, QStringLiteral("corpus_layer"));
 }
 
 void BM_CorpusSqlite(benchmark::State& state)
@@ -222,7 +206,7 @@ void BM_CorpusSqlite(benchmark::State& state)
     }
     state.counters["statements"] = double(c.raw.size());
     state.counters["failures/round"] = double(failures) / double(state.iterations());
-    closeLayer(c.layer, QStringLiteral("corpus_sqlite"));
+    benchlayer::close(c.layer, QStringLiteral("corpus_sqlite"));
 }
 
 // Texts never sent before: a settings table read, written and added to with new keys.
@@ -250,7 +234,7 @@ Cold coldStatements(int& serial)
 
 std::unique_ptr<dialect::SqliteTsql> openCold(const QString& name)
 {
-    auto layer = openLayer(name);
+    auto layer = benchlayer::open(name);
     layer->execute(
         QStringLiteral("CREATE TABLE TA_FRIO (CLAVE nvarchar(100) NOT NULL, GRUPO nvarchar(50) NULL, "
                        "VALOR nvarchar(4000) NULL, VALORAUX ntext NULL)"));
@@ -274,7 +258,7 @@ void BM_ColdLayer(benchmark::State& state)
     state.counters["us/statement"] =
         benchmark::Counter(double(state.iterations()) * kColdStatements,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    closeLayer(layer, QStringLiteral("cold_layer"));
+    benchlayer::close(layer, QStringLiteral("cold_layer"));
 }
 
 void BM_ColdSqlite(benchmark::State& state)
@@ -292,7 +276,7 @@ void BM_ColdSqlite(benchmark::State& state)
     state.counters["us/statement"] =
         benchmark::Counter(double(state.iterations()) * kColdStatements,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    closeLayer(layer, QStringLiteral("cold_sqlite"));
+    benchlayer::close(layer, QStringLiteral("cold_sqlite"));
 }
 
 BENCHMARK(BM_CorpusLayer)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 // No action: DELETE of 1,000 invoices without lines over the 100,000 lines of the others.
 // Rows: 2,000 one-row INSERTs of lines, checked by their key, against the same into a table without one.
 #include "BenchRatio.h"
+#include "MemoryLayer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 
 #include <QCoreApplication>
@@ -18,17 +19,6 @@ namespace {
 constexpr int kInvoices = 10000;
 constexpr int kLinesPerInvoice = 10;
 constexpr int kDeleted = 1000;
-
-std::unique_ptr<dialect::SqliteTsql> openLayer(const QString& name)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(QStringLiteral(":memory:"));
-    db.open();
-    auto layer =
-        std::make_unique<dialect::SqliteTsql>(db, dialect::ServerContext{QString(), "EMPRESA", "sa"});
-    layer->install(nullptr);
-    return layer;
-}
 
 void run(dialect::SqliteTsql& layer, const QString& tsql, benchmark::State& state)
 {
@@ -66,7 +56,7 @@ void fill(dialect::SqliteTsql& layer, const char* action, int childless, benchma
 
 void BM_CascadeDelete(benchmark::State& state)
 {
-    auto layer = openLayer(QStringLiteral("fk_cascade"));
+    auto layer = benchlayer::open(QStringLiteral("fk_cascade"));
     for (auto _ : state) {
         state.PauseTiming();
         fill(*layer, "ON DELETE CASCADE", 0, state);
@@ -82,7 +72,7 @@ void BM_CascadeDelete(benchmark::State& state)
 
 void BM_ByHandDelete(benchmark::State& state)
 {
-    auto layer = openLayer(QStringLiteral("fk_by_hand"));
+    auto layer = benchlayer::open(QStringLiteral("fk_by_hand"));
     for (auto _ : state) {
         state.PauseTiming();
         fill(*layer, "ON DELETE CASCADE", 0, state);
@@ -98,7 +88,7 @@ void BM_ByHandDelete(benchmark::State& state)
 
 void BM_NoActionDelete(benchmark::State& state)
 {
-    auto layer = openLayer(QStringLiteral("fk_no_action"));
+    auto layer = benchlayer::open(QStringLiteral("fk_no_action"));
     for (auto _ : state) {
         state.PauseTiming();
         fill(*layer, "", kDeleted, state);
@@ -112,7 +102,7 @@ void BM_NoActionDelete(benchmark::State& state)
 // One-row INSERTs, as a script sends them, into the lines with their key and into a table without one.
 void insertRows(benchmark::State& state, bool key)
 {
-    auto layer = openLayer(key ? QStringLiteral("fk_rows_key") : QStringLiteral("fk_rows_plain"));
+    auto layer = benchlayer::open(key ? QStringLiteral("fk_rows_key") : QStringLiteral("fk_rows_plain"));
     QStringList statements;
     for (int i = 1; i <= 2000; ++i)
         statements << QStringLiteral("INSERT INTO %1 (Id, Factura, Importe) VALUES (%2, %3, 5)")

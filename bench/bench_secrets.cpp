@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace {
 
 // A password handed down a chain of variables, each given the one before.
@@ -37,123 +39,6 @@ QString keysInLineComments(int n)
 QString nestedComments(int n)
 {
     return QStringLiteral("/* a /* Password= */ */ /* Password= */ SELECT 'x'\r\n").repeated(n);
-}
-
-// Adversarial texts of a given size in characters: a piece repeated, or a head followed by a piece
-// repeated. Each is run at 0.5, 1, 2 and 4 MB, so a time that grows faster than the size shows as a ratio
-// above two between neighbours.
-QString repeatedTo(int size, const QString& piece, const QString& head = {})
-{
-    QString text = head;
-    text.reserve(size + piece.size());
-    while (text.size() < size)
-        text += piece;
-    return text;
-}
-
-QString commentBeforeKey(int size)
-{
-    return repeatedTo(size, QStringLiteral("/*c*/ pwd=x "));
-}
-
-QString commentBeforeKeyTight(int size)
-{
-    return repeatedTo(size, QStringLiteral("/*c*/pwd=x"));
-}
-
-QString commentBeforeKeyLines(int size)
-{
-    return repeatedTo(size, QStringLiteral("/*c*/ pwd=x\r\n"));
-}
-
-QString longCommentRun(int size)
-{
-    return repeatedTo(size, QStringLiteral("/* Password */ "), QStringLiteral("pwd=x "));
-}
-
-QString unclosedQuote(int size)
-{
-    return repeatedTo(size, QStringLiteral("pwd=x "), QStringLiteral("EXEC sp_addlogin 'u', '"));
-}
-
-QString unclosedQuoteMessage(int size)
-{
-    return repeatedTo(size, QStringLiteral("x' "),
-                      QStringLiteral("Unclosed quotation mark after the character string '"));
-}
-
-QString manyKeys(int size)
-{
-    return repeatedTo(size, QStringLiteral("Password=x;pwd=y;Server=s;"));
-}
-
-QString quoteRuns(int size)
-{
-    return repeatedTo(size, QStringLiteral("'' ''' pwd='x'' "));
-}
-
-QString lineComments(int size)
-{
-    return repeatedTo(size, QStringLiteral("-- pwd=x\n"));
-}
-
-QString unclosedNestedComments(int size)
-{
-    return repeatedTo(size, QStringLiteral("/* pwd=x "));
-}
-
-QString equalsWithoutValues(int size)
-{
-    return repeatedTo(size, QStringLiteral("pwd= Password = "));
-}
-
-QString longIdentifier(int size)
-{
-    return repeatedTo(size, QStringLiteral("a"), QStringLiteral("SET Password")) + QStringLiteral(" = 'x'");
-}
-
-QString manyStatements(int size)
-{
-    return repeatedTo(size, QStringLiteral("UPDATE T SET Password = 'x' WHERE CLAVE = 'SMTPPASSWORD';\r\n"));
-}
-
-QString manyParameters(int size)
-{
-    return repeatedTo(size, QStringLiteral("@Password=x @a=b "));
-}
-
-QString unclosedQuoteMessages(int size)
-{
-    return repeatedTo(size, QStringLiteral("Unclosed quotation mark after the character string 'x'. "));
-}
-
-QString conversionMessages(int size)
-{
-    return repeatedTo(size,
-                      QStringLiteral("Conversion failed when converting the varchar value 'SET Password = "
-                                     "'x'' to data type int.\r\n"));
-}
-
-QString optionRuns(int size)
-{
-    return repeatedTo(size, QStringLiteral("-u-"), QStringLiteral("EXEC xp_cmdshell 'sqlcmd ")) +
-           QStringLiteral("'");
-}
-
-QString addressDots(int size)
-{
-    return repeatedTo(size, QStringLiteral("a."), QStringLiteral("pwd ftp:// ")) + QStringLiteral("://");
-}
-
-QString longWordInAComment(int size)
-{
-    return repeatedTo(size, QStringLiteral("a"), QStringLiteral("pwd=x /* ")) + QStringLiteral(" */");
-}
-
-QString openTypeParentheses(int size)
-{
-    return repeatedTo(size, QStringLiteral(", @v varchar( 1 "), QStringLiteral("DECLARE @p int = 1")) +
-           QStringLiteral("\r\nEXEC sp_addlogin 'u', @p");
 }
 
 template <QString (*Make)(int)> void BM_Secrets(benchmark::State& state)
@@ -190,35 +75,71 @@ BENCHMARK(BM_SecretsOfALongBatch)
     ->Iterations(1)
     ->Complexity();
 
-#define ACT_ADVERSARIAL(make)                                                                                \
-    BENCHMARK_TEMPLATE(BM_Secrets, make)                                                                     \
-        ->Arg(1 << 19)                                                                                       \
-        ->Arg(1 << 20)                                                                                       \
-        ->Arg(1 << 21)                                                                                       \
-        ->Arg(1 << 22)                                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1)                                                                                      \
-        ->Complexity()
-ACT_ADVERSARIAL(commentBeforeKey);
-ACT_ADVERSARIAL(commentBeforeKeyTight);
-ACT_ADVERSARIAL(commentBeforeKeyLines);
-ACT_ADVERSARIAL(longCommentRun);
-ACT_ADVERSARIAL(unclosedQuote);
-ACT_ADVERSARIAL(unclosedQuoteMessage);
-ACT_ADVERSARIAL(manyKeys);
-ACT_ADVERSARIAL(quoteRuns);
-ACT_ADVERSARIAL(lineComments);
-ACT_ADVERSARIAL(unclosedNestedComments);
-ACT_ADVERSARIAL(equalsWithoutValues);
-ACT_ADVERSARIAL(longIdentifier);
-ACT_ADVERSARIAL(manyStatements);
-ACT_ADVERSARIAL(manyParameters);
-ACT_ADVERSARIAL(unclosedQuoteMessages);
-ACT_ADVERSARIAL(conversionMessages);
-ACT_ADVERSARIAL(optionRuns);
-ACT_ADVERSARIAL(addressDots);
-ACT_ADVERSARIAL(longWordInAComment);
-ACT_ADVERSARIAL(openTypeParentheses);
+// Adversarial texts of a given size in characters: a head, a piece repeated to the size, then a tail. Each is
+// run at 0.5, 1, 2 and 4 MB, so a time that grows faster than the size shows as a ratio above two between
+// neighbours.
+struct Adversarial {
+    const char* name;
+    const char* head;
+    const char* piece;
+    const char* tail;
+};
+
+const Adversarial kAdversarial[] = {
+    {"commentBeforeKey", "", "/*c*/ pwd=x ", ""},
+    {"commentBeforeKeyTight", "", "/*c*/pwd=x", ""},
+    {"commentBeforeKeyLines", "", "/*c*/ pwd=x\r\n", ""},
+    {"longCommentRun", "pwd=x ", "/* Password */ ", ""},
+    {"unclosedQuote", "EXEC sp_addlogin 'u', '", "pwd=x ", ""},
+    {"unclosedQuoteMessage", "Unclosed quotation mark after the character string '", "x' ", ""},
+    {"manyKeys", "", "Password=x;pwd=y;Server=s;", ""},
+    {"quoteRuns", "", "'' ''' pwd='x'' ", ""},
+    {"lineComments", "", "-- pwd=x\n", ""},
+    {"unclosedNestedComments", "", "/* pwd=x ", ""},
+    {"equalsWithoutValues", "", "pwd= Password = ", ""},
+    {"longIdentifier", "SET Password", "a", " = 'x'"},
+    {"manyStatements", "", "UPDATE T SET Password = 'x' WHERE CLAVE = 'SMTPPASSWORD';\r\n", ""},
+    {"manyParameters", "", "@Password=x @a=b ", ""},
+    {"unclosedQuoteMessages", "", "Unclosed quotation mark after the character string 'x'. ", ""},
+    {"conversionMessages", "",
+     "Conversion failed when converting the varchar value 'SET Password = 'x'' to data type int.\r\n", ""},
+    {"optionRuns", "EXEC xp_cmdshell 'sqlcmd ", "-u-", "'"},
+    {"addressDots", "pwd ftp:// ", "a.", "://"},
+    {"longWordInAComment", "pwd=x /* ", "a", " */"},
+    {"openTypeParentheses", "DECLARE @p int = 1", ", @v varchar( 1 ", "\r\nEXEC sp_addlogin 'u', @p"},
+};
+
+QString adversarialText(const Adversarial& shape, int size)
+{
+    QString text = QString::fromUtf8(shape.head);
+    const QString piece = QString::fromUtf8(shape.piece);
+    text.reserve(size + piece.size());
+    while (text.size() < size)
+        text += piece;
+    return text + QString::fromUtf8(shape.tail);
+}
+
+void BM_Adversarial(benchmark::State& state, const Adversarial& shape)
+{
+    const QString text = adversarialText(shape, int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::maskSecrets(text));
+    state.SetComplexityN(state.range(0));
+}
+
+const bool adversarialRegistered = [] {
+    for (const Adversarial& shape : kAdversarial)
+        benchmark::RegisterBenchmark((std::string("BM_Secrets<") + shape.name + ">").c_str(), BM_Adversarial,
+                                     shape)
+            ->Arg(1 << 19)
+            ->Arg(1 << 20)
+            ->Arg(1 << 21)
+            ->Arg(1 << 22)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Complexity();
+    return true;
+}();
 
 } // namespace
 
