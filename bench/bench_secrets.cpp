@@ -54,6 +54,14 @@ BENCHMARK_TEMPLATE(BM_Secrets, commentsAndKeys)->RangeMultiplier(4)->Range(1024,
 BENCHMARK_TEMPLATE(BM_Secrets, keysInLineComments)->RangeMultiplier(4)->Range(2048, 131072)->Complexity();
 BENCHMARK_TEMPLATE(BM_Secrets, nestedComments)->RangeMultiplier(4)->Range(1024, 65536)->Complexity();
 
+// 0.5, 1, 2 and 4 MB, once each: the ratio between neighbours shows how the time grows.
+void atLargeSizes(benchmark::internal::Benchmark* b)
+{
+    for (int size = 1 << 19; size <= 1 << 22; size *= 2)
+        b->Arg(size);
+    b->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity();
+}
+
 // An error of a long batch of distinct secrets: the error's text is searched for what the batch hid.
 void BM_SecretsOfALongBatch(benchmark::State& state)
 {
@@ -66,14 +74,7 @@ void BM_SecretsOfALongBatch(benchmark::State& state)
         benchmark::DoNotOptimize(platform::maskSecretsOf(description, statement));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_SecretsOfALongBatch)
-    ->Arg(1 << 19)
-    ->Arg(1 << 20)
-    ->Arg(1 << 21)
-    ->Arg(1 << 22)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Complexity();
+BENCHMARK(BM_SecretsOfALongBatch)->Apply(atLargeSizes);
 
 // Adversarial texts of a given size in characters: a head, a piece repeated to the size, then a tail. Each is
 // run at 0.5, 1, 2 and 4 MB, so a time that grows faster than the size shows as a ratio above two between
@@ -131,13 +132,7 @@ const bool adversarialRegistered = [] {
     for (const Adversarial& shape : kAdversarial)
         benchmark::RegisterBenchmark((std::string("BM_Secrets<") + shape.name + ">").c_str(), BM_Adversarial,
                                      shape)
-            ->Arg(1 << 19)
-            ->Arg(1 << 20)
-            ->Arg(1 << 21)
-            ->Arg(1 << 22)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Complexity();
+            ->Apply(atLargeSizes);
     return true;
 }();
 
