@@ -1,6 +1,7 @@
 // Amounts ordered and compared through their index: TOP 100 ordered by an indexed money column against the
-// same by an indexed int column (100,000 rows), MIN and MAX, and a join ordered by two amounts. The "Wide"
-// runs ask the same of a copy of the table that holds one amount past a double, which the exact order serves.
+// same by an indexed int column (100,000 rows), MIN and MAX, a join ordered by two amounts, and the TOP 100
+// compared with a money variable (a procedure's parameter, sp_executesql's). The "Wide" runs ask the same of a
+// copy of the table that holds one amount past a double, which the exact order serves.
 #include "BenchRatio.h"
 #include "MemoryLayer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
@@ -39,6 +40,8 @@ struct Amounts {
         run("SELECT * INTO MOVIMIENTOS_W FROM MOVIMIENTOS");
         run("CREATE INDEX IX_MOVW_IMPORTE ON MOVIMIENTOS_W (IMPORTE)");
         run("UPDATE MOVIMIENTOS_W SET IMPORTE = -900000000000000.0001 WHERE ID = 1");
+        run("CREATE PROCEDURE MOV_DESDE @desde money AS\n"
+            "SELECT TOP 100 ID, IMPORTE FROM MOVIMIENTOS WHERE IMPORTE > @desde ORDER BY IMPORTE DESC");
     }
 
     // Runs a batch and reads its rows; the number read.
@@ -71,6 +74,10 @@ constexpr char kTopInt[] =
     "SELECT TOP 100 ID, CANTIDAD FROM MOVIMIENTOS WHERE CANTIDAD > 50000 ORDER BY CANTIDAD DESC";
 constexpr char kTopMoneyWide[] =
     "SELECT TOP 100 ID, IMPORTE FROM MOVIMIENTOS_W WHERE IMPORTE > 500 ORDER BY IMPORTE DESC";
+constexpr char kTopMoneyProcedure[] = "DECLARE @v money = 500 EXEC MOV_DESDE @v";
+constexpr char kTopMoneyExecutesql[] =
+    "DECLARE @v money = 500 EXEC sp_executesql N'SELECT TOP 100 ID, IMPORTE FROM MOVIMIENTOS "
+    "WHERE IMPORTE > @v ORDER BY IMPORTE DESC', N'@v money', @v = @v";
 constexpr char kMinMaxMoney[] = "SELECT MIN(IMPORTE) FROM MOVIMIENTOS; SELECT MAX(IMPORTE) FROM MOVIMIENTOS";
 constexpr char kMinMaxInt[] = "SELECT MIN(CANTIDAD) FROM MOVIMIENTOS; SELECT MAX(CANTIDAD) FROM MOVIMIENTOS";
 constexpr char kJoinTwoAmounts[] =
@@ -80,6 +87,12 @@ constexpr char kJoinTwoAmounts[] =
 BENCHMARK_TEMPLATE(BM_Amounts, kTopMoney)->Name("BM_TopByMoney")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Amounts, kTopInt)->Name("BM_TopByInt")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Amounts, kTopMoneyWide)->Name("BM_TopByMoneyWide")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Amounts, kTopMoneyProcedure)
+    ->Name("BM_TopByMoneyParameter")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Amounts, kTopMoneyExecutesql)
+    ->Name("BM_TopByMoneyExecutesql")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Amounts, kMinMaxMoney)->Name("BM_MinMaxMoney")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Amounts, kMinMaxInt)->Name("BM_MinMaxInt")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Amounts, kJoinTwoAmounts)->Name("BM_JoinTwoAmounts")->Unit(benchmark::kMicrosecond);
@@ -91,7 +104,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchratio::Reporter reporter({{"TOP 100 by money / by int", "BM_TopByMoney", "BM_TopByInt", true},
-                                   {"MIN, MAX of money / of int", "BM_MinMaxMoney", "BM_MinMaxInt", true}});
+                                   {"MIN, MAX of money / of int", "BM_MinMaxMoney", "BM_MinMaxInt", true},
+                                   {"TOP 100 by a money parameter / by money", "BM_TopByMoneyParameter",
+                                    "BM_TopByMoney", true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     amounts().layer.reset();

@@ -168,7 +168,7 @@ bool Engine::runSqlOnce(const Step& step)
     if (!step.attach.isEmpty() && !attach(step.attach))
         return false;
     QString typed;
-    if (step.texts && !typedValues(*step.texts, &typed))
+    if (step.texts && !typedValues(*step.texts, &typed, false, bindings_))
         return false;
     QString identity;
     if (step.insert) {
@@ -435,7 +435,7 @@ bool Engine::runStep(const Step& step)
         bool kept = false;
         QString typed;
         ok = (step.attach.isEmpty() || attach(step.attach)) &&
-             (!step.texts || typedValues(*step.texts, &typed)) &&
+             (!step.texts || typedValues(*step.texts, &typed, false, bindings_)) &&
              (typed.isEmpty() ? runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v))
                               : value(typed, {}, &v));
         if (!ok)

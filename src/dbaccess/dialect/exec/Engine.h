@@ -37,6 +37,8 @@ class Bindings {
 public:
     virtual ~Bindings() = default;
     virtual bool bind(sqlite3_stmt* statement, SqlError* error) const = 0;
+    // Whether the variable (its name in lower case) now holds no amount past a double; false when unknown.
+    virtual bool narrow(const QString& /*name*/) const { return false; }
 };
 
 // Runs translated programs on one connection; the natives of the steps work through it.
@@ -202,7 +204,9 @@ public:
     bool run(const Program& program);
     // The statement again with its values in their columns' stored forms (storedValue); empty when none
     // changes. A literal the column cannot hold fails here, or when `errorsWhenRun`, where it is run.
-    bool typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun = false);
+    // `variables`: the values the statement runs with, when it names any.
+    bool typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun = false,
+                     const Bindings* variables = nullptr);
 
 private:
     bool runSql(const Step& step);

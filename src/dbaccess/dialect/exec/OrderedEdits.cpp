@@ -55,11 +55,23 @@ Token sign(const QString& s)
 } // namespace
 
 void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
-                  std::vector<TokenEdit>* out)
+                  std::vector<TokenEdit>* out, const VariableValues* values)
 {
     const Toks& t = texts.tokens;
     const auto wide = [&](const QString& type) {
         return type == QLatin1String("w") || (!type.isEmpty() && mayHoldWide(type));
+    };
+    // A variable alone as an operand, as its name in lower case; empty for anything else.
+    const auto variable = [&](Range operand) {
+        while (operand.second - operand.first >= 3 && t[operand.first].isOp("(") &&
+               matchParen(t, operand.first) == operand.second - 1) {
+            ++operand.first;
+            --operand.second;
+        }
+        return operand.second == operand.first + 1 && t[operand.first].kind == Token::Variable &&
+                       !t[operand.first].text.startsWith(QLatin1String("@@"))
+                   ? t[operand.first].text.toLower()
+                   : QString();
     };
     const auto call = [](const char* name, bool space) {
         return Toks{raw(QLatin1String(name), space), op("(")};
@@ -70,6 +82,29 @@ void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QStri
         std::vector<bool> wides;
         for (const QString& type : o.types)
             wides.push_back(wide(type));
+        // A variable holding an amount a double holds, beside numbers only, compares as SQLite compares
+        // numbers, as a literal does; beside a text, the exact comparison keeps the server's conversion.
+        if (values && (o.kind == ColumnTexts::Ordered::Compare || o.kind == ColumnTexts::Ordered::Between) &&
+            std::all_of(o.types.begin(), o.types.end(), [&](const QString& type) {
+                return type == QLatin1String("w") || (!type.isEmpty() && values->number(type));
+            })) {
+            const Range compared[] = {{o.a, o.b}, {o.b + 1, o.c}};
+            const Range between[] = {{o.a, o.b}, {o.c + 1, o.d}, {o.d + 1, o.e}};
+            for (size_t i = 0; i < wides.size() && i < 3; ++i) {
+                if (!wides[i])
+                    continue;
+                const Range operand = o.kind == ColumnTexts::Ordered::Compare ? (i < 2 ? compared[i] : Range{})
+                                                                              : between[i];
+                // a variable's value written in its place (a procedure's argument) is a literal now
+                if (plainNumber(t, operand.first, operand.second)) {
+                    wides[i] = false;
+                    continue;
+                }
+                const QString name = values->variables ? variable(operand) : QString();
+                if (!name.isEmpty() && values->variables->narrow(name))
+                    wides[i] = false;
+            }
+        }
         if (std::none_of(wides.begin(), wides.end(), [](bool w) { return w; }))
             continue;
         const bool space = t[o.a].spaceBefore;

@@ -15,6 +15,7 @@
 namespace dialect {
 
 class Engine;
+class Bindings;
 namespace detail {
 struct ColumnAddition;
 }
@@ -140,9 +141,15 @@ struct TokenEdit {
     size_t end;
     Toks with;
 };
-// How the places of `texts.ordered` are written when `mayHoldWide` says a type text may hold such an amount.
+// What the statement's run knows: its variables' values, and whether a type text is of a number.
+struct VariableValues {
+    const Bindings* variables; // may be null
+    std::function<bool(const QString&)> number;
+};
+// How the places of `texts.ordered` are written when `mayHoldWide` says a type text may hold such an amount;
+// a variable alone as an operand counts as its value now is where `values` answers for it.
 void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QString&)>& mayHoldWide,
-                  std::vector<TokenEdit>* out);
+                  std::vector<TokenEdit>* out, const VariableValues* values = nullptr);
 } // namespace detail
 
 namespace detail {

@@ -77,7 +77,8 @@ QStringView tooLongFor(const Token& value, int length, bool binary)
 
 } // namespace
 
-bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun)
+bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun,
+                         const Bindings* variables)
 {
     struct Edit {
         size_t from;
@@ -302,6 +303,12 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         edits.push_back({slot.end, slot.end, std::move(closing)});
     }
     if (!texts.ordered.empty()) {
+        const auto declaredIn = [&](const QString& tables, const QString& column) {
+            for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (const ColumnFacts facts = columnFacts(table, column); !facts.declared.isEmpty())
+                    return facts.declared;
+            return QString();
+        };
         const auto mayHoldWide = [&](const QString& type) {
             std::optional<NumberType> number;
             QString columnTables;
@@ -309,10 +316,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             const auto declared = [&](const QString& tables, const QString& column) {
                 columnTables = tables;
                 columnName = column;
-                for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                    if (const ColumnFacts facts = columnFacts(table, column); !facts.declared.isEmpty())
-                        return facts.declared;
-                return QString();
+                return declaredIn(tables, column);
             };
             if (!readNumberType(type, declared, &number) || !mayBeWide(number))
                 return false;
@@ -321,8 +325,14 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             return errorsWhenRun || !type.startsWith(QLatin1Char('c')) ||
                    !holdsNoWide(columnTables + QLatin1Char(',') + texts.orderedTables, columnName);
         };
+        const detail::VariableValues values{variables, [&](const QString& type) {
+                                                std::optional<NumberType> number;
+                                                return readNumberType(type, declaredIn, &number) &&
+                                                       number.has_value();
+                                            }};
         std::vector<detail::TokenEdit> ordered;
-        detail::orderedEdits(texts, mayHoldWide, &ordered);
+        // what a view's or trigger's text keeps is made once, for every value its variables take
+        detail::orderedEdits(texts, mayHoldWide, &ordered, errorsWhenRun ? nullptr : &values);
         for (detail::TokenEdit& e : ordered)
             edits.push_back({e.from, e.end, std::move(e.with)});
     }

@@ -93,6 +93,22 @@ bool Frame::bind(sqlite3_stmt* st, SqlError* error) const
     return true;
 }
 
+bool Frame::narrow(const QString& name) const
+{
+    const auto found = vars.constFind(name);
+    if (found == vars.constEnd())
+        return false;
+    const QVariant& v = found->second;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return v.isNull();
+    }
+}
+
 SqlError sqliteError(Engine& e, const QString& statement)
 {
     sqlite3* h = e.handle();
@@ -253,7 +269,9 @@ bool Interpreter::rows(const Query& q, const std::function<bool(sqlite3_stmt*)>&
     if (!step.attach.isEmpty() && !e_.attach(step.attach))
         return false;
     QString typed;
-    if (step.texts && !e_.typedValues(*step.texts, &typed))
+    // each value a variable now holds chooses its text (both kept prepared), so that a column's index serves
+    // the comparisons with one while the values are amounts a double holds
+    if (step.texts && !e_.typedValues(*step.texts, &typed, false, &f_))
         return false;
     const QByteArray utf8 =
         typed.isEmpty() ? (step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8) : typed.toUtf8();

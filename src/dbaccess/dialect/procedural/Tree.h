@@ -151,6 +151,7 @@ struct Frame : Bindings {
     QStringList ownTables;
     std::vector<std::pair<QString, QString>> setAside;
     bool bind(sqlite3_stmt* statement, SqlError* error) const override;
+    bool narrow(const QString& name) const override;
     // The key of the cursor a name means here: its own LOCAL one, else the GLOBAL one.
     QString cursorKey(const QString& name) const
     {
