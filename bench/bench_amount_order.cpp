@@ -1,7 +1,7 @@
 // Amounts ordered and compared through their index: TOP 100 ordered by an indexed money column against the
 // same by an indexed int column (100,000 rows), MIN and MAX, a join ordered by two amounts, and the TOP 100
-// compared with a money variable (a procedure's parameter, sp_executesql's). The "Wide" runs ask the same of a
-// copy of the table that holds one amount past a double, which the exact order serves.
+// compared with a money variable (a procedure's parameter, sp_executesql's). The "Wide" runs ask the same of
+// a copy of the table that holds one amount past a double, which the exact order serves.
 #include "BenchRatio.h"
 #include "MemoryLayer.h"
 #include "dbaccess/dialect/SqliteTsql.h"
@@ -103,10 +103,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchratio::Reporter reporter({{"TOP 100 by money / by int", "BM_TopByMoney", "BM_TopByInt", true},
-                                   {"MIN, MAX of money / of int", "BM_MinMaxMoney", "BM_MinMaxInt", true},
-                                   {"TOP 100 by a money parameter / by money", "BM_TopByMoneyParameter",
-                                    "BM_TopByMoney", true}});
+    benchratio::Reporter reporter(
+        {{"TOP 100 by money / by int", "BM_TopByMoney", "BM_TopByInt", true},
+         {"MIN, MAX of money / of int", "BM_MinMaxMoney", "BM_MinMaxInt", true},
+         {"TOP 100 by a money parameter / by money", "BM_TopByMoneyParameter", "BM_TopByMoney", true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     amounts().layer.reset();

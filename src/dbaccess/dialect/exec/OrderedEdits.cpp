@@ -93,8 +93,8 @@ void orderedEdits(const ColumnTexts& texts, const std::function<bool(const QStri
             for (size_t i = 0; i < wides.size() && i < 3; ++i) {
                 if (!wides[i])
                     continue;
-                const Range operand = o.kind == ColumnTexts::Ordered::Compare ? (i < 2 ? compared[i] : Range{})
-                                                                              : between[i];
+                const Range operand =
+                    o.kind == ColumnTexts::Ordered::Compare ? (i < 2 ? compared[i] : Range{}) : between[i];
                 // a variable's value written in its place (a procedure's argument) is a literal now
                 if (plainNumber(t, operand.first, operand.second)) {
                     wides[i] = false;

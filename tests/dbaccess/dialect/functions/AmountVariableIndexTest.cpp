@@ -80,10 +80,10 @@ protected:
                         QLatin1String("; ");
             sqlite3_finalize(st);
             plan += texts.last();
-            const bool offIndex = (plan.contains(QLatin1String("USING INDEX IX_FACTURAS_IMPORTE (IMPORTE")) ||
-                                   plan.contains(QLatin1String("USING COVERING INDEX IX_FACTURAS_IMPORTE (IMPORTE"))) &&
-                                  !plan.contains(QLatin1String("TEMP B-TREE")) &&
-                                  !plan.contains(QLatin1String("tsql_exact_"));
+            const bool offIndex =
+                (plan.contains(QLatin1String("USING INDEX IX_FACTURAS_IMPORTE (IMPORTE")) ||
+                 plan.contains(QLatin1String("USING COVERING INDEX IX_FACTURAS_IMPORTE (IMPORTE"))) &&
+                !plan.contains(QLatin1String("TEMP B-TREE")) && !plan.contains(QLatin1String("tsql_exact_"));
             EXPECT_EQ(offIndex, c.indexed) << c.tsql << "\n  " << plan.toStdString();
         }
     }
@@ -135,9 +135,11 @@ TEST_F(AmountVariableIndex, ALoopAndSpExecutesqlChooseByEachValue)
          "END\n"
          "SELECT ID FROM #t ORDER BY N",
          "5,3", true},
-        {"EXEC sp_executesql N'SELECT ID FROM FACTURAS WHERE IMPORTE>=@v ORDER BY IMPORTE', N'@v money', @v=250",
+        {"EXEC sp_executesql N'SELECT ID FROM FACTURAS WHERE IMPORTE>=@v ORDER BY IMPORTE', N'@v money', "
+         "@v=250",
          "3,4", true},
-        {"exec sp_executesql N'select ID from FACTURAS where IMPORTE<=@v order by IMPORTE', N'@v decimal(38,2)', "
+        {"exec sp_executesql N'select ID from FACTURAS where IMPORTE<=@v order by IMPORTE', N'@v "
+         "decimal(38,2)', "
          "@v=10.50",
          "2,5,1", true},
         {"EXEC sp_executesql N'SELECT ID FROM FACTURAS WHERE IMPORTE<@v ORDER BY IMPORTE', N'@v money', "
@@ -153,11 +155,14 @@ TEST_F(AmountVariableIndex, ALoopAndSpExecutesqlChooseByEachValue)
 TEST_F(AmountVariableIndex, AWideColumnOrAVariableOfAnotherTypeKeepsTheServersAnswer)
 {
     // variables of other types convert as SQL Server converts them, and a wide column stays exact
-    EXPECT_EQ(column("DECLARE @t varchar(20) = '250.00' SELECT ID FROM FACTURAS WHERE IMPORTE>=@t ORDER BY ID"),
-              "3,4");
-    EXPECT_EQ(column("DECLARE @f float = 10.5 SELECT ID FROM FACTURAS WHERE IMPORTE<=@f ORDER BY ID"), "1,2,5");
+    EXPECT_EQ(
+        column("DECLARE @t varchar(20) = '250.00' SELECT ID FROM FACTURAS WHERE IMPORTE>=@t ORDER BY ID"),
+        "3,4");
+    EXPECT_EQ(column("DECLARE @f float = 10.5 SELECT ID FROM FACTURAS WHERE IMPORTE<=@f ORDER BY ID"),
+              "1,2,5");
     EXPECT_EQ(column("DECLARE @i int = 0 SELECT ID FROM FACTURAS WHERE IMPORTE>@i ORDER BY ID"), "1,3,4");
-    EXPECT_EQ(column("DECLARE @m money = 7.5 SELECT ID FROM FACTURAS WHERE CLIENTE>@m ORDER BY ID"), "3,4,5,6");
+    EXPECT_EQ(column("DECLARE @m money = 7.5 SELECT ID FROM FACTURAS WHERE CLIENTE>@m ORDER BY ID"),
+              "3,4,5,6");
     ok("INSERT INTO FACTURAS (ID, CLIENTE, IMPORTE) VALUES (10, 9, -900000000000000.0001)");
     const VariableRows wide[] = {
         {"EXEC FACTURAS_DESDE -5", "4,3", false},
@@ -176,8 +181,7 @@ class AmountVariableIndexOverOdbc : public AmountVariableIndex {
 protected:
     void SetUp() override
     {
-        static const int registered =
-            sqlite3_auto_extension(reinterpret_cast<void (*)()>(&catchOdbcHandle));
+        static const int registered = sqlite3_auto_extension(reinterpret_cast<void (*)()>(&catchOdbcHandle));
         ASSERT_EQ(registered, SQLITE_OK);
         caughtOdbcHandle = &handle_;
         openThroughOdbc(QStringLiteral("EMPRESA"));
@@ -201,7 +205,8 @@ TEST_F(AmountVariableIndexOverOdbc, VariablesAndParametersChooseByTheirValues)
          "END\n"
          "SELECT ID FROM #t ORDER BY N",
          "5,3", true},
-        {"EXEC sp_executesql N'SELECT ID FROM FACTURAS WHERE IMPORTE>=@v ORDER BY IMPORTE', N'@v money', @v=250",
+        {"EXEC sp_executesql N'SELECT ID FROM FACTURAS WHERE IMPORTE>=@v ORDER BY IMPORTE', N'@v money', "
+         "@v=250",
          "3,4", true},
         {"DECLARE @v money=$-922337203685477.5808 SELECT ID FROM FACTURAS WHERE IMPORTE>@v ORDER BY IMPORTE",
          "2,5,1,3,4", false},
