@@ -7,6 +7,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
+#include "dbaccess/dialect/procedural/Tree.h"
 #include "dbaccess/dialect/translate/Shapes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "platform/Paths.h"
@@ -208,9 +209,12 @@ bool Engine::runSqlOnce(const Step& step)
             const QString select = sql.mid(as.size());
             const QString limited =
                 options_->rowCountLimit > 0 ? withRowLimit(select, options_->rowCountLimit) : QString();
+            bool hidden = false;
+            if (tempFrame_ && !hideCallersTempTable(step, &hidden))
+                return false;
             if (!selectInto(step.selectInto, limited.isEmpty() ? select : limited))
                 return false;
-            if (tempTables_)
+            if (tempTables_ && !hidden)
                 noteTempTable(step);
             return true;
         }
@@ -223,6 +227,10 @@ bool Engine::runSqlOnce(const Step& step)
             return false;
         if (procedural_ && procedural::collecting(*procedural_))
             return procedural::collectRows(*this, statement);
+        if (!tempTableEnds_.isEmpty()) {
+            rows_.reset();
+            alterTempTables({}, true);
+        }
         if (!query->exec(statement)) {
             error_ = lastSqliteError(step.missingNative, statement);
             return false;
@@ -245,6 +253,9 @@ bool Engine::runSqlOnce(const Step& step)
         rowColumns_ = std::move(columns);
         return true;
     }
+    bool hidden = false;
+    if (tempFrame_ && !hideCallersTempTable(step, &hidden))
+        return false;
     bool kept = false;
     const bool keptRan = typed.isEmpty() && runKept(step, &kept);
     const QByteArray text = kept                  ? QByteArray()
@@ -274,19 +285,24 @@ bool Engine::runSqlOnce(const Step& step)
             ++identitiesMade_;
         }
     }
-    if (tempTables_)
+    if (tempTables_ && !hidden)
         noteTempTable(step);
     return true;
 }
 
-void Engine::dropCatalogViewsWhenIdle()
+bool Engine::busyStatement() const
 {
-    if (!catalogViewsMade_)
-        return;
-    // Kept while a statement still reads rows (a result the caller reads later): they go at the next text.
     for (sqlite3_stmt* s = sqlite3_next_stmt(h_, nullptr); s; s = sqlite3_next_stmt(h_, s))
         if (sqlite3_stmt_busy(s))
-            return;
+            return true;
+    return false;
+}
+
+void Engine::dropCatalogViewsWhenIdle()
+{
+    // Kept while a statement still reads rows (a result the caller reads later): they go at the next text.
+    if (!catalogViewsMade_ || busyStatement())
+        return;
     const SqlError keep = error_;
     catalogViewsMade_ = !dropCatalogViews(*this);
     error_ = keep;
@@ -549,30 +565,92 @@ bool Engine::runText(const QString& tsql)
     return ok;
 }
 
-void Engine::noteTempTable(const Step& step)
+namespace {
+
+// The #table a step makes, quoted; empty for none. ##tables are the session's, "#__" ones the layer's own
+// (a table function's result).
+QString madeTempTable(const Step& step)
 {
     static const QLatin1String kCreate("CREATE TEMP TABLE \"#");
     const QString& made = step.selectInto.isEmpty() ? step.sql : step.selectInto;
-    // ##tables are the session's, "#__" ones the layer's own (a table function's result)
     if (made.size() <= kCreate.size() + 1 || !made.startsWith(kCreate) ||
         made.at(kCreate.size()) == QLatin1Char('#') || QStringView(made).mid(kCreate.size(), 2) == u"__")
-        return;
+        return QString();
     const qsizetype end = made.indexOf(QLatin1Char('"'), kCreate.size());
-    if (end > 0)
-        tempTables_->append(made.mid(kCreate.size() - 2, end - kCreate.size() + 3));
+    return end > 0 ? made.mid(kCreate.size() - 2, end - kCreate.size() + 3) : QString();
+}
+
+} // namespace
+
+void Engine::noteTempTable(const Step& step)
+{
+    const QString made = madeTempTable(step);
+    if (!made.isEmpty())
+        tempTables_->append(made);
+}
+
+bool Engine::hideCallersTempTable(const Step& step, bool* hidden)
+{
+    const QString made = madeTempTable(step);
+    if (made.isEmpty() || tempTables_->contains(made, Qt::CaseInsensitive))
+        return true;
+    // the caller's under its own spelling, which it gets back
+    QVariant there;
+    const Bindings* was = setBindings(nullptr);
+    const bool read = value(QStringLiteral("SELECT name FROM temp.sqlite_master WHERE type = 'table' AND "
+                                           "name = ?1 COLLATE NOCASE"),
+                            {made.mid(1, made.size() - 2)}, &there);
+    setBindings(was);
+    if (!read || there.isNull())
+        return read;
+    *hidden = true;
+    return procedural::takeTable(*this, *tempFrame_, there.toString(), true);
 }
 
 Engine::TempTableScope::~TempTableScope()
 {
     e_.tempTables_ = outer_;
+    e_.tempFrame_ = outerFrame_;
     if (made_.isEmpty())
         return;
     const SqlError keep = e_.error_;
-    const Bindings* was = e_.setBindings(nullptr);
+    QStringList drops;
     for (const QString& table : std::as_const(made_))
-        e_.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + table);
-    e_.setBindings(was);
+        drops << QLatin1String("DROP TABLE IF EXISTS temp.") + table;
+    e_.alterTempTables(drops, true);
     e_.error_ = keep;
+}
+
+bool Engine::alterTempTables(const QStringList& statements, bool whenReleased)
+{
+    if (whenReleased)
+        tempTableEnds_ << statements;
+    const QStringList& run = whenReleased ? tempTableEnds_ : statements;
+    if (run.isEmpty())
+        return true;
+    const Bindings* was = setBindings(nullptr);
+    const OwnStatements own(*this);
+    // no other schema object is read again for a rename (a view left over tables that are gone stays as it
+    // is)
+    bool ok = exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
+    qsizetype done = 0;
+    for (; ok && done < run.size(); ++done) {
+        if (exec(run[done]))
+            continue;
+        if (!whenReleased) {
+            ok = false;
+            break;
+        }
+        if (busyStatement())
+            break;
+    }
+    const SqlError keep = error_;
+    exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
+    error_ = keep;
+    setBindings(was);
+    if (whenReleased)
+        tempTableEnds_.remove(0, done);
+    return ok;
 }
 
 SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowReader* read)
@@ -600,6 +678,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     rows_.reset();
     rowColumns_.clear();
     dropCatalogViewsWhenIdle();
+    if (!tempTableEnds_.isEmpty())
+        alterTempTables({}, true);
     const std::vector<quint64> levelsAtStart = openLevels();
     failedRunning_ = false;
     bool began = false;

@@ -30,7 +30,8 @@ namespace dialect {
 class ShapeCache;
 namespace procedural {
 class State;
-}
+struct Frame;
+} // namespace procedural
 
 // The values of the running procedural code's variables, given to the statements that name them.
 class Bindings {
@@ -69,13 +70,22 @@ public:
     bool value(const QString& sql, const QVariantList& binds, QVariant* out);
     // Runs a query with bound values and returns every row.
     bool query(const QString& sql, const QVariantList& binds, std::vector<QVariantList>* rows);
+    // The layer's own renames and drops of temporary tables (a scope's tables set aside, put back, dropped),
+    // in order; false with the error of the first that fails. `whenReleased`: one a result the caller reads
+    // later still reads, and those after it, are done when that is released.
+    bool alterTempTables(const QStringList& statements, bool whenReleased = false);
     // Runs a nested T-SQL text (EXEC('...'), sp_executesql).
     bool runText(const QString& tsql);
     // A nested scope's run (a module, EXEC of a text): the #tables made while it runs are dropped when it
-    // ends; its caller's stay and are seen inside.
+    // ends; its caller's stay and are seen inside. A #table it makes under a caller's #table's name hides
+    // that one in the activation's `frame` until it ends.
     class TempTableScope {
     public:
-        explicit TempTableScope(Engine& e) : e_(e), outer_(std::exchange(e.tempTables_, &made_)) {}
+        explicit TempTableScope(Engine& e, procedural::Frame* frame = nullptr)
+            : e_(e), outer_(std::exchange(e.tempTables_, &made_)),
+              outerFrame_(std::exchange(e.tempFrame_, frame))
+        {
+        }
         ~TempTableScope();
         TempTableScope(const TempTableScope&) = delete;
         TempTableScope& operator=(const TempTableScope&) = delete;
@@ -83,6 +93,7 @@ public:
     private:
         Engine& e_;
         QStringList* outer_;
+        procedural::Frame* outerFrame_;
         QStringList made_;
     };
     bool fail(int native, const QString& description);
@@ -250,6 +261,8 @@ private:
     // for it only under SET IDENTITY_INSERT ON (544), and then only in a column list (8101, 545); a
     // statement naming no columns writes the others. `sql` is the statement, given a column list when needed.
     bool identityRules(const InsertTarget& target, const QString& identity, QString* sql);
+    // Whether a statement still reads rows (a result the caller reads later).
+    bool busyStatement() const;
     // Drops the catalogue views made for a step once no statement reads them any more.
     void dropCatalogViewsWhenIdle();
     // `statement`: the text SQLite was given, when a failure to read it should name its end.
@@ -383,6 +396,11 @@ private:
                          const char* inner);
     int batches_ = 0;                   // execute() running
     QStringList* tempTables_ = nullptr; // the running nested scope's #tables (none at a batch's own level)
+    procedural::Frame* tempFrame_ = nullptr; // and its activation, when it has one
+    QStringList tempTableEnds_;              // what alterTempTables left until a result is released
+    // A #table the step makes over a caller's of that name is the scope's activation's own (*hidden), not
+    // one to note; false with the error when the caller's cannot be set aside.
+    bool hideCallersTempTable(const Step& step, bool* hidden);
     // Identity values made by inserts in any scope: how many statements made one, and the last.
     quint64 identitiesMade_ = 0;
     QVariant identityMade_;

@@ -70,7 +70,7 @@ private:
     Stmt declareCursor();
     Stmt cursorOf(const detail::Toks& t, size_t k);
     void keyedQueries(const detail::Toks& t, Stmt& s);
-    QString cursorName(size_t& k, QString* variable = nullptr);
+    QString cursorName(size_t& k, QString* variable = nullptr, bool* global = nullptr);
     Stmt cursorVerb();
     Stmt fetch();
 

@@ -12,7 +12,7 @@ SqlError sqliteError(Engine& e, const QString& statement = QString());
 
 // CURSOR_STATUS('local' | 'global' | 'variable', name), written as @__cursor_status_{n|v}_<name>.
 int cursorStatus(const Frame& f, const QString& name);
-// WHERE CURRENT OF, written as @__current_of_{n|v}_<name>: the rowid of the row the cursor stands on.
+// WHERE CURRENT OF, written as @__current_of_{n|g|v}_<name>: the rowid of the row the cursor stands on.
 bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* error);
 
 class Interpreter {

@@ -35,7 +35,7 @@ int cursorStatus(const Frame& f, const QString& name)
 bool currentRow(const Frame& f, const QString& name, QVariant* rowid, SqlError* error)
 {
     const bool variable = name.at(14) == QLatin1Char('v');
-    QString key = variable ? name.mid(16) : f.cursorKey(name.mid(16));
+    QString key = variable || name.at(14) == QLatin1Char('g') ? name.mid(16) : f.cursorKey(name.mid(16));
     if (variable) {
         key = f.vars.value(QLatin1Char('@') + key).second.toString();
         if (key.isEmpty()) {
@@ -107,7 +107,7 @@ Flow Interpreter::declareCursor(const Stmt& s)
 bool Interpreter::cursorKey(const Stmt& s, QString* key)
 {
     if (s.variable.isEmpty()) {
-        *key = f_.cursorKey(s.name);
+        *key = s.global ? s.name : f_.cursorKey(s.name);
         return true;
     }
     *key = f_.vars.value(s.variable).second.toString();

@@ -14,7 +14,8 @@ void BodyParser::currentOf(Toks& t)
         if (!t[k].is("OF") || !t[k - 1].is("CURRENT") || !t[k - 2].is("WHERE"))
             continue;
         size_t j = k + 1;
-        if (t[j].is("GLOBAL") && j + 1 < t.size())
+        const bool global = t[j].is("GLOBAL") && j + 1 < t.size() && t[j + 1].isName();
+        if (global)
             ++j;
         const bool variable = t[j].kind == Token::Variable;
         if (variable)
@@ -22,7 +23,8 @@ void BodyParser::currentOf(Toks& t)
         else if (!t[j].isName())
             continue;
         const QString bound = (variable ? QLatin1String("@__current_of_v_") + t[j].text.mid(1)
-                                        : QLatin1String("@__current_of_n_") + t[j].text)
+                                        : QLatin1String(global ? "@__current_of_g_" : "@__current_of_n_") +
+                                              t[j].text)
                                   .toLower();
         Toks rowid{word("rowid"), op("=", true), variableToken(bound, true)};
         t.erase(t.begin() + long(k) - 1, t.begin() + long(j) + 1);
@@ -331,10 +333,13 @@ void BodyParser::keyedQueries(const Toks& t, Stmt& s)
 }
 
 // A cursor's name, or the variable holding it (`variable` set).
-QString BodyParser::cursorName(size_t& k, QString* variable)
+QString BodyParser::cursorName(size_t& k, QString* variable, bool* global)
 {
-    if (k < t_.size() && t_[k].is("GLOBAL"))
+    if (k < t_.size() && t_[k].is("GLOBAL") && k + 1 < t_.size() && t_[k + 1].isName()) {
+        if (global)
+            *global = true;
         ++k;
+    }
     if (variable && k < t_.size() && t_[k].kind == Token::Variable &&
         !t_[k].text.startsWith(QLatin1String("@@"))) {
         checkVariables({t_[k]});
@@ -350,7 +355,7 @@ Stmt BodyParser::cursorVerb()
     const Token& w = t_[i_];
     s.kind = w.is("OPEN") ? Stmt::Open : w.is("CLOSE") ? Stmt::Close : Stmt::Deallocate;
     size_t k = i_ + 1;
-    s.name = cursorName(k, &s.variable);
+    s.name = cursorName(k, &s.variable, &s.global);
     if (s.name.isEmpty())
         syntax(w.text);
     i_ = k;
@@ -375,7 +380,7 @@ Stmt BodyParser::fetch()
     }
     if (at("FROM", k))
         ++k;
-    s.name = cursorName(k, &s.variable);
+    s.name = cursorName(k, &s.variable, &s.global);
     if (s.name.isEmpty()) {
         syntax(QStringLiteral("FETCH"));
         return s;

@@ -449,19 +449,9 @@ Flow Interpreter::executeSql(const Stmt& s)
 namespace {
 
 // A table set aside, or put back, under another name: its definition and rows go with it.
-bool renameTable(Engine& e, const QString& from, const QString& to)
+QString renamedTable(const QString& from, const QString& to)
 {
-    const Bindings* was = e.setBindings(nullptr);
-    const Engine::OwnStatements own(e);
-    // no other schema object is read again for it (a view left over tables that are gone stays as it is)
-    bool ok = e.exec(QStringLiteral("PRAGMA legacy_alter_table = ON"));
-    ok = ok &&
-         e.exec(QStringLiteral("ALTER TABLE temp.%1 RENAME TO %2").arg(quoteIdent(from), quoteIdent(to)));
-    const SqlError keep = e.lastError();
-    e.exec(QStringLiteral("PRAGMA legacy_alter_table = OFF"));
-    e.fail(keep);
-    e.setBindings(was);
-    return ok;
+    return QStringLiteral("ALTER TABLE temp.%1 RENAME TO %2").arg(quoteIdent(from), quoteIdent(to));
 }
 
 } // namespace
@@ -481,15 +471,17 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
     if (!frame.ownTables.isEmpty() || !frame.setAside.empty()) {
         const SqlError keep = e.lastError();
         QStringList& variables = e.tableVariables();
+        QStringList ends;
         for (const QString& table : std::as_const(frame.ownTables)) {
-            e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table));
+            ends << QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table);
             variables.removeOne(table);
         }
         for (auto it = frame.setAside.rbegin(); it != frame.setAside.rend(); ++it) {
-            renameTable(e, it->first, it->second);
+            ends << renamedTable(it->first, it->second);
             if (const qsizetype at = variables.indexOf(it->first); at >= 0)
                 variables[at] = it->second;
         }
+        e.alterTempTables(ends, true);
         frame.ownTables.clear();
         frame.setAside.clear();
         e.fail(keep);
@@ -505,7 +497,7 @@ bool takeTable(Engine& e, Frame& f, const QString& table, bool outerHolds)
     if (outerHolds) {
         static std::atomic<quint64> serial{0};
         const QString aside = QStringLiteral("%1~%2").arg(table).arg(++serial);
-        if (!renameTable(e, table, aside))
+        if (!e.alterTempTables({renamedTable(table, aside)}))
             return false;
         f.setAside.emplace_back(aside, table);
         QStringList& variables = e.tableVariables();
@@ -601,7 +593,7 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     const int levels = counted ? e.visibleLevels() : 0;
     {
         const IdentityScope scope(e);
-        const Engine::TempTableScope temp(e);
+        const Engine::TempTableScope temp(e, &callee);
         // the module runs under the reading options it was made under; what SET options its body changes
         // come back when it returns
         SessionOptions& options = e.options();

@@ -336,7 +336,11 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         ++s.firing;
         s.firingNow << c.trigger.toLower();
         const IdentityScope scope(e);
-        const Flow flow = runBody(e, *tr->body, frame);
+        Flow flow = Flow::Next;
+        {
+            const Engine::TempTableScope temp(e, &frame);
+            flow = runBody(e, *tr->body, frame);
+        }
         s.firingNow.removeLast();
         --s.firing;
         if (flow == Flow::Error)

@@ -87,7 +87,8 @@ struct Stmt {
     QString direction;
     SqlError error;
     bool hasQuery = false;
-    bool local = false; // DECLARE CURSOR ... LOCAL
+    bool local = false;  // DECLARE CURSOR ... LOCAL
+    bool global = false; // OPEN, FETCH, CLOSE, DEALLOCATE of GLOBAL name: not a LOCAL one of that name
     int line = 0;       // 1-based, in its batch or module text (ERROR_LINE)
 };
 
