@@ -99,6 +99,12 @@ const NestedBatch kHiddenTempTables[] = {
      "FROM #t', N'@n int OUTPUT', @n OUTPUT\nSELECT CAST(@n AS varchar(5))+'|'+CAST(MAX(x) AS varchar(5)) FROM "
      "#t",
      "5|99"},
+    // a procedure whose last result reads its own #table: the #table goes all the same
+    {"CREATE PROCEDURE dbo.pResumen AS\nSET NOCOUNT ON\nSELECT Id, Saldo INTO #resumen FROM dbo.Cuentas\n"
+     "CREATE TABLE #t (x int)\nINSERT #t VALUES (1)\nSELECT r.Id FROM #resumen r JOIN #t ON #t.x=r.Id"},
+    {"EXEC dbo.pResumen\nSELECT MAX(x) FROM #t", "99"},
+    {"EXEC dbo.pResumen"},
+    {"SELECT COUNT(*) FROM #resumen", nullptr, 208},
     // a trigger's own #t of the statement's caller's name
     {"CREATE TABLE dbo.Apuntes (Id int)"},
     {"CREATE TRIGGER dbo.trApuntes ON dbo.Apuntes FOR INSERT AS\nCREATE TABLE #t (x int)\nINSERT INTO "
