@@ -558,8 +558,13 @@ bool Engine::runText(const QString& tsql)
     const auto program = compiled(tsql);
     bool ok = false;
     {
-        const TempTableScope temp(*this);
-        ok = run(*program);
+        // its #tables of its caller's names are its own, as a procedure's are
+        procedural::Frame frame(procedural());
+        {
+            const TempTableScope temp(*this, &frame);
+            ok = run(*program);
+        }
+        procedural::releaseTables(*this, frame);
     }
     options_->scopeIdentity = scopeIdentity;
     return ok;

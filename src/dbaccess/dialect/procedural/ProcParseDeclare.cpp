@@ -22,10 +22,10 @@ void BodyParser::currentOf(Toks& t)
             checkVariables({t[j]});
         else if (!t[j].isName())
             continue;
-        const QString bound = (variable ? QLatin1String("@__current_of_v_") + t[j].text.mid(1)
-                                        : QLatin1String(global ? "@__current_of_g_" : "@__current_of_n_") +
-                                              t[j].text)
-                                  .toLower();
+        const QString bound =
+            (variable ? QLatin1String("@__current_of_v_") + t[j].text.mid(1)
+                      : QLatin1String(global ? "@__current_of_g_" : "@__current_of_n_") + t[j].text)
+                .toLower();
         Toks rowid{word("rowid"), op("=", true), variableToken(bound, true)};
         t.erase(t.begin() + long(k) - 1, t.begin() + long(j) + 1);
         t.insert(t.begin() + long(k) - 1, rowid.begin(), rowid.end());

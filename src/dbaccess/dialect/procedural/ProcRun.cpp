@@ -468,6 +468,13 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
                 frame.state.cursors.remove(value.toString());
     for (const QString& key : std::as_const(frame.localCursors))
         frame.state.cursors.remove(key);
+    releaseTables(e, frame);
+    e.setBindings(was);
+    return flow;
+}
+
+void releaseTables(Engine& e, Frame& frame)
+{
     if (!frame.ownTables.isEmpty() || !frame.setAside.empty()) {
         const SqlError keep = e.lastError();
         QStringList& variables = e.tableVariables();
@@ -486,8 +493,6 @@ Flow runBody(Engine& e, const Body& body, Frame& frame)
         frame.setAside.clear();
         e.fail(keep);
     }
-    e.setBindings(was);
-    return flow;
 }
 
 bool takeTable(Engine& e, Frame& f, const QString& table, bool outerHolds)

@@ -89,7 +89,7 @@ struct Stmt {
     bool hasQuery = false;
     bool local = false;  // DECLARE CURSOR ... LOCAL
     bool global = false; // OPEN, FETCH, CLOSE, DEALLOCATE of GLOBAL name: not a LOCAL one of that name
-    int line = 0;       // 1-based, in its batch or module text (ERROR_LINE)
+    int line = 0;        // 1-based, in its batch or module text (ERROR_LINE)
 };
 
 // A parsed batch or module body and the variables it declares (a name it uses must be among them).
@@ -162,6 +162,8 @@ struct Frame : Bindings {
 // Makes `table` the frame's own; when an outer activation holds a table of that name (`outerHolds`), that
 // one is set aside until the frame's activation ends.
 bool takeTable(Engine& e, Frame& f, const QString& table, bool outerHolds);
+// The frame's activation ended: its own tables go, the outer ones it set aside come back.
+void releaseTables(Engine& e, Frame& frame);
 // Whether SQLite reads every statement of a body (a syntax error is the body's; missing tables are not).
 bool bodyCompiles(Engine& e, const Body& body);
 // A module's EXEC of a procedure that is not there yet: the server makes the module and says so (2007).

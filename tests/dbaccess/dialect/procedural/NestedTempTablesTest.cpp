@@ -54,7 +54,8 @@ const NestedBatch kTriggerTempTables[] = {
     {"INSERT INTO dbo.Movimientos(Id,Importe) VALUES(1,10)\nSELECT COUNT(*) FROM #nuevos", nullptr, 208},
     {"select count(*) from #Aux", nullptr, 208},
     // made again by the next firing: nothing of the last one is left over
-    {"INSERT INTO dbo.Movimientos(Id,Importe) VALUES(2,20)\nSELECT CAST(COUNT(*) AS varchar(5))+'/'+CAST(MAX(Id) "
+    {"INSERT INTO dbo.Movimientos(Id,Importe) VALUES(2,20)\nSELECT CAST(COUNT(*) AS "
+     "varchar(5))+'/'+CAST(MAX(Id) "
      "AS varchar(5)) FROM #Registro",
      "2/2"},
     {"SELECT * FROM [#nuevos]", nullptr, 208},
@@ -69,13 +70,15 @@ const NestedBatch kHiddenTempTables[] = {
     {"CREATE TABLE [dbo].[Cuentas] ([Id] int NOT NULL, [Saldo] money NULL)"},
     {"INSERT INTO dbo.Cuentas VALUES (1, 10) INSERT INTO dbo.Cuentas VALUES (2, 20) INSERT INTO dbo.Cuentas "
      "VALUES (3, 30)"},
-    {"CREATE PROCEDURE dbo.pLee @r varchar(20) OUTPUT AS\nSELECT @r = CAST(COUNT(*) AS varchar(5))+'/'+CAST(MAX(x) "
+    {"CREATE PROCEDURE dbo.pLee @r varchar(20) OUTPUT AS\nSELECT @r = CAST(COUNT(*) AS "
+     "varchar(5))+'/'+CAST(MAX(x) "
      "AS varchar(5)) FROM #t"},
     {"CREATE PROCEDURE [dbo].[pInterior] @r varchar(40) OUTPUT\nAS\nBEGIN\n  SET NOCOUNT ON\n  CREATE TABLE "
      "#t (x int PRIMARY KEY)\n  INSERT INTO #t VALUES (2)\n  DECLARE @hijo varchar(20)\n  EXEC dbo.pLee "
      "@hijo OUTPUT\n  SELECT @r = CAST(COUNT(*) AS varchar(5))+'/'+CAST(MAX(x) AS varchar(5))+' '+@hijo FROM "
      "#t\nEND"},
-    {"CREATE PROCEDURE dbo.pCopia @r int OUTPUT AS\nSELECT Id AS x, Saldo INTO #T FROM dbo.Cuentas WHERE Id>1\n"
+    {"CREATE PROCEDURE dbo.pCopia @r int OUTPUT AS\nSELECT Id AS x, Saldo INTO #T FROM dbo.Cuentas WHERE "
+     "Id>1\n"
      "SELECT @r=SUM(x) FROM #t"},
     {"CREATE TABLE #t (x int PRIMARY KEY)\nINSERT INTO #t VALUES (99)\nINSERT INTO #t VALUES (98)"},
     // the procedure and its callee see its own #t; the caller's is there again, untouched, after it
@@ -85,18 +88,22 @@ const NestedBatch kHiddenTempTables[] = {
     {"declare @r varchar(40)\nexec [dbo].[pInterior] @r=@r output\nexec dbo.pInterior @r output\nselect @r",
      "1/2 1/2"},
     // SELECT ... INTO of the caller's name, in another case
-    {"DECLARE @s int\nEXEC dbo.pCopia @s OUTPUT\nSELECT CAST(@s AS varchar(5))+'|'+CAST(SUM(x) AS varchar(5)) "
+    {"DECLARE @s int\nEXEC dbo.pCopia @s OUTPUT\nSELECT CAST(@s AS varchar(5))+'|'+CAST(SUM(x) AS "
+     "varchar(5)) "
      "FROM #t",
      "5|197"},
     // a callee of a callee hides the hiding one's in turn
-    {"CREATE PROCEDURE dbo.pExterior AS\nBEGIN\n  CREATE TABLE #t (x int PRIMARY KEY)\n  INSERT #t VALUES (7)\n"
-     "  DECLARE @r varchar(40)\n  EXEC dbo.pInterior @r OUTPUT\n  SELECT @r+'|'+CAST(MAX(x) AS varchar(5)) FROM "
+    {"CREATE PROCEDURE dbo.pExterior AS\nBEGIN\n  CREATE TABLE #t (x int PRIMARY KEY)\n  INSERT #t VALUES "
+     "(7)\n"
+     "  DECLARE @r varchar(40)\n  EXEC dbo.pInterior @r OUTPUT\n  SELECT @r+'|'+CAST(MAX(x) AS varchar(5)) "
+     "FROM "
      "#t\nEND"},
     {"EXEC dbo.pExterior", "1/2 1/2|7"},
     {"SELECT MAX(x) FROM #t", "99"},
     // through sp_executesql as well
     {"DECLARE @n int\nEXEC sp_executesql N'CREATE TABLE #t (x int); INSERT #t VALUES (5); SELECT @n=MAX(x) "
-     "FROM #t', N'@n int OUTPUT', @n OUTPUT\nSELECT CAST(@n AS varchar(5))+'|'+CAST(MAX(x) AS varchar(5)) FROM "
+     "FROM #t', N'@n int OUTPUT', @n OUTPUT\nSELECT CAST(@n AS varchar(5))+'|'+CAST(MAX(x) AS varchar(5)) "
+     "FROM "
      "#t",
      "5|99"},
     // a procedure whose last result reads its own #table: the #table goes all the same
@@ -105,8 +112,14 @@ const NestedBatch kHiddenTempTables[] = {
     {"EXEC dbo.pResumen\nSELECT MAX(x) FROM #t", "99"},
     {"EXEC dbo.pResumen"},
     {"SELECT COUNT(*) FROM #resumen", nullptr, 208},
+    // and EXEC of a text
+    {"DECLARE @sql nvarchar(200)\nSET @sql=N'SELECT 3 AS x INTO #t; INSERT INTO #t VALUES (4); INSERT INTO "
+     "dbo.Apuntes SELECT SUM(x) FROM #t'\nCREATE TABLE dbo.Apuntes (Id int)\nEXEC (@sql)\nSELECT "
+     "CAST(MAX(x) AS varchar(5))+'|'+(SELECT CAST(MAX(Id) AS varchar(5)) FROM dbo.Apuntes) FROM #t",
+     "99|7"},
+    {"EXEC('CREATE TABLE #t (x int) INSERT #t VALUES (1)') SELECT MAX(x) FROM #t", "99"},
+    {"DELETE FROM dbo.Apuntes"},
     // a trigger's own #t of the statement's caller's name
-    {"CREATE TABLE dbo.Apuntes (Id int)"},
     {"CREATE TRIGGER dbo.trApuntes ON dbo.Apuntes FOR INSERT AS\nCREATE TABLE #t (x int)\nINSERT INTO "
      "#t SELECT Id FROM inserted\nINSERT INTO dbo.Cuentas SELECT x, NULL FROM #t"},
     {"INSERT INTO dbo.Apuntes VALUES (4)\nSELECT CAST(MAX(x) AS varchar(5))+'|'+(SELECT CAST(MAX(Id) AS "
@@ -130,7 +143,8 @@ const NestedBatch kGlobalCursorNames[] = {
      "(SELECT CAST(COUNT(*) AS varchar(5)) FROM dbo.Saldos WHERE Saldo=0 AND Id=2)",
      "2/1/1"},
     {"declare @l int\ndeclare cDoble cursor local for select Id from dbo.Saldos order by Id\nopen cDoble\n"
-     "close global cDoble\nfetch next from cDoble into @l\nselect cast(@l as varchar(5))+'/'+cast(cursor_status"
+     "close global cDoble\nfetch next from cDoble into @l\nselect cast(@l as "
+     "varchar(5))+'/'+cast(cursor_status"
      "('global','cDoble') as varchar(5))+'/'+cast(cursor_status('local','cDoble') as varchar(5))",
      "1/-1/1"},
     {"DECLARE cDoble CURSOR LOCAL FOR SELECT Id FROM dbo.Saldos\nOPEN cDoble\nDEALLOCATE GLOBAL "
