@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 namespace dialecttest {
 
@@ -182,8 +183,42 @@ public:
         QVariant answer;
         int native = 0;
     };
+    // A batch of a sequence run on one connection and SQL Server's answer: the first value of its last
+    // result as text ("NULL" for NULL), or the error it reports first (neither: it runs).
+    struct BatchAnswer {
+        const char* tsql;
+        const char* answer = nullptr;
+        int native = 0;
+    };
 
 protected:
+    // Batches one after the other, as a script's run.
+    void runBatches(std::span<const BatchAnswer> batches)
+    {
+        int i = 0;
+        for (const BatchAnswer& b : batches) {
+            SCOPED_TRACE("record " + std::to_string(i++));
+            auto r = tsql_->execute(QString::fromUtf8(b.tsql));
+            if (b.native) {
+                EXPECT_FALSE(r.ok) << b.tsql;
+                EXPECT_EQ(r.error.native, b.native)
+                    << b.tsql << "\n -> " << r.error.description.toStdString();
+                continue;
+            }
+            EXPECT_TRUE(r.ok) << b.tsql << "\n -> " << r.error.native << " "
+                              << r.error.description.toStdString();
+            if (!b.answer)
+                continue;
+            if (!(r.rows && r.rows->next())) {
+                ADD_FAILURE() << "no rows: " << b.tsql;
+                continue;
+            }
+            const QVariant v = read(r.rows->value(0));
+            EXPECT_EQ(v.isNull() ? std::string("NULL") : v.toString().toStdString(), std::string(b.answer))
+                << b.tsql;
+        }
+    }
+
     // `doubles`: a value is also a double exactly when the answer is one.
     void expectAnswers(std::span<const ServerAnswer> cases, bool doubles = false)
     {

@@ -7,42 +7,9 @@
 
 namespace {
 
-// A batch and SQL Server's answer: the first value of its last result as text, or the error it reports
-// first (0 with no answer: it runs).
-struct NestedBatch {
-    const char* tsql;
-    const char* answer = nullptr;
-    int native = 0;
-};
+using NestedBatch = DialectTest::BatchAnswer;
 
-class NestedTempTablesTest : public DialectTest {
-protected:
-    void runNested(std::span<const NestedBatch> batches)
-    {
-        int i = 0;
-        for (const NestedBatch& b : batches) {
-            SCOPED_TRACE("record " + std::to_string(i++));
-            auto r = tsql_->execute(QString::fromUtf8(b.tsql));
-            if (b.native) {
-                EXPECT_FALSE(r.ok) << b.tsql;
-                EXPECT_EQ(r.error.native, b.native)
-                    << b.tsql << "\n -> " << r.error.description.toStdString();
-                continue;
-            }
-            EXPECT_TRUE(r.ok) << b.tsql << "\n -> " << r.error.native << " "
-                              << r.error.description.toStdString();
-            if (!b.answer)
-                continue;
-            if (!(r.rows && r.rows->next())) {
-                ADD_FAILURE() << "no rows: " << b.tsql;
-                continue;
-            }
-            const QVariant v = read(r.rows->value(0));
-            EXPECT_EQ(v.isNull() ? std::string("NULL") : v.toString().toStdString(), std::string(b.answer))
-                << b.tsql;
-        }
-    }
-};
+class NestedTempTablesTest : public DialectTest {};
 
 // 208: Invalid object name '#nuevos'.
 const NestedBatch kTriggerTempTables[] = {
@@ -63,7 +30,7 @@ const NestedBatch kTriggerTempTables[] = {
 
 TEST_F(NestedTempTablesTest, TriggersDropTheirTempTablesWhenTheyEnd)
 {
-    runNested(kTriggerTempTables);
+    runBatches(kTriggerTempTables);
 }
 
 const NestedBatch kHiddenTempTables[] = {
@@ -129,7 +96,7 @@ const NestedBatch kHiddenTempTables[] = {
 
 TEST_F(NestedTempTablesTest, AProcedureOwnTempTableHidesTheCallersOfTheSameName)
 {
-    runNested(kHiddenTempTables);
+    runBatches(kHiddenTempTables);
 }
 
 const NestedBatch kGlobalCursorNames[] = {
@@ -159,7 +126,7 @@ const NestedBatch kGlobalCursorNames[] = {
 
 TEST_F(NestedTempTablesTest, TheGlobalWordTakesTheConnectionsCursor)
 {
-    runNested(kGlobalCursorNames);
+    runBatches(kGlobalCursorNames);
 }
 
 } // namespace

@@ -7,42 +7,9 @@
 
 namespace {
 
-// A batch and SQL Server's answer: the first value of its last result as text, or the error it reports
-// first (0 with no answer: it runs).
-struct ScopedBatch {
-    const char* tsql;
-    const char* answer = nullptr;
-    int native = 0;
-};
+using ScopedBatch = DialectTest::BatchAnswer;
 
-class ScopesTest : public DialectTest {
-protected:
-    void runBatches(std::span<const ScopedBatch> batches)
-    {
-        int i = 0;
-        for (const ScopedBatch& b : batches) {
-            SCOPED_TRACE("record " + std::to_string(i++));
-            auto r = tsql_->execute(QString::fromUtf8(b.tsql));
-            if (b.native) {
-                EXPECT_FALSE(r.ok) << b.tsql;
-                EXPECT_EQ(r.error.native, b.native)
-                    << b.tsql << "\n -> " << r.error.description.toStdString();
-                continue;
-            }
-            EXPECT_TRUE(r.ok) << b.tsql << "\n -> " << r.error.native << " "
-                              << r.error.description.toStdString();
-            if (!b.answer)
-                continue;
-            if (!(r.rows && r.rows->next())) {
-                ADD_FAILURE() << "no rows: " << b.tsql;
-                continue;
-            }
-            const QVariant v = read(r.rows->value(0));
-            EXPECT_EQ(v.isNull() ? std::string("NULL") : v.toString().toStdString(), std::string(b.answer))
-                << b.tsql;
-        }
-    }
-};
+class ScopesTest : public DialectTest {};
 
 const ScopedBatch kCursorScopes[] = {
     {"CREATE TABLE [dbo].[Cuentas] ([Id] int NOT NULL, [Saldo] money NULL)"},
