@@ -1,6 +1,6 @@
+#include "QuestionAnsweredNo.h"
 #include "runtime/DbFixture.h"
 #include "update/FrmUpdate.h"
-#include "update/StepsFrom2024.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,18 +37,7 @@ class StopBannerWindowTest : public DbRuntimeTest {};
 // and a rerun that reaches its end clears it.
 TEST_F(StopBannerWindowTest, TheBannerFollowsAStopByNoAndItsRerun)
 {
-    catalogues::Catalogue toy = stepsFrom2024();
-    toy.steps = {catalogues::Step{{QStringLiteral("05/11/2025")},
-                                  QStringLiteral("10/10/2026"),
-                                  {catalogues::Question{QStringLiteral("Actualizacion de prueba"),
-                                                        platform::style::YesNo,
-                                                        QString(),
-                                                        platform::No,
-                                                        {},
-                                                        {},
-                                                        true}},
-                                  false,
-                                  {}}};
+    catalogues::Catalogue toy = oneStepAnsweredNo();
     exec(QStringLiteral("CREATE TABLE IF NOT EXISTS MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
     exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
     exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "

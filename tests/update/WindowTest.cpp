@@ -1,3 +1,4 @@
+#include "QuestionAnsweredNo.h"
 #include "dialogs/StyleService.h"
 #include "runtime/DbFixture.h"
 #include "support/FitCheck.h"
@@ -309,18 +310,7 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
 // A rerun after a run the operator stopped with No must report its own end, not the stopped one's.
 TEST_F(WindowTest, ARerunAfterANoReportsItsOwnEnd)
 {
-    catalogues::Catalogue toy = stepsFrom2024();
-    toy.steps = {catalogues::Step{{QStringLiteral("05/11/2025")},
-                                  QStringLiteral("10/10/2026"),
-                                  {catalogues::Question{QStringLiteral("Actualizacion de prueba"),
-                                                        platform::style::YesNo,
-                                                        QString(),
-                                                        platform::No,
-                                                        {},
-                                                        {},
-                                                        true}},
-                                  false,
-                                  {}}};
+    catalogues::Catalogue toy = oneStepAnsweredNo();
     setKey(QStringLiteral("05/11/2025"));
     ts.op.setStrict(false);
     FrmUpdate form(session);

@@ -32,6 +32,21 @@ struct VariableRows {
     bool indexed;
 };
 
+// A loop whose variable is narrow, then wide, then narrow again; sp_executesql with a money parameter. Both
+// engines' paths run them.
+const VariableRows kTopRowLoop = {
+    "DECLARE @v money = 5, @i int = 0 CREATE TABLE #t (N int IDENTITY, ID int)\n"
+    "WHILE @i<3 BEGIN\n"
+    "  INSERT INTO #t (ID) SELECT TOP 1 ID FROM FACTURAS WHERE IMPORTE<@v ORDER BY IMPORTE DESC\n"
+    "  SET @i=@i+1\n"
+    "  SET @v=CASE @i WHEN 1 THEN $-900000000000000.0001 ELSE $500 END\n"
+    "END\n"
+    "SELECT ID FROM #t ORDER BY N",
+    "5,3", true};
+const VariableRows kExecutesqlMoney = {
+    "EXEC sp_executesql N'SELECT ID FROM FACTURAS WHERE IMPORTE>=@v ORDER BY IMPORTE', N'@v money', @v=250",
+    "3,4", true};
+
 } // namespace
 
 // An amount column compared with a variable or parameter: while neither the column nor the variable holds an
@@ -127,17 +142,8 @@ TEST_F(AmountVariableIndex, ALoopAndSpExecutesqlChooseByEachValue)
          "END\n"
          "SELECT @n",
          "502", true},
-        {"DECLARE @v money = 5, @i int = 0 CREATE TABLE #t (N int IDENTITY, ID int)\n"
-         "WHILE @i<3 BEGIN\n"
-         "  INSERT INTO #t (ID) SELECT TOP 1 ID FROM FACTURAS WHERE IMPORTE<@v ORDER BY IMPORTE DESC\n"
-         "  SET @i=@i+1\n"
-         "  SET @v=CASE @i WHEN 1 THEN $-900000000000000.0001 ELSE $500 END\n"
-         "END\n"
-         "SELECT ID FROM #t ORDER BY N",
-         "5,3", true},
-        {"EXEC sp_executesql N'SELECT ID FROM FACTURAS WHERE IMPORTE>=@v ORDER BY IMPORTE', N'@v money', "
-         "@v=250",
-         "3,4", true},
+        kTopRowLoop,
+        kExecutesqlMoney,
         {"exec sp_executesql N'select ID from FACTURAS where IMPORTE<=@v order by IMPORTE', N'@v "
          "decimal(38,2)', "
          "@v=10.50",
@@ -197,17 +203,8 @@ TEST_F(AmountVariableIndexOverOdbc, VariablesAndParametersChooseByTheirValues)
         {"EXEC FACTURAS_DESDE 100", "4,3", true},
         {"EXEC FACTURAS_DESDE -900000000000000.0001", "4,3", false},
         {"DECLARE @d money=-5,@h decimal(38,10)=11 EXEC ENTRE @d,@h", "2,5,1", true},
-        {"DECLARE @v money = 5, @i int = 0 CREATE TABLE #t (N int IDENTITY, ID int)\n"
-         "WHILE @i<3 BEGIN\n"
-         "  INSERT INTO #t (ID) SELECT TOP 1 ID FROM FACTURAS WHERE IMPORTE<@v ORDER BY IMPORTE DESC\n"
-         "  SET @i=@i+1\n"
-         "  SET @v=CASE @i WHEN 1 THEN $-900000000000000.0001 ELSE $500 END\n"
-         "END\n"
-         "SELECT ID FROM #t ORDER BY N",
-         "5,3", true},
-        {"EXEC sp_executesql N'SELECT ID FROM FACTURAS WHERE IMPORTE>=@v ORDER BY IMPORTE', N'@v money', "
-         "@v=250",
-         "3,4", true},
+        kTopRowLoop,
+        kExecutesqlMoney,
         {"DECLARE @v money=$-922337203685477.5808 SELECT ID FROM FACTURAS WHERE IMPORTE>@v ORDER BY IMPORTE",
          "2,5,1,3,4", false},
     };
