@@ -6,7 +6,7 @@ RUNDATA ?= $(BUILD)/run-data
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 RUN_PARAMS ?= @Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build build-program run test bench clean
 
 all: build
 
@@ -27,11 +27,15 @@ configure: deps $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The run needs the program alone: the tests and fuzz targets are left for `make test`.
+build-program: configure
+	cmake --build $(BUILD) --target actualizador -j $(JOBS)
+
 # Exit status 7 is the demo's normal end: it reaches the end key, but its folder holds only the few
 # table-creating scripts of demo/, so the run counts the family's other scripts as missing. Any other
 # non-zero status fails. The run's summary is in the last lines; its error log (BQERR.LOG) and script error
 # files are in $(RUNDATA)/temp.
-run: build
+run: build-program
 	@mkdir -p $(RUNDATA)/temp
 	@TEMP=$(abspath $(RUNDATA))/temp TMP=$(abspath $(RUNDATA))/temp \
 	  QT_QPA_PLATFORM=offscreen ACTUALIZADOR_DATA_DIR=$(abspath $(RUNDATA)) \
