@@ -90,6 +90,13 @@ Toks checkScalarSubqueries(Toks t);
 // FOR XML PATH(''), OFFSET ... FETCH, ANY, SOME and ALL) written as T-SQL the translator reads, into `out`;
 // false when there are none. A form it cannot write fails ctx (VendorForms.cpp).
 bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* out);
+// The vendor forms that join texts (TextJoins.cpp): STRING_AGG(value, separator) [WITHIN GROUP (ORDER BY
+// ...)], failing ctx when malformed, and (SELECT ... FOR XML PATH(''))[.value(...)]; true when `t` changed.
+bool rewriteStringAggregates(Toks& t, Ctx& ctx);
+bool rewriteXmlPaths(Toks& t);
+// t[from, to) appended to `out`; `w` in place of t[from, to) (VendorForms.cpp).
+void appendRange(Toks& out, const Toks& t, size_t from, size_t to);
+void replaceTokens(Toks& t, size_t from, size_t to, const Toks& w);
 // Where the statement after a WITH's common table expressions begins; 0 when `t` has no such list.
 size_t afterCommonTables(const Toks& t);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
