@@ -1,6 +1,7 @@
 // The comparisons, ORDER BY items and MIN/MAX the translator found over amounts that may be past a double,
 // written anew when the statement runs and its columns' types say they may hold one.
 
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
