@@ -25,7 +25,20 @@ bool isTransaction(const QString& sql)
 }
 
 constexpr int kTruncation = 8152;
+constexpr int kStatementTerminated = 3621;
 constexpr int kNoConnection = -2147221503; // 0x80040001
+
+// A truncation the rule clears is a warning: the statement went on. One the server follows with "The
+// statement has been terminated." undid its statement, a failure the caller must see.
+bool truncationWarning(const ado::Errors& errors)
+{
+    if (errors.isEmpty() || errors.Item(0).NativeError != kTruncation)
+        return false;
+    for (const ado::Error& e : errors)
+        if (e.NativeError == kStatementTerminated)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -88,7 +101,7 @@ void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected, 
             st = link_->execute(gCnn, SentenciaSQL, RecordsAffected, LRCS);
         if (st.ok()) {
             if ((errors.Count() == 1 || errors.Count() == 2) && !isTransaction(SentenciaSQL) &&
-                errors.Item(0).NativeError == kTruncation) {
+                truncationWarning(errors)) {
                 logTruncation(errors.Item(0));
                 errors.Clear();
             }
@@ -105,7 +118,7 @@ void DB_Dll::EjecutaConsultaSQL(QString& SentenciaSQL, qint64* RecordsAffected, 
             errors.Clear();
             continue;
         }
-        if (native == kTruncation) {
+        if (truncationWarning(errors)) {
             logTruncation(errors.Item(0));
             errors.Clear();
         }
@@ -137,7 +150,7 @@ void DB_Dll::EjecutaConsultaRSQL(QString& SentenciaSQL, qint64* RecordsAffected,
         st = link_->execute(gCnn, SentenciaSQL, RecordsAffected, LRCS);
     }
     const bool trans = isTransaction(SentenciaSQL);
-    if (!errors.isEmpty() && !trans && errors.Item(0).NativeError == kTruncation &&
+    if (!trans && truncationWarning(errors) &&
         (!st.ok() || errors.Count() <= 2)) {
         logTruncation(errors.Item(0));
         errors.Clear();

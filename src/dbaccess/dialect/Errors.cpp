@@ -800,6 +800,13 @@ SqlError dataTruncated()
     return error(8152, QStringLiteral("String or binary data would be truncated."));
 }
 
+SqlError statementTerminated()
+{
+    SqlError e = error(3621, QStringLiteral("The statement has been terminated."));
+    e.sqlState = QStringLiteral("01000");
+    return e;
+}
+
 SqlError multipleIdentities(const QString& table)
 {
     return error(2744, QStringLiteral("Multiple identity columns specified for table '%1'. Only one identity "

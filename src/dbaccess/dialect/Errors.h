@@ -230,6 +230,8 @@ SqlError invalidDateOrder(const QString& name);                                 
 // 5074 and 4922 of ALTER TABLE ALTER or DROP COLUMN
 SqlError columnHasDependents(const QString& object, const QString& column, const QString& verb);
 SqlError dataTruncated();                              // 8152
+// 3621, informational (SQLSTATE 01000): the note that follows a truncation that ended its statement
+SqlError statementTerminated();
 SqlError multipleIdentities(const QString& table);     // 2744
 SqlError unknownType(int column, const QString& type); // 2715
 SqlError typeExists(const QString& name);              // 219

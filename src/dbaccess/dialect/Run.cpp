@@ -123,17 +123,21 @@ bool Engine::runSql(const Step& step)
         // The statement's own count outlives what its triggers ran; so does its @@IDENTITY, unless its
         // triggers made identity values (the last of them is then the session's).
         qint64 count = 0;
+        qint64 affected = -1;
         QVariant identity;
         quint64 made = 0;
         const bool ok = procedural::withTriggers(*this, step, [&] {
             const bool ran = keys ? runSqlCheckingKeys(step) : runSqlOnce(step);
             count = options_->rowCount;
+            affected = recordsAffected_;
             identity = options_->lastIdentity;
             made = identitiesMade_;
             return ran;
         });
-        if (ok)
+        if (ok) {
             options_->rowCount = count;
+            recordsAffected_ = affected;
+        }
         if (ok && step.insert)
             options_->lastIdentity = identitiesMade_ == made ? identity : identityMade_;
         return ok;

@@ -483,6 +483,8 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
     // but RAISERROR's, which never does.
     if (raised || (!options_->xactAbort && !errors::endsTheBatch(error_.native, false))) {
         statementErrors_.push_back(error_);
+        if (error_.native == 8152)
+            statementErrors_.push_back(errors::statementTerminated());
         error_ = SqlError{};
         return true;
     }

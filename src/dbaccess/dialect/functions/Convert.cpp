@@ -234,9 +234,13 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
         const QString s = argText(x).trimmed();
         bool ok = false;
         d = s.toDouble(&ok);
-        if (!ok && !s.isEmpty())
+        // money reads currency signs and commas too
+        const bool moneyForm = !ok && facts.money && exact::parseMoney(s, &exactValue);
+        if (moneyForm)
+            d = exact::toDouble(exactValue);
+        if (!ok && !moneyForm && !s.isEmpty())
             return conversionError(ctx, s, type);
-        isExact = s.isEmpty() || exact::parse(s, &exactValue) || exact::fromDouble(d, &exactValue);
+        isExact = moneyForm || s.isEmpty() || exact::parse(s, &exactValue) || exact::fromDouble(d, &exactValue);
     }
     if (facts.form != TypeFacts::Exact)
         return sqlite3_result_double(ctx, d);

@@ -708,7 +708,8 @@ void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v)
     if (big)
         return resultError(ctx, errors::varcharNotConverted(QStringLiteral("bigint")));
     // to its last digit, as money at its four places
-    if (Decimal exactly; !approximate && exact::parse(s, &exactly) && (!money || exact::atScale(&exactly, 4)))
+    if (Decimal exactly; !approximate && (money ? exact::parseMoney(s, &exactly) : exact::parse(s, &exactly)) &&
+                         (!money || exact::atScale(&exactly, 4)))
         return resultDecimal(ctx, exactly);
     // only a float reads an exponent
     if ((approximate || !s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) && textNumber(s, &d))

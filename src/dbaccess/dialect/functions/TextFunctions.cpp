@@ -319,9 +319,12 @@ void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_int(ctx, 1);
     if (t == SQLITE_NULL)
         return sqlite3_result_int(ctx, 0);
+    // a text any number type reads: a float's, or money's with its currency signs and commas
+    const QString s = argText(v[0]).trimmed();
     bool ok = false;
-    argText(v[0]).trimmed().toDouble(&ok);
-    sqlite3_result_int(ctx, ok ? 1 : 0);
+    s.toDouble(&ok);
+    Decimal money;
+    sqlite3_result_int(ctx, ok || (!s.isEmpty() && exact::parseMoney(s, &money)) ? 1 : 0);
 }
 
 namespace {

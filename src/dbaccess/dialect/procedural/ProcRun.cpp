@@ -72,8 +72,6 @@ Flow Interpreter::run(const Stmt& s)
                 if (!assignVariable(e_, f_, it.key(), it.value()))
                     return lastFailed();
         }
-        if (!s.program.empty() && s.program.back().kind == Step::Sql && s.program.back().missingNative < 0)
-            s_.rowcount = e_.changes();
         return Flow::Next;
     }
     case Stmt::Declare: {
@@ -245,9 +243,8 @@ Flow Interpreter::insertExec(const Stmt& s)
     e_.setBindings(was);
     if (!ok)
         return lastFailed();
+    // the statement's own count (@@ROWCOUNT aliases it), whatever its triggers ran
     const bool ran = e_.run(s.program);
-    if (ran)
-        s_.rowcount = e_.changes();
     const SqlError keep = e_.lastError();
     e_.setBindings(nullptr);
     e_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.\"#__insert_exec\""));

@@ -200,7 +200,7 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
 }
 
 // ISNULL(a, b) is of a's type: a replacement longer than a conversion to a text of some length, or than a
-// variable declared so, is cut to it.
+// variable declared so, is cut to it; one of an integer, decimal or money type takes that type.
 void typedByFirst(const Toks& in, const Range& first, Operand* o)
 {
     QString type;
@@ -212,7 +212,13 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
         type = in[first.first + 2].text;
     if (type.isEmpty())
         return;
-    if (conversionKind(type) != Kind::Text || conversionLength(type) <= 0)
+    const TypeFacts::Form form = typeFacts(type).form;
+    const bool exact = form == TypeFacts::Integer || form == TypeFacts::Exact;
+    if (!exact && (conversionKind(type) != Kind::Text || conversionLength(type) <= 0))
+        return;
+    // a whole number into an integer type is itself
+    if (form == TypeFacts::Integer && o->toks.size() == 1 && o->toks[0].kind == Token::Number &&
+        !o->toks[0].text.contains(QLatin1Char('.')))
         return;
     Toks wrapped;
     wrapped.reserve(o->toks.size() + 5);

@@ -111,9 +111,7 @@ bool intoExact(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
             *error = errors::dateNotImplicit(c.typeName);
             return false;
         }
-        if (money && in.text.trimmed().isEmpty()) {
-            x = {0, 0};
-        } else if (!exact::parse(in.text, &x)) {
+        if (!(money ? exact::parseMoney(in.text, &x) : exact::parse(in.text, &x))) {
             *error = money ? errors::moneyNotConverted() : errors::numericNotConverted();
             return false;
         }

@@ -25,7 +25,7 @@ const DateNames kNames[] = {
      {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto", "Septiembre", "Octubre",
       "Noviembre", "Diciembre"},
      {"Ene", "Feb", "Mar", "Abr", "May", "Jun", "Jul", "Ago", "Sep", "Oct", "Nov", "Dic"},
-     {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"},
+     {"lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"},
      "es-ES"},
     {"British",
      {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",

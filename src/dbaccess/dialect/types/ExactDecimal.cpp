@@ -91,6 +91,41 @@ bool parse(QStringView s, Decimal* out)
     return true;
 }
 
+bool parseMoney(QStringView s, Decimal* out)
+{
+    static constexpr char16_t kCurrencies[] = u"$\u00a2\u00a3\u00a4\u00a5\u20ac";
+    s = s.trimmed();
+    QString digits;
+    digits.reserve(s.size());
+    bool currency = false;
+    bool sign = false;
+    bool point = false;
+    bool anyDigit = false;
+    for (qsizetype k = 0; k < s.size(); ++k) {
+        const QChar c = s[k];
+        if (QStringView(kCurrencies).contains(c) && !currency && !anyDigit && !point) {
+            currency = true;
+        } else if ((c == u'-' || c == u'+') && !sign && !anyDigit && !point) {
+            sign = true;
+            digits += c;
+        } else if (c == u'.' && !point) {
+            point = true;
+            digits += c;
+        } else if (c == u',' && !point) {
+        } else if (c.unicode() >= '0' && c.unicode() <= '9') {
+            anyDigit = true;
+            digits += c;
+        } else {
+            return false;
+        }
+    }
+    if (!anyDigit) {
+        *out = Decimal{0, 0};
+        return true;
+    }
+    return parse(digits, out);
+}
+
 bool fromDouble(double d, Decimal* out)
 {
     if (!std::isfinite(d))

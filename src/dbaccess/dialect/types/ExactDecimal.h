@@ -28,6 +28,9 @@ int digitsOf(__int128 units);
 // A decimal text as the server reads one into a number: blanks around, a sign, digits and one point, at
 // most 38 significant digits; no exponent.
 bool parse(QStringView s, Decimal* out);
+// A text as the server reads one into money: as parse, and a currency sign before or after the number's sign,
+// commas anywhere among the digits (ignored); a sign, a point or a currency sign alone reads as 0.
+bool parseMoney(QStringView s, Decimal* out);
 // The decimal of a double's shortest text (exact for what a double holds of up to 17 digits); false for
 // infinities and values past 38 digits.
 bool fromDouble(double d, Decimal* out);

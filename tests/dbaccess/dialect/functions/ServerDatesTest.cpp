@@ -99,9 +99,10 @@ TEST_F(ServerDates, MonthNamesAreReadInTheSessionsLanguage)
 
 TEST_F(ServerDates, DateNameInEachLanguage)
 {
-    // 2026-02-03 is a Tuesday
+    // 2026-02-03 is a Tuesday; Español names its months with a capital and its days without one, as
+    // sys.syslanguages holds them
     const std::pair<const char*, std::pair<const char*, const char*>> languages[] = {
-        {"us_english", {"February", "Tuesday"}},     {"Español", {"Febrero", "Martes"}},
+        {"us_english", {"February", "Tuesday"}},     {"Español", {"Febrero", "martes"}},
         {"British", {"February", "Tuesday"}},        {"Deutsch", {"Februar", "Dienstag"}},
         {"Français", {"février", "mardi"}},          {"Italiano", {"febbraio", "martedì"}},
         {"Português", {"fevereiro", "terça-feira"}}, {"Brasileiro", {"Fevereiro", "Terça-Feira"}},
@@ -126,11 +127,11 @@ TEST_F(ServerDates, DateNameInEachLanguage)
         {"SELECT DATEPART(microsecond, '20260203 14:05:09.250')", 250000},
         {"SELECT DATENAME(tzoffset, '20260203')", "+00:00"},
         {"SELECT DATENAME(mm, dt) FROM F WHERE id = 1", "Junio"},
-        {"SELECT DATENAME(dw, dt) + ' ' + DATENAME(dd, dt) FROM F WHERE id = 1", "Martes 8"},
+        {"SELECT DATENAME(dw, dt) + ' ' + DATENAME(dd, dt) FROM F WHERE id = 1", "martes 8"},
         {"SELECT DATEPART(weekday, '20260203')", 2},
     });
     ok("SET DATEFIRST 7");
-    check({{"SELECT DATEPART(weekday, '20260203')", 3}, {"SELECT DATENAME(weekday, '20260203')", "Martes"}});
+    check({{"SELECT DATEPART(weekday, '20260203')", 3}, {"SELECT DATENAME(weekday, '20260203')", "martes"}});
 }
 
 TEST_F(ServerDates, DatesAsTextByStyleAndType)
