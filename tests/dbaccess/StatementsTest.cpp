@@ -68,6 +68,18 @@ TEST_P(DbTest, TruncationWarningIsClearedButLogged)
     EXPECT_TRUE(ts.op.prompts().isEmpty());
 }
 
+TEST_P(DbTest, ATruncationThatEndedItsStatementStaysForTheCaller)
+{
+    open(*db);
+    exec(*db, QStringLiteral("CREATE TABLE T1 (a varchar(3))"));
+    db->gCnn.Errors().Clear();
+    db->EjecutaConsultaSQL(QStringLiteral("INSERT INTO T1 (a) VALUES ('abcd')"));
+    ASSERT_EQ(db->gCnn.Errors().Count(), 2);
+    EXPECT_EQ(db->gCnn.Errors().Item(0).NativeError, 8152);
+    EXPECT_EQ(db->gCnn.Errors().Item(1).NativeError, 3621);
+    EXPECT_TRUE(ts.op.prompts().isEmpty());
+}
+
 TEST_P(DbTest, StatementPreparationRewritesOnlyDropAndCreate)
 {
     open(*db);
