@@ -152,13 +152,17 @@ bool isNumber(sqlite3_value* v)
 }
 
 // -1, 0 or 1 for two values neither of which is NULL. A text beside a number is read as a number, as the
-// server converts it; two texts compare without regard to case.
+// server converts it; two texts compare in the collation.
 int compareValues(sqlite3_value* a, sqlite3_value* b)
 {
     const bool textA = sqlite3_value_type(a) == SQLITE_TEXT;
     const bool textB = sqlite3_value_type(b) == SQLITE_TEXT;
-    if (textA && textB)
-        return std::clamp(argText(a).compare(argText(b), Qt::CaseInsensitive), -1, 1);
+    if (textA && textB) {
+        const unsigned char* pa = sqlite3_value_text(a);
+        const unsigned char* pb = sqlite3_value_text(b);
+        return std::clamp(compareCollated(nullptr, sqlite3_value_bytes(a), pa, sqlite3_value_bytes(b), pb),
+                          -1, 1);
+    }
     QByteArray ka;
     QByteArray kb;
     if (!((textA && isNumber(b) && numberKey(a, &ka)) || sortKey(a, &ka)))

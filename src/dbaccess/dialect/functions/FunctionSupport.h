@@ -111,6 +111,9 @@ QString columnTypeArgument(sqlite3_context* ctx, sqlite3_value** v, int tables);
 // A type text (NumberTypes.h) read against the connection's columns; false when the text is none.
 bool readTypeText(sqlite3_context* ctx, QStringView text, std::optional<NumberType>* out);
 
+// The layer's collation (SQL_Latin1_General_CP1_CI_AS) over two UTF-8 texts: letter case and trailing blanks
+// ignored, an accent ordering only texts otherwise equal.
+int compareCollated(void*, int n1, const void* p1, int n2, const void* p2);
 // tsql_string_agg (STRING_AGG in its WITHIN GROUP order, texts in `compareText`'s) and tsql_xml_text (a text
 // as FOR XML writes it) (TextAggregates.cpp).
 bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*));

@@ -447,6 +447,11 @@ template <Final F> void guardedFinal(sqlite3_context* ctx)
 
 } // namespace
 
+int functions::compareCollated(void* none, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareCi(none, n1, p1, n2, p2);
+}
+
 bool registerFunctions(sqlite3* h, const ServerContext* context,
                        std::shared_ptr<const SessionOptions> options,
                        std::shared_ptr<ConstraintCatalogue>* constraints)

@@ -17,6 +17,27 @@ QString insertedTable(const QString& trigger, bool inserted)
     return (inserted ? QLatin1String("_tsql_ins_") : QLatin1String("_tsql_del_")) + trigger.toLower();
 }
 
+// The column list of a trigger's inserted or deleted table: the table's columns in their types and
+// collations, so that the body compares their texts as it compares the table's.
+QString rowTableColumns(Engine& e, const QString& table, const std::vector<StoredColumn>& columns)
+{
+    const QByteArray tableName = table.toUtf8();
+    QStringList defs;
+    for (const StoredColumn& col : columns) {
+        if (col.hidden != 0)
+            continue;
+        QString def = quoteIdent(col.name) + QLatin1Char(' ') + col.type;
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(e.handle(), "main", tableName.constData(),
+                                          col.name.toUtf8().constData(), nullptr, &collation, nullptr,
+                                          nullptr, nullptr) == SQLITE_OK &&
+            collation && qstricmp(collation, "BINARY") != 0)
+            def += QLatin1String(" COLLATE ") + QLatin1String(collation);
+        defs << def;
+    }
+    return defs.join(QLatin1String(", "));
+}
+
 State::Capture& captureFor(State& s, const QString& trigger, const QString& event)
 {
     for (auto it = s.captures.rbegin(); it != s.captures.rend(); ++it)
@@ -288,7 +309,8 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         if (!tr)
             return e.fail(error);
         std::vector<StoredColumn> columns;
-        if (!storedColumns(e, realTableName(e, tr->head.table), &columns))
+        const QString triggerTable = realTableName(e, tr->head.table);
+        if (!storedColumns(e, triggerTable, &columns))
             return false;
         // a trigger does not fire itself again (recursive triggers are off), and nesting ends at 32 levels
         if (!s.firingNow.isEmpty() && s.firingNow.back() == c.trigger.toLower())
@@ -305,13 +327,9 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
             const QString table = insertedTable(tr->head.name, ins);
             if (outerFiring && !takeTable(e, frame, table, true))
                 return false;
-            QStringList defs;
-            for (const StoredColumn& col : columns)
-                if (col.hidden == 0)
-                    defs << quoteIdent(col.name) + QLatin1Char(' ') + col.type;
             const std::vector<QVariantList>& data = ins ? c.inserted : c.deleted;
             if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                            .arg(quoteIdent(table), defs.join(QLatin1String(", ")))) ||
+                            .arg(quoteIdent(table), rowTableColumns(e, triggerTable, columns))) ||
                 !e.exec(QStringLiteral("DELETE FROM temp.%1").arg(quoteIdent(table))))
                 return false;
             for (const QVariantList& row : data) {
@@ -509,12 +527,9 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
             return e.fail(errors::invalidTriggerTable(head.table));
         // inserted and deleted are there to read the body against
         for (const bool ins : {true, false}) {
-            QStringList defs;
-            for (const StoredColumn& col : columns)
-                if (col.hidden == 0)
-                    defs << quoteIdent(col.name) + QLatin1Char(' ') + col.type;
-            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                            .arg(quoteIdent(insertedTable(head.name, ins)), defs.join(QLatin1String(", ")))))
+            if (!e.exec(
+                    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                        .arg(quoteIdent(insertedTable(head.name, ins)), rowTableColumns(e, table, columns))))
                 return false;
         }
         if (!bodyCompiles(e, *parsed))

@@ -1,7 +1,7 @@
-// Collation of computed texts. SQLite gives a function result or a concatenation no collation, so
-// LTRIM(col) = 'ana' would compare in binary; SQL Server's default collation ignores case and
-// trailing blanks there too. Such an operand gets the layer's collation where it is compared,
-// sorted or grouped.
+// Collation of texts that are no column. SQLite gives a function result, a concatenation, a literal, a
+// variable or a parameter no collation, so LTRIM(col) = 'ana' or @tipo = 'IN' would compare in binary; SQL
+// Server's default collation ignores case and trailing blanks there too. Such an operand gets the layer's
+// collation where it is compared, sorted or grouped, unless a column beside it brings the column's own.
 
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -167,13 +167,35 @@ void sortItems(const Toks& t, size_t by, std::vector<size_t>* at)
     item(k);
 }
 
-// A text literal or a parameter standing alone at k, not part of a longer operand.
+// A text literal, a parameter or a variable standing alone at k, not part of a longer operand: a value that
+// brings no collation of its own.
 bool loneLiteral(const Toks& t, size_t k)
 {
-    if (!(t[k].kind == Token::String || t[k].isOp("?")))
+    if (!(t[k].kind == Token::String || t[k].isOp("?") || t[k].kind == Token::Variable))
         return false;
     const auto joins = [](const Token& x) { return isJoin(x) || x.isOp(".") || x.is("COLLATE"); };
     return !(k > 0 && joins(t[k - 1])) && !(k + 1 < t.size() && joins(t[k + 1]));
+}
+
+// Whether [from, to) is a column: a name, qualified or not, that calls nothing, in parentheses or not.
+bool isColumn(const Toks& t, size_t from, size_t to)
+{
+    while (to - from > 2 && t[from].isOp("(") && matchParen(t, from) == to - 1) {
+        ++from;
+        --to;
+    }
+    if (from >= to || !(t[from].isName() && !isKeyword(t[from], EndsOperand)))
+        return false;
+    while (from + 2 < to && t[from + 1].isOp(".") && t[from + 2].isName())
+        from += 2;
+    return from + 1 == to;
+}
+
+// Whether [from, to) is a call of a schema's function, whose result brings no collation.
+bool schemaCall(const Toks& t, size_t from, size_t to)
+{
+    return to - from > 2 && isSchemaFunction(t[from]) && t[from + 1].isOp("(") &&
+           matchParen(t, from + 1) == to - 1;
 }
 
 Toks collateComputedTexts(Toks t)
@@ -205,16 +227,21 @@ Toks collateComputedTexts(Toks t)
             at.push_back(op);
             continue;
         }
-        // Two literals or parameters: neither brings the column's collation.
-        if (op > 0 && loneLiteral(t, op - 1) && !t[k].is("LIKE") &&
-            (t[k].is("IN") || t[k].is("BETWEEN") || (k + 1 < t.size() && loneLiteral(t, k + 1)))) {
+        // A value (a literal, a parameter, a variable, a function's result) beside anything but a column: no
+        // column brings its collation.
+        if (op > 0 && (loneLiteral(t, op - 1) || schemaCall(t, leftStart, op)) && !t[k].is("LIKE") &&
+            (t[k].is("IN") || t[k].is("BETWEEN") ||
+             (k + 1 < t.size() && !isColumn(t, k + 1, operandEnd(t, k + 1))))) {
             at.push_back(op);
             continue;
         }
         if (t[k].is("IN") || t[k].is("BETWEEN"))
             continue;
         const size_t rightEnd = operandEnd(t, k + 1);
-        if (computedText(t, k + 1, rightEnd))
+        if (computedText(t, k + 1, rightEnd) ||
+            (!t[k].is("LIKE") && rightEnd > k + 1 &&
+             ((loneLiteral(t, k + 1) && rightEnd == k + 2) || schemaCall(t, k + 1, rightEnd)) &&
+             !isColumn(t, leftStart, op)))
             at.push_back(rightEnd);
     }
     if (at.empty())
@@ -232,6 +259,23 @@ Toks collateComputedTexts(Toks t)
         }
         if (k < t.size())
             out.push_back(std::move(t[k]));
+    }
+    return out;
+}
+
+Toks valuesCollated(const Toks& t, size_t from, size_t to)
+{
+    // SQLite takes a derived table's collations from its first row
+    Toks out(t.begin() + long(from), t.begin() + long(to));
+    if (out.size() < 3 || !out[0].is("VALUES") || !out[1].isOp("("))
+        return out;
+    const size_t close = matchParen(out, 1);
+    if (close == npos)
+        return out;
+    const auto items = splitCommas(out, 2, close);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (it->second == it->first + 1 && loneLiteral(out, it->first))
+            out.insert(out.begin() + long(it->second), {word("COLLATE"), raw(QLatin1String(kCollation))});
     }
     return out;
 }

@@ -39,8 +39,8 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
         slot.variable = true;
         return slot;
     }
-    slot.plain = (to - from == 1 && t[from].isName()) || (to - from == 3 && t[from].isName() &&
-                                                          t[from + 1].isOp(".") && t[from + 2].isName());
+    slot.plain = (to - from == 1 && t[from].isName()) ||
+                 (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName());
     if ((to - from == 1 && !slot.plain) || t[from].is("NULL") || t[from].is("DEFAULT"))
         return std::nullopt;
     if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && !slot.plain)
@@ -610,8 +610,8 @@ bool endsSelectList(const Token& t)
     return t.isOp(")") || t.isOp(";");
 }
 
-// A literal standing alone in a select list gets the database's collation, so that DISTINCT, UNION and
-// GROUP BY over literals compare them as the server does.
+// A literal or a variable standing alone in a select list gets the database's collation, so that DISTINCT,
+// UNION, GROUP BY and the queries over a derived table compare them as the server does.
 Toks collateSelectedLiterals(const Toks& t)
 {
     std::vector<size_t> after;
@@ -629,7 +629,7 @@ Toks collateSelectedLiterals(const Toks& t)
             } else if (!end && t[j].isOp(")")) {
                 --depth;
             } else if (end || (depth == 0 && t[j].isOp(","))) {
-                if (start < j && t[start].kind == Token::String &&
+                if (start < j && (t[start].kind == Token::String || t[start].kind == Token::Variable) &&
                     (start + 1 == j || t[start + 1].is("AS") || (start + 2 == j && t[start + 1].isName())))
                     after.push_back(start + 1);
                 start = j + 1;

@@ -790,7 +790,8 @@ bool rewriteColumnLists(Toks& t)
         alias.back().spaceBefore = true;
         Toks out(t.begin(), t.begin() + long(open) + 1);
         out.insert(out.end(), head.begin(), head.end());
-        appendSpaced(out, t, open + 1, close);
+        const Toks body = valuesCollated(t, open + 1, close);
+        appendSpaced(out, body, 0, body.size());
         out.insert(out.end(), tail.begin(), tail.end());
         out.insert(out.end(), alias.begin(), alias.end());
         const size_t next = out.size();

@@ -65,9 +65,12 @@ QString numberTypeTextOf(const Toks& t, size_t from, size_t to);
 // `end` starts at the result (ComputedCollation.cpp).
 size_t operandEnd(const Toks& t, size_t first);
 size_t operandStart(const Toks& t, size_t end);
-// Texts computed by a function or a concatenation take the layer's collation where they are compared, sorted
-// or grouped (ComputedCollation.cpp).
+// Texts computed by a function or a concatenation, and values beside no column, take the layer's collation
+// where they are compared, sorted or grouped (ComputedCollation.cpp).
 Toks collateComputedTexts(Toks t);
+// [from, to) of a derived table's VALUES with the layer's collation on the texts and variables of its first
+// row, which give the table's columns theirs (ComputedCollation.cpp).
+Toks valuesCollated(const Toks& t, size_t from, size_t to);
 // The number type a text beside [from, to) of rewritten tokens converts to, as SQL Server converts a text
 // beside a number ("int", "bigint", "numeric", "float"); empty when the form does not tell it is a number
 // (OperatorTypes.cpp).
