@@ -135,7 +135,7 @@ TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAn
     }
     db.gCnn.Close();
     db.gOpenFlag = false;
-    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 6);
+    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 7);
 }
 
 TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)

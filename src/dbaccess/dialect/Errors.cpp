@@ -79,11 +79,12 @@ SqlError dateTextNotStored(const QString& text, const QString& declared)
 
 SqlError databaseNotUpgraded(const QString& database, const QString& reason)
 {
-    return error(native::DatabaseNotUpgraded,
-                 QStringLiteral("Cannot open database '%1': it was written by an earlier build and could not be "
-                                "brought up to this build's stored forms (%2). Nothing was changed; the next "
-                                "open tries again.")
-                     .arg(database, reason));
+    return error(
+        native::DatabaseNotUpgraded,
+        QStringLiteral("Cannot open database '%1': it was written by an earlier build and could not be "
+                       "brought up to this build's stored forms (%2). Nothing was changed; the next "
+                       "open tries again.")
+            .arg(database, reason));
 }
 
 SqlError nullsInAlteredColumn(const QString& column, const QString& table)
@@ -225,6 +226,18 @@ SqlError valueNotConverted(const QString& value, const QString& type)
                      .arg(value, type));
 }
 
+SqlError guidNotConverted()
+{
+    return error(
+        native::GuidConversion,
+        QStringLiteral("Conversion failed when converting from a character string to uniqueidentifier."));
+}
+
+SqlError operandTypeClash(const QString& from, const QString& to)
+{
+    return error(206, QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(from, to));
+}
+
 SqlError numericNotConverted()
 {
     return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));
@@ -280,9 +293,9 @@ SqlError numericOverflow(const QString& type)
 
 SqlError invalidEscape(const QString& escape)
 {
-    return error(native::InvalidEscape,
-                 QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.")
-                     .arg(escape));
+    return error(
+        native::InvalidEscape,
+        QStringLiteral("The invalid escape character \"%1\" was specified in a LIKE predicate.").arg(escape));
 }
 
 SqlError invalidLength(const QString& function)
@@ -364,9 +377,10 @@ SqlError foreignTransactionStatement(const QString& first)
 
 SqlError transactionOpenedBehindTheLayer()
 {
-    return error(native::NotOnEmbeddedEngine,
-                 QStringLiteral("The statement opened a transaction without BEGIN TRANSACTION on the embedded "
-                                "engine; it was rolled back."));
+    return error(
+        native::NotOnEmbeddedEngine,
+        QStringLiteral("The statement opened a transaction without BEGIN TRANSACTION on the embedded "
+                       "engine; it was rolled back."));
 }
 
 SqlError uncommittableTransaction()
@@ -404,6 +418,7 @@ constexpr ReachRow kReaches[] = {
     {native::DateOutOfRange, Reach::Batch},
     {native::ValueConversion, Reach::Batch},
     {native::NumericConversion, Reach::Batch},
+    {native::GuidConversion, Reach::Batch},
     {8117, Reach::Batch}, // an operand's type the operator does not take, found as the batch is compiled
     // Arithmetic under ARITHABORT, which an ADO session has on.
     {native::ArithmeticOverflow, Reach::Batch},
@@ -512,13 +527,14 @@ int severityOf(int number)
 
 SqlError messageNotFound(const QString& number, int severity, const QString& state)
 {
-    return error(native::MessageNotFound,
-                 QStringLiteral("Error %1, severity %2, state %3 was raised, but no message with that error number "
-                                "was found in sys.messages. If error is larger than 50000, make sure the "
-                                "user-defined message is added using sp_addmessage.")
-                     .arg(number)
-                     .arg(severity)
-                     .arg(state));
+    return error(
+        native::MessageNotFound,
+        QStringLiteral("Error %1, severity %2, state %3 was raised, but no message with that error number "
+                       "was found in sys.messages. If error is larger than 50000, make sure the "
+                       "user-defined message is added using sp_addmessage.")
+            .arg(number)
+            .arg(severity)
+            .arg(state));
 }
 
 SqlError notOnEmbeddedEngine(const QString& what)

@@ -48,6 +48,7 @@ constexpr int InvalidTriggerTable = 8197;
 constexpr int NullableKeyColumn = 8111;
 constexpr int ViewNotUpdatable = 4405;
 constexpr int NumericConversion = 8114;
+constexpr int GuidConversion = 8169;
 constexpr int ArithmeticOverflow = 8115;
 constexpr int DivideByZero = 8134;
 constexpr int NotOnEmbeddedEngine = 50000; // a form this layer cannot run
@@ -123,6 +124,9 @@ SqlError valueNotConverted(const QString& value, const QString& type); // 245: "
 SqlError numericNotConverted();                                        // 8114
 SqlError varcharNotConverted(const QString& type);                     // 8114: "float"
 SqlError moneyNotConverted();                                          // 235
+SqlError guidNotConverted();                                           // 8169
+// 206: a value of a type the other cannot take ("int", "uniqueidentifier").
+SqlError operandTypeClash(const QString& from, const QString& to);
 // 8117: unary minus of a text or a date (`type` "varchar", "datetime").
 SqlError invalidMinusOperand(const QString& type);
 // 512: a subquery used as an expression gave more than one row.

@@ -34,7 +34,10 @@ namespace {
 //    kept for it (922337203685477.6 in money), is the limit itself.
 // 6: a foreign key's triggers leave a broken row to be checked again when its statement ends, and its
 //    referencing rows are found through an index of the key's columns.
-constexpr int kStoredFormsLevel = 6;
+// 7: uniqueidentifier columns hold their one form (upper case, 36 characters) and compare without regard to
+//    case. A value whose form another row holds under a unique index, or that is no uniqueidentifier, is left
+//    as it was and listed, and its column compares as before.
+constexpr int kStoredFormsLevel = 7;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -357,6 +360,105 @@ bool listLongerValues(Engine& e, QStringList* leftovers)
     return true;
 }
 
+// A uniqueidentifier column's values in their one form; false when the file cannot be written. `whole` tells
+// whether every value now has it: only then does the column take the collation (the order of the index over
+// it stays the same, since the form orders alike in both).
+bool upgradeGuidColumn(Engine& e, const QString& table, const QString& column, QStringList* leftovers,
+                       bool* whole)
+{
+    const QString col = quoteIdent(column);
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE typeof(%1) <> 'null' AND (typeof(%1) <> "
+                                "'text' OR length(%1) <> 36 OR %1 GLOB '*[a-f]*')")
+                     .arg(col, quoteIdent(table)),
+                 {}, &rows))
+        return false;
+    *whole = true;
+    if (rows.empty())
+        return true;
+    std::vector<SavedTrigger> saved;
+    if (!suspendTriggers(e, table, &saved))
+        return false;
+    const QString update =
+        QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE rowid = ?2").arg(quoteIdent(table), col);
+    for (const QVariantList& row : rows) {
+        QString stored;
+        if (!guidText(row[1].toString(), &stored)) {
+            leftovers->append(leftover(e, table, column, row[0], row[1], "it is no uniqueidentifier"));
+            *whole = false;
+            continue;
+        }
+        Savepoint one(e);
+        QVariant none;
+        if (one.end(e.value(update, {stored, row[0]}, &none)))
+            continue;
+        if (e.lastError().native != 2601 && e.lastError().native != 2627)
+            return false;
+        leftovers->append(leftover(e, table, column, row[0], row[1],
+                                   "another row holds the same uniqueidentifier under a unique index"));
+        *whole = false;
+    }
+    return restoreTriggers(e, saved);
+}
+
+// The stored table text with the layer's collation on the named columns that have none.
+bool collateColumns(QString& sql, const LexResult& lr, const QStringList& columns)
+{
+    const detail::Toks& t = lr.tokens;
+    const auto items = detail::columnDefinitions(t);
+    if (!items)
+        return true;
+    for (auto it = items->rbegin(); it != items->rend(); ++it) {
+        if (detail::startsTableConstraint(t[it->first]) ||
+            !columns.contains(t[it->first].text, Qt::CaseInsensitive) ||
+            detail::findTop(t, it->first + 1, it->second, "COLLATE") != detail::npos)
+            continue;
+        const detail::TypeInfo type = detail::readType(t, it->first + 1, it->second);
+        if (type.sql.isEmpty())
+            continue;
+        sql.insert(t[type.end - 1].end, QLatin1String(" COLLATE ") + QLatin1String(kCollation));
+    }
+    return true;
+}
+
+bool upgradeGuids(Engine& e, QStringList* leftovers)
+{
+    std::vector<QVariantList> columns;
+    if (!e.query(QStringLiteral("SELECT m.name, c.name FROM main.sqlite_master m, pragma_table_info(m.name, "
+                                "'main') c WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
+                                "AND lower(trim(c.type)) = 'uniqueidentifier' ORDER BY m.name"),
+                 {}, &columns))
+        return false;
+    std::vector<std::pair<QString, QStringList>> collated; // a table, its columns that take the collation
+    for (const QVariantList& c : columns) {
+        const QString table = c[0].toString();
+        bool whole = false;
+        if (!upgradeGuidColumn(e, table, c[1].toString(), leftovers, &whole))
+            return false;
+        if (!whole)
+            continue;
+        if (collated.empty() || collated.back().first != table)
+            collated.push_back({table, {}});
+        collated.back().second << c[1].toString();
+    }
+    if (collated.empty())
+        return true;
+    std::vector<TableEdit> edits;
+    for (const auto& [table, names] : collated) {
+        // a text the layer reads otherwise than SQLite is left as it is, its column comparing as before
+        QString sql;
+        if (!storedTableSql(e, table, &sql))
+            return false;
+        if (!tokensAsSqlite(sql, tokenize(sql)))
+            continue;
+        edits.push_back(
+            {table,
+             [names](QString& sql, const LexResult& lr) { return collateColumns(sql, lr, names); },
+             {}});
+    }
+    return patchTables(e, edits, TableRows::AsTheyAre);
+}
+
 // A UNIQUE constraint an earlier build kept as an unmarked unique index: made again with the mark that
 // makes it a constraint in the catalogue, as one added now is.
 bool markUniqueKeys(Engine& e)
@@ -396,7 +498,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
         (at >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
         upgradeAmounts(e, &leftovers) &&
         (at >= 4 || (listLongerValues(e, &leftovers) && markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
-        (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) &&
+        (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && upgradeGuids(e, &leftovers) &&
         e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

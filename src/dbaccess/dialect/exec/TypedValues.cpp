@@ -226,6 +226,15 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
                                               first.spaceBefore)}});
                 continue;
             }
+            // A text searched for in a uniqueidentifier column is read as one (8169 when it is none).
+            if (form.kind == ColumnForm::Guid && text) {
+                Token value = first;
+                if (!guidText(first.text, &value.text))
+                    return fail(errors::guidNotConverted());
+                if (value.text != first.text)
+                    edits.push_back({slot.token, slot.end, {value}});
+                continue;
+            }
             // Beside a number column a text is converted to its number, or the statement fails (245, 8114,
             // 235) on one that is none.
             if (const QString converted =

@@ -155,6 +155,17 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
     resultText(ctx, s);
 }
 
+// A text as a uniqueidentifier (8169 when it is none); a value of another type stays as it is.
+void toGuid(sqlite3_context* ctx, sqlite3_value* x)
+{
+    if (sqlite3_value_type(x) != SQLITE_TEXT)
+        return sqlite3_result_value(ctx, x);
+    QString stored;
+    if (!guidText(argText(x), &stored))
+        return resultError(ctx, errors::guidNotConverted());
+    resultText(ctx, stored);
+}
+
 bool isIntegerType(const QString& type)
 {
     return type == QLatin1String("int") || type == QLatin1String("bigint") ||
@@ -450,6 +461,8 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return toDecimal(ctx, x, type, length, scale);
     if (type.contains(QLatin1String("date")) || type == QLatin1String("time"))
         return toDate(ctx, x, type, style);
+    if (type == QLatin1String("uniqueidentifier"))
+        return toGuid(ctx, x);
     sqlite3_result_value(ctx, x);
 }
 

@@ -127,6 +127,11 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
             return std::nullopt;
         return TypedDefault{at + 1, end, QLatin1Char('(') + quoteLiteral(stored) + QLatin1Char(')')};
     }
+    if (type.upperName == QLatin1String("UNIQUEIDENTIFIER")) {
+        if (value->kind != Token::String || !guidText(value->text, &stored) || stored == value->text)
+            return std::nullopt;
+        return TypedDefault{at + 1, end, QLatin1Char('(') + quoteLiteral(stored) + QLatin1Char(')')};
+    }
     const int scale = declaredScale(declared);
     if (scale < 0 || !number)
         return std::nullopt;
@@ -479,7 +484,8 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     }
     c.type = typeSql;
     out += QLatin1Char(' ') + typeSql;
-    if (ti.text && !collate)
+    // a uniqueidentifier compares as the server compares it with a text: without regard to case
+    if ((ti.text || ti.upperName == QLatin1String("UNIQUEIDENTIFIER")) && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
     c.sql = out + rest;
     if (c.hasDefault)

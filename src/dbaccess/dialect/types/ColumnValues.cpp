@@ -255,6 +255,22 @@ bool intoApproximate(const ColumnForm& c, const WrittenValue& in, WrittenValue* 
     return true;
 }
 
+bool intoGuid(const WrittenValue& in, WrittenValue* out, SqlError* error)
+{
+    if (in.kind != WrittenValue::Text) {
+        *error = errors::operandTypeClash(in.kind == WrittenValue::Integer ? QStringLiteral("int")
+                                          : in.kind == WrittenValue::Real  ? QStringLiteral("float")
+                                                                           : QStringLiteral("numeric"),
+                                          QStringLiteral("uniqueidentifier"));
+        return false;
+    }
+    out->kind = WrittenValue::Text;
+    if (guidText(in.text, &out->text))
+        return true;
+    *error = errors::guidNotConverted();
+    return false;
+}
+
 // A sized text or binary type's length; varchar without one is varchar(1), (max) is unbounded.
 void sizeOf(const QString& declared, ColumnForm* c)
 {
@@ -296,6 +312,34 @@ bool intoSized(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, S
 
 } // namespace
 
+bool guidText(QStringView text, QString* stored)
+{
+    if (text.startsWith(u'{')) {
+        if (text.size() < 38 || text[37] != u'}')
+            return false;
+        text = text.mid(1, 36);
+    } else if (text.size() < 36) {
+        return false;
+    }
+    QString out(36, Qt::Uninitialized);
+    for (int i = 0; i < 36; ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+            out[i] = QLatin1Char('-');
+        } else if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) {
+            out[i] = QChar(c);
+        } else if (c >= u'a' && c <= u'f') {
+            out[i] = QChar(char16_t(c - 32));
+        } else {
+            return false;
+        }
+    }
+    *stored = std::move(out);
+    return true;
+}
+
 ColumnForm columnForm(const QString& declared)
 {
     ColumnForm c;
@@ -305,6 +349,8 @@ ColumnForm columnForm(const QString& declared)
     c.typeName = baseType(declared, &precision, &scale);
     if (isDateType(declared)) {
         c.kind = ColumnForm::Date;
+    } else if (c.typeName == QLatin1String("uniqueidentifier")) {
+        c.kind = ColumnForm::Guid;
     } else if (const TypeFacts f = typeFacts(declared);
                f.form == TypeFacts::Exact || f.form == TypeFacts::Integer) {
         c.kind = f.form == TypeFacts::Exact ? ColumnForm::Exact : ColumnForm::Integer;
@@ -351,6 +397,8 @@ bool storedValue(const ColumnForm& column, const WrittenValue& in, WrittenValue*
         return intoInteger(column, in, out, error);
     case ColumnForm::Approximate:
         return intoApproximate(column, in, out, error);
+    case ColumnForm::Guid:
+        return intoGuid(in, out, error);
     case ColumnForm::Free:
         break;
     }

@@ -12,7 +12,7 @@ namespace dialect {
 
 // What a column's declared type asks of a value written into it.
 struct ColumnForm {
-    enum Kind { Free, Date, Exact, Integer, Approximate };
+    enum Kind { Free, Date, Exact, Integer, Approximate, Guid };
     Kind kind = Free;
     QString declared;
     QString typeName; // as the server's errors name it: "numeric", "money", "int", ...
@@ -28,6 +28,10 @@ struct ColumnForm {
     bool sized() const { return kind == Free && length > 0; }
 };
 ColumnForm columnForm(const QString& declared);
+// A text as a uniqueidentifier holds it: its 32 hexadecimal digits in groups of 8-4-4-4-12, upper case. The
+// text may carry braces; what follows the 36 characters (38 in braces) is dropped, as the server truncates a
+// longer text. False for a text that is no uniqueidentifier.
+bool guidText(QStringView text, QString* stored);
 // A value on its way into a column. `Number` is a statement's number literal, its text as written; `Wide`
 // a number no double holds (types/ExactDecimal.h), in `wide`.
 struct WrittenValue {
