@@ -2,12 +2,14 @@
 
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/ado/Recordset.h"
+#include "platform/Secrets.h"
 #include "platform/Services.h"
 #include "sqltools/ScriptRunner.h"
 #include "sqltools/ScriptSession.h"
 #include "sqltools/ScriptText.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 namespace sqltools {
 
@@ -88,15 +90,64 @@ std::optional<QString> ConsoleModel::readScriptFile(const QString& path)
     return decodeScript(file.readAll());
 }
 
+void ConsoleModel::addErrors(qsizetype batchStart)
+{
+    // The embedded engine tells how many of the batch's messages came before an error that ended only its
+    // statement; a server's diagnostics come in their order, messages among them.
+    const ado::Errors& errors = db_.gCnn.Errors();
+    qsizetype placed = 0;
+    for (int i = 0; i < errors.Count(); ++i) {
+        const ado::Error& e = errors.Item(i);
+        QString line = e.informational() || e.NativeError == 0
+                           ? e.Description
+                           : QStringLiteral("Msg %1: %2").arg(e.NativeError).arg(e.Description);
+        if (cancelled_ && e.Number == ado::errnum::OperationCancelled)
+            line = cancelledText();
+        const qsizetype at = e.messagesBefore >= 0 ? batchStart + e.messagesBefore + placed : messages_.size();
+        messages_.insert(std::min(at, messages_.size()), line);
+        ++placed;
+    }
+    if (placed > 0)
+        ++errorsPlaced_;
+}
+
+void ConsoleModel::cancel()
+{
+    if (!running_)
+        return;
+    cancelled_ = true;
+    db_.gCnn.Cancel();
+}
+
 void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool permiteDrop,
-                            const std::function<void()>& rowAdded)
+                            const std::function<void()>& rowAdded, const std::function<void()>& whileRunning)
 {
     rows_ = {ConsoleRow{}, ConsoleRow{}};
+    messages_.clear();
+    batchMessagesFrom_ = 0;
     result_.reset();
+    cancelled_ = false;
+    running_ = true;
     const auto notify = [&] {
         if (rowAdded)
             rowAdded();
     };
+    // The batch's messages as they come; the window shows them at once.
+    QString running;
+    const ado::Connection::InfoMessage listening = db_.gCnn.infoMessage();
+    db_.gCnn.setInfoMessage([&](const ado::Error& m) {
+        if (listening)
+            listening(m);
+        messages_ << platform::maskSecretsOf(m.Description, running);
+        notify();
+    });
+    db_.gCnn.setWhileRunning(whileRunning);
+    const auto ended = qScopeGuard([&] {
+        db_.gCnn.setWhileRunning({});
+        db_.gCnn.setInfoMessage(listening);
+        running_ = false;
+        executing_ = false;
+    });
     notify();
 
     // The text runs from memory: the file the operator chose is only read, never written.
@@ -137,9 +188,10 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     ado::Errors& errors = db_.gCnn.Errors();
     QStringList failures;
     QStringList refused;
-    for (qsizetype i = 0; i < batches.size(); ++i) {
+    for (qsizetype i = 0; i < batches.size() && !cancelled_; ++i) {
         const QString& batch = batches[i];
         rows_ << ConsoleRow{QStringLiteral("Exec. ") + QString::number(i), {}, {}};
+        batchMessagesFrom_ = messages_.size();
         notify();
         services_.pump.keepResponsive();
         ConsoleRow& row = rows_.last();
@@ -150,7 +202,11 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
             // An earlier batch's error must not be shown against this one.
             errors.Clear();
             auto rs = std::make_unique<ado::Recordset>();
+            running = batch;
+            executing_ = true;
             const ado::Status st = db_.gCnn.Execute(batch, nullptr, rs.get());
+            executing_ = false;
+            addErrors(batchMessagesFrom_);
             if (!errors.isEmpty())
                 row.outcome = errors.Item(0).Description;
             else if (!st.ok())
@@ -159,7 +215,8 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
                 row.outcome = QStringLiteral("Ejecutado...");
             if (!errors.isEmpty() || !st.ok())
                 failures << row.exec + QStringLiteral(": ") + row.outcome;
-            if (st.ok() && rs->State() == ado::adStateOpen && rs->Fields().Count() > 0)
+            // A failed batch shows what it returned before its error too.
+            if (rs->State() == ado::adStateOpen && rs->Fields().Count() > 0)
                 result_.emplace(std::move(rs));
         }
         row.text = batch;
@@ -167,6 +224,9 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         services_.pump.keepResponsive();
     }
     settings.giveBack();
+    // The operator stopped the run: the window says so; no box asks for a click.
+    if (cancelled_)
+        return;
     // A batch that failed or was refused must not end under the success text: what did not run, whole, is
     // what the operator reads.
     if (failures.isEmpty() && refused.isEmpty()) {
@@ -194,13 +254,13 @@ void ConsoleLayout::resize(int width, int height)
     editorWidth = width - 150;
     barWidth = width;
     gridWidth = width - 150;
-    gridHeight = height - (gridTop + 600);
+    gridHeight = height - (gridTop + kStateRow);
 }
 
 int ConsoleLayout::sizeControls(int y)
 {
     const int lower = frameTop + frameHeight + 120;
-    const int upper = windowHeight - 720;
+    const int upper = windowHeight - (600 + kStateRow);
     if (y < lower)
         y = lower;
     if (y > upper)
@@ -211,7 +271,7 @@ int ConsoleLayout::sizeControls(int y)
     barTop = y;
     barWidth = windowWidth;
     gridTop = y + barHeight + 120;
-    gridHeight = windowHeight - (gridTop + 120);
+    gridHeight = windowHeight - (gridTop + kStateRow);
     return y;
 }
 

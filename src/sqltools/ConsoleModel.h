@@ -63,22 +63,51 @@ public:
     static std::optional<QString> readScriptFile(const QString& path);
 
     // Runs the editor's text when it is not blank, else the file at `path` (never writing either), batch
-    // by batch. `rowAdded` is called after each batch row is added or completed (the window repaints).
+    // by batch. `rowAdded` is called after each batch row is added or completed (the window repaints);
+    // `whileRunning` about every 50 ms while a batch runs on the embedded engine (the window paints and
+    // takes Cancelar; it must not use the connection).
     void Ejecutar(const QString& editorText, const QString& path, bool permiteDrop,
-                  const std::function<void()>& rowAdded = {});
+                  const std::function<void()>& rowAdded = {}, const std::function<void()>& whileRunning = {});
+    // Stops the batch that runs as the server's cancel stops it; no batch after it runs. Called from
+    // `whileRunning` (a click on Cancelar, Escape).
+    void cancel();
+    // A run is under way, and whether one of its batches is with the engine now.
+    bool running() const { return running_; }
+    bool executing() const { return executing_; }
+    // The last run was cancelled.
+    bool cancelled() const { return cancelled_; }
+    // What the console says of a cancelled run, as the server's client tools say it.
+    static QString cancelledText() { return QStringLiteral("Query was cancelled by user."); }
 
     // The grid's rows; the first two stay empty, as the grid was always reset to two rows.
     const QList<ConsoleRow>& rows() const { return rows_; }
+    // What the run's batches said, in the order they said it: each PRINT and RAISERROR text, each error as
+    // "Msg <number>: <text>" (masked as every shown error is), and the cancel. `rowAdded` is called as each
+    // comes.
+    const QStringList& messages() const { return messages_; }
+    // Where the running (or last) batch's messages begin: those before it no longer change. Those from it on
+    // are rewritten when its errors go among them, each time `errorsPlaced()` changes.
+    qsizetype batchMessagesFrom() const { return batchMessagesFrom_; }
+    int errorsPlaced() const { return errorsPlaced_; }
     // The last row set a batch of the run returned.
     const std::optional<ConsoleRows>& result() const { return result_; }
     // Gives the row set's memory back.
     void clearResult() { result_.reset(); }
 
 private:
+    // The batch's errors into the messages, each in its place among those the batch said (from batchStart).
+    void addErrors(qsizetype batchStart);
+
     platform::Services& services_;
     dbaccess::DB_Dll& db_;
     QList<ConsoleRow> rows_;
+    QStringList messages_;
+    qsizetype batchMessagesFrom_ = 0;
+    int errorsPlaced_ = 0;
     std::optional<ConsoleRows> result_;
+    bool running_ = false;
+    bool executing_ = false;
+    bool cancelled_ = false;
 };
 
 // The console's layout in twips: editor, splitter bar and grid below the file frame.
@@ -89,6 +118,8 @@ struct ConsoleLayout {
     int editorTop = 840, editorWidth = 7575, editorHeight = 1095;
     int barTop = 1920, barWidth = 7575, barHeight = 105;
     int gridTop = 2040, gridWidth = 7575, gridHeight = 1215;
+    // Below the grids: the state line and Cancelar.
+    static constexpr int kStateRow = 600;
 
     // New window size: widths follow it, the grid's height too.
     void resize(int width, int height);

@@ -55,6 +55,12 @@ void StatusBox::display(const ProgressFace& face)
         pending_.start(int(kRepaintIntervalMs - since));
 }
 
+void StatusBox::flush()
+{
+    if (pending_.isActive())
+        repaintNow();
+}
+
 void StatusBox::clear()
 {
     pending_.stop();

@@ -27,6 +27,8 @@ public:
     explicit StatusBox(QWidget* parent = nullptr);
 
     void display(const ProgressFace& face);
+    // Paints the face held back by the throttle now, if any: its timer cannot fire while a statement runs.
+    void flush();
     // An empty box, at once: a run that starts must not show the last run's line.
     void clear();
     const ProgressFace& face() const { return face_; }

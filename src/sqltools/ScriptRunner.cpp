@@ -604,6 +604,8 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
 
 void ScriptRunner::finish(Run& run)
 {
+    if (run.box)
+        run.box->flush();
     if (run.errors)
         run.errors->close();
     if (!logged_ || session_.automaticMode())
@@ -684,6 +686,15 @@ void ScriptRunner::Ejecutar(const QString& Archivo, QWidget* Formulario, const Q
     const auto stopListening = qScopeGuard([&] {
         if (!listening)
             db_.gCnn.setInfoMessage({});
+    });
+    // The box's timer for a text it held back cannot fire while a statement runs: the text is painted from
+    // the connection's call while it runs.
+    const std::function<void()> ticking = db_.gCnn.whileRunning();
+    if (run.box && !ticking)
+        db_.gCnn.setWhileRunning([box = run.box] { box->flush(); });
+    const auto stopTicking = qScopeGuard([&] {
+        if (run.box && !ticking)
+            db_.gCnn.setWhileRunning({});
     });
     if (PorLinea)
         runByLine(run, splitLines(text), PermiteDrop);

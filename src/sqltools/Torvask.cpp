@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextCursor>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -40,6 +41,68 @@ QRect rectTwips(int left, int top, int width, int height)
 {
     return QRect(px(left), px(top), std::max(0, px(width)), std::max(0, px(height)));
 }
+
+QString clock(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+// While a run goes on the window paints, but only Cancelar (and Escape, anywhere) takes the operator's
+// input: a click or key meant for anything else, here or in another window, would otherwise wait and be
+// carried out when the run ends, and closing a window would pull the connection from under the batch.
+class RunInputGuard : public QObject {
+public:
+    RunInputGuard(QWidget* cancel, std::function<void()> onEscape)
+        : cancel_(cancel), onEscape_(std::move(onEscape))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~RunInputGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A window hands its input on to its widgets: the widget's turn decides.
+        if (!watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                onEscape_();
+                return true;
+            }
+            [[fallthrough]];
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TabletPress:
+        case QEvent::TouchBegin:
+        case QEvent::DragEnter:
+        case QEvent::Drop:
+            return watched != cancel_;
+        case QEvent::Close:
+            if (!event->spontaneous())
+                return false;
+            event->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* cancel_;
+    std::function<void()> onEscape_;
+};
 
 } // namespace
 
@@ -145,6 +208,16 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     rowsModel_ = new ConsoleRowsModel(GrdDatos);
     GrdDatos->setModel(rowsModel_);
     GrdDatos->hide();
+    TxtMensajes = new QPlainTextEdit(this);
+    TxtMensajes->setObjectName(QStringLiteral("TxtMensajes"));
+    TxtMensajes->setReadOnly(true);
+    TxtMensajes->setTabChangesFocus(true);
+    TxtMensajes->setPlaceholderText(QStringLiteral("Mensajes"));
+    LblEstado = new QLabel(this);
+    LblEstado->setObjectName(QStringLiteral("LblEstado"));
+    CmdCancelarLote = new QPushButton(QStringLiteral("&Cancelar"), this);
+    CmdCancelarLote->setObjectName(QStringLiteral("CmdCancelarLote"));
+    CmdCancelarLote->hide();
     // The rows scrolled to may hold wider values than the first ones: their columns widen to them.
     const auto fitSoon = [this] {
         if (fitPending_)
@@ -159,8 +232,8 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
         grid->installEventFilter(this);
 
     // Keyboard order in reading order: the file row, then the editor and the grids, top to bottom.
-    QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar, CmdLimpiar,  CmdCancelar,
-                        ChKDrop,    TxtSql,    GrdDatos,    TxtResultado};
+    QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar,  CmdLimpiar,  CmdCancelar,
+                        ChKDrop,    TxtSql,    GrdDatos,     TxtResultado, TxtMensajes};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -172,6 +245,7 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     connect(CmdEjecutar, &QPushButton::clicked, this, &Torvask::CmdEjecutar_Click);
     connect(CmdLimpiar, &QPushButton::clicked, this, &Torvask::CmdLimpiar_Click);
     connect(CmdCancelar, &QPushButton::clicked, this, &Torvask::cmdCancelar_Click);
+    connect(CmdCancelarLote, &QPushButton::clicked, this, &Torvask::CmdCancelarLote_Click);
 
     Form_Load(style);
 }
@@ -199,15 +273,21 @@ void Torvask::applyLayout()
     const ConsoleLayout& l = layout_;
     TxtSql->setGeometry(rectTwips(0, l.editorTop, l.editorWidth, l.editorHeight));
     imgSplitter->setGeometry(rectTwips(0, l.barTop, l.barWidth, l.barHeight));
-    const QRect grid = rectTwips(0, l.gridTop, l.gridWidth, l.gridHeight);
+    QRect grid = rectTwips(0, l.gridTop, l.gridWidth, l.gridHeight);
     if (GrdDatos->isVisibleTo(this)) {
-        // The returned rows above, the batch rows below.
+        // The returned rows above, the batch rows and their messages below.
         const int half = grid.height() / 2;
         GrdDatos->setGeometry(grid.x(), grid.y(), grid.width(), half);
-        TxtResultado->setGeometry(grid.x(), grid.y() + half, grid.width(), grid.height() - half);
-    } else {
-        TxtResultado->setGeometry(grid);
+        grid.setTop(grid.y() + half);
     }
+    // The messages beside the batch rows, taking the larger share: they are what the operator reads.
+    const int rowsWidth = grid.width() * 2 / 5;
+    TxtResultado->setGeometry(grid.x(), grid.y(), rowsWidth, grid.height());
+    TxtMensajes->setGeometry(grid.x() + rowsWidth + 4, grid.y(), grid.width() - rowsWidth - 4, grid.height());
+    // The state line in the margin below the grids, Cancelar at its right.
+    const int rowTop = l.gridTop + l.gridHeight + 60;
+    CmdCancelarLote->setGeometry(rectTwips(l.gridWidth - 1095, rowTop, 1095, 375));
+    LblEstado->setGeometry(rectTwips(0, rowTop, l.gridWidth - 1200, 375));
 }
 
 void Torvask::Form_Resize()
@@ -313,6 +393,28 @@ void Torvask::showRows()
     }
 }
 
+void Torvask::showMessages()
+{
+    const QStringList& messages = model_.messages();
+    QTextCursor end(TxtMensajes->document());
+    end.movePosition(QTextCursor::End);
+    if (model_.errorsPlaced() != errorsPlaced_) {
+        // The batch's errors went among its messages: its part is written again.
+        errorsPlaced_ = model_.errorsPlaced();
+        end.setPosition(tailPosition_, QTextCursor::KeepAnchor);
+        end.removeSelectedText();
+        shownMessages_ = tailIndex_;
+    }
+    const qsizetype from = model_.batchMessagesFrom();
+    if (from != tailIndex_ && shownMessages_ == from) {
+        tailIndex_ = from;
+        end.movePosition(QTextCursor::End);
+        tailPosition_ = end.position();
+    }
+    for (; shownMessages_ < messages.size(); ++shownMessages_)
+        TxtMensajes->appendPlainText(messages[shownMessages_]);
+}
+
 void Torvask::showResult()
 {
     const auto& result = model_.result();
@@ -359,12 +461,51 @@ void Torvask::releaseResult()
 
 void Torvask::CmdEjecutar_Click()
 {
+    if (model_.running())
+        return;
     TxtResultado->clearContents();
     TxtResultado->setRowCount(0);
+    TxtMensajes->clear();
+    shownMessages_ = tailIndex_ = 0;
+    tailPosition_ = 0;
+    errorsPlaced_ = model_.errorsPlaced();
     releaseResult();
-    model_.Ejecutar(TxtSql->toPlainText(), TxtArchivo->text(), ChKDrop->isChecked(), [this] { showRows(); });
+    runTime_.start();
+    LblEstado->setText(QStringLiteral("Ejecutando..."));
+    CmdCancelarLote->show();
+    {
+        const RunInputGuard guard(CmdCancelarLote, [this] { CmdCancelarLote_Click(); });
+        model_.Ejecutar(
+            TxtSql->toPlainText(), TxtArchivo->text(), ChKDrop->isChecked(),
+            [this] {
+                showRows();
+                showMessages();
+            },
+            [this] { whileRunning(); });
+    }
+    CmdCancelarLote->hide();
+    const QString took = clock(runTime_.elapsed());
+    LblEstado->setText(model_.cancelled() ? ConsoleModel::cancelledText() + QStringLiteral(" ") + took
+                                          : QStringLiteral("Terminado en ") + took);
     showRows();
+    showMessages();
     showResult();
+}
+
+void Torvask::whileRunning()
+{
+    const auto& rows = model_.rows();
+    const QString batch = rows.size() > 2 ? rows.last().exec + QStringLiteral(" ") : QString();
+    LblEstado->setText(QStringLiteral("Ejecutando ") + batch + clock(runTime_.elapsed()));
+    QCoreApplication::processEvents();
+}
+
+void Torvask::CmdCancelarLote_Click()
+{
+    if (!model_.running())
+        return;
+    LblEstado->setText(QStringLiteral("Cancelando..."));
+    model_.cancel();
 }
 
 void Torvask::CmdLimpiar_Click()

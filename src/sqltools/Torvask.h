@@ -2,6 +2,7 @@
 
 #include "sqltools/ConsoleModel.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 class QCheckBox;
@@ -43,6 +44,9 @@ public:
     QFrame* picSplitter = nullptr;
     QTableWidget* TxtResultado = nullptr; // one row per batch
     QTableView* GrdDatos = nullptr;       // the row set the script returned, hidden when none
+    QPlainTextEdit* TxtMensajes = nullptr; // the batches' messages and errors in order, beside the batch rows
+    QLabel* LblEstado = nullptr;          // what runs and for how long; how the last run ended
+    QPushButton* CmdCancelarLote = nullptr; // shown while a run goes on
 
     const ConsoleModel& model() const { return model_; }
     const ConsoleLayout& layoutTwips() const { return layout_; }
@@ -54,6 +58,8 @@ public:
     void CmdEjecutar_Click();
     void CmdLimpiar_Click();
     void cmdCancelar_Click();
+    // Stops the running batch (Cancelar, Escape).
+    void CmdCancelarLote_Click();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -64,12 +70,15 @@ private:
     void Form_Resize();
     void applyLayout();
     void showRows();
+    void showMessages();
     void showResult();
     // Widens the result's columns to what the rows on the screen need: texts up to half the grid, numbers
     // whole.
     void fitColumnsToShownRows();
     // Lets go of the row set on the screen before the console frees it.
     void releaseResult();
+    // While a batch runs: the state line, and the window's events (nothing but Cancelar takes input).
+    void whileRunning();
 
     platform::Services& services_;
     ConsoleModel model_;
@@ -77,6 +86,12 @@ private:
     ConsoleLayout layout_;
     bool dragging_ = false;
     bool fitPending_ = false;
+    QElapsedTimer runTime_;
+    // The messages shown, and where the last batch's begin (index and place in the text).
+    qsizetype shownMessages_ = 0;
+    qsizetype tailIndex_ = 0;
+    int tailPosition_ = 0;
+    int errorsPlaced_ = 0;
 };
 
 } // namespace sqltools

@@ -1,7 +1,12 @@
 #include "RecordingServer.h"
 #include "SqlFixture.h"
 
+#include "sqltools/Progress.h"
 #include "sqltools/ScriptRunner.h"
+
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
 
 namespace {
 
@@ -60,4 +65,56 @@ TEST_F(ScriptMessagesTest, OnlyTheErrorsOfAFailedBatchCountOnTheServer)
     const auto& failures = runner.failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].native, 208);
+}
+
+namespace {
+
+// Stops the running batch once the box paints the text wanted: the batch has no end of its own.
+class PaintedText : public QObject {
+public:
+    PaintedText(sqltools::StatusBox* box, QString wanted, ado::Connection& cnn)
+        : box_(box), wanted_(std::move(wanted)), cnn_(cnn)
+    {
+        box->installEventFilter(this);
+    }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && box_->face().caption.startsWith(wanted_) && !painted) {
+            painted = true;
+            cnn_.Cancel();
+        }
+        return false;
+    }
+
+private:
+    sqltools::StatusBox* box_;
+    QString wanted_;
+    ado::Connection& cnn_;
+};
+
+} // namespace
+
+// The box shows a batch's message while the batch still runs, though it came right after another text: the
+// throttle's timer cannot fire then, and nothing it held back stays unpainted.
+TEST_F(ScriptMessagesTest, TheProgressBoxPaintsAMessageWhileItsBatchRuns)
+{
+    QWidget form;
+    auto* box = new sqltools::StatusBox(&form);
+    box->resize(300, 20);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    PaintedText watch(box, QStringLiteral("paso uno"), db().gCnn);
+    // the loop ends only at the cancel that the painted text makes; the timeout keeps a failure from hanging
+    db().gCnn.setCommandTimeout(60);
+    session.gParametroAdicional = QStringLiteral("Automatica");
+    bool permiteDrop = false;
+    runner.Ejecutar(script(QStringLiteral("paso.sql"), "declare @i int=0\r\nPRINT 'paso uno'\r\n"
+                                                       "while 1=1 set @i+=1\r\nGO\r\n"),
+                    &form, {}, permiteDrop, false);
+    EXPECT_TRUE(watch.painted);
+    ASSERT_EQ(runner.failures().size(), 1u);
+    EXPECT_EQ(runner.failures()[0].description, "Operation canceled");
 }

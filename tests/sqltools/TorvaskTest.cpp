@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -14,6 +15,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using sqltools::ConsoleLayout;
 using sqltools::Torvask;
@@ -481,15 +483,102 @@ TEST_F(TorvaskTest, EmptyPathAndEditorRunNothing)
     EXPECT_TRUE(ts.op.prompts().isEmpty());
 }
 
+// An endless batch: the window takes its events while it runs, but only Cancelar (or Escape) takes input;
+// the cancel stops the batch as the server's does, no batch after it runs, and nothing clicked or typed
+// meanwhile is carried out afterwards.
+TEST_F(TorvaskTest, AnEndlessBatchIsCancelledWhileTheWindowTakesItsEvents)
+{
+    const std::pair<const char*, std::function<void(Torvask&)>> cancels[] = {
+        {"Cancelar", [](Torvask& c) { QTest::mouseClick(c.CmdCancelarLote, Qt::LeftButton); }},
+        {"Escape", [](Torvask& c) { QTest::keyClick(c.TxtSql, Qt::Key_Escape); }},
+    };
+    for (const auto& [how, cancel] : cancels) {
+        Torvask console(ts.services(), db());
+        console.show();
+        const QString script = "declare @i int=0\nWHILE 1=1 /* sin fin */ set @i+=1\nGO\ncreate table [despues] (a int)";
+        console.TxtSql->setPlainText(script);
+        int turns = 0;
+        QString stateWhileRunning;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!console.model().executing())
+                return;
+            if (++turns == 1) {
+                stateWhileRunning = console.LblEstado->text();
+                EXPECT_TRUE(console.CmdCancelarLote->isVisible());
+                QTest::mouseClick(console.CmdLimpiar, Qt::LeftButton);
+                QTest::mouseClick(console.CmdEjecutar, Qt::LeftButton);
+                QTest::mouseClick(console.CmdCancelar, Qt::LeftButton);
+                QTest::keyClick(console.TxtSql, Qt::Key_X);
+                return;
+            }
+            watch.stop();
+            cancel(console);
+        });
+        watch.start();
+        console.CmdEjecutar->click();
+        watch.stop();
+
+        EXPECT_EQ(turns, 2) << how;
+        EXPECT_TRUE(stateWhileRunning.startsWith("Ejecutando Exec. 0 00:00:")) << stateWhileRunning.toStdString();
+        const auto& rows = console.model().rows();
+        ASSERT_EQ(rows.size(), 3) << how;
+        EXPECT_EQ(rows[2].outcome, "Operation canceled") << how;
+        EXPECT_FALSE(db().ExisteTablaDB("despues")) << how;
+        EXPECT_EQ(console.TxtSql->toPlainText(), script) << how;
+        EXPECT_TRUE(console.isVisible()) << how;
+        EXPECT_FALSE(console.CmdCancelarLote->isVisible()) << how;
+        EXPECT_TRUE(console.LblEstado->text().startsWith("Query was cancelled by user.")) << how;
+        EXPECT_TRUE(ts.op.prompts().isEmpty()) << how;
+        EXPECT_FALSE(console.model().running());
+    }
+    // the connection runs the next batch whole
+    Torvask console(ts.services(), db());
+    console.TxtSql->setPlainText("create table [despues] (a int)");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    EXPECT_TRUE(db().ExisteTablaDB("despues"));
+}
+
+// Each batch's PRINT, RAISERROR and errors in the order the batch made them, beside its rows; a batch that
+// failed shows what it returned before its error.
+TEST_F(TorvaskTest, TheMessagesOfEachBatchShowInOrderAndAFailedBatchShowsItsRows)
+{
+    Torvask console(ts.services(), db());
+    console.show();
+    console.TxtSql->setPlainText("print 'uno'\nRAISERROR ( 'diez' ,10,1)\nraiserror('dos', 16, 1)\n"
+                                 "PRINT 'tr'+'es'\ngo\n"
+                                 "SELECT 7 AS [siete]\nPRINT 'antes'\nselect * from [no_existe]\nPRINT 'nunca'\n");
+    ts.op.expectMessage("La consulta terminó con errores:", platform::OK);
+    console.CmdEjecutar_Click();
+    const QStringList expected = {"uno", "diez", "Msg 50000: dos", "tres", "antes",
+                                  "Msg 208: Invalid object name 'no_existe'."};
+    EXPECT_EQ(console.model().messages(), expected);
+    EXPECT_EQ(console.TxtMensajes->toPlainText(), expected.join('\n'));
+    EXPECT_TRUE(console.TxtMensajes->isVisible());
+    QTableView* rows = console.GrdDatos;
+    ASSERT_TRUE(rows->isVisible());
+    EXPECT_EQ(caption(rows, 0), "siete");
+    EXPECT_EQ(onlyRow(rows), QStringList{"7"});
+
+    // a new run shows only its own
+    console.TxtSql->setPlainText("PRINT 'otra'");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    EXPECT_EQ(console.TxtMensajes->toPlainText(), "otra");
+}
+
 TEST(ConsoleLayoutTest, SplitterIsLimitedAndResizeFollowsTheWindow)
 {
     ConsoleLayout l;
     l.resize(9000, 6000);
     EXPECT_EQ(l.editorWidth, 8850);
-    EXPECT_EQ(l.gridHeight, 6000 - (2040 + 600));
+    EXPECT_EQ(l.gridHeight, 6000 - (2040 + ConsoleLayout::kStateRow));
     EXPECT_EQ(l.sizeControls(100), 855 + 105); // lower limit, then 120 below the editor's bottom
     EXPECT_EQ(l.editorHeight, 0);
-    EXPECT_EQ(l.sizeControls(99999), 6000 - 720 + 105);
+    EXPECT_EQ(l.sizeControls(99999), 6000 - (600 + ConsoleLayout::kStateRow) + 105);
     EXPECT_EQ(l.gridTop, l.barTop + 105 + 120);
-    EXPECT_EQ(l.gridHeight, 6000 - (l.gridTop + 120));
+    // the state line keeps its row below the grids
+    EXPECT_EQ(l.gridHeight, 6000 - (l.gridTop + ConsoleLayout::kStateRow));
 }

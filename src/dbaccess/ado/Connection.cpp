@@ -206,6 +206,7 @@ Status Connection::Open(const QString& connectionString, const QString& user, co
     }
     core_->engine = std::move(engine);
     core_->engine->setLockWaitNotice(core_->lockWaitNotice);
+    core_->engine->setWhileRunning(core_->whileRunning);
     passInfoMessages(*core_);
     core_->transactionLevel = 0;
     return {};
@@ -227,6 +228,24 @@ void Connection::setInfoMessage(InfoMessage listener)
 const Connection::InfoMessage& Connection::infoMessage() const
 {
     return core_->infoMessage;
+}
+
+void Connection::setWhileRunning(std::function<void()> tick)
+{
+    core_->whileRunning = std::move(tick);
+    if (core_->engine)
+        core_->engine->setWhileRunning(core_->whileRunning);
+}
+
+const std::function<void()>& Connection::whileRunning() const
+{
+    return core_->whileRunning;
+}
+
+void Connection::Cancel()
+{
+    if (core_->engine)
+        core_->engine->cancel();
 }
 
 Status Connection::Close()
@@ -258,10 +277,6 @@ Status Connection::Execute(const QString& commandText, qint64* recordsAffected, 
     if (result && result->State() == adStateOpen)
         result->Close();
     detail::Outcome out = core_->engine->execute(commandText, core_->commandTimeout);
-    if (!out.ok)
-        return providerFailure(*core_, out.errors, commandText);
-    if (recordsAffected)
-        *recordsAffected = out.recordsAffected;
     if (result && out.rows) {
         std::vector<Recordset::Column> columns;
         columns.reserve(out.rows->fields.size());
@@ -269,6 +284,10 @@ Status Connection::Execute(const QString& commandText, qint64* recordsAffected, 
             columns.push_back({f.name, f.type, f.definedSize, f.precision, f.scale});
         result->openDetached(columns, std::move(out.rows->rows));
     }
+    if (!out.ok)
+        return providerFailure(*core_, out.errors, commandText);
+    if (recordsAffected)
+        *recordsAffected = out.recordsAffected;
     return {};
 }
 

@@ -64,7 +64,8 @@ public:
 
     // Runs a statement or batch. recordsAffected receives the count of the last statement that
     // reported one (-1 when none did); result, when given, receives the first result set (closed when
-    // the batch returned none), as the server's recordset opens on it.
+    // the batch returned none), as the server's recordset opens on it: also when a later statement of the
+    // batch failed, as the rows came before the error.
     Status Execute(const QString& commandText, qint64* recordsAffected = nullptr, Recordset* result = nullptr,
                    int options = -1);
 
@@ -92,6 +93,16 @@ public:
     using InfoMessage = std::function<void(const Error& message)>;
     void setInfoMessage(InfoMessage listener);
     const InfoMessage& infoMessage() const;
+
+    // Called about every 50 ms while a statement of the embedded engine runs or waits for a lock, so a window
+    // can paint and offer Cancel; it must not use this connection. Kept across reopenings; empty calls
+    // nothing. A server's statement holds the thread until it ends: not called.
+    void setWhileRunning(std::function<void()> tick);
+    const std::function<void()>& whileRunning() const;
+    // ADO's Cancel: the running statement of the embedded engine stops at its next check as the server's
+    // attention stops it, its batch ends with "Operation canceled" (adErrOperationCancelled). No effect on a
+    // server's statement, nor on the next Execute.
+    void Cancel();
 
     // Infrastructure for the layers above.
     bool isEmbedded() const;      // the embedded engine (QSQLITE or its ODBC test path)

@@ -87,6 +87,10 @@ public:
     virtual QString updateOneRow(const QString& table, const QString& sets, const QString& where) const = 0;
     virtual QString deleteOneRow(const QString& table, const QString& where) const = 0;
     virtual void setLockWaitNotice(const LockWaitNotice&) {}
+    // Engines over SQLite call `tick` while a statement runs and stop it at cancel(); a server's statement
+    // runs to its end (the driver holds the thread).
+    virtual void setWhileRunning(const std::function<void()>&) {}
+    virtual void cancel() {}
 
 protected:
     static QString updateByRowid(const QString& table, const QString& sets, const QString& where)
@@ -110,6 +114,8 @@ std::unique_ptr<Engine> openOdbcEngine(const DriverTarget& target, const Environ
 // The T-SQL layer's errors and the command timeout, as both engines over SQLite report them.
 Error errorFromTsql(const dialect::SqlError& e);
 Error queryTimeoutError();
+// What a statement the client cancelled ends with: the driver's own words for the server's attention.
+Error cancelledError();
 
 // ADO's BeginTrans, CommitTrans and RollbackTrans on an SQLite connection go through the T-SQL layer, so that
 // @@TRANCOUNT counts them: the transaction takes the write lock when it begins; begun inside another (a step's
@@ -139,10 +145,19 @@ public:
     void disarm() { armed_ = false; }
     bool timedOut() const { return timedOut_; }
     void setLockWaitNotice(const LockWaitNotice& notice) { notice_ = notice; }
+    // Called every kTickInterval or so while a statement runs or waits for a lock; it may cancel().
+    void setWhileRunning(const std::function<void()>& tick) { tick_ = tick; }
+    // The running statement stops at its next check, as the server's attention stops it; the next arm()
+    // forgets the request.
+    void cancel() { cancelRequested_ = true; }
+    bool cancelled() const { return cancelled_; }
+    static constexpr std::chrono::milliseconds kTickInterval{50};
 
 private:
     static int progress(void* self);
     static int busy(void* self, int count);
+    // Runs the tick when its interval has passed; whether the statement must stop.
+    bool tickAndStop();
     sqlite3* handle_ = nullptr;
     bool armed_ = false;
     bool timedOut_ = false;
@@ -153,6 +168,11 @@ private:
     std::chrono::steady_clock::time_point waitBegan_{};
     bool waitNoticed_ = false;
     LockWaitNotice notice_;
+    std::function<void()> tick_;
+    std::chrono::steady_clock::time_point lastTick_{};
+    bool ticking_ = false;
+    bool cancelRequested_ = false;
+    bool cancelled_ = false;
 };
 
 // ADO type number, size, precision and scale of a column declared as decl (SQL Server type names).
@@ -176,6 +196,7 @@ struct Core {
     int transactionLevel = 0;
     LockWaitNotice lockWaitNotice;
     Connection::InfoMessage infoMessage;
+    std::function<void()> whileRunning;
 };
 
 } // namespace ado::detail

@@ -15,6 +15,9 @@ struct Error {
     QString SQLState;
     QString Source;
     int driverNative = 0;
+    // The embedded engine's error that ended only its statement: how many of the batch's messages the
+    // InfoMessage listener had before it. -1 when not known (a server's, the one that ended the batch).
+    int messagesBefore = -1;
 
     // An informational message (PRINT, RAISERROR of severity 10 or less): SQLSTATE class 01.
     bool informational() const { return SQLState.startsWith(QLatin1String("01")); }

@@ -116,6 +116,8 @@ public:
         return QStringLiteral("UPDATE TOP (1) %1 SET %2 WHERE %3").arg(table, sets, where);
     }
     void setLockWaitNotice(const LockWaitNotice& notice) override { deadline_.setLockWaitNotice(notice); }
+    void setWhileRunning(const std::function<void()>& tick) override { deadline_.setWhileRunning(tick); }
+    void cancel() override { deadline_.cancel(); }
     QString deleteOneRow(const QString& table, const QString& where) const override
     {
         if (kind_ == Kind::Sqlite)

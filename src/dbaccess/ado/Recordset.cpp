@@ -323,8 +323,12 @@ Status Recordset::Open(const QString& source, Connection& connection, int cursor
     const int keepLock = d->lockType;
     const int keepCursor = d->cursorType;
     Status s = connection.Execute(source, nullptr, this);
-    if (!s.ok())
+    if (!s.ok()) {
+        // A recordset whose source failed stays closed, whatever the batch sent before the error.
+        if (d->open)
+            Close();
         return s;
+    }
     if (!d->open) // a statement that returns no rows: ADO opens nothing
         return {};
     d->lockType = keepLock;

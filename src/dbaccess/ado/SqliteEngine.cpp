@@ -317,6 +317,8 @@ public:
 
 private:
     void setLockWaitNotice(const LockWaitNotice& notice) override { deadline_.setLockWaitNotice(notice); }
+    void setWhileRunning(const std::function<void()>& tick) override { deadline_.setWhileRunning(tick); }
+    void cancel() override { deadline_.cancel(); }
     void arm(int timeoutSeconds) { deadline_.arm(timeoutSeconds); }
     void disarm() { deadline_.disarm(); }
 
@@ -669,6 +671,7 @@ Error errorFromTsql(const dialect::SqlError& e)
     out.SQLState = e.sqlState;
     out.Description = e.description;
     out.Number = numberForProviderError(e.sqlState, e.native);
+    out.messagesBefore = e.messagesBefore;
     return out;
 }
 
@@ -678,6 +681,15 @@ Error queryTimeoutError()
     e.Number = errnum::QueryTimeout;
     e.SQLState = QStringLiteral("HYT00");
     e.Description = QStringLiteral("Query timeout expired");
+    return e;
+}
+
+Error cancelledError()
+{
+    Error e;
+    e.Number = errnum::OperationCancelled;
+    e.SQLState = QStringLiteral("HY008");
+    e.Description = QStringLiteral("Operation canceled");
     return e;
 }
 
@@ -715,15 +727,21 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
     dialect::SqliteTsql::Result r = tsql.execute(sql, read);
     if (!r.ok) {
         out.ok = false;
-        // Every statement that failed, in order; a timeout is what ended the batch.
+        // Every statement that failed, in order; a timeout or a cancel is what ended the batch.
+        const auto ending = [&](const dialect::SqlError& e) {
+            return deadline.cancelled()  ? cancelledError()
+                   : deadline.timedOut() ? queryTimeoutError()
+                                         : errorFromTsql(e);
+        };
         for (size_t k = 0; k < r.errors.size(); ++k)
-            out.errors.append(deadline.timedOut() && k + 1 == r.errors.size() ? queryTimeoutError()
-                                                                              : errorFromTsql(r.errors[k]));
+            out.errors.append(k + 1 == r.errors.size() ? ending(r.errors[k]) : errorFromTsql(r.errors[k]));
         if (r.errors.empty())
-            out.errors.append(deadline.timedOut() ? queryTimeoutError() : errorFromTsql(r.error));
+            out.errors.append(ending(r.error));
         // the messages after the errors, as the ODBC engine orders a batch's diagnostics
         for (const dialect::SqlError& m : r.messages)
             out.errors.append(errorFromTsql(m));
+        // what the batch returned before the error, as the server sends it ahead of the error
+        out.rows = std::move(last);
         deadline.disarm();
         return out;
     }
@@ -732,10 +750,10 @@ Outcome executeTsql(dialect::SqliteTsql& tsql, SqliteDeadline& deadline, const Q
     out.recordsAffected = r.recordsAffected;
     out.rows = std::move(last);
     deadline.disarm();
-    if (deadline.timedOut()) {
+    if (deadline.timedOut() || deadline.cancelled()) {
         out.ok = false;
         out.rows.reset();
-        out.errors.prepend(queryTimeoutError());
+        out.errors.prepend(deadline.cancelled() ? cancelledError() : queryTimeoutError());
     }
     return out;
 }
@@ -763,6 +781,8 @@ void SqliteDeadline::detach()
 void SqliteDeadline::arm(int timeoutSeconds)
 {
     timedOut_ = false;
+    cancelled_ = false;
+    cancelRequested_ = false;
     armed_ = timeoutSeconds > 0;
     if (armed_)
         deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -785,7 +805,7 @@ int SqliteDeadline::busy(void* self, int count)
         d->waitNoticed_ = false;
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - d->waitBegan_);
-    if (waited >= d->busyLimit_)
+    if (waited >= d->busyLimit_ || d->tickAndStop())
         return 0;
     if (d->notice_.notice && !d->waitNoticed_ && waited >= d->notice_.after) {
         d->waitNoticed_ = true;
@@ -796,9 +816,28 @@ int SqliteDeadline::busy(void* self, int count)
     return 1;
 }
 
+bool SqliteDeadline::tickAndStop()
+{
+    if (tick_ && !ticking_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastTick_ >= kTickInterval) {
+            lastTick_ = now;
+            // The tick may let the window's events run: none of them may come back here.
+            ticking_ = true;
+            tick_();
+            ticking_ = false;
+        }
+    }
+    if (cancelRequested_)
+        cancelled_ = true;
+    return cancelled_;
+}
+
 int SqliteDeadline::progress(void* self)
 {
     auto* d = static_cast<SqliteDeadline*>(self);
+    if (d->tickAndStop())
+        return 1;
     if (d->armed_ && std::chrono::steady_clock::now() > d->deadline_) {
         d->timedOut_ = true;
         return 1;

@@ -62,6 +62,7 @@ constexpr int ObjectClosed = 3704;        // operation on a closed object
 constexpr int ObjectOpen = 3705;          // operation on an open object
 constexpr int ProviderNotFound = 3706;
 constexpr int InvalidConnection = 3709;   // the connection cannot be used
+constexpr int OperationCancelled = 3712;  // the client cancelled the running command
 constexpr int Unspecified = -2147467259;  // 0x80004005, provider failure (also a failed login or a dead link)
 constexpr int CommandText = -2147217900;  // 0x80040E14
 constexpr int NoSuchTable = -2147217865;  // 0x80040E37

@@ -20,6 +20,9 @@ struct SqlError {
     QString sqlState;
     QString description;
     QString statement; // the statement as the caller sent it, for error files (passwords masked)
+    // An error that ended only its statement: how many of the batch's messages came before it, so a caller
+    // that took them as they came can show it in its place. -1 for the error that ended the batch.
+    int messagesBefore = -1;
 };
 
 // Where the embedded "server" keeps its databases.

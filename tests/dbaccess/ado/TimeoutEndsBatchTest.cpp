@@ -40,4 +40,41 @@ TEST(AdoTimeoutEndsBatch, NothingAfterTheStatementTheTimeoutCutRuns)
     EXPECT_EQ(first.value(0).toInt(), 1);
 }
 
+// Cancel, from the call the connection makes while a statement runs, is the client's attention too: the
+// batch ends there with the driver's words, nothing after it runs, and the next command runs whole.
+TEST(AdoTimeoutEndsBatch, CancelWhileRunningEndsTheBatchAndTheNextCommandRuns)
+{
+    testsupport::TempDir dir;
+    ado::Environment env;
+    env.dataFolder = dir.path();
+    ado::Connection c(env);
+    ASSERT_TRUE(
+        c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=alto;User ID=a;Password=b;").ok());
+    ASSERT_TRUE(c.Execute("CREATE TABLE hecho (paso int)").ok());
+    int ticks = 0;
+    c.setWhileRunning([&] {
+        if (++ticks == 3)
+            c.Cancel();
+    });
+    const ado::Status s = c.Execute("insert into hecho values(1)\n"
+                                    "declare @i int=0\n"
+                                    "while 1=1 begin set @i+=1 end\n"
+                                    "insert into hecho values(2)");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(s.number(), ado::errnum::OperationCancelled);
+    EXPECT_EQ(c.Errors().Item(c.Errors().Count() - 1).Description, "Operation canceled");
+    EXPECT_EQ(c.Errors().Item(c.Errors().Count() - 1).SQLState, "HY008");
+    c.setWhileRunning({});
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT COUNT(*) FROM hecho WHERE paso = 2", c).ok());
+    EXPECT_EQ(rs.value(0).toInt(), 0);
+    // a cancel asked between commands stops none of them
+    c.Cancel();
+    ASSERT_TRUE(c.Execute("insert into hecho values(3)").ok());
+    ado::Recordset after;
+    ASSERT_TRUE(after.Open("SELECT COUNT(*) FROM hecho WHERE paso = 3", c).ok());
+    EXPECT_EQ(after.value(0).toInt(), 1);
+}
+
 } // namespace

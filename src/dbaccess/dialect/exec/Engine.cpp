@@ -482,6 +482,7 @@ bool Engine::statementFailed(const SqlError& error, bool raised)
     // SQLite undid the statement (or the native its savepoint). Under XACT_ABORT every error ends the batch,
     // but RAISERROR's, which never does.
     if (raised || (!options_->xactAbort && !errors::endsTheBatch(error_.native, false))) {
+        error_.messagesBefore = int(messageCount_);
         statementErrors_.push_back(error_);
         if (error_.native == 8152)
             statementErrors_.push_back(errors::statementTerminated());
