@@ -20,7 +20,6 @@
 #include "verify/FrmVerifica.h"
 
 #include <QApplication>
-#include <QTextStream>
 
 #include <cstdio>
 #include <sqlite3.h>
@@ -96,8 +95,7 @@ int main(int processArgc, char** processArgv)
     platform::installSpanishTranslations(app);
     platform::keepModalWindowsInView(app);
 
-    QTextStream out(stdout);
-    const platform::LogSink say = [&out](const QString& line) { out << line << Qt::endl; };
+    const platform::LogSink say = [](const QString& line) { platform::writeLogLine(line); };
 
     platform::Settings settings = platform::Settings::fromEnvironment();
     settings.setWarningSink(say);

@@ -364,22 +364,16 @@ int UpdateWindowLauncher::runAutomatic()
 {
     FrmUpdate form(session_, style_);
     form.driver().adoptRunLock(heldLock_);
-    // Every log line also goes to standard output, flushed at the pace the window shows them.
+    // Every log line also goes to standard output, each whole as it is written.
     auto sink = form.driver().logSink;
-    QElapsedTimer sinceFlush;
-    sinceFlush.start();
-    form.driver().logSink = [sink, &sinceFlush](const QString& line) {
+    form.driver().logSink = [sink](const QString& line) {
         sink(line);
-        std::fputs(line.toLocal8Bit().append('\n').constData(), stdout);
-        if (sinceFlush.elapsed() >= qint64(platform::EventPump::kResponsiveInterval.count())) {
-            std::fflush(stdout);
-            sinceFlush.start();
-        }
+        platform::writeLogLine(line);
     };
     const int status = form.runAutomatic();
     // What the whole-program benchmark divides its time by.
-    std::fprintf(stdout, "actualizador: the update run made %lld passes\n", form.driver().passes());
-    std::fflush(stdout);
+    platform::writeLogLine(
+        QStringLiteral("actualizador: the update run made %1 passes").arg(form.driver().passes()));
     return status;
 }
 

@@ -1,7 +1,17 @@
 #include "platform/Headless.h"
 
+#include "support/TempDir.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -59,4 +69,32 @@ TEST(Headless, DetectedFromThePlatformOrAMissingDisplay)
         EXPECT_EQ(platform::runsHeadless(), c.headless)
             << (c.qpa ? c.qpa : "-") << (c.display ? c.display : "-");
     }
+}
+
+// A run killed while it logs leaves in the file its standard output went to every line it finished, whole:
+// none cut at a buffer's edge, none lost in a buffer, so the next run's first line starts a line of its own.
+TEST(LogLines, AKillMidLogLeavesEveryFinishedLineWhole)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("run.log"));
+    QProcess child;
+    child.setStandardOutputFile(path);
+    child.start(QStringLiteral(ACT_LOG_LINE_WRITER), {});
+    ASSERT_TRUE(child.waitForStarted());
+    // killed once the file holds many stdio buffers' worth
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(path).size() < 256 * 1024 && waited.elapsed() < 120000)
+        QThread::msleep(2);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    ASSERT_GE(written.size(), 256 * 1024);
+    ASSERT_TRUE(written.endsWith('\n'));
+    const QList<QByteArray> lines = written.chopped(1).split('\n');
+    const QByteArray filler(150, 'x');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], "linea " + QByteArray::number(i) + " " + filler + " fin") << i;
 }
