@@ -416,6 +416,19 @@ Stmt BodyParser::insertExec(const Node& n, size_t at)
     return s;
 }
 
+// A text prints as it is: only a lone literal or text variable skips the conversion.
+bool BodyParser::printsConverted(const Toks& t, size_t from, size_t to) const
+{
+    if (to != from + 1)
+        return true;
+    if (t[from].kind == Token::String || t[from].kind == Token::NString)
+        return false;
+    if (t[from].kind != Token::Variable)
+        return true;
+    const QString type = declared.value(t[from].text.toLower());
+    return isDateType(type) || typeFacts(type).form != TypeFacts::Other;
+}
+
 Stmt BodyParser::withValues()
 {
     const Token w = t_[i_];
@@ -443,15 +456,13 @@ Stmt BodyParser::withValues()
     }
     if (from < to) {
         Toks value(t.begin() + long(from), t.begin() + long(to));
-        if (s.kind == Stmt::Print && to == from + 1 && t[from].kind == Token::Variable) {
-            // a date or an amount prints as its conversion to text: 'Ene  1 2020 12:00AM', '1.50'
-            const QString type = declared.value(t[from].text.toLower());
-            const TypeFacts::Form form = typeFacts(type).form;
-            if (isDateType(type) || form == TypeFacts::Exact) {
-                value = tokenize(QStringLiteral("CONVERT(nvarchar(4000),")).tokens;
-                value.push_back(t[from]);
-                value.push_back(op(")"));
-            }
+        if (s.kind == Stmt::Print && printsConverted(t, from, to)) {
+            // PRINT converts its argument as the server converts any value to text (style 0): an amount
+            // '3.00', a date 'Ene  2 2020 12:00AM', a float '1.23457e+006', whatever the expression.
+            Toks converted = tokenize(QStringLiteral("CONVERT(nvarchar(max),")).tokens;
+            converted.insert(converted.end(), value.begin(), value.end());
+            converted.push_back(op(")"));
+            value = std::move(converted);
         }
         s.query = selectOf(value);
         s.hasQuery = true;

@@ -146,6 +146,17 @@ TEST_F(TypedVariables, PrintShowsTheConversionToText)
         {"DECLARE @x decimal(10,3) = 1.5 PRINT @x", "1.500"},
         {"DECLARE @d smalldatetime = '20201231 23:59' PRINT @d", "Dic 31 2020 11:59PM"},
         {"EXEC tv_muestra 2.5, '20200315 13:30'", "2.50|Mar 15 2020  1:30PM"},
+        // an expression converts as its type does, by the same rule as CONVERT's style 0
+        {"DECLARE @m money = 1.5\nPRINT @m*2", "3.00"},
+        {"declare @n decimal(9,2)=2.5 print @n+1", "3.50"},
+        {"DECLARE @d datetime='20200101' PRINT @d+1", "Ene  2 2020 12:00AM"},
+        {"DECLARE @f float = 1234567.891 PRINT @f", "1.23457e+006"},
+        {"DECLARE @m money = 1.5 PRINT (@m)", "1.50"},
+        {"DECLARE @m money = 1.5 PRINT /* importe */ ( @m )", "1.50"},
+        {"declare @i int = 41 print @i+1", "42"},
+        {"DECLARE @t varchar(10) = 'uno' PRINT @t + 'dos'", "unodos"},
+        {"PRINT N'tres'", "tres"},
+        {"print 1.5*2", "3.0"},
     };
     for (const Case& c : cases) {
         const auto r = tsql_->execute(QString::fromUtf8(c.tsql));
