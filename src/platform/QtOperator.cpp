@@ -291,10 +291,12 @@ void QtOperator::notice(const NoticeRequest& r)
 
 int QtOperator::errorDialog(const ErrorRequest& r)
 {
-    const QString title = r.routine.isEmpty() ? r.source : r.source + QStringLiteral(" - ") + r.routine;
+    // A report without a source is the program's own: the program's title names it, as on every box.
+    const QString source = titleOr(r.source);
+    const QString title = r.routine.isEmpty() ? source : source + QStringLiteral(" - ") + r.routine;
     const QString text =
         QStringLiteral("Error ") + QString::number(r.number) + QStringLiteral(": ") + r.description;
-    return runBox(parent_, QMessageBox::Critical, titleOr(title), text, {Abort, Retry, Ignore}, Abort);
+    return runBox(parent_, QMessageBox::Critical, title, text, {Abort, Retry, Ignore}, Abort);
 }
 
 namespace {

@@ -233,6 +233,29 @@ TEST(QtOperator, TheProgramsMessagesHaveTheMainWindowsTitle)
     }
 }
 
+// An error report's title names its source and routine; without a source the program's title stands there
+// (the console's missing file once read " - Ejecutar").
+TEST(QtOperator, AnErrorReportWithoutASourceIsTitledWithTheProgramsTitle)
+{
+    QtOperator op;
+    op.setProgramTitle(QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO"));
+    const std::pair<platform::ErrorRequest, QString> cases[] = {
+        {{53, "No se encontró el archivo x.sql", "", "Ejecutar", Abort},
+         QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO - Ejecutar")},
+        {{208, "Invalid object", "DB_Dll", "AbrirRecordset", Abort}, QStringLiteral("DB_Dll - AbrirRecordset")},
+        {{208, "Invalid object", "", "", Abort}, QStringLiteral("Utilitario Base de Datos - KESTRIX - PRO")},
+    };
+    for (const auto& [request, shown] : cases) {
+        QString title;
+        whenModal([&](QWidget* w) {
+            title = w->windowTitle();
+            clickButton(w, QMessageBox::Abort);
+        });
+        EXPECT_EQ(op.errorDialog(request), Abort);
+        EXPECT_EQ(title, shown) << request.description.toStdString();
+    }
+}
+
 TEST(QtOperator, ABoxOpensOverAWindowThatStaysOnTop)
 {
     QtOperator op;
