@@ -500,8 +500,24 @@ namespace platform {
 
 QString maskSecretsOf(const QString& description, const QString& statement)
 {
+    return StatementSecrets(statement).mask(description);
+}
+
+struct StatementSecrets::Read {
+    secrets::Masked masked;
+};
+
+StatementSecrets::StatementSecrets(QString statement) : statement_(std::move(statement)) {}
+StatementSecrets::~StatementSecrets() = default;
+StatementSecrets::StatementSecrets(StatementSecrets&&) noexcept = default;
+StatementSecrets& StatementSecrets::operator=(StatementSecrets&&) noexcept = default;
+
+QString StatementSecrets::mask(const QString& description)
+{
     QString out = maskSecrets(description);
-    const secrets::Masked masked = secrets::maskText(statement, 0);
+    if (!read_)
+        read_ = std::make_unique<Read>(Read{secrets::maskText(statement_, 0)});
+    const secrets::Masked& masked = read_->masked;
     const QStringList& hidden = masked.hidden;
     if (hidden.isEmpty() && !masked.secretNames)
         return out;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace platform {
 
 // Secrets shown as "***", for every text that goes to a log, an error file or a screen: the program's one
@@ -31,5 +33,21 @@ QString maskSecrets(const QString& text);
 // statement it reports (a server quotes the text near a syntax error: "Incorrect syntax near 'abc'.") or
 // quote a row of a statement that names a password column or key (a conversion error quotes the value).
 QString maskSecretsOf(const QString& description, const QString& statement);
+
+// maskSecretsOf for many texts of one statement (the messages a batch makes as it runs): the statement is
+// read once, at the first text that needs it.
+class StatementSecrets {
+public:
+    explicit StatementSecrets(QString statement = {});
+    ~StatementSecrets();
+    StatementSecrets(StatementSecrets&&) noexcept;
+    StatementSecrets& operator=(StatementSecrets&&) noexcept;
+    QString mask(const QString& description);
+
+private:
+    struct Read;
+    QString statement_;
+    std::unique_ptr<Read> read_;
+};
 
 } // namespace platform

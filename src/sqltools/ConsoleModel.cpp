@@ -2,7 +2,6 @@
 
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/ado/Recordset.h"
-#include "platform/Secrets.h"
 #include "platform/Services.h"
 #include "sqltools/ScriptRunner.h"
 #include "sqltools/ScriptSession.h"
@@ -133,12 +132,11 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
             rowAdded();
     };
     // The batch's messages as they come; the window shows them at once.
-    QString running;
     const ado::Connection::InfoMessage listening = db_.gCnn.infoMessage();
     db_.gCnn.setInfoMessage([&](const ado::Error& m) {
         if (listening)
             listening(m);
-        messages_ << platform::maskSecretsOf(m.Description, running);
+        messages_ << m.Description; // masked by the connection with what the batch holds secret
         notify();
     });
     db_.gCnn.setWhileRunning(whileRunning);
@@ -202,7 +200,6 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
             // An earlier batch's error must not be shown against this one.
             errors.Clear();
             auto rs = std::make_unique<ado::Recordset>();
-            running = batch;
             executing_ = true;
             const ado::Status st = db_.gCnn.Execute(batch, nullptr, rs.get());
             executing_ = false;

@@ -56,6 +56,8 @@ void passInfoMessages(detail::Core& core)
     layer->setMessageSink([&core](const dialect::SqlError& m) {
         Error e = detail::errorFromTsql(m);
         e.Source = core.source;
+        // A message may print what its batch holds secret, as an error may quote it.
+        e.Description = core.running.mask(e.Description);
         if (core.infoMessage)
             core.infoMessage(e);
     });
@@ -276,7 +278,9 @@ Status Connection::Execute(const QString& commandText, qint64* recordsAffected, 
                             kConnectionSource);
     if (result && result->State() == adStateOpen)
         result->Close();
+    core_->running = platform::StatementSecrets(commandText);
     detail::Outcome out = core_->engine->execute(commandText, core_->commandTimeout);
+    core_->running = platform::StatementSecrets();
     if (result && out.rows) {
         std::vector<Recordset::Column> columns;
         columns.reserve(out.rows->fields.size());

@@ -7,6 +7,7 @@
 #include "dbaccess/ado/ConnectionText.h"
 #include "dbaccess/ado/Errors.h"
 #include "dbaccess/ado/Types.h"
+#include "platform/Secrets.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -197,6 +198,8 @@ struct Core {
     LockWaitNotice lockWaitNotice;
     Connection::InfoMessage infoMessage;
     std::function<void()> whileRunning;
+    // The command running, read for its secrets when one of its messages needs them.
+    platform::StatementSecrets running;
 };
 
 } // namespace ado::detail
