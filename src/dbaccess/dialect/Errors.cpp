@@ -69,6 +69,12 @@ SqlError dateAddOverflow()
                  QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
 }
 
+SqlError dateNotConstructed()
+{
+    return error(289, QStringLiteral("Cannot construct data type date, some of the arguments have values which "
+                                     "are not valid."));
+}
+
 SqlError dateTextNotStored(const QString& text, const QString& declared)
 {
     const QString base = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed().toLower();

@@ -87,6 +87,8 @@ SqlError dateConversion();
 SqlError dateOutOfRange();
 // 517: DATEADD past datetime's range.
 SqlError dateAddOverflow();
+// 289: DATEFROMPARTS of a year, month and day that name no date.
+SqlError dateNotConstructed();
 // 281: a CONVERT style the server has none of for a date type's text.
 SqlError invalidDateStyle(int style, const QString& type);
 // A date text that names no day of the declared date type: 242 for datetime and smalldatetime when it has a

@@ -242,6 +242,7 @@ const std::vector<CatalogView>& catalogViews()
                             "is_not_for_replication FROM \"sys.columns\" c JOIN main.sqlite_master m ON "
                             "m.rowid = c.object_id AND m.type = 'table' WHERE c.is_identity = 1"),
              columns});
+        const int indexes = int(v.size());
         v.push_back(
             {QStringLiteral("sys.indexes"),
              QStringLiteral(
@@ -336,13 +337,51 @@ const std::vector<CatalogView>& catalogViews()
                  "k.xtype = 'F'")
                  .arg(coll, referentialAction("k.update_action", " "),
                       referentialAction("k.delete_action", " "))});
+        // the modules with bodies, then the views and triggers SQLite holds; each as it was made
         v.push_back({QStringLiteral("sys.sql_modules"),
                      QStringLiteral(
-                         "SELECT id AS object_id, OBJECT_DEFINITION(id) AS definition, 1 AS uses_ansi_nulls, "
-                         "1 AS uses_quoted_identifier, "
+                         "SELECT o.object_id, OBJECT_DEFINITION(o.object_id) AS definition, "
+                         "OBJECTPROPERTY(o.object_id, 'ExecIsAnsiNullsOn') AS uses_ansi_nulls, "
+                         "OBJECTPROPERTY(o.object_id, 'ExecIsQuotedIdentOn') AS uses_quoted_identifier, "
                          "0 AS is_schema_bound, 0 AS uses_database_collation, 0 AS is_recompiled, 0 AS "
-                         "null_on_null_input, NULL AS execute_as_principal_id FROM main._tsql_modules WHERE "
-                         "definition IS NOT NULL")});
+                         "null_on_null_input, NULL AS execute_as_principal_id FROM (SELECT id AS object_id "
+                         "FROM main._tsql_modules WHERE definition IS NOT NULL UNION SELECT m.rowid FROM "
+                         "main.sqlite_master m WHERE m.type IN ('view','trigger') AND %1 AND NOT EXISTS "
+                         "(SELECT 1 FROM main._tsql_modules d WHERE d.name = m.name COLLATE NOCASE)) o")
+                         .arg(visibleM)});
+        v.push_back({QStringLiteral("sys.triggers"),
+                     QStringLiteral(
+                         "SELECT o.name, o.id AS object_id, 1 AS parent_class, 'OBJECT_OR_COLUMN' AS "
+                         "parent_class_desc, o.parent_obj AS parent_id, 'TR' AS type, 'SQL_TRIGGER' AS "
+                         "type_desc, o.crdate AS create_date, o.crdate AS modify_date, 0 AS is_ms_shipped, "
+                         "OBJECTPROPERTY(o.id, 'ExecIsTriggerDisabled') AS is_disabled, 0 AS "
+                         "is_not_for_replication, (OBJECT_DEFINITION(o.id) LIKE '%INSTEAD OF%') AS "
+                         "is_instead_of_trigger FROM sysobjects o WHERE o.xtype = 'TR'"),
+                     0});
+        // each index's statistics, as the server makes them with it
+        v.push_back({QStringLiteral("sys.stats"),
+                     QStringLiteral("SELECT i.object_id, i.name, i.index_id AS stats_id, 0 AS auto_created, 0 "
+                                    "AS user_created, 0 AS no_recompute, i.has_filter, i.filter_definition, 0 "
+                                    "AS is_temporary, 0 AS is_incremental FROM \"sys.indexes\" i WHERE "
+                                    "i.index_id > 0"),
+                     indexes});
+        // the database's fixed principals
+        v.push_back(
+            {QStringLiteral("sys.database_principals"),
+             QStringLiteral(
+                 "SELECT column1 COLLATE %1 AS name, column2 AS principal_id, column3 AS type, (CASE "
+                 "column3 WHEN 'R' THEN 'DATABASE_ROLE' ELSE 'SQL_USER' END) AS type_desc, (CASE column3 "
+                 "WHEN 'S' THEN 'dbo' END) AS default_schema_name, '2003-04-08 09:10:42.287' AS "
+                 "create_date, '2003-04-08 09:10:42.287' AS modify_date, (CASE WHEN column3 = 'R' THEN 1 "
+                 "END) AS owning_principal_id, NULL AS sid, (column2 >= 16384) AS is_fixed_role, 0 AS "
+                 "authentication_type, NULL AS authentication_type_desc, NULL AS default_language_name, "
+                 "NULL AS default_language_lcid, 0 AS allow_encrypted_value_modifications FROM (VALUES "
+                 "('public', 0, 'R'), ('dbo', 1, 'S'), ('guest', 2, 'S'), ('INFORMATION_SCHEMA', 3, 'S'), "
+                 "('sys', 4, 'S'), ('db_owner', 16384, 'R'), ('db_accessadmin', 16385, 'R'), "
+                 "('db_securityadmin', 16386, 'R'), ('db_ddladmin', 16387, 'R'), ('db_backupoperator', "
+                 "16389, 'R'), ('db_datareader', 16390, 'R'), ('db_datawriter', 16391, 'R'), "
+                 "('db_denydatareader', 16392, 'R'), ('db_denydatawriter', 16393, 'R'))")
+                 .arg(coll)});
         // An index's key columns: a key of the table's text (its row number's or SQLite's own index), an
         // added key's or a plain index's; index_id as sys.indexes numbers them.
         v.push_back(

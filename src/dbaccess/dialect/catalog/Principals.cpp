@@ -437,17 +437,22 @@ bool renameOnce(Engine& e, const ExecArgs& a)
     QStringList parts = object.split(QLatin1Char('.'));
     if (!parts.isEmpty() && parts.first().compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
         parts.removeFirst();
-    if (type == QLatin1String("COLUMN")) {
+    // without a type a table.column name that is one is the column's, as the server resolves it
+    const bool column =
+        type == QLatin1String("COLUMN") ||
+        (type.isEmpty() && parts.size() == 2 &&
+         tableColumns(e, parts[0]).contains(parts[1], Qt::CaseInsensitive));
+    if (column) {
         if (parts.size() != 2)
             return e.fail(errors::ambiguousRename(QStringLiteral("COLUMN")));
         return alterColumn(e, QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3")
                                   .arg(quoteIdent(parts[0]), quoteIdent(parts[1]), quoteIdent(newName)));
     }
-    if (type == QLatin1String("INDEX")) {
+    if (type == QLatin1String("INDEX") || (type.isEmpty() && parts.size() == 2)) {
         const QString stored =
             parts.size() == 2 ? findIndex(e, realTableName(e, parts[0]), parts[1]) : QString();
         if (stored.isEmpty())
-            return e.fail(errors::ambiguousRename(QStringLiteral("INDEX")));
+            return e.fail(errors::ambiguousRename(type));
         return renameIndex(e, stored, newName);
     }
     if (type.isEmpty() || type == QLatin1String("OBJECT")) {

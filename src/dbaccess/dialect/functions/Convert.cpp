@@ -516,6 +516,17 @@ void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
         sqlite3_set_auxdata(ctx, 2, read.release(), [](void* p) { delete static_cast<Declared*>(p); });
 }
 
+// TRY_CONVERT and TRY_CAST: the value when the conversion succeeds, else NULL; tsql_convert converts it.
+void fnConvertible(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    Attempt attempt;
+    fnConvert(ctx, argc, v);
+    if (attempt.failed)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_value(ctx, v[1]);
+}
+
 } // namespace dialect::functions
 
 namespace dialect {

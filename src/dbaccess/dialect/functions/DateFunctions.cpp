@@ -305,6 +305,23 @@ void fnEndOfMonth(sqlite3_context* ctx, int argc, sqlite3_value** v)
     resultText(ctx, first.addDays(first.daysInMonth() - 1).toString(QStringLiteral("yyyy-MM-dd")));
 }
 
+// DATEFROMPARTS(year, month, day): the date, NULL when any part is.
+void fnDateFromParts(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    for (int i = 0; i < 3; ++i)
+        if (isNull(v[i]))
+            return sqlite3_result_null(ctx);
+    const qint64 year = sqlite3_value_int64(v[0]);
+    const qint64 month = sqlite3_value_int64(v[1]);
+    const qint64 day = sqlite3_value_int64(v[2]);
+    const QDate d = year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31
+                        ? QDate(int(year), int(month), int(day))
+                        : QDate();
+    if (!d.isValid())
+        return resultError(ctx, errors::dateNotConstructed());
+    resultText(ctx, d.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
 // @@DATEFIRST
 void fnDateFirst(sqlite3_context* ctx, int, sqlite3_value**)
 {

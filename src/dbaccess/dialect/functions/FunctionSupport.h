@@ -38,8 +38,15 @@ bool numberDecimal(sqlite3_value* v, Decimal* out);
 void resultDecimal(sqlite3_context* ctx, const Decimal& d);
 bool isNull(sqlite3_value* v);
 void resultText(sqlite3_context* ctx, const QString& s);
-// Raises a server error of the layer's table from inside a function; the engine reports its number.
+// Raises a server error of the layer's table from inside a function; the engine reports its number. While a
+// TRY_ conversion is attempted (Attempt), the error is only noted.
 void resultError(sqlite3_context* ctx, const SqlError& e);
+struct Attempt {
+    Attempt();
+    ~Attempt();
+    bool failed = false;
+    Attempt* outer;
+};
 const ServerContext& contextOf(sqlite3_context* ctx);
 const SessionOptions& optionsOf(sqlite3_context* ctx);
 ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
@@ -166,6 +173,7 @@ constexpr int kFloatValue = -5;
 // ... and kDateValue - DateKind for a value of a date column, which shows as that type's text.
 constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnConvertible(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_number_text(value, scale or type text): a number where a text goes (a text function's argument),
 // written as CAST writes it to varchar; a text, a date or NULL stays as it is.
 void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v);
@@ -203,6 +211,9 @@ void fnDateName(sqlite3_context* ctx, int, sqlite3_value** v);
 template <Part P> void fnPart(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**);
 void fnEndOfMonth(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnDateFromParts(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnParseName(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnChoose(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnDateFirst(sqlite3_context* ctx, int, sqlite3_value**);
 void fnIsDate(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_number_date(value, declared type): a number stored in a date column as the date it stands for.

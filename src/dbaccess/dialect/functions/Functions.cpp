@@ -71,8 +71,23 @@ void resultText(sqlite3_context* ctx, const QString& s)
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
+namespace {
+thread_local Attempt* attempt = nullptr;
+}
+
+Attempt::Attempt() : outer(std::exchange(attempt, this)) {}
+
+Attempt::~Attempt()
+{
+    attempt = outer;
+}
+
 void resultError(sqlite3_context* ctx, const SqlError& e)
 {
+    if (attempt) {
+        attempt->failed = true;
+        return sqlite3_result_null(ctx);
+    }
     const QByteArray m = errors::functionMessage(e);
     sqlite3_result_error(ctx, m.constData(), int(m.size()));
 }
@@ -420,6 +435,13 @@ void fnPatIndex(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int(ctx, 0);
 }
 
+// DEFAULT as a function's argument: the callee takes its parameter's default.
+void fnDefaultArgument(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    static char marker;
+    sqlite3_result_pointer(ctx, &marker, kDefaultArgument, nullptr);
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // Nothing thrown may cross SQLite's frames: it becomes the error of the statement.
@@ -500,9 +522,15 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"EOMONTH", 1, guarded<fnEndOfMonth>, true},
         {"EOMONTH", 2, guarded<fnEndOfMonth>, true},
         {"tsql_datefirst", 0, guarded<fnDateFirst>, false},
+        {"tsql_default", 0, guarded<fnDefaultArgument>, false},
         {"tsql_convert", 2, guarded<fnConvert>, true},
         {"tsql_convert", 3, guarded<fnConvert>, true},
         {"tsql_convert", 4, guarded<fnConvert>, true},
+        {"tsql_convertible", 2, guarded<fnConvertible>, true},
+        {"tsql_convertible", 3, guarded<fnConvertible>, true},
+        {"DATEFROMPARTS", 3, guarded<fnDateFromParts>, true},
+        {"PARSENAME", 2, guarded<fnParseName>, true},
+        {"CHOOSE", -1, guarded<fnChoose>, true},
         {"tsql_convert", 7, guarded<fnConvert>, true},
         {"tsql_number_text", 2, guarded<fnNumberText>, true},
         {"tsql_round", 2, guarded<fnRoundToScale>, true},

@@ -16,6 +16,10 @@ class ConstraintCatalogue;
 // The functions read the connection's SET options from `options` (the defaults when none is given);
 // `constraints` gets the connection's constraint catalogue, whose kept statement its holder must release
 // before the connection closes.
+// DEFAULT written as a function's argument reaches the function as tsql_default()'s value: a pointer of this
+// type, which reads as NULL anywhere else.
+inline constexpr const char* kDefaultArgument = "tsql_default";
+
 bool registerFunctions(sqlite3* h, const ServerContext* context,
                        std::shared_ptr<const SessionOptions> options = nullptr,
                        std::shared_ptr<ConstraintCatalogue>* constraints = nullptr);

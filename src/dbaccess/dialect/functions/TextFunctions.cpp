@@ -466,4 +466,57 @@ void fnNewId(sqlite3_context* ctx, int, sqlite3_value**)
     resultText(ctx, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
+// PARSENAME('server.database.schema.object', part): the part counted from the right (1 the object's), without
+// its brackets or quotes; NULL for no such part, an empty one, or a text that is no such name.
+void fnParseName(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]) || isNull(v[1]))
+        return sqlite3_result_null(ctx);
+    const QString name = argText(v[0]);
+    const qint64 wanted = sqlite3_value_int64(v[1]);
+    QStringList parts;
+    QString part;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == QLatin1Char('.')) {
+            parts << part;
+            part.clear();
+            continue;
+        }
+        const QChar open = name[i];
+        if ((open == QLatin1Char('[') || open == QLatin1Char('"')) && part.isEmpty()) {
+            const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"');
+            qsizetype j = i + 1;
+            for (; j < name.size(); ++j) {
+                if (name[j] != close)
+                    part += name[j];
+                else if (j + 1 < name.size() && name[j + 1] == close)
+                    part += name[j++];
+                else
+                    break;
+            }
+            if (j >= name.size() || (j + 1 < name.size() && name[j + 1] != QLatin1Char('.')))
+                return sqlite3_result_null(ctx);
+            i = j;
+            continue;
+        }
+        part += open;
+    }
+    if (parts.size() > 4 || wanted < 1 || wanted > parts.size() || parts[parts.size() - wanted].isEmpty())
+        return sqlite3_result_null(ctx);
+    resultText(ctx, parts[parts.size() - wanted]);
+}
+
+// CHOOSE(index, value 1, value 2, ...): the value the index names, NULL for none.
+void fnChoose(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (argc < 2) // the server reads CHOOSE with fewer arguments as a syntax error
+        return resultError(ctx, errors::error(174, QStringLiteral("The choose function requires 2 argument(s).")));
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    const qint64 index = sqlite3_value_int64(v[0]);
+    if (index < 1 || index >= argc)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_value(ctx, v[index]);
+}
+
 } // namespace dialect::functions

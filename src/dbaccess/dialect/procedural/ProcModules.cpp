@@ -2,6 +2,7 @@
 // a function of SQLite's, a table-valued one a virtual table of it.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
 
 #include <sqlite3.h>
@@ -74,7 +75,7 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     for (int i = 0; i < argc; ++i) {
         values << argumentValue(argv[i]);
         Argument a;
-        a.column = i;
+        a.column = sqlite3_value_pointer(argv[i], kDefaultArgument) ? -1 : i;
         args.push_back(a);
     }
     QVariant returned;
@@ -298,9 +299,11 @@ int inlineFilter(sqlite3_vtab_cursor* cur, int mask, const char*, int argc, sqli
     int given = 0;
     const SqlError before = e.lastError();
     QVariantList values;
-    for (size_t p = 0; p < r.parameters.size(); ++p)
-        values << (((mask & (1 << p)) && given < argc) ? argumentValue(argv[given++])
-                                                       : r.parameters[p].defaultValue);
+    for (size_t p = 0; p < r.parameters.size(); ++p) {
+        sqlite3_value* v = (mask & (1 << p)) && given < argc ? argv[given++] : nullptr;
+        values << (v && !sqlite3_value_pointer(v, kDefaultArgument) ? argumentValue(v)
+                                                                     : r.parameters[p].defaultValue);
+    }
     c->rows.clear();
     c->at = 0;
     if (!tableFunctionRows(e, r, values, &c->rows)) {

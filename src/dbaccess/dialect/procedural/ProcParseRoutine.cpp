@@ -20,7 +20,10 @@ bool parseParameters(const Toks& t, size_t& k, std::vector<Parameter>* out, QStr
         }
         ++k;
     } else {
-        const size_t as = findTop(t, k, t.size(), "AS");
+        // the AS that begins the body, not one between a parameter and its type (@p AS int)
+        size_t as = findTop(t, k, t.size(), "AS");
+        while (as != npos && as > k && t[as - 1].kind == Token::Variable)
+            as = findTop(t, as + 1, t.size(), "AS");
         const size_t with = findTop(t, k, t.size(), "WITH");
         end = std::min(as == npos ? t.size() : as, with == npos ? t.size() : with);
     }

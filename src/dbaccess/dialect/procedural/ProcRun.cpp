@@ -430,6 +430,13 @@ Flow Interpreter::executeSql(const Stmt& s)
         LexResult lex = tokenize(text);
         if (lex.unterminated)
             return failed(errors::unclosedQuote(text.right(40)));
+        // a module's definition is a batch of its own: the @names of its head and body are its own
+        if (startsModule(lex.tokens, 0)) {
+            const Bindings* was = e_.setBindings(nullptr);
+            const bool ok = e_.runText(text);
+            e_.setBindings(was);
+            return ok ? Flow::Next : Flow::Error;
+        }
         readAsSession(lex.tokens, text, reading);
         r->reading = reading;
         r->body =

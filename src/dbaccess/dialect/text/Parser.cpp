@@ -121,23 +121,12 @@ private:
         qsizetype end = to < t_.size() ? t_[to].pos : src_.size();
         while (end > t_[to - 1].end && src_[end - 1].isSpace())
             --end;
-        return src_.mid(t_[from].pos, std::max<qsizetype>(end, t_[to - 1].end) - t_[from].pos);
+        // the batch's first statement keeps what was written before it, comments too, as the server keeps it
+        const qsizetype begin = from == 0 ? 0 : t_[from].pos;
+        return src_.mid(begin, std::max<qsizetype>(end, t_[to - 1].end) - begin);
     }
 
-    bool moduleStart(size_t k) const
-    {
-        if (k >= t_.size())
-            return false;
-        size_t j = k + 1;
-        if (t_[k].is("CREATE")) {
-            if (j + 1 < t_.size() && t_[j].is("OR") && t_[j + 1].is("ALTER"))
-                j += 2;
-        } else if (!t_[k].is("ALTER")) {
-            return false;
-        }
-        return j < t_.size() && (t_[j].is("PROCEDURE") || t_[j].is("PROC") || t_[j].is("FUNCTION") ||
-                                 t_[j].is("TRIGGER") || t_[j].is("VIEW"));
-    }
+    bool moduleStart(size_t k) const { return startsModule(t_, k); }
 
     Node statement()
     {
@@ -216,6 +205,21 @@ Node parseStatementAt(const Toks& t, const QString& source, size_t& i)
 {
     Parser parser(t, source);
     return parser.next(i);
+}
+
+bool startsModule(const Toks& t, size_t k)
+{
+    if (k >= t.size())
+        return false;
+    size_t j = k + 1;
+    if (t[k].is("CREATE")) {
+        if (j + 1 < t.size() && t[j].is("OR") && t[j + 1].is("ALTER"))
+            j += 2;
+    } else if (!t[k].is("ALTER")) {
+        return false;
+    }
+    return j < t.size() && (t[j].is("PROCEDURE") || t[j].is("PROC") || t[j].is("FUNCTION") ||
+                            t[j].is("TRIGGER") || t[j].is("VIEW"));
 }
 
 bool isGoAt(const Toks& t, size_t k)

@@ -24,6 +24,8 @@ std::vector<Node> parseBatch(const Toks& t, const QString& source);
 std::vector<Node> parseBatch(const Toks& t, const QString& source, std::vector<size_t>* starts);
 // The statement at i (a module to the batch's end, or a simple statement); i moves past it.
 Node parseStatementAt(const Toks& t, const QString& source, size_t& i);
+// Whether t[k] begins CREATE, ALTER or CREATE OR ALTER of a procedure, function, trigger or view.
+bool startsModule(const Toks& t, size_t k);
 // Whether the token at k is a batch separator (GO on a line of its own).
 bool isGoAt(const Toks& t, size_t k);
 // Whether a module definition opens its batch (only separators or GO before it).

@@ -901,9 +901,23 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
     QString after = QLatin1Char(' ') + sqlText(t, nameAt + 1, close + 1);
     if (where != npos)
         after += QLatin1Char(' ') + sqlText(t, where, k);
-    Step step = nativeStep([name, table, before, after](Engine& e) {
+    // WITH (DROP_EXISTING = ON): the index of that name is made anew
+    bool dropExisting = false;
+    for (size_t j = k; j + 2 < t.size(); ++j)
+        if (t[j].is("DROP_EXISTING") && t[j + 1].isOp("="))
+            dropExisting = t[j + 2].is("ON");
+    Step step = nativeStep([name, table, before, after, dropExisting](Engine& e) {
         const QString real = realTableName(e, table);
-        if (!findIndex(e, real, name).isEmpty())
+        const QString existing = findIndex(e, real, name);
+        if (dropExisting && existing.isEmpty())
+            return e.fail(errors::error(
+                7999, QStringLiteral("Could not find any index named '%1' for table '%2'.").arg(name, real)));
+        if (dropExisting) {
+            Savepoint sp(e);
+            return sp.end(e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(existing)) &&
+                          e.exec(before + QLatin1Char(' ') + quoteIdent(existing) + after));
+        }
+        if (!existing.isEmpty())
             return e.fail(errors::indexExists(name, real));
         QVariant taken;
         if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"),

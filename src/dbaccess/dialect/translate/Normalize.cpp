@@ -134,13 +134,15 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
 // Rewrites CAST(x AS type) / CONVERT(type, x [, style]) to tsql_convert('type', x [, style]).
 bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
 {
-    const bool cast = in[k].is("CAST");
+    const bool cast = in[k].is("CAST") || in[k].is("TRY_CAST");
+    const bool attempt = in[k].is("TRY_CAST") || in[k].is("TRY_CONVERT");
     const size_t open = k + 1;
     const size_t close = matchParen(in, open);
     if (close == npos || close >= to + 1)
         return false;
     QString typeSql;
     Toks args;
+    Toks style;
     if (cast) {
         // last top-level AS
         int depth = 0;
@@ -178,8 +180,8 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
         typeSql = ti.sql;
         normalizeRange(in, parts[1].first, parts[1].second, args, ctx);
         if (parts.size() > 2) {
-            args.push_back(op(","));
-            normalizeRange(in, parts[2].first, parts[2].second, args, ctx);
+            style.push_back(op(","));
+            normalizeRange(in, parts[2].first, parts[2].second, style, ctx);
         }
     }
     // A binary literal converted is its bytes, not the number SQLite would read it as.
@@ -196,7 +198,15 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     out.push_back(op(","));
     if (!args.empty())
         args.front().spaceBefore = true;
-    out.insert(out.end(), args.begin(), args.end());
+    if (attempt) { // the value when it converts, else NULL
+        out.insert(out.end(), {raw(QStringLiteral("tsql_convertible")), op("("), ty, op(",")});
+        out.insert(out.end(), args.begin(), args.end());
+        out.insert(out.end(), style.begin(), style.end());
+        out.push_back(op(")"));
+    } else {
+        out.insert(out.end(), args.begin(), args.end());
+    }
+    out.insert(out.end(), style.begin(), style.end());
     out.push_back(op(")"));
     k = close + 1;
     return true;
@@ -423,6 +433,11 @@ private:
     // Hints, storage clauses, COLLATE, TOP, functions; true when the token was consumed.
     bool keyword(const Token& t, const Token* next)
     {
+        if (t.is("DEFAULT") && isDefaultArgument(in, k)) {
+            defaultArgument(t, out);
+            ++k;
+            return true;
+        }
 
         // table hints: WITH (NOLOCK ...), (NOLOCK)
         if (t.is("WITH") && next && next->isOp("(") && k + 2 < to && isTableHint(in[k + 2])) {
@@ -599,7 +614,8 @@ private:
             k += 3;
             return true;
         }
-        if ((t.is("CAST") || t.is("CONVERT")) && rewriteConversion(in, k, to, out, ctx))
+        if ((t.is("CAST") || t.is("CONVERT") || t.is("TRY_CAST") || t.is("TRY_CONVERT")) &&
+            rewriteConversion(in, k, to, out, ctx))
             return true;
         // a '...' literal is a varchar, one byte a character (a column's type is read as it runs)
         if (t.is("DATALENGTH") && k + 3 < to && in[k + 2].kind == Token::String && in[k + 3].isOp(")")) {

@@ -629,13 +629,17 @@ bool cteStatementChangesRows(const Toks& t)
 
 void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
 {
+    bool selectInto = false;
     if (t.front().is("WITH")) {
         const size_t body = afterCommonTables(t);
         if (body && (t[body].is("INSERT") || t[body].is("UPDATE") || t[body].is("DELETE")))
             return dml(tr, t, ctx, out);
+        selectInto = body && t[body].is("SELECT") && findTop(t, body, t.size(), "INTO") != npos;
     }
     const bool select = t.front().is("SELECT");
-    const QString sql = select ? tr.select(t, ctx) : sqlText(t.front().is("WITH") ? limitRecursion(t) : t);
+    const QString sql = select       ? tr.select(t, ctx)
+                        : selectInto ? tr.select(limitRecursion(t), ctx)
+                                     : sqlText(t.front().is("WITH") ? limitRecursion(t) : t);
     Step s = sqlStep(sql, ctx.attach);
     s.rows = !sql.startsWith(QLatin1String("CREATE"));
     s.selectInto = ctx.selectInto;

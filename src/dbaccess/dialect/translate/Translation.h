@@ -93,6 +93,10 @@ Toks checkScalarSubqueries(Toks t);
 // FOR XML PATH(''), OFFSET ... FETCH, ANY, SOME and ALL) written as T-SQL the translator reads, into `out`;
 // false when there are none. A form it cannot write fails ctx (VendorForms.cpp).
 bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* out);
+// Whether the DEFAULT at t[k] is an argument of a function call, and the call's value for it
+// (CallArguments.cpp).
+bool isDefaultArgument(const Toks& t, size_t k);
+void defaultArgument(const Token& written, Toks& out);
 // The vendor forms that join texts (TextJoins.cpp): STRING_AGG(value, separator) [WITHIN GROUP (ORDER BY
 // ...)], failing ctx when malformed, and (SELECT ... FOR XML PATH(''))[.value(...)]; true when `t` changed.
 bool rewriteStringAggregates(Toks& t, Ctx& ctx);

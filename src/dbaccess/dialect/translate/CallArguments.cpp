@@ -1,0 +1,32 @@
+// DEFAULT written as an argument of a function call: the function takes its parameter's default, which the
+// call passes as tsql_default()'s value (functions/Functions.h).
+
+#include "dbaccess/dialect/translate/Translation.h"
+
+namespace dialect::detail {
+
+bool isDefaultArgument(const Toks& t, size_t k)
+{
+    if (k == 0 || k + 1 >= t.size() || !(t[k - 1].isOp("(") || t[k - 1].isOp(",")) ||
+        !(t[k + 1].isOp(")") || t[k + 1].isOp(",")))
+        return false;
+    int depth = 0;
+    for (size_t j = k; j-- > 0;) {
+        if (t[j].isOp(")")) {
+            ++depth;
+        } else if (t[j].isOp("(") && depth-- == 0) {
+            // a call's parentheses follow its name; a row of VALUES keeps DEFAULT as the column's
+            return j > 0 && t[j - 1].isName() && !t[j - 1].is("VALUES") && !t[j - 1].is("IN");
+        }
+    }
+    return false;
+}
+
+void defaultArgument(const Token& written, Toks& out)
+{
+    out.push_back(raw(QStringLiteral("tsql_default"), written.spaceBefore));
+    out.push_back(op("("));
+    out.push_back(op(")"));
+}
+
+} // namespace dialect::detail
