@@ -675,22 +675,24 @@ Error errorFromTsql(const dialect::SqlError& e)
     return out;
 }
 
-Error queryTimeoutError()
+// the driver's own errors, which carry no server number
+Error driverError(int number, const QString& sqlState, const QString& text)
 {
     Error e;
-    e.Number = errnum::QueryTimeout;
-    e.SQLState = QStringLiteral("HYT00");
-    e.Description = QStringLiteral("Query timeout expired");
+    e.Number = number;
+    e.SQLState = sqlState;
+    e.Description = text;
     return e;
+}
+
+Error queryTimeoutError()
+{
+    return driverError(errnum::QueryTimeout, QStringLiteral("HYT00"), QStringLiteral("Query timeout expired"));
 }
 
 Error cancelledError()
 {
-    Error e;
-    e.Number = errnum::OperationCancelled;
-    e.SQLState = QStringLiteral("HY008");
-    e.Description = QStringLiteral("Operation canceled");
-    return e;
+    return driverError(errnum::OperationCancelled, QStringLiteral("HY008"), QStringLiteral("Operation canceled"));
 }
 
 Outcome adoTransaction(dialect::SqliteTsql& tsql,

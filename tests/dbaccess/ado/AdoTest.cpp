@@ -592,23 +592,4 @@ TEST_F(AdoOdbc, TsqlRunsThroughTheDriverAndColumnsKeepTheirDeclaredTypes)
     EXPECT_EQ(nulls.value(0).toInt(), 1);
 }
 
-TEST(AdoSqlite, CommandTimeoutStopsALongStatement)
-{
-    testsupport::TempDir dir;
-    ado::Environment env;
-    env.dataFolder = dir.path();
-    ado::Connection c(env);
-    ASSERT_TRUE(
-        c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=slow;User ID=a;Password=b;").ok());
-    ASSERT_TRUE(c.Execute("CREATE TABLE n (i int)").ok());
-    ASSERT_TRUE(c.Execute("INSERT INTO n (i) VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)").ok());
-    c.setCommandTimeout(1);
-    // Ten billion rows: far longer than the timeout on any machine.
-    const ado::Status s = c.Execute("SELECT count(*) FROM n a, n b, n c, n d, n e, n f, n g, n h, n i, n j");
-    ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.number(), ado::errnum::QueryTimeout);
-    EXPECT_EQ(c.Errors().Item(0).SQLState, "HYT00");
-    EXPECT_TRUE(c.Execute("SELECT 1").ok());
-}
-
 } // namespace

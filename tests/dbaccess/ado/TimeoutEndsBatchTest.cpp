@@ -6,18 +6,49 @@
 
 namespace {
 
+class AdoTimeoutEndsBatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=corte;User ID=a;Password=b;").ok());
+    }
+
+    // ten rows whose tenfold cross join outlasts any timeout on any machine
+    void tenRows()
+    {
+        ASSERT_TRUE(c.Execute("CREATE TABLE n (i int)").ok());
+        ASSERT_TRUE(c.Execute("INSERT INTO n (i) VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)").ok());
+    }
+
+    static ado::Environment inFolder(const QString& folder)
+    {
+        ado::Environment env;
+        env.dataFolder = folder;
+        return env;
+    }
+
+    testsupport::TempDir dir_;
+    ado::Environment env_ = inFolder(dir_.path());
+    ado::Connection c{env_};
+};
+
+TEST_F(AdoTimeoutEndsBatch, CommandTimeoutStopsALongStatement)
+{
+    tenRows();
+    c.setCommandTimeout(1);
+    const ado::Status s = c.Execute("SELECT count(*) FROM n a, n b, n c, n d, n e, n f, n g, n h, n i, n j");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.number(), ado::errnum::QueryTimeout);
+    EXPECT_EQ(c.Errors().Item(0).SQLState, "HYT00");
+    EXPECT_TRUE(c.Execute("SELECT 1").ok());
+}
+
 // A command timeout is the client's attention: it ends the whole batch, as on SQL Server, and the statements
 // after the one it cut do not run.
-TEST(AdoTimeoutEndsBatch, NothingAfterTheStatementTheTimeoutCutRuns)
+TEST_F(AdoTimeoutEndsBatch, NothingAfterTheStatementTheTimeoutCutRuns)
 {
-    testsupport::TempDir dir;
-    ado::Environment env;
-    env.dataFolder = dir.path();
-    ado::Connection c(env);
-    ASSERT_TRUE(
-        c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=corte;User ID=a;Password=b;").ok());
-    ASSERT_TRUE(c.Execute("CREATE TABLE n (i int)").ok());
-    ASSERT_TRUE(c.Execute("INSERT INTO n (i) VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)").ok());
+    tenRows();
     ASSERT_TRUE(c.Execute("CREATE TABLE hecho (paso int)").ok());
     c.setCommandTimeout(1);
     // a loop without end whose every turn outlasts the timeout on any machine
@@ -42,14 +73,8 @@ TEST(AdoTimeoutEndsBatch, NothingAfterTheStatementTheTimeoutCutRuns)
 
 // Cancel, from the call the connection makes while a statement runs, is the client's attention too: the
 // batch ends there with the driver's words, nothing after it runs, and the next command runs whole.
-TEST(AdoTimeoutEndsBatch, CancelWhileRunningEndsTheBatchAndTheNextCommandRuns)
+TEST_F(AdoTimeoutEndsBatch, CancelWhileRunningEndsTheBatchAndTheNextCommandRuns)
 {
-    testsupport::TempDir dir;
-    ado::Environment env;
-    env.dataFolder = dir.path();
-    ado::Connection c(env);
-    ASSERT_TRUE(
-        c.Open("Provider=SQLOLEDB;Data Source=sqlite;Initial Catalog=alto;User ID=a;Password=b;").ok());
     ASSERT_TRUE(c.Execute("CREATE TABLE hecho (paso int)").ok());
     int ticks = 0;
     c.setWhileRunning([&] {
