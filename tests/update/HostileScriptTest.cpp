@@ -275,3 +275,59 @@ TEST_F(HostileScript, APrintLoopIsCutAtTheBoundAndMessagesComeInOrderBeforeTheEr
     EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 2627 Violation of PRIMARY KEY constraint")), 2);
     EXPECT_EQ(out.scriptErrors.count(QStringLiteral("-- marca del lote")), 1);
 }
+
+namespace {
+
+// A hostile or mistaken script and SQL Server's answer: each of its `failed` batches refused with `native`,
+// and `check`'s rows (first column, joined by commas) showing that nothing else changed.
+struct HostileCase {
+    const char* name;
+    const char* script;
+    int failed;
+    int native;
+    const char* check;
+    const char* rows;
+};
+
+const HostileCase kHostileCases[] = {
+    // under QUOTED_IDENTIFIER ON a double-quoted token is a name: a misspelt one is no text matching every row
+    {"MisspeltDoubleQuotedNames",
+     "CREATE TABLE T_HOSTIL (ID int, DESCR varchar(10))\r\nGO\r\n"
+     "INSERT INTO T_HOSTIL VALUES (1,'a'),(2,'b'),(3,'x')\r\nGO\r\n"
+     "DELETE FROM T_HOSTIL WHERE \"desc\" <> 'x'\r\nGO\r\n"
+     "update T_HOSTIL set DESCR='z' where \"nocolumna\"='nocolumna'\r\nGO\r\n"
+     "SELECT \"nocol\" FROM T_HOSTIL\r\nGO\r\n"
+     "CREATE PROCEDURE dbo.P_HOSTIL AS\r\nDELETE FROM T_HOSTIL WHERE \"desc\" <> 'x'\r\nGO\r\n"
+     "EXEC('UPDATE T_HOSTIL SET DESCR=''z'' WHERE \"nocolumna\"=''nocolumna''')\r\nGO\r\n",
+     5, 207,
+     "SELECT DESCR FROM T_HOSTIL UNION ALL SELECT name FROM sys.procedures WHERE name='P_HOSTIL'", "a,b,x"},
+    // under OFF it is a text, also in the module made under it
+    {"DoubleQuotedTextsUnderQuotedIdentifierOff",
+     "CREATE TABLE T_HOSTIL (ID int, DESCR varchar(10))\r\nGO\r\n"
+     "SET QUOTED_IDENTIFIER OFF\r\nGO\r\n"
+     "INSERT INTO T_HOSTIL VALUES (1,\"uno\")\r\nGO\r\n"
+     "CREATE PROCEDURE P_TEXTO AS INSERT INTO T_HOSTIL VALUES (2,\"DESCR\")\r\nGO\r\n"
+     "SET QUOTED_IDENTIFIER ON\r\nGO\r\nEXEC P_TEXTO\r\nGO\r\n",
+     0, 0, "SELECT DESCR FROM T_HOSTIL ORDER BY ID", "uno,DESCR"},
+};
+
+class HostileCaseRun : public HostileScript, public ::testing::WithParamInterface<HostileCase> {};
+
+} // namespace
+
+TEST_P(HostileCaseRun, EndsWithItsSummaryEachRefusalWithSqlServersNumberAndNothingElseChanged)
+{
+    const HostileCase& c = GetParam();
+    const Outcome out = runScript(c.script);
+    EXPECT_EQ(out.failed, c.failed);
+    if (c.failed) {
+        EXPECT_EQ(out.status, update::kExitRunWithFailures);
+        EXPECT_EQ(linesWith(out.log, QStringLiteral(": (%1) ").arg(c.native)), c.failed)
+            << out.log.join('\n').toStdString();
+        EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error %1 ").arg(c.native)), c.failed);
+    }
+    EXPECT_EQ(query(QString::fromUtf8(c.check)).join(QLatin1Char(',')), QString::fromUtf8(c.rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, HostileCaseRun, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });

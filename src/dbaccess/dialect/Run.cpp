@@ -92,10 +92,10 @@ bool Engine::install(SqlError* error)
             *error = errors::connectionNotOpen(QStringLiteral("08001"));
         return false;
     }
-    // In DDL a double-quoted name that is no column is an error, as on SQL Server, not a text: an index on a
-    // missing column would otherwise index a constant and break the table's next rebuild. Schemas stored
-    // before are still read.
-    sqlite3_db_config(h_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // A double-quoted name that is no column is an error, as on SQL Server, not a text: a misspelt name in a
+    // WHERE would otherwise match every row, an index on it index a constant. Texts read under QUOTED_IDENTIFIER
+    // OFF are made strings by the translator.
+    doubleQuotesAreNames(h_);
     // No statement of a batch opens another file or changes the engine's settings (ATTACH, PRAGMA).
     sqlite3_set_authorizer(h_, &Engine::authorize, this);
     // The Bloom filter of a join through an automatic index hashes a text's bytes, so it drops rows the

@@ -37,7 +37,9 @@ namespace {
 // 7: uniqueidentifier columns hold their one form (upper case, 36 characters) and compare without regard to
 //    case. A value whose form another row holds under a unique index, or that is no uniqueidentifier, is left
 //    as it was and listed, and its column compares as before.
-constexpr int kStoredFormsLevel = 7;
+// 8: a double-quoted name that a stored view or trigger holds where it names no column is the text SQLite
+//    read it as when that build stored it: SQLite no longer reads such a name as a text.
+constexpr int kStoredFormsLevel = 8;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -476,6 +478,85 @@ bool markUniqueKeys(Engine& e)
     return true;
 }
 
+// The name SQLite finds no column for (its message: "no such column: X") when it prepares a statement that
+// reads the view or fires the trigger; empty when it prepares, or fails otherwise.
+QString unresolvedName(Engine& e, const QString& type, const QString& name, const QString& table,
+                       const detail::Toks& t)
+{
+    QString sql;
+    if (type == QLatin1String("view")) {
+        sql = QLatin1String("SELECT * FROM main.") + quoteIdent(name);
+    } else {
+        const auto event = std::find_if(t.begin(), t.end(), [](const Token& x) {
+            return x.is("INSERT") || x.is("UPDATE") || x.is("DELETE");
+        });
+        if (event == t.end())
+            return {};
+        const QString target = QLatin1String("main.") + quoteIdent(table);
+        if (event->is("INSERT")) {
+            sql = QLatin1String("INSERT INTO ") + target + QLatin1String(" DEFAULT VALUES");
+        } else if (event->is("DELETE")) {
+            sql = QLatin1String("DELETE FROM ") + target;
+        } else {
+            QStringList sets;
+            for (const QString& c : tableColumns(e, table))
+                sets << quoteIdent(c) + QLatin1Char('=') + quoteIdent(c);
+            if (sets.isEmpty())
+                return {};
+            sql = QLatin1String("UPDATE ") + target + QLatin1String(" SET ") + sets.join(QLatin1Char(','));
+        }
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK)
+        return {};
+    const QString message = QString::fromUtf8(sqlite3_errmsg(e.handle()));
+    const QLatin1String noColumn("no such column: ");
+    return message.startsWith(noColumn) ? message.mid(noColumn.size()) : QString();
+}
+
+// Earlier builds' views and triggers with the double-quoted names SQLite read as texts written as those texts.
+// A name is looked for where SQLite reports it, until every object prepares or names no such token of its own
+// (an object another one's name breaks prepares once that one is written).
+bool doubleQuotedTexts(Engine& e)
+{
+    std::vector<QVariantList> objects;
+    if (!e.query(QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE type IN "
+                                "('view', 'trigger') AND sql LIKE '%\"%'"),
+                 {}, &objects))
+        return false;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (QVariantList& o : objects) {
+            QString sql = o[3].toString();
+            const LexResult lr = tokenize(sql);
+            if (!tokensAsSqlite(sql, lr))
+                continue;
+            const QString name = unresolvedName(e, o[0].toString(), o[1].toString(), o[2].toString(), lr.tokens);
+            if (name.isEmpty())
+                continue;
+            bool written = false;
+            for (auto it = lr.tokens.rbegin(); it != lr.tokens.rend(); ++it)
+                if (it->kind == Token::Quoted && sql[it->pos] == QLatin1Char('"') &&
+                    detail::sameName(it->text, name)) {
+                    sql.replace(it->pos, it->end - it->pos, quoteLiteral(it->text));
+                    written = true;
+                }
+            if (!written)
+                continue;
+            const QString drop = o[0].toString() == QLatin1String("view") ? QStringLiteral("DROP VIEW main.")
+                                                                          : QStringLiteral("DROP TRIGGER main.");
+            if (!e.exec(drop + quoteIdent(o[1].toString())) || !e.exec(sql))
+                return false;
+            o[3] = sql;
+            changed = true;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool upgradeStoredForms(Engine& e, const QString& database)
@@ -499,6 +580,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
         upgradeAmounts(e, &leftovers) &&
         (at >= 4 || (listLongerValues(e, &leftovers) && markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
         (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && upgradeGuids(e, &leftovers) &&
+        doubleQuotedTexts(e) &&
         e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

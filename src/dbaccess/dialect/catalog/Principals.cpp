@@ -62,6 +62,7 @@ public:
             return;
         }
         sqlite3_busy_timeout(h_, 5000);
+        doubleQuotesAreNames(h_);
         // The tables are made in one transaction too, the first time.
         if (!exec(use == Use::Write ? "BEGIN IMMEDIATE" : "BEGIN"))
             return;

@@ -17,6 +17,12 @@ using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 } // namespace
 
 // A statement's text with its bound values written in, as a failure reads the values it names.
+void doubleQuotesAreNames(sqlite3* h)
+{
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+}
+
 QString expandedText(sqlite3_stmt* st)
 {
     char* text = st ? sqlite3_expanded_sql(st) : nullptr;

@@ -417,6 +417,10 @@ QStringList tableColumns(Engine& e, const QString& table);
 // A statement's text with its bound values written in, as a failure reads the values it names.
 QString expandedText(sqlite3_stmt* st);
 
+// A double-quoted token is a name on the connection, in every statement: SQLite's fallback that reads a
+// name matching no column as a text is off, so a misspelt name is an error, as on SQL Server.
+void doubleQuotesAreNames(sqlite3* h);
+
 // A savepoint that rolls back when it goes out of scope before end().
 class Savepoint {
 public:

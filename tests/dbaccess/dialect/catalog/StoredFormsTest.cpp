@@ -248,7 +248,7 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     sqlite3_finalize(st);
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 7);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 8);
     sqlite3_finalize(st);
     close();
     open(QStringLiteral("EMPRESA"));
@@ -438,4 +438,28 @@ TEST_F(StoredForms, ADatabaseNamedInThreePartsIsBroughtUpBeforeItIsReadOrTheStat
     }
     EXPECT_EQ(scalar(QString::fromLatin1(query)).toInt(), 6);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM EARLIER..TA_COMPROBANTES WHERE VenceM = '19000101'").toInt(), 1);
+}
+
+TEST_F(StoredForms, DoubleQuotedTextsAnEarlierBuildStoredInViewsAndTriggersAnswerAsBefore)
+{
+    // SQLite read a double-quoted name that is no column as a text when these were stored
+    openEarlierFile(QStringLiteral("COMILLAS"),
+                    "CREATE TABLE T (a int, \"b\" varchar(10));"
+                    "CREATE TABLE LOG (m varchar(10), n int);"
+                    "INSERT INTO T VALUES (1, 'uno');"
+                    "CREATE VIEW V AS SELECT \"a\", \"texto\" AS c, \"B\" FROM \"T\";"
+                    "CREATE VIEW V2 AS SELECT c || \"!\" AS d FROM V WHERE \"a\" = 1;"
+                    "CREATE TRIGGER TR AFTER INSERT ON T BEGIN INSERT INTO LOG VALUES (\"nuevo\", new.\"a\"); END;"
+                    "CREATE TRIGGER TR2 AFTER UPDATE ON T BEGIN INSERT INTO LOG VALUES (\"cambio\", \"a\"); END;"
+                    "PRAGMA user_version = 7;");
+    auto r = tsql_->execute(QStringLiteral("SELECT a, c, b FROM V"));
+    EXPECT_EQ(rowsText(r), QStringLiteral("1|texto|uno"));
+    EXPECT_EQ(column(QStringLiteral("SELECT d FROM V2")), QStringLiteral("texto!"));
+    ok(QStringLiteral("INSERT INTO T VALUES (2, 'dos')"));
+    ok(QStringLiteral("UPDATE T SET b = 'otro' WHERE a = 2"));
+    r = tsql_->execute(QStringLiteral("SELECT m, n FROM LOG ORDER BY m DESC"));
+    // "a" alone in a row trigger's body names no column: it was a text, and stays one
+    EXPECT_EQ(rowsText(r), QStringLiteral("nuevo|2;cambio|a"));
+    // the names stay names; a view made now with such a name is refused as SQL Server refuses it
+    EXPECT_EQ(native(QStringLiteral("CREATE VIEW V3 AS SELECT \"texto\" FROM T")), 207);
 }
