@@ -279,10 +279,49 @@ void BM_ColdSqlite(benchmark::State& state)
     benchlayer::close(layer, QStringLiteral("cold_sqlite"));
 }
 
+// A flat chain of `terms` operands (SELECT 1+1+..., SELECT 'a'+'a'+...) read and answered: every pass of the
+// layer over it is linear in its length. The raw side parses the same text in SQLite, as a measure of reading
+// it once.
+QString flatChain(int terms, bool texts)
+{
+    const QLatin1String term = texts ? QLatin1String("'a'") : QLatin1String("1");
+    QString out = QStringLiteral("SELECT ") + term;
+    out.reserve(out.size() + qsizetype(terms) * (term.size() + 1));
+    for (int i = 1; i < terms; ++i)
+        out += QLatin1Char('+') + term;
+    return out;
+}
+
+void BM_FlatChainLayer(benchmark::State& state)
+{
+    auto layer = benchlayer::open(QStringLiteral("chain_layer"));
+    const QString text = flatChain(int(state.range(0)), state.range(1) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(layer->execute(text).ok);
+    benchlayer::close(layer, QStringLiteral("chain_layer"));
+}
+
+void BM_FlatChainSqlite(benchmark::State& state)
+{
+    auto layer = benchlayer::open(QStringLiteral("chain_sqlite"));
+    sqlite3* h = dialect::sqliteHandle(layer->database());
+    QString text = flatChain(int(state.range(0)), state.range(1) != 0);
+    text.replace(QLatin1Char('+'), state.range(1) != 0 ? QStringLiteral("||") : QStringLiteral("+"));
+    const QByteArray utf8 = text.toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &st, nullptr);
+        sqlite3_finalize(st);
+    }
+    benchlayer::close(layer, QStringLiteral("chain_sqlite"));
+}
+
 BENCHMARK(BM_CorpusLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CorpusSqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColdSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatChainLayer)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatChainSqlite)->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

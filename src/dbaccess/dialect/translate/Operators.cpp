@@ -135,13 +135,17 @@ void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
 // A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
 // other and from the left, so a left operand that is itself such a chain needs no parentheses.
 // `rule` follows the sign: "$" makes a money result, a number a decimal of that scale, "f" a float.
-Operand checked(const Operand& l, const Token& sign, const Operand& r, bool intRange, Kind kind,
+Operand checked(Operand&& l, const Token& sign, const Operand& r, bool intRange, Kind kind,
                 const QString& rule = QString())
 {
     Operand out;
-    out.toks.reserve(l.toks.size() + r.toks.size() + 7);
-    const bool space = !l.toks.empty() && l.toks.front().spaceBefore;
-    appendOperand(out.toks, l, l.chained || isUnit(l.toks), space);
+    // the left operand is taken as it is, not copied: a chain of n operators is written in n steps
+    if (l.chained || isUnit(l.toks)) {
+        out.toks = std::move(l.toks);
+    } else {
+        out.toks.reserve(l.toks.size() + r.toks.size() + 7);
+        appendOperand(out.toks, l, false, !l.toks.empty() && l.toks.front().spaceBefore);
+    }
     out.toks.push_back(op("->", true));
     out.toks.push_back(str((intRange ? QLatin1String("int") + sign.text : sign.text) + rule));
     out.toks.push_back(op("->>", true));
@@ -151,9 +155,9 @@ Operand checked(const Operand& l, const Token& sign, const Operand& r, bool intR
     return out;
 }
 
-Operand joined(const Operand& left, const Token& sign, const Operand& right, Kind kind)
+Operand joined(Operand&& left, const Token& sign, const Operand& right, Kind kind)
 {
-    Operand out = left;
+    Operand out = std::move(left);
     out.toks.push_back(sign);
     out.toks.insert(out.toks.end(), right.toks.begin(), right.toks.end());
     out.kind = kind;
@@ -161,8 +165,32 @@ Operand joined(const Operand& left, const Token& sign, const Operand& right, Kin
     return out;
 }
 
+// Texts joined one after the other (`signs[i]`, written ||, joins run[i]): SQLite nests `a || b || c ...` as
+// deep as it is long and refuses it past its depth, so a long run is written as a balanced tree of short runs,
+// a few levels deep; joining is associative, NULL or not. A short run stays as written.
+Operand joinedTexts(std::vector<Operand>& run, const std::vector<Token>& signs, size_t from, size_t to)
+{
+    constexpr size_t kShortRun = 64;
+    if (to - from <= kShortRun) {
+        Operand out = std::move(run[from]);
+        for (size_t i = from + 1; i < to; ++i) {
+            out.toks.push_back(signs[i]);
+            out.toks.insert(out.toks.end(), run[i].toks.begin(), run[i].toks.end());
+        }
+        out.kind = Kind::Text;
+        out.chained = true;
+        return out;
+    }
+    const size_t middle = from + (to - from) / 2;
+    Operand out = joinedTexts(run, signs, from, middle);
+    Operand right = joinedTexts(run, signs, middle, to);
+    out.toks.push_back(signs[middle]);
+    appendOperand(out.toks, right, false, true);
+    return out;
+}
+
 // One binary operator on two operands already rewritten.
-Operand combine(const Operand& l, const Token& sign, const Operand& r)
+Operand combine(Operand&& l, const Token& sign, const Operand& r)
 {
     const bool integers = isInteger(l.kind) && isInteger(r.kind);
     const bool ints = l.kind == Kind::Int && r.kind == Kind::Int;
@@ -185,12 +213,12 @@ Operand combine(const Operand& l, const Token& sign, const Operand& r)
         Token join = sign;
         join.text = QStringLiteral("||");
         // texts are literals, calls, parentheses or joins: || reads them as SQL Server's + does
-        Operand out = joined(l, join, r, Kind::Text);
+        Operand out = joined(std::move(l), join, r, Kind::Text);
         out.chained = true;
         return out;
     }
     // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
-    Operand out = checked(l, sign, r, intRange,
+    Operand out = checked(std::move(l), sign, r, intRange,
                           integers  ? integer
                           : numbers ? Kind::Number
                                     : Kind::Unknown,
@@ -470,13 +498,31 @@ private:
                 additive.push_back(s);
                 acc = std::move(operands_[i + 1]);
             } else {
-                acc = combine(acc, s, operands_[i + 1]);
+                acc = combine(std::move(acc), s, operands_[i + 1]);
             }
         }
         terms.push_back(std::move(acc));
         Operand sum = std::move(terms[0]);
-        for (size_t i = 0; i < additive.size(); ++i)
-            sum = combine(sum, additive[i], terms[i + 1]);
+        for (size_t i = 0; i < additive.size(); ++i) {
+            const auto joins = [&](size_t j) {
+                return j < additive.size() && additive[j].isOp("+") && terms[j + 1].kind == Kind::Text;
+            };
+            if (sum.kind == Kind::Text && joins(i)) {
+                size_t j = i;
+                std::vector<Operand> run;
+                std::vector<Token> signs{Token()};
+                run.push_back(std::move(sum));
+                for (; joins(j); ++j) {
+                    signs.push_back(additive[j]);
+                    signs.back().text = QStringLiteral("||");
+                    run.push_back(std::move(terms[j + 1]));
+                }
+                sum = joinedTexts(run, signs, 0, run.size());
+                i = j - 1;
+                continue;
+            }
+            sum = combine(std::move(sum), additive[i], terms[i + 1]);
+        }
         // a sign left without its right operand stays as written
         for (size_t i = operands_.size() - 1; i < signs_.size(); ++i)
             sum.toks.push_back(signs_[i]);
