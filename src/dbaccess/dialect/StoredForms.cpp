@@ -103,6 +103,8 @@ bool upgradeDates(Engine& e, QStringList* leftovers)
                                 "'sqlite!_%' ESCAPE '!'"),
                  {}, &tables))
         return false;
+    // The defaults of every table in one edit: the schema is read again once.
+    std::vector<TableEdit> defaults;
     for (const QVariantList& table : tables) {
         const QString name = table[0].toString();
         std::vector<QVariantList> rows;
@@ -114,15 +116,15 @@ bool upgradeDates(Engine& e, QStringList* leftovers)
                 columns.push_back({column[0].toString(), column[1].toString()});
         if (columns.empty())
             continue;
-        if (!patchTable(
-                e, name, [&](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
-                TableRows::AsTheyAre))
-            return false;
         for (const DateColumn& column : columns)
             if (!upgradeDateColumn(e, name, column, leftovers))
                 return false;
+        defaults.push_back(
+            {name,
+             [columns](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
+             {}});
     }
-    return true;
+    return patchTables(e, defaults, TableRows::AsTheyAre);
 }
 
 // A stored trigger's statements again with the values they write in their columns' stored forms, as a trigger

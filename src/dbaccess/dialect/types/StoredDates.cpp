@@ -126,12 +126,83 @@ bool numberAsDate(double days, const QString& declared, QString* stored)
     return storedForm(dayNumber(days), columnKind(declared), stored);
 }
 
+namespace {
+
+// The ISO text of a moment an earlier build wrote (yyyy-mm-dd, with hh:mm:ss and .fff after a blank or a T),
+// read without a QDateTime: the upgrade of a file meets it in nearly every date of every row. Only a moment
+// the kind keeps as it is (within its range, no rounding) is read here; false leaves the text to the full
+// reading.
+bool quickIsoDate(QStringView s, DateKind kind, QString* stored)
+{
+    if (s.size() != 10 && s.size() != 19 && s.size() != 23)
+        return false;
+    int at = 0;
+    const auto digits = [&](int n, int* out) {
+        int v = 0;
+        for (int i = 0; i < n; ++i, ++at) {
+            const char16_t c = s[at].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    const auto mark = [&](char16_t c) { return s[at++].unicode() == c; };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    if (!digits(4, &year) || !mark(u'-') || !digits(2, &month) || !mark(u'-') || !digits(2, &day) ||
+        !QDate::isValid(year, month, day))
+        return false;
+    if (s.size() > 10) {
+        const char16_t between = s[at++].unicode();
+        if ((between != u' ' && between != u'T') || !digits(2, &hour) || !mark(u':') || !digits(2, &minute) ||
+            !mark(u':') || !digits(2, &second) || hour > 23 || minute > 59 || second > 59)
+            return false;
+        if (s.size() == 23 && (!mark(u'.') || !digits(3, &ms)))
+            return false;
+    }
+    switch (kind) {
+    case DateKind::Date:
+        *stored = s.left(10).toString();
+        return year >= 1;
+    case DateKind::SmallDateTime:
+        if (year < 1900 || year > 2078 || second != 0 || ms != 0)
+            return false;
+        break;
+    case DateKind::DateTime:
+        if (year < 1753 || qRound(qRound(ms * 0.3) / 0.3) != ms)
+            return false;
+        break;
+    case DateKind::DateTime2:
+        if (year < 1)
+            return false;
+        break;
+    case DateKind::Time:
+    case DateKind::None:
+        return false;
+    }
+    QString out = s.left(10).toString();
+    if (s.size() == 10) {
+        out += QLatin1String("T00:00:00.000");
+    } else {
+        out += QLatin1Char('T');
+        out += s.mid(11, 8);
+        out += s.size() == 23 ? s.mid(19, 4).toString() : QStringLiteral(".000");
+    }
+    *stored = std::move(out);
+    return true;
+}
+
+} // namespace
+
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored)
 {
     // The ISO texts an earlier build wrote, read year-month-day as that build read them; any other text as
     // the server reads it.
     const DateKind kind = columnKind(declared);
     const QString s = text.trimmed();
+    if (quickIsoDate(s, kind, stored))
+        return true;
     const bool iso = s.size() >= 8 && s[4] == u'-' && s[0].isDigit() && s[3].isDigit();
     const QDateTime dt = iso ? readDateText(s, DateKind::DateTime2, DateOrder::Ymd, dateNames(u"us_english"))
                              : literalDate(text, kind, DateOrder::Dmy, QString());

@@ -254,6 +254,58 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     open(QStringLiteral("EMPRESA"));
 }
 
+// The ISO texts earlier builds wrote in date columns, as each kind of column keeps them: on the grid of its
+// kind, rounded, or left and listed when they name no date of its range.
+TEST_F(StoredForms, EarlierIsoTextsTakeEachDateKindsOneForm)
+{
+    const QString file = dir_.file(QStringLiteral("ISO.sqlite"));
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &h), SQLITE_OK);
+    const char* texts[] = {"2004-06-08 10:20:30.123", "2004-06-08T10:20:30.127",
+                           "2004-06-08 10:20:30",     "2004-06-08",
+                           "1700-01-02 00:00:00.000", "2004-02-30 00:00:00.000",
+                           "2079-06-06 23:59:40.000", "2004-06-08 24:00:00.000",
+                           " 2004-06-08 10:20 ",      "2004-06-08 10:20:29.998"};
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE T (k int, dt datetime, sd smalldatetime, d date, d2 datetime2)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    int k = 0;
+    for (const char* text : texts)
+        ASSERT_EQ(sqlite3_exec(h,
+                               QStringLiteral("INSERT INTO T VALUES (%1, '%2', '%2', '%2', '%2')")
+                                   .arg(++k)
+                                   .arg(QLatin1String(text))
+                                   .toUtf8()
+                                   .constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    sqlite3_close(h);
+
+    close();
+    open(QStringLiteral("ISO"));
+    auto r = tsql_->execute("SELECT dt, sd, d, d2 FROM T ORDER BY k");
+    ASSERT_TRUE(r.ok);
+    QStringList rows;
+    while (r.rows->next())
+        rows << QStringList{r.rows->value(0).toString(), r.rows->value(1).toString(),
+                            r.rows->value(2).toString(), r.rows->value(3).toString()}
+                    .join(QLatin1Char('|'));
+    EXPECT_EQ(
+        rows,
+        (QStringList{"2004-06-08T10:20:30.123|2004-06-08T10:21:00.000|2004-06-08|2004-06-08T10:20:30.123",
+                     "2004-06-08T10:20:30.127|2004-06-08T10:21:00.000|2004-06-08|2004-06-08T10:20:30.127",
+                     "2004-06-08T10:20:30.000|2004-06-08T10:21:00.000|2004-06-08|2004-06-08T10:20:30.000",
+                     "2004-06-08T00:00:00.000|2004-06-08T00:00:00.000|2004-06-08|2004-06-08T00:00:00.000",
+                     "1700-01-02 00:00:00.000|1700-01-02 00:00:00.000|1700-01-02|1700-01-02T00:00:00.000",
+                     "2004-02-30 00:00:00.000|2004-02-30 00:00:00.000|2004-02-30 00:00:00.000|2004-02-30 "
+                     "00:00:00.000",
+                     "2079-06-06T23:59:40.000|2079-06-06 23:59:40.000|2079-06-06|2079-06-06T23:59:40.000",
+                     "2004-06-08 24:00:00.000|2004-06-08 24:00:00.000|2004-06-08 24:00:00.000|2004-06-08 "
+                     "24:00:00.000",
+                     "2004-06-08T10:20:00.000|2004-06-08T10:20:00.000|2004-06-08|2004-06-08T10:20:00.000",
+                     "2004-06-08T10:20:29.997|2004-06-08T10:20:00.000|2004-06-08|2004-06-08T10:20:29.998"}));
+}
+
 namespace {
 
 QString fixtureFile(const char* name)
@@ -292,7 +344,8 @@ const char* const kSameDataNow[] = {
     "CREATE TABLE TA_COMPROBANTES (IDCOMPROBANTE int NOT NULL PRIMARY KEY, Descripcion varchar(30) NULL, "
     "Alta datetime NULL DEFAULT (0))",
     "INSERT INTO TA_COMPROBANTES (IDCOMPROBANTE, Descripcion) VALUES (1, 'Factura')",
-    "ALTER TABLE dbo.TA_COMPROBANTES ADD VenceM DateTime Null CONSTRAINT DF_TA_COMPROBANTES_VenceM DEFAULT (0)",
+    "ALTER TABLE dbo.TA_COMPROBANTES ADD VenceM DateTime Null CONSTRAINT DF_TA_COMPROBANTES_VenceM DEFAULT "
+    "(0)",
     "ALTER TABLE dbo.TA_COMPROBANTES ADD VenceR smalldatetime Null CONSTRAINT DF_TA_COMPROBANTES_VenceR "
     "DEFAULT (0)",
     "ALTER TABLE dbo.TA_COMPROBANTES ADD Empaque date Null CONSTRAINT DF_TA_COMPROBANTES_Empaque DEFAULT (0)",
@@ -355,12 +408,13 @@ TEST_F(StoredForms, TheFileOfThePreviousReleaseAnswersAsTheSameDataWrittenNow)
 
     // A few answers spelled out: one day written in eight forms is one day, in order, and keys hold.
     EXPECT_TRUE(upgraded[0].endsWith(QLatin1String(" -> 8"))) << upgraded[0].toStdString();
-    EXPECT_TRUE(upgraded[1].endsWith(QLatin1String(" -> 2003-01-05T10:00:00.000"))) << upgraded[1].toStdString();
-    EXPECT_TRUE(upgraded[2].endsWith(QLatin1String(
-        " -> 1|2003-01-05T00:00:00.000; 2|2003-01-05T00:00:00.000; 3|2003-01-05T00:00:00.000; "
-        "4|2003-01-05T00:00:00.000; 5|2003-01-05T00:00:00.000; 6|2003-01-05T00:00:00.000; "
-        "8|2003-01-05T06:00:00.000; 7|2003-01-05T10:00:00.000; 9|2003-01-06T00:00:00.000; "
-        "10|2003-01-06T00:00:00.000")))
+    EXPECT_TRUE(upgraded[1].endsWith(QLatin1String(" -> 2003-01-05T10:00:00.000")))
+        << upgraded[1].toStdString();
+    EXPECT_TRUE(upgraded[2].endsWith(
+        QLatin1String(" -> 1|2003-01-05T00:00:00.000; 2|2003-01-05T00:00:00.000; 3|2003-01-05T00:00:00.000; "
+                      "4|2003-01-05T00:00:00.000; 5|2003-01-05T00:00:00.000; 6|2003-01-05T00:00:00.000; "
+                      "8|2003-01-05T06:00:00.000; 7|2003-01-05T10:00:00.000; 9|2003-01-06T00:00:00.000; "
+                      "10|2003-01-06T00:00:00.000")))
         << upgraded[2].toStdString();
     EXPECT_TRUE(upgraded[6].endsWith(QLatin1String(" -> 8"))) << upgraded[6].toStdString();
     EXPECT_TRUE(upgraded[9].endsWith(QLatin1String(" -> 10|1"))) << upgraded[9].toStdString();
@@ -432,7 +486,8 @@ TEST_F(StoredForms, ADatabaseNamedInThreePartsIsBroughtUpBeforeItIsReadOrTheStat
         const auto r = tsql_->execute(QString::fromLatin1(query));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error.native, dialect::kDatabaseNotUpgradedNative);
-        EXPECT_TRUE(r.error.description.contains(QLatin1String("'EARLIER'"))) << r.error.description.toStdString();
+        EXPECT_TRUE(r.error.description.contains(QLatin1String("'EARLIER'")))
+            << r.error.description.toStdString();
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
     }
