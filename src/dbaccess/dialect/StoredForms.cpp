@@ -10,6 +10,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <optional>
+
 #include <sqlite3.h>
 
 namespace dialect {
@@ -44,14 +47,38 @@ constexpr int kStoredFormsLevel = 8;
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
 
-struct DateColumn {
+// A column of a table and its declared type.
+struct TableColumn {
     QString name;
     QString declared;
 };
 
+// A table of the file and its columns, in their order.
+struct TableColumns {
+    QString table;
+    std::vector<TableColumn> columns;
+};
+
+// Every table of the file but SQLite's own, with its columns: one read of the schema serves every level.
+bool listTables(Engine& e, std::vector<TableColumns>* tables)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT m.name, c.name, c.type FROM main.sqlite_master m, "
+                                "pragma_table_info(m.name, 'main') c WHERE m.type = 'table' AND m.name NOT "
+                                "LIKE 'sqlite!_%' ESCAPE '!' ORDER BY m.rowid, c.cid"),
+                 {}, &rows))
+        return false;
+    for (const QVariantList& r : rows) {
+        if (tables->empty() || tables->back().table != r[0].toString())
+            tables->push_back({r[0].toString(), {}});
+        tables->back().columns.push_back({r[1].toString(), r[2].toString()});
+    }
+    return true;
+}
+
 // A date column's default as the column stores it now: a number counts days, a text reads as an earlier
 // build read it. Edits `sql` from the back so that the tokens' places stay right.
-bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<DateColumn>& columns)
+bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<TableColumn>& columns)
 {
     const detail::Toks& t = lr.tokens;
     const auto items = detail::columnDefinitions(t);
@@ -60,7 +87,7 @@ bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<DateCo
     for (auto it = items->rbegin(); it != items->rend(); ++it) {
         if (detail::startsTableConstraint(t[it->first]))
             continue;
-        const auto column = std::find_if(columns.begin(), columns.end(), [&](const DateColumn& c) {
+        const auto column = std::find_if(columns.begin(), columns.end(), [&](const TableColumn& c) {
             return detail::sameName(c.name, t[it->first].text);
         });
         if (column == columns.end())
@@ -91,40 +118,6 @@ bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<DateCo
         sql.replace(t[k].pos, t[value].end - t[k].pos, quoteLiteral(stored));
     }
     return true;
-}
-
-bool upgradeDateColumn(Engine& e, const QString& table, const DateColumn& column, QStringList* leftovers);
-bool upgradeTriggerBodies(Engine& e);
-
-bool upgradeDates(Engine& e, QStringList* leftovers)
-{
-    std::vector<QVariantList> tables;
-    if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                "'sqlite!_%' ESCAPE '!'"),
-                 {}, &tables))
-        return false;
-    // The defaults of every table in one edit: the schema is read again once.
-    std::vector<TableEdit> defaults;
-    for (const QVariantList& table : tables) {
-        const QString name = table[0].toString();
-        std::vector<QVariantList> rows;
-        if (!e.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"), {name}, &rows))
-            return false;
-        std::vector<DateColumn> columns;
-        for (const QVariantList& column : rows)
-            if (isDateType(column[1].toString()))
-                columns.push_back({column[0].toString(), column[1].toString()});
-        if (columns.empty())
-            continue;
-        for (const DateColumn& column : columns)
-            if (!upgradeDateColumn(e, name, column, leftovers))
-                return false;
-        defaults.push_back(
-            {name,
-             [columns](QString& sql, const LexResult& lr) { return datesInDefaults(sql, lr, columns); },
-             {}});
-    }
-    return patchTables(e, defaults, TableRows::AsTheyAre);
 }
 
 // A stored trigger's statements again with the values they write in their columns' stored forms, as a trigger
@@ -212,199 +205,6 @@ QString leftover(Engine& e, const QString& table, const QString& column, const Q
         .arg(table, column, rowKey(e, table, rowid), value.toString(), QLatin1String(why));
 }
 
-bool upgradeDateColumn(Engine& e, const QString& table, const DateColumn& column, QStringList* leftovers)
-{
-    const QString col = quoteIdent(column.name);
-    const QString from = QLatin1String(" FROM main.") + quoteIdent(table);
-    const QString value = QStringLiteral("tsql_earlier_date(%1, %2)").arg(col, quoteLiteral(column.declared));
-    const QString where = QStringLiteral(" WHERE %1 IS NOT NULL AND %2 IS NOT %1").arg(col, value);
-    QVariant any;
-    if (!e.value(QLatin1String("SELECT 1") + from + where + QLatin1String(" LIMIT 1"), {}, &any))
-        return false;
-    if (any.isValid()) {
-        // The rows are the same rows: the table's triggers must not see them written.
-        std::vector<SavedTrigger> saved;
-        if (!suspendTriggers(e, table, &saved))
-            return false;
-        const QString update =
-            QStringLiteral("UPDATE main.%1 SET %2 = %3").arg(quoteIdent(table), col, value);
-        Savepoint all(e);
-        if (!all.end(e.exec(update + where))) {
-            if (e.lastError().native != 2601 && e.lastError().native != 2627)
-                return false;
-            // Values that meet once converted under a unique index: each row alone, the ones that would
-            // break the index stay as they were, for the operator to mend.
-            std::vector<QVariantList> rows;
-            if (!e.query(QLatin1String("SELECT rowid, ") + col + from + where, {}, &rows))
-                return false;
-            for (const QVariantList& row : rows) {
-                Savepoint one(e);
-                if (one.end(e.exec(update + QStringLiteral(" WHERE rowid = %1").arg(row[0].toLongLong()))))
-                    continue;
-                if (e.lastError().native != 2601 && e.lastError().native != 2627)
-                    return false;
-                leftovers->append(leftover(e, table, column.name, row[0], row[1],
-                                           "another row holds the same date "
-                                           "under a unique index"));
-            }
-        }
-        if (!restoreTriggers(e, saved))
-            return false;
-    }
-    // What names no date in the column's range stays too.
-    std::vector<QVariantList> rows;
-    if (!e.query(
-            QStringLiteral("SELECT rowid, %1%2 WHERE %1 IS NOT NULL AND tsql_earlier_date(%1, %3, 1) IS NULL")
-                .arg(col, from, quoteLiteral(column.declared)),
-            {}, &rows))
-        return false;
-    for (const QVariantList& row : rows)
-        leftovers->append(
-            leftover(e, table, column.name, row[0], row[1], "it names no date of the column's type"));
-    return true;
-}
-
-bool upgradeAmountColumn(Engine& e, const QString& table, const QString& column, const ColumnForm& form,
-                         QStringList* leftovers)
-{
-    const QString col = quoteIdent(column);
-    // Only the values off their scale or at or past the type's limits are read: a large table holds few.
-    std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE typeof(%1) IN ('real', 'integer') AND "
-                                "(round(%1, %3) <> %1 OR %1 >= ?1 OR %1 <= ?2)")
-                     .arg(col, quoteIdent(table))
-                     .arg(form.scale),
-                 {exact::toDouble({form.maxUnits, form.scale}), exact::toDouble({form.minUnits, form.scale})},
-                 &rows))
-        return false;
-    std::vector<std::pair<const QVariantList*, QVariant>> changed; // the row, its amount
-    for (const QVariantList& row : rows) {
-        WrittenValue in;
-        in.kind = WrittenValue::Real;
-        in.real = row[1].toDouble();
-        WrittenValue out;
-        SqlError error;
-        if (!storedValue(form, in, &out, &error, DateOrder::Ymd))
-            leftovers->append(leftover(e, table, column, row[0], row[1], "its column's type cannot hold it"));
-        else if (out.kind == WrittenValue::Real && out.real != in.real)
-            changed.push_back({&row, out.real});
-        else if (out.kind == WrittenValue::Wide)
-            changed.push_back({&row, exact::wideForm(out.wide)});
-    }
-    if (changed.empty())
-        return true;
-    // The rows are the same rows: the table's triggers must not see them written.
-    std::vector<SavedTrigger> saved;
-    if (!suspendTriggers(e, table, &saved))
-        return false;
-    const QString update =
-        QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE rowid = ?2").arg(quoteIdent(table), col);
-    for (const auto& [row, amount] : changed) {
-        Savepoint one(e);
-        QVariant none;
-        if (one.end(e.value(update, {amount, row->at(0)}, &none)))
-            continue;
-        if (e.lastError().native != 2601 && e.lastError().native != 2627)
-            return false;
-        leftovers->append(leftover(e, table, column, row->at(0), row->at(1),
-                                   "another row holds the same amount under a unique index"));
-    }
-    return restoreTriggers(e, saved);
-}
-
-bool upgradeAmounts(Engine& e, QStringList* leftovers)
-{
-    std::vector<QVariantList> columns;
-    if (!e.query(QStringLiteral("SELECT m.name, c.name, c.type FROM main.sqlite_master m, "
-                                "pragma_table_info(m.name, 'main') c WHERE m.type = 'table' AND m.name NOT "
-                                "LIKE 'sqlite!_%' ESCAPE '!'"),
-                 {}, &columns))
-        return false;
-    for (const QVariantList& c : columns) {
-        const ColumnForm form = columnForm(c[2].toString());
-        if (form.kind == ColumnForm::Exact &&
-            !upgradeAmountColumn(e, c[0].toString(), c[1].toString(), form, leftovers))
-            return false;
-    }
-    return true;
-}
-
-// Values longer than their column, as no statement now writes them: left as they are and listed.
-bool listLongerValues(Engine& e, QStringList* leftovers)
-{
-    std::vector<QVariantList> tables;
-    if (!e.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                "'sqlite!_%' ESCAPE '!' AND name NOT LIKE '!_tsql!_%' ESCAPE '!'"),
-                 {}, &tables))
-        return false;
-    for (const QVariantList& table : tables) {
-        const QString name = table[0].toString();
-        std::vector<QVariantList> columns;
-        if (!e.query(QStringLiteral("SELECT name, type FROM pragma_table_info(?1, 'main')"), {name},
-                     &columns))
-            return false;
-        for (const QVariantList& column : columns) {
-            const ColumnForm form = columnForm(column[1].toString());
-            if (!form.sized())
-                continue;
-            const QString col = quoteIdent(column[0].toString());
-            // a text's trailing blanks past the length are what the server drops, not a longer value
-            std::vector<QVariantList> rows;
-            if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE length(%3) > %4")
-                             .arg(col, quoteIdent(name),
-                                  form.binary ? col : QStringLiteral("rtrim(%1, ' ')").arg(col))
-                             .arg(form.length),
-                         {}, &rows))
-                return false;
-            for (const QVariantList& row : rows)
-                leftovers->append(
-                    leftover(e, name, column[0].toString(), row[0], row[1], "it is longer than the column"));
-        }
-    }
-    return true;
-}
-
-// A uniqueidentifier column's values in their one form; false when the file cannot be written. `whole` tells
-// whether every value now has it: only then does the column take the collation (the order of the index over
-// it stays the same, since the form orders alike in both).
-bool upgradeGuidColumn(Engine& e, const QString& table, const QString& column, QStringList* leftovers,
-                       bool* whole)
-{
-    const QString col = quoteIdent(column);
-    std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE typeof(%1) <> 'null' AND (typeof(%1) <> "
-                                "'text' OR length(%1) <> 36 OR %1 GLOB '*[a-f]*')")
-                     .arg(col, quoteIdent(table)),
-                 {}, &rows))
-        return false;
-    *whole = true;
-    if (rows.empty())
-        return true;
-    std::vector<SavedTrigger> saved;
-    if (!suspendTriggers(e, table, &saved))
-        return false;
-    const QString update =
-        QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE rowid = ?2").arg(quoteIdent(table), col);
-    for (const QVariantList& row : rows) {
-        QString stored;
-        if (!guidText(row[1].toString(), &stored)) {
-            leftovers->append(leftover(e, table, column, row[0], row[1], "it is no uniqueidentifier"));
-            *whole = false;
-            continue;
-        }
-        Savepoint one(e);
-        QVariant none;
-        if (one.end(e.value(update, {stored, row[0]}, &none)))
-            continue;
-        if (e.lastError().native != 2601 && e.lastError().native != 2627)
-            return false;
-        leftovers->append(leftover(e, table, column, row[0], row[1],
-                                   "another row holds the same uniqueidentifier under a unique index"));
-        *whole = false;
-    }
-    return restoreTriggers(e, saved);
-}
-
 // The stored table text with the layer's collation on the named columns that have none.
 bool collateColumns(QString& sql, const LexResult& lr, const QStringList& columns)
 {
@@ -425,40 +225,316 @@ bool collateColumns(QString& sql, const LexResult& lr, const QStringList& column
     return true;
 }
 
-bool upgradeGuids(Engine& e, QStringList* leftovers)
+bool isUniqueKeyError(const SqlError& error)
 {
-    std::vector<QVariantList> columns;
-    if (!e.query(QStringLiteral("SELECT m.name, c.name FROM main.sqlite_master m, pragma_table_info(m.name, "
-                                "'main') c WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' "
-                                "AND lower(trim(c.type)) = 'uniqueidentifier' ORDER BY m.name"),
-                 {}, &columns))
-        return false;
-    std::vector<std::pair<QString, QStringList>> collated; // a table, its columns that take the collation
-    for (const QVariantList& c : columns) {
-        const QString table = c[0].toString();
-        bool whole = false;
-        if (!upgradeGuidColumn(e, table, c[1].toString(), leftovers, &whole))
-            return false;
-        if (!whole)
-            continue;
-        if (collated.empty() || collated.back().first != table)
-            collated.push_back({table, {}});
-        collated.back().second << c[1].toString();
+    return error.native == 2601 || error.native == 2627;
+}
+
+// What the levels below `at` change in one table's rows and stored text, with one read of its rows for all
+// of them (and one statement for its dates). The rows are the same rows: the table's triggers are set aside
+// while they are written.
+class TableUpgrade {
+public:
+    TableUpgrade(Engine& e, const TableColumns& t, int at, QStringList* leftovers)
+        : e_(e), table_(t.table), leftovers_(leftovers)
+    {
+        for (const TableColumn& c : t.columns) {
+            const ColumnForm form = columnForm(c.declared);
+            const auto look = [&](Check check) {
+                Checked k;
+                k.name = c.name;
+                k.form = form;
+                k.check = check;
+                k.declared = c.declared;
+                checked_.push_back(std::move(k));
+            };
+            if (at < 3 && isDateType(c.declared)) {
+                dates_.push_back(c);
+                look(Check::NoDate);
+            }
+            if (at < 5 && form.kind == ColumnForm::Exact)
+                look(Check::Amount);
+            if (at < 4 && form.sized() && !table_.startsWith(QLatin1String("_tsql_")))
+                look(Check::Longer);
+            if (at < 7 &&
+                c.declared.trimmed().compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0)
+                look(Check::Guid);
+        }
+        std::stable_sort(checked_.begin(), checked_.end(),
+                         [](const Checked& a, const Checked& b) { return a.check < b.check; });
     }
-    if (collated.empty())
-        return true;
-    std::vector<TableEdit> edits;
-    for (const auto& [table, names] : collated) {
-        // a text the layer reads otherwise than SQLite is left as it is, its column comparing as before
-        QString sql;
-        if (!storedTableSql(e, table, &sql))
+
+    // False when the file cannot be written.
+    bool run()
+    {
+        bool ok = (dates_.empty() || upgradeDates()) && checkRows();
+        if (suspended_)
+            ok = restoreTriggers(e_, saved_) && ok;
+        return ok;
+    }
+
+    // The edit of the stored text, when it needs one: date defaults as dates, and the collation on the
+    // uniqueidentifier columns whose values all took their one form.
+    std::optional<TableEdit> edit() const
+    {
+        QStringList collated;
+        for (const Checked& c : checked_)
+            if (c.check == Check::Guid && c.whole)
+                collated << c.name;
+        if (!collated.isEmpty()) {
+            // a text the layer reads otherwise than SQLite is left as it is, its columns comparing as before
+            QString sql;
+            if (!storedTableSql(e_, table_, &sql) || !tokensAsSqlite(sql, tokenize(sql)))
+                collated.clear();
+        }
+        if (dates_.empty() && collated.isEmpty())
+            return std::nullopt;
+        return TableEdit{table_,
+                         [dates = dates_, collated](QString& sql, const LexResult& lr) {
+                             return datesInDefaults(sql, lr, dates) &&
+                                    (collated.isEmpty() || collateColumns(sql, tokenize(sql), collated));
+                         },
+                         {}};
+    }
+
+private:
+    // What a level looks at in a column, in the order the levels list what they leave: values that name no
+    // date (2, 3), amounts off their scale or past their type (4, 5), values longer than their column, as
+    // no statement now writes them (4: listed only), uniqueidentifiers in another form (7).
+    enum class Check { NoDate, Amount, Longer, Guid };
+    struct Checked {
+        QString name;
+        ColumnForm form;
+        Check check = Check::NoDate;
+        QString declared;
+        bool whole = true;  // Guid: every value has the one form now
+        QStringList listed; // what is left as it was, in the rows' order
+    };
+
+    bool writing()
+    {
+        if (suspended_)
+            return true;
+        suspended_ = true;
+        return suspendTriggers(e_, table_, &saved_);
+    }
+
+    QString from() const { return QLatin1String(" FROM main.") + quoteIdent(table_); }
+
+    // The date columns in their stored forms, in one statement. A value that would meet another row's under
+    // a unique index once converted is left as it was and listed.
+    bool upgradeDates()
+    {
+        QStringList sets;
+        QStringList changed;
+        QStringList names;
+        for (const TableColumn& c : dates_) {
+            const QString col = quoteIdent(c.name);
+            const QString value =
+                QStringLiteral("tsql_earlier_date(%1, %2)").arg(col, quoteLiteral(c.declared));
+            sets << col + QLatin1String(" = ") + value;
+            changed << QStringLiteral("(%1 IS NOT NULL AND %2 IS NOT %1)").arg(col, value);
+            names << col;
+        }
+        const QString anyChanged = QLatin1Char('(') + changed.join(QLatin1String(" OR ")) + QLatin1Char(')');
+        QVariant any;
+        if (!e_.value(QLatin1String("SELECT 1") + from() + QLatin1String(" WHERE ") + anyChanged +
+                          QLatin1String(" LIMIT 1"),
+                      {}, &any))
             return false;
-        if (!tokensAsSqlite(sql, tokenize(sql)))
-            continue;
-        edits.push_back(
-            {table,
-             [names](QString& sql, const LexResult& lr) { return collateColumns(sql, lr, names); },
-             {}});
+        if (!any.isValid())
+            return true;
+        if (!writing())
+            return false;
+        const QString update = QStringLiteral("UPDATE main.%1 SET ").arg(quoteIdent(table_));
+        const QString all = sets.join(QLatin1String(", "));
+        Savepoint whole(e_);
+        if (whole.end(e_.exec(update + all + QLatin1String(" WHERE ") + anyChanged)))
+            return true;
+        if (!isUniqueKeyError(e_.lastError()))
+            return false;
+        // Each row alone, and in a row that cannot take them all, each of its columns alone.
+        std::vector<QVariantList> rows;
+        if (!e_.query(QLatin1String("SELECT rowid, ") + names.join(QLatin1String(", ")) + from() +
+                          QLatin1String(" WHERE ") + anyChanged,
+                      {}, &rows))
+            return false;
+        std::vector<QStringList> listed(dates_.size());
+        for (const QVariantList& row : rows) {
+            const QString byRow = QStringLiteral(" WHERE rowid = %1 AND ").arg(row[0].toLongLong());
+            Savepoint one(e_);
+            if (one.end(e_.exec(update + all + byRow + anyChanged)))
+                continue;
+            if (!isUniqueKeyError(e_.lastError()))
+                return false;
+            for (qsizetype i = 0; i < sets.size(); ++i) {
+                Savepoint single(e_);
+                if (single.end(e_.exec(update + sets[i] + byRow + changed[i])))
+                    continue;
+                if (!isUniqueKeyError(e_.lastError()))
+                    return false;
+                listed[size_t(i)] << leftover(e_, table_, dates_[size_t(i)].name, row[0], row[int(i) + 1],
+                                              "another row holds the same date under a unique index");
+            }
+        }
+        for (const QStringList& l : listed)
+            *leftovers_ << l;
+        return true;
+    }
+
+    // The condition of a value the check looks at; `binds` takes its bound values.
+    static QString test(const Checked& c, QVariantList* binds)
+    {
+        const QString col = quoteIdent(c.name);
+        switch (c.check) {
+        case Check::NoDate:
+            return QStringLiteral("(%1 IS NOT NULL AND tsql_earlier_date(%1, %2, 1) IS NULL)")
+                .arg(col, quoteLiteral(c.declared));
+        case Check::Amount:
+            // only the values off their scale or at or past the type's limits: a large table holds few
+            *binds << exact::toDouble({c.form.maxUnits, c.form.scale})
+                   << exact::toDouble({c.form.minUnits, c.form.scale});
+            return QStringLiteral(
+                       "(typeof(%1) IN ('real', 'integer') AND (round(%1, %2) <> %1 OR %1 >= ?%3 OR "
+                       "%1 <= ?%4))")
+                .arg(col)
+                .arg(c.form.scale)
+                .arg(binds->size() - 1)
+                .arg(binds->size());
+        case Check::Longer:
+            // a text's trailing blanks past the length are what the server drops, not a longer value
+            return QStringLiteral("(length(%1) > %2)")
+                .arg(c.form.binary ? col : QStringLiteral("rtrim(%1, ' ')").arg(col))
+                .arg(c.form.length);
+        case Check::Guid:
+            return QStringLiteral(
+                       "(typeof(%1) <> 'null' AND (typeof(%1) <> 'text' OR length(%1) <> 36 OR %1 GLOB "
+                       "'*[a-f]*'))")
+                .arg(col);
+        }
+        return QString();
+    }
+
+    // One read of the rows for every column a level looks at, a batch of columns at a time (SQLite limits the
+    // depth of an expression); each column's values are then handled in the rows' order, and what the
+    // columns leave is listed column by column.
+    bool checkRows()
+    {
+        constexpr size_t kBatch = 64;
+        for (size_t first = 0; first < checked_.size(); first += kBatch) {
+            const size_t end = std::min(checked_.size(), first + kBatch);
+            QStringList items;
+            QStringList tests;
+            QVariantList binds;
+            for (size_t i = first; i < end; ++i) {
+                tests << test(checked_[i], &binds);
+                items << quoteIdent(checked_[i].name) << tests.back();
+            }
+            std::vector<QVariantList> rows;
+            if (!e_.query(QLatin1String("SELECT rowid, ") + items.join(QLatin1String(", ")) + from() +
+                              QLatin1String(" WHERE ") + tests.join(QLatin1String(" OR ")),
+                          binds, &rows))
+                return false;
+            for (size_t i = first; i < end; ++i)
+                if (!checkColumn(checked_[i], rows, 1 + 2 * int(i - first)))
+                    return false;
+        }
+        for (const Checked& c : checked_)
+            *leftovers_ << c.listed;
+        return true;
+    }
+
+    // Column `c` of the rows read (its value at `at` of each row, whether its test held after it).
+    bool checkColumn(Checked& c, const std::vector<QVariantList>& rows, int at)
+    {
+        std::vector<std::pair<const QVariantList*, QVariant>> amounts; // the row, its amount
+        for (const QVariantList& row : rows) {
+            if (row[at + 1].toInt() == 0)
+                continue;
+            const QVariant& value = row[at];
+            switch (c.check) {
+            case Check::NoDate:
+                c.listed << leftover(e_, table_, c.name, row[0], value,
+                                     "it names no date of the column's type");
+                break;
+            case Check::Longer:
+                c.listed << leftover(e_, table_, c.name, row[0], value, "it is longer than the column");
+                break;
+            case Check::Amount: {
+                WrittenValue in;
+                in.kind = WrittenValue::Real;
+                in.real = value.toDouble();
+                WrittenValue out;
+                SqlError error;
+                if (!storedValue(c.form, in, &out, &error, DateOrder::Ymd))
+                    c.listed << leftover(e_, table_, c.name, row[0], value,
+                                         "its column's type cannot hold it");
+                else if (out.kind == WrittenValue::Real && out.real != in.real)
+                    amounts.push_back({&row, out.real});
+                else if (out.kind == WrittenValue::Wide)
+                    amounts.push_back({&row, exact::wideForm(out.wide)});
+                break;
+            }
+            case Check::Guid: {
+                QString stored;
+                if (!guidText(value.toString(), &stored)) {
+                    c.listed << leftover(e_, table_, c.name, row[0], value, "it is no uniqueidentifier");
+                    c.whole = false;
+                } else if (!write(c, row, at, stored,
+                                  "another row holds the same uniqueidentifier under a unique index")) {
+                    return false;
+                }
+                break;
+            }
+            }
+        }
+        for (const auto& [row, amount] : amounts)
+            if (!write(c, *row, at, amount, "another row holds the same amount under a unique index"))
+                return false;
+        return true;
+    }
+
+    // One row's value of column `c` as it is stored now; a value another row holds under a unique index is
+    // left and listed with `why`.
+    bool write(Checked& c, const QVariantList& row, int at, const QVariant& value, const char* why)
+    {
+        if (!writing())
+            return false;
+        Savepoint one(e_);
+        QVariant none;
+        if (one.end(e_.value(QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE rowid = ?2")
+                                 .arg(quoteIdent(table_), quoteIdent(c.name)),
+                             {value, row[0]}, &none)))
+            return true;
+        if (!isUniqueKeyError(e_.lastError()))
+            return false;
+        c.listed << leftover(e_, table_, c.name, row[0], row[at], why);
+        c.whole = false;
+        return true;
+    }
+
+    Engine& e_;
+    QString table_;
+    QStringList* leftovers_;
+    std::vector<TableColumn> dates_;
+    std::vector<Checked> checked_;
+    std::vector<SavedTrigger> saved_;
+    bool suspended_ = false;
+};
+
+// Every table's rows once for all the levels below `at`; then one edit of the stored texts for all tables.
+bool upgradeRows(Engine& e, int at, QStringList* leftovers)
+{
+    std::vector<TableColumns> tables;
+    if (!listTables(e, &tables))
+        return false;
+    std::vector<TableEdit> edits;
+    for (const TableColumns& t : tables) {
+        TableUpgrade upgrade(e, t, at, leftovers);
+        if (!upgrade.run())
+            return false;
+        if (std::optional<TableEdit> edit = upgrade.edit())
+            edits.push_back(std::move(*edit));
     }
     return patchTables(e, edits, TableRows::AsTheyAre);
 }
@@ -519,9 +595,9 @@ QString unresolvedName(Engine& e, const QString& type, const QString& name, cons
     return message.startsWith(noColumn) ? message.mid(noColumn.size()) : QString();
 }
 
-// Earlier builds' views and triggers with the double-quoted names SQLite read as texts written as those texts.
-// A name is looked for where SQLite reports it, until every object prepares or names no such token of its own
-// (an object another one's name breaks prepares once that one is written).
+// Earlier builds' views and triggers with the double-quoted names SQLite read as texts written as those
+// texts. A name is looked for where SQLite reports it, until every object prepares or names no such token of
+// its own (an object another one's name breaks prepares once that one is written).
 bool doubleQuotedTexts(Engine& e)
 {
     std::vector<QVariantList> objects;
@@ -536,7 +612,8 @@ bool doubleQuotedTexts(Engine& e)
             const LexResult lr = tokenize(sql);
             if (!tokensAsSqlite(sql, lr))
                 continue;
-            const QString name = unresolvedName(e, o[0].toString(), o[1].toString(), o[2].toString(), lr.tokens);
+            const QString name =
+                unresolvedName(e, o[0].toString(), o[1].toString(), o[2].toString(), lr.tokens);
             if (name.isEmpty())
                 continue;
             bool written = false;
@@ -548,8 +625,9 @@ bool doubleQuotedTexts(Engine& e)
                 }
             if (!written)
                 continue;
-            const QString drop = o[0].toString() == QLatin1String("view") ? QStringLiteral("DROP VIEW main.")
-                                                                          : QStringLiteral("DROP TRIGGER main.");
+            const QString drop = o[0].toString() == QLatin1String("view")
+                                     ? QStringLiteral("DROP VIEW main.")
+                                     : QStringLiteral("DROP TRIGGER main.");
             if (!e.exec(drop + quoteIdent(o[1].toString())) || !e.exec(sql))
                 return false;
             o[3] = sql;
@@ -576,14 +654,11 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     // Indexes built under the earlier order would no longer be found in order.
     QStringList leftovers;
     const int at = level.toInt();
-    const bool ok =
-        (at >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
-        (at >= 3 || (upgradeDates(e, &leftovers) && upgradeTriggerBodies(e))) &&
-        upgradeAmounts(e, &leftovers) &&
-        (at >= 4 || (listLongerValues(e, &leftovers) && markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
-        (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && upgradeGuids(e, &leftovers) &&
-        doubleQuotedTexts(e) &&
-        e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
+    const bool ok = (at >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
+                    (at >= 7 || upgradeRows(e, at, &leftovers)) && (at >= 3 || upgradeTriggerBodies(e)) &&
+                    (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
+                    (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
+                    e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();
         e.exec(QStringLiteral("ROLLBACK"));
