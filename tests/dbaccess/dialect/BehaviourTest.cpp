@@ -329,10 +329,12 @@ TEST_F(DialectTest, ABatchOfColumnAdditionsToSeveralTablesChangesTheSchemaOnce)
     }
     EXPECT_EQ(tableShape(*tsql_, "UNO_A").size(), 5 + 2);
     EXPECT_EQ(scalar("SELECT integrity_check FROM pragma_integrity_check").toString(), "ok");
-    // Without triggers to set aside for the NULL pass, the schema version moves once.
+    // Without triggers to set aside for the NULL pass, the schema version moves once for the tables with rows
+    // (an empty one is made again).
     ok("CREATE TABLE C (id int)");
     ok("CREATE TABLE D (id int NOT NULL, k int NOT NULL, PRIMARY KEY (id, k), CHECK (k > 0))");
     ok("INSERT INTO C VALUES (1)");
+    ok("INSERT INTO D VALUES (5, 5)");
     const int before = scalar("SELECT schema_version FROM pragma_schema_version").toInt();
     ok("ALTER TABLE dbo.C ADD a int Null , b bit Null  CONSTRAINT DF_C_b DEFAULT (1);\n"
        "ALTER TABLE dbo.D ADD c nvarchar(5) Not Null  CONSTRAINT DF_D_c DEFAULT ('x')");

@@ -1,5 +1,6 @@
 // Edits of a table's stored CREATE TABLE text, in place (patchTable) or by making the table again
-// (rebuildTable), each read back by SQLite before it stands; and the rows an ALTER writes again.
+// (rebuildTable, and patchTable for an empty table), each read back by SQLite before it stands; and the rows
+// an ALTER writes again.
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
@@ -136,10 +137,80 @@ bool sameDeclaredType(QStringView a, QStringView b)
 
 namespace {
 
+// The AUTOINCREMENT counter of a table; an invalid value when it has none.
+bool tableSequence(Engine& e, const QString& realName, QVariant* sequence)
+{
+    *sequence = QVariant();
+    QVariant hasSequence;
+    return e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
+                   &hasSequence) &&
+           (!hasSequence.isValid() ||
+            e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
+                    sequence));
+}
+
+// An empty table made again from its new text `sql` rather than edited in place: SQLite then parses only
+// what is made (the table, and its indexes and triggers from their texts), where an edit in place makes the
+// connection read every stored text again. Each object keeps its row of the schema, and so its id. Inside
+// the edit's savepoint. *made is false, and nothing changed, where it cannot be made so: rows there, a
+// temporary object of its name or on it (the texts would name that one), a text SQLite refuses to make
+// (it may still read it).
+bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bool* made)
+{
+    *made = false;
+    const QString table = quoteIdent(realName);
+    QVariant any;
+    QVariant temporary;
+    if (!e.value(QLatin1String("SELECT 1 FROM main.") + table + QLatin1String(" LIMIT 1"), {}, &any) ||
+        !e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE"),
+                 {realName}, &temporary))
+        return false;
+    if (any.isValid() || temporary.isValid())
+        return true;
+    const QString objects = QStringLiteral("SELECT rowid, type, name, sql FROM main.sqlite_master WHERE "
+                                           "tbl_name = ?1 COLLATE NOCASE AND type IN ('table', 'index', "
+                                           "'trigger') ORDER BY rowid");
+    std::vector<QVariantList> before;
+    QVariant sequence;
+    if (!e.query(objects, {realName}, &before) || !tableSequence(e, realName, &sequence))
+        return false;
+    Savepoint sp(e);
+    bool ok = e.exec(QLatin1String("DROP TABLE main.") + table) && e.exec(sql);
+    for (size_t i = 0; ok && i < before.size(); ++i)
+        if (before[i][1].toString() != QLatin1String("table") && !before[i][3].isNull())
+            ok = e.exec(before[i][3].toString());
+    if (ok && sequence.isValid()) {
+        QVariant none;
+        ok = e.value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?1, ?2)"),
+                     {realName, sequence}, &none);
+    }
+    // every object back in its row: the catalogue's ids are the rows
+    std::vector<QVariantList> after;
+    ok = ok && e.query(objects, {realName}, &after);
+    ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    if (ok) {
+        for (const QVariantList& now : after) {
+            const auto was = std::find_if(before.begin(), before.end(), [&](const QVariantList& b) {
+                return b[1] == now[1] && b[2] == now[2];
+            });
+            QVariant none;
+            if (was != before.end() && (*was)[0] != now[0])
+                ok =
+                    ok && e.value(QStringLiteral("UPDATE main.sqlite_master SET rowid = ?1 WHERE rowid = ?2"),
+                                  {(*was)[0], now[0]}, &none);
+        }
+        ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
+    }
+    // What SQLite refuses here is left to the edit in place, which says why when it fails too.
+    *made = sp.end(ok);
+    return true;
+}
+
 // Inside the savepoint of an edit: SQLite reads the table (and the whole schema) again and finds exactly the
-// expected columns. Records 102 for the table otherwise. The read itself makes SQLite load the schema anew
-// (its version moved), every stored text, checks, defaults and generated columns resolved, so one read per
-// table covers the whole schema and nothing else needs preparing.
+// expected columns. Records 102 for the table otherwise. After an edit in place the read itself makes SQLite
+// load the schema anew (its version moved), every stored text, checks, defaults and generated columns
+// resolved, so one read per table covers the whole schema and nothing else needs preparing; a table made
+// again was read as it was made.
 bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected)
 {
     std::vector<StoredColumn> now;
@@ -195,34 +266,45 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     if (edited.empty())
         return true;
     Savepoint sp(e);
+    const Engine::OwnStatements own(e);
     bool ok = true;
+    // Empty tables are made again; the others are edited in place.
+    std::vector<const Edited*> inPlace;
+    for (size_t i = 0; ok && i < edited.size(); ++i) {
+        bool made = false;
+        ok = remakeEmptyTable(e, edited[i].realName, edited[i].sql, &made) &&
+             (!made || readsBackAs(e, edited[i].realName, edited[i].expected));
+        if (!made)
+            inPlace.push_back(&edited[i]);
+    }
+    if (!ok || inPlace.empty())
+        return sp.end(ok);
     // rows written before a column had its default must keep their values: rewrite them in full
-    for (size_t i = 0; ok && rows == TableRows::RewrittenFirst && i < edited.size(); ++i) {
-        const auto plain = std::find_if(edited[i].before.rbegin(), edited[i].before.rend(),
+    for (size_t i = 0; ok && rows == TableRows::RewrittenFirst && i < inPlace.size(); ++i) {
+        const auto plain = std::find_if(inPlace[i]->before.rbegin(), inPlace[i]->before.rend(),
                                         [](const StoredColumn& c) { return c.hidden == 0; });
-        ok =
-            plain != edited[i].before.rend() &&
-            updateExistingRows(e, edited[i].realName, QStringLiteral("%1 = %1").arg(quoteIdent(plain->name)));
+        ok = plain != inPlace[i]->before.rend() &&
+             updateExistingRows(e, inPlace[i]->realName,
+                                QStringLiteral("%1 = %1").arg(quoteIdent(plain->name)));
     }
     // One new schema version for all the tables: the connection reads the schema again once.
     QVariant version;
-    const Engine::OwnStatements own(e);
     ok = ok && e.value(QStringLiteral("PRAGMA main.schema_version"), {}, &version);
     ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
     if (ok) {
-        for (const Edited& t : edited) {
+        for (const Edited* t : inPlace) {
             QVariant ignored;
             ok = ok &&
                  e.value(QStringLiteral(
                              "UPDATE main.sqlite_master SET sql = ?1 WHERE type = 'table' AND name = ?2"),
-                         {t.sql, t.realName}, &ignored);
+                         {t->sql, t->realName}, &ignored);
         }
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
         ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
     }
     // SQLite checks a stored text only when it reads it: it must read every edited one before they commit.
-    for (size_t i = 0; ok && i < edited.size(); ++i)
-        ok = readsBackAs(e, edited[i].realName, edited[i].expected);
+    for (size_t i = 0; ok && i < inPlace.size(); ++i)
+        ok = readsBackAs(e, inPlace[i]->realName, inPlace[i]->expected);
     return sp.end(ok);
 }
 
@@ -252,13 +334,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
                  {realName}, &indexes) ||
         !e.value(QStringLiteral("PRAGMA legacy_alter_table"), {}, &legacy))
         return false;
-    QVariant hasSequence;
-    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
-                 &hasSequence))
-        return false;
-    if (hasSequence.isValid() &&
-        !e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
-                 &sequence))
+    if (!tableSequence(e, realName, &sequence))
         return false;
     Savepoint sp(e);
     const Engine::OwnStatements own(e);

@@ -480,7 +480,7 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
 
 } // namespace
 
-// ADD of several columns, all or none, as on SQL Server.
+// ADD of one or more columns, all or none, as on SQL Server.
 void addColumns(const std::shared_ptr<const ColumnAddition>& addition, bool oneEdit, const AlterTarget& a,
                 Program& out)
 {

@@ -192,7 +192,9 @@ void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
         const bool oneEdit =
             a.attach.isEmpty() && std::all_of(addition->columns.begin(), addition->columns.end(),
                                               [](const AddedColumn& c) { return c.asWritten; });
-        if (addition->columns.size() > 1)
+        // one column too, when it can, as an edit of the stored text: SQLite's own ADD COLUMN reads the
+        // whole schema again
+        if (addition->columns.size() > 1 || oneEdit)
             addColumns(addition, oneEdit, a, out);
         else
             addColumn(addition->columns.front().def, a, out);

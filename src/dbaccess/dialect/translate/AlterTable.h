@@ -45,7 +45,7 @@ struct ColumnAddition {
     std::vector<AddedColumn> columns;
 };
 
-// ADD of several columns, all or none; `oneEdit` when one edit of the table texts may take them all.
+// ADD of one or more columns, all or none; `oneEdit` when one edit of the table texts may take them all.
 void addColumns(const std::shared_ptr<const ColumnAddition>& addition, bool oneEdit, const AlterTarget& a,
                 Program& out);
 

@@ -121,3 +121,38 @@ TEST_F(SchemaReadBackTest, AChangeByAnotherConnectionIsSeenByTheNextStatement)
     EXPECT_EQ(native(QStringLiteral("INSERT INTO Art(Id) VALUES(3)")), 207);
     EXPECT_EQ(columnsOf(QStringLiteral("Art")), QStringLiteral("Codigo"));
 }
+
+// An empty table takes added columns by being made again from its new text: it keeps its id and its
+// objects' ids, its keys, indexes and triggers, and its identity's next value.
+TEST_F(SchemaReadBackTest, AnEmptyTableTakesNewColumnsAndKeepsItsObjects)
+{
+    ok(QStringLiteral("CREATE TABLE [dbo].[Pedido]([Id] int IDENTITY(1,1) NOT NULL,[Cod] varchar(5) NOT NULL,"
+                      "CONSTRAINT [PK_Pedido] PRIMARY KEY ([Id]))"));
+    ok(QStringLiteral("CREATE UNIQUE INDEX IX_Pedido_Cod ON Pedido(Cod)"));
+    ok(QStringLiteral("CREATE TABLE Nota(Id int NULL)"));
+    ok(QStringLiteral(
+        "CREATE TRIGGER TrPedido ON Pedido FOR INSERT AS INSERT INTO Nota(Id) SELECT Id FROM inserted"));
+    ok(QStringLiteral("INSERT INTO Pedido(Cod) VALUES('a')\nINSERT INTO Pedido(Cod) VALUES('b')\n"
+                      "DELETE FROM Pedido"));
+    const auto ids = [&] {
+        return column(QStringLiteral("SELECT name+'='+CAST(id AS varchar(12)) FROM sysobjects WHERE "
+                                     "name LIKE '%Pedido%' AND xtype<>'D' ORDER BY id")) +
+               QLatin1Char(';') +
+               column(QStringLiteral(
+                   "SELECT name+'='+CAST(indid AS varchar(12)) FROM sysindexes WHERE name='IX_Pedido_Cod'"));
+    };
+    const QString before = ids();
+    ok(QStringLiteral("alter table dbo.Pedido add Obs varchar(20) NULL"));
+    ok(QStringLiteral("ALTER TABLE [dbo].[Pedido] ADD [Cant] int NOT NULL CONSTRAINT [DF_Pedido_Cant] "
+                      "DEFAULT (1), Marca bit NULL CONSTRAINT DF_Pedido_Marca DEFAULT (0)"));
+    EXPECT_EQ(ids().toStdString(), before.toStdString());
+    EXPECT_EQ(columnsOf(QStringLiteral("Pedido")), QStringLiteral("Id,Cod,Obs,Cant,Marca"));
+    ok(QStringLiteral("INSERT INTO Pedido(Cod) VALUES('c')"));
+    EXPECT_EQ(column(QStringLiteral("SELECT CAST(Id AS varchar(5))+'|'+CAST(Cant AS varchar(5))+'|'+"
+                                    "CAST(Marca AS varchar(5)) FROM Pedido")),
+              QStringLiteral("3|1|0"));
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO Pedido(Cod) VALUES('c')")), 2601);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Nota")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT integrity_check FROM pragma_integrity_check")).toString(),
+              QStringLiteral("ok"));
+}
