@@ -78,8 +78,8 @@ TEST_F(StoredForms, ValuesAsTheServerStoresAndComparesThem)
         {"number_before_1900_for_smalldatetime", "UPDATE D SET sd = -1 WHERE id = 1", "", fails, 8115},
         {"text_before_1753", "UPDATE D SET dt = '17521231' WHERE id = 1", "", fails, 242},
         {"text_past_2079_for_smalldatetime", "UPDATE D SET sd = '20790607' WHERE id = 1", "", fails, 242},
-        {"last_datetime", "UPDATE D SET dt = '99991231 23:59:59.997' WHERE id = 1", "SELECT dt FROM D WHERE id = 1",
-         "9999-12-31T23:59:59.997"},
+        {"last_datetime", "UPDATE D SET dt = '99991231 23:59:59.997' WHERE id = 1",
+         "SELECT dt FROM D WHERE id = 1", "9999-12-31T23:59:59.997"},
         {"convert_of_huge_number", "", "SELECT CONVERT(datetime, 1e22)", fails, 8115},
         {"computed_past_range", "INSERT INTO D (id, dt) SELECT 9, 1e10 * 1e10", "", fails, 8115},
         // whatever writes a date column, the column keeps one form
@@ -99,7 +99,8 @@ TEST_F(StoredForms, ValuesAsTheServerStoresAndComparesThem)
          "2017-01-01T00:00:00.000"},
         {"convert_121_rounds", "", "SELECT CONVERT(datetime, '2016-12-31 23:59:59.789', 121)",
          "2016-12-31T23:59:59.790"},
-        {"compact_with_time", "", "SELECT CAST('20161231 23:59:59.999' AS datetime)", "2017-01-01T00:00:00.000"},
+        {"compact_with_time", "", "SELECT CAST('20161231 23:59:59.999' AS datetime)",
+         "2017-01-01T00:00:00.000"},
         {"cast_to_smalldatetime", "", "SELECT CAST('20161231 10:20:31' AS smalldatetime)",
          "2016-12-31T10:21:00.000"},
         {"cast_day_first", "", "SELECT CAST('31/12/2016' AS datetime)", "2016-12-31T00:00:00.000"},
@@ -306,6 +307,59 @@ TEST_F(StoredForms, EarlierIsoTextsTakeEachDateKindsOneForm)
                      "2004-06-08T10:20:29.997|2004-06-08T10:20:00.000|2004-06-08|2004-06-08T10:20:29.998"}));
 }
 
+// A file of each earlier level is brought up by the levels above its own and only by those: dates in their
+// one form below 3, amounts at their scale and limits below 5, longer values listed below 4,
+// uniqueidentifiers in their one form below 7. One row may need several of them, read in one pass over its
+// table.
+TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
+{
+    for (int level = 0; level <= 7; ++level) {
+        const QString name = QStringLiteral("NIVEL%1").arg(level);
+        openEarlierFile(
+            name,
+            QStringLiteral(
+                "CREATE TABLE M (id int PRIMARY KEY, f datetime, m money, c varchar(3), g uniqueidentifier);"
+                "CREATE UNIQUE INDEX UX_M ON M (g);"
+                "INSERT INTO M VALUES (1, '2004-06-08 10:20:30', 7.0 / 3, 'abcdef', "
+                "'b0000000-0000-0000-0000-00000000000b');"
+                "INSERT INTO M VALUES (2, NULL, 922337203685477.6, 'ab', NULL);"
+                "PRAGMA user_version = %1;")
+                .arg(level)
+                .toUtf8()
+                .constData());
+        const auto raw = [&](const char* sql) {
+            sqlite3* h = dialect::sqliteHandle(QSqlDatabase::database(connection_));
+            sqlite3_stmt* st = nullptr;
+            QStringList values;
+            if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                for (int i = 0; i < sqlite3_column_count(st); ++i)
+                    values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            sqlite3_finalize(st);
+            return values.join(QLatin1Char('|'));
+        };
+        EXPECT_EQ(raw("SELECT f, m, g FROM M WHERE id = 1"),
+                  QStringList({level < 3 ? "2004-06-08T10:20:30.000" : "2004-06-08 10:20:30",
+                               level < 5 ? "2.3333" : "2.33333333333333",
+                               level < 7 ? "B0000000-0000-0000-0000-00000000000B"
+                                         : "b0000000-0000-0000-0000-00000000000b"})
+                      .join(QLatin1Char('|')))
+            << level;
+        // the limit itself, in the layer's form of a number no double holds
+        const QString limit = raw("SELECT m FROM M WHERE id = 2");
+        EXPECT_TRUE(level < 5 ? limit.endsWith(QLatin1String("#922337203685477.5807"))
+                              : limit == QLatin1String("922337203685478.0"))
+            << level << " " << limit.toStdString();
+        EXPECT_EQ(tsql_->upgradeLeftovers(),
+                  level < 4
+                      ? QStringList{name + QStringLiteral(": M.c (id=1): 'abcdef' left as it was: it is "
+                                                          "longer than the column")}
+                      : QStringList{})
+            << level;
+        EXPECT_GE(raw("PRAGMA user_version").toInt(), 7) << level;
+        EXPECT_EQ(raw("PRAGMA integrity_check"), QStringLiteral("ok")) << level;
+    }
+}
+
 namespace {
 
 QString fixtureFile(const char* name)
@@ -498,15 +552,16 @@ TEST_F(StoredForms, ADatabaseNamedInThreePartsIsBroughtUpBeforeItIsReadOrTheStat
 TEST_F(StoredForms, DoubleQuotedTextsAnEarlierBuildStoredInViewsAndTriggersAnswerAsBefore)
 {
     // SQLite read a double-quoted name that is no column as a text when these were stored
-    openEarlierFile(QStringLiteral("COMILLAS"),
-                    "CREATE TABLE T (a int, \"b\" varchar(10));"
-                    "CREATE TABLE LOG (m varchar(10), n int);"
-                    "INSERT INTO T VALUES (1, 'uno');"
-                    "CREATE VIEW V AS SELECT \"a\", \"texto\" AS c, \"B\" FROM \"T\";"
-                    "CREATE VIEW V2 AS SELECT c || \"!\" AS d FROM V WHERE \"a\" = 1;"
-                    "CREATE TRIGGER TR AFTER INSERT ON T BEGIN INSERT INTO LOG VALUES (\"nuevo\", new.\"a\"); END;"
-                    "CREATE TRIGGER TR2 AFTER UPDATE ON T BEGIN INSERT INTO LOG VALUES (\"cambio\", \"a\"); END;"
-                    "PRAGMA user_version = 7;");
+    openEarlierFile(
+        QStringLiteral("COMILLAS"),
+        "CREATE TABLE T (a int, \"b\" varchar(10));"
+        "CREATE TABLE LOG (m varchar(10), n int);"
+        "INSERT INTO T VALUES (1, 'uno');"
+        "CREATE VIEW V AS SELECT \"a\", \"texto\" AS c, \"B\" FROM \"T\";"
+        "CREATE VIEW V2 AS SELECT c || \"!\" AS d FROM V WHERE \"a\" = 1;"
+        "CREATE TRIGGER TR AFTER INSERT ON T BEGIN INSERT INTO LOG VALUES (\"nuevo\", new.\"a\"); END;"
+        "CREATE TRIGGER TR2 AFTER UPDATE ON T BEGIN INSERT INTO LOG VALUES (\"cambio\", \"a\"); END;"
+        "PRAGMA user_version = 7;");
     auto r = tsql_->execute(QStringLiteral("SELECT a, c, b FROM V"));
     EXPECT_EQ(rowsText(r), QStringLiteral("1|texto|uno"));
     EXPECT_EQ(column(QStringLiteral("SELECT d FROM V2")), QStringLiteral("texto!"));
