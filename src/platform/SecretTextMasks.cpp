@@ -544,13 +544,7 @@ QString StatementSecrets::mask(const QString& description)
     if (!cut.values.isEmpty())
         out =
             secrets::putBackQuotedValues(out, cut.values.size(), [&](qsizetype k) { return cut.values[k]; });
-    QSet<QString> replaced; // a value hidden many times is looked for once
-    for (const QString& value : hidden)
-        if (value.trimmed().size() >= 3 && !replaced.contains(value)) {
-            replaced.insert(value);
-            out.replace(value, secrets::kHidden);
-        }
-    return out;
+    return hideValues(std::move(out), hidden);
 }
 
 } // namespace platform

@@ -98,6 +98,7 @@ public:
         bool secret = false;
         statements_ = sql::statementSpans(tokens_);
         joinMergeActions();
+        joinCommonTableExpressions();
         statementEnd_.assign(tokens_.size(), 0);
         for (int i = 0; i < n_; ++i)
             statementEnd_[i] = i + 1;
@@ -110,6 +111,7 @@ public:
                 maskStatement(from, to);
                 findPasswordArguments(from, to);
             }
+        findSpelledPasswords();
         maskAssignments();
         if (maskEveryLiteral_)
             for (int i = 0; i < n_; ++i)
@@ -122,7 +124,10 @@ public:
         for (int i = 0; i < n_; ++i)
             if ((tokens_[i].isName() || tokens_[i].kind == Token::TempName) && !masks_[i])
                 shown.insert(tokens_[i].text.toUpper());
-        return {written(), hidden_, secret, names, std::move(shown)};
+        for (const Token& t : tokens_)
+            if (t.kind == Token::Variable && namedForASecret(t.text))
+                passwordVariables_.insert(t.text.toUpper());
+        return {written(), hidden_, secret, names, std::move(shown), std::move(passwordVariables_)};
     }
 
 private:
@@ -138,6 +143,36 @@ private:
                 joined.push_back(span);
         }
         statements_ = std::move(joined);
+    }
+
+    // WITH c AS (...) read as the end of the statement before it (whose semicolon the server wants) is the
+    // beginning of the one after it.
+    void joinCommonTableExpressions()
+    {
+        std::vector<std::pair<int, int>> joined;
+        bool open = false; // the last span ends with a common table expression
+        for (const auto& span : statements_) {
+            if (open && joined.back().second == span.first)
+                joined.back().second = span.second;
+            else
+                joined.push_back(span);
+            open = false;
+            const auto& [from, to] = joined.back();
+            if (!opAt(to - 1, ")"))
+                continue;
+            int depth = 0;
+            for (int i = from; i < to && !open; ++i) {
+                depth += tokens_[i].isOp("(") ? 1 : tokens_[i].isOp(")") ? -1 : 0;
+                open = depth == 0 && startsCommonTableExpression(i);
+            }
+        }
+        statements_ = std::move(joined);
+    }
+
+    bool startsCommonTableExpression(int i) const
+    {
+        return wordAt(i, "WITH") && i + 2 < n_ && tokens_[i + 1].isName() &&
+               (opAt(i + 2, "(") || wordAt(i + 2, "AS"));
     }
 
     bool opAt(int i, const char* op) const { return i >= 0 && i < n_ && tokens_[i].isOp(op); }
@@ -201,18 +236,23 @@ private:
                (wordAt(i - 1, "EXEC") || wordAt(i - 1, "EXECUTE") || opAt(i - 1, "="));
     }
 
+    // @password, @smtp_pass, @ClaveWeb: a variable whose name says it holds a secret.
+    static bool namedForASecret(const QString& variable)
+    {
+        const QStringView name = QStringView(variable).mid(variable.lastIndexOf(QLatin1Char('@')) + 1);
+        return name.contains(QLatin1String("PASS"), Qt::CaseInsensitive) || namesASecret(name.toString());
+    }
+
     bool bearsSecret(int from, int to) const
     {
-        const bool writes = wordAt(from, "INSERT") || wordAt(from, "MERGE");
+        const bool writes = wordAt(from, "INSERT") || wordAt(from, "MERGE") || writesAfterWith(from, to);
         bool defaultSeen = false;
         for (int i = from; i < to; ++i) {
             const Token& t = tokens_[i];
             if (isSecretProcedure(t) || nested_.contains(i))
                 return true;
             if (t.kind == Token::Variable) {
-                const QStringView name = QStringView(t.text).mid(t.text.lastIndexOf(QLatin1Char('@')) + 1);
-                if (name.contains(QLatin1String("PASS"), Qt::CaseInsensitive) ||
-                    namesASecret(name.toString()))
+                if (namedForASecret(t.text))
                     return true;
                 if (calledThrough(i) || keyVariables_.contains(t.text.toUpper()))
                     return true;
@@ -246,6 +286,25 @@ private:
             for (int i = from; i < to; ++i)
                 if (tokens_[i].isName() && namesASecret(tokens_[i].text))
                     return true;
+        return false;
+    }
+
+    // WITH c (login, password) AS (...) INSERT ...: a common table expression's columns, named in its list
+    // or by AS inside it, are what the statement after it writes.
+    bool writesAfterWith(int from, int to) const
+    {
+        int depth = 0;
+        bool with = false;
+        for (int i = from; i < to; ++i) {
+            if (tokens_[i].isOp("("))
+                ++depth;
+            else if (tokens_[i].isOp(")"))
+                --depth;
+            else if (depth == 0 && startsCommonTableExpression(i))
+                with = true;
+            else if (with && depth == 0 && (tokens_[i].is("INSERT") || tokens_[i].is("MERGE")))
+                return true;
+        }
         return false;
     }
 
@@ -309,7 +368,22 @@ private:
         if (opAt(open, ",") && i >= 3 && tokens_[i - 2].kind == Token::Number)
             open = i - 3;
         return opAt(open, "(") && open >= 1 && tokens_[open - 1].kind == Token::Word &&
-               kSizedTypes.contains(tokens_[open - 1].upper) && (opAt(i + 1, ")") || opAt(i + 1, ","));
+               kSizedTypes.contains(tokens_[open - 1].upper) && (opAt(i + 1, ")") || opAt(i + 1, ",")) &&
+               !isCharacterCall(open - 1);
+    }
+
+    // CHAR(81) in an expression is a character given by its code, which may spell a password: a type stands
+    // after a name, a variable, AS or CONVERT's parenthesis.
+    bool isCharacterCall(int i) const
+    {
+        if (!wordAt(i, "CHAR") && !wordAt(i, "NCHAR"))
+            return false;
+        if (i == 0)
+            return true;
+        const Token& prev = tokens_[i - 1];
+        if (prev.isName() || prev.kind == Token::Variable)
+            return false;
+        return !(prev.isOp("(") && (wordAt(i - 2, "CONVERT") || wordAt(i - 2, "TRY_CONVERT")));
     }
 
     void hideValue(int i)
@@ -397,7 +471,7 @@ private:
         for (const char* op : assign)
             if (opAt(i + 1, op))
                 return i + 1;
-        if (!wordAt(i - 1, "DECLARE") && !opAt(i - 1, ","))
+        if (!wordAt(i - 1, "DECLARE") && !opAt(i - 1, ",") && !opAt(i - 1, "(") && !isFirstParameter(i))
             return -1;
         int j = i + 1;
         if (wordAt(j, "AS"))
@@ -412,6 +486,16 @@ private:
             ++j;
         }
         return opAt(j, "=") ? j : -1;
+    }
+
+    // The variable at i is a module's first parameter: CREATE PROCEDURE [schema.]name @p type = default.
+    bool isFirstParameter(int i) const
+    {
+        int j = i - 1;
+        while (j >= 1 && tokens_[j].isName() && opAt(j - 1, "."))
+            j -= 2;
+        return j >= 1 && tokens_[j].isName() &&
+               (wordAt(j - 1, "PROCEDURE") || wordAt(j - 1, "PROC") || wordAt(j - 1, "FUNCTION"));
     }
 
     // Masks the values of the expression from `from` on, up to its statement's end. `sources` gets the
@@ -520,6 +604,30 @@ private:
                     : secretProceduresByName().value(t.kind == Token::Word ? t.upper : t.text.toUpper());
             passwordArguments(known, i + 1, to);
             return;
+        }
+    }
+
+    // A statement spelled as a text for EXEC or sp_executesql takes its password from the variable joined
+    // after the clause's key: '... WITH PASSWORD = ''' + @p, 'Pwd=' + CHAR(39) + @p.
+    void findSpelledPasswords()
+    {
+        static const QRegularExpression key(
+            QStringLiteral("(?:\\b(?:password|secret|pwd)\\s*=|\\bidentified\\s+by)\\s*['\"]?\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        for (int i = 0; i + 2 < n_; ++i) {
+            if (!isLiteral(tokens_[i]) || !opAt(i + 1, "+") || !tokens_[i].text.contains(key))
+                continue;
+            int j = i + 2;
+            // A quote joined before the value: '''' or CHAR(39).
+            if (j + 1 < n_ && isLiteral(tokens_[j]) && opAt(j + 1, "+"))
+                j += 2;
+            else if (j + 4 < n_ && (wordAt(j, "CHAR") || wordAt(j, "NCHAR")) && opAt(j + 1, "(") &&
+                     tokens_[j + 2].kind == Token::Number && opAt(j + 3, ")") && opAt(j + 4, "+"))
+                j += 5;
+            if (j < n_ && tokens_[j].kind == Token::Variable) {
+                passed_.insert(tokens_[j].text.toUpper());
+                passwordVariables_.insert(tokens_[j].text.toUpper());
+            }
         }
     }
 
@@ -645,6 +753,22 @@ Masked maskText(const QString& text, int nesting)
 QString maskSecrets(const QString& text)
 {
     return secrets::maskText(text, 0).text;
+}
+
+QSet<QString> secretVariables(const QString& text)
+{
+    return secrets::maskText(text, 0).variables;
+}
+
+QString hideValues(QString text, const QStringList& values)
+{
+    QSet<QString> replaced; // a value hidden many times is looked for once
+    for (const QString& value : values)
+        if (value.trimmed().size() >= 3 && !replaced.contains(value)) {
+            replaced.insert(value);
+            text.replace(value, secrets::kHidden);
+        }
+    return text;
 }
 
 } // namespace platform

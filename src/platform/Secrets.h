@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,6 +35,14 @@ QString maskSecrets(const QString& text);
 // statement it reports (a server quotes the text near a syntax error: "Incorrect syntax near 'abc'.") or
 // quote a row of a statement that names a password column or key (a conversion error quotes the value).
 QString maskSecretsOf(const QString& description, const QString& statement);
+
+// The variables of a batch's or a module's text that hold a secret, upper case with their "@": those given
+// to a password parameter or clause (of a statement it spells for EXEC too), the variables their values come
+// from, and those named for one (@password). What a running batch prints of them is hidden by its values.
+QSet<QString> secretVariables(const QString& text);
+// `text` with each of `values` that has three characters or more (a shorter one would hide ordinary words)
+// shown as "***" wherever it stands.
+QString hideValues(QString text, const QStringList& values);
 
 // maskSecretsOf for many texts of one statement (the messages a batch makes as it runs): the statement is
 // read once, at the first text that needs it.

@@ -46,7 +46,8 @@ struct Masked {
     bool secret = false;      // some statement of it bears a secret
     bool secretNames = false; // it names a password column or a secret key: what an error quotes of its
                               // rows may be a secret
-    QSet<QString> names;      // the names it shows unmasked (objects, columns), upper case
+    QSet<QString> names = {}; // the names it shows unmasked (objects, columns), upper case
+    QSet<QString> variables = {}; // the variables that hold a secret, upper case
 };
 
 Masked maskText(const QString& text, int nesting);

@@ -81,6 +81,40 @@ const MaskedForm kKeyAndValueForms[] = {
     {"hash_algorithm_name_inserted",
      "INSERT INTO TA_USUARIOS (Nombre,[Password]) VALUES ('ANA',HASHBYTES('SHA1','Zq215Kpw'))",
      "INSERT INTO TA_USUARIOS (Nombre,[Password]) VALUES ('***',HASHBYTES('SHA1','***'))"},
+    // A password spelled by character codes: the codes go, a type's length stays.
+    {"character_codes", "DECLARE @p varchar(20) = CHAR(90)+char(113)+ CHAR (50)\r\nEXEC sp_addlogin 'u', @p",
+     "DECLARE @p varchar(20) = CHAR(***)+char(***)+ CHAR (***)\r\nEXEC sp_addlogin '***', @p"},
+    {"character_type_lengths",
+     "DECLARE @p nchar(10), @q char(8)\r\nSET @p=CONVERT(char(8), 'Zq216Kpw')\r\nSET @q=CAST(@p AS nchar(4))"
+     "\r\nEXEC sp_password NULL, @q, 'sa'",
+     "DECLARE @p nchar(10), @q char(8)\r\nSET @p=CONVERT(char(8), '***')\r\nSET @q=CAST(@p AS nchar(4))"
+     "\r\nEXEC sp_password NULL, @q, '***'"},
+    // A module's parameter whose default it passes on, first in the list or in parentheses.
+    {"first_parameter_default",
+     "CREATE PROCEDURE dbo.PA_ALTA @p varchar(20) = 'Zq217Kpw' AS\r\nEXEC sp_addlogin 'ANA', @p",
+     "CREATE PROCEDURE dbo.PA_ALTA @p varchar(20) = '***' AS\r\nEXEC sp_addlogin '***', @p"},
+    {"parameters_in_parentheses",
+     "create proc [dbo].[PA_ALTA] (@p AS sysname=N'Zq218Kpw', @u sysname='ANA')\r\nas\r\nexec "
+     "sp_addlogin @u, @p",
+     "create proc [dbo].[PA_ALTA] (@p AS sysname=N'***', @u sysname='***')\r\nas\r\nexec "
+     "sp_addlogin @u, @p"},
+    // A common table expression naming a password column for the INSERT after it.
+    {"common_table_expression_insert",
+     "WITH c (usuario, [password]) AS (SELECT 'ANA', 'Zq219Kpw')\r\nINSERT INTO T_USR (Nombre, Clave) "
+     "SELECT usuario, [password] FROM c",
+     "WITH c (usuario, [password]) AS (SELECT '***', '***')\r\nINSERT INTO T_USR (Nombre, Clave) "
+     "SELECT usuario, [password] FROM c"},
+    {"common_table_expression_alias",
+     "with c as (select 'ANA' as usuario, 'Zq220Kpw' as pwd_web) insert T_USR (Nombre, Clave) select * "
+     "from c",
+     "with c as (select '***' as usuario, '***' as pwd_web) insert T_USR (Nombre, Clave) select * "
+     "from c"},
+    // Character codes and common table expressions with nothing secret keep their values.
+    {"character_codes_of_a_plain_text", "UPDATE T_USR SET Nombre = CHAR(65)+CHAR(78) WHERE Id = 1",
+     "UPDATE T_USR SET Nombre = CHAR(65)+CHAR(78) WHERE Id = 1"},
+    {"common_table_expression_of_logins",
+     "WITH c (login) AS (SELECT 'ANA') INSERT INTO T_USR (Nombre) SELECT login FROM c",
+     "WITH c (login) AS (SELECT 'ANA') INSERT INTO T_USR (Nombre) SELECT login FROM c"},
     {"hash_algorithm_name_of_a_variable",
      "DECLARE @h varbinary(32) = hashbytes(N'SHA2_512', 'Zq210Kpw')\r\nUPDATE TA_USUARIOS SET "
      "[Password]=@h",
@@ -159,4 +193,44 @@ TEST(SecretKeysAndValues, AFailedBatchWithAKeyMatchedByAPattern)
     EXPECT_FALSE(testsupport::holdsASecret(masked)) << masked.toStdString();
     EXPECT_TRUE(masked.startsWith(QLatin1String("String or binary data would be truncated")))
         << masked.toStdString();
+}
+
+// The variables whose values a running batch or module hides from what it prints: what it passes to a
+// password, what that came from, and what is named for one; never the login's name or an ordinary value.
+TEST(SecretKeysAndValues, TheVariablesThatHoldASecret)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        QStringList variables;
+    };
+    const Case cases[] = {
+        {"procedure_passing_a_parameter_on",
+         "CREATE PROCEDURE dbo.PA_ALTA @u sysname, @clave varchar(20) AS\r\nPRINT 'Clave asignada: '+@clave\r\n"
+         "EXEC sp_addlogin @u, @clave",
+         {"@CLAVE"}},
+        {"login_spelled_for_exec",
+         "create procedure PA_ALTA @u sysname, @c sysname as\r\nexec ('CREATE LOGIN '+@u+' WITH PASSWORD = '''"
+         "+@c+'''')",
+         {"@C"}},
+        {"password_key_joined_with_a_quote_code",
+         "DECLARE @s nvarchar(300) = N'Server=srv;Uid=sa;Pwd=' + CHAR(39) + @k + CHAR(39)\r\nEXEC (@s)",
+         {"@K"}},
+        {"through_another_variable",
+         "DECLARE @a varchar(20) = CHAR(81)+CHAR(50), @b varchar(20)\r\nSET @b=@a\r\nEXEC sp_password "
+         "NULL, @b, 'sa'",
+         {"@A", "@B"}},
+        {"named_for_a_secret", "DECLARE @smtp_password varchar(50)\r\nPRINT 'sin cambios'", {"@SMTP_PASSWORD"}},
+        {"nothing_secret", "DECLARE @n int = 1, @login sysname = 'ANA'\r\nPRINT @login", {}},
+    };
+    for (const Case& c : cases) {
+        QStringList got = platform::secretVariables(QString::fromUtf8(c.text)).values();
+        got.sort();
+        QStringList expected = c.variables;
+        expected.sort();
+        EXPECT_EQ(got, expected) << c.name;
+    }
+    EXPECT_EQ(platform::hideValues(QStringLiteral("Clave asignada: Q26 para Q2"),
+                                   {QStringLiteral("Q26"), QStringLiteral("Q2")}),
+              QStringLiteral("Clave asignada: *** para Q2"));
 }

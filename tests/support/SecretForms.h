@@ -255,6 +255,14 @@ inline const std::vector<SecretForm>& secretForms()
         {"bcp_command_in_a_literal",
          "INSERT INTO T_TAREAS (orden) VALUES ('bcp EMPRESA.dbo.T out c:\\t.txt -c -U sa -PZq116Kpw')",
          "Zq116Kpw"},
+        // A common table expression naming the password column, and a module's parameter default.
+        {"common_table_expression_insert",
+         "WITH c (usuario, password) AS (SELECT 'ana', 'Zq117Kpw')\r\nINSERT INTO usuarios (login, clave) "
+         "SELECT usuario, password FROM c",
+         "Zq117Kpw"},
+        {"procedure_first_parameter_default",
+         "CREATE PROCEDURE dbo.PA_ALTA118 @p varchar(20) = 'Zq118Kpw' AS EXEC sp_addlogin 'ana', @p",
+         "Zq118Kpw"},
     };
     return forms;
 }

@@ -188,6 +188,65 @@ TEST_F(SecretsInFailures, EveryFormOfAPasswordIsMaskedInTheRunLogTheErrorLogAndT
     EXPECT_FALSE(holdsASecret(scriptErrors)) << scriptErrors.toStdString();
 }
 
+// What a step's batch prints or raises as it runs goes to the run's log: a password a procedure passes on,
+// one spelled by character codes, a parameter's default, an error's text quoting a secret key's value are
+// hidden there; the rest of each message stays as written.
+TEST_F(SecretsInFailures, MessagesOfAStepShowNoPasswordItsBatchOrProceduresHold)
+{
+    struct Case {
+        const char* name;
+        const char* module; // made before the run
+        const char* batch;
+        const char* shown;  // what the log keeps of the message
+    };
+    const Case cases[] = {
+        {"parameter_passed_on",
+         "CREATE PROCEDURE dbo.PA_ALTA1 @u sysname, @clave varchar(20) AS\r\nPRINT 'Usuario '+@u\r\n"
+         "PRINT 'Clave asignada: '+@clave\r\nEXEC sp_addlogin @u, @clave",
+         "EXEC dbo.PA_ALTA1 'NUEVO1', 'Zq301Kpw'", "Usuario NUEVO1\nClave asignada: ***"},
+        {"own_variable_passed_on",
+         "create procedure [dbo].[PA_ALTA2] as\r\ndeclare @p varchar(20)='Zq302Kpw'\r\n"
+         "raiserror('Clave %s', 10, 1, @p) with nowait\r\nexec master..sp_addlogin 'NUEVO2', @p",
+         "exec PA_ALTA2", "Clave ***"},
+        {"parameter_default_passed_on",
+         "CREATE PROC PA_ALTA3 (@p varchar(20) = 'Zq303Kpw', @u sysname = 'NUEVO3') AS\r\n"
+         "PRINT N'Clave asignada: ' + @p\r\nEXEC sp_addlogin @loginame = @u, @passwd = @p",
+         "EXEC PA_ALTA3", "Clave asignada: ***"},
+        {"character_codes", nullptr,
+         "DECLARE @p varchar(20) = CHAR(90)+CHAR(113)+CHAR(51)+CHAR(48)+CHAR(52)\r\n"
+         "PRINT 'Clave asignada: ' + @p\r\nEXEC sp_addlogin 'NUEVO4', @p",
+         "Clave asignada: ***"},
+        {"login_spelled_for_exec",
+         "CREATE PROCEDURE PA_ALTA5 @u sysname, @c sysname = N'Zq305Kpw' AS\r\nPRINT 'Clave asignada: ' + @c\r\n"
+         "DECLARE @s nvarchar(400) = N'CREATE LOGIN ' + QUOTENAME(@u) + N' WITH PASSWORD = ''' + @c + "
+         "N''''\r\nEXEC (@s)",
+         "EXEC PA_ALTA5 'NUEVO5'", "Clave asignada: ***"},
+        {"error_message_of_a_secret_key", nullptr,
+         "BEGIN TRY\r\n  SELECT CAST(VALOR AS int) FROM TA_CONFIGURACION WHERE CLAVE='SMTPPASSWORD'\r\nEND TRY\r\n"
+         "BEGIN CATCH\r\n  PRINT ERROR_MESSAGE()\r\nEND CATCH",
+         "Conversion failed when converting the varchar value '***' to data type int."},
+    };
+    exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('SMTPPASSWORD', 'Zq306Kpw')"));
+    Actions actions;
+    for (const Case& c : cases) {
+        if (c.module)
+            exec(QString::fromUtf8(c.module));
+        actions.push_back(sql(QString::fromUtf8(c.batch)));
+    }
+    Catalogue catalogue = update::stepsFrom2024();
+    catalogue.steps = {step("05/11/2025", "07/11/2025", actions), step("07/11/2025", "10/10/2026", {})};
+    update::UpdateDriver driver(session);
+    driver.driverSteps = &catalogue;
+    QStringList out;
+    driver.logSink = [&out](const QString& line) { out << line; };
+    driver.VerificaCampos();
+    const QString log = out.join(QLatin1Char('\n'));
+    for (const Case& c : cases)
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.shown))) << c.name << "\n" << log.toStdString();
+    // The embedded engine refuses CREATE LOGIN after the message: that failure's line is masked too.
+    EXPECT_FALSE(holdsASecret(log)) << log.toStdString();
+}
+
 // A log line is cut after masking: a literal cut short would lose its closing quote, and with it the
 // end of the mask.
 TEST(SecretsInLogLines, NoPaddingBeforeAPasswordLetsPartOfItThroughTheCut)

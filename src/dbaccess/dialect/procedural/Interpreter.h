@@ -23,10 +23,13 @@ public:
     bool allRows(const Query& q, std::vector<QVariantList>* out);
 
 private:
-    Flow failed(const SqlError& error, bool raised = false)
+    Flow failed(SqlError error, bool raised = false)
     {
+        error.description = withoutSecrets(error.description);
         return e_.statementFailed(error, raised) ? Flow::Next : Flow::Error;
     }
+    // A text the frame shows (a message, an error) without the values its secret variables hold now.
+    QString withoutSecrets(const QString& text);
     Flow lastFailed() { return failed(e_.lastError()); }
 
     // Statements and control flow (ProcRun.cpp)

@@ -172,6 +172,7 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
         return fail(QStringLiteral("CREATE"));
     auto r = std::make_shared<Routine>();
     r->reading = reading;
+    r->definition = definition;
     const bool function = t[k].is("FUNCTION");
     r->xtype = function ? QStringLiteral("FN") : QStringLiteral("P");
     ++k;

@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/procedural/Interpreter.h"
+#include "platform/Secrets.h"
 
 #include <sqlite3.h>
 
@@ -154,7 +155,7 @@ Flow Interpreter::run(const Stmt& s)
         QVariantList values;
         if (s.hasQuery && !lastRow(s.query, &values))
             return lastFailed();
-        e_.message(0, values.value(0).toString());
+        e_.message(0, withoutSecrets(values.value(0).toString()));
         s_.rowcount = 0;
         return Flow::Next;
     }
@@ -253,6 +254,30 @@ Flow Interpreter::insertExec(const Stmt& s)
     return ran ? Flow::Next : Flow::Error;
 }
 
+QString Interpreter::withoutSecrets(const QString& text)
+{
+    if (text.isEmpty() || f_.source.isEmpty())
+        return text;
+    if (!f_.secretVariables) {
+        // a procedure run many times is read once; a script of many batches keeps no more than a few
+        auto known = s_.secretVariables.constFind(f_.source);
+        if (known == s_.secretVariables.cend()) {
+            if (s_.secretVariables.size() >= 64)
+                s_.secretVariables.clear();
+            QStringList names;
+            for (const QString& name : platform::secretVariables(f_.source))
+                names << name.toLower();
+            known = s_.secretVariables.insert(f_.source, names);
+        }
+        f_.secretVariables = *known;
+    }
+    QStringList values;
+    for (const QString& name : *f_.secretVariables)
+        if (const auto v = f_.vars.constFind(name); v != f_.vars.cend() && !v->second.isNull())
+            values << v->second.toString();
+    return values.isEmpty() ? text : platform::hideValues(text, values);
+}
+
 Flow Interpreter::raise(const Stmt& s)
 {
     QVariantList v;
@@ -268,7 +293,7 @@ Flow Interpreter::raise(const Stmt& s)
     if (error.native == 2786)
         return failed(error, true);
     if (severity <= 10) {
-        e_.message(error.native, error.description);
+        e_.message(error.native, withoutSecrets(error.description));
         return Flow::Next;
     }
     s_.severity = severity;
@@ -422,6 +447,7 @@ Flow Interpreter::executeSql(const Stmt& s)
         auto r = std::make_shared<Routine>();
         r->name = QStringLiteral("sp_executesql");
         r->xtype = QStringLiteral("P");
+        r->definition = text;
         const LexResult defs = tokenize(definitions);
         size_t k = 0;
         QString near;
@@ -525,6 +551,7 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         return e.statementFailed(error, false) ? Flow::Next : Flow::Error;
     };
     Frame callee(s);
+    callee.source = r.definition;
     // procedures, functions and triggers count alike, however they were reached
     callee.nestLevel = std::max(caller ? caller->nestLevel : 0, s.nesting + s.firing) + 1;
     callee.routineName = r.name;
@@ -783,10 +810,11 @@ Program translateBatch(const LexResult& lex, const QString& tsql, const QString&
     const std::shared_ptr<const Body> body = parseBody(lex.tokens, 0, tsql, currentDb, order);
     if (body->compileError)
         return Program{failStep(*body->compileError)};
-    return Program{nativeStep([body](Engine& e) {
+    return Program{nativeStep([body, tsql](Engine& e) {
         if (!bodyCompiles(e, *body))
             return false;
         Frame frame(e.procedural());
+        frame.source = tsql;
         return runBody(e, *body, frame) != Flow::Error;
     })};
 }

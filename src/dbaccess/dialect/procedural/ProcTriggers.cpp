@@ -245,6 +245,7 @@ struct Trigger {
     QStringList columns;
     QStringList types;
     std::shared_ptr<const Body> body;
+    QString definition;
 };
 
 std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition, const QString& currentDb,
@@ -252,6 +253,7 @@ std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition,
 {
     const LexResult lex = tokenize(definition);
     auto tr = std::make_shared<Trigger>();
+    tr->definition = definition;
     if (lex.unterminated || !readTriggerHead(lex.tokens, &tr->head)) {
         *error = errors::syntaxNear(QStringLiteral("TRIGGER"));
         return nullptr;
@@ -320,6 +322,7 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
                 errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
                                                   "nesting level exceeded (limit 32).")));
         Frame frame(s);
+        frame.source = tr->definition;
         // the tables of the statement's rows, with the table's columns and types; an outer firing of the
         // trigger reads its own still
         const bool outerFiring = s.firingNow.contains(c.trigger.toLower());

@@ -115,6 +115,7 @@ struct Routine {
     QString returnColumns;
     // SET ANSI_NULLS and QUOTED_IDENTIFIER as it was created: its body is read, and runs, under them.
     TextReading reading;
+    QString definition; // the text it was read from
 };
 
 // Reads T-SQL tokens of a batch or a module body (from `from`) into statements. `parameters` are declared
@@ -144,6 +145,11 @@ struct Frame : Bindings {
     int nestLevel = 0;
     std::optional<QVariant> returned; // RETURN's value, NULL included
     QString routineName;
+    // The text its body was read from (a batch, a module's definition, a text run by EXEC), and the variables
+    // that text gives a secret (lower case), read at the first message: what the frame prints or raises
+    // shows their values as "***".
+    QString source;
+    std::optional<QStringList> secretVariables;
     std::optional<SqlError> handling; // the error a CATCH block handles
     // the LOCAL cursors it declared: name -> their key among the connection's cursors, released when it ends
     QHash<QString, QString> localCursors;
@@ -213,6 +219,7 @@ public:
     int nesting = 0;
     QHash<QString, std::shared_ptr<const Routine>> routines;     // by definition text
     QHash<QString, std::shared_ptr<const Routine>> dynamicTexts; // sp_executesql, by definitions and text
+    QHash<QString, QStringList> secretVariables;                 // Frame::secretVariables by source
     // Triggers with bodies: whether the database has any, and the rows their capture functions took.
     bool triggers = false;
     struct Capture {
