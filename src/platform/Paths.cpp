@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -179,6 +180,93 @@ bool writeOwnerOnlyFile(const QString& path, const QByteArray& bytes, QString* p
 
 namespace {
 
+bool trustedOwner(uid_t uid)
+{
+    return uid == 0 || uid == ::geteuid();
+}
+
+// Whether only root or the user can have put `entry` in the folder `parent`: the folder is theirs and
+// nobody else may write into it, or it is sticky and the entry is theirs.
+bool placedByTrusted(const struct stat& parent, const struct stat& entry)
+{
+    if (!trustedOwner(parent.st_uid))
+        return false;
+    return !(parent.st_mode & (S_IWGRP | S_IWOTH)) || ((parent.st_mode & S_ISVTX) && trustedOwner(entry.st_uid));
+}
+
+// Opens the folder `path` from the root down, each folder of it without following a link; a link on the
+// way is followed only where nobody but root and the user can have put it, so another user's link cannot
+// send the program's files elsewhere. -1 and *problem otherwise, with errno ENOENT when a folder is
+// missing.
+int openFolderFromRoot(const QString& path, QString* problem)
+{
+    QStringList pending = QDir::cleanPath(QFileInfo(path).absoluteFilePath()).split(QLatin1Char('/'),
+                                                                                    Qt::SkipEmptyParts);
+    QString walked = QStringLiteral("/");
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat here {};
+    const auto fail = [&](const QString& why, int error) {
+        if (fd >= 0)
+            ::close(fd);
+        if (problem)
+            *problem = why;
+        errno = error;
+        return -1;
+    };
+    if (fd < 0 || ::fstat(fd, &here) != 0)
+        return fail(systemReason(errno), errno);
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        const QByteArray native = QFile::encodeName(name);
+        const QString at = walked + name;
+        struct stat entry {};
+        if (name != QLatin1String("..") && ::fstatat(fd, native.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(QStringLiteral("no se puede abrir la carpeta ") + at + QStringLiteral(": ") +
+                            systemReason(errno),
+                        errno);
+        if (S_ISLNK(entry.st_mode)) {
+            if (!placedByTrusted(here, entry) || ++links > 40)
+                return fail(QStringLiteral("la carpeta ") + at +
+                                QStringLiteral(" es un enlace simbolico que otro usuario puede haber puesto: "
+                                               "no se sigue"),
+                            ELOOP);
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t n = ::readlinkat(fd, native.constData(), target.data(), size_t(target.size()));
+            if (n <= 0 || n >= target.size())
+                return fail(QStringLiteral("no se puede leer el enlace ") + at, n < 0 ? errno : ENAMETOOLONG);
+            target.truncate(n);
+            pending = QFile::decodeName(target).split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+            if (target.startsWith('/')) {
+                ::close(fd);
+                walked = QStringLiteral("/");
+                fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (fd < 0 || ::fstat(fd, &here) != 0)
+                    return fail(systemReason(errno), errno);
+            }
+            continue;
+        }
+        const int next = ::openat(fd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            return fail(QStringLiteral("no se puede abrir la carpeta ") + at + QStringLiteral(": ") +
+                            systemReason(errno),
+                        errno);
+        ::close(fd);
+        fd = next;
+        if (::fstat(fd, &here) != 0)
+            return fail(systemReason(errno), errno);
+        if (name == QLatin1String("..")) {
+            if (walked.size() > 1)
+                walked.truncate(walked.lastIndexOf(QLatin1Char('/'), -2) + 1);
+        } else {
+            walked = at + QLatin1Char('/');
+        }
+    }
+    return fd;
+}
+
 // The folder `name` of the running user's own in the folder open as `parent` (closed here): made 0700 if
 // missing, opened once without following a link, checked through that handle, and held. Empty and *problem
 // otherwise.
@@ -223,14 +311,11 @@ QString privateErrorFolder(const QString& folder, QString* problem)
         return QString();
     };
     struct stat st {};
-    const QByteArray native = QFile::encodeName(folder);
-    if (::stat(native.constData(), &st) != 0)
-        return folder;
     // The folder is looked at through one handle from here on: what is checked is what is used.
-    const int shared = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QString why;
+    const int shared = openFolderFromRoot(folder, &why);
     if (shared < 0)
-        return refuse(QStringLiteral("no se puede abrir la carpeta ") + folder + QStringLiteral(": ") +
-                      systemReason(errno));
+        return errno == ENOENT ? folder : refuse(why);
     const bool checked = ::fstat(shared, &st) == 0;
     // A folder nobody else may write into is used itself, when it is the user's or root's: another owner
     // may change what is in it whatever its mode. It is held as a private folder is.
@@ -250,7 +335,6 @@ QString privateErrorFolder(const QString& folder, QString* problem)
     // A folder other users write into: they could put a link or a file of theirs under our names. Without
     // the sticky bit any of them, a member of its group as much as anyone, may also rename or remove what is
     // ours there, our own folder included; with it, so may the folder's owner, who must be root or the user.
-    QString why;
     if (!checked)
         why = systemReason(errno);
     else if (!(st.st_mode & S_ISVTX))
@@ -282,13 +366,14 @@ QString ownPrivateFolder(QString* problem)
     }
     if (home.isEmpty())
         return {};
-    const int parent = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0 || ::fstat(parent, &st) != 0 || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+    QString why;
+    const int parent = openFolderFromRoot(home, &why);
+    if (parent < 0 || ::fstat(parent, &st) != 0 || !trustedOwner(st.st_uid) ||
         (st.st_mode & (S_IWGRP | S_IWOTH))) {
         if (parent >= 0)
             ::close(parent);
         if (problem)
-            *problem = QStringLiteral("la carpeta ") + home + QStringLiteral(" no es solo del usuario");
+            *problem = parent < 0 ? why : QStringLiteral("la carpeta ") + home + QStringLiteral(" no es solo del usuario");
         return {};
     }
     return ownFolderIn(parent, withTrailingSeparator(home) + QStringLiteral(".actualizador"), ".actualizador",

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpacerItem>
@@ -97,6 +98,54 @@ void widenForTitle(QMessageBox& box)
 // Room the window manager's title bar and frame take around a box.
 constexpr int kFrameAllowance = 40;
 
+// The box keeps its width rule: lines no wider than about half the screen, wrapped beyond that.
+int textWidth(const QLabel& label, const QScreen& screen)
+{
+    return std::min(screen.availableGeometry().width() / 2, label.fontMetrics().averageCharWidth() * 100);
+}
+
+// A name with no blank in it wider than the box's lines (a long path, a table's full name) would be cut at
+// the box's right edge: it may break after each of its separators, and anywhere in a stretch still too wide,
+// so it is read whole over the lines it takes.
+void breakLongNames(QMessageBox& box, const QScreen* screen)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !screen)
+        return;
+    const QFontMetrics metrics = label->fontMetrics();
+    const int width = textWidth(*label, *screen);
+    static const QRegularExpression name(QStringLiteral("\\S+"));
+    static const QString separators = QStringLiteral("\\/._-,;:");
+    constexpr QChar kBreak(0x200B); // a zero-width space: a place to break a line, shown as nothing
+    const QString text = label->text();
+    QString out;
+    qsizetype copied = 0;
+    for (auto it = name.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (metrics.horizontalAdvance(m.captured()) <= width)
+            continue;
+        out += QStringView(text).mid(copied, m.capturedStart() - copied);
+        QString piece;
+        for (const QChar c : m.capturedView()) {
+            if (!piece.isEmpty() && metrics.horizontalAdvance(piece + c) > width) {
+                out += piece + kBreak;
+                piece.clear();
+            }
+            piece += c;
+            if (separators.contains(c)) {
+                out += piece + kBreak;
+                piece.clear();
+            }
+        }
+        out += piece;
+        copied = m.capturedEnd();
+    }
+    if (copied == 0)
+        return;
+    out += QStringView(text).mid(copied);
+    label->setText(out);
+}
+
 // A text taller than the screen (a list of sixty failed batches) would push the buttons off it: the text then
 // scrolls inside the box, and the box with its buttons stays on the screen.
 void scrollLongText(QMessageBox& box, const QScreen* screen)
@@ -106,8 +155,7 @@ void scrollLongText(QMessageBox& box, const QScreen* screen)
     if (!grid || !label || !screen)
         return;
     const QRect room = screen->availableGeometry();
-    // The box keeps its width rule: lines no wider than about half the screen, wrapped beyond that.
-    const int width = std::min(room.width() / 2, label->fontMetrics().averageCharWidth() * 100);
+    const int width = textWidth(*label, *screen);
     const QRect need =
         label->fontMetrics().boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, label->text());
     const int chrome = kFrameAllowance + 4 * label->fontMetrics().lineSpacing() + 60;
@@ -209,7 +257,9 @@ int runBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const 
     TitledBox box(icon, title, text, QMessageBox::NoButton, owner);
     keepAboveOwner(&box, owner);
     widenForTitle(box);
-    scrollLongText(box, owner ? owner->screen() : QGuiApplication::primaryScreen());
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    breakLongNames(box, screen);
+    scrollLongText(box, screen);
     for (int a : answers)
         box.addButton(buttonOf(a))->setText(captionOf(a));
     box.setDefaultButton(buttonOf(defaultAnswer));

@@ -307,6 +307,38 @@ TEST(QtOperator, ALongListScrollsInsideABoxThatStaysOnTheScreen)
     EXPECT_GT(scrollRange, 0) << "box " << box.width() << "x" << box.height();
 }
 
+// A name without a blank wider than the box (a long path, a long table name) was cut at the box's right edge:
+// it wraps, after its separators or anywhere, so the box stays on the screen and the name is read whole.
+TEST(QtOperator, ALongUnbrokenNameWrapsInsideABoxThatStaysOnTheScreen)
+{
+    const QString path = QStringLiteral("/srv/empresas/") + QString(90, QLatin1Char('D')) +
+                         QStringLiteral("/scripts_de_actualizacion_") + QString(70, QLatin1Char('x')) +
+                         QStringLiteral(".sql");
+    const QString table = QStringLiteral("MA_") + QString(240, QLatin1Char('T'));
+    for (const int lines : {1, 60}) {
+        QtOperator op;
+        QStringList text = {QStringLiteral("No se encontró el archivo ") + path,
+                            QStringLiteral("Invalid object name '") + table + QStringLiteral("'.")};
+        for (int i = 2; i < lines; ++i)
+            text << QStringLiteral("Exec. %1: Invalid column name 'COLUMNA%1'.").arg(i);
+        QStringList problems;
+        QStringList offScreen;
+        QString shown;
+        whenModal([&](QWidget* w) {
+            problems = testsupport::fitProblems(w);
+            offScreen = testsupport::screenProblems(w);
+            if (const auto* label = w->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                shown = label->text();
+            QTest::keyClick(w, Qt::Key_Return);
+        });
+        op.message(text.join(QStringLiteral("\r\n")), style::OkOnly | style::Critical, QString(), OK);
+        EXPECT_TRUE(offScreen.isEmpty()) << lines << ":\n" << offScreen.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(problems.isEmpty()) << lines << ":\n" << problems.join(QLatin1Char('\n')).toStdString();
+        // Nothing of the text is lost: only places to wrap were added.
+        EXPECT_EQ(shown.remove(QChar(0x200B)), text.join(QStringLiteral("\r\n"))) << lines;
+    }
+}
+
 // QMessageBox keeps to a width it takes from the screen (430 pixels on a 1366-pixel screen at 150%): a long
 // title was cut there.
 TEST(QtOperator, AnErrorBoxIsAsWideAsItsTitleNeedsWithinTheScreen)

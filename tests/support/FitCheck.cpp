@@ -85,9 +85,9 @@ void checkLabel(const QLabel* label, QStringList& problems)
     QSize need;
     if (label->wordWrap()) {
         need = fm.boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, plain).size();
-        // A word longer than the line is cut, not wrapped.
+        // A word longer than the line is cut, not wrapped; a zero-width space is a place to wrap it.
         for (const QString& word :
-             plain.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+             plain.split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+")), Qt::SkipEmptyParts))
             need.setWidth(std::max(need.width(), fm.horizontalAdvance(word)));
     } else {
         need = lineBlock(fm, plain);

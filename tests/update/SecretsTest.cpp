@@ -381,6 +381,30 @@ TEST_F(SecretsInFailures, ARunWritesNothingIntoAFolderSwappedInAfterItsCheck)
         << written.toStdString();
 }
 
+// TEMP named through a link another account may have planted (in a folder others write into without the
+// sticky bit) that leads to a closed folder: the run writes nothing there, and all its files go to the
+// user's own folder, which the log names once.
+TEST_F(SecretsInFailures, ARunWritesNothingThroughALinkPlantedOnTheWayToItsTemporaryFolder)
+{
+    const QString parent = ts.dir().path() + QStringLiteral("/comun");
+    const QString closed = ts.dir().path() + QStringLiteral("/cerrada");
+    ASSERT_TRUE(QDir().mkdir(parent) && QDir().mkdir(closed));
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(closed).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link(closed, parent + QStringLiteral("/t")));
+    env[QStringLiteral("TEMP")] = env[QStringLiteral("TMP")] = parent + QStringLiteral("/t");
+
+    const QString log = runFailingStep();
+    const QString mine = QString::fromLocal8Bit(qgetenv("HOME")) + QStringLiteral("/.actualizador");
+    EXPECT_TRUE(QDir(closed).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(log.count(QStringLiteral("Los archivos de errores se escriben en ") + mine), 1) << log.toStdString();
+    EXPECT_TRUE(readText(mine + QStringLiteral("/BQERR.LOG")).contains(QStringLiteral("NoExisteTabla")));
+    EXPECT_TRUE(
+        readText(mine + QStringLiteral("/ScriptsFaltantes.txt")).contains(QStringLiteral("falta.sql")));
+    EXPECT_GE(QDir(mine).entryList({QStringLiteral("Script*.TXT")}, QDir::Files | QDir::CaseSensitive).size(),
+              1);
+}
+
 // A script that runs clean leaves no error file behind.
 TEST_F(SecretsInFailures, ARunLeavesNoEmptyScriptErrorFile)
 {
