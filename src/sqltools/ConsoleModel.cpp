@@ -119,7 +119,8 @@ void ConsoleModel::cancel()
 }
 
 void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool permiteDrop,
-                            const std::function<void()>& rowAdded, const std::function<void()>& whileRunning)
+                            const std::function<void()>& rowAdded, const std::function<void()>& whileRunning,
+                            const std::function<void()>& runEnded)
 {
     rows_ = {ConsoleRow{}, ConsoleRow{}};
     messages_.clear();
@@ -221,6 +222,8 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
         services_.pump.keepResponsive();
     }
     settings.giveBack();
+    if (runEnded)
+        runEnded();
     // The operator stopped the run: the window says so; no box asks for a click.
     if (cancelled_)
         return;

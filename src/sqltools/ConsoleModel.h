@@ -65,9 +65,11 @@ public:
     // Runs the editor's text when it is not blank, else the file at `path` (never writing either), batch
     // by batch. `rowAdded` is called after each batch row is added or completed (the window repaints);
     // `whileRunning` about every 50 ms while a batch runs on the embedded engine (the window paints and
-    // takes Cancelar; it must not use the connection).
+    // takes Cancelar; it must not use the connection); `runEnded` once the last batch has run, before the end
+    // notice, so the window shows how the run ended behind it.
     void Ejecutar(const QString& editorText, const QString& path, bool permiteDrop,
-                  const std::function<void()>& rowAdded = {}, const std::function<void()>& whileRunning = {});
+                  const std::function<void()>& rowAdded = {}, const std::function<void()>& whileRunning = {},
+                  const std::function<void()>& runEnded = {});
     // Stops the batch that runs as the server's cancel stops it; no batch after it runs. Called from
     // `whileRunning` (a click on Cancelar, Escape).
     void cancel();

@@ -69,6 +69,10 @@ protected:
         // A window hands its input on to its widgets: the widget's turn decides.
         if (!watched->isWidgetType())
             return false;
+        // A box the run opens (a question, its end notice) takes its answer as any box does.
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != cancel_->window() && static_cast<QWidget*>(watched)->window() == modal)
+            return false;
         switch (event->type()) {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -471,6 +475,7 @@ void Torvask::CmdEjecutar_Click()
     errorsPlaced_ = model_.errorsPlaced();
     releaseResult();
     runTime_.start();
+    endShown_ = false;
     LblEstado->setText(QStringLiteral("Ejecutando..."));
     CmdCancelarLote->show();
     {
@@ -481,8 +486,15 @@ void Torvask::CmdEjecutar_Click()
                 showRows();
                 showMessages();
             },
-            [this] { whileRunning(); });
+            [this] { whileRunning(); }, [this] { showEnd(); });
     }
+    if (!endShown_)
+        showEnd();
+}
+
+void Torvask::showEnd()
+{
+    endShown_ = true;
     CmdCancelarLote->hide();
     const QString took = clock(runTime_.elapsed());
     LblEstado->setText(model_.cancelled() ? ConsoleModel::cancelledText() + QStringLiteral(" ") + took

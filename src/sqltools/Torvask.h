@@ -79,6 +79,9 @@ private:
     void releaseResult();
     // While a batch runs: the state line, and the window's events (nothing but Cancelar takes input).
     void whileRunning();
+    // The run has ended: the state line says how and for how long, Cancelar goes, the rows, messages and
+    // result show. Before the run's end notice, which the operator reads over them.
+    void showEnd();
 
     platform::Services& services_;
     ConsoleModel model_;
@@ -86,6 +89,7 @@ private:
     ConsoleLayout layout_;
     bool dragging_ = false;
     bool fitPending_ = false;
+    bool endShown_ = false;
     QElapsedTimer runTime_;
     // The messages shown, and where the last batch's begin (index and place in the text).
     qsizetype shownMessages_ = 0;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -539,6 +540,50 @@ TEST_F(TorvaskTest, AnEndlessBatchIsCancelledWhileTheWindowTakesItsEvents)
     ts.op.expectMessage("Consulta Ejecutada", platform::OK);
     console.CmdEjecutar_Click();
     EXPECT_TRUE(db().ExisteTablaDB("despues"));
+}
+
+// The run's end notice is a box as any other: it takes the click that answers it although the run still
+// holds the window's input, and the state line behind it already says how the run ended.
+TEST_F(TorvaskTest, TheEndNoticeTakesItsClickAndTheStateLineBehindItSaysHowTheRunEnded)
+{
+    struct BoxOperator : testsupport::ScriptedOperator {
+        Torvask* console = nullptr;
+        QString stateBehind;
+        bool cancelShown = true;
+        bool answeredByClick = false;
+        int message(const platform::MessageRequest& request) override
+        {
+            stateBehind = console->LblEstado->text();
+            cancelShown = console->CmdCancelarLote->isVisible();
+            QMessageBox box(QMessageBox::Critical, request.title, request.text, QMessageBox::Ok, console);
+            int tries = 0;
+            QTimer click;
+            click.setInterval(10);
+            QObject::connect(&click, &QTimer::timeout, [&] {
+                // a box the click never reaches is closed all the same, and the test fails below
+                if (++tries > 100)
+                    box.done(QMessageBox::Cancel);
+                else if (box.isVisible())
+                    QTest::mouseClick(box.button(QMessageBox::Ok), Qt::LeftButton);
+            });
+            click.start();
+            answeredByClick = box.exec() == QMessageBox::Ok;
+            return platform::OK;
+        }
+    } op;
+    const platform::Services base = ts.services();
+    platform::Services services{op,        base.settings, base.sleeper,  base.pump,
+                                base.exit, base.launcher, base.identity, base.codec};
+    Torvask console(services, db());
+    op.console = &console;
+    console.show();
+    console.TxtSql->setPlainText("PRINT 'uno'\nGO\nselect * from [no_existe]");
+    console.CmdEjecutar->click();
+    EXPECT_TRUE(op.answeredByClick);
+    EXPECT_TRUE(op.stateBehind.startsWith("Terminado en 00:00:")) << op.stateBehind.toStdString();
+    EXPECT_FALSE(op.cancelShown);
+    EXPECT_EQ(console.TxtMensajes->toPlainText(), "uno\nMsg 208: Invalid object name 'no_existe'.");
+    EXPECT_FALSE(console.model().running());
 }
 
 // Each batch's PRINT, RAISERROR and errors in the order the batch made them, beside its rows; a batch that
