@@ -4,6 +4,12 @@
 // run and read what it left.
 
 #include "runtime/DbFixture.h"
+#include "runtime/ReportaError.h"
+#include "update/StepsFrom2024.h"
+#include "update/UpdateDriver.h"
+#include "update/catalogues/Forms.h"
+
+#include <QDir>
 
 #include <QFile>
 
@@ -38,4 +44,68 @@ protected:
             out << rs.value(0).toString();
         return out;
     }
+};
+
+// The run of one step's script, with what it left: the automatic mode's log, the error log, its Script*.TXT.
+class StepScriptRun : public ScriptStep {
+protected:
+    void SetUp() override
+    {
+        ScriptStep::SetUp();
+        temp = ts.dir().path() + QStringLiteral("/temp");
+        ASSERT_TRUE(QDir().mkpath(temp));
+        env[QStringLiteral("TEMP")] = env[QStringLiteral("TMP")] = temp;
+    }
+
+    struct Outcome {
+        int status = -1;
+        QStringList log; // what the automatic mode prints, line by line
+        QString errorLog;
+        QString scriptErrors; // every Script*.TXT of the run
+        int failed = 0;
+    };
+
+    static QString readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    // The script as the one step's, then the actions after it.
+    Outcome runScript(const QByteArray& text, const catalogues::Actions& after = {})
+    {
+        writeScript(QStringLiteral("paso.sql"), text);
+        catalogues::Actions actions{catalogues::forms::script("paso.sql")};
+        actions.insert(actions.end(), after.begin(), after.end());
+        catalogues::Catalogue c = update::stepsFrom2024();
+        c.steps = {catalogues::forms::step("05/11/2025", "10/10/2026", actions)};
+        update::UpdateDriver driver(session);
+        driver.driverSteps = &c;
+        Outcome out;
+        driver.logSink = [&out](const QString& line) { out.log << line; };
+        out.status = driver.VerificaCampos();
+        out.failed = int(driver.tally().statementsFailed);
+        out.errorLog = readAll(ModGlobal::ArchivoLogErrores(session));
+        for (const QString& name : QDir(temp).entryList({QStringLiteral("Script*.TXT")}, QDir::Files))
+            out.scriptErrors += readAll(QDir(temp).filePath(name));
+        // the run ends with its summary, whatever the script did
+        EXPECT_GE(out.log.size(), 2);
+        if (out.log.size() >= 2) {
+            EXPECT_TRUE(out.log[out.log.size() - 2].startsWith(QLatin1String("Resumen: pasos ejecutados 1")))
+                << out.log[out.log.size() - 2].toStdString();
+            EXPECT_EQ(out.log.back(), QStringLiteral("ACTUALIZACION FINALIZADA.."));
+        }
+        // and the connection still answers
+        EXPECT_EQ(query(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'")),
+                  QStringList{QStringLiteral("10/10/2026")});
+        return out;
+    }
+
+    // Log lines holding `text`.
+    static qsizetype linesWith(const QStringList& log, const QString& text)
+    {
+        return log.filter(text).size();
+    }
+
+    QString temp;
 };
