@@ -3,11 +3,7 @@
 // uniqueidentifier written in one case and read in the other. SQL Server's answers.
 
 #include "ScriptStep.h"
-#include "update/StepsFrom2024.h"
-#include "update/UpdateDriver.h"
-#include "update/catalogues/Forms.h"
 
-using namespace catalogues;
 using namespace catalogues::forms;
 
 namespace {
@@ -77,19 +73,11 @@ using ComparedValuesStep = ScriptStep;
 TEST_F(ComparedValuesStep, AStockTriggerPicksItsRowsByACharCode)
 {
     writeScript(QStringLiteral("INVENTARIO.sql"), kStockScript);
-    const QString end = QStringLiteral("10/10/2026");
-    Catalogue c = update::stepsFrom2024();
-    c.steps = {step("05/11/2025", end,
-                    {script("inventario.sql"),
-                     sql("INSERT INTO InventoryTransactions (ProductID, TransactionType, Quantity) VALUES "
-                         "(1, 'IN', 10), (1, 'OUT', 8), (1, 'IN ', 3)"),
-                     sql("EXEC dbo.usp_AddTransaction @ProductID=1, @Type='IN', @Quantity=4"),
-                     sql("EXEC dbo.usp_AddTransaction 1, 'out', 4")})};
-    update::UpdateDriver driver(session);
-    driver.driverSteps = &c;
-    driver.VerificaCampos();
-    EXPECT_EQ(driver.fechaActual(), end) << driver.Text1().toStdString();
-    EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
+    runStep({script("inventario.sql"),
+             sql("INSERT INTO InventoryTransactions (ProductID, TransactionType, Quantity) VALUES "
+                 "(1, 'IN', 10), (1, 'OUT', 8), (1, 'IN ', 3)"),
+             sql("EXEC dbo.usp_AddTransaction @ProductID=1, @Type='IN', @Quantity=4"),
+             sql("EXEC dbo.usp_AddTransaction 1, 'out', 4")});
     // 180 + 10 - 8 + 3 = 185; then 4 in and 4 out
     EXPECT_EQ(query("SELECT Stock FROM Products"), QStringList{"185"});
     EXPECT_EQ(query("SELECT COUNT(*) FROM InventoryTransactions WHERE TransactionType='IN'"),
@@ -99,14 +87,7 @@ TEST_F(ComparedValuesStep, AStockTriggerPicksItsRowsByACharCode)
 TEST_F(ComparedValuesStep, SettingsKeyedByABlogsUniqueidentifierJoinWhateverItsCase)
 {
     writeScript(QStringLiteral("BLOG.sql"), kSettingsScript);
-    const QString end = QStringLiteral("10/10/2026");
-    Catalogue c = update::stepsFrom2024();
-    c.steps = {step("05/11/2025", end, {script("blog.sql")})};
-    update::UpdateDriver driver(session);
-    driver.driverSteps = &c;
-    driver.VerificaCampos();
-    EXPECT_EQ(driver.fechaActual(), end) << driver.Text1().toStdString();
-    EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
+    runStep({script("blog.sql")});
     EXPECT_EQ(query("SELECT s.SettingName FROM dbo.settings s INNER JOIN dbo.blogs b ON b.BlogId=s.BlogId "
                     "ORDER BY s.SettingName"),
               (QStringList{"Theme", "Title"}));

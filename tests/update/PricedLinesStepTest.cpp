@@ -2,11 +2,7 @@
 // engine: the amounts it stores are the server's, to the last of money's four places.
 
 #include "ScriptStep.h"
-#include "update/StepsFrom2024.h"
-#include "update/UpdateDriver.h"
-#include "update/catalogues/Forms.h"
 
-using namespace catalogues;
 using namespace catalogues::forms;
 
 namespace {
@@ -40,19 +36,10 @@ using PricedLinesStep = ScriptStep;
 TEST_F(PricedLinesStep, AProcedureWithMoneyVariablesStoresTheServersAmounts)
 {
     writeScript(QStringLiteral("PRECIA.sql"), kPricingScript);
-    const QString end = QStringLiteral("10/10/2026");
-    Catalogue c = update::stepsFrom2024();
-    c.steps = {
-        step("05/11/2025", end,
-             {script("precia.sql"),
-              sql("INSERT INTO LINEAS (ID, PRECIO, CANT, DTO) VALUES (1, 10, 3, 0), (2, 7.35, 3, 12.50), "
-                  "(3, 10, 1, 0), (4, 0.01, 5, 33.33)"),
-              sql("EXEC SP_PRECIA_LINEAS 3")})};
-    update::UpdateDriver driver(session);
-    driver.driverSteps = &c;
-    driver.VerificaCampos();
-    EXPECT_EQ(driver.fechaActual(), end) << driver.Text1().toStdString();
-    EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
+    runStep({script("precia.sql"),
+             sql("INSERT INTO LINEAS (ID, PRECIO, CANT, DTO) VALUES (1, 10, 3, 0), (2, 7.35, 3, 12.50), "
+                 "(3, 10, 1, 0), (4, 0.01, 5, 33.33)"),
+             sql("EXEC SP_PRECIA_LINEAS 3")});
     // 7.35 * 3 = 22.0500; less 12.50% (2.7562500000) is 19.29375, money 19.2938; a third of it 6.4313
     EXPECT_EQ(
         query("SELECT CONVERT(varchar, TOTAL, 2) + ' ' + CONVERT(varchar, CUOTA, 2) FROM LINEAS ORDER BY ID"),

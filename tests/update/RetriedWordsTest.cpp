@@ -2,11 +2,7 @@
 // database) run again once the table the script makes further down is there, as any batch does.
 
 #include "ScriptStep.h"
-#include "update/StepsFrom2024.h"
-#include "update/UpdateDriver.h"
-#include "update/catalogues/Forms.h"
 
-using namespace catalogues;
 using namespace catalogues::forms;
 
 namespace {
@@ -33,14 +29,7 @@ TEST_F(RetriedWordsStep, BatchesThatOnlyNameServerWordsCompleteOnceInALaterPass)
     text += "CREATE TABLE DESPUES (ID int NOT NULL, LOGIN varchar(100) NULL, FECHA_BACKUP datetime "
             "NULL)\r\nGO\r\n";
     writeScript(QStringLiteral("DESPUES.sql"), text);
-    const QString end = QStringLiteral("10/10/2026");
-    Catalogue c = update::stepsFrom2024();
-    c.steps = {step("05/11/2025", end, {script("despues.sql")})};
-    update::UpdateDriver driver(session);
-    driver.driverSteps = &c;
-    driver.VerificaCampos();
-    EXPECT_EQ(driver.fechaActual(), end) << driver.Text1().toStdString();
-    EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
+    runStep({script("despues.sql")});
     for (const Case& k : cases)
         EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES WHERE ID = %1").arg(k.id)),
                   (QStringList{"1"}))

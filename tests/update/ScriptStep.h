@@ -33,6 +33,18 @@ protected:
         file.write(text);
     }
 
+    // One step from this database's key to `end` with these actions, run to its end with no failed statement.
+    void runStep(const catalogues::Actions& actions, const QString& end = QStringLiteral("10/10/2026"))
+    {
+        catalogues::Catalogue c = update::stepsFrom2024();
+        c.steps = {catalogues::forms::step("05/11/2025", end, actions)};
+        update::UpdateDriver driver(session);
+        driver.driverSteps = &c;
+        driver.VerificaCampos();
+        EXPECT_EQ(driver.fechaActual(), end) << driver.Text1().toStdString();
+        EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
+    }
+
     // The first column of every row.
     QStringList query(const QString& sql)
     {

@@ -311,6 +311,43 @@ TEST_P(AdoTest, AmountsWrittenThroughARecordsetAreRoundedAndCheckedAsStatementsA
     EXPECT_EQ(check.value("c").toInt(), 1);
 }
 
+// A uniqueidentifier a recordset writes takes the one stored form, as a statement's does, and a text of
+// either case finds it.
+TEST_P(AdoTest, UniqueidentifiersWrittenThroughARecordsetTakeTheOneStoredForm)
+{
+    exec("CREATE TABLE g (id uniqueidentifier PRIMARY KEY, n int)");
+    ado::Recordset rs;
+    ASSERT_TRUE(rs.Open("SELECT * FROM g", cnn_, ado::adOpenDynamic, ado::adLockOptimistic).ok());
+    ASSERT_TRUE(rs.AddNew().ok());
+    ASSERT_TRUE(rs.setValue("id", QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff")).ok());
+    ASSERT_TRUE(rs.setValue("n", 1).ok());
+    ASSERT_TRUE(rs.Update().ok());
+    ASSERT_TRUE(rs.AddNew().ok());
+    ASSERT_TRUE(rs.setValue("id", QStringLiteral("{0e984725-c51c-4bf4-9960-e1c80e27aba0}")).ok());
+    ASSERT_TRUE(rs.setValue("n", 2).ok());
+    ASSERT_TRUE(rs.Update().ok());
+    ASSERT_TRUE(rs.AddNew().ok());
+    ASSERT_TRUE(rs.setValue("id", QStringLiteral("6F9619FF-8B86")).ok());
+    ASSERT_TRUE(rs.setValue("n", 3).ok());
+    EXPECT_FALSE(rs.Update().ok());
+    if (!GetParam()) { // (the SQLite ODBC driver reports no native number)
+        EXPECT_EQ(cnn_.Errors().Item(0).NativeError, 8169);
+    }
+    ASSERT_TRUE(rs.CancelUpdate().ok());
+
+    ado::Recordset check;
+    ASSERT_TRUE(check.Open("SELECT id FROM g ORDER BY n", cnn_).ok());
+    QStringList ids;
+    for (; !check.Eof(); check.MoveNext())
+        ids << check.value("id").toString();
+    EXPECT_EQ(ids,
+              (QStringList{"6F9619FF-8B86-D011-B42D-00C04FC964FF", "0E984725-C51C-4BF4-9960-E1C80E27ABA0"}));
+    ado::Recordset found;
+    ASSERT_TRUE(found.Open("SELECT n FROM g WHERE id='0e984725-c51c-4bf4-9960-e1c80e27aba0'", cnn_).ok());
+    ASSERT_FALSE(found.Eof());
+    EXPECT_EQ(found.value("n").toInt(), 2);
+}
+
 // An amount with more digits than a double holds goes through a recordset both ways to its last digit.
 TEST_P(AdoTest, ARecordsetReadsAndWritesAmountsToTheirLastDigit)
 {
