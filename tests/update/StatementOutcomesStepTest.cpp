@@ -1,5 +1,6 @@
 // What a step's script sees of its statements as SQL Server reports them: a statement's own row count beside
-// an audit trigger, and a truncation counted and written as the failure it is.
+// an audit trigger, a truncation counted and written as the failure it is, and a trigger's ROLLBACK that
+// undoes its statement and ends the batch.
 
 #include "ScriptStep.h"
 
@@ -39,6 +40,32 @@ TEST_F(StatementOutcomes, ATruncatingInsertIsAFailedStatementWithItsErrorFile)
     EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 50000 Clientes sin cargar")), 1);
     EXPECT_EQ(out.scriptErrors.count(QStringLiteral("3621")), 0);
     EXPECT_EQ(query(QStringLiteral("SELECT Codigo FROM CLIENTES")), QStringList{QStringLiteral("00003")});
+}
+
+TEST_F(StatementOutcomes, ATriggersRollbackInItsCatchUndoesTheInsertAndEndsItsBatch)
+{
+    const Outcome out = runScript(
+        "CREATE TABLE dbo.FACTURAS (Numero int NOT NULL PRIMARY KEY, Importe money NOT NULL)\r\nGO\r\n"
+        "CREATE TABLE dbo.AVISOS (Texto nvarchar(200))\r\nGO\r\n"
+        "CREATE TRIGGER dbo.TR_FACTURAS_IMPORTE ON dbo.FACTURAS AFTER INSERT AS\r\nBEGIN\r\n"
+        "  SET NOCOUNT ON;\r\n  BEGIN TRY\r\n"
+        "    IF EXISTS(SELECT * FROM inserted WHERE Importe<0) RAISERROR('Importe negativo',16,1);\r\n"
+        "  END TRY\r\n  BEGIN CATCH\r\n"
+        "    IF @@TRANCOUNT>0 ROLLBACK TRANSACTION;\r\n"
+        "    INSERT INTO dbo.AVISOS VALUES (ERROR_MESSAGE());\r\n"
+        "    RAISERROR('Factura rechazada',16,1);\r\n"
+        "  END CATCH\r\nEND\r\nGO\r\n"
+        "INSERT INTO FACTURAS VALUES (1,-10)\r\nINSERT INTO FACTURAS VALUES (2,10)\r\nGO\r\n"
+        "INSERT INTO FACTURAS VALUES (3,30)\r\nGO\r\n");
+    EXPECT_EQ(out.status, update::kExitRunWithFailures);
+    // the trigger's RAISERROR and the end of the batch
+    EXPECT_EQ(out.failed, 2);
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 50000 Factura rechazada")), 1)
+        << out.scriptErrors.toStdString();
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 3609 The transaction ended in the trigger.")), 1);
+    // the batch ended at the rolled back INSERT; the next batch ran
+    EXPECT_EQ(query(QStringLiteral("SELECT Numero FROM FACTURAS")), QStringList{QStringLiteral("3")});
+    EXPECT_EQ(query(QStringLiteral("SELECT Texto FROM AVISOS")), QStringList{QStringLiteral("Importe negativo")});
 }
 
 } // namespace

@@ -395,6 +395,11 @@ SqlError uncommittableTransaction()
                                       "operations that write to the log file. Roll back the transaction."));
 }
 
+SqlError transactionEndedInTrigger()
+{
+    return error(3609, QStringLiteral("The transaction ended in the trigger. The batch has been aborted."));
+}
+
 namespace {
 
 struct ReachRow {

@@ -158,6 +158,8 @@ SqlError foreignTransactionStatement(const QString& first);
 SqlError transactionOpenedBehindTheLayer();
 // 3930: a write or COMMIT in a transaction that can only be rolled back (XACT_STATE() -1).
 SqlError uncommittableTransaction();
+// 3609: a ROLLBACK in a trigger ended the transaction, and with it the batch.
+SqlError transactionEndedInTrigger();
 
 // How far an error reaches in a batch, as SQL Server (XACT_ABORT OFF, ARITHABORT ON) decides it.
 enum class Reach {

@@ -251,9 +251,11 @@ bool Engine::keyPoint(int step)
     return false;
 }
 
-bool Engine::release(const QString& name, bool ok)
+bool Engine::release(const QString& name, int seq, bool ok)
 {
     --ownSavepoints_;
+    if (seq >= cancelled_.first && seq <= cancelled_.second) // a trigger's ROLLBACK took it away
+        return ok;
     if (ok)
         return exec(QLatin1String("RELEASE ") + name);
     const SqlError keep = error_;

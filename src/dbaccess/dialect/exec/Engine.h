@@ -102,9 +102,10 @@ public:
     bool autocommit() const;
     void setRecordsAffected(qint64 n) { recordsAffected_ = n; }
     qint64 changes() const;
-    // Unique savepoint names for nested natives.
+    // Unique savepoint names for nested natives; `seq` tells a savepoint a trigger's ROLLBACK took away.
     QString savepoint();
-    bool release(const QString& name, bool ok);
+    int lastSavepoint() const { return savepointSeq_; }
+    bool release(const QString& name, int seq, bool ok);
     // BEGIN, COMMIT, ROLLBACK and SAVE TRANSACTION (Transactions.cpp). The outermost BEGIN takes the write
     // lock at once; a nested one is a savepoint of its level, so that what a failed batch left open can be
     // given back alone. `name` is the statement's transaction or savepoint name (empty when it has none).
@@ -116,6 +117,16 @@ public:
     SqliteTsql::OpenTransaction openTransaction() const;
     // The levels statements see (@@TRANCOUNT, XACT_STATE, COMMIT, ROLLBACK): those above the frame.
     int visibleLevels() const;
+    // @@TRANCOUNT: the visible levels, and in a trigger of a statement that began with none the one
+    // transaction the statement is.
+    int tranCount() const { return visibleLevels() + (firing_.implied && !firing_.ended ? 1 : 0); }
+    // The triggers of a statement fire (its savepoint `seq`, named `savepoint`), or have fired. In them
+    // ROLLBACK undoes the statement with the transaction around it; the triggers go on outside it and the
+    // batch ends when they are done (firedEnded()).
+    void beginFiring(const QString& savepoint, int seq);
+    void endFiring() { firing_ = {}; }
+    bool firing() const { return !firing_.savepoint.isEmpty(); }
+    bool firedEnded() const { return firing_.ended; }
     // Hides the levels open now from the statements that follow (a step's own transaction), or shows them
     // all again.
     void setFrame(bool on);
@@ -356,6 +367,17 @@ private:
     std::vector<SqlError> statementErrors_;
     int savepointSeq_ = 0;
     int ownSavepoints_ = 0; // savepoints of natives open now
+    // The statement whose triggers fire now and the savepoints (sequence numbers, both ends included) a
+    // ROLLBACK in them took away.
+    struct Firing {
+        QString savepoint;
+        int seq = 0;
+        bool implied = false; // it began with no visible level
+        bool ended = false;   // a ROLLBACK in its triggers undid it
+    };
+    Firing firing_;
+    std::pair<int, int> cancelled_{1, 0};
+    bool rollbackInTrigger();
     std::unique_ptr<HeldCatalogue> heldCatalogue_;
     // The column facts typedValues reads, as asked (names as written), until the schema changes.
     QHash<std::pair<QString, QString>, ColumnFacts> columnFacts_;
@@ -424,11 +446,11 @@ void doubleQuotesAreNames(sqlite3* h);
 // A savepoint that rolls back when it goes out of scope before end().
 class Savepoint {
 public:
-    explicit Savepoint(Engine& e) : e_(e), name_(e.savepoint()) {}
+    explicit Savepoint(Engine& e) : e_(e), name_(e.savepoint()), seq_(e.lastSavepoint()) {}
     ~Savepoint()
     {
         if (!done_)
-            e_.release(name_, false);
+            e_.release(name_, seq_, false);
     }
     Savepoint(const Savepoint&) = delete;
     Savepoint& operator=(const Savepoint&) = delete;
@@ -436,12 +458,15 @@ public:
     bool end(bool ok)
     {
         done_ = true;
-        return e_.release(name_, ok);
+        return e_.release(name_, seq_, ok);
     }
+    const QString& name() const { return name_; }
+    int seq() const { return seq_; }
 
 private:
     Engine& e_;
     QString name_;
+    int seq_ = 0;
     bool done_ = false;
 };
 

@@ -196,7 +196,8 @@ bool Engine::commitTransaction()
         return fail(errors::noTransactionToEnd(QStringLiteral("COMMIT")));
     }
     const size_t k = lastVisible();
-    if (k > 0) {
+    // (a level with a savepoint began inside a transaction begun otherwise: a trigger's statement's)
+    if (k > 0 || !tranLevels_[k].savepoint.isEmpty()) {
         // A batch guard above the level goes with it: what the batch did can no longer be undone alone.
         const TranLevel level = tranLevels_[k];
         tranLevels_.resize(k);
@@ -328,7 +329,7 @@ bool Engine::rollbackAll()
 
 bool Engine::rollbackFrom(size_t first)
 {
-    if (first == 0)
+    if (first == 0 && tranLevels_[0].savepoint.isEmpty())
         return rollbackAll();
     const QString savepoint = tranLevels_[first].savepoint;
     tranLevels_.resize(first);
@@ -339,8 +340,33 @@ bool Engine::rollbackFrom(size_t first)
     return exec(QLatin1String("RELEASE ") + savepoint) && back;
 }
 
+void Engine::beginFiring(const QString& savepoint, int seq)
+{
+    firing_ = {savepoint, seq, visibleLevels() == 0, false};
+}
+
+bool Engine::rollbackInTrigger()
+{
+    // What SQLite drops with the levels: every savepoint made since the statement's, its own too unless it
+    // stays to hold what the triggers still do.
+    cancelled_ = {firing_.implied ? firing_.seq + 1 : firing_.seq, savepointSeq_};
+    firing_.ended = true;
+    if (!firing_.implied)
+        return rollbackFrom(firstVisible());
+    // the levels statements see began in the triggers, inside the statement's savepoint
+    const size_t first = firstVisible();
+    tranLevels_.resize(first);
+    std::erase_if(savedPoints_, [&](const SavedPoint& p) { return p.levels > first; });
+    doom(false);
+    return rollbackSqlite(QLatin1String("ROLLBACK TO ") + firing_.savepoint);
+}
+
 bool Engine::rollbackTransaction(const QString& name)
 {
+    // In a trigger, ROLLBACK without a savepoint's name ends the transaction the statement is part of.
+    if (firing() && !firing_.ended &&
+        (name.isEmpty() || visibleLevels() == 0 || tranLevels_[firstVisible()].name == name))
+        return rollbackInTrigger();
     if (visibleLevels() == 0) {
         dropEndedLevels();
         return fail(errors::noTransactionToEnd(QStringLiteral("ROLLBACK")));
@@ -489,14 +515,14 @@ namespace {
 void tranCountFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     const auto* e = static_cast<const Engine*>(sqlite3_user_data(ctx));
-    sqlite3_result_int(ctx, e->visibleLevels());
+    sqlite3_result_int(ctx, e->tranCount());
 }
 
 // 1 with a transaction open, -1 when it can no longer commit, 0 without one.
 void xactStateFunction(sqlite3_context* ctx, int, sqlite3_value**)
 {
     const auto* e = static_cast<const Engine*>(sqlite3_user_data(ctx));
-    sqlite3_result_int(ctx, e->visibleLevels() > 0 ? (e->doomed() ? -1 : 1) : 0);
+    sqlite3_result_int(ctx, e->tranCount() > 0 ? (e->doomed() ? -1 : 1) : 0);
 }
 
 // @@ERROR

@@ -311,12 +311,6 @@ Stmt BodyParser::statementAt(bool direct)
         return withValues();
     if (w.is("EXEC") || w.is("EXECUTE"))
         return exec();
-    if (w.is("ROLLBACK") && !triggerName.isEmpty()) {
-        plainNode();
-        Stmt s;
-        s.kind = Stmt::TriggerRollback;
-        return s;
-    }
     const size_t start = i_;
     Node n = plainNode();
     currentOf(n.toks);

@@ -203,11 +203,6 @@ Flow Interpreter::run(const Stmt& s)
     case Stmt::Goto:
         jumpTo_ = s.name;
         return Flow::Goto;
-    case Stmt::TriggerRollback:
-        s_.rolledBackInTrigger = true;
-        e_.fail(errors::error(3609, QStringLiteral("The transaction ended in the trigger. The batch has been "
-                                                   "aborted.")));
-        return Flow::Error;
     }
     return Flow::Next;
 }
@@ -626,7 +621,7 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     Flow flow = Flow::Next;
     // a stored procedure returns with the transaction count it was called with, or says so (266)
     const bool counted = r.xtype == QLatin1String("P") && r.name != QLatin1String("sp_executesql");
-    const int levels = counted ? e.visibleLevels() : 0;
+    const int levels = counted ? e.tranCount() : 0;
     {
         const IdentityScope scope(e);
         const Engine::TempTableScope temp(e, &callee);
@@ -663,13 +658,13 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         }
     }
     // an informational error: outside TRY the batch goes on, under XACT_ABORT too
-    if (counted && e.visibleLevels() != levels) {
+    if (counted && e.tranCount() != levels) {
         const SqlError mismatch =
             errors::error(266, QStringLiteral("Transaction count after EXECUTE indicates a mismatching "
                                               "number of BEGIN and COMMIT statements. Previous count = "
                                               "%1, current count = %2.")
                                    .arg(levels)
-                                   .arg(e.visibleLevels()));
+                                   .arg(e.tranCount()));
         return e.statementFailed(mismatch, true) ? Flow::Next : Flow::Error;
     }
     return Flow::Next;

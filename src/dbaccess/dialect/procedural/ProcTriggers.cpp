@@ -470,24 +470,28 @@ bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& stat
     Savepoint sp(e);
     e.setBindings(was);
     bool ok = statement();
-    if (ok && s.captures.size() == before && e.options().rowCount == 0)
+    const bool outermost = !e.firing();
+    const bool endedBefore = e.firedEnded();
+    if (endedBefore) // what a trigger does after its ROLLBACK fires no trigger
+        s.captures.resize(before);
+    else if (ok && s.captures.size() == before && e.options().rowCount == 0)
         ok = noRowCaptures(e, step, &s.captures);
     if (ok && s.captures.size() > before) {
         std::vector<State::Capture> mine(s.captures.begin() + long(before), s.captures.end());
         s.captures.resize(before);
+        if (outermost)
+            e.beginFiring(sp.name(), sp.seq());
         ok = fire(e, s, std::move(mine));
     }
+    // ROLLBACK in a trigger undid the statement; what the triggers did after it stays
+    const bool ended = e.firedEnded() && !endedBefore;
+    if (outermost)
+        e.endFiring();
     e.setBindings(nullptr);
     const bool kept = sp.end(ok) && ok;
     e.setBindings(was);
-    if (s.rolledBackInTrigger && s.firing == 0) {
-        // ROLLBACK in a trigger takes back the whole transaction and ends the batch
-        s.rolledBackInTrigger = false;
-        const SqlError keep = e.lastError();
-        if (e.visibleLevels() > 0)
-            e.rollbackTransaction(QString());
-        e.fail(keep);
-    }
+    if (ended)
+        return e.fail(errors::transactionEndedInTrigger());
     return kept;
 }
 

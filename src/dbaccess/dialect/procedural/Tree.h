@@ -65,10 +65,9 @@ struct Stmt {
         Fetch,
         Close,
         Deallocate,
-        Refused,    // a form not run here: `error` when reached (the whole batch is refused first)
-        InsertExec, // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
-        RowCount,   // SET ROWCOUNT @n: query's value is the session's row limit
-        TriggerRollback,
+        Refused,      // a form not run here: `error` when reached (the whole batch is refused first)
+        InsertExec,   // INSERT ... EXEC: kids[0] runs, its result rows go in through `program`
+        RowCount,     // SET ROWCOUNT @n: query's value is the session's row limit
         Label,        // `name`: where a GOTO goes on
         Goto,         // to the label `name`
         DeclareTable, // DECLARE @t TABLE: `program` makes the table `name`, the running activation's own
@@ -234,7 +233,6 @@ public:
     QStringList firingNow; // the triggers firing, innermost last
     // the error a user function's body ended with, for the statement that called it
     std::optional<SqlError> functionError;
-    bool rolledBackInTrigger = false;
     // INSERT ... EXEC: the result rows of the statements run now go here instead of to the caller
     std::vector<QVariantList>* collecting = nullptr;
     // UPDATE ... SET @v = column = expression: the value the last row gave each such variable (lower case),
