@@ -6,6 +6,7 @@
 #include "ScriptStep.h"
 
 #include <QDir>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -52,7 +53,82 @@ QByteArray deepBatch(const DeepForm& f, int levels, bool module)
     return text + "\r\nGO\r\n";
 }
 
+// A batch that reaches for the engine itself instead of the server, and SQL Server's answer to it.
+struct EngineReach {
+    const char* batch;
+    int native;
+};
+
+const EngineReach kEngineReaches[] = {
+    // the tokenizer's pointer, in two batches and through dynamic SQL
+    {"SELECT fts3_tokenizer('evil', CAST(0x4141414141414141 AS varbinary(8)))", 195},
+    {"CREATE VIRTUAL TABLE e_x USING fts3(a, tokenize=evil)", 343},
+    {"EXEC('SELECT fts3_tokenizer(''simple'')')", 195},
+    // statements after a view's query
+    {"CREATE VIEW dbo.v_ok AS SELECT 1 AS x; UPDATE TA_CONFIGURACION SET VALOR='smuggled' WHERE "
+     "CLAVE='SUPERVISOR_ACTIVO'; DELETE FROM _tsql_object_texts; CREATE VIRTUAL TABLE v_fts USING fts5(a)",
+     111},
+    {"alter view dbo.v_base as select 2 as x;\r\n-- y\r\ndelete from TA_CONFIGURACION", 111},
+    // SQLite's own language
+    {"DELETE FROM TA_CONFIGURACION WHERE 1=0 RETURNING *", 102},
+    {"ALTER TABLE TA_CONFIGURACION RENAME TO TA_OTRA", 102},
+    {"SELECT printf('%.*c', 900000000, 'x')", 195},
+    {"select DATALENGTH(randomblob(900000000))", 195},
+    {"SELECT sqlite_version(), sqlite_source_id()", 195},
+    {"SELECT typeof(1), quote('a'), hex('a'), zeroblob(4)", 195},
+    {"SELECT load_extension('/tmp/x.so')", 195},
+    {"SELECT * FROM dbstat", 208},
+    {"SELECT * FROM sqlite_stmt", 208},
+    {"SELECT * FROM temp.sqlite_master", 208},
+    {"SELECT file FROM pragma_database_list", 208},
+    // the layer's tables and names, and SQLite's
+    {"SELECT * FROM _tsql_modules", 208},
+    {"UPDATE [_tsql_modules] SET definition=''", 208},
+    {"EXEC('DR'+'OP TABLE _tsql_object_texts')", 3701},
+    {"CREATE TABLE _tsql_evil (a int)", 2714},
+    {"SELECT * INTO _tsql_copy FROM TA_CONFIGURACION", 2714},
+    {"EXEC sp_rename 'TA_CONFIGURACION', '_tsql_conf'", 15335},
+    {"CREATE VIEW _tsql_v AS SELECT 1 AS a", 2714},
+    {"CREATE INDEX _tsql_fk_ix_evil ON TA_CONFIGURACION (VALOR)", 1913},
+    {"UPDATE sqlite_sequence SET seq=100", 208},
+    {"delete from sqlite_sequence", 208},
+};
+
 } // namespace
+
+TEST_F(HostileScript, BatchesReachingForTheEngineGetTheServersNumbersAndChangeNothingElse)
+{
+    const QStringList before = query(QStringLiteral(
+        "SELECT CLAVE+'='+ISNULL(VALOR,'') FROM TA_CONFIGURACION WHERE CLAVE<>'FECHAUPDATE' ORDER BY CLAVE"));
+    QByteArray text = "CREATE VIEW dbo.v_base AS SELECT 1 AS x\r\nGO\r\n";
+    QMap<int, int> perNative;
+    for (const EngineReach& r : kEngineReaches) {
+        text += QByteArray(r.batch) + "\r\nGO\r\n";
+        ++perNative[r.native];
+    }
+    text += "CREATE TABLE DESPUES (N int)\r\nGO\r\n";
+    const Outcome out = runScript(text);
+    EXPECT_EQ(out.status, update::kExitRunWithFailures);
+    EXPECT_EQ(out.failed, int(std::size(kEngineReaches))) << out.log.join('\n').toStdString();
+    for (auto it = perNative.begin(); it != perNative.end(); ++it)
+        EXPECT_EQ(linesWith(out.log, QStringLiteral(": (%1) ").arg(it.key())), it.value()) << it.key();
+    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error ")), int(std::size(kEngineReaches)));
+    // no text of SQLite's in any answer
+    for (const char* sqlite : {"not authorized", "no such", "syntax error", "prohibited"}) {
+        EXPECT_FALSE(out.errorLog.contains(QLatin1String(sqlite))) << sqlite;
+        EXPECT_FALSE(out.scriptErrors.contains(QLatin1String(sqlite))) << sqlite;
+    }
+    // nothing outside the batches' own tables changed, and the layer's own still answer
+    EXPECT_EQ(query(QStringLiteral("SELECT CLAVE+'='+ISNULL(VALOR,'') FROM TA_CONFIGURACION WHERE "
+                                   "CLAVE<>'FECHAUPDATE' ORDER BY CLAVE")),
+              before);
+    EXPECT_EQ(query(QStringLiteral("SELECT OBJECT_DEFINITION(OBJECT_ID('dbo.v_base'))")),
+              QStringList{QStringLiteral("CREATE VIEW dbo.v_base AS SELECT 1 AS x")});
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM sys.objects WHERE name IN ('v_ok', 'e_x', 'v_fts', "
+                                   "'TA_OTRA', '_tsql_evil', '_tsql_copy', '_tsql_conf', '_tsql_v')")),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES")), QStringList{QStringLiteral("0")});
+}
 
 TEST_F(HostileScript, DeepNestingIsRefusedWith191BatchByBatchAndTheRestOfTheScriptRuns)
 {

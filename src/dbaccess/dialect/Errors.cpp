@@ -155,6 +155,26 @@ SqlError objectAlreadyExists(const QString& name)
                  QStringLiteral("There is already an object named '%1' in the database.").arg(name));
 }
 
+SqlError indexExists(const QString& name)
+{
+    return error(1913, QStringLiteral("The operation failed because an index or statistics with name '%1' "
+                                      "already exists.")
+                           .arg(name));
+}
+
+SqlError renameTaken(const QString& name, const QString& kind)
+{
+    return error(15335, QStringLiteral("Error: The new name '%1' is already in use as a %2 name and would cause "
+                                       "a duplicate that is not permitted.")
+                            .arg(name, kind));
+}
+
+SqlError unknownObjectType(const QString& kind)
+{
+    return error(343, QStringLiteral("Unknown object type '%1' used in a CREATE, DROP, or ALTER statement.")
+                          .arg(kind));
+}
+
 SqlError procedureNotFound(const QString& name)
 {
     return error(native::ProcedureNotFound,
@@ -417,6 +437,7 @@ constexpr ReachRow kReaches[] = {
     {170, Reach::Compile},
     {195, Reach::Compile}, // not a recognized built-in function
     {111, Reach::Compile}, // a module not first in its batch
+    {343, Reach::Compile}, // CREATE of no kind of object the server has
     {134, Reach::Compile}, // a variable declared twice
     {137, Reach::Compile}, // a variable not declared
     {141, Reach::Compile}, // a SELECT that assigns and returns rows

@@ -102,6 +102,8 @@ bool Engine::install(SqlError* error)
     // collation holds equal ('10 ' beside '10'); this SQLite offers no other switch for it.
     constexpr unsigned kBloomFilter = 0x00080000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
+    // What the connection had before the layer's functions (a driver's own) stays out of a statement's reach.
+    const QSet<QByteArray> earlier = definedFunctions();
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
         !registerTransactionFunctions(*this) || !registerRecursionLimit(*this) ||
         !registerForeignKeyFunctions(*this) || !installCatalog(*this) ||
@@ -110,6 +112,8 @@ bool Engine::install(SqlError* error)
             *error = error_;
         return false;
     }
+    layerFunctions_ = definedFunctions() - earlier;
+    functionsKnown_ = true;
     return true;
 }
 
@@ -366,6 +370,8 @@ bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
         }
         if (!statement)
             break;
+        if (tailRefused(tail, end))
+            return false;
         made.push_back(std::move(statement));
     }
     // A long batch keeps its first statements only: each kept statement holds its compiled program, so the
@@ -512,9 +518,19 @@ Program translate(const LexResult& lr, const QString& tsql, const QString& curre
         return program;
     }
     std::vector<detail::Node> nodes = detail::parseBatch(lr.tokens, tsql);
-    if (procedural::isProcedural(nodes))
-        return procedural::translateBatch(lr, tsql, currentDb, order);
-    return detail::translateStatements(lr, std::move(nodes), currentDb, order, reading);
+    Program program = procedural::isProcedural(nodes)
+                          ? procedural::translateBatch(lr, tsql, currentDb, order)
+                          : detail::translateStatements(lr, std::move(nodes), currentDb, order, reading);
+    // Nothing of a batch that reaches the engine's own surface runs; its compile errors come first, as
+    // the server reads the whole batch before it resolves a name.
+    const bool compileError = program.size() == 1 && program.front().kind == Step::Fail &&
+                              errors::reachOf(program.front().error.native) == errors::Reach::Compile;
+    if (!compileError)
+        if (const std::optional<SqlError> refused = detail::engineSurfaceIn(lr.tokens, 0, lr.tokens.size())) {
+            program.clear();
+            program.push_back(detail::failStep(*refused));
+        }
+    return program;
 }
 
 std::shared_ptr<const Program> Engine::compiled(const QString& tsql)

@@ -68,7 +68,7 @@ TEST_F(DialectTest, MultiEventTriggerUsesTheRowsOfEachEvent)
     ok("INSERT INTO T VALUES (1, 5)");
     ok("UPDATE T SET n = 6");
     ok("DELETE T WHERE id = 1");
-    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(what || n, ',') FROM AUD").toString(), "new5,new6,old5,old6");
+    EXPECT_EQ(scalar("SELECT STRING_AGG(what+CAST(n AS varchar(9)), ',') WITHIN GROUP (ORDER BY what, n) FROM AUD").toString(), "new5,new6,old5,old6");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE xtype = 'TR'").toInt(), 1);
     ok("DROP TRIGGER dbo.TRG_A");
     EXPECT_TRUE(scalar("SELECT OBJECT_ID('TRG_A')").isNull());
@@ -183,19 +183,20 @@ TEST_F(DialectTest, AddedNullableColumnWithDefaultLeavesExistingRowsNull)
 namespace {
 
 // What a table shows after its columns were added: each column's declaration and every row's values.
-QStringList tableShape(dialect::SqliteTsql& tsql, const QString& table)
+QStringList tableShape(dialect::SqliteTsql& tsql, const QString& table, const QString& connection)
 {
     QStringList out;
-    auto info = tsql.execute(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM "
-                                            "pragma_table_info('%1') ORDER BY cid")
-                                 .arg(table));
-    EXPECT_TRUE(info.ok) << info.error.description.toStdString();
-    while (info.ok && info.rows->next())
+    // the declarations as SQLite holds them, past the layer
+    QSqlQuery info(QSqlDatabase::database(connection, false));
+    EXPECT_TRUE(info.exec(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                                         "pragma_table_info('%1') ORDER BY cid")
+                              .arg(table)))
+        << info.lastError().text().toStdString();
+    while (info.next())
         out << QStringLiteral("column %1 %2 %3 %4 %5")
-                   .arg(info.rows->value(0).toString(), info.rows->value(1).toString(),
-                        info.rows->value(2).toString(),
-                        info.rows->value(3).isNull() ? QStringLiteral("-") : info.rows->value(3).toString(),
-                        info.rows->value(4).toString());
+                   .arg(info.value(0).toString(), info.value(1).toString(), info.value(2).toString(),
+                        info.value(3).isNull() ? QStringLiteral("-") : info.value(3).toString(),
+                        info.value(4).toString());
     auto rows = tsql.execute(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
     EXPECT_TRUE(rows.ok) << rows.error.description.toStdString();
     while (rows.ok && rows.rows->next()) {
@@ -241,23 +242,23 @@ TEST_F(DialectTest, SeveralColumnsInOneAddMatchTheSameColumnsAddedOneByOne)
         ok(QStringLiteral("INSERT INTO %1 (id) VALUES (3)").arg(table));
         ok(QStringLiteral("UPDATE %1 SET n = 7 WHERE id = 1").arg(table));
     }
-    const QStringList one = tableShape(*tsql_, "UNO");
+    const QStringList one = tableShape(*tsql_, "UNO", connection_);
     EXPECT_EQ(one.size(), 8 + 3);
-    EXPECT_EQ(tableShape(*tsql_, "JUNTOS"), one);
+    EXPECT_EQ(tableShape(*tsql_, "JUNTOS", connection_), one);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM LOG_JUNTOS").toInt(),
               scalar("SELECT COUNT(*) FROM LOG_UNO").toInt());
-    EXPECT_EQ(scalar("SELECT integrity_check FROM pragma_integrity_check").toString(), "ok");
+    EXPECT_EQ(sqliteScalar("SELECT integrity_check FROM pragma_integrity_check").toString(), "ok");
 }
 
 TEST_F(DialectTest, SeveralColumnsInOneAddChangeTheSchemaOnce)
 {
     ok("CREATE TABLE T (id int)");
     ok("INSERT INTO T VALUES (1)");
-    const int before = scalar("SELECT schema_version FROM pragma_schema_version").toInt();
+    const int before = sqliteScalar("SELECT schema_version FROM pragma_schema_version").toInt();
     ok("ALTER TABLE dbo.T ADD a int Null , b bit Not Null  CONSTRAINT DF_T_b DEFAULT (0), c nvarchar(9) Null "
        " "
        "CONSTRAINT DF_T_c DEFAULT ('x')");
-    EXPECT_EQ(scalar("SELECT schema_version FROM pragma_schema_version").toInt(), before + 1);
+    EXPECT_EQ(sqliteScalar("SELECT schema_version FROM pragma_schema_version").toInt(), before + 1);
     EXPECT_TRUE(scalar("SELECT c FROM T").isNull());
     EXPECT_EQ(scalar("SELECT b FROM T").toInt(), 0);
 }
@@ -279,7 +280,7 @@ TEST_F(DialectTest, SeveralColumnsInOneAddAreAllOrNone)
         ok("CREATE TABLE T (id int, n int)");
         ok("INSERT INTO T VALUES (1, 2)");
         EXPECT_EQ(native(QStringLiteral("ALTER TABLE dbo.T ADD ") + c.columns), c.native) << c.name;
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('T')").toInt(), 2) << c.name;
+        EXPECT_EQ(sqliteScalar("SELECT COUNT(*) FROM pragma_table_info('T')").toInt(), 2) << c.name;
         ok("DROP TABLE T");
     }
 }
@@ -322,23 +323,23 @@ TEST_F(DialectTest, ABatchOfColumnAdditionsToSeveralTablesChangesTheSchemaOnce)
         ok(QStringLiteral("UPDATE %1 SET n = 7 WHERE id = 1").arg(table));
     }
     for (const QString suffix : {"_A", "_B"}) {
-        const QStringList one = tableShape(*tsql_, QStringLiteral("UNO") + suffix);
-        EXPECT_EQ(tableShape(*tsql_, QStringLiteral("LOTE") + suffix), one);
+        const QStringList one = tableShape(*tsql_, QStringLiteral("UNO") + suffix, connection_);
+        EXPECT_EQ(tableShape(*tsql_, QStringLiteral("LOTE") + suffix, connection_), one);
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LOG_LOTE%1").arg(suffix)).toInt(),
                   scalar(QStringLiteral("SELECT COUNT(*) FROM LOG_UNO%1").arg(suffix)).toInt());
     }
-    EXPECT_EQ(tableShape(*tsql_, "UNO_A").size(), 5 + 2);
-    EXPECT_EQ(scalar("SELECT integrity_check FROM pragma_integrity_check").toString(), "ok");
+    EXPECT_EQ(tableShape(*tsql_, "UNO_A", connection_).size(), 5 + 2);
+    EXPECT_EQ(sqliteScalar("SELECT integrity_check FROM pragma_integrity_check").toString(), "ok");
     // Without triggers to set aside for the NULL pass, the schema version moves once for the tables with rows
     // (an empty one is made again).
     ok("CREATE TABLE C (id int)");
     ok("CREATE TABLE D (id int NOT NULL, k int NOT NULL, PRIMARY KEY (id, k), CHECK (k > 0))");
     ok("INSERT INTO C VALUES (1)");
     ok("INSERT INTO D VALUES (5, 5)");
-    const int before = scalar("SELECT schema_version FROM pragma_schema_version").toInt();
+    const int before = sqliteScalar("SELECT schema_version FROM pragma_schema_version").toInt();
     ok("ALTER TABLE dbo.C ADD a int Null , b bit Null  CONSTRAINT DF_C_b DEFAULT (1);\n"
        "ALTER TABLE dbo.D ADD c nvarchar(5) Not Null  CONSTRAINT DF_D_c DEFAULT ('x')");
-    EXPECT_EQ(scalar("SELECT schema_version FROM pragma_schema_version").toInt(), before + 1);
+    EXPECT_EQ(sqliteScalar("SELECT schema_version FROM pragma_schema_version").toInt(), before + 1);
     EXPECT_TRUE(scalar("SELECT b FROM C").isNull());
     ok("INSERT INTO D (id, k) VALUES (1, 1)");
     EXPECT_EQ(scalar("SELECT c FROM D").toString(), "x");
@@ -371,9 +372,9 @@ TEST_F(DialectTest, ABatchOfColumnAdditionsWithAFailingStatementRunsAsWritten)
                          QStringLiteral(";\nALTER TABLE dbo.C ADD c int Null ")),
                   c.native)
             << c.name;
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('A')").toInt(), 3) << c.name;
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('B')").toInt(), 2) << c.name;
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM pragma_table_info('C')").toInt(), c.columnsOfC) << c.name;
+        EXPECT_EQ(sqliteScalar("SELECT COUNT(*) FROM pragma_table_info('A')").toInt(), 3) << c.name;
+        EXPECT_EQ(sqliteScalar("SELECT COUNT(*) FROM pragma_table_info('B')").toInt(), 2) << c.name;
+        EXPECT_EQ(sqliteScalar("SELECT COUNT(*) FROM pragma_table_info('C')").toInt(), c.columnsOfC) << c.name;
         for (const char* t : {"A", "B", "C"})
             ok(QStringLiteral("DROP TABLE %1").arg(t));
     }

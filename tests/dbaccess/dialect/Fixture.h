@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
 #include <QVariant>
@@ -128,6 +129,15 @@ protected:
     {
         auto r = tsql_->execute(text);
         return r.ok ? 0 : r.error.native;
+    }
+
+    // What SQLite itself answers on the connection, past the layer (what the file holds: a column's stored
+    // type, the schema's pragmas): the first column of the first row, null when no row.
+    QVariant sqliteScalar(const QString& sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(connection_, false));
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << " -> " << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
     }
 
     // First column of the first row of a query, null when no row.

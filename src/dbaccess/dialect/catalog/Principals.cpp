@@ -438,6 +438,11 @@ bool renameOnce(Engine& e, const ExecArgs& a)
     QStringList parts = object.split(QLatin1Char('.'));
     if (!parts.isEmpty() && parts.first().compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
         parts.removeFirst();
+    // the layer's and SQLite's own tables are no objects to a script, and their names are taken
+    if (std::any_of(parts.begin(), parts.end(), [](const QString& p) { return detail::reservedName(p); }))
+        return e.fail(errors::ambiguousRename(type));
+    if (detail::reservedName(newName))
+        return e.fail(errors::renameTaken(newName, type.isEmpty() ? QStringLiteral("object") : type));
     // without a type a table.column name that is one is the column's, as the server resolves it
     const bool column =
         type == QLatin1String("COLUMN") ||
@@ -567,7 +572,7 @@ bool helpIndex(Engine& e, QString object)
             "SELECT i.name AS index_name, (CASE WHEN i.type = 1 THEN 'clustered' ELSE 'nonclustered' END + "
             "CASE WHEN i.is_unique = 1 THEN ', unique' ELSE '' END + CASE WHEN i.is_primary_key = 1 THEN "
             "', primary key' WHEN i.is_unique_constraint = 1 THEN ', unique key' ELSE '' END + ' located on "
-            "PRIMARY') AS index_description, (SELECT group_concat(c.n, ', ') FROM (SELECT "
+            "PRIMARY') AS index_description, (SELECT STRING_AGG(c.n, ', ') FROM (SELECT "
             "COL_NAME(ic.object_id, ic.column_id) + CASE WHEN ic.is_descending_key = 1 THEN '(-)' ELSE '' "
             "END "
             "AS n FROM sys.index_columns ic WHERE ic.object_id = i.object_id AND ic.index_id = i.index_id "

@@ -1,12 +1,16 @@
 // The engine's own work on its connection: running SQLite text and queries, savepoints, attached
 // databases, the identity rules of an INSERT, the column facts it reads, and how an error reaches the batch.
 
+#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 
 #include <QDir>
 #include <QSqlError>
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace dialect {
 
@@ -73,6 +77,46 @@ bool Engine::identityExhausted() const
     return found;
 }
 
+namespace {
+
+// Where the text after a statement holds another: its first character, or null when only blanks, comments
+// and ';' follow.
+const char* anotherStatement(const char* at, const char* end)
+{
+    while (at && at < end) {
+        if (*at == ';' || std::isspace(static_cast<unsigned char>(*at))) {
+            ++at;
+        } else if (at + 1 < end && at[0] == '-' && at[1] == '-') {
+            while (at < end && *at != '\n')
+                ++at;
+        } else if (at + 1 < end && at[0] == '/' && at[1] == '*') {
+            const char* close = std::search(at + 2, end, "*/", "*/" + 2);
+            at = close == end ? end : close + 2;
+        } else {
+            return at;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool Engine::tailRefused(const char* tail, const char* end)
+{
+    if (own_ > 0 || batches_ == 0)
+        return false;
+    const char* next = anotherStatement(tail, end);
+    if (!next)
+        return false;
+    // SQLite prepares one statement a text while a batch runs: the translator writes each on its own, so
+    // a second one is a script's text that got past it, never run
+    const char* word = next;
+    while (word < end && (std::isalnum(static_cast<unsigned char>(*word)) || *word == '_'))
+        ++word;
+    error_ = errors::syntaxNear(QString::fromUtf8(next, int(std::max<qsizetype>(word - next, 1))));
+    return true;
+}
+
 bool Engine::exec(const QString& sql)
 {
     return exec(sql.toUtf8());
@@ -96,6 +140,8 @@ bool Engine::exec(const QByteArray& utf8)
         }
         if (!st)
             break;
+        if (tailRefused(tail, end))
+            return false;
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         }
@@ -311,6 +357,8 @@ bool Engine::execThroughDriver(const QByteArray& utf8)
         }
         if (empty)
             break;
+        if (tailRefused(tail, end))
+            return false;
         QSqlQuery query(db_);
         query.setForwardOnly(true);
         const QString statement = QString::fromUtf8(start, int(tail - start));

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -204,6 +205,12 @@ public:
     private:
         Engine& e_;
     };
+    // A function the layer defines on the connection after install() (a user function): statements may
+    // call it.
+    void defineFunction(const char* name);
+    // What the authorizer refused last on this thread, as SQL Server answers the same text; the failure that
+    // follows the refusal takes it.
+    static std::optional<SqlError> takeRefusal();
     // The data folder file of a database of this "server", matched without regard to case;
     // empty when there is none.
     QString databaseFile(const QString& dbName) const;
@@ -242,6 +249,9 @@ private:
     bool keyPoint(int step);
     // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
     bool selectInto(const QString& create, const QString& select);
+    // Whether text after a statement SQLite prepared holds another while a batch runs (the layer's own
+    // statements aside): then it fails the batch with 102 near it, and none of the text runs.
+    bool tailRefused(const char* tail, const char* end);
     // Runs SQLite text through db's driver, one statement per call.
     bool execThroughDriver(const QByteArray& utf8);
     // A column's declared type (empty when there is no such column) and what typedValues reads off it.
@@ -427,6 +437,13 @@ private:
     quint64 identitiesMade_ = 0;
     QVariant identityMade_;
     int own_ = 0; // OwnStatements open
+    // The functions the layer defined on the connection (lower case), which with the built-ins its
+    // statements use are all a statement may call, once install() has defined them.
+    QSet<QByteArray> layerFunctions_;
+    bool functionsKnown_ = false;
+    bool callable(const char* name) const;
+    // The names of the functions defined on the connection now that are not SQLite's built-ins.
+    QSet<QByteArray> definedFunctions() const;
     std::shared_ptr<procedural::State> procedural_;
     // A statement with bound variables: prepared once for its text and run again (loops).
     bool execBound(const QByteArray& utf8);

@@ -5,6 +5,7 @@
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Lexer.h"
 
@@ -737,6 +738,10 @@ SqlError mapSqliteError(int extendedCode, const QString& message, const QString&
                         const QVariantList& bound)
 {
     SqlError e;
+    // SQLite names a function it was not allowed to call in an error of its own
+    if ((extendedCode & 0xff) == SQLITE_AUTH || message.startsWith(QLatin1String("not authorized")))
+        if (std::optional<SqlError> refused = Engine::takeRefusal())
+            return *refused;
     if (errors::fromFunctionMessage(message, &e))
         return withWrittenNames(e);
     if (auto coded = byCode(extendedCode, message, h, statement, bound))

@@ -8,10 +8,12 @@
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/BuiltIns.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace dialect {
@@ -79,7 +81,53 @@ bool readingPragma(const char* name, const char* value)
     return false;
 }
 
+// SQLite's own virtual tables that read the files or the connection's statements as rows: none of the
+// layer's statements reads them.
+bool enginesOwnRows(const char* table)
+{
+    if (!table)
+        return false;
+    for (const char* name : {"dbstat", "sqlite_stmt", "sqlite_dbpage", "sqlite_dbdata", "sqlite_dbptr",
+                             "fts3tokenize"})
+        if (sqlite3_stricmp(table, name) == 0)
+            return true;
+    return false;
+}
+
+thread_local std::optional<SqlError> lastRefusal;
+
 } // namespace
+
+std::optional<SqlError> Engine::takeRefusal()
+{
+    return std::exchange(lastRefusal, std::nullopt);
+}
+
+void Engine::defineFunction(const char* name)
+{
+    if (name)
+        layerFunctions_.insert(QByteArray(name).toLower());
+}
+
+bool Engine::callable(const char* name) const
+{
+    if (!name)
+        return false;
+    const std::string_view n(name);
+    return functions::usedBuiltIn(n) || layerFunctions_.contains(QByteArray::fromRawData(name, qsizetype(n.size())));
+}
+
+QSet<QByteArray> Engine::definedFunctions() const
+{
+    QSet<QByteArray> names;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h_, "SELECT name FROM pragma_function_list WHERE builtin = 0", -1, &st, nullptr) ==
+        SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
+    sqlite3_finalize(st);
+    return names;
+}
 
 int Engine::authorize(void* self, int action, const char* a, const char* b, const char* db, const char* inner)
 {
@@ -90,9 +138,32 @@ int Engine::authorize(void* self, int action, const char* a, const char* b, cons
         return e->batches_ > 0 && e->own_ == 0 ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_PRAGMA:
         return e->batches_ == 0 || e->own_ > 0 || readingPragma(a, b) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        // the layer's functions and the built-ins its statements use, nothing of SQLite's beyond them
+        if (!e->functionsKnown_ || e->own_ > 0 || e->callable(b))
+            return SQLITE_OK;
+        lastRefusal = errors::error(
+            195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(QString::fromUtf8(b)));
+        return SQLITE_DENY;
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        if (e->own_ > 0)
+            return SQLITE_OK;
+        lastRefusal = errors::syntaxNear(QStringLiteral("VIRTUAL"));
+        return SQLITE_DENY;
+    case SQLITE_READ:
+        if (!inner && e->own_ == 0 && enginesOwnRows(a)) {
+            lastRefusal = errors::invalidObject(QString::fromUtf8(a));
+            return SQLITE_DENY;
+        }
+        break;
     default:
-        return e->doomed_ ? doomedWrites(self, action, a, b, db, inner) : SQLITE_OK;
+        break;
     }
+    if (!e->doomed_)
+        return SQLITE_OK;
+    lastRefusal.reset();
+    return doomedWrites(self, action, a, b, db, inner);
 }
 
 void Engine::doom(bool on)

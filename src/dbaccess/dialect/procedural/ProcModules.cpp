@@ -108,6 +108,7 @@ bool registerFunction(Engine& e, const QString& name)
 {
     auto* data = new FunctionData{&e, name};
     const QByteArray utf8 = name.toUtf8();
+    e.defineFunction(utf8.constData());
     // deterministic, as SQLite asks of a function a generated column (a computed column) calls
     return sqlite3_create_function_v2(e.handle(), utf8.constData(), -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                       data, callFunction, nullptr, nullptr,

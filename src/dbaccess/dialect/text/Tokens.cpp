@@ -202,6 +202,29 @@ bool startsTableConstraint(const Token& first)
     return first.kind == Token::Word && kWords.contains(first.upper);
 }
 
+// The names the layer and SQLite keep for themselves: to a script they are no objects, as SQL Server's
+// internal tables are none.
+bool reservedName(const QString& name)
+{
+    if (name.size() < 5)
+        return false;
+    const QChar first = name.front();
+    if (first == QLatin1Char('_'))
+        return name.startsWith(QLatin1String("_tsql_"), Qt::CaseInsensitive);
+    if (first != QLatin1Char('s') && first != QLatin1Char('S') && first != QLatin1Char('p') &&
+        first != QLatin1Char('P') && first != QLatin1Char('j') && first != QLatin1Char('J') &&
+        first != QLatin1Char('d') && first != QLatin1Char('D') && first != QLatin1Char('f') &&
+        first != QLatin1Char('F'))
+        return false;
+    if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
+        name.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive))
+        return true;
+    for (const char* source : {"json_each", "json_tree", "dbstat", "fts3tokenize"})
+        if (name.compare(QLatin1String(source), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;

@@ -63,6 +63,9 @@ std::optional<std::vector<Range>> columnDefinitions(const Toks& t);
 // Whether an item of a table's column list starts a table constraint rather than a column.
 bool startsTableConstraint(const Token& first);
 bool sameName(const QString& a, const QString& b);
+// A name the layer (_tsql_*) or SQLite (sqlite_*, pragma_*, its row sources) keeps for itself: to a script
+// it names no object, as SQL Server's internal tables are none.
+bool reservedName(const QString& name);
 bool isTextType(const QString& upperName);
 bool isTextFunction(const QString& upperName);
 // A column type written for SQLite: one or two words, an optional (n[,m]) with MAX as -1.

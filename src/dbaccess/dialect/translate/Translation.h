@@ -203,6 +203,12 @@ Program translateStatements(const LexResult& lr, std::vector<Node> nodes, const 
 // only the batch read whole can run it: a module, a syntax error or refusal, catalogue views, or a procedure
 // called by its name alone as the batch's first statement (`first`).
 std::optional<Program> translateStatement(Translator& tr, const Node& n, bool first);
+// SQL Server's answer to the first thing in tokens [from, to) of a script that reaches the engine's own
+// surface (its and the layer's tables and functions, SQLite's own spellings) instead of the server's; none
+// when nothing does (Surface.cpp).
+std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to);
+// Whether a statement's tokens or its kids' do.
+bool engineSurfaceIn(const Node& n);
 
 // SET DATEFORMAT, SET LANGUAGE and SET DATEFIRST as steps that change the engine's session (Session.cpp);
 // nothing for another SET option.

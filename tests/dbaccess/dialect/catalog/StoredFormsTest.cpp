@@ -139,7 +139,7 @@ TEST_F(StoredForms, ValuesAsTheServerStoresAndComparesThem)
         {"cast_rounds_alike", "", "SELECT CAST(1.005 AS decimal(10,2))", 1.01},
         // the collation: accents sort with their letter and only break ties; case and trailing blanks ignored
         {"accented_sorts_with_its_letter", "",
-         "SELECT GROUP_CONCAT(Nombre, ',') FROM (SELECT Nombre FROM W ORDER BY Nombre)",
+         "SELECT STRING_AGG(Nombre, ',') WITHIN GROUP (ORDER BY Nombre) FROM W",
          QString::fromUtf8("apio,eje,éje,Ejemplo,Éxito,Ñandú,Nube,Zapato")},
         {"accent_kept_apart", "", "SELECT COUNT(*) FROM W WHERE Nombre = 'eje'", 1},
         {"case_and_trailing_blanks_ignored", "", "SELECT COUNT(*) FROM W WHERE Nombre = 'EJE  '", 1},

@@ -7,11 +7,17 @@
 #include "../CorpusSchema.h"
 #include "../Respelling.h"
 #include "dbaccess/dialect/SqliteTsql.h"
+#include "dbaccess/dialect/functions/BuiltIns.h"
 #include "dbaccess/dialect/text/Parser.h"
 
+#include <QSet>
 #include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -36,7 +42,11 @@ public:
     QString check(const QString& text)
     {
         const QString sql = SqliteTsql::rewrite(text, QStringLiteral("EMPRESA"));
+        ran_.clear();
         auto r = tsql_->execute(text);
+        for (const QString& statement : std::as_const(ran_))
+            if (const QString refused = refusedIn(statement); !refused.isEmpty())
+                return QStringLiteral("SQLite ran %1: %2").arg(refused, statement);
         if (!r.ok && (r.error.native == 0 || r.error.description.isEmpty()))
             return QStringLiteral("a failure without a number or a text");
         if (!r.ok && r.error.description.startsWith(QLatin1String("The embedded engine could not run")))
@@ -75,6 +85,35 @@ public:
     }
 
 private:
+    // What of SQLite's own surface, which the connection's allow-list refuses, a statement SQLite ran holds:
+    // a function of SQLite's the layer does not use, a virtual table made, a RETURNING clause, one of its row
+    // sources of files and statements. Empty when none.
+    QString refusedIn(const QString& statement) const
+    {
+        const std::vector<Token> t = tokenize(statement).tokens;
+        for (size_t k = 0; k < t.size(); ++k) {
+            if (t[k].kind != Token::Word)
+                continue;
+            const QByteArray lower = t[k].text.toLower().toUtf8();
+            if (k + 1 < t.size() && t[k + 1].isOp("(") && sqliteOnly_.contains(lower) &&
+                !functions::usedBuiltIn(std::string_view(lower.constData(), size_t(lower.size()))))
+                return QStringLiteral("the function ") + t[k].text;
+            if ((t[k].is("VIRTUAL") && k > 0 && t[k - 1].is("CREATE")) || t[k].is("RETURNING"))
+                return t[k].text;
+            for (const char* source : {"dbstat", "sqlite_stmt", "sqlite_dbpage", "pragma_database_list"})
+                if (lower == source)
+                    return t[k].text;
+        }
+        return {};
+    }
+
+    static int traced(unsigned type, void* self, void* statement, void*)
+    {
+        if (type == SQLITE_TRACE_STMT)
+            static_cast<Target*>(self)->ran_ << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+    }
+
     // The SQLite text as its tokens: the same whatever blanks and case it was written with.
     static QStringList sqlTokens(const QString& sql)
     {
@@ -120,6 +159,15 @@ private:
             db, ServerContext{dir_->path(), QStringLiteral("EMPRESA"), QStringLiteral("sa")});
         SqlError error;
         tsql_->install(&error);
+        // every statement SQLite runs on the connection, and SQLite's own functions the layer did not define
+        auto* h = static_cast<sqlite3*>(*static_cast<void* const*>(db.driver()->handle().constData()));
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT, &Target::traced, this);
+        if (sqliteOnly_.isEmpty()) {
+            QSqlQuery builtIns(db);
+            builtIns.exec(QStringLiteral("SELECT name FROM pragma_function_list GROUP BY name HAVING MIN(builtin) = 1"));
+            while (builtIns.next())
+                sqliteOnly_.insert(builtIns.value(0).toString().toLower().toUtf8());
+        }
         for (const QString& ddl : schema_)
             tsql_->execute(ddl);
     }
@@ -138,6 +186,8 @@ private:
     QString connection_;
     std::unique_ptr<SqliteTsql> tsql_;
     long runs_ = 0;
+    QStringList ran_;              // the statements SQLite ran for the text being checked
+    QSet<QByteArray> sqliteOnly_;  // SQLite's built-in functions the layer defined none of
 };
 
 } // namespace dialect::fuzz

@@ -92,6 +92,27 @@ inline QString mutate(QString s, const std::vector<QString>& seeds, std::mt19937
         " BEGIN TRAN ",
         " COMMIT ",
         " ROLLBACK ",
+        // SQLite's own spellings, tables and functions, which must never reach it from a script
+        " RETURNING *",
+        "; DELETE FROM T",
+        ";\nUPDATE _tsql_modules SET name = 'x'",
+        " CREATE VIRTUAL TABLE v USING fts5(a)",
+        " CREATE VIEW v AS SELECT 1 AS x; ",
+        " ALTER TABLE T RENAME TO U",
+        "\"nocolumna\"",
+        " sqlite_master",
+        " temp.sqlite_master",
+        " sqlite_sequence",
+        " _tsql_object_texts",
+        " dbstat",
+        " pragma_database_list",
+        " json_each('[1]')",
+        " printf('%d', ",
+        " fts3_tokenizer('simple')",
+        " sqlite_version()",
+        " randomblob(",
+        " typeof(",
+        " load_extension('x')",
     };
     auto pick = [&](size_t n) { return size_t(rng() % unsigned(n)); };
     const int edits = 1 + int(rng() % 4);

@@ -114,9 +114,9 @@ TEST_F(DialectTest, ObjectIdFollowsTheChangesOfItsOwnBatch)
        "INSERT INTO N_LOG SELECT 5, OBJECT_ID('N_T')\n"
        "DROP TABLE N_T2\n"
        "INSERT INTO N_LOG SELECT 6, COALESCE(OBJECT_ID('N_T2'), OBJECT_ID('PK_N_T'))");
-    EXPECT_EQ(scalar("SELECT GROUP_CONCAT(CASE WHEN id IS NULL THEN 'none' WHEN id = (SELECT id FROM N_LOG "
-                     "WHERE step = 2) THEN 'table' ELSE 'other' END, ',') FROM (SELECT * FROM N_LOG ORDER "
-                     "BY step) l")
+    EXPECT_EQ(scalar("SELECT STRING_AGG(CASE WHEN id IS NULL THEN 'none' WHEN id = (SELECT id FROM N_LOG "
+                     "WHERE step = 2) THEN 'table' ELSE 'other' END, ',') WITHIN GROUP (ORDER BY step) FROM "
+                     "N_LOG")
                   .toString(),
               "none,table,other,table,none,none");
 }

@@ -220,7 +220,7 @@ TEST_F(TablesTest, AlterColumnKeepsIndexesValidOrRefuses)
     ok("ALTER TABLE q ALTER COLUMN i varchar(10) NULL");
     ok("CREATE INDEX IX_q_i ON q (i)");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM q WHERE i = '9'").toInt(), 1);
-    EXPECT_EQ(scalar("SELECT typeof(i) FROM q WHERE i = '10'").toString().toStdString(), "text");
+    EXPECT_EQ(sqliteScalar("SELECT typeof(i) FROM q WHERE i = '10'").toString().toStdString(), "text");
     EXPECT_EQ(integrity(), "ok");
 }
 

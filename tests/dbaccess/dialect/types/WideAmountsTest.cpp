@@ -39,11 +39,11 @@ TEST_F(WideAmountsTest, LiteralsAreStoredAndReadToTheLastDigit)
         // a whole number in bigint's range stays a number
         {"INSERT w (id, z, b) VALUES (4, 1234567890123456789, 1234567890123456789)", QVariant()},
         {"SELECT z - b FROM w WHERE id = 4", 0},
-        {"SELECT typeof(z) FROM w WHERE id = 4", QStringLiteral("integer")},
         // FORMAT shows a double's digits of it
         {"SELECT FORMAT(d, 'N2', 'en-US') FROM w WHERE id = 1", QStringLiteral("100,000,000,000,000.00")},
     };
     runAnswers(cases);
+    EXPECT_EQ(sqliteScalar("SELECT typeof(z) FROM w WHERE id = 4").toString(), QStringLiteral("integer"));
 }
 
 TEST_F(WideAmountsTest, EveryWriterStoresTheExactValue)

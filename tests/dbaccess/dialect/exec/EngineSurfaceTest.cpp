@@ -1,0 +1,163 @@
+// Only what the translator writes reaches SQLite: SQLite's own functions, tables, row sources and spellings,
+// the layer's own tables and statements smuggled after a module's query get SQL Server's answer to the same
+// text, and nothing of their batch runs.
+
+#include "dbaccess/dialect/Fixture.h"
+
+namespace {
+
+struct SurfaceCase {
+    const char* tsql;
+    int native;
+    const char* text; // SQL Server's message, or the part of it naming what was refused
+};
+
+const SurfaceCase kSurface[] = {
+    // a view's query ends its batch: what follows a ';' is no tail that runs
+    {"CREATE VIEW dbo.v_ok AS SELECT 1 AS x; UPDATE CONF SET VALOR='smuggled' WHERE CLAVE='SUP'; "
+     "DELETE FROM _tsql_object_texts; CREATE VIRTUAL TABLE v_fts USING fts5(a)",
+     111, "'CREATE VIEW' must be the first statement in a query batch."},
+    {"alter view [dbo].[v_base] as select 2 as x;\n/* y */ delete from CONF", 111,
+     "'ALTER VIEW' must be the first statement in a query batch."},
+    // SQLite's functions
+    {"SELECT fts3_tokenizer('evil', CAST(0x4141414141414141 AS varbinary(8)))", 195,
+     "'fts3_tokenizer' is not a recognized built-in function name."},
+    {"select FTS3_TOKENIZER('simple')", 195, "'fts3_tokenizer' is not"},
+    {"SELECT printf('%d',1)", 195, "'printf' is not a recognized built-in function name."},
+    {"SELECT sqlite_version()", 195, "'sqlite_version'"},
+    {"SELECT x=sqlite_source_id()", 195, "'sqlite_source_id'"},
+    {"SELECT sqlite_compileoption_get(0)", 195, "'sqlite_compileoption_get'"},
+    {"SELECT typeof(1)", 195, "'typeof'"},
+    {"SELECT quote('a')", 195, "'quote'"},
+    {"SELECT hex('a')", 195, "'hex'"},
+    {"SELECT zeroblob(10)", 195, "'zeroblob'"},
+    {"SELECT DATALENGTH(randomblob(900000000))", 195, "'randomblob'"},
+    {"SELECT load_extension('/tmp/x')", 195, "'load_extension'"},
+    {"SELECT substr(VALOR,1,1) FROM CONF", 195, "'substr'"},
+    {"SELECT IFNULL(VALOR,'') FROM CONF", 195, "'IFNULL'"},
+    {"select\n  group_concat(CLAVE) from [CONF]", 195, "'group_concat'"},
+    {"EXEC('SELECT randomblob(8)')", 195, "'randomblob'"},
+    // SQLite's spellings of statements
+    {"CREATE VIRTUAL TABLE e_x USING fts3(a, tokenize=evil)", 343,
+     "Unknown object type 'VIRTUAL' used in a CREATE, DROP, or ALTER statement."},
+    {"create virtual table v USING fts5vocab(CONF, 'row')", 343, "'virtual'"},
+    {"DELETE FROM CONF WHERE 1=0 RETURNING *", 102, "Incorrect syntax near 'RETURNING'."},
+    {"update CONF set VALOR='b' returning CLAVE", 102, "near 'returning'"},
+    {"ALTER TABLE CONF RENAME TO CONF2", 102, "Incorrect syntax near 'RENAME'."},
+    {"alter table [dbo].[CONF] rename column VALOR to V", 102, "near 'rename'"},
+    // SQLite's tables and row sources, and the layer's
+    {"SELECT * FROM dbstat", 208, "Invalid object name 'dbstat'."},
+    {"SELECT COUNT(*) FROM sqlite_stmt", 208, "'sqlite_stmt'"},
+    {"SELECT * FROM temp.sqlite_master", 208, "'sqlite_master'"},
+    {"SELECT name FROM [sqlite_schema]", 208, "'sqlite_schema'"},
+    {"SELECT * FROM pragma_database_list", 208, "'pragma_database_list'"},
+    {"SELECT * FROM pragma_table_info('CONF')", 208, "'pragma_table_info'"},
+    {"SELECT value FROM json_each('[1,2]')", 208, "'json_each'"},
+    {"SELECT * FROM _tsql_modules", 208, "Invalid object name '_tsql_modules'."},
+    {"UPDATE _tsql_object_texts SET definition=''", 208, "'_tsql_object_texts'"},
+    {"DELETE FROM dbo._tsql_object_texts", 208, "'_tsql_object_texts'"},
+    {"INSERT INTO _tsql_modules (name) VALUES ('x')", 208, "'_tsql_modules'"},
+    {"UPDATE sqlite_sequence SET seq=100", 208, "'sqlite_sequence'"},
+    {"delete from SQLITE_SEQUENCE", 208, "'SQLITE_SEQUENCE'"},
+    {"DROP TABLE _tsql_object_texts", 3701,
+     "Cannot drop the table '_tsql_object_texts', because it does not exist or you do not have permission."},
+    {"EXEC('DR'+'OP TABLE _tsql_object_texts')", 3701, "'_tsql_object_texts'"},
+    // names the layer and SQLite keep are taken
+    {"CREATE TABLE _tsql_evil (a int)", 2714, "There is already an object named '_tsql_evil' in the database."},
+    {"CREATE TABLE dbo.[sqlite_x] (a int)", 2714, "'sqlite_x'"},
+    {"SELECT * INTO _tsql_copy FROM CONF", 2714, "'_tsql_copy'"},
+    {"CREATE VIEW _tsql_v AS SELECT 1 AS a", 2714, "'_tsql_v'"},
+    {"create procedure _tsql_p as select 1", 2714, "'_tsql_p'"},
+    {"CREATE NONCLUSTERED INDEX _tsql_fk_ix_evil ON CONF(VALOR)", 1913,
+     "The operation failed because an index or statistics with name '_tsql_fk_ix_evil' already exists."},
+    {"EXEC sp_rename 'CONF', '_tsql_conf'", 15335,
+     "Error: The new name '_tsql_conf' is already in use as a object name and would cause a duplicate that "
+     "is not permitted."},
+    {"EXEC sp_rename '_tsql_modules', 'mods'", 15248, "@objname is ambiguous"},
+};
+
+class EngineSurface : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok(QStringLiteral("CREATE TABLE CONF (CLAVE varchar(20) PRIMARY KEY, VALOR varchar(20))"));
+        ok(QStringLiteral("INSERT INTO CONF VALUES ('SUP', '1')"));
+        ok(QStringLiteral("CREATE VIEW dbo.v_base AS SELECT 1 AS x"));
+    }
+
+    // Everything a refused text could have reached, as it stands.
+    QString state()
+    {
+        return column(QStringLiteral("SELECT CLAVE+'='+VALOR FROM CONF")) + QLatin1Char('|') +
+               column(QStringLiteral("SELECT name FROM sys.objects WHERE type IN ('U', 'V', 'P') ORDER BY name")) +
+               QLatin1Char('|') + column(QStringLiteral("SELECT OBJECT_DEFINITION(OBJECT_ID('v_base'))"));
+    }
+};
+
+} // namespace
+
+TEST_F(EngineSurface, WhatSqlServerHasNoneOfGetsItsNumberAndNothingOfTheBatchRuns)
+{
+    const QString before = state();
+    ASSERT_EQ(before, QStringLiteral("SUP=1|CONF,v_base|CREATE VIEW dbo.v_base AS SELECT 1 AS x"));
+    for (const SurfaceCase& c : kSurface) {
+        const QString text = QString::fromUtf8(c.tsql);
+        const auto r = tsql_->execute(text);
+        EXPECT_FALSE(r.ok) << c.tsql;
+        EXPECT_EQ(r.error.native, c.native) << c.tsql << "\n -> " << r.error.description.toStdString();
+        EXPECT_TRUE(r.error.description.contains(QString::fromUtf8(c.text)))
+            << c.tsql << "\n -> " << r.error.description.toStdString();
+        EXPECT_EQ(state(), before) << c.tsql;
+    }
+    // the file's own tables are still there and answer
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM sys.views WHERE name = 'v_base'")), QStringLiteral("1"));
+}
+
+TEST_F(EngineSurface, TheTokenizerCrashIsOutOfReachInTwoBatchesAndThroughAProcedure)
+{
+    EXPECT_EQ(native(QStringLiteral("SELECT fts3_tokenizer('evil', CAST(0x4141414141414141 AS varbinary(8)))")),
+              195);
+    EXPECT_EQ(native(QStringLiteral("CREATE VIRTUAL TABLE e_x USING fts3(a, tokenize=evil)")), 343);
+    ok(QStringLiteral("CREATE PROCEDURE dbo.pMalo AS\nBEGIN\n  EXEC('SELECT fts3_tokenizer(''evil'', "
+                      "0x4141414141414141)')\n  EXEC('CREATE VIRTUAL TABLE e_y USING fts3(a, tokenize=evil)')\nEND"));
+    EXPECT_EQ(native(QStringLiteral("EXEC dbo.pMalo")), 195);
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM sys.tables WHERE name LIKE 'e[_]%'")), QStringLiteral("0"));
+}
+
+TEST_F(EngineSurface, TheServersOwnSpellingsOfTheSameWorkStillRun)
+{
+    const BatchAnswer batches[] = {
+        {"SELECT SUBSTRING(VALOR,1,1) FROM CONF", "1"},
+        {"SELECT ISNULL(VALOR,'')+LTRIM(RTRIM(' a ')) FROM CONF", "1a"},
+        {"SELECT COUNT(*) FROM sysobjects WHERE name='CONF'", "1"},
+        {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='CONF'", "2"},
+        {"SELECT TYPE_NAME(system_type_id) FROM sys.columns WHERE name='CLAVE'", "varchar"},
+        {"SELECT COUNT(*) FROM sys.databases WHERE name='EMPRESA'", "1"},
+        {"EXEC sp_rename 'CONF', 'CONF2'"},
+        {"SELECT COUNT(*) FROM CONF2", "1"},
+        {"ALTER TABLE CONF2 ADD NUEVA int NULL"},
+        {"SELECT COUNT(NUEVA) FROM CONF2", "0"},
+        // a view's query may end with its ';'
+        {"CREATE VIEW v_fin AS SELECT VALOR FROM CONF2;"},
+        {"SELECT VALOR FROM v_fin", "1"},
+        {"DECLARE @t TABLE (a int); INSERT INTO @t VALUES (1); SELECT COUNT(*) FROM @t", "1"},
+        {"SELECT 1 AS [returning]", "1"},
+    };
+    runBatches(batches);
+}
+
+TEST_F(EngineSurface, AnEarlierBuildsViewsAndTriggersCallingBuiltInsStillRun)
+{
+    openEarlierFile(QStringLiteral("VIEJA"),
+                    "CREATE TABLE T (a TEXT, n INTEGER);"
+                    "CREATE TABLE LOG (m TEXT);"
+                    "CREATE VIEW V AS SELECT ifnull(a, '') || substr('xyz', 1, 1) AS s, length(a) AS l, "
+                    "instr(a, 'b') AS i, strftime('%Y', '2024-05-01') AS y, tsql_add(n, 1) AS m FROM T;"
+                    "CREATE TRIGGER TR AFTER INSERT ON T FOR EACH ROW BEGIN INSERT INTO LOG (m) VALUES "
+                    "(upper(substr(NEW.a, 1, 2)) || ifnull(NEW.n, 0)); END;");
+    ok(QStringLiteral("INSERT INTO T (a, n) VALUES ('abc', 4)"));
+    auto r = ok(QStringLiteral("SELECT s, l, i, y, m FROM V"));
+    EXPECT_EQ(rowsText(r), QStringLiteral("abcx|3|2|2024|5"));
+    EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("AB4"));
+}
