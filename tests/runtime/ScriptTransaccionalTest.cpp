@@ -103,7 +103,7 @@ TEST_F(ScriptTest, AuditRowKeepsOutsideTextAsValues)
                                   QString(300, QLatin1Char('d')), QStringLiteral("  1.1.01.001.0001.99  "),
                                   c.error);
     const QStringList got = rows(
-        QStringLiteral("SELECT Tipo_accion, TC, IdComprobante, IdComplemento, length(SYSTEMUSER), Cuenta, "
+        QStringLiteral("SELECT Tipo_accion, TC, IdComprobante, IdComplemento, LEN(SYSTEMUSER), Cuenta, "
                        "ProcesoLote FROM V_MV_CPTEACCIONES"));
     ASSERT_EQ(got.size(), 4);
     for (int i = 0; i < 4; ++i)

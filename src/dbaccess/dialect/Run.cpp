@@ -113,7 +113,6 @@ bool Engine::install(SqlError* error)
         return false;
     }
     layerFunctions_ = definedFunctions() - earlier;
-    functionsKnown_ = true;
     return true;
 }
 

@@ -437,10 +437,9 @@ private:
     quint64 identitiesMade_ = 0;
     QVariant identityMade_;
     int own_ = 0; // OwnStatements open
-    // The functions the layer defined on the connection (lower case), which with the built-ins its
-    // statements use are all a statement may call, once install() has defined them.
+    // The functions the layer defined on the connection (lower case): with the built-ins its statements use,
+    // all a statement of a batch may call.
     QSet<QByteArray> layerFunctions_;
-    bool functionsKnown_ = false;
     bool callable(const char* name) const;
     // The names of the functions defined on the connection now that are not SQLite's built-ins.
     QSet<QByteArray> definedFunctions() const;

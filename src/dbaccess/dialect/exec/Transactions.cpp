@@ -140,19 +140,19 @@ int Engine::authorize(void* self, int action, const char* a, const char* b, cons
         return e->batches_ == 0 || e->own_ > 0 || readingPragma(a, b) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_FUNCTION:
         // the layer's functions and the built-ins its statements use, nothing of SQLite's beyond them
-        if (!e->functionsKnown_ || e->own_ > 0 || e->callable(b))
+        if (e->batches_ == 0 || e->own_ > 0 || e->callable(b))
             return SQLITE_OK;
         lastRefusal = errors::error(
             195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(QString::fromUtf8(b)));
         return SQLITE_DENY;
     case SQLITE_CREATE_VTABLE:
     case SQLITE_DROP_VTABLE:
-        if (e->own_ > 0)
+        if (e->batches_ == 0 || e->own_ > 0)
             return SQLITE_OK;
         lastRefusal = errors::syntaxNear(QStringLiteral("VIRTUAL"));
         return SQLITE_DENY;
     case SQLITE_READ:
-        if (!inner && e->own_ == 0 && enginesOwnRows(a)) {
+        if (!inner && e->batches_ > 0 && e->own_ == 0 && enginesOwnRows(a)) {
             lastRefusal = errors::invalidObject(QString::fromUtf8(a));
             return SQLITE_DENY;
         }
