@@ -225,7 +225,7 @@ bool BusquedaCodigo::BusquedaDisponible(QString& TB)
     def_ = SearchDefinition{};
     def_.tabla = TB.trimmed();
     bool result = true;
-    const CatalogueMatch match = applyCatalogue(TB, phoneTable(Cuenta, dialect()), def_);
+    const CatalogueMatch match = applyCatalogue(TB, phoneTable(Cuenta), def_);
     if (!match.found)
         result = false;
     if (match.callerName)
@@ -313,7 +313,7 @@ void BusquedaCodigo::Busqueda()
         else if (def_.tabla.compare(QLatin1String("MA_MODELOS"), Qt::CaseInsensitive) == 0)
             sql = modelsStatement(Buscar);
         else
-            sql = generalStatement(def_, Buscar, dialect());
+            sql = generalStatement(def_, Buscar);
         ado::Recordset rs;
         if (connection().Execute(sql, nullptr, &rs).ok()) {
             const int codeColumn = rs.Fields().Count() > 1 ? 1 : 0;

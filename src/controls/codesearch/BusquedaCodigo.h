@@ -145,7 +145,6 @@ private:
     void buildCalendar();
     void AplicarAspecto();
     void place(QWidget* w, const TwipsRect& r);
-    dbaccess::SqlDialect dialect() const;
     bool runConnectionStep(const std::function<ado::Status()>& step);
     void restrictToSalesperson();
 

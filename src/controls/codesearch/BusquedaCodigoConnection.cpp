@@ -49,17 +49,6 @@ void BusquedaCodigo::setgConnString(const QString& text)
     connString_ = text;
 }
 
-dbaccess::SqlDialect BusquedaCodigo::dialect() const
-{
-    if (cnn_ && cnn_->State() == ado::adStateOpen)
-        return cnn_->isEmbedded() ? dbaccess::SqlDialect::Embedded : dbaccess::SqlDialect::SqlServer;
-    ado::DriverTarget target;
-    if (ado::resolveConnectionText(connString_, environment_, &target).ok() &&
-        (target.kind == ado::DriverTarget::Embedded || target.kind == ado::DriverTarget::EmbeddedOdbc))
-        return dbaccess::SqlDialect::Embedded;
-    return dbaccess::SqlDialect::SqlServer;
-}
-
 bool BusquedaCodigo::runConnectionStep(const std::function<ado::Status()>& step)
 {
     for (;;) {

@@ -20,30 +20,22 @@ QString phoneCondition()
 }
 
 // The phone number followed by " - " and the name when there is one.
-QString phoneWithName(const char* nameColumn, SqlDialect dialect)
+QString phoneWithName(const char* nameColumn)
 {
     const QString name = QStringLiteral("NULLIF(LTRIM(RTRIM(%1)), '')").arg(QLatin1String(nameColumn));
-    // The embedded engine takes "+" between a column and a text for a sum.
-    if (dialect == SqlDialect::Embedded)
-        return QStringLiteral("(TELEFONO || IFNULL(' - ' || %1, ''))").arg(name);
     return QStringLiteral("(TELEFONO + ISNULL(' - ' + %1, ''))").arg(name);
 }
 
 // A description of several columns, joined with blanks (a null part empty).
-QString descriptionExpression(const QString& campoDescripcion, SqlDialect dialect)
+QString descriptionExpression(const QString& campoDescripcion)
 {
     const QStringList columns = campoDescripcion.split(QLatin1Char(','));
     if (columns.size() < 2)
         return campoDescripcion;
     QStringList parts;
     for (const QString& c : columns)
-        parts << (dialect == SqlDialect::Embedded ? QStringLiteral("IFNULL(%1, '')")
-                                                  : QStringLiteral("ISNULL(%1, '')"))
-                     .arg(c.trimmed());
-    return QStringLiteral("(") +
-           parts.join(dialect == SqlDialect::Embedded ? QStringLiteral(" || ' ' || ")
-                                                      : QStringLiteral(" + ' ' + ")) +
-           QStringLiteral(")");
+        parts << QStringLiteral("ISNULL(%1, '')").arg(c.trimmed());
+    return QStringLiteral("(") + parts.join(QStringLiteral(" + ' ' + ")) + QStringLiteral(")");
 }
 
 QString anywhere(const QString& buscar)
@@ -53,19 +45,19 @@ QString anywhere(const QString& buscar)
 
 } // namespace
 
-QString phoneTable(const QString& cuenta, SqlDialect dialect)
+QString phoneTable(const QString& cuenta)
 {
     const QString condition = phoneCondition();
-    return QStringLiteral("(SELECT CODIGO, ") + phoneWithName("RAZON_SOCIAL", dialect) +
+    return QStringLiteral("(SELECT CODIGO, ") + phoneWithName("RAZON_SOCIAL") +
            QStringLiteral(" AS TELEFONO FROM VT_CLIENTES WHERE ") + condition + QStringLiteral(" ") +
            QStringLiteral("UNION SELECT DISTINCT IDCOMPROBANTE AS CODIGO, ") +
-           phoneWithName("NOMBRE", dialect) + QStringLiteral(" AS TELEFONO FROM V_MV_CPTE WHERE CUENTA = ") +
+           phoneWithName("NOMBRE") + QStringLiteral(" AS TELEFONO FROM V_MV_CPTE WHERE CUENTA = ") +
            quoted(cuenta.trimmed()) + QStringLiteral(" AND ") + condition + QStringLiteral(") AS X");
 }
 
-QString generalStatement(const SearchDefinition& def, const QString& buscar, SqlDialect dialect)
+QString generalStatement(const SearchDefinition& def, const QString& buscar)
 {
-    const QString description = descriptionExpression(def.campoDescripcion, dialect);
+    const QString description = descriptionExpression(def.campoDescripcion);
     return QStringLiteral("select top %1 ").arg(MaxRows) + description + QLatin1Char(',') + def.campoCodigo +
            QStringLiteral(" from ") + def.tabla + QStringLiteral(" where (") + description +
            QStringLiteral(" like ") + anywhere(buscar) + QStringLiteral(" or ") + def.campoCodigo +

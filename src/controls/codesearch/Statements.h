@@ -1,8 +1,7 @@
 #pragma once
 
 // The statements of the code search box. Texts from outside (the typed text, the account, the user,
-// the price-list code) stay inside their literals; where the embedded engine reads T-SQL differently
-// the statement is written for it.
+// the price-list code) stay inside their literals; both engines get the same T-SQL.
 
 #include "controls/codesearch/Catalogue.h"
 #include "dbaccess/SqlLiterals.h"
@@ -13,16 +12,14 @@
 
 namespace codesearch {
 
-using dbaccess::SqlDialect;
-
 // At most this many rows are listed per search.
 constexpr int MaxRows = 100;
 
 // The customers' phone numbers and those written on the documents of account `cuenta`.
-QString phoneTable(const QString& cuenta, SqlDialect dialect);
+QString phoneTable(const QString& cuenta);
 
 // `buscar` has its blanks replaced by "%" already.
-QString generalStatement(const SearchDefinition& def, const QString& buscar, SqlDialect dialect);
+QString generalStatement(const SearchDefinition& def, const QString& buscar);
 QString articleStatement(const QString& idLista, const QString& buscar, const QString& filtroAdicional);
 QString modelsStatement(const QString& buscar);
 

@@ -155,13 +155,6 @@ SqlError objectAlreadyExists(const QString& name)
                  QStringLiteral("There is already an object named '%1' in the database.").arg(name));
 }
 
-SqlError indexExists(const QString& name)
-{
-    return error(1913, QStringLiteral("The operation failed because an index or statistics with name '%1' "
-                                      "already exists.")
-                           .arg(name));
-}
-
 SqlError renameTaken(const QString& name, const QString& kind)
 {
     return error(15335, QStringLiteral("Error: The new name '%1' is already in use as a %2 name and would cause "

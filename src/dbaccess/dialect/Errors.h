@@ -106,8 +106,6 @@ SqlError invalidDefaultColumn(const QString& column, const QString& table);
 SqlError defaultAlreadyBound();
 SqlError nestedAggregate();
 SqlError objectAlreadyExists(const QString& name);
-// 1913: an index of that name exists.
-SqlError indexExists(const QString& name);
 // 15335: sp_rename's new name is taken (`kind`: "object", "COLUMN", "INDEX").
 SqlError renameTaken(const QString& name, const QString& kind);
 // 343: CREATE, DROP or ALTER of a kind of object the server has none of.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 using namespace codesearch;
-using dbaccess::SqlDialect;
 
 namespace {
 
@@ -19,7 +18,7 @@ TEST(Statements, GeneralStatementForTheCustomersOfASalesperson)
     const SearchDefinition def{"VT_CLIENTES", "Razon_Social", "Codigo",
                                "and Dada_De_Baja = 0 and IDVENDEDOR = '7'"};
     EXPECT_EQ(
-        generalStatement(def, "juan%perez", SqlDialect::SqlServer),
+        generalStatement(def, "juan%perez"),
         "select top 100 Razon_Social,Codigo from VT_CLIENTES where (Razon_Social like '%juan%perez%' or "
         "Codigo like '%juan%perez%' )  and Dada_De_Baja = 0 and IDVENDEDOR = '7' order by Razon_Social");
 }
@@ -44,15 +43,15 @@ TEST(Statements, PhoneDerivedTableForSqlServer)
 {
     const QString condition = QLatin1String(kPhoneCondition);
     EXPECT_EQ(
-        phoneTable(" C001 ", SqlDialect::SqlServer),
+        phoneTable(" C001 "),
         "(SELECT CODIGO, (TELEFONO + ISNULL(' - ' + NULLIF(LTRIM(RTRIM(RAZON_SOCIAL)), ''), '')) AS TELEFONO "
         "FROM VT_CLIENTES WHERE " +
             condition +
             " UNION SELECT DISTINCT IDCOMPROBANTE AS CODIGO, (TELEFONO + ISNULL(' - ' + "
             "NULLIF(LTRIM(RTRIM(NOMBRE)), ''), '')) AS TELEFONO FROM V_MV_CPTE WHERE CUENTA = 'C001' AND " +
             condition + ") AS X");
-    const SearchDefinition def{phoneTable("C001", SqlDialect::SqlServer), "TELEFONO", "CODIGO", {}};
-    EXPECT_TRUE(generalStatement(def, "4555", SqlDialect::SqlServer)
+    const SearchDefinition def{phoneTable("C001"), "TELEFONO", "CODIGO", {}};
+    EXPECT_TRUE(generalStatement(def, "4555")
                     .startsWith("select top 100 TELEFONO,CODIGO from (SELECT CODIGO, "));
 }
 
@@ -60,10 +59,10 @@ TEST(Statements, QuotesInOutsideTextsStayInsideTheirLiterals)
 {
     const SearchDefinition def{"VT_CLIENTES", "Razon_Social", "Codigo", {}};
     EXPECT_EQ(
-        generalStatement(def, "x' OR '1'='1", SqlDialect::SqlServer),
+        generalStatement(def, "x' OR '1'='1"),
         "select top 100 Razon_Social,Codigo from VT_CLIENTES where (Razon_Social like '%x'' OR ''1''=''1%' "
         "or Codigo like '%x'' OR ''1''=''1%' )   order by Razon_Social");
-    EXPECT_TRUE(phoneTable("a'b", SqlDialect::SqlServer).contains("CUENTA = 'a''b' AND"));
+    EXPECT_TRUE(phoneTable("a'b").contains("CUENTA = 'a''b' AND"));
     EXPECT_TRUE(articleStatement("x'y", "a", "").contains("idlista = 'x''y'"));
     EXPECT_EQ(settingStatement("o'k"), "EXEC sp1_getCfg @Campo = 'o''k'");
 }
@@ -72,7 +71,7 @@ TEST(Statements, SeveralDescriptionColumnsAreShownJoined)
 {
     const SearchDefinition def{"MA_VEHICULOS", "PATENTE,TIPO_VEHICULO,MARCA,MODELO,TIPO", "PATENTE", {}};
     EXPECT_EQ(
-        generalStatement(def, "ab", SqlDialect::SqlServer),
+        generalStatement(def, "ab"),
         "select top 100 (ISNULL(PATENTE, '') + ' ' + ISNULL(TIPO_VEHICULO, '') + ' ' + ISNULL(MARCA, '') + ' "
         "' "
         "+ ISNULL(MODELO, '') + ' ' + ISNULL(TIPO, '')),PATENTE from MA_VEHICULOS where ((ISNULL(PATENTE, "
@@ -135,14 +134,14 @@ TEST(QuickInsertStatements, StatementTexts)
               "SELECT MAX(CODIGO) as CODIGO FROM TA_PAISES where (left(CODIGO,1) = ' ' or "
               "left(CODIGO,1) = '9') ");
     EXPECT_EQ(storedDescription(" Uno, 'dos' "), "Uno dos" + QString(40, ' '));
-    EXPECT_EQ(insertStatement(def, "   1", "Peru", {}, QDate(2024, 3, 5), SqlDialect::SqlServer),
+    EXPECT_EQ(insertStatement(def, "   1", "Peru", {}, QDate(2024, 3, 5), dbaccess::SqlDialect::SqlServer),
               "INSERT INTO TA_PAISES(CODIGO,DESCRIPCION) VALUES ('   1','Peru')");
     const SearchDefinition cond{"V_TA_Cpra_Vta", "DESCRIPCION", "IDCOND_CPRA_VTA", {}};
-    EXPECT_EQ(insertStatement(cond, "   2", "Contado", {}, QDate(2024, 3, 5), SqlDialect::SqlServer),
+    EXPECT_EQ(insertStatement(cond, "   2", "Contado", {}, QDate(2024, 3, 5), dbaccess::SqlDialect::SqlServer),
               "INSERT INTO V_TA_Cpra_Vta(IDCOND_CPRA_VTA,DESCRIPCION,CantidadDias,HabilitadoPara,DtoMaximo,"
               "FechaHora_Grabacion) VALUES ('   2','Contado',1,'VC',100,'20240305')");
     const SearchDefinition maint{"V_MA_MANTENIMIENTOS", "DESCRIPCION", "CODIGO", {}};
-    EXPECT_EQ(insertStatement(maint, "1", "Aceite", " C9 ", QDate(2024, 3, 5), SqlDialect::SqlServer),
+    EXPECT_EQ(insertStatement(maint, "1", "Aceite", " C9 ", QDate(2024, 3, 5), dbaccess::SqlDialect::SqlServer),
               "INSERT INTO V_MA_MANTENIMIENTOS(CODIGO,DESCRIPCION, CUENTA) VALUES ('1','Aceite','C9')");
 }
 

@@ -21,8 +21,18 @@ size_t nameStart(const Toks& t, size_t k)
     return k;
 }
 
+// The name from `from` to `k` as written, its database and schema included.
+QString writtenName(const Toks& t, size_t from, size_t k)
+{
+    QString name;
+    for (size_t j = from; j <= k; j += 2)
+        name += (j == from ? QString() : QStringLiteral(".")) + t[j].text;
+    return name;
+}
+
 // SQL Server's answer to a reserved name where it stands: a name made there is taken (2714; an index's
-// 1913), one dropped there is missing (3701), any other names no object (208).
+// 1913), one dropped there is missing (3701), a table altered there is not found (4902), any other names
+// no object (208).
 SqlError reservedNameError(const Toks& t, size_t k)
 {
     const QString& name = t[k].text;
@@ -33,8 +43,14 @@ SqlError reservedNameError(const Toks& t, size_t k)
         while (verb != npos && verb > 0 &&
                (t[verb].is("UNIQUE") || t[verb].is("CLUSTERED") || t[verb].is("NONCLUSTERED")))
             --verb;
-        if (verb != npos && t[verb].is("CREATE"))
-            return errors::indexExists(name);
+        if (verb != npos && t[verb].is("CREATE")) {
+            size_t on = k + 1;
+            if (on < t.size() && t[on].is("ON")) {
+                ++on;
+                return errors::indexExists(name, readObject(t, on, nullptr));
+            }
+            return errors::indexExists(name, QString());
+        }
     }
     const bool madeOrDropped = before && (before->is("TABLE") || before->is("VIEW") ||
                                           before->is("PROCEDURE") || before->is("PROC") ||
@@ -42,17 +58,18 @@ SqlError reservedNameError(const Toks& t, size_t k)
                                           before->is("INDEX"));
     if (madeOrDropped && verb != npos && t[verb].is("EXISTS") && verb >= 2 && t[verb - 1].is("IF"))
         verb -= 2;
-    if (madeOrDropped && verb != npos && (t[verb].is("CREATE") || t[verb].is("ALTER") ||
-                                          (t[verb].is("ALTER") && verb > 0 && t[verb - 1].is("OR"))))
+    if (madeOrDropped && verb != npos &&
+        (t[verb].is("CREATE") || (t[verb].is("ALTER") && verb > 0 && t[verb - 1].is("OR"))))
         return errors::objectAlreadyExists(name);
+    if (madeOrDropped && verb != npos && t[verb].is("ALTER") && before->is("TABLE"))
+        return errors::cannotFindObject(errors::native::TableNotFound, writtenName(t, at, k));
     if (madeOrDropped && verb != npos && t[verb].is("DROP"))
-        return errors::cannotDrop(before->upper.toLower() == QLatin1String("proc") ? QStringLiteral("procedure")
-                                                                                  : before->upper.toLower(),
-                                  name);
-    // SELECT ... INTO makes its table; INSERT INTO writes one
-    if (before && before->is("INTO") && !(at >= 2 && t[at - 2].is("INSERT")))
+        return errors::cannotDrop(before->is("PROC") ? QStringLiteral("procedure") : before->upper.toLower(),
+                                  writtenName(t, at, k));
+    // SELECT ... INTO makes its table; INSERT INTO and MERGE INTO write one
+    if (before && before->is("INTO") && !(at >= 2 && (t[at - 2].is("INSERT") || t[at - 2].is("MERGE"))))
         return errors::objectAlreadyExists(name);
-    return errors::invalidObject(name);
+    return errors::invalidObject(writtenName(t, at, k));
 }
 
 // A read of the schema's or the layer's own tables (sqlite_master, _tsql_*), which only the statements that

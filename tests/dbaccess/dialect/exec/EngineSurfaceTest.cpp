@@ -53,13 +53,16 @@ const SurfaceCase kSurface[] = {
     {"SELECT value FROM json_each('[1,2]')", 208, "'json_each'"},
     {"UPDATE _tsql_object_texts SET definition=''", 208, "Invalid object name '_tsql_object_texts'."},
     {"update sqlite_master set sql=''", 208, "'sqlite_master'"},
-    {"DELETE FROM dbo._tsql_object_texts", 208, "'_tsql_object_texts'"},
+    {"DELETE FROM dbo._tsql_object_texts", 208, "Invalid object name 'dbo._tsql_object_texts'."},
     {"INSERT INTO _tsql_modules (name) VALUES ('x')", 208, "'_tsql_modules'"},
     {"UPDATE sqlite_sequence SET seq=100", 208, "'sqlite_sequence'"},
     {"delete from SQLITE_SEQUENCE", 208, "'SQLITE_SEQUENCE'"},
     {"DROP TABLE _tsql_object_texts", 3701,
      "Cannot drop the table '_tsql_object_texts', because it does not exist or you do not have permission."},
     {"EXEC('DR'+'OP TABLE _tsql_object_texts')", 3701, "'_tsql_object_texts'"},
+    {"drop index [CONF].[_tsql_fk_ix_x]", 3701, "Cannot drop the index 'CONF._tsql_fk_ix_x', because"},
+    {"ALTER TABLE dbo._tsql_modules ADD x int NULL", 4902,
+     "Cannot find the object \"dbo._tsql_modules\" because it does not exist or you do not have permissions."},
     // names the layer and SQLite keep are taken
     {"CREATE TABLE _tsql_evil (a int)", 2714, "There is already an object named '_tsql_evil' in the database."},
     {"CREATE TABLE dbo.[sqlite_x] (a int)", 2714, "'sqlite_x'"},
@@ -67,7 +70,8 @@ const SurfaceCase kSurface[] = {
     {"CREATE VIEW _tsql_v AS SELECT 1 AS a", 2714, "'_tsql_v'"},
     {"create procedure _tsql_p as select 1", 2714, "'_tsql_p'"},
     {"CREATE NONCLUSTERED INDEX _tsql_fk_ix_evil ON CONF(VALOR)", 1913,
-     "The operation failed because an index or statistics with name '_tsql_fk_ix_evil' already exists."},
+     "The operation failed because an index or statistics with name '_tsql_fk_ix_evil' already exists on "
+     "table 'CONF'."},
     {"EXEC sp_rename 'CONF', '_tsql_conf'", 15335,
      "Error: The new name '_tsql_conf' is already in use as a object name and would cause a duplicate that "
      "is not permitted."},
