@@ -153,6 +153,6 @@ TEST_F(SchemaReadBackTest, AnEmptyTableTakesNewColumnsAndKeepsItsObjects)
               QStringLiteral("3|1|0"));
     EXPECT_EQ(native(QStringLiteral("INSERT INTO Pedido(Cod) VALUES('c')")), 2601);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Nota")).toInt(), 3);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT integrity_check FROM pragma_integrity_check")).toString(),
+    EXPECT_EQ(sqliteScalar(QStringLiteral("SELECT integrity_check FROM pragma_integrity_check")).toString(),
               QStringLiteral("ok"));
 }
