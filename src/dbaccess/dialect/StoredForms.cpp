@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include <sqlite3.h>
@@ -416,8 +417,9 @@ private:
     }
 
     // One read of the rows for every column a level looks at, a batch of columns at a time (SQLite limits the
-    // depth of an expression); each column's values are then handled in the rows' order, and what the
-    // columns leave is listed column by column.
+    // depth of an expression): each column gives its value where its test holds, NULL otherwise (no value a
+    // test looks at is NULL). Each column's values are then handled in the rows' order, and what the columns
+    // leave is listed column by column.
     bool checkRows()
     {
         constexpr size_t kBatch = 64;
@@ -428,7 +430,8 @@ private:
             QVariantList binds;
             for (size_t i = first; i < end; ++i) {
                 tests << test(checked_[i], &binds);
-                items << quoteIdent(checked_[i].name) << tests.back();
+                items << QStringLiteral("CASE WHEN %1 THEN %2 END")
+                             .arg(tests.back(), quoteIdent(checked_[i].name));
             }
             std::vector<QVariantList> rows;
             if (!e_.query(QLatin1String("SELECT rowid, ") + items.join(QLatin1String(", ")) + from() +
@@ -436,7 +439,7 @@ private:
                           binds, &rows))
                 return false;
             for (size_t i = first; i < end; ++i)
-                if (!checkColumn(checked_[i], rows, 1 + 2 * int(i - first)))
+                if (!checkColumn(checked_[i], rows, 1 + int(i - first)))
                     return false;
         }
         for (const Checked& c : checked_)
@@ -444,14 +447,14 @@ private:
         return true;
     }
 
-    // Column `c` of the rows read (its value at `at` of each row, whether its test held after it).
+    // Column `c` of the rows read, its value at `at` of each row.
     bool checkColumn(Checked& c, const std::vector<QVariantList>& rows, int at)
     {
-        std::vector<std::pair<const QVariantList*, QVariant>> amounts; // the row, its amount
+        std::vector<Change> changes;
         for (const QVariantList& row : rows) {
-            if (row[at + 1].toInt() == 0)
-                continue;
             const QVariant& value = row[at];
+            if (value.isNull())
+                continue;
             switch (c.check) {
             case Check::NoDate:
                 c.listed << leftover(e_, table_, c.name, row[0], value,
@@ -470,46 +473,103 @@ private:
                     c.listed << leftover(e_, table_, c.name, row[0], value,
                                          "its column's type cannot hold it");
                 else if (out.kind == WrittenValue::Real && out.real != in.real)
-                    amounts.push_back({&row, out.real});
+                    changes.push_back({&row, out.real});
                 else if (out.kind == WrittenValue::Wide)
-                    amounts.push_back({&row, exact::wideForm(out.wide)});
+                    changes.push_back({&row, exact::wideForm(out.wide)});
                 break;
             }
             case Check::Guid: {
                 QString stored;
-                if (!guidText(value.toString(), &stored)) {
-                    c.listed << leftover(e_, table_, c.name, row[0], value, "it is no uniqueidentifier");
+                if (guidText(value.toString(), &stored)) {
+                    changes.push_back({&row, stored});
+                } else {
+                    // listed in the rows' order with the values another row's holds
+                    changes.push_back({&row, QVariant()});
                     c.whole = false;
-                } else if (!write(c, row, at, stored,
-                                  "another row holds the same uniqueidentifier under a unique index")) {
-                    return false;
                 }
                 break;
             }
             }
         }
-        for (const auto& [row, amount] : amounts)
-            if (!write(c, *row, at, amount, "another row holds the same amount under a unique index"))
-                return false;
-        return true;
+        return changes.empty() || write(c, changes, at);
     }
 
-    // One row's value of column `c` as it is stored now; a value another row holds under a unique index is
-    // left and listed with `why`.
-    bool write(Checked& c, const QVariantList& row, int at, const QVariant& value, const char* why)
+    // A row and its column's new value; none: a value that is no uniqueidentifier, listed in its place.
+    struct Change {
+        const QVariantList* row;
+        QVariant value;
+    };
+
+    // The new values of column `c`, through one statement under one savepoint; when one would meet another
+    // row's value under a unique index, each row alone, and those that would are left as they were and
+    // listed.
+    bool write(Checked& c, const std::vector<Change>& changes, int at)
     {
         if (!writing())
             return false;
-        Savepoint one(e_);
-        QVariant none;
-        if (one.end(e_.value(QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE rowid = ?2")
-                                 .arg(quoteIdent(table_), quoteIdent(c.name)),
-                             {value, row[0]}, &none)))
-            return true;
-        if (!isUniqueKeyError(e_.lastError()))
-            return false;
-        c.listed << leftover(e_, table_, c.name, row[0], row[at], why);
-        c.whole = false;
+        const char* why = c.check == Check::Amount
+                              ? "another row holds the same amount under a unique index"
+                              : "another row holds the same uniqueidentifier under a unique index";
+        sqlite3* h = e_.handle();
+        const QByteArray sql = QStringLiteral("UPDATE main.%1 SET %2 = ?1 WHERE rowid = ?2")
+                                   .arg(quoteIdent(table_), quoteIdent(c.name))
+                                   .toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &raw, nullptr);
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> st(raw, &sqlite3_finalize);
+        const auto sqliteError = [&] {
+            return e_.fail(mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h))));
+        };
+        if (prepared != SQLITE_OK)
+            return sqliteError();
+        const auto run = [&](const Change& ch) {
+            // bound as the engine binds a value: the form of a number no double holds as bytes, others as
+            // text
+            if (ch.value.typeId() == QMetaType::QByteArray) {
+                const QByteArray bytes = ch.value.toByteArray();
+                sqlite3_bind_blob(raw, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            } else {
+                const QByteArray text = ch.value.toString().toUtf8();
+                sqlite3_bind_text(raw, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+            sqlite3_bind_int64(raw, 2, ch.row->at(0).toLongLong());
+            const int rc = sqlite3_step(raw);
+            sqlite3_reset(raw);
+            return rc == SQLITE_DONE || sqliteError();
+        };
+        {
+            Savepoint all(e_);
+            bool ok = true;
+            for (size_t i = 0; ok && i < changes.size(); ++i)
+                ok = changes[i].value.isNull() || run(changes[i]);
+            if (all.end(ok))
+                return listNoGuids(c, changes, at);
+            if (!isUniqueKeyError(e_.lastError()))
+                return false;
+        }
+        for (const Change& ch : changes) {
+            if (ch.value.isNull()) {
+                c.listed << leftover(e_, table_, c.name, ch.row->at(0), ch.row->at(at),
+                                     "it is no uniqueidentifier");
+                continue;
+            }
+            Savepoint one(e_);
+            if (one.end(run(ch)))
+                continue;
+            if (!isUniqueKeyError(e_.lastError()))
+                return false;
+            c.listed << leftover(e_, table_, c.name, ch.row->at(0), ch.row->at(at), why);
+            c.whole = false;
+        }
+        return true;
+    }
+
+    bool listNoGuids(Checked& c, const std::vector<Change>& changes, int at)
+    {
+        for (const Change& ch : changes)
+            if (ch.value.isNull())
+                c.listed << leftover(e_, table_, c.name, ch.row->at(0), ch.row->at(at),
+                                     "it is no uniqueidentifier");
         return true;
     }
 

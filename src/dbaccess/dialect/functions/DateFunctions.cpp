@@ -382,6 +382,24 @@ void fnToDate(sqlite3_context* ctx, int, sqlite3_value** v)
 void fnEarlierDate(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const int type = sqlite3_value_type(v[0]);
+    if (type == SQLITE_TEXT) {
+        // Nearly every value of a file is an ISO moment: read from its bytes, the column's kind read once for
+        // the statement (its declared type is a constant of it).
+        auto* kind = static_cast<DateKind*>(sqlite3_get_auxdata(ctx, 1));
+        if (!kind) {
+            sqlite3_set_auxdata(ctx, 1, new DateKind(dateKind(argText(v[1]))),
+                                [](void* p) { delete static_cast<DateKind*>(p); });
+            kind = static_cast<DateKind*>(sqlite3_get_auxdata(ctx, 1));
+        }
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+        const std::string_view text(bytes ? bytes : "", size_t(sqlite3_value_bytes(v[0])));
+        char out[23];
+        if (const int n = kind ? earlierIsoMoment(text, *kind, out) : 0) {
+            if (text == std::string_view(out, size_t(n)))
+                return sqlite3_result_value(ctx, v[0]);
+            return sqlite3_result_text(ctx, out, n, SQLITE_TRANSIENT);
+        }
+    }
     const QString declared = argText(v[1]);
     QString stored;
     // An 8-digit integer is what SQLite's affinity made of a yyyymmdd text; as days it would be no date.

@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 namespace dialect {
 
@@ -75,6 +76,11 @@ bool numberAsDate(double days, const QString& declared, QString* stored);
 // What an earlier build left in a date column (an ISO text it read year-month-day, or a text as written),
 // as the column stores it; false when it names no date in the type's range.
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored);
+// The same for the bytes of an ISO moment's text with no blanks around it, in a column of the kind (dateKind
+// of its declared type), read without a QDateTime: its stored form written to `out` (23 bytes at most) and
+// its length; 0 when the text is left to earlierStoredDate (another form, or a moment the column rounds or
+// cannot hold).
+int earlierIsoMoment(std::string_view text, DateKind kind, char* out);
 // CAST and CONVERT of a text to a date type: read as the column reads it (with a style, in the style's
 // order) and rounded as the column stores it; false when it names no date in the type's range.
 bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,

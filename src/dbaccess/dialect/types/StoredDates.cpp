@@ -130,70 +130,85 @@ namespace {
 
 // The ISO text of a moment an earlier build wrote (yyyy-mm-dd, with hh:mm:ss and .fff after a blank or a T),
 // read without a QDateTime: the upgrade of a file meets it in nearly every date of every row. Only a moment
-// the kind keeps as it is (within its range, no rounding) is read here; false leaves the text to the full
-// reading.
-bool quickIsoDate(QStringView s, DateKind kind, QString* stored)
+// the kind keeps as it is (within its range, no rounding) is read here; 0 leaves the text to the full
+// reading. `at(i)` is the text's character i; the stored form goes to `out`, its length returned.
+template <typename At> int isoMomentForm(qsizetype size, const At& at, DateKind kind, char* out)
 {
-    if (s.size() != 10 && s.size() != 19 && s.size() != 23)
-        return false;
-    int at = 0;
-    const auto digits = [&](int n, int* out) {
+    if (size != 10 && size != 19 && size != 23)
+        return 0;
+    int i = 0;
+    const auto digits = [&](int n, int* value) {
         int v = 0;
-        for (int i = 0; i < n; ++i, ++at) {
-            const char16_t c = s[at].unicode();
+        for (int k = 0; k < n; ++k, ++i) {
+            const char16_t c = at(i);
             if (c < u'0' || c > u'9')
                 return false;
             v = v * 10 + (c - u'0');
         }
-        *out = v;
+        *value = v;
         return true;
     };
-    const auto mark = [&](char16_t c) { return s[at++].unicode() == c; };
+    const auto mark = [&](char16_t c) { return at(i++) == c; };
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
     if (!digits(4, &year) || !mark(u'-') || !digits(2, &month) || !mark(u'-') || !digits(2, &day) ||
         !QDate::isValid(year, month, day))
-        return false;
-    if (s.size() > 10) {
-        const char16_t between = s[at++].unicode();
+        return 0;
+    if (size > 10) {
+        const char16_t between = at(i++);
         if ((between != u' ' && between != u'T') || !digits(2, &hour) || !mark(u':') || !digits(2, &minute) ||
             !mark(u':') || !digits(2, &second) || hour > 23 || minute > 59 || second > 59)
-            return false;
-        if (s.size() == 23 && (!mark(u'.') || !digits(3, &ms)))
-            return false;
+            return 0;
+        if (size == 23 && (!mark(u'.') || !digits(3, &ms)))
+            return 0;
     }
     switch (kind) {
     case DateKind::Date:
-        *stored = s.left(10).toString();
-        return year >= 1;
+        if (year < 1)
+            return 0;
+        for (int k = 0; k < 10; ++k)
+            out[k] = char(at(k));
+        return 10;
     case DateKind::SmallDateTime:
         if (year < 1900 || year > 2078 || second != 0 || ms != 0)
-            return false;
+            return 0;
         break;
     case DateKind::DateTime:
         if (year < 1753 || qRound(qRound(ms * 0.3) / 0.3) != ms)
-            return false;
+            return 0;
         break;
     case DateKind::DateTime2:
         if (year < 1)
-            return false;
+            return 0;
         break;
     case DateKind::Time:
     case DateKind::None:
+        return 0;
+    }
+    // yyyy-mm-ddThh:mm:ss.fff
+    for (int k = 0; k < 23; ++k)
+        out[k] = k == 10 ? 'T' : k < size ? char(at(k)) : "0000-00-00T00:00:00.000"[k];
+    return 23;
+}
+
+bool quickIsoDate(QStringView s, DateKind kind, QString* stored)
+{
+    char out[23];
+    const int n = isoMomentForm(
+        s.size(), [s](qsizetype i) { return s[i].unicode(); }, kind, out);
+    if (n == 0)
         return false;
-    }
-    QString out = s.left(10).toString();
-    if (s.size() == 10) {
-        out += QLatin1String("T00:00:00.000");
-    } else {
-        out += QLatin1Char('T');
-        out += s.mid(11, 8);
-        out += s.size() == 23 ? s.mid(19, 4).toString() : QStringLiteral(".000");
-    }
-    *stored = std::move(out);
+    *stored = QString::fromLatin1(out, n);
     return true;
 }
 
 } // namespace
+
+int earlierIsoMoment(std::string_view text, DateKind kind, char* out)
+{
+    return isoMomentForm(
+        qsizetype(text.size()),
+        [text](qsizetype i) { return char16_t(static_cast<unsigned char>(text[size_t(i)])); }, kind, out);
+}
 
 bool earlierStoredDate(const QString& text, const QString& declared, QString* stored)
 {
