@@ -383,8 +383,8 @@ private:
         return true;
     }
 
-    // The condition of a value the check looks at; `binds` takes its bound values.
-    static QString test(const Checked& c, QVariantList* binds)
+    // The condition of a value the check looks at.
+    static QString test(const Checked& c)
     {
         const QString col = quoteIdent(c.name);
         switch (c.check) {
@@ -392,16 +392,15 @@ private:
             return QStringLiteral("(%1 IS NOT NULL AND tsql_earlier_date(%1, %2, 1) IS NULL)")
                 .arg(col, quoteLiteral(c.declared));
         case Check::Amount:
-            // only the values off their scale or at or past the type's limits: a large table holds few
-            *binds << exact::toDouble({c.form.maxUnits, c.form.scale})
-                   << exact::toDouble({c.form.minUnits, c.form.scale});
-            return QStringLiteral(
-                       "(typeof(%1) IN ('real', 'integer') AND (round(%1, %2) <> %1 OR %1 >= ?%3 OR "
-                       "%1 <= ?%4))")
+            // Only the values off their scale (a whole number never is) or at or past the type's limits: a
+            // large table holds few. The limits are written as the doubles they are (17 digits), so that no
+            // row converts them.
+            return QStringLiteral("(typeof(%1) IN ('real', 'integer') AND (%1 >= %3 OR %1 <= %4 OR "
+                                  "(typeof(%1) = 'real' AND round(%1, %2) <> %1)))")
                 .arg(col)
                 .arg(c.form.scale)
-                .arg(binds->size() - 1)
-                .arg(binds->size());
+                .arg(exact::toDouble({c.form.maxUnits, c.form.scale}), 0, 'g', 17)
+                .arg(exact::toDouble({c.form.minUnits, c.form.scale}), 0, 'g', 17);
         case Check::Longer:
             // a text's trailing blanks past the length are what the server drops, not a longer value
             return QStringLiteral("(length(%1) > %2)")
@@ -427,16 +426,15 @@ private:
             const size_t end = std::min(checked_.size(), first + kBatch);
             QStringList items;
             QStringList tests;
-            QVariantList binds;
             for (size_t i = first; i < end; ++i) {
-                tests << test(checked_[i], &binds);
+                tests << test(checked_[i]);
                 items << QStringLiteral("CASE WHEN %1 THEN %2 END")
                              .arg(tests.back(), quoteIdent(checked_[i].name));
             }
             std::vector<QVariantList> rows;
             if (!e_.query(QLatin1String("SELECT rowid, ") + items.join(QLatin1String(", ")) + from() +
                               QLatin1String(" WHERE ") + tests.join(QLatin1String(" OR ")),
-                          binds, &rows))
+                          {}, &rows))
                 return false;
             for (size_t i = first; i < end; ++i)
                 if (!checkColumn(checked_[i], rows, 1 + int(i - first)))
