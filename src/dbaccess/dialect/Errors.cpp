@@ -20,6 +20,13 @@ SqlError nestedTooDeeply()
                                 "Rewrite the query or break it up into smaller queries."));
 }
 
+SqlError expressionTooComplex()
+{
+    return error(8632, QStringLiteral("Internal error: An expression services limit has been reached. Please look "
+                                      "for potentially complex expressions in your query, and try to simplify "
+                                      "them."));
+}
+
 SqlError syntaxNear(const QString& near)
 {
     return error(native::SyntaxError, QStringLiteral("Incorrect syntax near '%1'.").arg(near));

@@ -77,6 +77,8 @@ SqlError error(int number, const QString& text);
 constexpr int kNestingLimit = 128;
 // 191: a statement or expression nested deeper than kNestingLimit.
 SqlError nestedTooDeeply();
+// 8632: an expression of more than 65,535 names and constants.
+SqlError expressionTooComplex();
 
 SqlError syntaxNear(const QString& near);
 SqlError unclosedQuote(const QString& tail);

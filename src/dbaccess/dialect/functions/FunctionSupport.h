@@ -96,6 +96,10 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // `left -> 'op'` and its `->> right`; 'op' is + - * / % with "int" before it when both operands are int.
 void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnOperationRight(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_operands(operations, operand...): the steps `value -> tsql_operands(...)` applies from the left
+// (OperatorChains.cpp); `->` hands such a value and steps to appliedOperands.
+void fnOperands(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void appliedOperands(sqlite3_context* ctx, sqlite3_value* first, sqlite3_value* steps);
 void fnTextNumber(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_negative(x): a minus before anything but a literal (SQLite negates a wide value to 0); a text or a
 // date is 8117. tsql_negative(x, 'varchar'): before an operand its written form types as that type, 8117.

@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -534,7 +535,7 @@ void fnOperationLeft(sqlite3_context* ctx, int, sqlite3_value** v)
     bool intRange = false;
     char rule = 0;
     if (op.type != SQLITE_TEXT || !readOperation(op.text, op.bytes, &sign, &intRange, &rule))
-        return resultError(ctx, notAnOperation());
+        return op.type == SQLITE_BLOB ? appliedOperands(ctx, v[0], v[1]) : resultError(ctx, notAnOperation());
     if (rule == kTypeTextRule) {
         const int at = (intRange ? 3 : 0) + 2;
         if (!typeTextRule(ctx, op.text + at, op.bytes - at, &rule))

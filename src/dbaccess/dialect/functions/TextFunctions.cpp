@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace dialect::functions {
@@ -107,20 +108,36 @@ void replicate(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* count, 
     const qint64 n = sqlite3_value_int64(count);
     if (n < 0)
         return sqlite3_result_null(ctx);
-    const QString unit = argText(text);
-    if (unit.isEmpty() || n == 0)
+    if (n == 0)
         return resultText(ctx, QString());
     // a text longer than the cap is of a max type (a long literal is)
-    if (cap > 0 && unit.size() <= cap) {
-        const qint64 times = std::min(n, (cap + unit.size() - 1) / unit.size());
-        return resultText(ctx, unit.repeated(qsizetype(times)).left(qsizetype(cap)));
+    if (cap > 0 && sqlite3_value_bytes(text) <= cap * 4) {
+        const QString unit = argText(text);
+        if (unit.isEmpty())
+            return resultText(ctx, QString());
+        if (unit.size() <= cap) {
+            const qint64 times = std::min(n, (cap + unit.size() - 1) / unit.size());
+            return resultText(ctx, unit.repeated(qsizetype(times)).left(qsizetype(cap)));
+        }
     }
+    const auto* unit = reinterpret_cast<const char*>(sqlite3_value_text(text));
     const qint64 bytes = sqlite3_value_bytes(text);
+    if (!unit || bytes == 0)
+        return resultText(ctx, QString());
     if (n > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1) / bytes)
         return sqlite3_result_error_toobig(ctx);
-    QByteArray out(reinterpret_cast<const char*>(sqlite3_value_text(text)), qsizetype(bytes));
-    out = out.repeated(qsizetype(n));
-    sqlite3_result_text64(ctx, out.constData(), sqlite3_uint64(out.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    // made once, in SQLite's memory, and handed over: a long result is never held twice
+    const auto size = sqlite3_uint64(bytes) * sqlite3_uint64(n);
+    auto* out = static_cast<char*>(sqlite3_malloc64(size));
+    if (!out)
+        return sqlite3_result_error_nomem(ctx);
+    std::memcpy(out, unit, size_t(bytes));
+    for (sqlite3_uint64 made = sqlite3_uint64(bytes); made < size;) {
+        const sqlite3_uint64 copy = std::min(made, size - made);
+        std::memcpy(out + made, out, size_t(copy));
+        made += copy;
+    }
+    sqlite3_result_text64(ctx, out, size, sqlite3_free, SQLITE_UTF8);
 }
 
 } // namespace

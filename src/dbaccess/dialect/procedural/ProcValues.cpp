@@ -380,8 +380,9 @@ bool expandVariables(Engine& e, const Bindings& b, QString* sql)
     if (!b.bind(raw, &error))
         return e.fail(error);
     char* expanded = sqlite3_expanded_sql(raw);
+    // the values written into the text make it longer than the engine takes a text (or than memory holds)
     if (!expanded)
-        return e.fail(errors::layerFailure("expanded statement"));
+        return e.fail(mapSqliteError(SQLITE_TOOBIG, QString()));
     *sql = QString::fromUtf8(expanded);
     sqlite3_free(expanded);
     return true;

@@ -935,9 +935,17 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     // Table definitions keep their expressions as written: SQLite stores them.
     const bool definition =
         from < to && (read[from].is("CREATE") || read[from].is("ALTER") || read[from].is("DROP"));
-    if (!definition)
+    if (!definition) {
+        bool overLimit = false;
         out = rewriteArithmetic(
-            rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(out))))));
+            rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(out))))),
+            &overLimit);
+        if (overLimit) {
+            ctx.failed = true;
+            ctx.error = errors::expressionTooComplex();
+            return out;
+        }
+    }
     if (!definition)
         out = checkScalarSubqueries(convertComparedTexts(wideLiterals(rewriteApply(std::move(out), ctx))));
     return collateComputedTexts(std::move(out));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace dialect::detail {
 
@@ -134,9 +135,7 @@ void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
 
 // A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
 // other and from the left, so a left operand that is itself such a chain needs no parentheses.
-// `rule` follows the sign: "$" makes a money result, a number a decimal of that scale, "f" a float.
-Operand checked(Operand&& l, const Token& sign, const Operand& r, bool intRange, Kind kind,
-                const QString& rule = QString())
+Operand checked(Operand&& l, const QString& operation, const Operand& r, Kind kind)
 {
     Operand out;
     // the left operand is taken as it is, not copied: a chain of n operators is written in n steps
@@ -147,7 +146,7 @@ Operand checked(Operand&& l, const Token& sign, const Operand& r, bool intRange,
         appendOperand(out.toks, l, false, !l.toks.empty() && l.toks.front().spaceBefore);
     }
     out.toks.push_back(op("->", true));
-    out.toks.push_back(str((intRange ? QLatin1String("int") + sign.text : sign.text) + rule));
+    out.toks.push_back(str(operation));
     out.toks.push_back(op("->>", true));
     appendOperand(out.toks, r, isUnit(r.toks), true);
     out.kind = kind;
@@ -189,27 +188,51 @@ Operand joinedTexts(std::vector<Operand>& run, const std::vector<Token>& signs, 
     return out;
 }
 
-// One binary operator on two operands already rewritten.
-Operand combine(Operand&& l, const Token& sign, const Operand& r)
+// What one binary operator makes of two operands: texts joined, or a checked operation, whose text
+// (OperatorFunctions.cpp) is the sign, "int" before it for int's range, and the rule after it: "$" makes a
+// money result, a number a decimal of that scale, "f" a float, "?" and a type text one read as it runs.
+struct Applied {
+    bool join = false;
+    QString operation;
+    Kind kind = Kind::Unknown;
+    OperandType type;
+};
+
+Applied appliedOf(const Operand& l, const Token& sign, const Operand& r)
 {
+    Applied step;
+    if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
+        step.join = true;
+        step.kind = Kind::Text;
+        return step;
+    }
     const bool integers = isInteger(l.kind) && isInteger(r.kind);
     const bool ints = l.kind == Kind::Int && r.kind == Kind::Int;
-    const Kind integer = ints ? Kind::Int : Kind::BigInt;
     const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
-    const OperandType type = combinedOperands(l.type, sign.text[0], r.type);
+    step.type = combinedOperands(l.type, sign.text[0], r.type);
     QString rule;
     bool intRange = ints;
-    if (!type.deferred.isEmpty()) {
-        rule = QLatin1Char('?') + type.deferred;
+    if (!step.type.deferred.isEmpty()) {
+        rule = QLatin1Char('?') + step.type.deferred;
     } else {
-        const ResultRule r = resultRule(type.known);
+        const ResultRule r = resultRule(step.type.known);
         intRange = intRange || r.kind == ResultRule::Int;
         rule = r.kind == ResultRule::Money   ? QStringLiteral("$")
                : r.kind == ResultRule::Float ? QStringLiteral("f")
                : r.kind == ResultRule::Exact ? QString::number(r.scale)
                                              : QString();
     }
-    if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
+    step.operation = (intRange ? QLatin1String("int") + sign.text : sign.text) + rule;
+    // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
+    step.kind = integers ? (ints ? Kind::Int : Kind::BigInt) : numbers ? Kind::Number : Kind::Unknown;
+    return step;
+}
+
+// One binary operator on two operands already rewritten.
+Operand combine(Operand&& l, const Token& sign, const Operand& r)
+{
+    Applied step = appliedOf(l, sign, r);
+    if (step.join) {
         Token join = sign;
         join.text = QStringLiteral("||");
         // texts are literals, calls, parentheses or joins: || reads them as SQL Server's + does
@@ -217,15 +240,82 @@ Operand combine(Operand&& l, const Token& sign, const Operand& r)
         out.chained = true;
         return out;
     }
-    // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
-    Operand out = checked(std::move(l), sign, r, intRange,
-                          integers  ? integer
-                          : numbers ? Kind::Number
-                                    : Kind::Unknown,
-                          rule);
-    out.type = type;
+    Operand out = checked(std::move(l), step.operation, r, step.kind);
+    out.type = std::move(step.type);
     return out;
 }
+
+// Operators applied from the left to a value. A chain of more than kFoldedFrom operands is written
+// `first -> tsql_operands('ops', operand...) -> tsql_operands(...) ...` (OperatorChains.cpp), each call a run
+// of up to kPerCall steps: SQLite nests `l -> 'op' ->> r` two levels an operator and refuses past a depth of
+// 1,000, and nests calls in its parser's small stack. Shorter chains keep the short form.
+class OperatorChain {
+public:
+    static constexpr size_t kFoldedFrom = 128;
+    // SQLite's most arguments to a call (127) less the operations
+    static constexpr size_t kPerCall = 126;
+
+    OperatorChain(Operand&& first, bool folded) : value_(std::move(first)), folded_(folded) {}
+
+    Kind kind() const { return value_.kind; }
+
+    void apply(const Token& sign, Operand&& r)
+    {
+        if (!folded_)
+            return void(value_ = combine(std::move(value_), sign, r));
+        Applied step = appliedOf(value_, sign, r);
+        if (step.join) {
+            close();
+            value_ = combine(std::move(value_), sign, r);
+            return;
+        }
+        operations_ += QString::number(step.operation.toUtf8().size()) + QLatin1Char(':') + step.operation;
+        operands_.push_back(std::move(r));
+        value_.kind = step.kind;
+        value_.type = std::move(step.type);
+        if (operands_.size() == kPerCall)
+            close();
+    }
+
+    Operand take()
+    {
+        close();
+        return std::move(value_);
+    }
+
+private:
+    void close()
+    {
+        if (operands_.empty())
+            return;
+        // the run before is taken as it is: a chain grows by appending, linear in its length
+        Toks out;
+        if (value_.chained || isUnit(value_.toks))
+            out = std::move(value_.toks);
+        else
+            appendOperand(out, value_, false, !value_.toks.empty() && value_.toks.front().spaceBefore);
+        out.push_back(op("->", true));
+        Token f = raw(QStringLiteral("tsql_operands"), true);
+        f.upper = QStringLiteral("TSQL_OPERANDS");
+        out.push_back(f);
+        out.push_back(op("("));
+        out.push_back(str(operations_));
+        for (const Operand& o : operands_) {
+            out.push_back(op(","));
+            appendOperand(out, o, true, true);
+        }
+        out.push_back(op(")"));
+        value_.toks = std::move(out);
+        value_.chained = true;
+        operations_.clear();
+        operands_.clear();
+    }
+
+    Operand value_;
+    bool folded_;
+    QString operations_;
+    std::vector<Operand> operands_;
+};
 
 // ISNULL(a, b) is of a's type: a replacement longer than a conversion to a text of some length, or than a
 // variable declared so, is cut to it; one of an integer, decimal or money type takes that type.
@@ -261,6 +351,11 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
     wrapped.push_back(op(")"));
     o->toks = std::move(wrapped);
 }
+
+// SQL Server takes at most 65,535 names and constants in an expression (8632 beyond); a chain of more
+// operands sets this for rewriteArithmetic to tell.
+constexpr size_t kMostOperands = 65535;
+thread_local bool tooComplex = false;
 
 class Level {
 public:
@@ -488,51 +583,55 @@ private:
     // Writes the pending expression: * / % first, then + and -, each from the left.
     Kind flush()
     {
+        const bool folded = operands_.size() > OperatorChain::kFoldedFrom;
+        if (operands_.size() > kMostOperands)
+            tooComplex = true;
         std::vector<Operand> terms;
         std::vector<Token> additive;
-        Operand acc = std::move(operands_[0]);
+        OperatorChain acc(std::move(operands_[0]), folded);
         for (size_t i = 0; i < signs_.size() && i + 1 < operands_.size(); ++i) {
             const Token& s = signs_[i];
             if (s.isOp("+") || s.isOp("-")) {
-                terms.push_back(std::move(acc));
+                terms.push_back(acc.take());
                 additive.push_back(s);
-                acc = std::move(operands_[i + 1]);
+                acc = OperatorChain(std::move(operands_[i + 1]), folded);
             } else {
-                acc = combine(std::move(acc), s, operands_[i + 1]);
+                acc.apply(s, std::move(operands_[i + 1]));
             }
         }
-        terms.push_back(std::move(acc));
-        Operand sum = std::move(terms[0]);
+        terms.push_back(acc.take());
+        OperatorChain sum(std::move(terms[0]), folded);
         for (size_t i = 0; i < additive.size(); ++i) {
             const auto joins = [&](size_t j) {
                 return j < additive.size() && additive[j].isOp("+") && terms[j + 1].kind == Kind::Text;
             };
-            if (sum.kind == Kind::Text && joins(i)) {
+            if (sum.kind() == Kind::Text && joins(i)) {
                 size_t j = i;
                 std::vector<Operand> run;
                 std::vector<Token> signs{Token()};
-                run.push_back(std::move(sum));
+                run.push_back(sum.take());
                 for (; joins(j); ++j) {
                     signs.push_back(additive[j]);
                     signs.back().text = QStringLiteral("||");
                     run.push_back(std::move(terms[j + 1]));
                 }
-                sum = joinedTexts(run, signs, 0, run.size());
+                sum = OperatorChain(joinedTexts(run, signs, 0, run.size()), folded);
                 i = j - 1;
                 continue;
             }
-            sum = combine(std::move(sum), additive[i], terms[i + 1]);
+            sum.apply(additive[i], std::move(terms[i + 1]));
         }
+        Operand total = sum.take();
         // a sign left without its right operand stays as written
         for (size_t i = operands_.size() - 1; i < signs_.size(); ++i)
-            sum.toks.push_back(signs_[i]);
-        out_.insert(out_.end(), sum.toks.begin(), sum.toks.end());
-        flushedType_ = operands_.size() == signs_.size() + 1 ? sum.type : OperandType{};
+            total.toks.push_back(signs_[i]);
+        out_.insert(out_.end(), total.toks.begin(), total.toks.end());
+        flushedType_ = operands_.size() == signs_.size() + 1 ? total.type : OperandType{};
         operands_.clear();
         signs_.clear();
         pending_ = false;
         operandNext_ = false;
-        return sum.kind;
+        return total.kind;
     }
 
     // The signs before an operand, written before it; SQLite negates any blob to 0, so a minus before
@@ -694,8 +793,9 @@ Toks rewriteAverages(Toks t)
     return out;
 }
 
-Toks rewriteArithmetic(Toks t)
+Toks rewriteArithmetic(Toks t, bool* overLimit)
 {
+    *overLimit = false;
     bool any = false;
     for (const Token& x : t)
         // a conversion may write a decimal's scale, ROUND its limit, POWER its argument's type, a text
@@ -710,7 +810,9 @@ Toks rewriteArithmetic(Toks t)
     Toks out;
     out.reserve(t.size() + 8);
     StatementTables tables(t);
+    tooComplex = false;
     Level(t, 0, t.size(), out, &tables).run();
+    *overLimit = std::exchange(tooComplex, false);
     return out;
 }
 

@@ -44,8 +44,9 @@ struct Ctx {
     QString selectInto; // SELECT INTO: "CREATE [TEMP] TABLE target" of the statement's text
 };
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
-// SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp).
-Toks rewriteArithmetic(Toks t);
+// SQL Server's arithmetic and averages on rewritten tokens (Operators.cpp); *overLimit when a chain has
+// more operands than the server takes in an expression.
+Toks rewriteArithmetic(Toks t, bool* overLimit);
 Toks rewriteAverages(Toks t);
 // Values of the type a column's declared type or the numbers beside them give (ColumnTyped.cpp).
 Toks rewriteColumnTyped(Toks t);

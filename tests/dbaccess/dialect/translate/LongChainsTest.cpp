@@ -1,5 +1,5 @@
 // Flat chains of operators, as generated scripts write them: read in one pass over their length, answered
-// as SQL Server answers them where the engine can nest them, refused with 191 where it cannot.
+// as SQL Server answers them, from the left, up to the server's 65,535 operands and refused with 8632 beyond.
 
 #include "Fixture.h"
 
@@ -19,13 +19,13 @@ class LongChains : public DialectTest {};
 
 } // namespace
 
-TEST_F(LongChains, AHundredThousandTextsJoinedAnswerTheWholeTextInOrder)
+TEST_F(LongChains, TextsJoinedUpToTheServersLimitAnswerTheWholeTextInOrder)
 {
     const auto digit = [](int i) { return QStringLiteral("'%1'").arg(i % 10); };
     QString expected;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 65535; ++i)
         expected += QChar(u'0' + i % 10);
-    auto r = tsql_->execute(chain("+", 100000, digit));
+    auto r = tsql_->execute(chain("+", 65535, digit));
     ASSERT_TRUE(r.ok) << r.error.description.toStdString();
     ASSERT_TRUE(r.rows && r.rows->next());
     EXPECT_EQ(r.rows->value(0).toString(), expected);
@@ -41,11 +41,40 @@ TEST_F(LongChains, AHundredThousandTextsJoinedAnswerTheWholeTextInOrder)
     EXPECT_EQ(r.rows->value(0).toString(), mixedText);
 }
 
-TEST_F(LongChains, NumbersAddedAnswerTheirSumUpToTheEnginesDepthAndAreRefusedWith191Beyond)
+TEST_F(LongChains, NumbersAnswerFromTheLeftAsTheServerUpToItsLimitOfOperands)
 {
     const auto one = [](int) { return QStringLiteral("1"); };
-    EXPECT_EQ(scalar(chain("+", 400, one)).toInt(), 400);
-    EXPECT_EQ(scalar(chain("*", 300, one) + QStringLiteral("-1")).toInt(), 0);
-    EXPECT_EQ(native(chain("+", 100000, one)), 191);
-    EXPECT_EQ(native(chain(" - ", 100000, [](int i) { return QStringLiteral("%1").arg(i); })), 191);
+    // int's range is checked at each step from the left: 2147483647+1-1... fails at its first step
+    const auto swing = [](int first) {
+        return [first](int i) { return i == 0 ? QString::number(first) : QLatin1String(i % 2 ? "1" : "-1"); };
+    };
+    struct Case {
+        QString tsql;
+        const char* answer;
+        int native = 0;
+    };
+    const Case cases[] = {
+        {chain("+", 400, one), "400"},
+        {chain("*", 300, one) + QStringLiteral("-1"), "0"},
+        {chain("+", 65535, one), "65535"},
+        {chain("+", 65536, one), nullptr, 8632},
+        {chain(" - ", 100000, [](int i) { return QString::number(i); }), nullptr, 8632},
+        {chain("+", 301, swing(2147483647)), nullptr, 8115},
+        {chain("+", 301, swing(2147483646)), "2147483646"},
+        {chain("+", 300, [](int i) { return QLatin1String(i == 0 ? "'1'" : "1"); }), "300"},
+        {chain("+", 600, [](int i) { return QLatin1String(i % 2 ? "3" : "2*"); }).replace("*+", "*"), "1800"},
+        // decimals exact at their scale, not doubles
+        {chain("+", 1000, [](int) { return QStringLiteral("0.1"); }), "100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tsql.left(60).toStdString() + " (" + std::to_string(c.tsql.size()) + " characters)");
+        auto r = tsql_->execute(c.tsql);
+        if (c.native) {
+            EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error.native << " " << r.error.description.toStdString();
+        ASSERT_TRUE(r.rows && r.rows->next());
+        EXPECT_EQ(read(r.rows->value(0)).toString().toStdString(), c.answer);
+    }
 }
