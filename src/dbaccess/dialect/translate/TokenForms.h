@@ -1,0 +1,23 @@
+#pragma once
+
+// The single tokens and short forms the token rewriter (Normalize.cpp) writes for SQLite: names of several
+// parts, conversions, @@ variables, table hints (TokenForms.cpp).
+
+#include "dbaccess/dialect/translate/Translation.h"
+
+namespace dialect::detail {
+
+// An @@ variable the engine answers, as a SQLite expression; empty for any other.
+QString systemVariable(const QString& name);
+// Locking and index hints of WITH (...): SQLite has no use for them.
+bool isTableHint(const Token& t);
+// A possibly multi-part name starting at k, written into `out`; false when in[k] starts none.
+bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);
+// CAST(x AS type) / CONVERT(type, x [, style]) at k as tsql_convert('type', x [, style]).
+bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);
+// The most characters REPLICATE of the text written in [from, to) gives (0: no limit).
+int replicateCap(const Toks& in, size_t from, size_t to);
+// Whether a written list item is a select list's.
+bool inSelectList(const Toks& out);
+
+} // namespace dialect::detail
