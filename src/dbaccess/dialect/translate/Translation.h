@@ -195,6 +195,11 @@ struct Translator {
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
 
+// A statement that runs as written or is answered without its tokens rewritten (SET, PRINT, DBCC, principals,
+// EXEC...): its translation, or nullptr when its tokens are rewritten first (RawForms.cpp).
+using RawForm = void (*)(Translator& tr, const Toks& in, Program& out);
+RawForm rawForm(const Toks& in);
+
 // The statements of a batch with no procedural code, read from its tokens `lr` into `nodes`: each translated,
 // or the batch's compile error alone (Translate.cpp).
 Program translateStatements(const LexResult& lr, std::vector<Node> nodes, const QString& currentDb,

@@ -1,0 +1,545 @@
+// The statements that run as written or are answered without their tokens rewritten: SET options, PRINT,
+// transactions, RAISERROR, DBCC, principals and types, EXEC.
+
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/catalog/Principals.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Translation.h"
+
+namespace dialect::detail {
+
+namespace {
+
+// Statements that run as written or are answered without touching their tokens ----------------
+
+void accepted(Translator&, const Toks&, Program& out)
+{
+    out.push_back(Step{}); // accepted and ignored
+}
+
+// PRINT of a literal; any other PRINT is the procedural reader's.
+void print(Translator&, const Toks& in, Program& out)
+{
+    if (in.size() != 2)
+        return out.push_back(Step{});
+    // an nvarchar holds 4,000 characters
+    const QString text = in[1].kind == Token::NString ? in[1].text.left(4000) : in[1].text;
+    out.push_back(nativeStep([text](Engine& e) {
+        e.message(0, text);
+        return true;
+    }));
+}
+
+// Whether a SET's tokens from `at` are one number (a sign allowed).
+std::optional<qint64> setNumber(const Toks& in, size_t at)
+{
+    const bool sign = at + 1 < in.size() && in[at].isOp("-");
+    const size_t k = sign ? at + 1 : at;
+    if (k + 1 != in.size() || in[k].kind != Token::Number || in[k].text.contains(QLatin1Char('.')))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = in[k].text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(sign ? -n : n) : std::nullopt;
+}
+
+// A SET option refused where it runs, naming itself: a module that sets it is still made.
+Step refusedWhenRun(const QString& what)
+{
+    const SqlError refusal = errors::notOnEmbeddedEngine(what);
+    return nativeStep([refusal](Engine& e) { return e.fail(refusal); });
+}
+
+// The SET options whose SQL Server default is the only behaviour this engine has: the default is kept, any
+// other value refused, never ignored. ANSI_NULLS, QUOTED_IDENTIFIER (which change how the texts after them
+// read: readAsSession), ANSI_PADDING and ROWCOUNT are the session's. NOCOUNT, LOCK_TIMEOUT, DEADLOCK_PRIORITY
+// and the isolation level change no result here and are kept for the script runner to give back.
+std::optional<Step> keptOption(const Toks& in)
+{
+    static const char* const kOnlyOn[] = {"ANSI_WARNINGS", "CONCAT_NULL_YIELDS_NULL"};
+    static const char* const kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
+    if (in.size() < 2)
+        return std::nullopt;
+    const Token& option = in[1];
+    const auto words = [&] {
+        QStringList w;
+        for (const Token& t : in)
+            w << (t.kind == Token::Word ? t.upper : t.text);
+        return w.join(QLatin1Char(' '));
+    };
+    if (in.size() > 2 && in[2].kind == Token::Variable)
+        return refusedWhenRun(words());
+    const bool onOff = in.size() == 3 && (in[2].is("ON") || in[2].is("OFF"));
+    for (const char* name : kOnlyOn)
+        if (option.is(name))
+            return !onOff           ? failStep(errors::syntaxNear(in.back().text))
+                   : in[2].is("ON") ? Step{}
+                                    : refusedWhenRun(words());
+    for (const char* name : kOnlyOff)
+        if (option.is(name))
+            return !onOff            ? failStep(errors::syntaxNear(in.back().text))
+                   : in[2].is("OFF") ? Step{}
+                                     : refusedWhenRun(words());
+    if (option.is("ANSI_NULLS") || option.is("QUOTED_IDENTIFIER") || option.is("ANSI_PADDING")) {
+        if (!onOff)
+            return failStep(errors::syntaxNear(in.back().text));
+        const bool on = in[2].is("ON");
+        const int which = option.is("ANSI_NULLS") ? 0 : option.is("QUOTED_IDENTIFIER") ? 1 : 2;
+        return nativeStep([on, which](Engine& e) {
+            SessionOptions& s = e.options();
+            (which == 0 ? s.reading.ansiNulls : which == 1 ? s.reading.quotedIdentifier : s.ansiPadding) = on;
+            return true;
+        });
+    }
+    if (option.is("ARITHABORT")) // under ANSI_WARNINGS ON its OFF changes nothing
+        return onOff ? Step{} : failStep(errors::syntaxNear(in.back().text));
+    if (option.is("NOCOUNT")) {
+        if (!onOff)
+            return failStep(errors::syntaxNear(in.back().text));
+        const bool on = in[2].is("ON");
+        return nativeStep([on](Engine& e) {
+            e.options().noCount = on;
+            return true;
+        });
+    }
+    if (option.is("ROWCOUNT")) {
+        const std::optional<qint64> n = setNumber(in, 2);
+        if (!n)
+            return failStep(errors::syntaxNear(in.back().text));
+        return nativeStep([n = std::max<qint64>(*n, 0)](Engine& e) {
+            e.options().rowCountLimit = n;
+            return true;
+        });
+    }
+    if (option.is("TEXTSIZE")) {
+        const std::optional<qint64> n = setNumber(in, 2);
+        if (!n)
+            return failStep(errors::syntaxNear(in.back().text));
+        // Texts cut short would change what a statement reads: only "no limit" runs here.
+        return *n <= 0 || *n == 2147483647 ? Step{} : refusedWhenRun(words());
+    }
+    if (option.is("LOCK_TIMEOUT")) {
+        const std::optional<qint64> n = setNumber(in, 2);
+        if (!n)
+            return failStep(errors::syntaxNear(in.back().text));
+        return nativeStep([n = int(*n)](Engine& e) {
+            e.options().lockTimeout = n;
+            return true;
+        });
+    }
+    if (option.is("DEADLOCK_PRIORITY")) {
+        if (in.size() != 3 && !setNumber(in, 2))
+            return failStep(errors::syntaxNear(in.back().text));
+        const QString value = words().section(QLatin1Char(' '), 2);
+        return nativeStep([value](Engine& e) {
+            e.options().deadlockPriority = value;
+            return true;
+        });
+    }
+    if (option.is("TRANSACTION")) {
+        // SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED | READ COMMITTED | REPEATABLE READ | SNAPSHOT |
+        // SERIALIZABLE: SQLite's transactions are serializable whatever is asked.
+        const QString level = in.size() > 4 && in[2].is("ISOLATION") && in[3].is("LEVEL")
+                                  ? words().section(QLatin1Char(' '), 4)
+                                  : QString();
+        static const char* const kLevels[] = {"READ UNCOMMITTED", "READ COMMITTED", "REPEATABLE READ",
+                                              "SNAPSHOT", "SERIALIZABLE"};
+        if (std::none_of(std::begin(kLevels), std::end(kLevels),
+                         [&](const char* l) { return level == QLatin1String(l); }))
+            return failStep(errors::syntaxNear(in.back().text));
+        return nativeStep([level](Engine& e) {
+            e.options().isolationLevel = level;
+            return true;
+        });
+    }
+    return std::nullopt;
+}
+
+void setOption(Translator& tr, const Toks& in, Program& out)
+{
+    // An option without its value (SET NOCOUNT, SET IDENTITY_INSERT t) does not compile.
+    const bool variable = in.size() > 1 && in[1].kind == Token::Variable;
+    if (!variable && (in.size() <= 2 || (in[1].is("IDENTITY_INSERT") && in.size() < 4))) {
+        out.push_back(failStep(errors::syntaxNear(in.back().text)));
+        return;
+    }
+    // SET ANSI_NULLS, QUOTED_IDENTIFIER ON: each option of the list as if set alone.
+    if (in.size() > 4 && in[2].isOp(",")) {
+        for (size_t k = 1; k + 1 < in.size(); k += 2) {
+            const bool last = k + 2 == in.size();
+            if (!last && !in[k + 1].isOp(",")) {
+                out.push_back(failStep(errors::syntaxNear(in[k + 1].text)));
+                return;
+            }
+            setOption(tr, Toks{in[0], in[k], in.back()}, out);
+        }
+        return;
+    }
+    if (std::optional<Step> session = sessionOption(in)) {
+        if (const std::optional<DateOrder> order = dateOrderSetBy(in))
+            tr.dateOrder = *order;
+        out.push_back(std::move(*session));
+    } else if (in.size() > 1 && in[1].kind == Token::Variable) {
+        out.push_back(failStep(errors::variablesNotSupported()));
+    } else if (in.size() >= 3 && in[1].is("DATEFIRST")) {
+        // SET DATEFIRST n, n from 1 to 7; a sign or anything after it is no such number
+        const bool number =
+            in.size() == 3 && in[2].kind == Token::Number && !in[2].text.contains(QLatin1Char('.'));
+        const int first = number ? in[2].text.toInt() : 0;
+        if (!number)
+            out.push_back(failStep(errors::syntaxNear(in[2].text)));
+        else if (first < 1 || first > 7)
+            out.push_back(failStep(errors::invalidDateFirst(in[2].text)));
+        else
+            out.push_back(nativeStep([first](Engine& e) {
+                e.options().dateFirst = first;
+                return true;
+            }));
+    } else if (in.size() == 3 && in[1].is("XACT_ABORT") && (in[2].is("ON") || in[2].is("OFF"))) {
+        const bool on = in[2].is("ON");
+        out.push_back(nativeStep([on](Engine& e) {
+            e.setXactAbort(on);
+            return true;
+        }));
+    } else if (std::optional<Step> kept = keptOption(in)) {
+        out.push_back(std::move(*kept));
+    } else {
+        out.push_back(Step{});
+    }
+}
+
+// SQLite's own transaction statements (SAVEPOINT, RELEASE, END TRANSACTION) are no T-SQL: run as written they
+// would open or end a transaction the layer does not count.
+void sqliteTransaction(Translator&, const Toks& in, Program& out)
+{
+    // END TRY and END CATCH close T-SQL's error handling, which this engine does not run.
+    if (in[0].is("END") && in.size() > 1 && (in[1].is("TRY") || in[1].is("CATCH")))
+        out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("END ") + in[1].upper)));
+    else
+        out.push_back(failStep(errors::foreignTransactionStatement(in[0].text)));
+}
+
+void transaction(Translator&, const Toks& in, Program& out)
+{
+    transactionStatement(in, out);
+}
+
+void use(Translator&, const Toks& in, Program& out)
+{
+    const QString db = in.size() > 1 ? in[1].text : QString();
+    out.push_back(nativeStep([db](Engine& e) { return e.useDatabase(db); }));
+}
+
+// RAISERROR (message | number, severity, state): severities up to 10 are notices.
+void raiserror(Translator&, const Toks& in, Program& out)
+{
+    if (in.size() < 2 || !in[1].isOp("("))
+        return out.push_back(failStep(errors::syntaxNear(in.size() < 2 ? in[0].text : in[1].text)));
+    const size_t close = matchParen(in, 1);
+    const auto args = splitCommas(in, 2, close == npos ? in.size() : close);
+    if (close == npos || args.size() < 3 || args[0].second != args[0].first + 1)
+        return out.push_back(
+            failStep(errors::syntaxNear(close == npos ? in.back().text : QStringLiteral(")"))));
+    const Token& message = in[args[0].first];
+    const int severity = in[args[1].first].kind == Token::Number ? in[args[1].first].text.toInt() : 16;
+    if (severity <= 10)
+        return out.push_back(Step{});
+    if (message.kind != Token::String && message.kind != Token::NString && message.kind != Token::Number)
+        return out.push_back(failStep(errors::variablesNotSupported()));
+    // literal arguments, as the procedural path reads a variable's value
+    QVariantList values;
+    for (size_t a = 3; a < args.size(); ++a) {
+        const bool negative = in[args[a].first].isOp("-") && args[a].second == args[a].first + 2;
+        const Token& v = in[args[a].first + (negative ? 1 : 0)];
+        if (args[a].second != args[a].first + 1 + (negative ? 1 : 0))
+            values << QVariant();
+        else if (v.kind == Token::String || v.kind == Token::NString)
+            values << v.text;
+        else if (v.kind == Token::Number)
+            values << QVariant((negative ? QStringLiteral("-") : QString()) + v.text).toLongLong();
+        else
+            values << QVariant();
+    }
+    const SqlError text = message.kind == Token::Number
+                              ? errors::messageNotFound(message.text, severity, in[args[2].first].text)
+                              : errors::raisedWith(message.text, values, 0);
+    Step raised = failStep(text);
+    // Below severity 20 the batch goes on after it.
+    raised.raised = severity < 20;
+    out.push_back(std::move(raised));
+}
+
+void refused(Translator&, const Toks& in, Program& out)
+{
+    out.push_back(failStep(errors::notOnEmbeddedEngine(in[0].upper)));
+}
+
+// A table's name as DBCC takes it, written or as a text ('dbo.t', '[t]'): its last part, unquoted.
+QString dbccTableName(const QString& written)
+{
+    QString name = written.section(QLatin1Char('.'), -1).trimmed();
+    if (name.size() >= 2 && ((name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']'))) ||
+                             (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+// DBCC CHECKIDENT (table [, NORESEED | RESEED [, value]]) [WITH NO_INFOMSGS]; the table and the value may be
+// variables of procedural code.
+void checkIdent(Translator& tr, const Toks& in, Program& out)
+{
+    const size_t close = in.size() > 3 && in[2].isOp("(") ? matchParen(in, 2) : npos;
+    const auto args = close == npos ? std::vector<Range>{} : splitCommas(in, 3, close);
+    const auto syntax = [&] { out.push_back(failStep(errors::syntaxNear(in.back().text))); };
+    if (args.empty() || args.size() > 3 || args[0].first == args[0].second)
+        return syntax();
+    bool quiet = false;
+    for (size_t k = close + 1; k < in.size(); ++k) {
+        if (k == close + 1 ? !in[k].is("WITH") : !(in[k].is("NO_INFOMSGS") || in[k].isOp(",")))
+            return syntax();
+        quiet = quiet || in[k].is("NO_INFOMSGS");
+    }
+    const bool option = args.size() >= 2;
+    const bool reseed = option && args[1].second == args[1].first + 1 && in[args[1].first].is("RESEED");
+    if (option && !reseed &&
+        !(args[1].second == args[1].first + 1 && in[args[1].first].is("NORESEED") && args.size() == 2))
+        return syntax();
+    // a value or a variable, as SQLite reads it when the statement runs
+    const auto expression = [&](const Range& r, QString* sql) {
+        Ctx ctx;
+        ctx.currentDb = tr.currentDb;
+        const Toks t = normalize(in, r.first, r.second, ctx);
+        if (ctx.failed || (ctx.variables && !tr.variablesBound)) {
+            out.push_back(failStep(ctx.failed ? ctx.error : errors::variablesNotSupported()));
+            return false;
+        }
+        *sql = sqlText(t);
+        return true;
+    };
+    QString table;
+    QString tableSql;
+    const Token& first = in[args[0].first];
+    if (args[0].second == args[0].first + 1 && (first.kind == Token::String || first.kind == Token::NString))
+        table = dbccTableName(first.text);
+    else if (first.kind == Token::Variable && args[0].second == args[0].first + 1) {
+        if (!expression(args[0], &tableSql))
+            return;
+    } else if (first.isName() || first.kind == Token::TempName)
+        table = dbccTableName(in[args[0].second - 1].text);
+    else
+        return syntax();
+    QString valueSql;
+    if (args.size() == 3 && !expression(args[2], &valueSql))
+        return;
+    const bool correct = !option || (reseed && valueSql.isEmpty());
+    out.push_back(nativeStep([=](Engine& e) {
+        QString name = table;
+        QVariant v;
+        if (!tableSql.isEmpty()) {
+            if (!e.evaluate(tableSql, &v))
+                return false;
+            name = dbccTableName(v.toString());
+        }
+        std::optional<qint64> value;
+        if (!valueSql.isEmpty()) {
+            if (!e.evaluate(valueSql, &v))
+                return false;
+            value = v.toLongLong();
+        }
+        return e.checkIdentity(name, correct, value, quiet);
+    }));
+}
+
+// DBCC: CHECKIDENT as the server does it; the caches' and files' upkeep, which means nothing to an embedded
+// engine's data, accepted; any other refused.
+void dbcc(Translator& tr, const Toks& in, Program& out)
+{
+    if (in.size() < 2 || in[1].kind != Token::Word)
+        return out.push_back(failStep(errors::syntaxNear(in.back().text)));
+    if (in[1].is("CHECKIDENT"))
+        return checkIdent(tr, in, out);
+    for (const char* kept : {"FREEPROCCACHE", "DROPCLEANBUFFERS", "FREESYSTEMCACHE", "FREESESSIONCACHE",
+                             "SHRINKDATABASE", "SHRINKFILE"})
+        if (in[1].is(kept))
+            return out.push_back(Step{});
+    out.push_back(failStep(errors::notOnEmbeddedEngine(QLatin1String("DBCC ") + in[1].upper)));
+}
+
+void triggerOnOff(Translator& tr, const Toks& in, Program& out)
+{
+    Ctx ctx;
+    ctx.currentDb = tr.currentDb;
+    ctx.dateOrder = tr.dateOrder;
+    const Toks t = normalize(in, 0, in.size(), ctx);
+    tr.triggerSwitch(t, 1, QString(), in[0].is("ENABLE"), out);
+}
+
+void execute(Translator& tr, const Toks& in, Program& out)
+{
+    Ctx ctx;
+    tr.exec(in, ctx, out);
+}
+
+// Credentials keep a secret for the server to use elsewhere: the embedded engine has nowhere to keep one and
+// refuses them as it refuses CREATE LOGIN, rather than take "SCOPED" for a database's name.
+bool namesACredential(const Toks& in)
+{
+    const size_t at = in.size() > 3 && in[1].is("DATABASE") && in[2].is("SCOPED") ? 3 : 1;
+    return in.size() > at && in[at].is("CREDENTIAL");
+}
+
+void credential(Translator&, const Toks& in, Program& out)
+{
+    QStringList words;
+    for (const Token& t : in) {
+        words << t.upper;
+        if (t.is("CREDENTIAL"))
+            break;
+    }
+    out.push_back(failStep(errors::notOnEmbeddedEngine(words.join(QLatin1Char(' ')))));
+}
+
+void alterDatabaseForm(Translator& tr, const Toks& in, Program& out)
+{
+    if (namesACredential(in))
+        return credential(tr, in, out);
+    accepted(tr, in, out);
+}
+
+void createDatabaseForm(Translator& tr, const Toks& in, Program& out)
+{
+    if (namesACredential(in))
+        return credential(tr, in, out);
+    const QString db = in.size() > 2 ? in[2].text : QString();
+    out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
+}
+
+// CREATE TYPE [dbo.]name FROM base [NULL | NOT NULL]; a table type is no alias and is refused.
+void createTypeForm(Translator&, const Toks& in, Program& out)
+{
+    size_t k = 2;
+    if (k + 2 < in.size() && in[k + 1].isOp("."))
+        k += 2;
+    if (k + 1 >= in.size() || !in[k].isName() || !in[k + 1].is("FROM")) {
+        out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("CREATE TYPE"))));
+        return;
+    }
+    const QString name = in[k].text;
+    size_t end = in.size();
+    bool nullable = true;
+    if (end >= 2 && in[end - 2].is("NOT") && in[end - 1].is("NULL")) {
+        nullable = false;
+        end -= 2;
+    } else if (in[end - 1].is("NULL")) {
+        --end;
+    }
+    const QString base = sqlText(in, k + 2, end);
+    out.push_back(
+        nativeStep([name, base, nullable](Engine& e) { return addAliasType(e, name, base, nullable); }));
+}
+
+void dropTypeForm(Translator&, const Toks& in, Program& out)
+{
+    size_t k = 2;
+    if (k + 2 < in.size() && in[k + 1].isOp("."))
+        k += 2;
+    const QString name = k < in.size() ? in[k].text : QString();
+    out.push_back(nativeStep([name](Engine& e) { return dropAliasType(e, name); }));
+}
+
+// CREATE USER name [{FOR | FROM} LOGIN login | WITHOUT LOGIN] [WITH DEFAULT_SCHEMA = schema]: the user of a
+// login (the one of its own name when none is named) or of none. A password is for contained databases only,
+// which the engine's are not; a certificate's, key's or provider's user is refused by name.
+void createUserForm(Translator&, const Toks& in, Program& out)
+{
+    if (in.size() < 3)
+        return out.push_back(failStep(errors::syntaxNear(in.back().text)));
+    const QString user = in[2].text;
+    QString login = user;
+    for (size_t k = 3; k + 1 < in.size(); ++k) {
+        if (in[k].is("WITHOUT") && in[k + 1].is("LOGIN")) {
+            login = QString();
+        } else if ((in[k].is("FOR") || in[k].is("FROM")) && in[k + 1].is("LOGIN") && k + 2 < in.size()) {
+            login = in[k + 2].text;
+        } else if (in[k].is("FOR") || in[k].is("FROM")) {
+            return out.push_back(failStep(errors::notOnEmbeddedEngine(
+                QStringLiteral("CREATE USER %1 %2").arg(in[k].upper, in[k + 1].upper))));
+        } else if (in[k].is("PASSWORD")) {
+            return out.push_back(failStep(errors::userPasswordOutsideContainedDatabase()));
+        }
+    }
+    out.push_back(nativeStep([user, login](Engine& e) { return createUser(e, user, login); }));
+}
+
+// Only the fixed database roles are kept: a role of the script's own is refused by name.
+void createRoleForm(Translator&, const Toks&, Program& out)
+{
+    out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("CREATE ROLE"))));
+}
+
+void createLogin(Translator&, const Toks&, Program& out)
+{
+    out.push_back(failStep(errors::createLoginNotSupported()));
+}
+
+struct RawEntry {
+    const char* first;
+    const char* second; // nullptr: any
+    RawForm form;
+};
+
+const RawEntry kRawForms[] = {
+    {"SET", nullptr, setOption},
+    {"PRINT", nullptr, print},
+    {"GRANT", nullptr, accepted},
+    {"REVOKE", nullptr, accepted},
+    {"DENY", nullptr, accepted},
+    {"DBCC", nullptr, dbcc},
+    {"CHECKPOINT", nullptr, accepted},
+    {"ALTER", "DATABASE", alterDatabaseForm},
+    {"ALTER", "CREDENTIAL", credential},
+    {"CREATE", "CREDENTIAL", credential},
+    {"ALTER", "INDEX", accepted},
+    {"ALTER", "AUTHORIZATION", accepted},
+    {"CREATE", "STATISTICS", accepted},
+    {"UPDATE", "STATISTICS", accepted},
+    {"DROP", "STATISTICS", accepted},
+    {"BEGIN", nullptr, transaction},
+    {"COMMIT", nullptr, transaction},
+    {"ROLLBACK", nullptr, transaction},
+    {"SAVE", nullptr, transaction},
+    {"SAVEPOINT", nullptr, sqliteTransaction},
+    {"RELEASE", nullptr, sqliteTransaction},
+    {"END", nullptr, sqliteTransaction},
+    {"USE", nullptr, use},
+    {"RAISERROR", nullptr, raiserror},
+    {"DECLARE", nullptr, refused},
+    {"WHILE", nullptr, refused},
+    {"RETURN", nullptr, refused},
+    {"WAITFOR", nullptr, refused},
+    {"OPEN", nullptr, refused},
+    {"FETCH", nullptr, refused},
+    {"CLOSE", nullptr, refused},
+    {"DEALLOCATE", nullptr, refused},
+    {"DISABLE", nullptr, triggerOnOff},
+    {"ENABLE", nullptr, triggerOnOff},
+    {"CREATE", "DATABASE", createDatabaseForm},
+    {"CREATE", "USER", createUserForm},
+    {"CREATE", "ROLE", createRoleForm},
+    {"CREATE", "TYPE", createTypeForm},
+    {"DROP", "TYPE", dropTypeForm},
+    {"CREATE", "LOGIN", createLogin},
+    {"EXEC", nullptr, execute},
+    {"EXECUTE", nullptr, execute},
+};
+
+} // namespace
+
+RawForm rawForm(const Toks& in)
+{
+    for (const RawEntry& r : kRawForms)
+        if (in[0].is(r.first) && (!r.second || (in.size() > 1 && in[1].is(r.second))))
+            return r.form;
+    return nullptr;
+}
+
+} // namespace dialect::detail
