@@ -154,7 +154,10 @@ void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(co
 // arithmetic ((((1)/(1))/(1901)) is 0); nothing for any other default (CreateTable.cpp).
 std::optional<Token> defaultConstant(const Toks& t, size_t from, size_t to);
 struct Translator;
-// CREATE TABLE of [the tokens `t`] whose columns name alias types, each made its base type (CreateTable.cpp).
+// Whether a type name (upper case) is one of SQL Server's own; a name the layer does not know may be an alias
+// type (AliasTypes.cpp).
+bool isSystemType(const QString& upperName);
+// CREATE TABLE of [the tokens `t`] whose columns name alias types, each made its base type (AliasTypes.cpp).
 bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
 // The mark of an identity column item's IDENTITY(seed, increment), empty when both are 1 (CreateTable.cpp).
 QString identityMark(const Toks& t, Range item);
@@ -187,7 +190,7 @@ struct Translator {
     void createTable(const Toks& t, Ctx& ctx, Program& out);
     void createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp, const QString& table,
                           const QString& nameSql, Ctx& ctx, Program& out);
-    void createIndex(const Toks& t, Ctx& ctx, Program& out);
+    void createIndex(const Toks& t, Ctx& ctx, Program& out); // CreateIndex.cpp
     // ALTER TABLE (AlterTable.cpp; its forms in AlterColumns.cpp and AlterConstraints.cpp)
     void alterTable(const Toks& t, Ctx& ctx, Program& out);
     void triggerSwitch(const Toks& t, size_t k, const QString& table, bool enable, Program& out);

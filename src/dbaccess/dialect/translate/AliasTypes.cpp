@@ -1,0 +1,163 @@
+// Alias types (CREATE TYPE name FROM base): kept in the database, and a CREATE TABLE whose columns name them.
+
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Translation.h"
+
+namespace dialect::detail {
+
+bool isSystemType(const QString& upperName)
+{
+    static const QSet<QString> kTypes = {QStringLiteral("TINYINT"),
+                                         QStringLiteral("SMALLINT"),
+                                         QStringLiteral("INT"),
+                                         QStringLiteral("INTEGER"),
+                                         QStringLiteral("BIGINT"),
+                                         QStringLiteral("BIT"),
+                                         QStringLiteral("DECIMAL"),
+                                         QStringLiteral("DEC"),
+                                         QStringLiteral("NUMERIC"),
+                                         QStringLiteral("MONEY"),
+                                         QStringLiteral("SMALLMONEY"),
+                                         QStringLiteral("FLOAT"),
+                                         QStringLiteral("REAL"),
+                                         QStringLiteral("DOUBLE PRECISION"),
+                                         QStringLiteral("DATE"),
+                                         QStringLiteral("TIME"),
+                                         QStringLiteral("DATETIME"),
+                                         QStringLiteral("DATETIME2"),
+                                         QStringLiteral("SMALLDATETIME"),
+                                         QStringLiteral("DATETIMEOFFSET"),
+                                         QStringLiteral("TIMESTAMP"),
+                                         QStringLiteral("ROWVERSION"),
+                                         QStringLiteral("CHAR"),
+                                         QStringLiteral("CHARACTER"),
+                                         QStringLiteral("VARCHAR"),
+                                         QStringLiteral("CHAR VARYING"),
+                                         QStringLiteral("CHARACTER VARYING"),
+                                         QStringLiteral("TEXT"),
+                                         QStringLiteral("NCHAR"),
+                                         QStringLiteral("NVARCHAR"),
+                                         QStringLiteral("NTEXT"),
+                                         QStringLiteral("NATIONAL CHAR"),
+                                         QStringLiteral("NATIONAL CHARACTER"),
+                                         QStringLiteral("NATIONAL CHAR VARYING"),
+                                         QStringLiteral("NATIONAL CHARACTER VARYING"),
+                                         QStringLiteral("NATIONAL TEXT"),
+                                         QStringLiteral("SYSNAME"),
+                                         QStringLiteral("BINARY"),
+                                         QStringLiteral("VARBINARY"),
+                                         QStringLiteral("BINARY VARYING"),
+                                         QStringLiteral("IMAGE"),
+                                         QStringLiteral("UNIQUEIDENTIFIER"),
+                                         QStringLiteral("SQL_VARIANT"),
+                                         QStringLiteral("XML"),
+                                         QStringLiteral("HIERARCHYID"),
+                                         QStringLiteral("GEOGRAPHY"),
+                                         QStringLiteral("GEOMETRY"),
+                                         QStringLiteral("AS")}; // AS: a computed column
+    return kTypes.contains(upperName);
+}
+
+namespace {
+
+bool aliasTypesTable(Engine& e)
+{
+    return e.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_types (name TEXT NOT NULL PRIMARY KEY "
+                       "COLLATE NOCASE, base TEXT NOT NULL, nullable INTEGER NOT NULL)"));
+}
+
+} // namespace
+
+} // namespace dialect::detail
+
+namespace dialect {
+
+using namespace detail;
+
+bool addAliasType(Engine& e, const QString& name, const QString& base, bool nullable)
+{
+    if (name.isEmpty() || base.isEmpty())
+        return e.fail(errors::syntaxNear(name.isEmpty() ? QStringLiteral("TYPE") : name));
+    const LexResult lr = tokenize(base);
+    const TypeInfo ti = readType(lr.tokens, 0, lr.tokens.size());
+    if (ti.sql.isEmpty() || !isSystemType(ti.upperName) || ti.upperName == QLatin1String("AS"))
+        return e.fail(errors::unknownType(1, base));
+    QVariant taken;
+    if (!aliasTypesTable(e) ||
+        !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
+        return false;
+    if (taken.isValid() || isSystemType(name.toUpper()))
+        return e.fail(errors::typeExists(name));
+    QVariant ignored;
+    return e.value(QStringLiteral("INSERT INTO main._tsql_types (name, base, nullable) VALUES (?1, ?2, ?3)"),
+                   {name, sqlText(lr.tokens, 0, ti.end), nullable ? 1 : 0}, &ignored);
+}
+
+bool dropAliasType(Engine& e, const QString& name)
+{
+    QVariant taken;
+    if (!aliasTypesTable(e) ||
+        !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
+        return false;
+    if (!taken.isValid())
+        return e.fail(errors::typeMissing(name));
+    return e.exec(QStringLiteral("DELETE FROM main._tsql_types WHERE name = %1").arg(quoteLiteral(name)));
+}
+
+} // namespace dialect
+
+namespace dialect::detail {
+
+bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
+{
+    QHash<QString, std::pair<QString, bool>> aliases;
+    QVariant kept;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept))
+        return false;
+    std::vector<QVariantList> rows;
+    if (kept.isValid() &&
+        !e.query(QStringLiteral("SELECT name, base, nullable FROM main._tsql_types"), {}, &rows))
+        return false;
+    for (const QVariantList& r : rows)
+        aliases.insert(r[0].toString().toUpper(), {r[1].toString(), r[2].toInt() != 0});
+    Toks out;
+    size_t at = 0;
+    int column = 0;
+    for (const Range& it : items) {
+        if (it.first >= it.second || startsTableConstraint(t[it.first]))
+            continue;
+        ++column;
+        const TypeInfo ti = readType(t, it.first + 1, it.second);
+        if (ti.sql.isEmpty() || isSystemType(ti.upperName))
+            continue;
+        const auto alias = aliases.constFind(ti.upperName);
+        if (alias == aliases.constEnd())
+            return e.fail(errors::unknownType(column, t[it.first + 1].text));
+        out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.first + 1));
+        Toks base = tokenize(alias->first).tokens;
+        if (!base.empty())
+            base.front().spaceBefore = true;
+        out.insert(out.end(), base.begin(), base.end());
+        at = ti.end;
+        // the alias's nullability where the column says none
+        bool said = false;
+        for (size_t k = ti.end; k < it.second; ++k)
+            said = said || t[k].is("NULL");
+        if (!alias->second && !said) {
+            out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.second));
+            out.push_back(word("NOT"));
+            out.push_back(word("NULL"));
+            at = it.second;
+        }
+    }
+    out.insert(out.end(), t.begin() + qsizetype(at), t.end());
+    Program program;
+    tr.createTable(out, ctx, program);
+    if (tr.syntaxError)
+        return e.fail(*tr.syntaxError);
+    return e.run(program);
+}
+
+} // namespace dialect::detail
