@@ -32,6 +32,11 @@ SqlError syntaxNear(const QString& near)
     return error(native::SyntaxError, QStringLiteral("Incorrect syntax near '%1'.").arg(near));
 }
 
+SqlError syntaxNearKeyword(const QString& keyword)
+{
+    return error(156, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(keyword.toUpper()));
+}
+
 SqlError unclosedQuote(const QString& tail)
 {
     return error(native::UnclosedQuote,
@@ -181,6 +186,26 @@ SqlError procedureNotFound(const QString& name)
                  QStringLiteral("Could not find stored procedure '%1'.").arg(name));
 }
 
+SqlError principalMissing(const QString& verb, const QString& kind, const QString& name)
+{
+    return error(15151, QStringLiteral("Cannot %1 the %2 '%3', because it does not exist or you do not have "
+                                       "permission.")
+                            .arg(verb, kind, name));
+}
+
+SqlError schemaMissing(const QString& schema)
+{
+    return error(2760, QStringLiteral("The specified schema name \"%1\" either does not exist or you do not "
+                                      "have permission to use it.")
+                           .arg(schema));
+}
+
+SqlError schemaInUse(const QString& schema, const QString& object)
+{
+    return error(3729, QStringLiteral("Cannot drop schema '%1' because it is being referenced by object '%2'.")
+                           .arg(schema, object));
+}
+
 SqlError cannotDrop(const QString& kind, const QString& name)
 {
     return error(native::CannotDrop,
@@ -218,6 +243,34 @@ SqlError addedColumnNeedsNullOrDefault()
                        "DEFAULT definition specified."));
 }
 
+SqlError topWithOffset()
+{
+    return error(10741, QStringLiteral("A TOP cannot be used in the same query or sub-query as an OFFSET."));
+}
+
+SqlError negativeOffset()
+{
+    return error(10742, QStringLiteral("The offset specified in an OFFSET clause may not be negative."));
+}
+
+SqlError fetchOfNoRows()
+{
+    return error(10744, QStringLiteral("The number of rows provided for a FETCH clause must be greater then zero."));
+}
+
+SqlError tiesWithoutOrder()
+{
+    return error(1062, QStringLiteral("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY "
+                                      "clause."));
+}
+
+SqlError droppedColumnMissing(const QString& column, const QString& table)
+{
+    return error(native::AlteredColumnMissing,
+                 QStringLiteral("ALTER TABLE DROP COLUMN failed because column '%1' does not exist in table '%2'.")
+                     .arg(column, table));
+}
+
 SqlError alteredColumnMissing(const QString& column, const QString& table)
 {
     return error(
@@ -236,6 +289,14 @@ SqlError invalidTriggerTable(const QString& table)
 SqlError divideByZero()
 {
     return error(native::DivideByZero, QStringLiteral("Divide by zero error encountered."));
+}
+
+SqlError integerOverflow(const QString& type, qint64 value)
+{
+    if (type != QLatin1String("tinyint") && type != QLatin1String("smallint"))
+        return arithmeticOverflow(type == QLatin1String("integer") ? QStringLiteral("int") : type);
+    return error(220, QStringLiteral("Arithmetic overflow error for data type %1, value = %2.")
+                          .arg(type, QString::number(value)));
 }
 
 SqlError arithmeticOverflow(const QString& type)
@@ -434,12 +495,18 @@ constexpr ReachRow kReaches[] = {
     {native::UnclosedQuote, Reach::Compile},
     {native::NestedAggregate, Reach::Compile},
     {156, Reach::Compile}, // incorrect syntax near a keyword
+    {1033, Reach::Compile}, // ORDER BY in a derived table without TOP
+    {1062, Reach::Compile}, // WITH TIES without ORDER BY
+    {10741, Reach::Compile}, // TOP beside OFFSET
+    {10742, Reach::Compile}, // a negative OFFSET
+    {10744, Reach::Compile}, // FETCH of no rows
     {170, Reach::Compile},
     {195, Reach::Compile}, // not a recognized built-in function
     {111, Reach::Compile}, // a module not first in its batch
     {343, Reach::Compile}, // CREATE of no kind of object the server has
     {134, Reach::Compile}, // a variable declared twice
     {137, Reach::Compile}, // a variable not declared
+    {1087, Reach::Compile}, // a table variable not declared
     {141, Reach::Compile}, // a SELECT that assigns and returns rows
     {132, Reach::Compile}, // a label declared twice
     {133, Reach::Compile}, // a GOTO to no label

@@ -81,6 +81,8 @@ SqlError nestedTooDeeply();
 SqlError expressionTooComplex();
 
 SqlError syntaxNear(const QString& near);
+// 156: a keyword where the statement needs something else (SELECT FROM ...), named in upper case.
+SqlError syntaxNearKeyword(const QString& keyword);
 SqlError unclosedQuote(const QString& tail);
 SqlError invalidObject(const QString& name);
 SqlError databaseNotOnServer(const QString& database);
@@ -114,6 +116,13 @@ SqlError renameTaken(const QString& name, const QString& kind);
 SqlError unknownObjectType(const QString& kind);
 SqlError procedureNotFound(const QString& name);
 SqlError cannotDrop(const QString& kind, const QString& name);
+// 15151: `verb` ("drop", "alter", "add") of a schema, user, role or principal (`kind`) the database has none
+// of.
+SqlError principalMissing(const QString& verb, const QString& kind, const QString& name);
+// 2760: an object made in a schema the database has none of.
+SqlError schemaMissing(const QString& schema);
+// 3729: DROP SCHEMA of a schema that still holds `object`.
+SqlError schemaInUse(const QString& schema, const QString& object);
 SqlError notAConstraint(const QString& name);
 // 1779: ADD PRIMARY KEY on a table that has one.
 SqlError primaryKeyExists(const QString& table);
@@ -122,12 +131,23 @@ SqlError multiPartNotBound(const QString& name);
 SqlError ambiguousTable(const QString& name);
 SqlError addedColumnNeedsNullOrDefault();
 SqlError alteredColumnMissing(const QString& column, const QString& table);
+// 4924: ALTER TABLE ... DROP COLUMN of a column the table lacks.
+SqlError droppedColumnMissing(const QString& column, const QString& table);
+// The row limits of a query the server does not compile: TOP beside OFFSET (10741), a negative OFFSET
+// (10742), FETCH of no rows (10744), WITH TIES without ORDER BY (1062).
+SqlError topWithOffset();
+SqlError negativeOffset();
+SqlError fetchOfNoRows();
+SqlError tiesWithoutOrder();
 SqlError invalidTriggerTable(const QString& table);
 // 8111: ALTER TABLE ... ADD PRIMARY KEY on a column that allows NULL.
 SqlError nullableKeyColumn(const QString& table);
 // Arithmetic and conversions of values.
 SqlError divideByZero();
-SqlError arithmeticOverflow(const QString& type);                      // "int", "bigint"
+SqlError arithmeticOverflow(const QString& type);
+// 220: an integer value past a tinyint's or smallint's range, as the server names it with the value; 8115 for
+// another type.
+SqlError integerOverflow(const QString& type, qint64 value);                      // "int", "bigint"
 SqlError valueNotConverted(const QString& value, const QString& type); // 245: "int"
 SqlError numericNotConverted();                                        // 8114
 SqlError varcharNotConverted(const QString& type);                     // 8114: "float"

@@ -791,7 +791,11 @@ SqlError Engine::lastSqliteError(int missingNative, const QString& statement) co
     if (procedural_ && procedural::functionError(*procedural_, message, &e))
         return e;
     e = mapSqliteError(sqlite3_extended_errcode(h_), message, statement, h_);
-    if (missingNative > 0 && e.native == 208)
+    if (missingNative == errors::native::TableNotFound && e.native == 208) {
+        e.native = missingNative;
+        e.description = errors::cannotFindObject(missingNative, e.description.section(QLatin1Char('\''), 1, -2))
+                            .description;
+    } else if (missingNative > 0 && e.native == 208)
         e.native = missingNative;
     if (e.native == 1105 && identityExhausted()) {
         const QString statement = e.statement;

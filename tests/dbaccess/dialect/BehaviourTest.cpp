@@ -360,7 +360,7 @@ TEST_F(DialectTest, ABatchOfColumnAdditionsWithAFailingStatementRunsAsWritten)
     const Case cases[] = {
         {"a column that is there", "ALTER TABLE dbo.B ADD n int Null ", 2705, 3},
         {"NOT NULL without a default on rows", "ALTER TABLE dbo.B ADD x int Not Null ", 4901, 3},
-        {"no such table", "ALTER TABLE dbo.NADA ADD x int Null ", 208, 2},
+        {"no such table", "ALTER TABLE dbo.NADA ADD x int Null ", 4902, 3},
         {"the first table's column again", "ALTER TABLE dbo.A ADD a bit Null ", 2705, 3},
     };
     for (const Case& c : cases) {

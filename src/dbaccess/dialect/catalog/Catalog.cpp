@@ -2,6 +2,7 @@
 // and on, and what a table's stored text and columns are.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
@@ -104,6 +105,8 @@ QString findIndex(Engine& e, const QString& table, const QString& name)
 
 bool makeWayForObject(Engine& e, const QString& name)
 {
+    if (!schemaOfNameExists(e, name))
+        return e.fail(errors::schemaMissing(detail::schemaOfStored(name)));
     std::vector<QVariantList> rows;
     if (!e.query(
             QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' AND name = ?1 "

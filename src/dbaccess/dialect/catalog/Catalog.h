@@ -36,8 +36,13 @@ QString storedIndexName(const QString& table, const QString& name);
 // name); empty when there is none.
 QString findIndex(Engine& e, const QString& table, const QString& name);
 // Moves an index that holds `name` in SQLite's namespace to its table-scoped name, so that a table, view or
-// trigger of that name can be made.
+// trigger of that name can be made; a name of a schema the database lacks is refused (2760).
 bool makeWayForObject(Engine& e, const QString& name);
+// Schemas other than dbo (Schemas.cpp; their objects' names in text/ObjectNames.h): CREATE SCHEMA, DROP
+// SCHEMA, and whether the schema of a stored name is there (the server's own always are).
+bool createSchema(Engine& e, const QString& name);
+bool dropSchema(Engine& e, const QString& name, bool ifExists);
+bool schemaOfNameExists(Engine& e, const QString& storedName);
 // Saves and drops the triggers of a table (all when `names` is empty); restore re-creates them.
 struct SavedTrigger {
     QString name;

@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <memory>
@@ -69,14 +70,16 @@ const std::vector<CatalogView>& catalogViews()
         v.push_back(
             {QStringLiteral("sysobjects"),
              QStringLiteral(
-                 "SELECT m.name COLLATE %1 AS name, m.rowid AS id, %2 AS xtype, %2 AS type, 1 AS uid, "
+                 "SELECT " TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS name, m.rowid AS id, %2 AS xtype, %2 AS type, "
+                 "SCHEMA_ID(" TSQL_SCHEMA_OF("m.name") ") AS uid, "
                  "(CASE WHEN m.type = 'trigger' THEN IFNULL((SELECT p.rowid FROM main.sqlite_master p "
                  "WHERE p.type = 'table' AND p.name = m.tbl_name), 0) ELSE 0 END) AS parent_obj, "
                  "NULL AS crdate, 0 AS status, 0 AS category, (CASE m.type WHEN 'table' THEN 3 WHEN 'view' "
                  "THEN 2 "
                  "ELSE 8 END) AS sysstat, %4 FROM main.sqlite_master m "
                  "WHERE m.type IN ('table','view','trigger') AND %3 "
-                 "UNION ALL SELECT d.name, d.id, d.xtype, d.xtype, 1, IFNULL((SELECT p.rowid FROM "
+                 "UNION ALL SELECT " TSQL_NAME_IN_SCHEMA("d.name") ", d.id, d.xtype, d.xtype, SCHEMA_ID(" TSQL_SCHEMA_OF(
+                     "d.name") "), IFNULL((SELECT p.rowid FROM "
                  "main.sqlite_master p WHERE p.type = 'table' AND p.name = d.parent COLLATE NOCASE), 0), "
                  "d.created, 0, 0, (CASE d.xtype WHEN 'P' THEN 4 WHEN 'V' THEN 2 WHEN 'TR' THEN 8 ELSE 0 "
                  "END), %5 "
@@ -125,14 +128,16 @@ const std::vector<CatalogView>& catalogViews()
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.TABLES"),
              QStringLiteral(
-                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                 "SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS TABLE_SCHEMA, "
+                 TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS "
                  "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
                  "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND %2")
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
              QStringLiteral(
-                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+                 "SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS TABLE_SCHEMA, "
+                 TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS "
                  "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
                  "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
                  "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
@@ -154,21 +159,23 @@ const std::vector<CatalogView>& catalogViews()
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
-             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, m.name COLLATE %1 AS "
+             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS "
+                            "TABLE_SCHEMA, " TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS "
                             "TABLE_NAME, m.sql AS VIEW_DEFINITION FROM main.sqlite_master m WHERE m.type = "
                             "'view' AND %2")
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.ROUTINES"),
-             QStringLiteral("SELECT name COLLATE %1 AS SPECIFIC_NAME, DB_NAME() AS ROUTINE_CATALOG, 'dbo' AS "
-                            "ROUTINE_SCHEMA, name COLLATE %1 AS ROUTINE_NAME, (CASE xtype WHEN 'P' THEN "
+             QStringLiteral("SELECT " TSQL_NAME_IN_SCHEMA("name") " COLLATE %1 AS SPECIFIC_NAME, DB_NAME() AS "
+                            "ROUTINE_CATALOG, " TSQL_SCHEMA_OF("name") " COLLATE %1 AS ROUTINE_SCHEMA, "
+                            TSQL_NAME_IN_SCHEMA("name") " COLLATE %1 AS ROUTINE_NAME, (CASE xtype WHEN 'P' THEN "
                             "'PROCEDURE' ELSE 'FUNCTION' END) COLLATE %1 AS ROUTINE_TYPE, definition AS "
                             "ROUTINE_DEFINITION FROM main._tsql_modules WHERE xtype IN ('P','FN','IF','TF')")
                  .arg(coll)});
         v.push_back({QStringLiteral("sys.objects"),
                      QStringLiteral(
                          "SELECT name, id AS object_id, xtype AS type, parent_obj AS "
-                         "parent_object_id, 1 AS schema_id, NULL AS principal_id, (CASE xtype WHEN 'U' "
+                         "parent_object_id, uid AS schema_id, NULL AS principal_id, (CASE xtype WHEN 'U' "
                          "THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'TR' THEN 'SQL_TRIGGER' WHEN 'P' THEN "
                          "'SQL_STORED_PROCEDURE' WHEN 'FN' THEN 'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN "
                          "'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN 'SQL_TABLE_VALUED_FUNCTION' "
@@ -191,16 +198,20 @@ const std::vector<CatalogView>& catalogViews()
                  "is_user_defined, 0 AS is_assembly_type, 0 AS default_object_id, 0 AS rule_object_id, 0 "
                  "AS is_table_type FROM json_each(tsql_types()) j")
                  .arg(coll)});
+        v.push_back({QStringLiteral("sys.schemas"),
+                     QStringLiteral("SELECT json_extract(j.value, '$[0]') COLLATE %1 AS name, json_extract(j.value, "
+                                    "'$[1]') AS schema_id, 1 AS principal_id FROM json_each(tsql_schemas()) j")
+                         .arg(coll)});
         v.push_back({QStringLiteral("sys.tables"),
-                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
+                     QStringLiteral("SELECT name, id AS object_id, uid AS schema_id FROM sysobjects WHERE "
                                     "xtype = 'U'"),
                      0});
         v.push_back({QStringLiteral("sys.views"),
-                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects WHERE "
+                     QStringLiteral("SELECT name, id AS object_id, uid AS schema_id FROM sysobjects WHERE "
                                     "xtype = 'V'"),
                      0});
         v.push_back({QStringLiteral("sys.procedures"),
-                     QStringLiteral("SELECT name, id AS object_id, 1 AS schema_id FROM sysobjects "
+                     QStringLiteral("SELECT name, id AS object_id, uid AS schema_id FROM sysobjects "
                                     "WHERE xtype = 'P'"),
                      0});
         const QString identity =
@@ -317,9 +328,10 @@ const std::vector<CatalogView>& catalogViews()
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.TABLE_CONSTRAINTS"),
              QStringLiteral(
-                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS "
-                 "CONSTRAINT_NAME, DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, k.parent_name COLLATE "
-                 "%1 AS TABLE_NAME, (CASE k.xtype WHEN 'PK' THEN 'PRIMARY KEY' WHEN 'UQ' THEN 'UNIQUE' WHEN "
+                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, " TSQL_SCHEMA_OF("k.parent_name") " COLLATE %1 AS "
+                 "CONSTRAINT_SCHEMA, k.name COLLATE %1 AS CONSTRAINT_NAME, DB_NAME() AS TABLE_CATALOG, "
+                 TSQL_SCHEMA_OF("k.parent_name") " COLLATE %1 AS TABLE_SCHEMA, " TSQL_NAME_IN_SCHEMA(
+                     "k.parent_name") " COLLATE %1 AS TABLE_NAME, (CASE k.xtype WHEN 'PK' THEN 'PRIMARY KEY' WHEN 'UQ' THEN 'UNIQUE' WHEN "
                  "'F' THEN 'FOREIGN KEY' ELSE 'CHECK' END) COLLATE %1 AS CONSTRAINT_TYPE, 'NO' AS "
                  "IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED FROM tsql_constraint_list k WHERE k.xtype IN "
                  "('PK','UQ','F','C')")

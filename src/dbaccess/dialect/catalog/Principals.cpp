@@ -41,7 +41,9 @@ constexpr const char* kCatalogueTables =
     "TEXT "
     "COLLATE NOCASE, PRIMARY KEY (db, name));"
     "CREATE TABLE IF NOT EXISTS db_role_members (db TEXT COLLATE NOCASE, role TEXT COLLATE NOCASE, "
-    "member TEXT COLLATE NOCASE, PRIMARY KEY (db, role, member));";
+    "member TEXT COLLATE NOCASE, PRIMARY KEY (db, role, member));"
+    "CREATE TABLE IF NOT EXISTS db_roles (db TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE, PRIMARY KEY (db, "
+    "name));";
 
 // The server catalogue: a small SQLite file beside the databases. Reading opens it per operation; the
 // operations that write hold it open in a transaction that the engine ends (Engine::HeldCatalogue), so a
@@ -306,17 +308,28 @@ bool revokeDbAccess(Engine& e, const ExecArgs& a)
            catalogueFailed(e, *c);
 }
 
+// A role of the database: a fixed one, or one CREATE ROLE made.
+bool isDatabaseRole(Catalogue& c, const QString& db, const QString& role)
+{
+    return oneOf(kDatabaseRoles, role) || c.has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, role});
+}
+
+bool isDatabaseUser(Catalogue& c, const QString& db, const QString& user)
+{
+    return c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user});
+}
+
 bool databaseRole(Engine& e, const ExecArgs& a, bool add)
 {
     const QString role = text(a.get(0, "@rolename"));
     const QString member = text(a.get(1, "@membername"));
     const QString db = e.context().databaseName;
-    if (!oneOf(kDatabaseRoles, role))
-        return e.fail(errors::unknownDatabaseRole(role));
     WritableCatalogue c(e);
     if (!c->ok())
         return catalogueFailed(e, *c);
-    if (!c->has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, member}))
+    if (!isDatabaseRole(*c, db, role))
+        return e.fail(errors::unknownDatabaseRole(role));
+    if (!isDatabaseUser(*c, db, member) && !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
         return e.fail(errors::unknownRoleMember(member));
     const char* sql =
         add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
@@ -786,6 +799,63 @@ bool createUser(Engine& e, const QString& user, const QString& login)
     a.names << QString() << QString();
     a.values << login << user;
     return grantDbAccess(e, a, false);
+}
+
+bool createRole(Engine& e, const QString& role)
+{
+    const QString db = e.context().databaseName;
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (isDatabaseRole(*c, db, role) || isDatabaseUser(*c, db, role))
+        return e.fail(errors::userAlreadyExists(role));
+    return c->run("INSERT INTO db_roles (db, name) VALUES (?1, ?2)", {db, role}) || catalogueFailed(e, *c);
+}
+
+bool dropRole(Engine& e, const QString& role, bool ifExists)
+{
+    const QString db = e.context().databaseName;
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, role}))
+        return (ifExists && !oneOf(kDatabaseRoles, role)) ||
+               e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("role"), role));
+    if (c->has("SELECT 1 FROM db_role_members WHERE db = ?1 AND role = ?2", {db, role}))
+        return e.fail(errors::error(15144, QStringLiteral("The role has members. It must be empty before it can be "
+                                                          "dropped.")));
+    return (c->run("DELETE FROM db_roles WHERE db = ?1 AND name = ?2", {db, role}) &&
+            c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, role})) ||
+           catalogueFailed(e, *c);
+}
+
+bool alterRoleMember(Engine& e, const QString& role, const QString& member, bool add)
+{
+    const QString db = e.context().databaseName;
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!isDatabaseRole(*c, db, role))
+        return e.fail(errors::principalMissing(QStringLiteral("alter"), QStringLiteral("role"), role));
+    if (!isDatabaseUser(*c, db, member) && !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
+        return e.fail(errors::principalMissing(QLatin1String(add ? "add" : "drop"), QStringLiteral("principal"),
+                                               member));
+    const char* sql = add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
+                          : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
+    return c->run(sql, {db, role, member}) || catalogueFailed(e, *c);
+}
+
+bool dropUser(Engine& e, const QString& user, bool ifExists)
+{
+    const QString db = e.context().databaseName;
+    WritableCatalogue c(e);
+    if (!c->ok())
+        return catalogueFailed(e, *c);
+    if (!isDatabaseUser(*c, db, user))
+        return ifExists || e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("user"), user));
+    return (c->run("DELETE FROM db_users WHERE db = ?1 AND name = ?2", {db, user}) &&
+            c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, user})) ||
+           catalogueFailed(e, *c);
 }
 
 bool verifyLogin(const ServerContext& context, const QString& login, const QString& password)

@@ -13,6 +13,12 @@ bool usesServerCatalogue(const QString& procedure);
 bool createDatabase(Engine& e, const QString& name);
 // CREATE USER: of a login, or of none when `login` is null.
 bool createUser(Engine& e, const QString& user, const QString& login);
+// DROP USER; CREATE ROLE and DROP ROLE of the database's own roles; ALTER ROLE ... ADD | DROP MEMBER of a
+// fixed role or one of its own.
+bool dropUser(Engine& e, const QString& user, bool ifExists);
+bool createRole(Engine& e, const QString& role);
+bool dropRole(Engine& e, const QString& role, bool ifExists);
+bool alterRoleMember(Engine& e, const QString& role, const QString& member, bool add);
 QString serverCatalogPath(const ServerContext& c);
 
 } // namespace dialect

@@ -211,8 +211,10 @@ void toInteger(sqlite3_context* ctx, sqlite3_value* x, const QString& type)
         n = n != 0 ? 1 : 0;
     else if (qint64 min = 0, max = 0;
              xt != SQLITE_TEXT && integerRange(type, &min, &max) && (n < min || n > max))
-        return resultError(
-            ctx, errors::arithmeticOverflow(type == QLatin1String("integer") ? QStringLiteral("int") : type));
+        return resultError(ctx, xt == SQLITE_INTEGER ? errors::integerOverflow(type, n)
+                                                     : errors::arithmeticOverflow(type == QLatin1String("integer")
+                                                                                      ? QStringLiteral("int")
+                                                                                      : type));
     sqlite3_result_int64(ctx, n);
 }
 

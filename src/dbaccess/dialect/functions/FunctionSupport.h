@@ -275,6 +275,16 @@ void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // tsql_types(): sys.types' rows, the system types and the database's alias types, as a JSON array
 void fnTypes(sqlite3_context* ctx, int, sqlite3_value**);
+// Schemas (SchemaFunctions.cpp): a schema's id by name, nothing when the database has none of that name; its
+// name by id, empty when none; the stored name of a table, view, trigger or module by id, empty when none.
+std::optional<qint64> schemaId(sqlite3* h, const QString& name);
+QString schemaNameOf(sqlite3* h, qint64 id);
+QString storedNameOfId(sqlite3* h, qint64 id);
+// SCHEMA_ID([name]), SCHEMA_NAME([id]), OBJECT_SCHEMA_NAME(id); tsql_schemas(): sys.schemas' rows as JSON
+void fnSchemaId(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnSchemaName(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnObjectSchemaName(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnSchemas(sqlite3_context* ctx, int, sqlite3_value**);
 void fnDatabases(sqlite3_context* ctx, int, sqlite3_value**);
 void fnViewReads(sqlite3_context* ctx, int, sqlite3_value**);
 void fnObjectDefinition(sqlite3_context* ctx, int, sqlite3_value**);

@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/text/Lexer.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -187,21 +188,8 @@ void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     const qint64 id = sqlite3_value_int64(v[0]);
     sqlite3* h = sqlite3_context_db_handle(ctx);
-    for (const char* sql : {"SELECT name FROM main.sqlite_master WHERE rowid = ?1 AND type IN "
-                            "('table','view','trigger')",
-                            "SELECT name FROM main._tsql_modules WHERE id = ?1"}) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int64(st, 1, id);
-            if (sqlite3_step(st) == SQLITE_ROW) {
-                const QString name =
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                sqlite3_finalize(st);
-                return resultText(ctx, name);
-            }
-        }
-        sqlite3_finalize(st);
-    }
+    if (const QString stored = storedNameOfId(h, id); !stored.isEmpty())
+        return resultText(ctx, detail::nameOfStored(stored));
     if (const ConstraintCatalogue::Constraint* c = constraintsOf(ctx).byId(h, id))
         return resultText(ctx, c->name);
     sqlite3_result_null(ctx);

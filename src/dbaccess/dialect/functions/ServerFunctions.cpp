@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -165,31 +166,12 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
     // the first need not read the name again.
     if (const auto* known = static_cast<const ObjectIdAnswer*>(sqlite3_get_auxdata(ctx, 0)))
         return objectIdResult(ctx, *known, wanted);
-    QString name = argText(v[0]).trimmed();
-    // [db].[dbo].[name], dbo.name, tempdb..#name
-    QStringList parts;
-    QString cur;
-    bool bracket = false;
-    for (QChar c : name) {
-        if (c == QLatin1Char('[')) {
-            bracket = true;
-        } else if (c == QLatin1Char(']')) {
-            bracket = false;
-        } else if (c == QLatin1Char('.') && !bracket) {
-            parts << cur;
-            cur.clear();
-        } else if (c != QLatin1Char('"')) {
-            cur += c;
-        }
-    }
-    parts << cur;
-    name = parts.last().trimmed();
-    if (parts.size() >= 3) {
-        const QString db = parts[parts.size() - 3];
-        if (!db.isEmpty() && db.compare(contextOf(ctx).databaseName, Qt::CaseInsensitive) != 0 &&
-            db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
-            return sqlite3_result_null(ctx);
-    }
+    // [db].[dbo].[name], dbo.name, schema.name, tempdb..#name
+    QString db;
+    const QString name = detail::storedNameOfText(argText(v[0]), &db);
+    if (!db.isEmpty() && db.compare(contextOf(ctx).databaseName, Qt::CaseInsensitive) != 0 &&
+        db.compare(QLatin1String("tempdb"), Qt::CaseInsensitive) != 0)
+        return sqlite3_result_null(ctx);
     sqlite3* h = sqlite3_context_db_handle(ctx);
     ObjectIdAnswer answer;
     const bool temp = name.startsWith(QLatin1Char('#'));

@@ -1,5 +1,6 @@
 // Procedures, functions, views and triggers; EXEC of system procedures.
 
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
@@ -36,15 +37,7 @@ ParsedExec parseExec(const Toks& t)
         return p;
     }
     // The name's parts are joined by dots (master..sp_x, [dbo].[sp_x]): a name after a blank is an argument.
-    QString last;
-    if (k < t.size() && t[k].isName())
-        last = t[k++].text;
-    while (k < t.size() && t[k].isOp(".")) {
-        ++k;
-        if (k < t.size() && t[k].isName())
-            last = t[k++].text;
-    }
-    p.name = last;
+    p.name = k < t.size() && t[k].isName() ? readStoredName(t, k) : QString();
     if (k < t.size() && t.back().isOp(",")) {
         p.syntaxNear = QStringLiteral(",");
         return p;
@@ -133,15 +126,7 @@ void Translator::exec(const Toks& t, Ctx& ctx, Program& out)
 // Name of a module at k in raw tokens ([dbo].[X], dbo.X, X); k moves past it.
 QString moduleName(const Toks& t, size_t& k)
 {
-    QString name;
-    while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
-        if (t[k].isName())
-            name = t[k].text;
-        ++k;
-        if (k < t.size() && t[k - 1].isName() && !t[k].isOp("."))
-            break;
-    }
-    return name;
+    return readStoredName(t, k);
 }
 
 bool isKeywordAfterTrigger(const Token& t)

@@ -74,13 +74,18 @@ void BodyParser::syntax(const QString& near)
 
 void BodyParser::checkVariables(const Toks& toks)
 {
-    for (const Token& t : toks) {
+    for (size_t k = 0; k < toks.size(); ++k) {
+        const Token& t = toks[k];
         if (t.kind != Token::Variable || t.text.startsWith(QLatin1String("@@")))
             continue;
         const QString name = t.text.toLower();
-        if (!internalName(t, name, src_) && !declared.contains(name) && !error)
-            error =
-                errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(t.text));
+        if (internalName(t, name, src_) || declared.contains(name) || error)
+            continue;
+        // where a table is named, the name is a table variable's
+        const bool table = k > 0 && (toks[k - 1].is("FROM") || toks[k - 1].is("JOIN") || (toks[k - 1].is("INTO") && k > 1 && toks[k - 2].is("INSERT")) ||
+                                     toks[k - 1].is("UPDATE") || toks[k - 1].is("DELETE"));
+        error = table ? errors::error(1087, QStringLiteral("Must declare the table variable \"%1\".").arg(t.text))
+                      : errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(t.text));
     }
 }
 

@@ -1,6 +1,7 @@
 // Reading a stored procedure's or function's head: its parameters, what it returns, and its body (a table
 // function's written against the table it returns).
 
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/procedural/Tree.h"
 
 namespace dialect::procedural {
@@ -176,13 +177,7 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
     const bool function = t[k].is("FUNCTION");
     r->xtype = function ? QStringLiteral("FN") : QStringLiteral("P");
     ++k;
-    while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
-        if (t[k].isName())
-            r->name = t[k].text;
-        ++k;
-        if (k < t.size() && t[k - 1].isName() && !t[k].isOp("."))
-            break;
-    }
+    r->name = readStoredName(t, k);
     // ;n procedure numbers are not taken
     QString near;
     if (!parseParameters(t, k, &r->parameters, &near))

@@ -1,6 +1,7 @@
 // Triggers with bodies. One fires once per statement: SQLite row triggers hand each affected row to the
 // engine (tsql_capture), and after the statement the body runs with inserted and deleted holding them.
 
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
 
@@ -155,17 +156,7 @@ bool readTriggerHead(const Toks& t, TriggerHead* h)
     if (k >= t.size() || !t[k].is("TRIGGER"))
         return false;
     ++k;
-    auto name = [&]() {
-        QString n;
-        while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
-            if (t[k].isName())
-                n = t[k].text;
-            ++k;
-            if (k < t.size() && t[k - 1].isName() && !t[k].isOp("."))
-                break;
-        }
-        return n;
-    };
+    auto name = [&]() { return readStoredName(t, k); };
     h->name = name();
     if (k >= t.size() || !t[k].is("ON"))
         return false;

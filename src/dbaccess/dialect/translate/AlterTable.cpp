@@ -82,6 +82,8 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
                                              [&](const QString& c) { return sameName(c, name); });
                 if (it == columns.end() && ifExists)
                     return true;
+                if (it == columns.end() && !columns.isEmpty())
+                    return e.fail(errors::droppedColumnMissing(name, table));
                 // an index, key or constraint on the column keeps it, and only this statement fails
                 QString object;
                 if (it != columns.end() && !dependentOf(e, realName, *it, &object))
@@ -99,9 +101,34 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
 
 } // namespace
 
+// ALTER TABLE of a table there is none of: SQL Server's 4902, which ends only the statement, where the steps
+// would fail with the 208 of a name missing when it runs.
+void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
+{
+    const size_t first = out.size();
+    alterTableForms(t, ctx, out);
+    size_t k = 2;
+    const QString table = readObject(t, k, nullptr);
+    const QString missing = errors::invalidObject(table).description;
+    for (size_t i = first; i < out.size(); ++i) {
+        Step& s = out[i];
+        if (s.kind == Step::Sql && s.missingNative == 0)
+            s.missingNative = errors::native::TableNotFound;
+        if (s.kind != Step::Native || !s.native)
+            continue;
+        s.native = [inner = std::move(s.native), table, missing](Engine& e) {
+            if (inner(e))
+                return true;
+            if (e.lastError().native != errors::native::InvalidObject || e.lastError().description != missing)
+                return false;
+            return e.fail(errors::cannotFindObject(errors::native::TableNotFound, table));
+        };
+    }
+}
+
 // ALTER TABLE t [WITH [NO]CHECK] ADD ... | ALTER COLUMN | DROP ... | [NO]CHECK CONSTRAINT | DISABLE/ENABLE
 // TRIGGER
-void Translator::alterTable(const Toks& t, Ctx& ctx, Program& out)
+void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
 {
     size_t k = 2;
     AlterTarget a;

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -47,7 +48,7 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
             }
             (void)kind;
             // a table another's key references stays (3726); its own keys' triggers go with it
-            if (ctx.attach.isEmpty() && !objSql.contains(QLatin1Char('.'))) {
+            if (ctx.attach.isEmpty() && j == p.first + 1) {
                 out.push_back(nativeStep([obj, drop = Program{s}](Engine& e) {
                     Savepoint sp(e);
                     return sp.end(beforeDropTable(e, obj) && e.run(drop));
@@ -105,8 +106,25 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                 return dropModule(e, name, QString(),
                                   proc ? QStringLiteral("procedure") : QStringLiteral("function"));
             }));
-        } else if (what.is("DATABASE") || what.is("LOGIN") || what.is("USER") || what.is("SCHEMA") ||
-                   what.is("ROLE") || what.is("STATISTICS")) {
+        } else if (what.is("SCHEMA")) {
+            if (p.second != p.first + 1 || !t[p.first].isName()) {
+                out.push_back(failStep(errors::syntaxNear(t[std::min(p.first + 1, t.size() - 1)].text)));
+                return;
+            }
+            const QString name = t[p.first].text;
+            out.push_back(nativeStep([name, ifExists](Engine& e) { return dropSchema(e, name, ifExists); }));
+        } else if (what.is("USER") || what.is("ROLE")) {
+            if (p.second != p.first + 1 || !t[p.first].isName()) {
+                out.push_back(failStep(errors::syntaxNear(t[std::min(p.first + 1, t.size() - 1)].text)));
+                return;
+            }
+            const QString name = t[p.first].text;
+            const bool user = what.is("USER");
+            out.push_back(nativeStep([name, user, ifExists](Engine& e) {
+                return user ? dropUser(e, name, ifExists) : dropRole(e, name, ifExists);
+            }));
+        } else if (what.is("DATABASE") || what.is("LOGIN") ||
+                   what.is("STATISTICS")) {
             out.push_back(failStep(errors::notOnEmbeddedEngine(QLatin1String("DROP ") + what.upper)));
             return;
         } else {

@@ -284,6 +284,12 @@ private:
         if (j + 1 < to && in[j].is("WITH") && in[j + 1].is("TIES")) {
             ties = true;
             j += 2;
+            if (!orderedLevel(j)) {
+                ctx.failed = true;
+                ctx.error = errors::tiesWithoutOrder();
+                stop_ = true;
+                return true;
+            }
         }
         size_t select = out.size();
         while (select > 0 && !out[select - 1].is("SELECT"))
@@ -299,6 +305,21 @@ private:
         }
         k = j;
         return true;
+    }
+
+    // Whether the query level that goes on at `from` has an ORDER BY of its own.
+    bool orderedLevel(size_t from) const
+    {
+        int level = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (in[i].isOp("("))
+                ++level;
+            else if (in[i].isOp(")") && --level < 0)
+                return false;
+            else if (level == 0 && in[i].is("ORDER") && i + 1 < to && in[i + 1].is("BY"))
+                return true;
+        }
+        return false;
     }
 
     // TOP n PERCENT: the rows of the SELECT whose list begins at `list`, counted, n percent of them rounded
@@ -522,9 +543,32 @@ size_t selectListEnd(const Toks& t, size_t k, size_t to)
     return to;
 }
 
+// An AND or OR of a select list's item outside its parentheses and CASE expressions: a condition, which no
+// column of a select list is; npos when there is none.
+size_t conditionInItem(const Toks& t, Range item)
+{
+    int depth = 0;
+    int cases = 0;
+    for (size_t k = item.first; k < item.second; ++k) {
+        const Token& x = t[k];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")"))
+            --depth;
+        else if (depth == 0 && x.is("CASE"))
+            ++cases;
+        else if (depth == 0 && x.is("END"))
+            --cases;
+        else if (depth == 0 && cases == 0 && (x.is("AND") || x.is("OR")))
+            return k;
+    }
+    return npos;
+}
+
 // `SELECT name = expression` names the column as `expression AS name` does; the name may be bracketed or a
-// text ('Total' = ...). False when [from, to) has no such item.
-bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out)
+// text ('Total' = ...). False when [from, to) has no such item. `wrong` gets the first token where a select
+// list is no list: a keyword where it should begin, or a condition as an item (npos: none).
+bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out, size_t* wrong)
 {
     std::map<size_t, size_t> items; // an aliased item's first token -> its end
     for (size_t k = from; k < to; ++k) {
@@ -544,7 +588,14 @@ bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out)
             while (start < to && (t[start].is("PERCENT") || t[start].is("WITH") || t[start].is("TIES")))
                 ++start;
         }
-        for (const Range& item : splitCommas(t, start, selectListEnd(t, start, to))) {
+        const size_t end = selectListEnd(t, start, to);
+        if (end == start && end < to && t[end].kind == Token::Word && *wrong == npos)
+            *wrong = end;
+        for (const Range& item : splitCommas(t, start, end)) {
+            if (const size_t condition = conditionInItem(t, item); condition != npos && *wrong == npos)
+                *wrong = condition;
+            if (item.first >= item.second)
+                continue;
             const Token& name = t[item.first];
             if (item.second >= item.first + 3 && t[item.first + 1].isOp("=") &&
                 (name.kind == Token::Quoted || name.kind == Token::String ||
@@ -642,7 +693,15 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
         to = vendor.size();
     }
     Toks aliased;
-    const bool named = selectAliases(written, from, to, &aliased);
+    size_t wrong = npos;
+    const bool named = selectAliases(written, from, to, &aliased, &wrong);
+    if (wrong != npos) {
+        ctx.failed = true;
+        ctx.error = written[wrong].is("AND") || written[wrong].is("OR") || !isKeyword(written[wrong], Keyword(~0u))
+                        ? errors::syntaxNear(written[wrong].text)
+                        : errors::syntaxNearKeyword(written[wrong].text);
+        return Toks();
+    }
     const Toks& in = named ? aliased : written;
     if (named) {
         from = 0;

@@ -470,10 +470,53 @@ void createUserForm(Translator&, const Toks& in, Program& out)
     out.push_back(nativeStep([user, login](Engine& e) { return createUser(e, user, login); }));
 }
 
-// Only the fixed database roles are kept: a role of the script's own is refused by name.
-void createRoleForm(Translator&, const Toks&, Program& out)
+// CREATE SCHEMA name [AUTHORIZATION owner] | CREATE SCHEMA AUTHORIZATION owner (a schema of the owner's name).
+// Statements that make objects inside the schema's own statement are refused by name.
+void createSchemaForm(Translator&, const Toks& in, Program& out)
 {
-    out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("CREATE ROLE"))));
+    size_t k = 2;
+    const bool ownerOnly = k < in.size() && in[k].is("AUTHORIZATION");
+    if (ownerOnly)
+        ++k;
+    if (k >= in.size() || !in[k].isName() || (!ownerOnly && in[k].is("AUTHORIZATION"))) {
+        out.push_back(failStep(errors::syntaxNear(in.back().text)));
+        return;
+    }
+    const QString name = in[k++].text;
+    if (!ownerOnly && k + 1 < in.size() && in[k].is("AUTHORIZATION") && in[k + 1].isName())
+        k += 2;
+    if (k < in.size()) {
+        out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("CREATE SCHEMA with its elements"))));
+        return;
+    }
+    out.push_back(nativeStep([name](Engine& e) { return createSchema(e, name); }));
+}
+
+// CREATE ROLE name [AUTHORIZATION owner]
+void createRoleForm(Translator&, const Toks& in, Program& out)
+{
+    const bool owner = in.size() == 5 && in[3].is("AUTHORIZATION") && in[4].isName();
+    if ((in.size() != 3 && !owner) || !in[2].isName()) {
+        out.push_back(failStep(errors::syntaxNear(in.back().text)));
+        return;
+    }
+    out.push_back(nativeStep([role = in[2].text](Engine& e) { return createRole(e, role); }));
+}
+
+// ALTER ROLE name ADD | DROP MEMBER member; another change of a role is refused by name.
+void alterRoleForm(Translator&, const Toks& in, Program& out)
+{
+    if (in.size() == 3 || !in[2].isName()) {
+        out.push_back(failStep(errors::syntaxNear(in.back().text)));
+        return;
+    }
+    if (in.size() != 6 || !(in[3].is("ADD") || in[3].is("DROP")) || !in[4].is("MEMBER") || !in[5].isName()) {
+        out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("ALTER ROLE"))));
+        return;
+    }
+    out.push_back(nativeStep([role = in[2].text, member = in[5].text, add = in[3].is("ADD")](Engine& e) {
+        return alterRoleMember(e, role, member, add);
+    }));
 }
 
 void createLogin(Translator&, const Toks&, Program& out)
@@ -525,6 +568,8 @@ const RawEntry kRawForms[] = {
     {"CREATE", "DATABASE", createDatabaseForm},
     {"CREATE", "USER", createUserForm},
     {"CREATE", "ROLE", createRoleForm},
+    {"ALTER", "ROLE", alterRoleForm},
+    {"CREATE", "SCHEMA", createSchemaForm},
     {"CREATE", "TYPE", createTypeForm},
     {"DROP", "TYPE", dropTypeForm},
     {"CREATE", "LOGIN", createLogin},

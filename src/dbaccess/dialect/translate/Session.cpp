@@ -3,6 +3,7 @@
 // itself and the registered functions read for the values they convert; the program cache keys its
 // translations by the date order (Run.cpp).
 
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -50,9 +51,10 @@ namespace detail {
 std::optional<Step> identityInsert(const Toks& in)
 {
     const Token& last = in.back();
-    if (!(last.is("ON") || last.is("OFF")) || !in[in.size() - 2].isName())
+    size_t k = 2;
+    const QString table = readStoredName(in, k);
+    if (!(last.is("ON") || last.is("OFF")) || !in[in.size() - 2].isName() || k + 1 != in.size())
         return failStep(errors::syntaxNear(last.text));
-    const QString table = in[in.size() - 2].text;
     const bool on = last.is("ON");
     return nativeStep([table, on](Engine& e) {
         SessionOptions& s = e.options();

@@ -1,6 +1,9 @@
 // Names of several parts, conversions, @@ variables and table hints as the token rewriter writes them.
 
 #include "dbaccess/dialect/translate/TokenForms.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
+
+#include <algorithm>
 
 namespace dialect::detail {
 
@@ -39,6 +42,70 @@ bool isTableHint(const Token& t)
             return true;
     return false;
 }
+
+namespace {
+
+// What the name about to be written after `out` names: an object (a table, view or module) after a word that
+// takes one, a table source in a FROM list (a table, or a table function's call), or neither (a column).
+enum class NamePlace { Column, Object, Source };
+
+NamePlace placeOfName(const Toks& out)
+{
+    static const char* const kObject[] = {"INTO", "UPDATE",    "TABLE", "REFERENCES", "VIEW",
+                                          "FUNCTION", "PROCEDURE", "PROC",  "TRIGGER"};
+    int depth = 0;
+    int read = 0; // tokens read at the name's level: a list's item is a few of them
+    for (size_t i = out.size(); i-- > 0;) {
+        const Token& w = out[i];
+        const bool last = i + 1 == out.size();
+        if (depth == 0 && ++read > 8)
+            return NamePlace::Column;
+        if (w.isOp(")")) {
+            ++depth;
+            continue;
+        }
+        if (w.isOp("(") && --depth < 0)
+            return NamePlace::Column;
+        if (depth > 0)
+            continue;
+        if (last && (w.is("INSERT") || w.is("DELETE") || w.is("MERGE")))
+            return NamePlace::Object;
+        // CREATE [UNIQUE] INDEX name ON table
+        if (last && w.is("ON"))
+            return out.size() > 2 && (out.front().is("CREATE") || out.front().is("DROP")) &&
+                           std::any_of(out.begin(), out.end(), [](const Token& x) { return x.is("INDEX"); })
+                       ? NamePlace::Object
+                       : NamePlace::Column;
+        if (w.kind == Token::Word && !w.is("AS")) {
+            if (w.is("FROM") || w.is("USING") || (last && w.is("JOIN")))
+                return NamePlace::Source;
+            for (const char* before : kObject)
+                if (w.is(before))
+                    return NamePlace::Object;
+            if (isKeyword(w, Keyword(~0u)))
+                return NamePlace::Column;
+        }
+        if (last && !w.isOp(","))
+            return NamePlace::Column;
+    }
+    return NamePlace::Column;
+}
+
+// Whether a table source written at the end of `out` takes the name its object has in its schema as its alias,
+// so that a column qualified by that name (or by schema.table) finds it: a FROM or JOIN item with no alias.
+bool takesAlias(const Toks& out, const Toks& in, size_t next, size_t to)
+{
+    if (next < to && (in[next].is("AS") || (in[next].isName() && !isKeyword(in[next], EndsTableName))))
+        return false;
+    if (out.empty())
+        return false;
+    const Token& before = out.back();
+    if (before.is("JOIN") || before.isOp(","))
+        return true;
+    return before.is("FROM") && !(out.size() > 1 && out[out.size() - 2].is("DELETE"));
+}
+
+} // namespace
 
 // A possibly multi-part name starting at k (name . name . name, parts may be empty as in db..t).
 bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
@@ -79,6 +146,43 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         out.push_back(quotedToken(QStringLiteral("sys.databases"), space));
         k = j;
         return true;
+    }
+    const bool ofSchema = parts.size() >= 2 && parts[parts.size() - 2] && parts.back() &&
+                          !isDbo(parts[parts.size() - 2]) && !parts.back()->isOp("*") &&
+                          (parts.size() == 2 || parts[0]);
+    const auto isCatalog = [](const Token* p) {
+        return p && (sameName(p->text, QStringLiteral("sys")) ||
+                     sameName(p->text, QStringLiteral("INFORMATION_SCHEMA")));
+    };
+    const NamePlace place = ofSchema ? placeOfName(out) : NamePlace::Column;
+    if (ofSchema && !isCatalog(parts[parts.size() - 2]) &&
+        (place == NamePlace::Object || (place == NamePlace::Source && !(j < to && in[j].isOp("("))))) {
+        // schema.object, db.schema.object: the object's stored name (ObjectNames.h)
+        const QString db = parts.size() == 3 ? parts[0]->text : QString();
+        const bool prefixed =
+            !db.isEmpty() && !sameName(db, ctx.currentDb) && !sameName(db, QStringLiteral("tempdb"));
+        if (prefixed) {
+            if (!ctx.attach.contains(db, Qt::CaseInsensitive))
+                ctx.attach << db;
+            Token d = *parts[0];
+            d.spaceBefore = space;
+            out.push_back(d);
+            out.push_back(op("."));
+        }
+        const bool alias = takesAlias(out, in, j, to);
+        out.push_back(quotedToken(storedName(parts[parts.size() - 2]->text, parts.back()->text),
+                                  prefixed ? false : space));
+        if (alias) {
+            out.push_back(word("AS"));
+            out.push_back(quotedToken(parts.back()->text, true));
+        }
+        k = j;
+        return true;
+    }
+    if (parts.size() == 3 && place == NamePlace::Column && parts[0] && !isDbo(parts[0]) && !isDbo(parts[1]) &&
+        !isCatalog(parts[0])) {
+        // schema.table.column: the table is known by its name in its schema (takesAlias)
+        parts.erase(parts.begin());
     }
     if (parts.size() == 3 && parts[0] && isDbo(parts[1])) {
         const QString db = parts[0]->text;

@@ -256,6 +256,11 @@ void Translator::node(const Node& n, Program& out)
         ctx.currentDb = currentDb;
         ctx.dateOrder = dateOrder;
         const Toks cond = normalize(n.toks, 0, n.toks.size(), ctx);
+        if (n.kids.size() > 1 && n.kids[1].kind == Node::Simple && n.kids[1].toks.empty()) {
+            if (!syntaxError)
+                syntaxError = errors::syntaxNear(QStringLiteral("ELSE"));
+            return;
+        }
         if (ctx.failed || ctx.variables || cond.empty() || n.kids.empty()) {
             out.push_back(failStep(ctx.failed      ? ctx.error
                                    : ctx.variables ? errors::variablesNotSupported()

@@ -193,6 +193,7 @@ struct Translator {
     void createIndex(const Toks& t, Ctx& ctx, Program& out); // CreateIndex.cpp
     // ALTER TABLE (AlterTable.cpp; its forms in AlterColumns.cpp and AlterConstraints.cpp)
     void alterTable(const Toks& t, Ctx& ctx, Program& out);
+    void alterTableForms(const Toks& t, Ctx& ctx, Program& out);
     void triggerSwitch(const Toks& t, size_t k, const QString& table, bool enable, Program& out);
     // DROP (Drop.cpp)
     void drop(const Toks& t, Ctx& ctx, Program& out);

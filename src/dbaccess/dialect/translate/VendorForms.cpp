@@ -551,6 +551,27 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
             ctx.error = errors::syntaxNear(t[rows].text);
             return changed;
         }
+        // the server's checks of the clause: no TOP in its query, a constant offset not below 0
+        for (size_t i = k, depth = 0; i-- > 0;) {
+            if (t[i].isOp(")"))
+                ++depth;
+            else if (t[i].isOp("(") && depth-- == 0)
+                break;
+            else if (depth == 0 && t[i].is("SELECT")) {
+                const size_t top = i + 1 < k && (t[i + 1].is("DISTINCT") || t[i + 1].is("ALL")) ? i + 2 : i + 1;
+                if (top < k && t[top].is("TOP")) {
+                    ctx.failed = true;
+                    ctx.error = errors::topWithOffset();
+                    return changed;
+                }
+                break;
+            }
+        }
+        if (rows == k + 3 && t[k + 1].isOp("-") && t[k + 2].kind == Token::Number) {
+            ctx.failed = true;
+            ctx.error = errors::negativeOffset();
+            return changed;
+        }
         Toks count;
         size_t end = rows + 1;
         if (end + 1 < t.size() && t[end].is("FETCH") && (t[end + 1].is("NEXT") || t[end + 1].is("FIRST"))) {
@@ -562,6 +583,11 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
                 return changed;
             }
             appendRange(count, t, end + 2, fetchRows);
+            if (count.size() == 1 && count[0].kind == Token::Number && count[0].text.toDouble() <= 0) {
+                ctx.failed = true;
+                ctx.error = errors::fetchOfNoRows();
+                return changed;
+            }
             end = fetchRows + 2;
         } else {
             count = {op("-", true), vendorNumber("1", false)};

@@ -213,7 +213,10 @@ bool intoInteger(const ColumnForm& c, const WrittenValue& in, WrittenValue* out,
     if (bit) {
         n = n != 0 ? 1 : 0;
     } else if (overflow || n < qint64(c.minUnits) || n > qint64(c.maxUnits)) {
-        *error = errors::arithmeticOverflow(c.typeName);
+        const bool integer = !overflow && (in.kind == WrittenValue::Integer ||
+                                           (in.kind == WrittenValue::Number && !in.text.contains(QLatin1Char('.')) &&
+                                            !in.text.contains(QLatin1Char('e'), Qt::CaseInsensitive)));
+        *error = integer ? errors::integerOverflow(c.typeName, n) : errors::arithmeticOverflow(c.typeName);
         return false;
     }
     if (in.kind == WrittenValue::Number && !bit && !in.text.contains(QLatin1Char('.')) &&

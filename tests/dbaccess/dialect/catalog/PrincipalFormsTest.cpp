@@ -43,17 +43,38 @@ TEST_F(PrincipalFormsTest, CreateUserMakesTheUserOfALoginOrOfNone)
     runAnswers(kCreateUserAnswers);
 }
 
-// Only the fixed database roles are kept: CREATE ROLE is refused by name, in any spelling, wherever it is
-// written, rather than read as a syntax error.
-TEST_F(PrincipalFormsTest, CreateRoleIsRefusedByName)
+namespace {
+
+// The database's own roles beside the fixed ones, their members users or roles; DROP USER. SQL Server's answers.
+const PrincipalFormsTest::ServerAnswer kRoleAnswers[] = {
+    {"CREATE USER rosa WITHOUT LOGIN", QVariant(), 0},
+    {"CREATE ROLE lectores", QVariant(), 0},
+    {"create role [editores] authorization [dbo];", QVariant(), 0},
+    {"CREATE ROLE\r\n\t[LECTORES] -- para informes\r\n", QVariant(), 15023},
+    {"CREATE ROLE rosa", QVariant(), 15023},
+    {"ALTER ROLE lectores ADD MEMBER rosa", QVariant(), 0},
+    {"ALTER ROLE [db_datareader] ADD MEMBER [editores]", QVariant(), 0},
+    {"alter role editores add member nadie", QVariant(), 15151},
+    {"ALTER ROLE auditores ADD MEMBER rosa", QVariant(), 15151},
+    {"EXEC sp_addrolemember 'editores', 'rosa'", QVariant(), 0},
+    {"DROP ROLE lectores", QVariant(), 15144},
+    {"ALTER ROLE lectores DROP MEMBER rosa", QVariant(), 0},
+    {"DROP ROLE lectores", QVariant(), 0},
+    {"DROP ROLE lectores", QVariant(), 15151},
+    {"DROP ROLE IF EXISTS lectores", QVariant(), 0},
+    {"IF 1=1 BEGIN CREATE ROLE lectores END", QVariant(), 0},
+    {"DROP USER rosa", QVariant(), 0},
+    {"DROP USER rosa", QVariant(), 15151},
+    {"DROP USER IF EXISTS [rosa];", QVariant(), 0},
+    {"ALTER ROLE lectores WITH NAME = lectura", QVariant(), 50000},
+};
+
+} // namespace
+
+// CREATE ROLE makes a role of the database, which ALTER ROLE, sp_addrolemember and DROP ROLE then find.
+TEST_F(PrincipalFormsTest, RolesOfTheDatabaseAreMadeAndTakeMembers)
 {
-    for (const char* tsql :
-         {"CREATE ROLE lectores", "create role [editores] authorization [dbo];",
-          "CREATE ROLE\r\n\t[auditores] -- para informes\r\n", "IF 1=1 BEGIN CREATE ROLE lectores END"}) {
-        const std::string why = refusalOf(tsql);
-        EXPECT_NE(why.find("CREATE ROLE"), std::string::npos) << why;
-        EXPECT_NE(why.find("embedded engine"), std::string::npos) << why;
-    }
+    runAnswers(kRoleAnswers);
 }
 
 // USE of another database of the server is refused as the layer refuses what it does not run (SQL Server

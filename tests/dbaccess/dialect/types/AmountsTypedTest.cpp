@@ -151,8 +151,8 @@ TEST_F(TypedAmounts, ExpressionsAsTheServerAnswers)
         {"SELECT COALESCE(m, '2.5') / 2 FROM A WHERE id = 3", 1.25},
         // integer conversions check their type's range
         {"SELECT CAST(2147483648 AS int)", fails, 8115},
-        {"SELECT CAST(256 AS tinyint)", fails, 8115},
-        {"SELECT CAST(-32769 AS smallint)", fails, 8115},
+        {"SELECT CAST(256 AS tinyint)", fails, 220},
+        {"SELECT CAST(-32769 AS smallint)", fails, 220},
         {"SELECT CAST(255 AS tinyint)", 255},
         // POWER is of its argument's type
         {"SELECT POWER(i, 2) FROM A WHERE id = 1", 49},
@@ -292,7 +292,7 @@ TEST_F(TypedAmounts, LimitsAndDigitsAreKeptOrRefused)
         {"INSERT INTO W (m) VALUES (922337203685477.5808)", QVariant(), 8115},
         {"INSERT INTO W (d38) VALUES (123456789012345678901234567890123456789)", QVariant(), 8115},
         {"INSERT INTO W (sm) VALUES (214748.3648)", QVariant(), 8115},
-        {"INSERT INTO W (t) VALUES (256)", QVariant(), 8115},
+        {"INSERT INTO W (t) VALUES (256)", QVariant(), 220},
     };
     for (const ServerAnswer& c : cases)
         EXPECT_EQ(native(QString::fromUtf8(c.tsql)), c.native) << c.tsql;

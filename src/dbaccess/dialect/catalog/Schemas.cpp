@@ -1,0 +1,50 @@
+// Schemas other than dbo: CREATE SCHEMA and DROP SCHEMA keep them in main._tsql_schemas, which the functions
+// read (functions/SchemaFunctions.cpp); their objects are kept under "schema.name" (text/ObjectNames.h).
+
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
+
+namespace dialect {
+
+bool createSchema(Engine& e, const QString& name)
+{
+    if (functions::schemaId(e.handle(), name))
+        return e.fail(errors::objectAlreadyExists(name));
+    QVariant ignored;
+    // the server numbers a database's own schemas from 5, after dbo, guest, INFORMATION_SCHEMA and sys
+    return e.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main._tsql_schemas (name TEXT NOT NULL PRIMARY KEY "
+                                 "COLLATE NOCASE, schema_id INTEGER NOT NULL UNIQUE)")) &&
+           e.value(QStringLiteral("INSERT INTO main._tsql_schemas (name, schema_id) SELECT ?1, "
+                                  "MAX(4, IFNULL(MAX(schema_id), 4)) + 1 FROM main._tsql_schemas"),
+                   {name}, &ignored);
+}
+
+bool dropSchema(Engine& e, const QString& name, bool ifExists)
+{
+    const std::optional<qint64> id = functions::schemaId(e.handle(), name);
+    if (!id || *id <= 4) {
+        if (!id && ifExists)
+            return true;
+        return e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("schema"), name));
+    }
+    QVariant held;
+    const QString prefix = name + QLatin1Char('.');
+    if (!e.value(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type IN ('table','view','trigger') "
+                                "AND substr(name, 1, length(?1)) = ?1 COLLATE NOCASE UNION ALL SELECT name "
+                                "FROM main._tsql_modules WHERE substr(name, 1, length(?1)) = ?1 COLLATE NOCASE"),
+                 {prefix}, &held))
+        return false;
+    if (held.isValid())
+        return e.fail(errors::schemaInUse(name, detail::nameOfStored(held.toString())));
+    QVariant ignored;
+    return e.value(QStringLiteral("DELETE FROM main._tsql_schemas WHERE name = ?1"), {name}, &ignored);
+}
+
+bool schemaOfNameExists(Engine& e, const QString& storedName)
+{
+    const QString schema = detail::schemaOfStored(storedName);
+    return detail::sameName(schema, QStringLiteral("dbo")) || functions::schemaId(e.handle(), schema);
+}
+
+} // namespace dialect

@@ -1,0 +1,137 @@
+// The schemas of a database as the functions answer them: the server's own (dbo, guest, INFORMATION_SCHEMA,
+// sys) and those CREATE SCHEMA made, kept in main._tsql_schemas (catalog/Schemas.cpp); SCHEMA_ID,
+// SCHEMA_NAME, OBJECT_SCHEMA_NAME and sys.schemas' rows.
+
+#include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace dialect::functions {
+
+namespace {
+
+const std::pair<const char*, qint64> kServerSchemas[] = {
+    {"dbo", 1}, {"guest", 2}, {"INFORMATION_SCHEMA", 3}, {"sys", 4}};
+
+// The first column of the first row of a query with one parameter, null when none (or no table of schemas).
+QVariant firstValue(sqlite3* h, const char* sql, const QVariant& arg)
+{
+    sqlite3_stmt* st = nullptr;
+    QVariant value;
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK) {
+        const QByteArray text = arg.toString().toUtf8();
+        if (arg.typeId() == QMetaType::LongLong)
+            sqlite3_bind_int64(st, 1, arg.toLongLong());
+        else
+            sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_type(st, 0) == SQLITE_INTEGER
+                        ? QVariant(qint64(sqlite3_column_int64(st, 0)))
+                        : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+    }
+    sqlite3_finalize(st);
+    return value;
+}
+
+bool hasSchemaTable(sqlite3* h)
+{
+    return firstValue(h, "SELECT 1 FROM main.sqlite_master WHERE name = ?1", QStringLiteral("_tsql_schemas"))
+        .isValid();
+}
+
+} // namespace
+
+std::optional<qint64> schemaId(sqlite3* h, const QString& name)
+{
+    for (const auto& [fixed, id] : kServerSchemas)
+        if (name.compare(QLatin1String(fixed), Qt::CaseInsensitive) == 0)
+            return id;
+    if (!hasSchemaTable(h))
+        return std::nullopt;
+    const QVariant id =
+        firstValue(h, "SELECT schema_id FROM main._tsql_schemas WHERE name = ?1 COLLATE NOCASE", name);
+    return id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
+}
+
+QString schemaNameOf(sqlite3* h, qint64 id)
+{
+    for (const auto& [fixed, fixedId] : kServerSchemas)
+        if (id == fixedId)
+            return QLatin1String(fixed);
+    if (!hasSchemaTable(h))
+        return QString();
+    return firstValue(h, "SELECT name FROM main._tsql_schemas WHERE schema_id = ?1", id).toString();
+}
+
+QString storedNameOfId(sqlite3* h, qint64 id)
+{
+    for (const char* sql : {"SELECT name FROM main.sqlite_master WHERE rowid = ?1 AND type IN "
+                            "('table','view','trigger')",
+                            "SELECT name FROM main._tsql_modules WHERE id = ?1"}) {
+        const QVariant name = firstValue(h, sql, id);
+        if (name.isValid())
+            return name.toString();
+    }
+    return QString();
+}
+
+void fnSchemaId(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (argc == 0)
+        return sqlite3_result_int64(ctx, 1); // the session's default schema
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    const std::optional<qint64> id = schemaId(sqlite3_context_db_handle(ctx), argText(v[0]));
+    if (!id)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, *id);
+}
+
+void fnSchemaName(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (argc == 0)
+        return resultText(ctx, QStringLiteral("dbo"));
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    const QString name = schemaNameOf(sqlite3_context_db_handle(ctx), sqlite3_value_int64(v[0]));
+    if (name.isEmpty())
+        return sqlite3_result_null(ctx);
+    resultText(ctx, name);
+}
+
+void fnObjectSchemaName(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    const qint64 id = sqlite3_value_int64(v[0]);
+    QString stored = storedNameOfId(h, id);
+    if (stored.isEmpty()) {
+        const ConstraintCatalogue::Constraint* c = constraintsOf(ctx).byId(h, id);
+        if (!c)
+            return sqlite3_result_null(ctx);
+        stored = c->parent;
+    }
+    resultText(ctx, detail::schemaOfStored(stored));
+}
+
+void fnSchemas(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    QJsonArray rows;
+    for (const auto& [fixed, id] : kServerSchemas)
+        rows.append(QJsonArray{QLatin1String(fixed), id});
+    sqlite3* h = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt* st = nullptr;
+    if (hasSchemaTable(h) &&
+        sqlite3_prepare_v2(h, "SELECT name, schema_id FROM main._tsql_schemas ORDER BY schema_id", -1, &st,
+                           nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows.append(QJsonArray{QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                   qint64(sqlite3_column_int64(st, 1))});
+    sqlite3_finalize(st);
+    resultText(ctx, QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace dialect::functions

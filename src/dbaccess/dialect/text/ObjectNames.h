@@ -1,0 +1,28 @@
+#pragma once
+
+// Objects of a schema other than dbo: such an object is kept under "schema.name", one of dbo under its name
+// alone, as every object of the files of earlier releases is kept. The one place that says so.
+
+#include "dbaccess/dialect/text/Tokens.h"
+
+namespace dialect::detail {
+
+// The name an object `name` of `schema` (none written: dbo) is kept under.
+QString storedName(const QString& schema, const QString& name);
+// The schema a stored name is of ("dbo" for none) and its name within the schema.
+QString schemaOfStored(const QString& stored);
+QString nameOfStored(const QString& stored);
+// A name of one to four parts written at k (server.db.schema.name, db..name, [schema].[name]); k moves past it.
+// The stored name; `database` gets the database part when one is written.
+QString readStoredName(const Toks& t, size_t& k, QString* database = nullptr);
+// The same of a name written as a text ('Sales.Orders', '[dbo].[t]', 'db..t'), as OBJECT_ID and the system
+// procedures take one.
+QString storedNameOfText(const QString& written, QString* database = nullptr);
+} // namespace dialect::detail
+
+// The schema and the name within it of a stored name that the SQLite expression `c` (a literal) holds, for
+// the catalogue views' texts.
+#define TSQL_SCHEMA_OF(c)                                                                                     \
+    "(CASE WHEN instr(" c ", '.') > 1 THEN substr(" c ", 1, instr(" c ", '.') - 1) ELSE 'dbo' END)"
+#define TSQL_NAME_IN_SCHEMA(c) "(CASE WHEN instr(" c ", '.') > 1 THEN substr(" c ", instr(" c ", '.') + 1) ELSE " c " END)"
+
