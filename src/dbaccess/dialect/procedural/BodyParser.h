@@ -54,7 +54,7 @@ private:
     void jumpsReachTheirLabels();
     Stmt insertExec(const detail::Node& n, size_t at);
     Stmt withValues();
-    bool printsConverted(const Toks& t, size_t from, size_t to) const;
+    bool printsConverted(const detail::Toks& t, size_t from, size_t to) const;
     void arguments(const detail::Toks& t, size_t k, Stmt& s);
     Stmt exec();
     Stmt execOf(const detail::Toks& t);
