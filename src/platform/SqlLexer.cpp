@@ -157,7 +157,12 @@ private:
             countLines(start, i_);
         } else if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
             ++i_;
-            push(Token::Quoted, enclosed(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"')), start);
+            QString name = enclosed(c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'));
+            // the server compares names without their trailing blanks: [Comment ] is Comment
+            if (c == QLatin1Char('['))
+                while (name.size() > 1 && name.back() == QLatin1Char(' '))
+                    name.chop(1);
+            push(Token::Quoted, std::move(name), start);
             countLines(start, i_);
         } else if (isDigit(c) || (c == QLatin1Char('.') && isDigit(at(i_ + 1)))) {
             number();

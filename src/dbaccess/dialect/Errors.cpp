@@ -980,4 +980,31 @@ SqlError typeMissing(const QString& name)
             .arg(name));
 }
 
+SqlError columnOfTableType(const QString& column)
+{
+    return error(350, QStringLiteral("The column \"%1\" does not have a valid data type. A column cannot be of a "
+                                     "user-defined table type.")
+                          .arg(column));
+}
+
+SqlError nestingTooDeep()
+{
+    return error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view nesting level "
+                                     "exceeded (limit 32)."));
+}
+
+SqlError unknownFunction(const QString& schema, const QString& name)
+{
+    return error(4121, QStringLiteral("Cannot find either column \"%1\" or the user-defined function or "
+                                      "aggregate \"%1.%2\", or the name is ambiguous.")
+                           .arg(schema, name));
+}
+
+SqlError orderByInTableExpression()
+{
+    return error(1033, QStringLiteral("The ORDER BY clause is invalid in views, inline functions, derived "
+                                      "tables, subqueries, and common table expressions, unless TOP, OFFSET or "
+                                      "FOR XML is also specified."));
+}
+
 } // namespace dialect::errors

@@ -270,6 +270,13 @@ SqlError multipleIdentities(const QString& table);     // 2744
 SqlError unknownType(int column, const QString& type); // 2715
 SqlError typeExists(const QString& name);              // 219
 SqlError typeMissing(const QString& name);             // 218
+SqlError columnOfTableType(const QString& column);     // 350
+// 217: procedures, functions, triggers or views nested past 32 levels
+SqlError nestingTooDeep();
+// 4121: a two-part function name that names no function
+SqlError unknownFunction(const QString& schema, const QString& name);
+// 1033: ORDER BY in a view, derived table, subquery or common table expression without TOP or OFFSET
+SqlError orderByInTableExpression();
 
 // Constraints enforced. 547: `statement` INSERT, UPDATE, DELETE or ALTER TABLE; `kind` FOREIGN KEY, REFERENCE
 // (the referenced table's side) or CHECK; `table` and `column` where the conflict is (the column named only

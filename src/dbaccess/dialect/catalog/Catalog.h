@@ -67,6 +67,7 @@ bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* c
 // Alias types (sp_addtype, CREATE TYPE ... FROM): a name for a base type and its nullability, kept in the
 // database (CreateTable.cpp).
 bool addAliasType(Engine& e, const QString& name, const QString& base, bool nullable);
+bool addTableType(Engine& e, const QString& name, const QString& columns);
 bool dropAliasType(Engine& e, const QString& name);
 // Declared types alike but for blanks and letter case.
 bool sameDeclaredType(QStringView a, QStringView b);
@@ -103,6 +104,8 @@ QString realTableName(Engine& e, const QString& name);
 // a dropped column (`droppedColumn` of `table`) leaves the rows the table's triggers read.
 bool alterColumn(Engine& e, const QString& alterSql, const QString& table = QString(),
                  const QString& droppedColumn = QString());
+// The temporary table that holds a firing's inserted (or deleted) rows for the trigger of that name.
+QString triggerRowsTable(const QString& trigger, bool inserted);
 
 // Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
 // in the collation's order, dates where numbers were stored in date columns.

@@ -195,8 +195,8 @@ const std::vector<CatalogView>& catalogViews()
                  "(CASE WHEN json_extract(j.value, '$[1]') IN (35, 99, 167, 175, 231, 239) "
                  "THEN 'SQL_Latin1_General_CP1_CI_AS' END) AS collation_name, "
                  "json_extract(j.value, '$[6]') AS is_nullable, json_extract(j.value, '$[7]') AS "
-                 "is_user_defined, 0 AS is_assembly_type, 0 AS default_object_id, 0 AS rule_object_id, 0 "
-                 "AS is_table_type FROM json_each(tsql_types()) j")
+                 "is_user_defined, 0 AS is_assembly_type, 0 AS default_object_id, 0 AS rule_object_id, "
+                 "json_extract(j.value, '$[8]') AS is_table_type FROM json_each(tsql_types()) j")
                  .arg(coll)});
         v.push_back({QStringLiteral("sys.schemas"),
                      QStringLiteral("SELECT json_extract(j.value, '$[0]') COLLATE %1 AS name, json_extract(j.value, "

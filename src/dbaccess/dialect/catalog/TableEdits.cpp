@@ -6,6 +6,8 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -27,8 +29,9 @@ bool updateExistingRows(Engine& e, const QString& table, const QString& assignme
 
 namespace {
 
-// The rows a trigger reads (inserted, deleted) carry every column of its table: a dropped column leaves them.
-// A body that names it fails when it runs, as on the server.
+// The rows a trigger reads (inserted, deleted) carry every column of its table: a dropped column leaves them,
+// and a trigger that only notes an UPDATE of that column goes. A body that names it fails when it runs, as on
+// the server.
 bool dropFromTriggerRows(Engine& e, const QString& table, const QString& column)
 {
     std::vector<QVariantList> triggers;
@@ -37,23 +40,49 @@ bool dropFromTriggerRows(Engine& e, const QString& table, const QString& column)
                            "?1 COLLATE NOCASE AND sql IS NOT NULL"),
             {table}, &triggers))
         return false;
+    static const QRegularExpression body(QStringLiteral("tsql_(?:capture|instead)\\('((?:[^']|'')*)'"));
     const QString q = quoteIdent(column);
     for (const QVariantList& t : triggers) {
         QString sql = t.value(1).toString();
+        const QString drop = QLatin1String("DROP TRIGGER main.") + quoteIdent(t.value(0).toString());
+        if (sql.contains(QLatin1String(" UPDATE OF ") + q + QLatin1String(" ON "), Qt::CaseInsensitive)) {
+            if (!e.exec(drop))
+                return false;
+            continue;
+        }
         const qsizetype before = sql.size();
         for (const char* side : {"NEW.", "OLD."}) {
             const QString item = QLatin1String(side) + q + QLatin1String(" AS ") + q;
             sql.replace(QLatin1String(", ") + item, QString(), Qt::CaseInsensitive);
             sql.replace(item + QLatin1String(", "), QString(), Qt::CaseInsensitive);
+            // a value of the captured row (tsql_capture's arguments)
+            const QString value = QLatin1String(side) + q;
+            sql.replace(QLatin1String(", ") + value + QLatin1Char(','), QStringLiteral(","), Qt::CaseInsensitive);
+            sql.replace(QLatin1String(", ") + value + QLatin1Char(')'), QStringLiteral(")"), Qt::CaseInsensitive);
         }
-        if (sql.size() != before &&
-            !(e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(t.value(0).toString())) && e.exec(sql)))
+        if (sql.size() == before)
+            continue;
+        if (!(e.exec(drop) && e.exec(sql)))
             return false;
+        // the tables a firing fills are made again with the columns left
+        const QRegularExpressionMatch m = body.match(sql);
+        if (m.hasMatch())
+            for (const bool inserted : {true, false})
+                if (!e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") +
+                            quoteIdent(triggerRowsTable(m.captured(1).replace(QLatin1String("''"),
+                                                                              QLatin1String("'")),
+                                                        inserted))))
+                    return false;
     }
     return true;
 }
 
 } // namespace
+
+QString triggerRowsTable(const QString& trigger, bool inserted)
+{
+    return (inserted ? QLatin1String("_tsql_ins_") : QLatin1String("_tsql_del_")) + trigger.toLower();
+}
 
 bool alterColumn(Engine& e, const QString& alterSql, const QString& table, const QString& droppedColumn)
 {

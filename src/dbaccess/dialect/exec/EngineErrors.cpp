@@ -633,11 +633,7 @@ const std::vector<MessageRule>& messageRules()
         {"^(?:Expression tree is too large|parser stack overflow)",
          [](const auto&, const auto&) { return errors::nestedTooDeeply(); }},
         {"^too many levels of trigger recursion$",
-         [](const auto&, const auto&) {
-             return error(217,
-                          QStringLiteral("Maximum stored procedure, function, trigger, or view nesting level "
-                                         "exceeded (limit 32)."));
-         }},
+         [](const auto&, const auto&) { return errors::nestingTooDeep(); }},
         {"^(?:sub-select returns \\d+ columns|row value misused)",
          [](const auto&, const auto&) {
              return error(116,

@@ -273,7 +273,8 @@ qint64 binaryAsInteger(const QByteArray& bytes, const QString& type);
 // DB_ID([name]) and OBJECT_NAME(id [, database id])
 void fnDbId(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnObjectName(sqlite3_context* ctx, int argc, sqlite3_value** v);
-// tsql_types(): sys.types' rows, the system types and the database's alias types, as a JSON array
+// Types (TypeFunctions.cpp): TYPE_ID and TYPE_NAME of the system types and the database's own; tsql_types():
+// sys.types' rows, the system types and the database's alias and table types, as a JSON array
 void fnTypes(sqlite3_context* ctx, int, sqlite3_value**);
 // Schemas (SchemaFunctions.cpp): a schema's id by name, nothing when the database has none of that name; its
 // name by id, empty when none; the stored name of a table, view, trigger or module by id, empty when none.

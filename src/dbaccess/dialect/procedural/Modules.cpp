@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
+#include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
@@ -263,6 +264,9 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
         if (bodyEnd >= as + 4 && t[bodyEnd - 3].is("WITH") && t[bodyEnd - 2].is("CHECK") &&
             t[bodyEnd - 1].is("OPTION"))
             bodyEnd -= 3;
+        // a view's rows have no order: ORDER BY only picks the rows of a TOP
+        if (orderedWithoutTop(t, as + 1, bodyEnd, true))
+            return out.push_back(failStep(errors::orderByInTableExpression()));
         const Toks b = normalize(t, as + 1, bodyEnd, ctx);
         if (ctx.failed)
             reason = ctx.error.description;

@@ -551,9 +551,7 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     callee.nestLevel = std::max(caller ? caller->nestLevel : 0, s.nesting + s.firing) + 1;
     callee.routineName = r.name;
     if (callee.nestLevel > 32)
-        return failed(
-            errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
-                                              "nesting level exceeded (limit 32).")));
+        return failed(errors::nestingTooDeep());
     for (const Parameter& p : r.parameters)
         callee.vars.insert(p.name, {p.type, QVariant()});
     std::vector<bool> given(r.parameters.size(), false);

@@ -13,11 +13,6 @@ using namespace detail;
 
 namespace {
 
-QString insertedTable(const QString& trigger, bool inserted)
-{
-    return (inserted ? QLatin1String("_tsql_ins_") : QLatin1String("_tsql_del_")) + trigger.toLower();
-}
-
 // The column list of a trigger's inserted or deleted table: the table's columns in their types and
 // collations, so that the body compares their texts as it compares the table's.
 QString rowTableColumns(Engine& e, const QString& table, const std::vector<StoredColumn>& columns)
@@ -126,7 +121,7 @@ Toks pseudoTablesOf(const Toks& in, const QString& trigger)
         const bool ins = t.text.compare(QLatin1String("inserted"), Qt::CaseInsensitive) == 0;
         Token name = t;
         name.kind = Token::Quoted;
-        name.text = insertedTable(trigger, ins);
+        name.text = triggerRowsTable(trigger, ins);
         out.push_back(name);
         const bool aliased =
             k + 1 < in.size() &&
@@ -309,16 +304,14 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         if (!s.firingNow.isEmpty() && s.firingNow.back() == c.trigger.toLower())
             continue;
         if (s.firing + s.nesting >= 32)
-            return e.fail(
-                errors::error(217, QStringLiteral("Maximum stored procedure, function, trigger, or view "
-                                                  "nesting level exceeded (limit 32).")));
+            return e.fail(errors::nestingTooDeep());
         Frame frame(s);
         frame.source = tr->definition;
         // the tables of the statement's rows, with the table's columns and types; an outer firing of the
         // trigger reads its own still
         const bool outerFiring = s.firingNow.contains(c.trigger.toLower());
         for (const bool ins : {true, false}) {
-            const QString table = insertedTable(tr->head.name, ins);
+            const QString table = triggerRowsTable(tr->head.name, ins);
             if (outerFiring && !takeTable(e, frame, table, true))
                 return false;
             const std::vector<QVariantList>& data = ins ? c.inserted : c.deleted;
@@ -527,7 +520,7 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
         for (const bool ins : {true, false}) {
             if (!e.exec(
                     QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                        .arg(quoteIdent(insertedTable(head.name, ins)), rowTableColumns(e, table, columns))))
+                        .arg(quoteIdent(triggerRowsTable(head.name, ins)), rowTableColumns(e, table, columns))))
                 return false;
         }
         if (!bodyCompiles(e, *parsed))

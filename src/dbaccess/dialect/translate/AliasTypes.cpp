@@ -1,4 +1,5 @@
-// Alias types (CREATE TYPE name FROM base): kept in the database, and a CREATE TABLE whose columns name them.
+// Alias and table types (CREATE TYPE name FROM base | AS TABLE (...)): kept in the database, and a CREATE
+// TABLE whose columns name an alias type.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
@@ -68,6 +69,20 @@ bool aliasTypesTable(Engine& e)
                        "COLLATE NOCASE, base TEXT NOT NULL, nullable INTEGER NOT NULL)"));
 }
 
+// Records a type under a name no type has yet: an alias's base type, or a table type's "TABLE (columns)".
+bool recordType(Engine& e, const QString& name, const QString& base, bool nullable)
+{
+    QVariant taken;
+    if (!aliasTypesTable(e) ||
+        !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
+        return false;
+    if (taken.isValid() || isSystemType(name.toUpper()))
+        return e.fail(errors::typeExists(name));
+    QVariant ignored;
+    return e.value(QStringLiteral("INSERT INTO main._tsql_types (name, base, nullable) VALUES (?1, ?2, ?3)"),
+                   {name, base, nullable ? 1 : 0}, &ignored);
+}
+
 } // namespace
 
 } // namespace dialect::detail
@@ -84,15 +99,14 @@ bool addAliasType(Engine& e, const QString& name, const QString& base, bool null
     const TypeInfo ti = readType(lr.tokens, 0, lr.tokens.size());
     if (ti.sql.isEmpty() || !isSystemType(ti.upperName) || ti.upperName == QLatin1String("AS"))
         return e.fail(errors::unknownType(1, base));
-    QVariant taken;
-    if (!aliasTypesTable(e) ||
-        !e.value(QStringLiteral("SELECT 1 FROM main._tsql_types WHERE name = ?1"), {name}, &taken))
-        return false;
-    if (taken.isValid() || isSystemType(name.toUpper()))
-        return e.fail(errors::typeExists(name));
-    QVariant ignored;
-    return e.value(QStringLiteral("INSERT INTO main._tsql_types (name, base, nullable) VALUES (?1, ?2, ?3)"),
-                   {name, sqlText(lr.tokens, 0, ti.end), nullable ? 1 : 0}, &ignored);
+    return recordType(e, name, sqlText(lr.tokens, 0, ti.end), nullable);
+}
+
+bool addTableType(Engine& e, const QString& name, const QString& columns)
+{
+    if (name.isEmpty())
+        return e.fail(errors::syntaxNear(QStringLiteral("TYPE")));
+    return recordType(e, name, QLatin1String("TABLE ") + columns, true);
 }
 
 bool dropAliasType(Engine& e, const QString& name)
@@ -135,6 +149,8 @@ bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::v
         const auto alias = aliases.constFind(ti.upperName);
         if (alias == aliases.constEnd())
             return e.fail(errors::unknownType(column, t[it.first + 1].text));
+        if (alias->first.startsWith(QLatin1String("TABLE ")))
+            return e.fail(errors::columnOfTableType(t[it.first].text));
         out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.first + 1));
         Toks base = tokenize(alias->first).tokens;
         if (!base.empty())

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/translate/AlterTable.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -155,11 +156,30 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             if (!object.isEmpty())
                 return e.fail(errors::columnHasDependents(object, was->name, QStringLiteral("ALTER")));
         }
+        // an identity is the row's number: it stays one, and only the type its mark keeps changes
+        const bool identity = sameName(e.identityColumn(realName), was->name);
         Savepoint sp(e);
         bool found = false;
         const bool ok = editColumn(
             e, table, col, &found,
             [&](QString& sql, const Toks& tk, Range it) {
+                if (identity) {
+                    const qsizetype end = tk[it.second - 1].end;
+                    QString column = sql.mid(tk[it.first].pos, end - tk[it.first].pos);
+                    // the mark may follow the definition's last word
+                    qsizetype after = end;
+                    while (after < sql.size() && sql[after] == QLatin1Char(' '))
+                        ++after;
+                    qsizetype markEnd = end;
+                    if (sql.mid(after).startsWith(QLatin1String(kIdentityTypeMarkStart)))
+                        markEnd = sql.indexOf(QLatin1String("*/"), after) + 2;
+                    const qsizetype mark = column.indexOf(QLatin1String(kIdentityTypeMarkStart));
+                    if (mark >= 0)
+                        column.remove(mark, column.indexOf(QLatin1String("*/"), mark) + 2 - mark);
+                    sql.replace(tk[it.first].pos, markEnd - tk[it.first].pos,
+                                column.trimmed() + identityTypeMark(type));
+                    return true;
+                }
                 // keep the column's DEFAULT / PRIMARY KEY / UNIQUE / REFERENCES / CHECK constraints
                 QString keep;
                 const auto kept = [](const Token& w) {
@@ -180,7 +200,8 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
                 for (StoredColumn& c : columns) {
                     if (sameName(c.name, col)) {
                         c.name = col;
-                        c.type = type; // a generated column stays one
+                        if (!identity)
+                            c.type = type; // a generated column stays one
                         break;
                     }
                 }
@@ -190,7 +211,7 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             return sp.end(false);
         if (!found)
             return sp.end(e.fail(errors::alteredColumnMissing(col, table)));
-        if (sameDeclaredType(before, type))
+        if (identity || sameDeclaredType(before, type))
             return sp.end(true);
         // The rows still hold the values as the old type stored them: each is converted, and a text longer
         // than the new length is refused, not cut.

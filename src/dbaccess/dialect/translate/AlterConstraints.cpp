@@ -34,6 +34,10 @@ bool removeConstraint(QString& sql, const QString& cname, bool* key)
                 --depth;
             } else if (depth == 0 && (tk[end].isOp(",") || tk[end].is("CONSTRAINT")))
                 break;
+            // the column's own [NOT] NULL after a key stays the column's
+            else if (depth == 0 && (*key || autoincrement) &&
+                     ((tk[end].is("NOT") && end + 1 < tk.size() && tk[end + 1].is("NULL")) || tk[end].is("NULL")))
+                break;
             else if (tk[end].is("PRIMARY") || tk[end].is("UNIQUE"))
                 *key = true;
             else if (tk[end].is("AUTOINCREMENT"))

@@ -683,6 +683,11 @@ Toks wideLiterals(Toks t)
 
 Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
 {
+    if (orderedWithoutTop(source, from, to, false)) {
+        ctx.failed = true;
+        ctx.error = errors::orderByInTableExpression();
+        return Toks();
+    }
     Toks vendor;
     const bool vendorForms = rewriteVendorForms(source, from, to, ctx, &vendor);
     if (ctx.failed)

@@ -413,12 +413,23 @@ void createDatabaseForm(Translator& tr, const Toks& in, Program& out)
     out.push_back(nativeStep([db](Engine& e) { return createDatabase(e, db); }));
 }
 
-// CREATE TYPE [dbo.]name FROM base [NULL | NOT NULL]; a table type is no alias and is refused.
+// CREATE TYPE [dbo.]name FROM base [NULL | NOT NULL] | AS TABLE (columns): an alias type, or a table type
+// kept with its columns' text.
 void createTypeForm(Translator&, const Toks& in, Program& out)
 {
     size_t k = 2;
     if (k + 2 < in.size() && in[k + 1].isOp("."))
         k += 2;
+    if (k + 3 < in.size() && in[k].isName() && in[k + 1].is("AS") && in[k + 2].is("TABLE") &&
+        in[k + 3].isOp("(")) {
+        const size_t close = matchParen(in, k + 3);
+        if (close == npos || close + 1 != in.size())
+            return out.push_back(failStep(errors::syntaxNear(in.back().text)));
+        const QString name = in[k].text;
+        const QString columns = sqlText(in, k + 3, close + 1);
+        out.push_back(nativeStep([name, columns](Engine& e) { return addTableType(e, name, columns); }));
+        return;
+    }
     if (k + 1 >= in.size() || !in[k].isName() || !in[k + 1].is("FROM")) {
         out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("CREATE TYPE"))));
         return;

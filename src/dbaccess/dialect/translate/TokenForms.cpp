@@ -364,4 +364,34 @@ bool inSelectList(const Toks& out)
     return false;
 }
 
+bool orderedWithoutTop(const Toks& t, size_t from, size_t to, bool query)
+{
+    struct Level {
+        bool query;
+        bool limited; // TOP, OFFSET or FOR XML
+        bool ordered;
+    };
+    std::vector<Level> levels{{query, false, false}};
+    for (size_t k = from; k < to; ++k) {
+        const Token& w = t[k];
+        if (w.isOp("(")) {
+            levels.push_back({k + 1 < to && t[k + 1].is("SELECT"), false, false});
+        } else if (w.isOp(")")) {
+            const Level done = levels.back();
+            if (levels.size() > 1)
+                levels.pop_back();
+            if (done.query && done.ordered && !done.limited)
+                return true;
+        } else if (levels.back().query) {
+            Level& l = levels.back();
+            if (w.is("TOP") || w.is("OFFSET") ||
+                (w.is("FOR") && k + 1 < to && (t[k + 1].is("XML") || t[k + 1].is("JSON"))))
+                l.limited = true;
+            else if (w.is("ORDER") && k + 1 < to && t[k + 1].is("BY"))
+                l.ordered = true;
+        }
+    }
+    return query && levels.size() == 1 && levels.front().ordered && !levels.front().limited;
+}
+
 } // namespace dialect::detail

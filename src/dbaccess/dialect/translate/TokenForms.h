@@ -19,5 +19,8 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
 int replicateCap(const Toks& in, size_t from, size_t to);
 // Whether a written list item is a select list's.
 bool inSelectList(const Toks& out);
+// Whether a query in parentheses in [from, to) (a derived table, subquery or common table expression), or the
+// query [from, to) itself when `query`, is ordered without TOP, OFFSET or FOR XML: SQL Server's 1033.
+bool orderedWithoutTop(const Toks& t, size_t from, size_t to, bool query);
 
 } // namespace dialect::detail
