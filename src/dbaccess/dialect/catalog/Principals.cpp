@@ -585,7 +585,7 @@ bool helpIndex(Engine& e, QString object)
             "SELECT i.name AS index_name, (CASE WHEN i.type = 1 THEN 'clustered' ELSE 'nonclustered' END + "
             "CASE WHEN i.is_unique = 1 THEN ', unique' ELSE '' END + CASE WHEN i.is_primary_key = 1 THEN "
             "', primary key' WHEN i.is_unique_constraint = 1 THEN ', unique key' ELSE '' END + ' located on "
-            "PRIMARY') AS index_description, (SELECT STRING_AGG(c.n, ', ') FROM (SELECT "
+            "PRIMARY') AS index_description, (SELECT STRING_AGG(c.n, ', ') FROM (SELECT TOP 32 "
             "COL_NAME(ic.object_id, ic.column_id) + CASE WHEN ic.is_descending_key = 1 THEN '(-)' ELSE '' "
             "END "
             "AS n FROM sys.index_columns ic WHERE ic.object_id = i.object_id AND ic.index_id = i.index_id "
