@@ -332,7 +332,22 @@ SqlError numericNotConverted()
 
 SqlError invalidMinusOperand(const QString& type)
 {
-    return error(8117, QStringLiteral("Operand data type %1 is invalid for minus operator.").arg(type));
+    return invalidOperand(type, QStringLiteral("minus"));
+}
+
+SqlError negativeTop()
+{
+    return error(127, QStringLiteral("A TOP N value may not be negative."));
+}
+
+SqlError invalidTopCount()
+{
+    return error(1014, QStringLiteral("A TOP or FETCH clause contains an invalid value."));
+}
+
+SqlError invalidOperand(const QString& type, const QString& what)
+{
+    return error(8117, QStringLiteral("Operand data type %1 is invalid for %2 operator.").arg(type, what));
 }
 
 SqlError subqueryReturnedMany()
@@ -476,6 +491,19 @@ SqlError uncommittableTransaction()
                                       "operations that write to the log file. Roll back the transaction."));
 }
 
+QString tableVariableTable(int n, const QString& variable)
+{
+    return QStringLiteral("#__tv%1_%2").arg(n).arg(variable.mid(1));
+}
+
+QString shownTableName(const QString& table)
+{
+    if (!table.startsWith(QLatin1String("#__tv")))
+        return table;
+    const qsizetype mark = table.indexOf(QLatin1Char('_'), 5);
+    return mark < 0 ? table : QLatin1Char('@') + table.mid(mark + 1);
+}
+
 SqlError transactionEndedInTrigger()
 {
     return error(3609, QStringLiteral("The transaction ended in the trigger. The batch has been aborted."));
@@ -510,6 +538,7 @@ constexpr ReachRow kReaches[] = {
     {141, Reach::Compile}, // a SELECT that assigns and returns rows
     {132, Reach::Compile}, // a label declared twice
     {133, Reach::Compile}, // a GOTO to no label
+    {127, Reach::Compile}, // TOP of a negative number
     {3609, Reach::Batch},  // the transaction ended in a trigger
     {217, Reach::Batch},   // nesting past 32 levels
     // Conversions of values.

@@ -70,6 +70,11 @@ constexpr int UnknownRoleMember = 15410;
 // An error of a native number with SQLSTATE 42000.
 SqlError error(int number, const QString& text);
 
+// The table that holds the table variable `variable` (@t, lower case), the `n`th of its batch or module, and
+// the name a message gives a table: the variable's own for such a table.
+QString tableVariableTable(int n, const QString& variable);
+QString shownTableName(const QString& table);
+
 // How deep statements may stand in one another (BEGIN ... END, IF, WHILE, TRY, an IF's BEGIN a level of
 // its own): every recursive reader and runner of statements stops there with 191, far above any real script
 // and far below the stack of any thread (a level takes a few KB of it in a Debug build; expressions
@@ -157,6 +162,10 @@ SqlError guidNotConverted();                                           // 8169
 SqlError operandTypeClash(const QString& from, const QString& to);
 // 8117: unary minus of a text or a date (`type` "varchar", "datetime").
 SqlError invalidMinusOperand(const QString& type);
+SqlError negativeTop();     // 127: TOP (-1) as written
+SqlError invalidTopCount(); // 1014: a TOP count that is negative or NULL when it runs
+// 8117: an operand type the operator or aggregate (`what`: "sum", "avg") does not take.
+SqlError invalidOperand(const QString& type, const QString& what);
 // 512: a subquery used as an expression gave more than one row.
 SqlError subqueryReturnedMany();
 // 257: a date value into a number column, which the server converts only when told to.

@@ -352,11 +352,12 @@ SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, cons
     const QString value = key ? duplicateValue(h, table, names, statement, bound) : QString();
     const QString tail =
         value.isNull() ? QString() : QStringLiteral(" The duplicate key value is (%1).").arg(value);
+    const QString shown = errors::shownTableName(table);
     if (key && key->first.isEmpty())
         return withState(
             error(2601, QStringLiteral("Cannot insert duplicate key row in object 'dbo.%1' with unique "
                                        "index '%2'.")
-                                .arg(table, key->second) +
+                                .arg(shown, key->second) +
                             tail),
             "23000");
     const QString kind = key                                            ? key->first
@@ -367,7 +368,7 @@ SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, cons
     return withState(
         error(2627, QStringLiteral("Violation of %1 constraint%2. Cannot insert duplicate key in object "
                                    "'dbo.%3'.")
-                            .arg(kind, named, table) +
+                            .arg(kind, named, shown) +
                         tail),
         "23000");
 }

@@ -187,6 +187,26 @@ void fnSumIntegerStep(sqlite3_context* ctx, int, sqlite3_value** v)
     }
 }
 
+namespace {
+
+// A column's type facts for SUM or AVG (`what`), false with 8117 for a type they do not take.
+bool summedColumn(sqlite3_context* ctx, sqlite3_value** v, const char* what, TypeFacts* out)
+{
+    const QString declared = columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2]));
+    int length = 0;
+    int scale = 0;
+    const QString base = baseType(declared, &length, &scale);
+    if (isCharType(base) || base == QLatin1String("bit") || base == QLatin1String("uniqueidentifier") ||
+        isDateType(base)) {
+        resultError(ctx, errors::invalidOperand(base, QLatin1String(what)));
+        return false;
+    }
+    *out = typeFacts(declared);
+    return true;
+}
+
+} // namespace
+
 void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     Sum* s = typedSum(ctx);
@@ -194,8 +214,9 @@ void fnSumColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
         return;
     if (!s->decided) {
         s->decided = true;
-        const TypeFacts f =
-            typeFacts(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])));
+        TypeFacts f;
+        if (!summedColumn(ctx, v, "sum", &f))
+            return;
         s->intRange = f.form == TypeFacts::Integer && f.name != QLatin1String("bigint");
         s->exactType = f.form == TypeFacts::Exact;
         s->money = f.money;
@@ -276,8 +297,9 @@ void fnAverageColumnStep(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_error_nomem(ctx);
     if (!a->decided) {
         a->decided = true;
-        const TypeFacts f =
-            typeFacts(columnType(sqlite3_context_db_handle(ctx), argText(v[1]), argText(v[2])));
+        TypeFacts f;
+        if (!summedColumn(ctx, v, "avg", &f))
+            return;
         // AVG of bit is refused on the server; the other integer types average as integers
         a->integer = f.form == TypeFacts::Integer && f.name != QLatin1String("bit");
         // AVG of decimal(p, s) has at least six decimals; AVG of money is money

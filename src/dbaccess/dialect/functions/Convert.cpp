@@ -252,11 +252,13 @@ void toDecimal(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int 
         if (moneyForm)
             d = exact::toDouble(exactValue);
         if (!ok && !moneyForm && !s.isEmpty())
-            return conversionError(ctx, s, type);
+            return resultError(ctx, facts.money                       ? errors::moneyNotConverted()
+                                    : facts.form == TypeFacts::Exact ? errors::numericNotConverted()
+                                                                     : errors::varcharNotConverted(QStringLiteral("float")));
         isExact = moneyForm || s.isEmpty() || exact::parse(s, &exactValue) || exact::fromDouble(d, &exactValue);
     }
-    if (facts.form != TypeFacts::Exact)
-        return sqlite3_result_double(ctx, d);
+    if (facts.form != TypeFacts::Exact) // real holds a single's digits
+        return sqlite3_result_double(ctx, facts.precision == 24 ? double(float(d)) : d);
     if (!isExact || !exact::atScale(&exactValue, facts.scale) || exactValue.units > facts.maxUnits ||
         exactValue.units < facts.minUnits)
         return resultError(ctx, errors::numericOverflow(overflowType(declared)));

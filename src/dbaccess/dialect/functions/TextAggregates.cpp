@@ -153,6 +153,14 @@ void fnTopPercent(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int64(ctx, double(whole) < rows ? whole + 1 : whole);
 }
 
+// tsql_top(count): TOP's count as it runs; a negative or NULL one is 1014, where LIMIT would take every row.
+void fnTop(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL || sqlite3_value_int64(v[0]) < 0)
+        return resultError(ctx, errors::invalidTopCount());
+    sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
+}
+
 } // namespace
 
 bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*))
@@ -163,7 +171,9 @@ bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const voi
            sqlite3_create_function_v2(h, "tsql_xml_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       fnXmlText, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(h, "tsql_top_percent", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      fnTopPercent, nullptr, nullptr, nullptr) == SQLITE_OK;
+                                      fnTopPercent, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(h, "tsql_top", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnTop,
+                                      nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace dialect::functions

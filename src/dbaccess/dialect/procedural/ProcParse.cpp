@@ -671,7 +671,7 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
         if (table)
             tables.insert(
                 t[k + 1].text.toLower(),
-                QStringLiteral("#__tv%1_%2").arg(tables.size() + 1).arg(t[k + 1].text.mid(1).toLower()));
+                errors::tableVariableTable(int(tables.size()) + 1, t[k + 1].text.toLower()));
     }
     if (!tables.isEmpty())
         for (Token& x : t)

@@ -5,6 +5,10 @@
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
 
+#include <QScopeGuard>
+
+#include <exception>
+
 #include <sqlite3.h>
 
 namespace dialect::procedural {
@@ -465,6 +469,11 @@ bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& stat
         s.captures.resize(before);
         if (outermost)
             e.beginFiring(sp.name(), sp.seq());
+        // (a layer failure thrown from the triggers leaves no firing behind)
+        const auto over = qScopeGuard([&] {
+            if (outermost && std::uncaught_exceptions() > 0)
+                e.endFiring();
+        });
         ok = fire(e, s, std::move(mine));
     }
     // ROLLBACK in a trigger undid the statement; what the triggers did after it stays

@@ -299,6 +299,23 @@ private:
             if (!(count.size() == 1 && count[0].text == QLatin1String("100")))
                 limits.push_back({depth, percentOf(count, j)});
         } else {
+            // the count inside its parentheses
+            const bool enclosed = count.size() > 2 && count.front().isOp("(") && count.back().isOp(")");
+            const size_t first = enclosed ? 1 : 0;
+            const size_t n = count.size() - (enclosed ? 2 : 0);
+            if (n == 2 && count[first].isOp("-") && count[first + 1].kind == Token::Number) {
+                ctx.failed = true;
+                ctx.error = errors::negativeTop();
+                stop_ = true;
+                return true;
+            }
+            if (n > 1 || (n == 1 && count[first].kind != Token::Number)) {
+                // a count known as it runs: LIMIT would read a negative one as no limit
+                Toks checked{raw(QStringLiteral("tsql_top")), op("(")};
+                checked.insert(checked.end(), count.begin(), count.end());
+                checked.push_back(op(")"));
+                count = std::move(checked);
+            }
             if (!count.empty())
                 count.front().spaceBefore = true;
             limits.push_back({depth, count, ties && select > 0 ? select - 1 : npos});

@@ -234,27 +234,41 @@ bool intoInteger(const ColumnForm& c, const WrittenValue& in, WrittenValue* out,
 
 bool intoApproximate(const ColumnForm& c, const WrittenValue& in, WrittenValue* out, SqlError* error)
 {
-    if (in.kind == WrittenValue::Wide) {
-        *out = realValue(exact::toDouble(in.wide));
-        return true;
-    }
-    if (in.kind == WrittenValue::Integer) { // a float holds a double, whatever computes with it
-        *out = realValue(double(in.integer));
-        return true;
-    }
-    if (in.kind != WrittenValue::Text) {
+    double d = 0;
+    switch (in.kind) {
+    case WrittenValue::Wide:
+        d = exact::toDouble(in.wide);
+        break;
+    case WrittenValue::Integer: // a float holds a double, whatever computes with it
+        d = double(in.integer);
+        break;
+    case WrittenValue::Real:
+        d = in.real;
+        break;
+    case WrittenValue::Number:
+        if (!c.single) {
+            *out = in;
+            return true;
+        }
+        d = in.text.toDouble();
+        break;
+    case WrittenValue::Null:
         *out = in;
         return true;
+    case WrittenValue::Text: {
+        const QString s = in.text.trimmed();
+        bool ok = false;
+        d = s.toDouble(&ok);
+        if (!ok && !s.isEmpty()) {
+            *error = isStoredDateText(in.text) ? errors::dateNotImplicit(c.typeName)
+                                               : errors::varcharNotConverted(c.typeName);
+            return false;
+        }
+        break;
     }
-    const QString s = in.text.trimmed();
-    bool ok = false;
-    const double d = s.toDouble(&ok);
-    if (!ok && !s.isEmpty()) {
-        *error = isStoredDateText(in.text) ? errors::dateNotImplicit(c.typeName)
-                                           : errors::varcharNotConverted(c.typeName);
-        return false;
     }
-    *out = realValue(ok ? d : 0.0);
+    // real (float(24)) holds a single's digits
+    *out = realValue(c.single ? double(float(d)) : d);
     return true;
 }
 
@@ -363,6 +377,7 @@ ColumnForm columnForm(const QString& declared)
         c.minUnits = f.minUnits;
     } else if (f.form == TypeFacts::Approximate) {
         c.kind = ColumnForm::Approximate;
+        c.single = f.precision == 24;
     } else {
         sizeOf(declared, &c);
     }

@@ -25,6 +25,7 @@ struct ColumnForm {
     int length = 0;
     bool padded = false;
     bool binary = false;
+    bool single = false; // Approximate: real, a float of 24 bits or fewer
     bool sized() const { return kind == Free && length > 0; }
 };
 ColumnForm columnForm(const QString& declared);

@@ -1,7 +1,9 @@
 #include "Fixture.h"
 
 // Values as SQL Server computes them: a replacement of ISNULL takes its first argument's type, money reads
-// currency signs and commas, ISNUMERIC answers for any number type, Español's day names.
+// currency signs and commas, ISNUMERIC answers for any number type, Español's day names, real keeps a
+// single's digits; a text that is no number, a TOP count that is none, a SUM of texts refused with the
+// server's numbers.
 class ServerValues : public DialectTest {};
 
 TEST_F(ServerValues, EachAsTheServerComputesIt)
@@ -28,6 +30,11 @@ TEST_F(ServerValues, EachAsTheServerComputesIt)
         {"SELECT ISNUMERIC('')", 0},
         {"SELECT ISNUMERIC('abc')", 0},
         {"SELECT ISNUMERIC('1-')", 0},
+        {"SELECT CAST('abc' AS money)", fails, 235},
+        {"SELECT CONVERT(decimal(10,2), 'doce')", fails, 8114},
+        {"SELECT CAST('x1' AS float)", fails, 8114},
+        {"DECLARE @r real = 1234567.891; SELECT CAST(@r AS float)", 1234567.875},
+        {"SELECT CAST(CAST(1234567.891 AS REAL) AS float)", 1234567.875},
         {"SET LANGUAGE Español; SELECT DATENAME(weekday,'20261215')", "martes"},
         {"SET LANGUAGE [Español]\nSELECT DATENAME(dw, '2026-12-15T10:00:00')+' '+DATENAME(month,'20261215')",
          "martes Diciembre"},
@@ -42,4 +49,30 @@ TEST_F(ServerValues, MoneyColumnsReadCommasAndCurrencySigns)
     ok("INSERT INTO Precios (Id, Importe) VALUES (2, '$7')");
     EXPECT_EQ(column("SELECT Importe FROM Precios ORDER BY Id"), "1250.5,7");
     EXPECT_EQ(native("INSERT INTO Precios VALUES (3,'doce')"), 235);
+}
+
+TEST_F(ServerValues, CountsAndSumsOfTheWrongTypeAreRefused)
+{
+    ok("CREATE TABLE [dbo].[Lineas] (Id int PRIMARY KEY, Codigo varchar(10), Nombre nvarchar(20), Peso real)");
+    ok("INSERT INTO Lineas VALUES (1,'10','uno',1234567.891),(2,'20','dos',0.1),(3,'x','tres',NULL)");
+    const QVariant fails;
+    const ServerAnswer cases[] = {
+        {"DECLARE @n int = 2 SELECT TOP (@n) Id FROM Lineas ORDER BY Id DESC", 3},
+        {"DECLARE @n int = -1 SELECT TOP (@n) Id FROM Lineas", fails, 1014},
+        {"declare @n bigint\nselect top(@n) * from dbo.Lineas", fails, 1014},
+        {"SELECT TOP (-1) Id FROM Lineas", fails, 127},
+        {"SELECT SUM(Codigo) FROM Lineas", fails, 8117},
+        {"SELECT AVG(l.Nombre) FROM dbo.Lineas l WHERE l.Id<3", fails, 8117},
+        {"SELECT SUM([Id]) FROM [Lineas]", 6},
+        {"SELECT CAST(Peso AS float) FROM Lineas WHERE Id=1", 1234567.875},
+    };
+    expectAnswers(cases);
+    EXPECT_EQ(tsql_->execute("SELECT SUM(Codigo) FROM Lineas").error.description,
+              "Operand data type varchar is invalid for sum operator.");
+    // a table variable's key names the variable
+    const auto r = tsql_->execute("DECLARE @t TABLE (k int PRIMARY KEY)\nINSERT INTO @t VALUES (1),(1)");
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.native, 2627);
+    EXPECT_TRUE(r.error.description.contains("Cannot insert duplicate key in object 'dbo.@t'."))
+        << r.error.description.toStdString();
 }
