@@ -4,6 +4,7 @@
 #include "sqltools/DatabaseScripts.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 using platform::InputAnswer;
 
@@ -15,11 +16,12 @@ protected:
         db().EjecutaConsultaSQL(sql);
         ASSERT_TRUE(db().gCnn.Errors().isEmpty()) << db().gCnn.Errors().Item(0).Description.toStdString();
     }
+    // read past the layer: to a script SQLite's schema is no table
     qint64 indexCount()
     {
-        return scalar(QStringLiteral(
-                          "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
-            .toLongLong();
+        QSqlQuery q(db().gCnn.database());
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL")));
+        return q.next() ? q.value(0).toLongLong() : -1;
     }
     void expectIndexMessages()
     {

@@ -82,6 +82,8 @@ const EngineReach kEngineReaches[] = {
     {"SELECT file FROM pragma_database_list", 208},
     // the layer's tables and names, and SQLite's
     {"UPDATE [_tsql_modules] SET definition=''", 208},
+    {"DELETE m FROM _tsql_modules AS m", 208},
+    {"SELECT name, sql FROM sqlite_master", 208},
     {"EXEC('DR'+'OP TABLE _tsql_object_texts')", 3701},
     {"CREATE TABLE _tsql_evil (a int)", 2714},
     {"SELECT * INTO _tsql_copy FROM TA_CONFIGURACION", 2714},

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -50,30 +52,45 @@ inline QStringList contents(const QString& dataDir)
     if (!cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite;Database=DEMO;")).ok())
         return {QStringLiteral("<cannot open>")};
     QStringList tables;
-    ado::Recordset names;
-    names.Open(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), cnn);
-    while (!names.Eof()) {
+    // The schema's list and the layer's and SQLite's own tables are read past the layer: to a script they
+    // are none.
+    QSqlQuery names(cnn.database());
+    names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    while (names.next())
         tables << names.value(0).toString();
-        names.MoveNext();
-    }
+    names.finish();
     QStringList out;
     for (const QString& t : std::as_const(tables)) {
-        ado::Recordset rs;
-        // The modules the engine records keep the time they were made, which no two runs share.
-        rs.Open(t == QLatin1String("_tsql_modules")
-                    ? QStringLiteral("SELECT name, xtype, parent, definition, translated, reason FROM ") + t
-                    : QStringLiteral("SELECT * FROM ") + t,
-                cnn);
         QStringList rows;
         QStringList columns;
-        for (int i = 0; rs.State() == ado::adStateOpen && i < rs.Fields().Count(); ++i)
-            columns << rs.Fields().Item(i)->Name();
-        while (rs.State() == ado::adStateOpen && !rs.Eof()) {
-            QStringList f;
-            for (int i = 0; i < rs.Fields().Count(); ++i)
-                f << rs.value(i).toString();
-            rows << t + QLatin1Char(':') + f.join(QLatin1Char('|'));
-            rs.MoveNext();
+        // The modules the engine records keep the time they were made, which no two runs share.
+        const QString select = t == QLatin1String("_tsql_modules")
+                                   ? QStringLiteral("SELECT name, xtype, parent, definition, translated, reason FROM ") + t
+                                   : QStringLiteral("SELECT * FROM ") + t;
+        if (t.startsWith(QLatin1String("_tsql_")) || t.startsWith(QLatin1String("sqlite_"))) {
+            QSqlQuery own(cnn.database());
+            if (own.exec(select)) {
+                for (int i = 0; i < own.record().count(); ++i)
+                    columns << own.record().fieldName(i);
+                while (own.next()) {
+                    QStringList f;
+                    for (int i = 0; i < own.record().count(); ++i)
+                        f << own.value(i).toString();
+                    rows << t + QLatin1Char(':') + f.join(QLatin1Char('|'));
+                }
+            }
+        } else {
+            ado::Recordset rs;
+            rs.Open(select, cnn);
+            for (int i = 0; rs.State() == ado::adStateOpen && i < rs.Fields().Count(); ++i)
+                columns << rs.Fields().Item(i)->Name();
+            while (rs.State() == ado::adStateOpen && !rs.Eof()) {
+                QStringList f;
+                for (int i = 0; i < rs.Fields().Count(); ++i)
+                    f << rs.value(i).toString();
+                rows << t + QLatin1Char(':') + f.join(QLatin1Char('|'));
+                rs.MoveNext();
+            }
         }
         rows.sort();
         out << t + QStringLiteral(" rows ") + QString::number(rows.size())

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace catalogues;
 
@@ -175,25 +177,38 @@ protected:
             drops << drop;
         };
     }
-    // Every table of a database, each row as text, sorted.
+    // Every table of a database, each row as text, sorted. The schema's list and the layer's and SQLite's own
+    // tables are read past the layer: to a script they are none.
     static QStringList contents(dbaccess::DB_Dll& db)
     {
         QStringList tables;
-        ado::Recordset names;
-        db.gCnn.Execute(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-                        nullptr, &names);
-        for (; names.State() == ado::adStateOpen && !names.Eof(); names.MoveNext())
+        QSqlQuery names(db.gCnn.database());
+        names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (names.next())
             tables << names.value(0).toString();
+        names.finish();
         QStringList out;
         for (const QString& t : std::as_const(tables)) {
-            ado::Recordset rs;
-            db.gCnn.Execute(QStringLiteral("SELECT * FROM [") + t + QLatin1Char(']'), nullptr, &rs);
+            const QString select = QStringLiteral("SELECT * FROM [") + t + QLatin1Char(']');
             QStringList rows;
-            for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext()) {
-                QStringList f;
-                for (int i = 0; i < rs.Fields().Count(); ++i)
-                    f << rs.Fields().Item(i)->Name() + QLatin1Char('=') + rs.value(i).toString();
-                rows << f.join(QLatin1Char('|'));
+            if (t.startsWith(QLatin1String("_tsql_")) || t.startsWith(QLatin1String("sqlite_"))) {
+                QSqlQuery own(db.gCnn.database());
+                own.exec(select);
+                while (own.next()) {
+                    QStringList f;
+                    for (int i = 0; i < own.record().count(); ++i)
+                        f << own.record().fieldName(i) + QLatin1Char('=') + own.value(i).toString();
+                    rows << f.join(QLatin1Char('|'));
+                }
+            } else {
+                ado::Recordset rs;
+                db.gCnn.Execute(select, nullptr, &rs);
+                for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext()) {
+                    QStringList f;
+                    for (int i = 0; i < rs.Fields().Count(); ++i)
+                        f << rs.Fields().Item(i)->Name() + QLatin1Char('=') + rs.value(i).toString();
+                    rows << f.join(QLatin1Char('|'));
+                }
             }
             rows.sort();
             out << t + QStringLiteral(" rows ") + QString::number(rows.size()) << rows;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace catalogues;
 
@@ -570,21 +571,38 @@ TEST_F(Catalogue2009AL14Test,
     const auto both = [&] {
         QStringList out;
         const auto dump = [&out](ado::Connection& cnn, const QString& name) {
-            ado::Recordset names;
-            cnn.Execute(
-                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                               "'\\_%' ESCAPE '\\' ORDER BY name"),
-                nullptr, &names);
-            for (; names.State() == ado::adStateOpen && !names.Eof(); names.MoveNext()) {
-                const QString table = names.value(0).toString();
-                ado::Recordset rs;
-                cnn.Execute(QStringLiteral("SELECT * FROM ") + table, nullptr, &rs);
+            // the schema's list, and SQLite's own counters, read past the layer: to a script they are none
+            QStringList tables;
+            QSqlQuery names(cnn.database());
+            names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                      "'\\_%' ESCAPE '\\' ORDER BY name"));
+            while (names.next())
+                tables << names.value(0).toString();
+            names.finish();
+            for (const QString& table : std::as_const(tables)) {
+                const QString select = QStringLiteral("SELECT * FROM ") + table;
                 QStringList rows;
-                for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext()) {
-                    QStringList f;
-                    for (int i = 0; i < rs.Fields().Count(); ++i)
-                        f << rs.value(i).toString();
+                const auto add = [&](const QStringList& f) {
                     rows << name + QLatin1Char('.') + table + QLatin1Char(':') + f.join(QLatin1Char('|'));
+                };
+                if (table.startsWith(QLatin1String("sqlite_"))) {
+                    QSqlQuery own(cnn.database());
+                    own.exec(select);
+                    while (own.next()) {
+                        QStringList f;
+                        for (int i = 0; i < own.record().count(); ++i)
+                            f << own.value(i).toString();
+                        add(f);
+                    }
+                } else {
+                    ado::Recordset rs;
+                    cnn.Execute(select, nullptr, &rs);
+                    for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext()) {
+                        QStringList f;
+                        for (int i = 0; i < rs.Fields().Count(); ++i)
+                            f << rs.value(i).toString();
+                        add(f);
+                    }
                 }
                 rows.sort();
                 out << rows;

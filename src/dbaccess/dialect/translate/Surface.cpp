@@ -1,9 +1,9 @@
 // What of the engine a script's text may not reach, read off the tokens it writes: SQLite's and the layer's own
-// tables (sqlite_*, _tsql_*, pragma_* and SQLite's row sources; the schema's and the layer's tables are read
-// still, never written, made or dropped), SQLite's functions SQL Server has no
-// counterpart of, and SQLite's spellings of statements (RETURNING, ALTER TABLE RENAME, CREATE VIRTUAL). A
+// tables (sqlite_*, _tsql_*, pragma_* and SQLite's row sources), read or written, SQLite's functions SQL Server
+// has no counterpart of, and SQLite's spellings of statements (RETURNING, ALTER TABLE RENAME, CREATE VIRTUAL). A
 // batch holding one is refused whole with SQL Server's answer to the same text, before any of it is
-// translated; the connection's authorizer stops the same things again where SQLite prepares.
+// translated; the connection's authorizer stops SQLite's functions, virtual tables and row sources again
+// where SQLite prepares.
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
@@ -72,26 +72,6 @@ SqlError reservedNameError(const Toks& t, size_t k)
     return errors::invalidObject(writtenName(t, at, k));
 }
 
-// A read of the schema's or the layer's own tables (sqlite_master, _tsql_*), which only the statements that
-// write, make, drop or rename them may not reach: their rows say what the catalogue views say.
-bool readOfSchemaOrLayer(const Toks& t, size_t k)
-{
-    const QString& name = t[k].text;
-    const bool readable = name.startsWith(QLatin1String("_tsql_"), Qt::CaseInsensitive) ||
-                          name.compare(QLatin1String("sqlite_master"), Qt::CaseInsensitive) == 0 ||
-                          name.compare(QLatin1String("sqlite_schema"), Qt::CaseInsensitive) == 0 ||
-                          name.compare(QLatin1String("sqlite_temp_master"), Qt::CaseInsensitive) == 0;
-    if (!readable)
-        return false;
-    const size_t at = nameStart(t, k);
-    if (at == 0)
-        return false;
-    const Token& before = t[at - 1];
-    if (before.is("FROM"))
-        return !(at >= 2 && t[at - 2].is("DELETE"));
-    return before.is("JOIN") || before.isOp(",");
-}
-
 } // namespace
 
 std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
@@ -117,7 +97,7 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
                 return errors::error(195,
                                      QStringLiteral("'%1' is not a recognized built-in function name.").arg(x.text));
         }
-        if (reservedName(x.text) && !readOfSchemaOrLayer(t, k))
+        if (reservedName(x.text))
             return reservedNameError(t, k);
         if (x.kind != Token::Word)
             continue;

@@ -52,6 +52,12 @@ const SurfaceCase kSurface[] = {
     {"SELECT * FROM pragma_table_info('CONF')", 208, "'pragma_table_info'"},
     {"SELECT value FROM json_each('[1,2]')", 208, "'json_each'"},
     {"UPDATE _tsql_object_texts SET definition=''", 208, "Invalid object name '_tsql_object_texts'."},
+    // read, or written through an alias of a read
+    {"SELECT name FROM sqlite_master", 208, "Invalid object name 'sqlite_master'."},
+    {"select * from [main].[sqlite_schema]", 208, "Invalid object name 'main.sqlite_schema'."},
+    {"SELECT COUNT(*) FROM CONF c JOIN _tsql_modules m ON m.name=c.CLAVE", 208, "'_tsql_modules'"},
+    {"DELETE m FROM _tsql_object_texts m", 208, "'_tsql_object_texts'"},
+    {"UPDATE m SET definition='' FROM [_tsql_object_texts] AS m", 208, "'_tsql_object_texts'"},
     {"update sqlite_master set sql=''", 208, "'sqlite_master'"},
     {"DELETE FROM dbo._tsql_object_texts", 208, "Invalid object name 'dbo._tsql_object_texts'."},
     {"INSERT INTO _tsql_modules (name) VALUES ('x')", 208, "'_tsql_modules'"},
