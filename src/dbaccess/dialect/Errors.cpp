@@ -442,6 +442,35 @@ SqlError viewNotUpdatable(const QString& view)
                      .arg(view));
 }
 
+SqlError groupedViewNotUpdatable(const QString& view)
+{
+    return error(4403,
+                 QStringLiteral("Cannot update the view or function '%1' because it contains aggregates, "
+                                "or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.")
+                     .arg(view));
+}
+
+SqlError modificationOfSeveralTables(const QString& view)
+{
+    return error(native::ViewNotUpdatable,
+                 QStringLiteral("View or function '%1' is not updatable because the modification affects "
+                                "multiple base tables.")
+                     .arg(view));
+}
+
+SqlError derivedFieldNotUpdatable(const QString& view)
+{
+    return error(4406,
+                 QStringLiteral("Update or insert of view or function '%1' failed because it contains a "
+                                "derived or constant field.")
+                     .arg(view));
+}
+
+SqlError invalidColumnName(const QString& column)
+{
+    return error(207, QStringLiteral("Invalid column name '%1'.").arg(column));
+}
+
 SqlError noTransactionToEnd(const QString& verb)
 {
     return error(
@@ -539,6 +568,8 @@ constexpr ReachRow kReaches[] = {
     {132, Reach::Compile}, // a label declared twice
     {133, Reach::Compile}, // a GOTO to no label
     {127, Reach::Compile}, // TOP of a negative number
+    {4403, Reach::Compile}, // a change through a grouped view or common table expression
+    {4406, Reach::Compile}, // a change of a computed column of one
     {3609, Reach::Batch},  // the transaction ended in a trigger
     {217, Reach::Batch},   // nesting past 32 levels
     // Conversions of values.

@@ -177,6 +177,12 @@ SqlError argumentCount(const QString& function, int least, int most); // 189
 SqlError invalidDateFirst(const QString& value);                      // 2742: outside 1..7
 SqlError columnSetTwice(const QString& column);
 SqlError viewNotUpdatable(const QString& view);
+// A change through a view or common table expression `view` that the server cannot send to one table's
+// columns: 4403 (aggregates, DISTINCT, GROUP BY), 4405 (several tables), 4406 (a computed column).
+SqlError groupedViewNotUpdatable(const QString& view);
+SqlError modificationOfSeveralTables(const QString& view);
+SqlError derivedFieldNotUpdatable(const QString& view);
+SqlError invalidColumnName(const QString& column); // 207
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
 SqlError noTransactionToEnd(const QString& verb);
 // 628: SAVE TRANSACTION outside a transaction.

@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
@@ -263,6 +264,14 @@ bool Engine::runSqlOnce(const Step& step)
     bool hidden = false;
     if (tempFrame_ && !hideCallersTempTable(step, &hidden))
         return false;
+    // an OUTPUT clause's rows: the statement's own changes, not those of what runs after it
+    ChangedRows* const capture = std::exchange(capture_, nullptr);
+    if (capture)
+        keepChangedRows(h_, capture);
+    const auto captured = qScopeGuard([&] {
+        if (capture)
+            keepChangedRows(h_, nullptr);
+    });
     bool kept = false;
     const bool keptRan = typed.isEmpty() && runKept(step, &kept);
     const QByteArray text = kept                  ? QByteArray()
@@ -487,6 +496,23 @@ procedural::State& Engine::procedural()
     if (!procedural_)
         procedural_ = procedural::makeState(options_->rowCount);
     return *procedural_;
+}
+
+bool Engine::runStatement(const Step& step)
+{
+    if (step.kind == Step::Sql)
+        return runSql(step);
+    if (step.kind == Step::Fail) {
+        error_ = step.error;
+        return false;
+    }
+    return step.kind != Step::Native || step.native(*this);
+}
+
+bool Engine::releaseRows()
+{
+    rows_.reset();
+    return alterTempTables({}, true);
 }
 
 bool Engine::run(const Program& program)

@@ -4,6 +4,7 @@
 // TableEdits.cpp): modules, objects and index names, triggers, stored table texts and their edits, alias
 // types, and the upgrade of stored forms (StoredForms.cpp).
 
+#include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/Lexer.h"
 
@@ -106,6 +107,15 @@ bool alterColumn(Engine& e, const QString& alterSql, const QString& table = QStr
                  const QString& droppedColumn = QString());
 // The temporary table that holds a firing's inserted (or deleted) rows for the trigger of that name.
 QString triggerRowsTable(const QString& trigger, bool inserted);
+// The column list of a table of a statement's rows (a trigger's inserted, an OUTPUT's): the columns of
+// `table` of `schema` in their types and collations, so that its texts compare as the table's.
+QString rowsTableColumns(Engine& e, const QString& schema, const QString& table,
+                         const std::vector<StoredColumn>& columns);
+// The rows of an OUTPUT clause (OutputRows.cpp): which table's changes `rows` keeps, and the temporary
+// tables `inserted`, `deleted` and `actions` (each left out when empty) made of what it kept.
+bool watchChangedRows(Engine& e, const QString& table, ChangedRows* rows);
+bool setOutChangedRows(Engine& e, const ChangedRows& rows, const QString& inserted, const QString& deleted,
+                       const QString& actions);
 
 // Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
 // in the collation's order, dates where numbers were stored in date columns.

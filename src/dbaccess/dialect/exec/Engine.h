@@ -29,6 +29,7 @@ struct sqlite3_value;
 namespace dialect {
 
 class ShapeCache;
+struct ChangedRows;
 namespace procedural {
 class State;
 struct Frame;
@@ -231,6 +232,13 @@ public:
 
     // Runs translated steps (a native standing for several statements falls back to them).
     bool run(const Program& program);
+    // Runs one statement's step as a statement of its own (its triggers fire, its keys are checked, its
+    // count is @@ROWCOUNT); false with its error, which the caller reports.
+    bool runStatement(const Step& step);
+    // The next statement run keeps the rows it changes in `rows`'s table there (ChangedRows.h).
+    void captureNext(ChangedRows* rows) { capture_ = rows; }
+    // Ends what a result the caller has not read yet keeps from being dropped.
+    bool releaseRows();
     // The statement again with its values in their columns' stored forms (storedValue); empty when none
     // changes. A literal the column cannot hold fails here, or when `errorsWhenRun`, where it is run.
     // `variables`: the values the statement runs with, when it names any.
@@ -349,6 +357,7 @@ private:
     SqlError error_;
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
+    ChangedRows* capture_ = nullptr;
     const SqliteTsql::RowReader* read_ = nullptr; // the running batch's reader of result sets, if any
     std::vector<ResultColumn> rowColumns_;
     // An open BEGIN TRANSACTION level: its identity (new for every BEGIN on this connection), the SQLite

@@ -505,14 +505,11 @@ const std::vector<MessageRule>& messageRules()
         {"^no such column: (.+)$",
          [](const auto& m, const auto&) {
              // SQLite names a quoted column as written ("USUARIO") and a qualified one with its table.
-             return error(207,
-                          QStringLiteral("Invalid column name '%1'.")
-                              .arg(m.captured(1).remove(QLatin1Char('"')).section(QLatin1Char('.'), -1)));
+             return errors::invalidColumnName(
+                 m.captured(1).remove(QLatin1Char('"')).section(QLatin1Char('.'), -1));
          }},
         {"^table .+ has no column named (.+)$",
-         [](const auto& m, const auto&) {
-             return error(207, QStringLiteral("Invalid column name '%1'.").arg(m.captured(1)));
-         }},
+         [](const auto& m, const auto&) { return errors::invalidColumnName(m.captured(1)); }},
         {"^duplicate column name: (.+)$",
          [](const auto& m, const auto&) {
              return error(2705,

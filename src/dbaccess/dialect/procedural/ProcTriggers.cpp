@@ -17,27 +17,6 @@ using namespace detail;
 
 namespace {
 
-// The column list of a trigger's inserted or deleted table: the table's columns in their types and
-// collations, so that the body compares their texts as it compares the table's.
-QString rowTableColumns(Engine& e, const QString& table, const std::vector<StoredColumn>& columns)
-{
-    const QByteArray tableName = table.toUtf8();
-    QStringList defs;
-    for (const StoredColumn& col : columns) {
-        if (col.hidden != 0)
-            continue;
-        QString def = quoteIdent(col.name) + QLatin1Char(' ') + col.type;
-        const char* collation = nullptr;
-        if (sqlite3_table_column_metadata(e.handle(), "main", tableName.constData(),
-                                          col.name.toUtf8().constData(), nullptr, &collation, nullptr,
-                                          nullptr, nullptr) == SQLITE_OK &&
-            collation && qstricmp(collation, "BINARY") != 0)
-            def += QLatin1String(" COLLATE ") + QLatin1String(collation);
-        defs << def;
-    }
-    return defs.join(QLatin1String(", "));
-}
-
 State::Capture& captureFor(State& s, const QString& trigger, const QString& event)
 {
     for (auto it = s.captures.rbegin(); it != s.captures.rend(); ++it)
@@ -320,7 +299,8 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
                 return false;
             const std::vector<QVariantList>& data = ins ? c.inserted : c.deleted;
             if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                            .arg(quoteIdent(table), rowTableColumns(e, triggerTable, columns))) ||
+                            .arg(quoteIdent(table),
+                                 rowsTableColumns(e, QStringLiteral("main"), triggerTable, columns))) ||
                 !e.exec(QStringLiteral("DELETE FROM temp.%1").arg(quoteIdent(table))))
                 return false;
             for (const QVariantList& row : data) {
@@ -527,9 +507,9 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
             return e.fail(errors::invalidTriggerTable(head.table));
         // inserted and deleted are there to read the body against
         for (const bool ins : {true, false}) {
-            if (!e.exec(
-                    QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
-                        .arg(quoteIdent(triggerRowsTable(head.name, ins)), rowTableColumns(e, table, columns))))
+            if (!e.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (%2)")
+                            .arg(quoteIdent(triggerRowsTable(head.name, ins)),
+                                 rowsTableColumns(e, QStringLiteral("main"), table, columns))))
                 return false;
         }
         if (!bodyCompiles(e, *parsed))

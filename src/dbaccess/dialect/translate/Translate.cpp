@@ -23,15 +23,83 @@ using TokenForm = void (*)(Translator& tr, const Toks& t, Ctx& ctx, Program& out
 
 void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, Program& out);
 
+void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out);
+void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out);
+
+// The table a statement at `body` of `t` changes (an alias named by its reference's table).
+QString changedTable(const Toks& t, size_t body)
+{
+    const Toks s(t.begin() + qsizetype(body), t.end());
+    if (s.front().is("INSERT")) {
+        const auto target = insertTarget(s);
+        return target ? target->table : QString();
+    }
+    if (s.front().is("UPDATE"))
+        return updatedTable(s);
+    size_t k = 1;
+    if (k < s.size() && (s[k].is("FROM") || s[k].is("INTO")))
+        ++k;
+    const QString target = readObject(s, k, nullptr);
+    if (const size_t from = findTop(s, k, s.size(), "FROM"); from != npos) {
+        const size_t where = findTop(s, from + 1, s.size(), "WHERE");
+        const auto sources = fromSources(s, from + 1, where == npos ? s.size() : where);
+        if (const int at = targetReference(sources, target); at >= 0)
+            return sources[size_t(at)].name;
+    }
+    return target;
+}
+
+bool dmlWithOutput(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
+{
+    const size_t body = statement.front().is("WITH") ? afterCommonTables(statement) : 0;
+    if (body >= statement.size() || (body == 0 && statement.front().is("WITH")))
+        return false;
+    const Token& verb = statement[body];
+    const char kind = verb.is("INSERT") ? 'I' : verb.is("UPDATE") ? 'U' : verb.is("DELETE") ? 'D' : 'M';
+    Toks rest;
+    OutputClause clause;
+    if (!cutOutputClause(statement, body, kind, &rest, &clause))
+        return false;
+    Program inner;
+    dml(tr, rest, ctx, inner);
+    if (ctx.failed) {
+        out.push_back(failStep(ctx.error));
+        return true;
+    }
+    Program consumer;
+    Ctx readCtx;
+    readCtx.currentDb = ctx.currentDb;
+    readCtx.dateOrder = ctx.dateOrder;
+    if (clause.into)
+        dml(tr, clause.consumer, readCtx, consumer);
+    else
+        query(tr, clause.consumer, readCtx, consumer);
+    if (readCtx.failed || consumer.size() != 1) {
+        out.push_back(
+            failStep(readCtx.failed ? readCtx.error : errors::syntaxNear(QStringLiteral("OUTPUT"))));
+        return true;
+    }
+    out.push_back(outputStep(changedTable(rest, body), std::move(inner), consumer.front(), kind));
+    return true;
+}
+
 void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
 {
+    if (dmlWithOutput(tr, statement, ctx, out))
+        return;
     // WITH c AS (...) INSERT | UPDATE | DELETE: the common tables go before the statement's SQLite text
     if (!statement.front().is("WITH"))
         return dml(tr, statement, QString(), ctx, out);
-    const Toks limited = limitRecursion(statement);
-    const size_t body = afterCommonTables(limited);
+    Toks limited = limitRecursion(statement);
+    size_t body = afterCommonTables(limited);
     if (!body)
         return out.push_back(sqlStep(sqlText(limited), ctx.attach));
+    if (Toks through; writeThroughCommonTable(limited, body, &through, ctx)) {
+        if (ctx.failed)
+            return out.push_back(failStep(ctx.error));
+        limited = std::move(through);
+        body = afterCommonTables(limited);
+    }
     dml(tr, Toks(limited.begin() + qsizetype(body), limited.end()),
         sqlText(limited, 0, body) + QLatin1Char(' '), ctx, out);
 }

@@ -107,6 +107,20 @@ void appendRange(Toks& out, const Toks& t, size_t from, size_t to);
 void replaceTokens(Toks& t, size_t from, size_t to, const Toks& w);
 // Where the statement after a WITH's common table expressions begins; 0 when `t` has no such list.
 size_t afterCommonTables(const Toks& t);
+// A WITH statement whose UPDATE or DELETE (at `body`) changes one of its common table expressions, into `out`
+// as the change of the table under it (CommonTableWrites.cpp); false when it changes none. A change the
+// server refuses fails ctx.
+bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx);
+// The OUTPUT clause of an INSERT, UPDATE, DELETE or MERGE (`kind` 'I', 'U', 'D', 'M', at `body` of `t`) cut
+// from it into `statement`; `consumer` reads the clause's items from the statement's rows, as a SELECT for
+// the caller or an INSERT into the clause's INTO table (OutputClause.cpp). False when it has none.
+struct OutputClause {
+    Toks consumer;
+    bool into = false;
+};
+bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, OutputClause* clause);
+// The statement's steps run keeping the rows they change in `table`, then `consumer` on them.
+Step outputStep(const QString& table, Program statement, const Step& consumer, char kind);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 // Whether the token at k calls an aggregate function (GROUPING too).

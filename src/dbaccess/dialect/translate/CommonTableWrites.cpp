@@ -1,0 +1,343 @@
+// UPDATE and DELETE through a common table expression of their WITH: the change goes to the one table under
+// it, found by the rowid the expression is given to carry, with the server's rules for a view's changes.
+
+#include "dbaccess/dialect/translate/Translation.h"
+
+namespace dialect::detail {
+
+namespace {
+
+// One common table expression of a WITH: its name, its column list and its query, as token places.
+struct CommonTable {
+    QString name;
+    size_t listOpen = npos; // "(" of its column list, when it has one
+    size_t queryOpen = 0;   // "(" after AS
+    size_t queryClose = 0;
+};
+
+std::vector<CommonTable> commonTablesOf(const Toks& t, size_t body)
+{
+    std::vector<CommonTable> list;
+    for (size_t k = 1; k < body && t[k].isName();) {
+        CommonTable c;
+        c.name = t[k].text;
+        ++k;
+        if (t[k].isOp("(")) {
+            c.listOpen = k;
+            k = matchParen(t, k) + 1;
+        }
+        c.queryOpen = k + 1; // after AS
+        c.queryClose = matchParen(t, c.queryOpen);
+        list.push_back(c);
+        k = c.queryClose + 1;
+        if (k < body && t[k].isOp(","))
+            ++k;
+    }
+    return list;
+}
+
+// What a column of the expression is: a column of one of its tables (`source`, -1 when the name alone does
+// not tell which) or a value it computes.
+struct Exposed {
+    QString name;   // as the expression names it
+    QString column; // the table's column; empty for a computed value
+    int source = -1;
+};
+
+struct ExpressionShape {
+    std::vector<Source> sources;
+    std::vector<Exposed> columns;
+    std::vector<int> stars; // sources whose columns all show under their names (-1: every source's)
+    size_t fromAt = npos;   // FROM of the query
+    std::optional<SqlError> refused;
+};
+
+int sourceCalled(const std::vector<Source>& sources, const QString& qualifier)
+{
+    for (size_t i = 0; i < sources.size(); ++i)
+        if (sameName(sources[i].alias.isEmpty() ? sources[i].name : sources[i].alias, qualifier))
+            return int(i);
+    return -1;
+}
+
+bool groupsRows(const Toks& t, size_t select, size_t from, size_t end)
+{
+    if (t[select + 1].is("DISTINCT") || findTop(t, from, end, "GROUP") != npos ||
+        findTop(t, from, end, "HAVING") != npos)
+        return true;
+    for (size_t k = select + 1; k < from; ++k) {
+        if (t[k].isOp("(")) {
+            // an aggregate's argument or a subquery: neither makes the row an aggregate's
+            k = matchParen(t, k);
+            if (k == npos)
+                return false;
+            continue;
+        }
+        if (isAggregate(t, k, from)) {
+            const size_t close = k + 1 < from && t[k + 1].isOp("(") ? matchParen(t, k + 1) : npos;
+            if (close == npos || close + 1 >= from || !t[close + 1].is("OVER"))
+                return true;
+        }
+    }
+    return false;
+}
+
+ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
+{
+    ExpressionShape s;
+    const size_t select = c.queryOpen + 1;
+    const size_t end = c.queryClose;
+    if (select >= end || !t[select].is("SELECT"))
+        return s;
+    for (const char* w : {"UNION", "EXCEPT", "INTERSECT"})
+        if (findTop(t, select, end, w) != npos)
+            s.refused = errors::modificationOfSeveralTables(c.name);
+    s.fromAt = findTop(t, select, end, "FROM");
+    if (s.refused || s.fromAt == npos)
+        return s;
+    if (groupsRows(t, select, s.fromAt, end)) {
+        s.refused = errors::groupedViewNotUpdatable(c.name);
+        return s;
+    }
+    size_t fromEnd = end;
+    for (const char* w : {"WHERE", "GROUP", "ORDER", "LIMIT", "WINDOW"})
+        fromEnd = std::min(fromEnd, findTop(t, s.fromAt + 1, end, w));
+    s.sources = fromSources(t, s.fromAt + 1, fromEnd);
+    size_t first = select + 1;
+    while (first < s.fromAt && t[first].is("DISTINCT"))
+        ++first;
+    std::vector<QString> listed;
+    if (c.listOpen != npos)
+        for (const Range& r : splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen)))
+            listed.push_back(t[r.first].text);
+    const auto items = splitCommas(t, first, s.fromAt);
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto [from, to] = items[i];
+        if (to - from == 1 && t[from].isOp("*")) {
+            s.stars.push_back(-1);
+            continue;
+        }
+        if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isOp("*")) {
+            s.stars.push_back(sourceCalled(s.sources, t[from].text));
+            continue;
+        }
+        Exposed e;
+        if (const size_t as = findTop(t, from, to, "AS"); as != npos && as + 1 < to) {
+            e.name = t[as + 1].text;
+            to = as;
+        } else if (to - from >= 2 && t[to - 1].isName() && !t[to - 2].isOp(".") && !t[to - 1].is("END")) {
+            e.name = t[to - 1].text; // an alias written without AS
+            --to;
+        }
+        if (to - from == 1 && t[from].isName()) {
+            e.column = t[from].text;
+            e.source = s.sources.size() == 1 ? 0 : -1;
+        } else if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName()) {
+            e.column = t[from + 2].text;
+            e.source = sourceCalled(s.sources, t[from].text);
+        }
+        if (e.name.isEmpty())
+            e.name = e.column;
+        if (i < listed.size())
+            e.name = listed[i];
+        s.columns.push_back(e);
+    }
+    return s;
+}
+
+// The column of the expression a change names: the table's column behind it, or an error.
+std::optional<SqlError> columnBehind(const ExpressionShape& s, const QString& table, const QString& name,
+                                     Exposed* out)
+{
+    for (const Exposed& e : s.columns) {
+        if (!sameName(e.name, name))
+            continue;
+        if (e.column.isEmpty())
+            return errors::derivedFieldNotUpdatable(table);
+        *out = e;
+        return std::nullopt;
+    }
+    if (s.stars.empty())
+        return errors::invalidColumnName(name);
+    *out = {name, name, s.stars.size() == 1 && s.stars[0] >= 0 ? s.stars[0] : -1};
+    if (out->source < 0 && s.sources.size() == 1)
+        out->source = 0;
+    return std::nullopt;
+}
+
+void copyInto(Toks& out, const Toks& t, size_t from, size_t to)
+{
+    out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+}
+
+Toks nameTokens(const QString& sql)
+{
+    return tokenize(sql).tokens;
+}
+
+// Whether [from, to) reads any column: then it is computed for each row of the expression.
+bool readsColumns(const Toks& t, size_t from, size_t to)
+{
+    for (size_t k = from; k < to; ++k)
+        if (t[k].isName() && !(k + 1 < to && t[k + 1].isOp("(")) && !isKeyword(t[k], EndsOperand))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx)
+{
+    const bool update = t[body].is("UPDATE");
+    if (!update && !t[body].is("DELETE"))
+        return false;
+    size_t k = body + 1;
+    if (!update && k < t.size() && t[k].is("FROM"))
+        ++k;
+    if (k >= t.size() || !t[k].isName())
+        return false;
+    const QString target = readObject(t, k, nullptr);
+    const size_t afterTarget = k;
+    const size_t set = update ? findTop(t, afterTarget, t.size(), "SET") : npos;
+    if (update && set == npos)
+        return false;
+    // the statement's own FROM (T-SQL's second one), whose reference the target may name by its alias
+    const size_t from = findTop(t, update ? set + 1 : afterTarget, t.size(), "FROM");
+    const size_t where =
+        findTop(t, from == npos ? (update ? set + 1 : afterTarget) : from + 1, t.size(), "WHERE");
+    const size_t fromEnd = where != npos ? where : t.size();
+    QString written = target; // the expression's reference in the statement
+    QString cteName = target;
+    if (from != npos) {
+        const auto sources = fromSources(t, from + 1, fromEnd);
+        const int at = targetReference(sources, target);
+        if (at >= 0) {
+            cteName = sources[size_t(at)].name;
+            written =
+                sources[size_t(at)].alias.isEmpty() ? sources[size_t(at)].name : sources[size_t(at)].alias;
+        }
+    }
+    const std::vector<CommonTable> ctes = commonTablesOf(t, body);
+    const auto cte = std::find_if(ctes.begin(), ctes.end(),
+                                  [&](const CommonTable& c) { return sameName(c.name, cteName); });
+    if (cte == ctes.end())
+        return false;
+    const ExpressionShape shape = shapeOf(t, *cte);
+    const auto refuse = [&](const SqlError& e) {
+        ctx.failed = true;
+        ctx.error = e;
+        return true;
+    };
+    if (shape.refused)
+        return refuse(*shape.refused);
+    if (shape.fromAt == npos || shape.sources.empty())
+        return refuse(errors::derivedFieldNotUpdatable(cte->name));
+    // the columns an UPDATE sets, each a table's column behind the expression
+    int changed = -1;
+    std::vector<std::pair<Exposed, Range>> sets;
+    if (update) {
+        for (const Range& item : splitCommas(t, set + 1, from != npos ? from : fromEnd)) {
+            size_t name = item.first;
+            if (name + 2 < item.second && t[name + 1].isOp("."))
+                name += 2;
+            if (name + 1 >= item.second || !t[name + 1].isOp("="))
+                return refuse(errors::syntaxNear(QStringLiteral("SET")));
+            Exposed e;
+            if (auto error = columnBehind(shape, cte->name, t[name].text, &e))
+                return refuse(*error);
+            if (e.source < 0)
+                return refuse(
+                    errors::notOnEmbeddedEngine(QStringLiteral("UPDATE of a common table expression "
+                                                               "whose column names no table")));
+            if (changed >= 0 && changed != e.source)
+                return refuse(errors::modificationOfSeveralTables(cte->name));
+            changed = e.source;
+            sets.push_back({e, {name + 2, item.second}});
+        }
+    } else {
+        if (shape.sources.size() > 1)
+            return refuse(errors::modificationOfSeveralTables(cte->name));
+        changed = 0;
+    }
+    const Source& base = shape.sources[size_t(changed)];
+    // WITH ...: the expression's query carries its table's rowid as a last column
+    const QString rowid = QStringLiteral("tsql_rowid");
+    copyInto(*out, t, 0, cte->listOpen != npos ? matchParen(t, cte->listOpen) : cte->queryOpen);
+    if (cte->listOpen != npos) {
+        out->push_back(op(","));
+        out->push_back(quotedToken(rowid, true));
+        copyInto(*out, t, matchParen(t, cte->listOpen), cte->queryOpen);
+    }
+    copyInto(*out, t, cte->queryOpen, shape.fromAt);
+    out->push_back(op(","));
+    for (const Token& x : nameTokens(base.alias.isEmpty() ? base.table : quoteIdent(base.alias)))
+        out->push_back(x);
+    out->push_back(op("."));
+    out->push_back(word("rowid", false));
+    out->push_back(word("AS"));
+    out->push_back(quotedToken(rowid, true));
+    copyInto(*out, t, shape.fromAt, body);
+    // the rows of the statement: the expression's rows its FROM and WHERE keep
+    Toks rows;
+    rows.push_back(word("SELECT"));
+    rows.push_back(quotedToken(written, true));
+    rows.push_back(op("."));
+    rows.push_back(quotedToken(rowid, false));
+    rows.push_back(word("FROM"));
+    if (from != npos)
+        copyInto(rows, t, from + 1, fromEnd);
+    else
+        rows.push_back(quotedToken(cte->name, true));
+    Toks statement;
+    const Toks baseTable = nameTokens(base.table);
+    if (update) {
+        statement.push_back(word("UPDATE"));
+        copyInto(statement, baseTable, 0, baseTable.size());
+        statement.push_back(word("SET"));
+        for (const auto& [column, value] : sets) {
+            if (!statement.back().is("SET"))
+                statement.push_back(op(","));
+            statement.push_back(quotedToken(column.column, true));
+            statement.push_back(op("="));
+            if (!readsColumns(t, value.first, value.second)) {
+                copyInto(statement, t, value.first, value.second);
+                continue;
+            }
+            // a value computed from the expression's row that stands for the table's row
+            statement.push_back(op("(", true));
+            statement.push_back(word("SELECT", false));
+            copyInto(statement, t, value.first, value.second);
+            const size_t whereAt = rows.size();
+            copyInto(statement, rows, 4, whereAt);
+            statement.push_back(word("WHERE"));
+            copyInto(statement, rows, 1, 4);
+            statement.push_back(op("="));
+            copyInto(statement, baseTable, 0, baseTable.size());
+            statement.push_back(op("."));
+            statement.push_back(word("rowid", false));
+            if (where != npos) {
+                statement.push_back(word("AND"));
+                statement.push_back(op("(", true));
+                copyInto(statement, t, where + 1, t.size());
+                statement.push_back(op(")"));
+            }
+            statement.push_back(op(")"));
+        }
+    } else {
+        statement.push_back(word("DELETE"));
+        statement.push_back(word("FROM"));
+        copyInto(statement, baseTable, 0, baseTable.size());
+    }
+    statement.push_back(word("WHERE"));
+    statement.push_back(word("rowid"));
+    statement.push_back(word("IN"));
+    statement.push_back(op("(", true));
+    copyInto(statement, rows, 0, rows.size());
+    if (where != npos)
+        copyInto(statement, t, where, t.size());
+    statement.push_back(op(")"));
+    copyInto(*out, statement, 0, statement.size());
+    return true;
+}
+
+} // namespace dialect::detail

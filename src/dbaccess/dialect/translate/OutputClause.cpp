@@ -1,0 +1,154 @@
+// The OUTPUT clause of INSERT, UPDATE, DELETE and MERGE. The statement runs without it while the engine keeps
+// the rows it changes in its table; they are then set out as the clause's inserted and deleted tables, and
+// the clause's items read from them: as rows for the caller, or into the table of its INTO.
+
+#include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Translation.h"
+
+namespace dialect::detail {
+
+namespace {
+
+const char kInsertedRows[] = "#tsql_inserted";
+const char kDeletedRows[] = "#tsql_deleted";
+const char kActions[] = "#tsql_actions";
+
+// Where the clause's items end in an INSERT (its rows' source) or another statement (FROM, WHERE, OPTION).
+bool endsOutputItems(const Token& t)
+{
+    for (const char* w :
+         {"INTO", "VALUES", "SELECT", "DEFAULT", "EXEC", "EXECUTE", "FROM", "WHERE", "OPTION", "WITH"})
+        if (t.is(w))
+            return true;
+    return t.isOp(";");
+}
+
+void copyRange(Toks& out, const Toks& t, size_t from, size_t to)
+{
+    out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+}
+
+Toks rowsSource(char kind)
+{
+    const auto table = [](const char* name, const char* alias) {
+        return Toks{tempNameToken(QLatin1String(name), true), word("AS"), word(alias)};
+    };
+    Toks out;
+    if (kind != 'D')
+        copyRange(out, table(kInsertedRows, "inserted"), 0, 3);
+    if (kind == 'D' || kind == 'U' || kind == 'M') {
+        if (!out.empty())
+            out.push_back(word("JOIN"));
+        copyRange(out, table(kDeletedRows, "deleted"), 0, 3);
+        if (kind != 'D')
+            for (Token x : {word("ON"), word("deleted"), op("."), word("rowid", false), op("=", true),
+                            word("inserted"), op("."), word("rowid", false)})
+                out.push_back(x);
+    }
+    if (kind == 'M') {
+        out.push_back(word("JOIN"));
+        copyRange(out, table(kActions, "tsql_actions"), 0, 3);
+        for (Token x : {word("ON"), word("tsql_actions"), op("."), word("rowid", false), op("=", true),
+                        word("inserted"), op("."), word("rowid", false)})
+            out.push_back(x);
+    }
+    return out;
+}
+
+} // namespace
+
+bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, OutputClause* clause)
+{
+    const size_t at = findTop(t, body, t.size(), "OUTPUT");
+    if (at == npos)
+        return false;
+    size_t end = at + 1;
+    int depth = 0;
+    for (; end < t.size(); ++end) {
+        if (t[end].isOp("("))
+            ++depth;
+        else if (t[end].isOp(")"))
+            --depth;
+        else if (depth == 0 && endsOutputItems(t[end]))
+            break;
+    }
+    Toks items;
+    for (size_t k = at + 1; k < end; ++k) {
+        // $action: what MERGE did to the row
+        if (t[k].isOp("$") && k + 1 < end && t[k + 1].is("ACTION")) {
+            for (Token x : {word("tsql_actions", t[k].spaceBefore), op("."), word("action", false)})
+                items.push_back(x);
+            ++k;
+            continue;
+        }
+        items.push_back(t[k]);
+    }
+    Toks& c = clause->consumer;
+    c.clear();
+    clause->into = end < t.size() && t[end].is("INTO");
+    size_t after = end;
+    if (clause->into) {
+        size_t k = end + 1;
+        readObject(t, k, nullptr);
+        if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH"))
+            k = matchParen(t, k) + 1;
+        c.push_back(word("INSERT", false));
+        copyRange(c, t, end, k);
+        after = k;
+    }
+    c.push_back(word("SELECT", clause->into));
+    copyRange(c, items, 0, items.size());
+    c.push_back(word("FROM"));
+    const Toks source = rowsSource(kind);
+    copyRange(c, source, 0, source.size());
+    statement->assign(t.begin(), t.begin() + qsizetype(at));
+    copyRange(*statement, t, after, t.size());
+    return true;
+}
+
+Step outputStep(const QString& table, Program statement, const Step& consumer, char kind)
+{
+    const QString inserted = kind != 'D' ? QLatin1String(kInsertedRows) : QString();
+    const QString deleted = kind != 'I' ? QLatin1String(kDeletedRows) : QString();
+    const QString actions = kind == 'M' ? QLatin1String(kActions) : QString();
+    return nativeStep([=](Engine& e) {
+        ChangedRows rows;
+        if (!watchChangedRows(e, table, &rows))
+            return false;
+        qint64 count = 0;
+        for (const Step& s : statement) {
+            e.captureNext(&rows);
+            const bool ran = e.runStatement(s);
+            e.captureNext(nullptr);
+            if (!ran)
+                return false;
+            count += e.options().rowCount;
+        }
+        QStringList drops;
+        for (const QString& name : {inserted, deleted, actions})
+            if (!name.isEmpty())
+                drops << QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(name));
+        // a result the caller has not read may still read the tables of an earlier clause
+        QVariant there;
+        {
+            const Engine::OwnStatements own(e);
+            if (!e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name IN (?1, ?2, ?3)"),
+                         {inserted, deleted, actions}, &there))
+                return false;
+        }
+        if (there.isValid() && !e.releaseRows())
+            return false;
+        const bool ok = setOutChangedRows(e, rows, inserted, deleted, actions) && e.runStatement(consumer);
+        const SqlError error = e.lastError();
+        // a result for the caller still reads them: they go once it is read
+        const bool dropped = e.alterTempTables(drops, consumer.rows);
+        if (!ok)
+            return e.fail(error);
+        e.options().rowCount = count;
+        e.setRecordsAffected(count);
+        return dropped;
+    });
+}
+
+} // namespace dialect::detail

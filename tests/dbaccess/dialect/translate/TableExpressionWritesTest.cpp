@@ -1,0 +1,112 @@
+// UPDATE and DELETE through a common table expression change the table under it, as SQL Server runs them:
+// the removal of duplicates by ROW_NUMBER(), renamed and computed columns, TOP, a join where one table's
+// columns change, triggers firing once, @@ROWCOUNT; and the server's refusals of what no one table can take.
+
+#include "Fixture.h"
+
+namespace {
+
+class TableExpressionWrites : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok("CREATE TABLE [dbo].[Clientes] ([Id] int IDENTITY(1,1) NOT NULL PRIMARY KEY, [Codigo] varchar(10) "
+           "NULL, [Nombre] varchar(30) NULL)");
+        ok("INSERT INTO Clientes (Codigo, Nombre) VALUES ('A', 'ana'), ('A', 'ana bis'), ('B', 'luis'), "
+           "('a ', 'ana tres'), ('C', 'eva')");
+        ok("CREATE TABLE Zonas (Codigo varchar(10), Zona varchar(10))");
+        ok("INSERT INTO Zonas VALUES ('A', 'norte'), ('B', 'sur')");
+    }
+};
+
+// Each record runs on the rows the ones before it left.
+const DialectTest::BatchAnswer kDuplicates[] = {
+    // 'a ' is 'A' to the server's collation: three rows of one key, the first kept
+    {";WITH d AS (SELECT ROW_NUMBER() OVER (PARTITION BY Codigo ORDER BY Id) AS rn FROM dbo.Clientes)\n"
+     "DELETE FROM d WHERE rn>1;\nSELECT @@ROWCOUNT",
+     "2"},
+    {"SELECT COUNT(*) FROM Clientes", "3"},
+    {"SELECT MIN(Nombre) FROM Clientes WHERE Codigo='A'", "ana"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Id IN (2,4)", "0"},
+};
+
+TEST_F(TableExpressionWrites, DuplicatesGoThroughRowNumber)
+{
+    runBatches(kDuplicates);
+}
+
+const DialectTest::BatchAnswer kChanges[] = {
+    {"with C as (select Nombre from Clientes where Codigo='B') update C set Nombre='luisa'"},
+    {"SELECT Nombre FROM Clientes WHERE Id=3", "luisa"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre='luisa'", "1"},
+    // the same statement with other values
+    {"with C as (select Nombre from Clientes where Codigo='C') update C set Nombre='eva'"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre IN ('luisa','eva')", "2"},
+    // a column list names the columns; the value reads the expression's row
+    {"WITH [c] ([cod], [nom]) AS (SELECT Codigo, Nombre FROM [dbo].[Clientes])\n"
+     "UPDATE [c] SET [nom]=[nom]+'!' WHERE [cod]='C'"},
+    {"SELECT Nombre FROM Clientes WHERE Id=5", "eva!"},
+    // an alias written with '=' and without AS; the second FROM of T-SQL
+    {"WITH d AS (SELECT n = Nombre, Codigo cod FROM Clientes) UPDATE x SET n=UPPER(x.n) FROM d x WHERE "
+     "x.cod='A'"},
+    {"SELECT SUM(ASCII(Nombre)) FROM Clientes WHERE Nombre LIKE 'ana%'", "195"},
+    // TOP in the expression takes the rows it picks
+    {"WITH ultimo AS (SELECT TOP (1) * FROM Clientes ORDER BY Id DESC) DELETE ultimo;\nSELECT @@ROWCOUNT",
+     "1"},
+    {"SELECT MAX(Id) FROM Clientes", "4"},
+    // over a join the columns of one table change
+    {"WITH j AS (SELECT c.Nombre, z.Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo) "
+     "UPDATE j SET Nombre=Zona"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre IN ('norte','sur')", "4"},
+    {"SELECT COUNT(*) FROM Zonas WHERE Zona IN ('norte','sur')", "2"},
+};
+
+TEST_F(TableExpressionWrites, UpdatesAndDeletesChangeTheTableUnderTheExpression)
+{
+    runBatches(kChanges);
+}
+
+// A trigger of the table fires once for the statement, with its rows.
+const DialectTest::BatchAnswer kTriggers[] = {
+    {"CREATE TABLE Bitacora (Accion varchar(10), Filas int)"},
+    {"CREATE TRIGGER tr_Clientes ON dbo.Clientes AFTER UPDATE, DELETE AS\nBEGIN\n SET NOCOUNT ON\n"
+     " INSERT INTO Bitacora SELECT CASE WHEN EXISTS (SELECT * FROM inserted) THEN 'U' ELSE 'D' END, "
+     "(SELECT COUNT(*) FROM deleted)\nEND"},
+    {"WITH d AS (SELECT *, ROW_NUMBER() OVER (PARTITION BY Codigo ORDER BY Id DESC) rn FROM Clientes)\n"
+     "DELETE FROM d WHERE rn > 1"},
+    {"WITH a AS (SELECT Nombre FROM Clientes WHERE Codigo IN ('A','B')) UPDATE a SET Nombre='x'"},
+    {"SELECT COUNT(*) FROM Bitacora", "2"},
+    {"SELECT Filas FROM Bitacora WHERE Accion='D'", "2"},
+    {"SELECT Filas FROM Bitacora WHERE Accion='U'", "2"},
+};
+
+TEST_F(TableExpressionWrites, TheTablesTriggersFireOnce)
+{
+    runBatches(kTriggers);
+}
+
+// What the server cannot send to one table's columns; nothing changes.
+const DialectTest::BatchAnswer kRefusals[] = {
+    {"WITH j AS (SELECT c.Nombre, z.Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo) DELETE FROM j",
+     nullptr, 4405},
+    {"WITH j AS (SELECT c.Nombre, z.Zona FROM Clientes c, Zonas z WHERE z.Codigo=c.Codigo) "
+     "UPDATE j SET Nombre='a', Zona='b'",
+     nullptr, 4405},
+    {"WITH d AS (SELECT Id, ROW_NUMBER() OVER (ORDER BY Id) AS rn FROM Clientes) UPDATE d SET rn=0", nullptr,
+     4406},
+    {"WITH g AS (SELECT Codigo, COUNT(*) AS n FROM Clientes GROUP BY Codigo) DELETE FROM g WHERE n>1",
+     nullptr, 4403},
+    {"WITH g AS (SELECT DISTINCT Codigo FROM Clientes) UPDATE g SET Codigo='Z'", nullptr, 4403},
+    {"WITH g AS (SELECT MAX(Id) AS m FROM Clientes) DELETE FROM g", nullptr, 4403},
+    {"WITH c AS (SELECT Nombre FROM Clientes) UPDATE c SET Falta=1", nullptr, 207},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre IN ('a','x') OR Codigo='Z'", "0"},
+    {"SELECT COUNT(*) FROM Clientes", "5"},
+};
+
+TEST_F(TableExpressionWrites, ChangesNoOneTableCanTakeAreRefused)
+{
+    runBatches(kRefusals);
+}
+
+} // namespace
