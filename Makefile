@@ -3,6 +3,8 @@ BUILD   ?= build
 BENCH_BUILD ?= build-release
 JOBS    ?= $(shell nproc)
 RUNDATA ?= $(BUILD)/run-data
+# `make test` runs each test binary in this many slices; 0 makes every test a ctest entry of its own.
+TEST_SLICES ?= 8
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 RUN_PARAMS ?= @Server=sqlite;@DbName=DEMO;@Usuario=sa;@Password=;@ParametroAdicional=Automatica;
 
@@ -17,7 +19,7 @@ deps:
 # build time on a two-core machine. Benchmarks get their own optimised build.
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g0" \
-	  -DACT_BUILD_BENCH=OFF
+	  -DACT_BUILD_BENCH=OFF -DACT_TEST_SHARDS=$(TEST_SLICES)
 
 $(BENCH_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DACT_BUILD_TESTS=OFF

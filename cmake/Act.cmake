@@ -32,7 +32,9 @@ function(act_unity target)
   endif()
 endfunction()
 
-# act_test(<name> [DEPS <targets>...]): one GoogleTest binary from every .cpp in the folder.
+# act_test(<name> [DEPS <targets>...]): one GoogleTest binary from every .cpp in the folder. Each of its
+# tests is a ctest entry of its own unless ACT_TEST_SHARDS is set.
+set(ACT_TEST_SHARDS 0 CACHE STRING "Slices each test binary is run in by ctest (0: one ctest entry per test)")
 function(act_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -44,11 +46,22 @@ function(act_test name)
     ACT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   act_warnings(${name})
   act_unity(${name})
-  gtest_discover_tests(${name}
-    TEST_PREFIX "${name}."
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    # Listing a binary's tests takes a moment alone and far longer on a machine busy with the whole build.
-    DISCOVERY_TIMEOUT 300)
+  if(ACT_TEST_SHARDS GREATER 0)
+    # A test process costs a tenth of a second before its first test; thousands of them are minutes of a
+    # two-core machine, so a whole run takes each binary in a few slices instead.
+    math(EXPR last "${ACT_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}.slice${i} COMMAND ${name})
+      set_tests_properties(${name}.slice${i} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ACT_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name}
+      TEST_PREFIX "${name}."
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      # Listing a binary's tests takes a moment alone and far longer on a machine busy with the whole build.
+      DISCOVERY_TIMEOUT 300)
+  endif()
 endfunction()
 
 # Runs the tests matching the gtest `filter` (named `what` in ctest) once more on each screen the program is used on: a 1366x768 laptop, a
