@@ -64,7 +64,7 @@ public:
 
     // Runs the editor's text when it is not blank, else the file at `path` (never writing either), batch
     // by batch. `rowAdded` is called after each batch row is added or completed (the window repaints);
-    // `whileRunning` about every 50 ms while a batch runs on the embedded engine (the window paints and
+    // `whileRunning` about every 50 ms while a batch runs (the window paints and
     // takes Cancelar; it must not use the connection); `runEnded` once the last batch has run, before the end
     // notice, so the window shows how the run ended behind it.
     void Ejecutar(const QString& editorText, const QString& path, bool permiteDrop,

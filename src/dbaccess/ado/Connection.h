@@ -94,14 +94,14 @@ public:
     void setInfoMessage(InfoMessage listener);
     const InfoMessage& infoMessage() const;
 
-    // Called about every 50 ms while a statement of the embedded engine runs or waits for a lock, so a window
-    // can paint and offer Cancel; it must not use this connection. Kept across reopenings; empty calls
-    // nothing. A server's statement holds the thread until it ends: not called.
+    // Called about every 50 ms while a statement runs or waits for a lock, so a window can paint and offer
+    // Cancel; it must not use this connection. A server's batch runs on a second thread meanwhile (Execute
+    // only); the tick runs on the caller's. Kept across reopenings; empty calls nothing.
     void setWhileRunning(std::function<void()> tick);
     const std::function<void()>& whileRunning() const;
-    // ADO's Cancel: the running statement of the embedded engine stops at its next check as the server's
-    // attention stops it, its batch ends with "Operation canceled" (adErrOperationCancelled). No effect on a
-    // server's statement, nor on the next Execute.
+    // ADO's Cancel, from the tick: the running statement stops as the server's attention stops it (the
+    // embedded engine's at its next check, a server's through the driver's cancel), its batch ends with
+    // "Operation canceled" (adErrOperationCancelled). No effect on the next Execute.
     void Cancel();
 
     // Infrastructure for the layers above.

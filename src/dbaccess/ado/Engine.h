@@ -88,8 +88,8 @@ public:
     virtual QString updateOneRow(const QString& table, const QString& sets, const QString& where) const = 0;
     virtual QString deleteOneRow(const QString& table, const QString& where) const = 0;
     virtual void setLockWaitNotice(const LockWaitNotice&) {}
-    // Engines over SQLite call `tick` while a statement runs and stop it at cancel(); a server's statement
-    // runs to its end (the driver holds the thread).
+    // `tick` is called while a statement runs, on the caller's thread; cancel() (from the tick) stops it:
+    // SQLite's interrupt on the embedded engine, the driver's cancel on a server.
     virtual void setWhileRunning(const std::function<void()>&) {}
     virtual void cancel() {}
 

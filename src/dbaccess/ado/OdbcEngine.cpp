@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 #include <sqlucode.h>
 
+#include <atomic>
+#include <future>
 #include <optional>
 
 namespace ado::detail {
@@ -116,8 +118,18 @@ public:
         return QStringLiteral("UPDATE TOP (1) %1 SET %2 WHERE %3").arg(table, sets, where);
     }
     void setLockWaitNotice(const LockWaitNotice& notice) override { deadline_.setLockWaitNotice(notice); }
-    void setWhileRunning(const std::function<void()>& tick) override { deadline_.setWhileRunning(tick); }
-    void cancel() override { deadline_.cancel(); }
+    void setWhileRunning(const std::function<void()>& tick) override
+    {
+        deadline_.setWhileRunning(tick);
+        tick_ = tick;
+    }
+    void cancel() override
+    {
+        if (tsql_)
+            deadline_.cancel();
+        else if (batchRunning_)
+            cancelRequested_ = true;
+    }
     QString deleteOneRow(const QString& table, const QString& where) const override
     {
         if (kind_ == Kind::Sqlite)
@@ -140,12 +152,34 @@ public:
 
     Outcome executeDirect(const QString& sql, int timeoutSeconds)
     {
-        Outcome out;
         Statement st(dbc_);
         if (!st.get())
             return dbcFailure();
         const SQLHSTMT h = st.get();
         SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+        if (!tick_)
+            return runBatch(h, sql);
+        // The driver holds the thread that runs a statement until the server answers: the batch runs on a
+        // second thread while this one ticks (the window paints) and sends the driver's cancel when asked.
+        // Nothing else uses the connection meanwhile.
+        cancelRequested_ = false;
+        batchRunning_ = true;
+        auto batch = std::async(std::launch::async, [this, h, &sql] { return runBatch(h, sql); });
+        while (batch.wait_for(SqliteDeadline::kTickInterval) != std::future_status::ready) {
+            tick_();
+            // Sent again at each tick: one sent before the driver began the statement would be lost.
+            if (cancelRequested_)
+                SQLCancel(h);
+        }
+        batchRunning_ = false;
+        Outcome out = batch.get();
+        cancelRequested_ = false;
+        return out;
+    }
+
+    Outcome runBatch(SQLHSTMT h, const QString& sql)
+    {
+        Outcome out;
         std::u16string text = toW(sql);
         SQLRETURN rc = SQLExecDirectW(h, wptr(text), SQLINTEGER(text.size()));
         bool failed = false;
@@ -185,6 +219,14 @@ public:
         out.recordsAffected = affected;
         if (failed || std::any_of(out.errors.begin(), out.errors.end(), isError)) {
             out.ok = false;
+            // What ended a cancelled batch is the cancel, in the words the server's drivers use for it.
+            if (cancelRequested_) {
+                const auto ending = std::find_if(out.errors.rbegin(), out.errors.rend(), isError);
+                if (ending != out.errors.rend())
+                    *ending = cancelledError();
+                else
+                    out.errors.append(cancelledError());
+            }
             out.rows.reset();
             if (out.errors.isEmpty())
                 out.errors.append(
@@ -490,6 +532,10 @@ private:
     std::unique_ptr<dialect::SqliteTsql> tsql_;
     sqlite3* sqliteHandle_ = nullptr; // the driver's own connection, when tsql_ is set
     SqliteDeadline deadline_;
+    std::function<void()> tick_;
+    // A batch runs on the second thread; the operator asked to stop it.
+    bool batchRunning_ = false;
+    std::atomic<bool> cancelRequested_ = false;
 };
 
 } // namespace
