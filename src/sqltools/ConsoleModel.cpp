@@ -125,7 +125,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
     rows_ = {ConsoleRow{}, ConsoleRow{}};
     messages_.clear();
     batchMessagesFrom_ = 0;
-    result_.reset();
+    results_.clear();
     cancelled_ = false;
     running_ = true;
     const auto notify = [&] {
@@ -215,7 +215,7 @@ void ConsoleModel::Ejecutar(const QString& editorText, const QString& path, bool
                 failures << row.exec + QStringLiteral(": ") + row.outcome;
             // A failed batch shows what it returned before its error too.
             if (rs->State() == ado::adStateOpen && rs->Fields().Count() > 0)
-                result_.emplace(std::move(rs));
+                results_.push_back({row.exec, ConsoleRows(std::move(rs))});
         }
         row.text = batch;
         notify();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ado {
 class Recordset;
@@ -54,6 +55,12 @@ private:
     QList<dbaccess::ShownColumn> shown_;
 };
 
+// A row set and the batch that returned it ("Exec. <n>").
+struct ConsoleResult {
+    QString exec;
+    ConsoleRows rows;
+};
+
 // The SQL console's work, without a screen: runs a text batch by batch on the main connection.
 class ConsoleModel {
 public:
@@ -91,10 +98,10 @@ public:
     // are rewritten when its errors go among them, each time `errorsPlaced()` changes.
     qsizetype batchMessagesFrom() const { return batchMessagesFrom_; }
     int errorsPlaced() const { return errorsPlaced_; }
-    // The last row set a batch of the run returned.
-    const std::optional<ConsoleRows>& result() const { return result_; }
-    // Gives the row set's memory back.
-    void clearResult() { result_.reset(); }
+    // The row sets the run's batches returned, in their order.
+    const std::vector<ConsoleResult>& results() const { return results_; }
+    // Gives the row sets' memory back.
+    void clearResults() { results_.clear(); }
 
 private:
     // The batch's errors into the messages, each in its place among those the batch said (from batchStart).
@@ -106,7 +113,7 @@ private:
     QStringList messages_;
     qsizetype batchMessagesFrom_ = 0;
     int errorsPlaced_ = 0;
-    std::optional<ConsoleRows> result_;
+    std::vector<ConsoleResult> results_;
     bool running_ = false;
     bool executing_ = false;
     bool cancelled_ = false;

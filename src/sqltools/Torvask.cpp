@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextCursor>
@@ -145,6 +147,8 @@ public:
         return section + 1;
     }
 
+    const ConsoleRows* rows() const { return rows_; }
+
 private:
     const ConsoleRows* rows_ = nullptr;
 };
@@ -202,6 +206,10 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     TxtResultado = new QTableWidget(this);
     TxtResultado->setObjectName(QStringLiteral("TxtResultado"));
     TxtResultado->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TabResultados = new QTabBar(this);
+    TabResultados->setObjectName(QStringLiteral("TabResultados"));
+    TabResultados->setExpanding(false);
+    TabResultados->hide();
     GrdDatos = new QTableView(this);
     GrdDatos->setObjectName(QStringLiteral("GrdDatos"));
     GrdDatos->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -237,7 +245,7 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
 
     // Keyboard order in reading order: the file row, then the editor and the grids, top to bottom.
     QWidget* order[] = {TxtArchivo, CmdBuscar, CmdEjecutar,  CmdLimpiar,  CmdCancelar,
-                        ChKDrop,    TxtSql,    GrdDatos,     TxtResultado, TxtMensajes};
+                        ChKDrop,    TxtSql,    TabResultados, GrdDatos, TxtResultado, TxtMensajes};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -250,6 +258,7 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     connect(CmdLimpiar, &QPushButton::clicked, this, &Torvask::CmdLimpiar_Click);
     connect(CmdCancelar, &QPushButton::clicked, this, &Torvask::cmdCancelar_Click);
     connect(CmdCancelarLote, &QPushButton::clicked, this, &Torvask::CmdCancelarLote_Click);
+    connect(TabResultados, &QTabBar::currentChanged, this, &Torvask::showResultAt);
 
     Form_Load(style);
 }
@@ -281,7 +290,9 @@ void Torvask::applyLayout()
     if (GrdDatos->isVisibleTo(this)) {
         // The returned rows above, the batch rows and their messages below.
         const int half = grid.height() / 2;
-        GrdDatos->setGeometry(grid.x(), grid.y(), grid.width(), half);
+        const int tabs = TabResultados->isVisibleTo(this) ? TabResultados->sizeHint().height() : 0;
+        TabResultados->setGeometry(grid.x(), grid.y(), grid.width(), tabs);
+        GrdDatos->setGeometry(grid.x(), grid.y() + tabs, grid.width(), std::max(0, half - tabs));
         grid.setTop(grid.y() + half);
     }
     // The messages beside the batch rows, taking the larger share: they are what the operator reads.
@@ -421,9 +432,25 @@ void Torvask::showMessages()
 
 void Torvask::showResult()
 {
-    const auto& result = model_.result();
-    GrdDatos->setVisible(result.has_value());
-    rowsModel_->setRows(result ? &*result : nullptr);
+    const auto& results = model_.results();
+    {
+        const QSignalBlocker quiet(TabResultados);
+        while (TabResultados->count() > 0)
+            TabResultados->removeTab(0);
+        for (const ConsoleResult& r : results)
+            TabResultados->addTab(r.exec);
+        TabResultados->setCurrentIndex(0);
+    }
+    TabResultados->setVisible(results.size() > 1);
+    showResultAt(0);
+}
+
+void Torvask::showResultAt(int index)
+{
+    const auto& results = model_.results();
+    const ConsoleRows* result = index >= 0 && size_t(index) < results.size() ? &results[index].rows : nullptr;
+    GrdDatos->setVisible(result != nullptr);
+    rowsModel_->setRows(result);
     if (result) {
         // Each column as wide as its caption and the first rows' texts need, so names and values read whole;
         // a column of long texts takes at most half the grid.
@@ -441,7 +468,7 @@ void Torvask::showResult()
 void Torvask::fitColumnsToShownRows()
 {
     fitPending_ = false;
-    const auto& result = model_.result();
+    const ConsoleRows* result = rowsModel_->rows();
     if (!result || !GrdDatos->isVisible())
         return;
     const int widest = std::max(px(1500), GrdDatos->width() / 2);
@@ -461,6 +488,10 @@ void Torvask::releaseResult()
 {
     rowsModel_->setRows(nullptr);
     GrdDatos->hide();
+    const QSignalBlocker quiet(TabResultados);
+    while (TabResultados->count() > 0)
+        TabResultados->removeTab(0);
+    TabResultados->hide();
 }
 
 void Torvask::CmdEjecutar_Click()
@@ -529,7 +560,7 @@ void Torvask::cmdCancelar_Click()
 {
     // A result of hundreds of thousands of rows is given back at once, not when the program ends.
     releaseResult();
-    model_.clearResult();
+    model_.clearResults();
 #ifdef __GLIBC__
     // The allocator keeps what the freed rows held for this process: it goes back to the system now.
     malloc_trim(0);

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTabBar;
 class QTableView;
 class QTableWidget;
 
@@ -43,7 +44,8 @@ public:
     QLabel* imgSplitter = nullptr;
     QFrame* picSplitter = nullptr;
     QTableWidget* TxtResultado = nullptr; // one row per batch
-    QTableView* GrdDatos = nullptr;       // the row set the script returned, hidden when none
+    QTabBar* TabResultados = nullptr;     // one tab per batch that returned rows, shown when several did
+    QTableView* GrdDatos = nullptr;       // the row set of the chosen tab, hidden when none
     QPlainTextEdit* TxtMensajes = nullptr; // the batches' messages and errors in order, beside the batch rows
     QLabel* LblEstado = nullptr;          // what runs and for how long; how the last run ended
     QPushButton* CmdCancelarLote = nullptr; // shown while a run goes on
@@ -72,6 +74,8 @@ private:
     void showRows();
     void showMessages();
     void showResult();
+    // The row set of the run's result `index` in the grid; none when out of range.
+    void showResultAt(int index);
     // Widens the result's columns to what the rows on the screen need: texts up to half the grid, numbers
     // whole.
     void fitColumnsToShownRows();

@@ -14,9 +14,9 @@ TEST_F(ConsoleFirstResult, ABatchShowsItsFirstResultSet)
     console.Ejecutar(
         QStringLiteral("select 'primero' AS [uno]\r\n-- luego\r\nSELECT 'segundo' AS dos,2 AS n"), QString(),
         /*permiteDrop=*/false, {});
-    ASSERT_TRUE(console.result().has_value());
-    EXPECT_EQ(console.result()->rowCount(), 1);
-    EXPECT_EQ(console.result()->text(0, 0), QStringLiteral("primero"));
+    ASSERT_EQ(console.results().size(), 1u);
+    EXPECT_EQ(console.results()[0].rows.rowCount(), 1);
+    EXPECT_EQ(console.results()[0].rows.text(0, 0), QStringLiteral("primero"));
 
     ado::Recordset rs;
     ASSERT_TRUE(db().gCnn.Execute(QStringLiteral("SELECT 1 AS a;SELECT 2 AS b"), nullptr, &rs).ok());

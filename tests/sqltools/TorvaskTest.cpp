@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -107,8 +108,8 @@ TEST_F(TorvaskTest, ALargeResultIsShownReplacedAndGivenBack)
     ts.op.expectMessage("Consulta Ejecutada", platform::OK);
     console.CmdEjecutar_Click();
     QTableView* rows = console.GrdDatos;
-    ASSERT_TRUE(console.model().result().has_value());
-    EXPECT_EQ(console.model().result()->rowCount(), 5000);
+    ASSERT_EQ(console.model().results().size(), 1u);
+    EXPECT_EQ(console.model().results()[0].rows.rowCount(), 5000);
     ASSERT_EQ(rows->model()->rowCount(), 5000);
     ASSERT_EQ(rows->model()->columnCount(), 2);
     EXPECT_EQ(caption(rows, 1), "DOBLE");
@@ -125,7 +126,7 @@ TEST_F(TorvaskTest, ALargeResultIsShownReplacedAndGivenBack)
     EXPECT_EQ(cell(rows, 0, 0), "1");
 
     console.CmdCancelar->click();
-    EXPECT_FALSE(console.model().result().has_value());
+    EXPECT_TRUE(console.model().results().empty());
     EXPECT_EQ(rows->model()->rowCount(), 0);
 }
 
@@ -432,7 +433,7 @@ TEST_F(TorvaskTest, ResultColumnsShowTheirTextsWholeAndSalirDropsTheRows)
     EXPECT_LE(rows->columnWidth(0), std::max(100, rows->width() / 2));
 
     console.CmdCancelar->click();
-    EXPECT_FALSE(console.model().result().has_value());
+    EXPECT_TRUE(console.model().results().empty());
     EXPECT_EQ(rows->model()->rowCount(), 0);
     EXPECT_FALSE(console.isVisible());
 }
@@ -612,6 +613,55 @@ TEST_F(TorvaskTest, TheMessagesOfEachBatchShowInOrderAndAFailedBatchShowsItsRows
     ts.op.expectMessage("Consulta Ejecutada", platform::OK);
     console.CmdEjecutar_Click();
     EXPECT_EQ(console.TxtMensajes->toPlainText(), "otra");
+}
+
+// Each batch that returns rows keeps them: the grid opens on the first, a tab for each batch picks the others,
+// and the columns follow the row set shown.
+TEST_F(TorvaskTest, EveryBatchThatReturnsRowsIsShownInItsOwnTab)
+{
+    Torvask console(ts.services(), db());
+    console.resize(900, 500);
+    console.show();
+    console.TxtSql->setPlainText("SELECT 1 AS [uno]\ngo\nPRINT 'nada'\nGO\n"
+                                 "select 'dos' AS dos , 2 AS n\nGO\n"
+                                 "SELECT 3 AS tres\nSELECT * FROM [no_existe]\n");
+    ts.op.expectMessage("La consulta terminó con errores:", platform::OK);
+    console.CmdEjecutar_Click();
+    QTabBar* tabs = console.TabResultados;
+    ASSERT_TRUE(tabs->isVisible());
+    ASSERT_EQ(tabs->count(), 3);
+    const struct {
+        const char* tab;
+        QStringList captions;
+        QStringList row;
+    } shown[] = {
+        {"Exec. 0", {"uno"}, {"1"}},
+        {"Exec. 2", {"dos", "n"}, {"dos", "2"}},
+        {"Exec. 3", {"tres"}, {"3"}},
+    };
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    for (int i : {0, 2, 1}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+        EXPECT_EQ(tabs->tabText(i), shown[i].tab);
+        QStringList captions;
+        for (int c = 0; c < console.GrdDatos->model()->columnCount(); ++c)
+            captions << caption(console.GrdDatos, c);
+        EXPECT_EQ(captions, shown[i].captions) << shown[i].tab;
+        EXPECT_EQ(onlyRow(console.GrdDatos), shown[i].row) << shown[i].tab;
+    }
+    EXPECT_LT(console.TabResultados->geometry().bottom(), console.GrdDatos->geometry().top());
+
+    // one row set needs no tabs; a run with none hides the grid
+    console.TxtSql->setPlainText("SELECT 1 AS uno");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    EXPECT_FALSE(tabs->isVisible());
+    EXPECT_EQ(onlyRow(console.GrdDatos), QStringList{"1"});
+    console.TxtSql->setPlainText("PRINT 'nada'");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    EXPECT_FALSE(tabs->isVisible());
+    EXPECT_FALSE(console.GrdDatos->isVisible());
 }
 
 TEST(ConsoleLayoutTest, SplitterIsLimitedAndResizeFollowsTheWindow)
