@@ -188,6 +188,13 @@ QWidget* dialogOwner(QWidget* fallback)
         return modal;
     if (QWidget* active = QApplication::activeWindow())
         return active;
+    if (fallback && fallback->window()->isVisible())
+        return fallback;
+    // The automatic run shows only its update window, which the window manager need not have activated.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog ||
+                               w->windowType() == Qt::Tool))
+            return w;
     return fallback;
 }
 

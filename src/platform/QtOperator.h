@@ -12,8 +12,9 @@ namespace platform {
 
 class WaitWindow;
 
-// The window a dialog opens over: the modal window in front, else the active one, else `fallback`. A dialog
-// owned by the window in front cannot open behind it.
+// The window a dialog opens over: the modal window in front, else the active one, else `fallback` when it is
+// shown, else a window that is. A dialog owned by the window in front cannot open behind it, and one owned by
+// a hidden window would open where that window would be (the screen's corner).
 QWidget* dialogOwner(QWidget* fallback);
 // A dialog over a window that stays on top stays on top too, or it would open behind it.
 void keepAboveOwner(QWidget* dialog, const QWidget* owner);

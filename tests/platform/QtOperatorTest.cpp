@@ -277,6 +277,31 @@ TEST(QtOperator, ABoxOpensOverAWindowThatStaysOnTop)
     EXPECT_TRUE(onTop);
 }
 
+// The automatic run hides the main window and shows its update window, which the window manager may leave
+// inactive: a step's box opens centred over the window shown, not where the hidden one would be.
+TEST(QtOperator, ABoxOpensOverTheWindowShownWhenItsOwnerIsHidden)
+{
+    QWidget main;
+    main.setGeometry(0, 0, 800, 600);
+    QDialog update(nullptr, Qt::FramelessWindowHint | Qt::Tool);
+    update.setAttribute(Qt::WA_ShowWithoutActivating);
+    update.setGeometry(480, 290, 390, 210);
+    update.show();
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    QtOperator op(&main);
+    QWidget* owner = nullptr;
+    QRect box;
+    whenModal([&](QWidget* w) {
+        owner = w->parentWidget();
+        box = w->frameGeometry();
+        clickButton(w, QMessageBox::Ok);
+    });
+    op.message(QStringLiteral("Actualizacion del 17/01/2004 Finalizada..."), style::OkOnly, QString(), OK);
+    EXPECT_EQ(owner, &update);
+    EXPECT_TRUE(update.frameGeometry().contains(box.center()))
+        << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+}
+
 TEST(QtOperator, ALongListScrollsInsideABoxThatStaysOnTheScreen)
 {
     QtOperator op;
