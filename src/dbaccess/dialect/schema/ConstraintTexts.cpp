@@ -128,6 +128,24 @@ size_t defaultEnd(const Toks& t, size_t k, size_t to)
     return k + 1;
 }
 
+} // namespace
+
+QString lateDefault(const QString& columnSql)
+{
+    const LexResult lr = tokenize(columnSql);
+    const Toks& t = lr.tokens;
+    const size_t at = detail::findTop(t, 0, t.size(), "DEFAULT");
+    if (at == detail::npos || at + 1 >= t.size())
+        return columnSql;
+    const size_t end = defaultEnd(t, at + 1, t.size());
+    QString sql = columnSql;
+    sql.insert(t[end - 1].end, QLatin1String(" COLLATE BINARY)"));
+    sql.insert(t[at + 1].pos, QLatin1Char('(') + QLatin1String(kLateDefaultMark));
+    return sql;
+}
+
+namespace {
+
 bool constraintWord(const Token& w)
 {
     for (const char* word : {"CONSTRAINT", "PRIMARY", "UNIQUE", "DEFAULT", "CHECK", "REFERENCES", "NOT",
@@ -278,8 +296,11 @@ std::vector<StoredConstraint> tableConstraints(const QString& table, const QStri
                 k = end - 1;
             } else if (w.is("DEFAULT") && !tableLevel) {
                 const size_t end = defaultEnd(t, k + 1, item.second);
+                // a late default shows as it was written
+                const bool late = end >= k + 5 && hasMark(sql, t[k + 1].pos, t[k + 2].pos, kLateDefaultMark);
                 add(pending, "D", column, columnId, from, end,
-                    shownDefinition(detail::sqlText(t, k + 1, end)), QString());
+                    shownDefinition(late ? detail::sqlText(t, k + 2, end - 3) : detail::sqlText(t, k + 1, end)),
+                    QString());
                 k = end - 1;
             } else if (w.is("CHECK") && k + 1 < item.second && t[k + 1].isOp("(")) {
                 const size_t close = detail::matchParen(t, k + 1);

@@ -32,6 +32,13 @@ inline constexpr const char* kNoCheckMark = "/*tsql:nocheck*/";
 inline constexpr const char* kNotTrustedMark = "/*tsql:untrusted*/";
 // The seed and increment a table text keeps; false when it keeps none (both are then 1).
 bool readIdentityMark(const QString& tableSql, qint64* seed, qint64* increment);
+// A nullable column added with a default to a table with rows: SQL Server leaves the rows there NULL. Their
+// records end before the column, and SQLite reads such a column as its default only when the default is a
+// plain value, so the default is kept as "(/*tsql:late*/value COLLATE BINARY)", which a new row still gets
+// and the rows there read as NULL without being written again.
+inline constexpr const char* kLateDefaultMark = "/*tsql:late*/";
+// `columnSql`, a column definition, with its DEFAULT so kept (as it is when it has none).
+QString lateDefault(const QString& columnSql);
 
 // Ids of the constraints a table text holds: apart from the catalogue's own row numbers (tables, views, the
 // indexes of added keys), the modules' (from 1000000001) and the temporary objects' (from 1500000000).

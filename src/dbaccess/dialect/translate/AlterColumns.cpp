@@ -432,7 +432,6 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         QString name; // as first written: SQLite finds it as it finds the stored name
         std::vector<StoredColumn> appended;
         QString added;
-        QStringList nulls;
     };
     // Grouped by name as written, not by a look-up of each name: the edit finds every table's stored text
     // and name once.
@@ -441,17 +440,19 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         auto table = std::find_if(tables.begin(), tables.end(),
                                   [&](const Table& t) { return sameName(t.name, a->table); });
         if (table == tables.end()) {
-            tables.push_back({a->table, {}, {}, {}});
+            tables.push_back({a->table, {}, {}});
             table = tables.end() - 1;
         }
         for (const AddedColumn& c : a->columns) {
             table->appended.push_back({c.def.name, c.def.type, 0});
-            table->added += QLatin1String(", ") + c.def.sql;
-            if (c.def.nullable && c.def.hasDefault && !c.def.withValues)
-                table->nulls << quoteIdent(c.def.name) + QLatin1String(" = NULL");
+            // SQL Server leaves the rows there NULL in a nullable column with a default
+            table->added += QLatin1String(", ") + (c.def.nullable && c.def.hasDefault && !c.def.withValues
+                                                       ? lateDefault(c.def.sql)
+                                                       : c.def.sql);
         }
     }
-    // The rows already there read an appended column as its default, as after ADD COLUMN: no row changes.
+    // The rows already there read an appended column as its default, as after ADD COLUMN (a late default
+    // reads as NULL): no row changes.
     std::vector<TableEdit> edits;
     for (const Table& t : tables) {
         const auto append = [added = t.added](QString& sql, const LexResult& lr) {
@@ -490,13 +491,7 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         };
         edits.push_back({t.name, append, columns});
     }
-    if (!patchTables(e, edits, TableRows::AsTheyAre))
-        return false;
-    // SQL Server leaves the existing rows NULL in a nullable column with a default: one pass a table.
-    for (const Table& t : tables)
-        if (!t.nulls.isEmpty() && !updateExistingRows(e, t.name, t.nulls.join(QLatin1String(", "))))
-            return false;
-    return true;
+    return patchTables(e, edits, TableRows::AsTheyAre);
 }
 
 } // namespace

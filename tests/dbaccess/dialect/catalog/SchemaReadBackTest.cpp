@@ -42,6 +42,43 @@ const DialectTest::ServerAnswer kAfterEachDdl[] = {
     {"SELECT COUNT(*) FROM Bitacora", 1},
 };
 
+// A nullable column added with a default to a table with rows: the rows there stay NULL through whatever
+// reads or writes them after, the default drops and is bound again, the column is renamed or retyped; new
+// rows get the default; WITH VALUES and NOT NULL give the rows there the default.
+const DialectTest::BatchAnswer kLateDefaults[] = {
+    {"CREATE TABLE [dbo].[Cli]([Id] int NOT NULL,[Nom] varchar(10) NULL)"},
+    {"INSERT INTO Cli(Id,Nom)VALUES(1,'a')\nINSERT INTO Cli(Id,Nom)VALUES(2,'b')"},
+    {"alter table dbo.Cli add Saldo money NULL constraint DF_Cli_Saldo default ((0)),\n Tipo char(1) null "
+     "DEFAULT 'x', Neg int NULL DEFAULT -1, Pais char(2) NULL DEFAULT('AR') WITH VALUES"},
+    {"ALTER TABLE [dbo].[Cli] ADD [Alta] int NOT NULL /* the rows there get it */ DEFAULT (7)"},
+    {"SELECT COUNT(*) FROM Cli WHERE Saldo IS NULL AND Tipo IS NULL AND Neg IS NULL AND Pais='AR' AND Alta=7",
+     "2"},
+    {"INSERT INTO Cli(Id)VALUES(3)"},
+    {"SELECT CAST(Saldo AS varchar(10))+Tipo+CAST(Neg AS varchar(5))+Pais FROM Cli WHERE Id=3", "0.00x-1AR"},
+    {"SELECT COLUMN_DEFAULT FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Cli' AND COLUMN_NAME='Saldo'",
+     "((0))"},
+    {"select definition from sys.default_constraints where parent_column_id=4", "('x')"},
+    {"CREATE INDEX IX_Cli_Saldo ON Cli(Saldo)"},
+    {"SELECT COUNT(*) FROM Cli WITH(NOLOCK) WHERE Saldo IS NULL", "2"},
+    {"UPDATE Cli SET Nom='z' WHERE Id=1"},
+    {"SELECT COUNT(*) FROM Cli WHERE Saldo IS NULL AND Nom IN('z','b')", "2"},
+    {"ALTER TABLE Cli ADD Obs varchar(5) NULL"},
+    {"ALTER TABLE Cli DROP CONSTRAINT DF_Cli_Saldo"},
+    {"SELECT COUNT(*) FROM sys.default_constraints WHERE name='DF_Cli_Saldo'", "0"},
+    {"ALTER TABLE Cli ADD CONSTRAINT DF_Cli_Saldo5 DEFAULT (5) FOR Saldo"},
+    {"INSERT INTO Cli(Id)VALUES(4)"},
+    {"SELECT CAST(SUM(Saldo) AS int)*10+COUNT(Saldo) FROM Cli", "52"},
+    {"EXEC sp_rename 'Cli.Tipo','Clase','COLUMN'"},
+    {"SELECT COUNT(*) FROM Cli WHERE Clase IS NULL", "2"},
+    {"ALTER TABLE Cli ALTER COLUMN Nom varchar(20) NULL"},
+    {"SELECT COUNT(*) FROM Cli WHERE Neg IS NULL", "2"},
+    {"SELECT * INTO CliCopia FROM Cli"},
+    {"SELECT COUNT(*) FROM CliCopia WHERE Saldo IS NULL AND Clase IS NULL AND Neg IS NULL", "2"},
+    {"DELETE FROM Cli WHERE Id>2"},
+    {"ALTER TABLE Cli DROP COLUMN Obs"},
+    {"SELECT COUNT(*) FROM Cli WHERE Saldo IS NULL AND Clase IS NULL AND Neg IS NULL AND Pais='AR'", "2"},
+};
+
 class SchemaReadBackTest : public DialectTest {
 protected:
     QString columnsOf(const QString& table)
@@ -155,4 +192,19 @@ TEST_F(SchemaReadBackTest, AnEmptyTableTakesNewColumnsAndKeepsItsObjects)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Nota")).toInt(), 3);
     EXPECT_EQ(sqliteScalar(QStringLiteral("SELECT integrity_check FROM pragma_integrity_check")).toString(),
               QStringLiteral("ok"));
+}
+
+TEST_F(SchemaReadBackTest, RowsThereStayNullInAColumnAddedWithADefault)
+{
+    runBatches(kLateDefaults);
+    // the file holds them so for any reader, and again after it is opened anew
+    const QString nulls = QStringLiteral("SELECT COUNT(*) FROM Cli WHERE Saldo IS NULL AND Clase IS NULL");
+    EXPECT_EQ(sqliteScalar(nulls).toInt(), 2);
+    EXPECT_EQ(sqliteScalar(QStringLiteral("SELECT integrity_check FROM pragma_integrity_check")).toString(),
+              QStringLiteral("ok"));
+    close();
+    open(QStringLiteral("EMPRESA"));
+    EXPECT_EQ(scalar(nulls).toInt(), 2);
+    ok(QStringLiteral("INSERT INTO Cli(Id) VALUES(9)"));
+    EXPECT_EQ(column(QStringLiteral("SELECT CAST(Saldo AS int) FROM Cli WHERE Id=9")), QStringLiteral("5"));
 }
