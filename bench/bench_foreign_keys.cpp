@@ -2,7 +2,8 @@
 // made again (not timed): 10,000 invoices with 10 lines each.
 // Cascade: DELETE of 1,000 invoices whose key deletes their 10,000 lines, against the same lines deleted by
 // hand first and then the invoices (no action, nothing left to find).
-// No action: DELETE of 1,000 invoices without lines over the 100,000 lines of the others.
+// No action: DELETE of 1,000 invoices without lines over the 100,000 lines of the others, and one of 1,000
+// invoices with lines, refused.
 // Rows: 2,000 one-row INSERTs of lines, checked by their key, against the same into a table without one.
 #include "BenchRatio.h"
 #include "MemoryLayer.h"
@@ -99,6 +100,22 @@ void BM_NoActionDelete(benchmark::State& state)
     QSqlDatabase::removeDatabase(QStringLiteral("fk_no_action"));
 }
 
+// The same key refusing a DELETE of 1,000 invoices that all have lines.
+void BM_NoActionRefused(benchmark::State& state)
+{
+    auto layer = benchlayer::open(QStringLiteral("fk_refused"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(*layer, "", 0, state);
+        state.ResumeTiming();
+        const auto r = layer->execute(QStringLiteral("DELETE FROM Facturas WHERE Id <= %1").arg(kDeleted));
+        if (r.ok || r.error.native != 547)
+            state.SkipWithError("the delete was not refused with 547");
+    }
+    layer.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("fk_refused"));
+}
+
 // One-row INSERTs, as a script sends them, into the lines with their key and into a table without one.
 void insertRows(benchmark::State& state, bool key)
 {
@@ -139,6 +156,7 @@ void BM_InsertWithoutKey(benchmark::State& state)
 BENCHMARK(BM_CascadeDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ByHandDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoActionDelete)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoActionRefused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertWithKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertWithoutKey)->Unit(benchmark::kMillisecond);
 

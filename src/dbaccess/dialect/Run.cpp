@@ -167,8 +167,12 @@ bool Engine::runSqlCheckingKeys(const Step& step)
 {
     std::vector<KeyCheck> checks;
     std::vector<KeyCheck>* outer = std::exchange(keyChecks_, &checks);
+    QString outerDelete = std::exchange(checkedDelete_, step.deletes);
+    const int outerAtOnce = std::exchange(refusedAtOnce_, -1);
     const bool ran = runSqlOnce(step);
     keyChecks_ = outer;
+    checkedDelete_ = std::move(outerDelete);
+    refusedAtOnce_ = outerAtOnce;
     return ran && (checks.empty() || keysHold(*this, checks));
 }
 

@@ -513,8 +513,41 @@ bool dropIndexKeepingKeys(Engine& e, const QString& index)
 
 namespace {
 
+// Whether a key the running statement's row breaks fails now: the statement is a DELETE that changes no rows
+// but its table's (no key cascades from the table, none of its keys references it), so nothing it does later
+// brings back a referenced row or takes away a referencing one, and the key is broken now.
+bool refusedNow(Engine& e, const Engine::KeyCheck& c)
+{
+    if (e.checkedDelete().isEmpty())
+        return false;
+    int& atOnce = e.refusedAtOnce();
+    if (atOnce < 0) {
+        const Engine::OwnStatements own(e);
+        const QString table = realTableName(e, e.checkedDelete());
+        std::vector<ForeignKey> keys;
+        atOnce = !table.isEmpty() && everyForeignKey(e, &keys) &&
+                 std::none_of(keys.begin(), keys.end(), [&](const ForeignKey& k) {
+                     return realTableName(e, k.parent).compare(table, Qt::CaseInsensitive) == 0 &&
+                            (k.onDelete != 0 || k.child.compare(table, Qt::CaseInsensitive) == 0);
+                 });
+    }
+    if (!atOnce)
+        return false;
+    const QByteArray utf8 = c.check.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    bool broken = false;
+    if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK) {
+        for (size_t i = 0; i < c.values.size(); ++i)
+            sqlite3_bind_value(st, int(i + 1), c.values[i].get());
+        broken = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return broken;
+}
+
 // tsql_fk_check(message, check, values...): a row breaks a key. Inside a statement runSql runs the check
-// waits for the statement's end; elsewhere the key's error ends the statement at once.
+// waits for the statement's end, unless the statement cannot mend it; elsewhere the key's error ends the
+// statement at once.
 void keyCheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
@@ -533,6 +566,10 @@ void keyCheckFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                                 sqlite3_value_bytes(argv[1]));
     for (int i = 2; i < argc; ++i)
         c.values.emplace_back(sqlite3_value_dup(argv[i]), &sqlite3_value_free);
+    if (refusedNow(*e, c)) {
+        sqlite3_result_error(ctx, c.message.constData(), int(c.message.size()));
+        return;
+    }
     checks->push_back(std::move(c));
     sqlite3_result_null(ctx);
 }

@@ -165,6 +165,10 @@ public:
         std::vector<std::unique_ptr<sqlite3_value, void (*)(sqlite3_value*)>> values;
     };
     std::vector<KeyCheck>* keyChecks() const { return keyChecks_; }
+    // The table the statement whose checks wait deletes from (empty unless a DELETE), and whether a key its
+    // rows break is refused at once (-1: not known yet).
+    const QString& checkedDelete() const { return checkedDelete_; }
+    int& refusedAtOnce() { return refusedAtOnce_; }
     // A table of the database has a key the layer keeps: its statements' checks wait for their ends.
     void keysKept() { keysKept_ = true; }
 
@@ -424,6 +428,8 @@ private:
     const Bindings* bindings_ = nullptr;
     QStringList tableVariables_;
     std::vector<KeyCheck>* keyChecks_ = nullptr;
+    QString checkedDelete_;
+    int refusedAtOnce_ = -1;
     bool keysKept_ = false;
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> keyPoints_[3] = {
         {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};

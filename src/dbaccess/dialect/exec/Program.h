@@ -130,6 +130,7 @@ struct Step {
     bool catalogViews = false;
     std::shared_ptr<const InsertTarget> insert; // Sql: an INSERT
     QString updates; // Sql: the table an UPDATE writes (a row version it holds is renewed)
+    QString deletes; // Sql: the table a DELETE removes rows from
 };
 
 using Program = std::vector<Step>;

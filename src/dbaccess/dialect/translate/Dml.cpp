@@ -411,6 +411,21 @@ QString updatedTable(const Toks& t)
     return table;
 }
 
+QString deletedTable(const Toks& t)
+{
+    size_t k = 1;
+    if (k < t.size() && t[k].is("FROM"))
+        ++k;
+    const QString target = readObject(t, k, nullptr);
+    if (k < t.size() && t[k].is("FROM")) {
+        const size_t where = findTop(t, k + 1, t.size(), "WHERE");
+        const auto sources = fromSources(t, k + 1, where != npos ? where : t.size());
+        if (const int at = targetReference(sources, target); at >= 0)
+            return sources[size_t(at)].name;
+    }
+    return target;
+}
+
 // The values of an UPDATE's SET list, and the table they go to.
 std::shared_ptr<ColumnTexts> updateTexts(const Toks& t)
 {

@@ -125,8 +125,11 @@ void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, P
         if (target && target->sourceAt >= 0)
             target->sourceAt += commonTables.size();
         s.insert = std::move(target);
-    } else if (f.is("UPDATE"))
+    } else if (f.is("UPDATE")) {
         s.updates = updatedTable(t);
+    } else if (f.is("DELETE")) {
+        s.deletes = deletedTable(t);
+    }
     std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
                                          : f.is("INSERT") ? insertTexts(t)
                                          : f.is("DELETE") ? comparedTexts(t)

@@ -164,6 +164,36 @@ const ForeignKeyStatementTest::ServerAnswer kNoCheck[] = {
 const bool kNoCheckRespelled = answertables::spellingsHold(
     {"ForeignKeyStatementTest.kNoCheck", kNoCheck, {}, answertables::Order::Script});
 
+// A DELETE of referenced rows under a key without action is refused whole, whatever its form, and one whose
+// cascade takes away the referencing rows goes through, the key added after the refusals.
+const ForeignKeyStatementTest::ServerAnswer kNoActionDeletes[] = {
+    {"CREATE TABLE fac (id int NOT NULL PRIMARY KEY, cli varchar(5) NULL)", QVariant(), 0},
+    {"CREATE TABLE lin (id int NOT NULL PRIMARY KEY, fac int NOT NULL CONSTRAINT FK_lin_fac REFERENCES fac "
+     "(id))",
+     QVariant(), 0},
+    {"INSERT INTO fac (id, cli) VALUES (1,'a'),(2,'b'),(3,'a'),(4,'c')", QVariant(), 0},
+    {"INSERT INTO lin (id, fac) VALUES (10,3)", QVariant(), 0},
+    {"DELETE FROM fac", QVariant(), 547},
+    {"DELETE fac WHERE cli='a'", QVariant(), 547},
+    {"DELETE f FROM fac f JOIN lin l ON l.fac=f.id", QVariant(), 547},
+    {"SELECT COUNT(*) FROM fac", 4},
+    {"DELETE FROM fac WHERE id<>3", QVariant(), 0},
+    {"SELECT COUNT(*) FROM fac", 1},
+    {"CREATE TABLE pago (id int NOT NULL PRIMARY KEY, fac int NOT NULL CONSTRAINT FK_pago_fac REFERENCES fac "
+     "(id), otra int NOT NULL)",
+     QVariant(), 0},
+    {"DELETE FROM lin", QVariant(), 0},
+    {"INSERT INTO pago (id, fac, otra) VALUES (1,3,3)", QVariant(), 0},
+    {"DELETE FROM fac", QVariant(), 547},
+    {"ALTER TABLE pago ADD CONSTRAINT FK_pago_otra FOREIGN KEY (otra) REFERENCES fac (id) ON DELETE CASCADE",
+     QVariant(), 0},
+    {"DELETE FROM fac", QVariant(), 0},
+    {"SELECT COUNT(*) FROM pago", 0},
+};
+
+const bool kNoActionDeletesRespelled = answertables::spellingsHold(
+    {"ForeignKeyStatementTest.kNoActionDeletes", kNoActionDeletes, {}, answertables::Order::Script});
+
 // The index a key keeps for its referencing rows is no index of the catalogue's.
 const ForeignKeyStatementTest::ServerAnswer kUnlisted[] = {
     {"CREATE TABLE p (id int NOT NULL PRIMARY KEY)", QVariant(), 0},
@@ -191,6 +221,11 @@ TEST_F(ForeignKeyStatementTest, SelfReferencingRowsAreCheckedWhenTheStatementEnd
 TEST_F(ForeignKeyStatementTest, CascadesReachEveryLevelAndAFailureUndoesThemAll)
 {
     runAnswers(kCascades);
+}
+
+TEST_F(ForeignKeyStatementTest, ADeleteOfReferencedRowsIsRefusedWholeUnlessACascadeMendsIt)
+{
+    runAnswers(kNoActionDeletes);
 }
 
 TEST_F(ForeignKeyStatementTest, SetNullAndSetDefaultWriteEveryReferencingRow)
