@@ -523,9 +523,9 @@ bool refusedNow(Engine& e, const Engine::KeyCheck& c)
     int& atOnce = e.refusedAtOnce();
     if (atOnce < 0) {
         const Engine::OwnStatements own(e);
-        const QString table = realTableName(e, e.checkedDelete());
+        QString table;
         std::vector<ForeignKey> keys;
-        atOnce = !table.isEmpty() && everyForeignKey(e, &keys) &&
+        atOnce = storedTable(e, e.checkedDelete(), &table) && !table.isEmpty() && everyForeignKey(e, &keys) &&
                  std::none_of(keys.begin(), keys.end(), [&](const ForeignKey& k) {
                      return realTableName(e, k.parent).compare(table, Qt::CaseInsensitive) == 0 &&
                             (k.onDelete != 0 || k.child.compare(table, Qt::CaseInsensitive) == 0);

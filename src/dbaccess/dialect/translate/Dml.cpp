@@ -414,6 +414,13 @@ QString updatedTable(const Toks& t)
 QString deletedTable(const Toks& t)
 {
     size_t k = 1;
+    if (k + 1 < t.size() && t[k].is("TOP")) {
+        k = t[k + 1].isOp("(") ? matchParen(t, k + 1) + 1 : k + 2;
+        if (k == 0 || k >= t.size())
+            return QString();
+        if (t[k].is("PERCENT"))
+            ++k;
+    }
     if (k < t.size() && t[k].is("FROM"))
         ++k;
     const QString target = readObject(t, k, nullptr);
