@@ -722,11 +722,13 @@ TEST_F(StepEngineTest, ColumnsOfAStepToSeveralTablesChangeTheSchemaOnce)
     EXPECT_EQ(run->tally().columnsAdded, 3);
     EXPECT_EQ(run->tally().columnsSkipped, 1);
     EXPECT_FALSE(run->tally().failed());
+    // the rows there stay NULL under a default the file keeps in the form SQLite reads as none for them
     EXPECT_EQ(tableShape(session.gBaseDatos(), QStringLiteral("T_UNO")),
-              (QStringList{"ID INT 1 ", "N INT 0 ", "Nota nvarchar(20) 0 ", "Codigo nvarchar(4) 0 '   1'",
-                           "1|5|NULL|NULL"}));
-    EXPECT_EQ(tableShape(session.gBaseDatos(), QStringLiteral("T_DOS")),
-              (QStringList{"ID INT 1 ", "N INT 0 ", "Marca bit 0 1", "1|5|NULL"}));
+              (QStringList{"ID INT 1 ", "N INT 0 ", "Nota nvarchar(20) 0 ",
+                           "Codigo nvarchar(4) 0 /*tsql:late*/('   1') COLLATE BINARY", "1|5|NULL|NULL"}));
+    EXPECT_EQ(
+        tableShape(session.gBaseDatos(), QStringLiteral("T_DOS")),
+        (QStringList{"ID INT 1 ", "N INT 0 ", "Marca bit 0 /*tsql:late*/(1) COLLATE BINARY", "1|5|NULL"}));
 }
 
 // One table whose columns cannot go in leaves the batch to what went in before it; each column then has its

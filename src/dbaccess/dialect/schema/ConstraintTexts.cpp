@@ -299,7 +299,8 @@ std::vector<StoredConstraint> tableConstraints(const QString& table, const QStri
                 // a late default shows as it was written
                 const bool late = end >= k + 5 && hasMark(sql, t[k + 1].pos, t[k + 2].pos, kLateDefaultMark);
                 add(pending, "D", column, columnId, from, end,
-                    shownDefinition(late ? detail::sqlText(t, k + 2, end - 3) : detail::sqlText(t, k + 1, end)),
+                    shownDefinition(late ? detail::sqlText(t, k + 2, end - 3)
+                                         : detail::sqlText(t, k + 1, end)),
                     QString());
                 k = end - 1;
             } else if (w.is("CHECK") && k + 1 < item.second && t[k + 1].isOp("(")) {

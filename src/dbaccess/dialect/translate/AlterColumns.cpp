@@ -431,6 +431,7 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
     struct Table {
         QString name; // as first written: SQLite finds it as it finds the stored name
         std::vector<StoredColumn> appended;
+        std::vector<const ColumnDef*> defs;
         QString added;
     };
     // Grouped by name as written, not by a look-up of each name: the edit finds every table's stored text
@@ -440,16 +441,24 @@ bool appendColumns(Engine& e, const std::vector<const ColumnAddition*>& addition
         auto table = std::find_if(tables.begin(), tables.end(),
                                   [&](const Table& t) { return sameName(t.name, a->table); });
         if (table == tables.end()) {
-            tables.push_back({a->table, {}, {}});
+            tables.push_back({a->table, {}, {}, {}});
             table = tables.end() - 1;
         }
         for (const AddedColumn& c : a->columns) {
             table->appended.push_back({c.def.name, c.def.type, 0});
-            // SQL Server leaves the rows there NULL in a nullable column with a default
-            table->added += QLatin1String(", ") + (c.def.nullable && c.def.hasDefault && !c.def.withValues
-                                                       ? lateDefault(c.def.sql)
-                                                       : c.def.sql);
+            table->defs.push_back(&c.def);
         }
+    }
+    for (Table& t : tables) {
+        // SQL Server leaves the rows there NULL in a nullable column with a default
+        const auto late = [](const ColumnDef* c) { return c->nullable && c->hasDefault && !c->withValues; };
+        QVariant row;
+        const bool rows =
+            std::any_of(t.defs.begin(), t.defs.end(), late) &&
+            (!e.value(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdent(t.name)), {}, &row) ||
+             row.isValid());
+        for (const ColumnDef* c : t.defs)
+            t.added += QLatin1String(", ") + (rows && late(c) ? lateDefault(c->sql) : c->sql);
     }
     // The rows already there read an appended column as its default, as after ADD COLUMN (a late default
     // reads as NULL): no row changes.
