@@ -1,5 +1,6 @@
 #include "ChainWalk.h"
 #include "ProgramRun.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "runtime/DbFixture.h"
 #include "support/TempDir.h"
@@ -130,6 +131,11 @@ QString bareType(QString type)
 QString bareDefault(QString text)
 {
     text = text.trimmed();
+    // a default kept late for the rows a table had reads as the value it gives new rows
+    const QLatin1String late(dialect::kLateDefaultMark);
+    const QLatin1String binary(" COLLATE BINARY");
+    if (text.startsWith(late) && text.endsWith(binary))
+        text = text.mid(late.size(), text.size() - late.size() - binary.size()).trimmed();
     while (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
         text = text.mid(1, text.size() - 2).trimmed();
     if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\'')))
