@@ -127,8 +127,8 @@ void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, P
         s.insert = std::move(target);
     } else if (f.is("UPDATE")) {
         s.updates = updatedTable(t);
-    } else if (f.is("DELETE")) {
-        s.deletes = deletedTable(t);
+    } else if (f.is("DELETE") && commonTables.isEmpty() && findTop(t, 1, t.size(), "OUTPUT") == npos) {
+        s.deletes = deletedTable(t); // the one table whose rows it changes
     }
     std::shared_ptr<ColumnTexts> texts = f.is("UPDATE")   ? updateTexts(t)
                                          : f.is("INSERT") ? insertTexts(t)
