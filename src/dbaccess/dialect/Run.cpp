@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/Functions.h"
@@ -107,7 +108,7 @@ bool Engine::install(SqlError* error)
     const QSet<QByteArray> earlier = definedFunctions();
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
         !registerTransactionFunctions(*this) || !registerRecursionLimit(*this) ||
-        !registerForeignKeyFunctions(*this) || !installCatalog(*this) ||
+        !registerForeignKeyFunctions(*this) || !registerDatabasePrincipals(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
             *error = error_;

@@ -51,6 +51,21 @@ struct CatalogView {
     int needs = -1; // the view the body reads, listed before it
 };
 
+// A view of `columns` of the rows `o` of the view listed at `needs` (its name `source`) that `filter` keeps.
+CatalogView rowsOf(const char* name, int needs, const char* source, const QString& columns, const char* filter)
+{
+    return {QLatin1String(name),
+            QStringLiteral("SELECT %1 FROM %2 o WHERE %3")
+                .arg(columns, quoteIdent(QLatin1String(source)), QLatin1String(filter)),
+            needs};
+}
+
+// One of the views of sysobjects' rows (listed first), those of the types `xtypes` keeps.
+CatalogView objectsOf(const char* name, const QString& columns, const char* xtypes)
+{
+    return rowsOf(name, 0, "sysobjects", columns, xtypes);
+}
+
 const std::vector<CatalogView>& catalogViews()
 {
     static const std::vector<CatalogView> views = [] {
@@ -172,19 +187,18 @@ const std::vector<CatalogView>& catalogViews()
                             "'PROCEDURE' ELSE 'FUNCTION' END) COLLATE %1 AS ROUTINE_TYPE, definition AS "
                             "ROUTINE_DEFINITION FROM main._tsql_modules WHERE xtype IN ('P','FN','IF','TF')")
                  .arg(coll)});
-        v.push_back({QStringLiteral("sys.objects"),
-                     QStringLiteral(
-                         "SELECT name, id AS object_id, xtype AS type, parent_obj AS "
-                         "parent_object_id, uid AS schema_id, NULL AS principal_id, (CASE xtype WHEN 'U' "
-                         "THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'TR' THEN 'SQL_TRIGGER' WHEN 'P' THEN "
-                         "'SQL_STORED_PROCEDURE' WHEN 'FN' THEN 'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN "
-                         "'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN 'SQL_TABLE_VALUED_FUNCTION' "
-                         "WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT' WHEN 'UQ' THEN 'UNIQUE_CONSTRAINT' WHEN "
-                         "'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' WHEN 'F' THEN "
-                         "'FOREIGN_KEY_CONSTRAINT' END) AS type_desc, crdate AS create_date, crdate AS "
-                         "modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published "
-                         "FROM sysobjects"),
-                     0});
+        v.push_back(objectsOf(
+            "sys.objects",
+            QStringLiteral(
+                "o.name, o.id AS object_id, o.xtype AS type, o.parent_obj AS parent_object_id, o.uid AS "
+                "schema_id, NULL AS principal_id, (CASE o.xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' "
+                "WHEN 'TR' THEN 'SQL_TRIGGER' WHEN 'P' THEN 'SQL_STORED_PROCEDURE' WHEN 'FN' THEN "
+                "'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN 'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN "
+                "'SQL_TABLE_VALUED_FUNCTION' WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT' WHEN 'UQ' THEN "
+                "'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' WHEN "
+                "'F' THEN 'FOREIGN_KEY_CONSTRAINT' END) AS type_desc, o.crdate AS create_date, o.crdate AS "
+                "modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published"),
+            "1"));
         v.push_back(
             {QStringLiteral("sys.types"),
              QStringLiteral(
@@ -202,18 +216,12 @@ const std::vector<CatalogView>& catalogViews()
                      QStringLiteral("SELECT json_extract(j.value, '$[0]') COLLATE %1 AS name, json_extract(j.value, "
                                     "'$[1]') AS schema_id, 1 AS principal_id FROM json_each(tsql_schemas()) j")
                          .arg(coll)});
-        v.push_back({QStringLiteral("sys.tables"),
-                     QStringLiteral("SELECT name, id AS object_id, uid AS schema_id FROM sysobjects WHERE "
-                                    "xtype = 'U'"),
-                     0});
-        v.push_back({QStringLiteral("sys.views"),
-                     QStringLiteral("SELECT name, id AS object_id, uid AS schema_id FROM sysobjects WHERE "
-                                    "xtype = 'V'"),
-                     0});
-        v.push_back({QStringLiteral("sys.procedures"),
-                     QStringLiteral("SELECT name, id AS object_id, uid AS schema_id FROM sysobjects "
-                                    "WHERE xtype = 'P'"),
-                     0});
+        v.push_back(objectsOf("sys.tables", QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
+                              "o.xtype = 'U'"));
+        v.push_back(objectsOf("sys.views", QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
+                              "o.xtype = 'V'"));
+        v.push_back(objectsOf("sys.procedures", QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
+                              "o.xtype = 'P'"));
         const QString identity =
             QStringLiteral("(c.pk > 0 AND upper(c.type) = 'INTEGER' AND m.sql LIKE '%AUTOINCREMENT%')");
         v.push_back(
@@ -361,23 +369,22 @@ const std::vector<CatalogView>& catalogViews()
                          "main.sqlite_master m WHERE m.type IN ('view','trigger') AND %1 AND NOT EXISTS "
                          "(SELECT 1 FROM main._tsql_modules d WHERE d.name = m.name COLLATE NOCASE)) o")
                          .arg(visibleM)});
-        v.push_back({QStringLiteral("sys.triggers"),
-                     QStringLiteral(
-                         "SELECT o.name, o.id AS object_id, 1 AS parent_class, 'OBJECT_OR_COLUMN' AS "
-                         "parent_class_desc, o.parent_obj AS parent_id, 'TR' AS type, 'SQL_TRIGGER' AS "
-                         "type_desc, o.crdate AS create_date, o.crdate AS modify_date, 0 AS is_ms_shipped, "
-                         "OBJECTPROPERTY(o.id, 'ExecIsTriggerDisabled') AS is_disabled, 0 AS "
-                         "is_not_for_replication, (OBJECT_DEFINITION(o.id) LIKE '%INSTEAD OF%') AS "
-                         "is_instead_of_trigger FROM sysobjects o WHERE o.xtype = 'TR'"),
-                     0});
+        v.push_back(objectsOf(
+            "sys.triggers",
+            QStringLiteral(
+                "o.name, o.id AS object_id, 1 AS parent_class, 'OBJECT_OR_COLUMN' AS parent_class_desc, "
+                "o.parent_obj AS parent_id, 'TR' AS type, 'SQL_TRIGGER' AS type_desc, o.crdate AS create_date, "
+                "o.crdate AS modify_date, 0 AS is_ms_shipped, OBJECTPROPERTY(o.id, 'ExecIsTriggerDisabled') AS "
+                "is_disabled, 0 AS is_not_for_replication, (OBJECT_DEFINITION(o.id) LIKE '%INSTEAD OF%') AS "
+                "is_instead_of_trigger"),
+            "o.xtype = 'TR'"));
         // each index's statistics, as the server makes them with it
-        v.push_back({QStringLiteral("sys.stats"),
-                     QStringLiteral("SELECT i.object_id, i.name, i.index_id AS stats_id, 0 AS auto_created, 0 "
-                                    "AS user_created, 0 AS no_recompute, i.has_filter, i.filter_definition, 0 "
-                                    "AS is_temporary, 0 AS is_incremental FROM \"sys.indexes\" i WHERE "
-                                    "i.index_id > 0"),
-                     indexes});
-        // the database's fixed principals
+        v.push_back(rowsOf("sys.stats", indexes, "sys.indexes",
+                           QStringLiteral("o.object_id, o.name, o.index_id AS stats_id, 0 AS auto_created, 0 AS "
+                                          "user_created, 0 AS no_recompute, o.has_filter, o.filter_definition, 0 "
+                                          "AS is_temporary, 0 AS is_incremental"),
+                           "o.index_id > 0"));
+        // the database's fixed principals, then the users and roles made in it
         v.push_back(
             {QStringLiteral("sys.database_principals"),
              QStringLiteral(
@@ -392,7 +399,9 @@ const std::vector<CatalogView>& catalogViews()
                  "('sys', 4, 'S'), ('db_owner', 16384, 'R'), ('db_accessadmin', 16385, 'R'), "
                  "('db_securityadmin', 16386, 'R'), ('db_ddladmin', 16387, 'R'), ('db_backupoperator', "
                  "16389, 'R'), ('db_datareader', 16390, 'R'), ('db_datawriter', 16391, 'R'), "
-                 "('db_denydatareader', 16392, 'R'), ('db_denydatawriter', 16393, 'R'))")
+                 "('db_denydatareader', 16392, 'R'), ('db_denydatawriter', 16393, 'R') UNION ALL SELECT "
+                 "json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), json_extract(j.value, '$[2]') "
+                 "FROM json_each(tsql_database_principals()) j)")
                  .arg(coll)});
         // An index's key columns: a key of the table's text (its row number's or SQLite's own index), an
         // added key's or a plain index's; index_id as sys.indexes numbers them.

@@ -1,7 +1,11 @@
+// Server principals, databases, and the system procedures: logins and server roles in the server catalogue,
+// renames, sp_helpindex and sp_helptext.
+
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
+#include "dbaccess/dialect/catalog/ServerCatalogue.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "platform/Paths.h"
@@ -15,166 +19,12 @@
 
 namespace dialect {
 
+using namespace servercatalogue;
+
 namespace {
 
 const char* const kServerRoles[] = {"sysadmin",     "securityadmin", "serveradmin", "setupadmin",
                                     "processadmin", "diskadmin",     "dbcreator",   "bulkadmin"};
-const char* const kDatabaseRoles[] = {
-    "db_owner",      "db_accessadmin", "db_securityadmin",  "db_ddladmin",       "db_backupoperator",
-    "db_datareader", "db_datawriter",  "db_denydatareader", "db_denydatawriter", "public"};
-
-template <size_t N> bool oneOf(const char* const (&list)[N], const QString& name)
-{
-    for (const char* r : list)
-        if (name.compare(QLatin1String(r), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-constexpr const char* kCatalogueTables =
-    "CREATE TABLE IF NOT EXISTS logins (name TEXT PRIMARY KEY COLLATE NOCASE, password_hash TEXT, "
-    "default_db TEXT, language TEXT, created TEXT);"
-    "CREATE TABLE IF NOT EXISTS server_role_members (role TEXT COLLATE NOCASE, login TEXT COLLATE "
-    "NOCASE, PRIMARY KEY (role, login));"
-    "CREATE TABLE IF NOT EXISTS databases (name TEXT PRIMARY KEY COLLATE NOCASE, created TEXT);"
-    "CREATE TABLE IF NOT EXISTS db_users (db TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE, login "
-    "TEXT "
-    "COLLATE NOCASE, PRIMARY KEY (db, name));"
-    "CREATE TABLE IF NOT EXISTS db_role_members (db TEXT COLLATE NOCASE, role TEXT COLLATE NOCASE, "
-    "member TEXT COLLATE NOCASE, PRIMARY KEY (db, role, member));"
-    "CREATE TABLE IF NOT EXISTS db_roles (db TEXT COLLATE NOCASE, name TEXT COLLATE NOCASE, PRIMARY KEY (db, "
-    "name));";
-
-// The server catalogue: a small SQLite file beside the databases. Reading opens it per operation; the
-// operations that write hold it open in a transaction that the engine ends (Engine::HeldCatalogue), so a
-// batch of them costs one commit instead of one each.
-class Catalogue : public Engine::HeldCatalogue {
-public:
-    enum class Use { Read, Write };
-
-    Catalogue(const ServerContext& c, Use use)
-    {
-        // Every login's hash is in it: made with the owner's mode before SQLite makes it.
-        const QByteArray path = QFile::encodeName(serverCatalogPath(c));
-        if (!platform::createDataFile(serverCatalogPath(c), c.filesSharedWithGroup, &refused_) ||
-            sqlite3_open_v2(path.constData(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-                SQLITE_OK) {
-            sqlite3_close(h_);
-            h_ = nullptr;
-            return;
-        }
-        sqlite3_busy_timeout(h_, 5000);
-        doubleQuotesAreNames(h_);
-        // The tables are made in one transaction too, the first time.
-        if (!exec(use == Use::Write ? "BEGIN IMMEDIATE" : "BEGIN"))
-            return;
-        ok_ = exec(kCatalogueTables);
-        if (!ok_ || use == Use::Read)
-            ok_ = exec(ok_ ? "COMMIT" : "ROLLBACK") && ok_;
-        else
-            writing_ = true;
-    }
-    ~Catalogue() override
-    {
-        if (writing_)
-            exec("COMMIT");
-        sqlite3_close(h_);
-    }
-    Catalogue(const Catalogue&) = delete;
-    Catalogue& operator=(const Catalogue&) = delete;
-
-    bool end(SqlError* error) override
-    {
-        if (!writing_)
-            return true;
-        writing_ = false;
-        if (exec("COMMIT"))
-            return true;
-        *error = errors::serverCatalogueUnusable(this->error());
-        exec("ROLLBACK");
-        return false;
-    }
-
-    bool ok() const { return ok_; }
-    QString error() const
-    {
-        if (!refused_.isEmpty())
-            return refused_;
-        return h_ ? mapSqliteError(sqlite3_extended_errcode(h_), QString::fromUtf8(sqlite3_errmsg(h_)))
-                        .description
-                  : QStringLiteral("cannot open");
-    }
-
-    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-    // Runs a statement with text parameters; *found tells whether it returned a row.
-    bool run(const char* sql, const QStringList& args, bool* found = nullptr, QString* first = nullptr)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h_, sql, -1, &st, nullptr) != SQLITE_OK)
-            return false;
-        std::vector<QByteArray> keep;
-        keep.reserve(size_t(args.size()));
-        for (int i = 0; i < args.size(); ++i) {
-            if (args[i].isNull()) {
-                sqlite3_bind_null(st, i + 1);
-                continue;
-            }
-            keep.push_back(args[i].toUtf8());
-            sqlite3_bind_text(st, i + 1, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
-        }
-        const int rc = sqlite3_step(st);
-        if (found)
-            *found = rc == SQLITE_ROW;
-        if (first && rc == SQLITE_ROW && sqlite3_column_text(st, 0))
-            *first = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return rc == SQLITE_ROW || rc == SQLITE_DONE;
-    }
-
-    bool has(const char* sql, const QStringList& args)
-    {
-        bool found = false;
-        return run(sql, args, &found) && found;
-    }
-
-private:
-    sqlite3* h_ = nullptr;
-    bool ok_ = false;
-    bool writing_ = false;
-    QString refused_; // why the file was refused, as the main database's refusal says it
-};
-
-// The catalogue a writing operation works on: the one the engine holds, else a new one it then holds.
-// One that could not be opened is not held, so the next operation tries again.
-class WritableCatalogue {
-public:
-    explicit WritableCatalogue(Engine& e)
-    {
-        if (auto* held = dynamic_cast<Catalogue*>(e.heldCatalogue().get())) {
-            c_ = held;
-            return;
-        }
-        auto fresh = std::make_unique<Catalogue>(e.context(), Catalogue::Use::Write);
-        c_ = fresh.get();
-        if (fresh->ok())
-            e.heldCatalogue() = std::move(fresh);
-        else
-            unusable_ = std::move(fresh);
-    }
-    Catalogue& operator*() const { return *c_; }
-    Catalogue* operator->() const { return c_; }
-
-private:
-    Catalogue* c_ = nullptr;
-    std::unique_ptr<Catalogue> unusable_;
-};
-
-bool catalogueFailed(Engine& e, const Catalogue& c)
-{
-    return e.fail(errors::serverCatalogueUnusable(c.error()));
-}
-
 bool databaseExists(Engine& e, const QString& name)
 {
     return isSystemDatabase(name) || name.compare(e.context().databaseName, Qt::CaseInsensitive) == 0 ||
@@ -191,16 +41,6 @@ QString hashPassword(const QString& password)
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         return QString();
     return QString::fromLatin1(out);
-}
-
-bool unknownLogin(Engine& e, const QString& login)
-{
-    return e.fail(errors::unknownLogin(login));
-}
-
-QString text(const QVariant& v)
-{
-    return v.isNull() ? QString() : v.toString().trimmed();
 }
 
 bool addLogin(Engine& e, const ExecArgs& a)
@@ -257,84 +97,6 @@ bool serverRole(Engine& e, const ExecArgs& a, bool add)
     const char* sql = add ? "INSERT OR IGNORE INTO server_role_members (role, login) VALUES (lower(?1), ?2)"
                           : "DELETE FROM server_role_members WHERE role = ?1 AND login = ?2";
     return c->run(sql, {role, login}) || catalogueFailed(e, *c);
-}
-
-// A user of the database: of `login`, or of none when the login is null (CREATE USER ... WITHOUT LOGIN).
-bool addDatabaseUser(Engine& e, Catalogue& c, const QString& db, const QString& user, const QString& login)
-{
-    if (c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
-        return e.fail(errors::userAlreadyExists(user));
-    if (!login.isNull() && c.has("SELECT 1 FROM db_users WHERE db = ?1 AND login = ?2", {db, login}))
-        return e.fail(errors::loginHasOtherUser());
-    return c.run("INSERT INTO db_users (db, name, login) VALUES (?1, ?2, ?3)", {db, user, login}) ||
-           catalogueFailed(e, c);
-}
-
-bool grantDbAccess(Engine& e, const ExecArgs& a, bool adduser)
-{
-    const QString login = text(a.get(0, "@loginame"));
-    QString user = text(a.get(1, "@name_in_db"));
-    if (user.isEmpty())
-        user = login;
-    const QString db = e.context().databaseName;
-    WritableCatalogue c(e);
-    if (!c->ok())
-        return catalogueFailed(e, *c);
-    if (!c->has("SELECT 1 FROM logins WHERE name = ?1", {login}))
-        return unknownLogin(e, login);
-    if (!addDatabaseUser(e, *c, db, user, login))
-        return false;
-    if (adduser) {
-        const QString group = text(a.get(2, "@grpname"));
-        if (!group.isEmpty() &&
-            !c->run("INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)",
-                    {db, group, user}))
-            return catalogueFailed(e, *c);
-    }
-    return true;
-}
-
-bool revokeDbAccess(Engine& e, const ExecArgs& a)
-{
-    const QString user = text(a.get(0, "@name_in_db"));
-    const QString db = e.context().databaseName;
-    WritableCatalogue c(e);
-    if (!c->ok())
-        return catalogueFailed(e, *c);
-    if (!c->has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user}))
-        return e.fail(errors::unknownUser(user));
-    return (c->run("DELETE FROM db_users WHERE db = ?1 AND name = ?2", {db, user}) &&
-            c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, user})) ||
-           catalogueFailed(e, *c);
-}
-
-// A role of the database: a fixed one, or one CREATE ROLE made.
-bool isDatabaseRole(Catalogue& c, const QString& db, const QString& role)
-{
-    return oneOf(kDatabaseRoles, role) || c.has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, role});
-}
-
-bool isDatabaseUser(Catalogue& c, const QString& db, const QString& user)
-{
-    return c.has("SELECT 1 FROM db_users WHERE db = ?1 AND name = ?2", {db, user});
-}
-
-bool databaseRole(Engine& e, const ExecArgs& a, bool add)
-{
-    const QString role = text(a.get(0, "@rolename"));
-    const QString member = text(a.get(1, "@membername"));
-    const QString db = e.context().databaseName;
-    WritableCatalogue c(e);
-    if (!c->ok())
-        return catalogueFailed(e, *c);
-    if (!isDatabaseRole(*c, db, role))
-        return e.fail(errors::unknownDatabaseRole(role));
-    if (!isDatabaseUser(*c, db, member) && !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
-        return e.fail(errors::unknownRoleMember(member));
-    const char* sql =
-        add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
-            : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
-    return c->run(sql, {db, role, member}) || catalogueFailed(e, *c);
 }
 
 bool defaultDb(Engine& e, const ExecArgs& a)
@@ -784,77 +546,6 @@ bool createDatabase(Engine& e, const QString& name)
     return c->run("INSERT OR REPLACE INTO databases (name, created) VALUES (?1, "
                   "strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))",
                   {name}) ||
-           catalogueFailed(e, *c);
-}
-
-bool createUser(Engine& e, const QString& user, const QString& login)
-{
-    if (login.isNull()) {
-        WritableCatalogue c(e);
-        if (!c->ok())
-            return catalogueFailed(e, *c);
-        return addDatabaseUser(e, *c, e.context().databaseName, user, login);
-    }
-    ExecArgs a;
-    a.names << QString() << QString();
-    a.values << login << user;
-    return grantDbAccess(e, a, false);
-}
-
-bool createRole(Engine& e, const QString& role)
-{
-    const QString db = e.context().databaseName;
-    WritableCatalogue c(e);
-    if (!c->ok())
-        return catalogueFailed(e, *c);
-    if (isDatabaseRole(*c, db, role) || isDatabaseUser(*c, db, role))
-        return e.fail(errors::userAlreadyExists(role));
-    return c->run("INSERT INTO db_roles (db, name) VALUES (?1, ?2)", {db, role}) || catalogueFailed(e, *c);
-}
-
-bool dropRole(Engine& e, const QString& role, bool ifExists)
-{
-    const QString db = e.context().databaseName;
-    WritableCatalogue c(e);
-    if (!c->ok())
-        return catalogueFailed(e, *c);
-    if (!c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, role}))
-        return (ifExists && !oneOf(kDatabaseRoles, role)) ||
-               e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("role"), role));
-    if (c->has("SELECT 1 FROM db_role_members WHERE db = ?1 AND role = ?2", {db, role}))
-        return e.fail(errors::error(15144, QStringLiteral("The role has members. It must be empty before it can be "
-                                                          "dropped.")));
-    return (c->run("DELETE FROM db_roles WHERE db = ?1 AND name = ?2", {db, role}) &&
-            c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, role})) ||
-           catalogueFailed(e, *c);
-}
-
-bool alterRoleMember(Engine& e, const QString& role, const QString& member, bool add)
-{
-    const QString db = e.context().databaseName;
-    WritableCatalogue c(e);
-    if (!c->ok())
-        return catalogueFailed(e, *c);
-    if (!isDatabaseRole(*c, db, role))
-        return e.fail(errors::principalMissing(QStringLiteral("alter"), QStringLiteral("role"), role));
-    if (!isDatabaseUser(*c, db, member) && !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
-        return e.fail(errors::principalMissing(QLatin1String(add ? "add" : "drop"), QStringLiteral("principal"),
-                                               member));
-    const char* sql = add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
-                          : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
-    return c->run(sql, {db, role, member}) || catalogueFailed(e, *c);
-}
-
-bool dropUser(Engine& e, const QString& user, bool ifExists)
-{
-    const QString db = e.context().databaseName;
-    WritableCatalogue c(e);
-    if (!c->ok())
-        return catalogueFailed(e, *c);
-    if (!isDatabaseUser(*c, db, user))
-        return ifExists || e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("user"), user));
-    return (c->run("DELETE FROM db_users WHERE db = ?1 AND name = ?2", {db, user}) &&
-            c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, user})) ||
            catalogueFailed(e, *c);
 }
 

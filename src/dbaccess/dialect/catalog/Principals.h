@@ -20,5 +20,7 @@ bool createRole(Engine& e, const QString& role);
 bool dropRole(Engine& e, const QString& role, bool ifExists);
 bool alterRoleMember(Engine& e, const QString& role, const QString& member, bool add);
 QString serverCatalogPath(const ServerContext& c);
+// The list of the users and roles made in the database, for sys.database_principals.
+bool registerDatabasePrincipals(Engine& e);
 
 } // namespace dialect

@@ -91,3 +91,54 @@ TEST_F(PrincipalFormsTest, UseOfAnotherDatabaseIsRefusedByName)
     EXPECT_FALSE(tsql_->useDatabase(QStringLiteral("OTRA"), &error));
     EXPECT_EQ(error.native, 50000);
 }
+
+namespace {
+
+// sys.database_principals lists the users and roles the database's scripts make beside the fixed ones, as its
+// own batch leaves them; an installer's guard before CREATE ROLE and CREATE USER runs again. SQL Server's
+// answers.
+const PrincipalFormsTest::ServerAnswer kListedPrincipals[] = {
+    {"IF NOT EXISTS (SELECT * FROM sys.database_principals WHERE name = N'lectores' AND type = 'R')\r\n"
+     "    CREATE ROLE [lectores] AUTHORIZATION [dbo]",
+     QVariant(), 0},
+    {"if not exists(select 1 from [sys].[database_principals] where [name]=N'lectores' and [type]='R')create "
+     "role lectores",
+     QVariant(), 0},
+    {"IF NOT EXISTS (SELECT name FROM sys.database_principals WHERE name='app_web') CREATE USER app_web "
+     "WITHOUT LOGIN", QVariant(), 0},
+    {"IF NOT EXISTS (SELECT name FROM sys.database_principals WHERE name='APP_WEB') CREATE USER app_web "
+     "WITHOUT LOGIN", QVariant(), 0},
+    {"SELECT type_desc FROM sys.database_principals WHERE name='LECTORES'", "DATABASE_ROLE"},
+    {"SELECT type+'/'+default_schema_name FROM sys.database_principals WHERE name=N'app_web'", "S/dbo"},
+    {"SELECT COUNT(DISTINCT principal_id) FROM sys.database_principals WHERE principal_id BETWEEN 5 AND 16383 "
+     "AND is_fixed_role=0",
+     2},
+    {"SELECT COUNT(*) FROM sys.database_principals p WHERE p.principal_id IN (SELECT principal_id FROM "
+     "sys.database_principals GROUP BY principal_id HAVING COUNT(*)>1)",
+     0},
+    // the batch that makes one sees it
+    {"CREATE ROLE editores\r\nIF NOT EXISTS (SELECT * FROM sys.database_principals WHERE name='editores') "
+     "RAISERROR('no listada', 16, 1)",
+     QVariant(), 0},
+    {"DROP ROLE lectores;DROP USER [app_web]", QVariant(), 0},
+    {"SELECT COUNT(*) FROM sys.database_principals WHERE name IN ('lectores', 'app_web')", 0},
+    {"SELECT COUNT(*) FROM sys.database_principals WHERE is_fixed_role=0 AND type='R' AND name<>'public'", 1},
+};
+
+} // namespace
+
+TEST_F(PrincipalFormsTest, TheDatabasesOwnUsersAndRolesAreListed)
+{
+    runAnswers(kListedPrincipals);
+}
+
+// Another database of the server lists its own.
+TEST_F(PrincipalFormsTest, AnotherDatabasesUsersAreNotListed)
+{
+    ok("CREATE ROLE lectores");
+    close();
+    open(QStringLiteral("OTRA"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys.database_principals WHERE name='lectores'").toInt(), 0);
+    ok("CREATE ROLE lectores");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys.database_principals WHERE name='lectores'").toInt(), 1);
+}
