@@ -559,6 +559,7 @@ constexpr ReachRow kReaches[] = {
     {10744, Reach::Compile}, // FETCH of no rows
     {170, Reach::Compile},
     {195, Reach::Compile}, // not a recognized built-in function
+    {4121, Reach::Compile}, // no function of that two-part name
     {111, Reach::Compile}, // a module not first in its batch
     {343, Reach::Compile}, // CREATE of no kind of object the server has
     {134, Reach::Compile}, // a variable declared twice

@@ -531,7 +531,12 @@ const std::vector<MessageRule>& messageRules()
         {"^cannot modify (.+) because it is a view$",
          [](const auto& m, const auto&) { return errors::viewNotUpdatable(m.captured(1)); }},
         {"^no such function: (.+)$",
-         [](const auto& m, const auto&) {
+         [](const auto& m, const QString& statement) {
+             // the translator writes a call of a schema's function (dbo.f) quoted, and nothing else so
+             if (statement.contains(QRegularExpression(
+                     QLatin1Char('"') + QRegularExpression::escape(m.captured(1)) + QLatin1String("\"\\s*\\("),
+                     QRegularExpression::CaseInsensitiveOption)))
+                 return errors::unknownFunction(QStringLiteral("dbo"), m.captured(1));
              if (serverBuiltInFunction(m.captured(1)))
                  return errors::notOnEmbeddedEngine(m.captured(1).toUpper());
              return error(

@@ -749,8 +749,11 @@ bool compiles(Engine& e, const QByteArray& utf8, const Body& body)
     SqlError error;
     if (prepares(e, utf8, &error))
         return true;
-    if (body.module && error.native == 195 &&
-        body.laterFunctions.contains(error.description.section(QLatin1Char('\''), 1, 1).toLower()))
+    // 195 names the function 'f', 4121 "dbo.f"
+    const QString called = error.native == 195    ? error.description.section(QLatin1Char('\''), 1, 1)
+                           : error.native == 4121 ? error.description.section(QLatin1Char('"'), 3, 3).section(QLatin1Char('.'), -1)
+                                                  : QString();
+    if (body.module && !called.isEmpty() && body.laterFunctions.contains(called.toLower()))
         return true;
     return (errors::reachOf(error.native) != errors::Reach::Compile &&
             !(body.module && error.native == 207)) ||

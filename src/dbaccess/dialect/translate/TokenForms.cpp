@@ -217,6 +217,9 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
     // dbo.f( calls a function of the schema
     const bool schemaCall =
         keep.size() == 1 && keep[0] && keep.size() < parts.size() && j < to && in[j].isOp("(");
+    // written quoted where it is an expression's, so that SQLite's "no such function" of it is told from a
+    // built-in's (4121)
+    const bool quotedCall = schemaCall && placeOfName(out) == NamePlace::Column;
     bool first = true;
     for (const Token* p : keep) {
         if (!first)
@@ -224,6 +227,8 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         if (p) {
             Token c = *p;
             c.spaceBefore = first ? space : false;
+            if (quotedCall)
+                c.kind = Token::Quoted;
             if (schemaCall)
                 markSchemaFunction(c);
             out.push_back(c);

@@ -22,6 +22,14 @@ const ServerRefusalsTest::BatchAnswer kRefusals[] = {
     {"ALTER TABLE falta ADD x int", nullptr, 4902},
     {"alter table [falta] drop column x", nullptr, 4902},
     {"ALTER TABLE t DROP COLUMN nada", nullptr, 4924},
+    // a function of the schema that is not there, and one that is no built-in
+    {"SELECT dbo.no_esta(1)", nullptr, 4121},
+    {"select id from t where [dbo].[no_esta] (id)=1", nullptr, 4121},
+    {"SELECT no_esta(1)", nullptr, 195},
+    {"CREATE PROCEDURE p_llama AS SELECT dbo.fn_falta(1) AS v", nullptr},
+    {"EXEC p_llama", nullptr, 4121},
+    {"CREATE FUNCTION dbo.fn_falta (@a int) RETURNS int AS BEGIN RETURN @a*2 END", nullptr},
+    {"EXEC p_llama", "2"},
     // what does not compile
     {"SELECT FROM WHERE", nullptr, 156},
     {"select from t", nullptr, 156},
@@ -53,6 +61,15 @@ TEST_F(ServerRefusalsTest, EachFormGetsTheServersNumberAndReach)
 }
 
 // The statement's error leaves the batch going: what ran and what follows stays.
+// The missing function named as the server names it.
+TEST_F(ServerRefusalsTest, AMissingFunctionOfTheSchemaIsNamedWithIt)
+{
+    const auto r = tsql_->execute(QStringLiteral("SELECT c, dbo.fnPrecio(m) FROM t"));
+    EXPECT_EQ(r.error.native, 4121);
+    EXPECT_EQ(r.error.description.toStdString(), "Cannot find either column \"dbo\" or the user-defined function "
+                                                 "or aggregate \"dbo.fnPrecio\", or the name is ambiguous.");
+}
+
 TEST_F(ServerRefusalsTest, AlterOfAMissingTableEndsOnlyItsStatement)
 {
     ok("CREATE TABLE hecho (a int)");
