@@ -1054,6 +1054,12 @@ SqlError nestingTooDeep()
                                      "exceeded (limit 32)."));
 }
 
+SqlError joinedTextTooLong()
+{
+    return error(9829, QStringLiteral("STRING_AGG aggregation result exceeded the limit of 8000 bytes. Use LOB "
+                                      "types to avoid result truncation."));
+}
+
 SqlError unknownFunction(const QString& schema, const QString& name)
 {
     return error(4121, QStringLiteral("Cannot find either column \"%1\" or the user-defined function or "

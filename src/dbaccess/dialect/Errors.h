@@ -288,6 +288,8 @@ SqlError typeMissing(const QString& name);             // 218
 SqlError columnOfTableType(const QString& column);     // 350
 // 217: procedures, functions, triggers or views nested past 32 levels
 SqlError nestingTooDeep();
+// 9829: STRING_AGG of a type that is no max type past 8,000 bytes
+SqlError joinedTextTooLong();
 // 4121: a two-part function name that names no function
 SqlError unknownFunction(const QString& schema, const QString& name);
 // 1033: ORDER BY in a view, derived table, subquery or common table expression without TOP or OFFSET

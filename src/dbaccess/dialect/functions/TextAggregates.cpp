@@ -112,6 +112,16 @@ void fnOrderedJoinFinal(sqlite3_context* ctx)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
+// tsql_joined_limit(text, characters): STRING_AGG's result, which its type holds up to `characters`.
+void fnJoinedLimit(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT &&
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]))
+                .size() > sqlite3_value_int64(v[1]))
+        return resultError(ctx, errors::joinedTextTooLong());
+    sqlite3_result_value(ctx, v[0]);
+}
+
 // tsql_xml_text(text): the text as FOR XML writes it, its markup characters as entities.
 void fnXmlText(sqlite3_context* ctx, int, sqlite3_value** v)
 {
@@ -168,6 +178,8 @@ bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const voi
     textCompare = compareText;
     return sqlite3_create_function_v2(h, "tsql_string_agg", -1, SQLITE_UTF8, nullptr, nullptr,
                                       fnOrderedJoinStep, fnOrderedJoinFinal, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(h, "tsql_joined_limit", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      fnJoinedLimit, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(h, "tsql_xml_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       fnXmlText, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(h, "tsql_top_percent", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,

@@ -8,6 +8,10 @@
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
+#include <QHash>
+
+#include <functional>
+
 namespace dialect::detail {
 
 struct ParsedExec {
@@ -224,6 +228,34 @@ bool mayDefine(Engine& e, const ModuleHead& h, QString* type, bool* exists)
     return *exists || makeWayForObject(e, h.name);
 }
 
+// How many levels the views under the view `name` nest, itself the first: a view over tables only is 1. Counted
+// from the views' texts, up to one past the server's 32.
+int viewNesting(Engine& e, const QString& name)
+{
+    constexpr int kPast = 33;
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT lower(name), sql FROM main.sqlite_master WHERE type = 'view'"), {}, &rows))
+        return 0;
+    QHash<QString, QString> texts;
+    for (const QVariantList& r : rows)
+        texts.insert(r[0].toString(), r[1].toString());
+    QHash<QString, int> depths;
+    const std::function<int(const QString&)> depthOf = [&](const QString& view) {
+        if (const auto known = depths.constFind(view); known != depths.cend())
+            return *known;
+        depths.insert(view, kPast); // a view reached again below itself counts as past the limit
+        int below = 0;
+        for (const Token& x : tokenize(texts.value(view)).tokens) {
+            const QString n = x.isName() ? x.text.toLower() : QString();
+            if (below < kPast && n != view && texts.contains(n))
+                below = std::max(below, depthOf(n));
+        }
+        depths.insert(view, std::min(kPast, below + 1));
+        return depths.value(view);
+    };
+    return depthOf(name.toLower());
+}
+
 void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
 {
     // [ (columns) ] [WITH options] AS select
@@ -323,6 +355,11 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                     return sp.end(false);
                 }
                 why = unresolved.description;
+            }
+            if (why.isEmpty() && viewNesting(e, h.name) > 32) {
+                inner.end(false);
+                e.fail(errors::nestingTooDeep());
+                return sp.end(false);
             }
             inner.end(why.isEmpty());
         }

@@ -1,11 +1,52 @@
 // The vendor forms that join rows' texts into one (VendorForms.cpp reads the rest): STRING_AGG and the
 // FOR XML PATH('') written for it.
 
+#include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
 
 // STRING_AGG -----------------------------------------------------------------------------------
+
+namespace {
+
+// The most characters a text of the declared type `type` (a SQLite type text) holds as STRING_AGG's result:
+// 4,000 of nvarchar and of what is no text, 8,000 of varchar, none (0) of a max type.
+int joinedCapOf(const QString& type)
+{
+    const QString name = type.section(QLatin1Char('('), 0, 0).trimmed().toUpper();
+    if (!isTextType(name))
+        return 4000;
+    if (type.endsWith(QLatin1String("(-1)")) || name == QLatin1String("TEXT") || name == QLatin1String("NTEXT"))
+        return 0;
+    return name.startsWith(QLatin1Char('N')) || name == QLatin1String("SYSNAME") ? 4000 : 8000;
+}
+
+// The same of the value written in [from, to) as its form types it; none (0) when the form does not tell (a
+// column, an expression).
+int joinedCap(const Toks& t, size_t from, size_t to)
+{
+    const Token& x = t[from];
+    if (to == from + 1) {
+        if (x.kind == Token::NString || x.kind == Token::Number)
+            return 4000;
+        if (x.kind == Token::String)
+            return 8000;
+        return x.kind == Token::Variable && !declaredTypeOf(x).isEmpty() ? joinedCapOf(declaredTypeOf(x)) : 0;
+    }
+    if (!t[from + 1].isOp("(") || matchParen(t, from + 1) != to - 1)
+        return 0;
+    if (x.is("REPLICATE")) {
+        const auto args = splitCommas(t, from + 2, to - 1);
+        return args.size() == 2 ? replicateCap(t, args[0].first, args[0].second) : 0;
+    }
+    if (!(x.is("CAST") || x.is("CONVERT")))
+        return 0;
+    const size_t as = x.is("CAST") ? findTop(t, from + 2, to - 1, "AS") : from + 1;
+    return as == npos ? 0 : joinedCapOf(readType(t, as + 1, to - 1).sql);
+}
+
+} // namespace
 
 // STRING_AGG(value, separator) [WITHIN GROUP (ORDER BY keys)]: the values converted to texts as the server
 // converts them (money with its two decimals), joined in the keys' order.
@@ -47,9 +88,16 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
             }
             end = orderClose + 1;
         }
+        // a value of a type that is no max type joins up to the 8,000 bytes of its type (9829)
+        const int cap = joinedCap(t, args[0].first, args[0].second);
         Toks w;
+        if (cap > 0) {
+            w.push_back(raw(QStringLiteral("tsql_joined_limit"), t[k].spaceBefore));
+            w.back().upper = w.back().text.toUpper();
+            w.push_back(op("("));
+        }
         w.push_back(raw(keys.empty() ? QStringLiteral("group_concat") : QStringLiteral("tsql_string_agg"),
-                        t[k].spaceBefore));
+                        cap > 0 ? false : t[k].spaceBefore));
         w.back().upper = w.back().text.toUpper();
         w.insert(w.end(), {op("("), word("CAST", false), op("(")});
         appendRange(w, t, args[0].first, args[0].second);
@@ -63,6 +111,8 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
             w.insert(w.end(), keys.begin(), keys.end());
         }
         w.push_back(op(")"));
+        if (cap > 0)
+            w.insert(w.end(), {op(","), raw(QString::number(cap)), op(")")});
         replaceTokens(t, k, end, w);
         changed = true;
     }

@@ -30,6 +30,16 @@ const ServerRefusalsTest::BatchAnswer kRefusals[] = {
     {"EXEC p_llama", nullptr, 4121},
     {"CREATE FUNCTION dbo.fn_falta (@a int) RETURNS int AS BEGIN RETURN @a*2 END", nullptr},
     {"EXEC p_llama", "2"},
+    // views nest up to 32 levels; the one that would be the 33rd is not made
+    {"CREATE VIEW v1 AS SELECT id AS a FROM t", nullptr},
+    {"DECLARE @i int=2\r\nWHILE @i<=32 BEGIN\r\n  EXEC('CREATE VIEW [v'+CAST(@i AS varchar(3))+'] AS SELECT a FROM "
+     "dbo.v'+CAST(@i-1 AS varchar(3)))\r\n  SET @i=@i+1\r\nEND",
+     nullptr},
+    {"SELECT COUNT(*) FROM v32", "3"},
+    {"CREATE VIEW v33 AS SELECT a FROM v32", nullptr, 217},
+    {"SELECT ISNULL(OBJECT_ID('v33'),0)", "0"},
+    {"create view [w33]\r\nas\r\nselect x.a from (select a from [dbo].[v31]) x join v30 on v30.a=x.a", nullptr},
+    {"CREATE VIEW w34 AS SELECT a FROM w33", nullptr, 217},
     // what does not compile
     {"SELECT FROM WHERE", nullptr, 156},
     {"select from t", nullptr, 156},

@@ -145,6 +145,31 @@ TEST_F(VendorForms, OffsetsQuantifiedComparisonsAndPercents)
     expectAnswers(kOffsetsAndQuantified);
 }
 
+namespace {
+
+// STRING_AGG's result is of its value's type: past 8,000 bytes of a type that is no max type it fails (9829),
+// of a max type it joins on. SQL Server's answers.
+const DialectTest::ServerAnswer kJoinedLimits[] = {
+    {"SELECT STRING_AGG(REPLICATE('x',5000),',') FROM Lineas", QVariant(), 9829},
+    {"select len(string_agg(cast(replicate('x',5000) as varchar(max)),',')) from Lineas", 15002},
+    {"SELECT LEN(STRING_AGG(CONVERT(NVARCHAR(MAX),REPLICATE(N'x',1500)),N';')) FROM [dbo].[Lineas]", 4502},
+    {"SELECT STRING_AGG(REPLICATE(N'x',1500),N';') FROM Lineas", QVariant(), 9829},
+    {"SELECT STRING_AGG(REPLICATE('y',3000),'') WITHIN GROUP (ORDER BY Numero DESC) FROM Lineas", QVariant(),
+     9829},
+    {"SELECT LEN(STRING_AGG(REPLICATE('y',2666),'')) FROM Lineas", 7998},
+    {"DECLARE @s varchar(5000)=REPLICATE('x',5000)\r\nSELECT STRING_AGG(@s,',') FROM Lineas", QVariant(), 9829},
+    {"DECLARE @m varchar(max)=REPLICATE('x',5000)\r\nSELECT LEN(STRING_AGG(@m,',')) FROM Lineas", 15002},
+    {"SELECT STRING_AGG(CAST(Cantidad AS varchar(3)),'+') WITHIN GROUP (ORDER BY Cantidad) FROM Lineas",
+     "1+2+3"},
+};
+
+} // namespace
+
+TEST_F(VendorForms, JoinedTextsStopAtTheirTypesBytes)
+{
+    expectAnswers(kJoinedLimits);
+}
+
 const DialectTest::ServerAnswer kCommonTablesBeforeDml[] = {
     {"WITH c AS (SELECT Numero, Importe FROM Facturas WHERE IdCliente = 1)\nINSERT Copia SELECT Numero, "
      "Importe "
