@@ -62,6 +62,7 @@ private:
     // Declarations, assignments and cursors (ProcParseDeclare.cpp)
     void currentOf(detail::Toks& t);
     Stmt tableVariable(const detail::Node& n);
+    Stmt tableOfType(const detail::Node& n);
 
     static size_t afterTop(const detail::Toks& t, size_t k);
     bool assigningSelect(size_t k) const;

@@ -502,8 +502,10 @@ void BodyParser::arguments(const Toks& t, size_t k, Stmt& s)
         if (output && end == j + 1 && t[j].kind == Token::Variable)
             arg.outputVariable = t[j].text.toLower();
         Toks value(t.begin() + long(j), t.begin() + long(end));
-        // a bare word is a text, as the server takes it
-        if (value.size() == 1 && value[0].kind == Token::Word && !value[0].is("NULL"))
+        // a bare word is a text, as the server takes it; a table variable passes the name of its table
+        if ((value.size() == 1 && value[0].kind == Token::Word && !value[0].is("NULL")) ||
+            (value.size() == 1 && value[0].kind == Token::TempName &&
+             value[0].text.startsWith(QLatin1String("#__tv"))))
             value[0] = str(value[0].text);
         if (!values.empty())
             values.push_back(op(","));
@@ -655,6 +657,31 @@ Toks withInternalNames(const Toks& in)
     return out;
 }
 
+namespace {
+
+// Whether the variable DECLAREd at `at` is of a type of the database's own that is a table type: one no
+// system type is, which the batch reads or writes as a table (FROM @t, INSERT INTO @t, JOIN @t).
+bool ofTableType(const Toks& t, size_t from, size_t at)
+{
+    size_t k = at + 1;
+    if (k < t.size() && t[k].is("AS"))
+        ++k;
+    if (k + 2 < t.size() && t[k].isName() && t[k + 1].isOp(".") && t[k + 2].isName())
+        k += 2;
+    if (k >= t.size() || !t[k].isName() || t[k].is("CURSOR") || t[k].is("TABLE") ||
+        isSystemType(t[k].text.toUpper()) || (k + 1 < t.size() && t[k + 1].isOp("(")))
+        return false;
+    const QString name = t[at].text.toLower();
+    for (size_t i = from + 1; i < t.size(); ++i)
+        if (t[i].kind == Token::Variable && t[i].text.toLower() == name &&
+            (t[i - 1].is("FROM") || t[i - 1].is("JOIN") || t[i - 1].is("INTO") || t[i - 1].is("INSERT") ||
+             t[i - 1].is("UPDATE")))
+            return true;
+    return false;
+}
+
+} // namespace
+
 std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QString& source,
                                       const QString& currentDb, DateOrder order,
                                       const std::vector<Parameter>& parameters, const QString& triggerName,
@@ -666,13 +693,18 @@ std::shared_ptr<const Body> parseBody(const Toks& tokens, size_t from, const QSt
     for (size_t k = from; k + 2 < t.size(); ++k) {
         if (!t[k].is("DECLARE") || t[k + 1].kind != Token::Variable)
             continue;
-        const bool table =
-            t[k + 2].is("TABLE") || (t[k + 2].is("AS") && k + 3 < t.size() && t[k + 3].is("TABLE"));
+        const bool table = t[k + 2].is("TABLE") ||
+                           (t[k + 2].is("AS") && k + 3 < t.size() && t[k + 3].is("TABLE")) ||
+                           ofTableType(t, from, k + 1);
         if (table)
             tables.insert(
                 t[k + 1].text.toLower(),
                 errors::tableVariableTable(int(tables.size()) + 1, t[k + 1].text.toLower()));
     }
+    // a table-valued parameter's rows are a table of the routine's own
+    for (const Parameter& par : parameters)
+        if (!par.tableType.isEmpty())
+            tables.insert(par.name, parameterTable(par.name));
     if (!tables.isEmpty())
         for (Token& x : t)
             if (x.kind == Token::Variable && tables.contains(x.text.toLower())) {

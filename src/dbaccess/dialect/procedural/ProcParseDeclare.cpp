@@ -53,6 +53,52 @@ Stmt BodyParser::tableVariable(const Node& n)
     return s;
 }
 
+bool makeTableOfType(Engine& e, const QString& type, const QString& table)
+{
+    QVariant kept;
+    QVariant base;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept) ||
+        (kept.isValid() &&
+         !e.value(QStringLiteral("SELECT base FROM main._tsql_types WHERE name = ?1"), {type}, &base)))
+        return false;
+    const QString columns = base.toString();
+    if (!columns.startsWith(QLatin1String("TABLE ")))
+        return e.fail(errors::unknownType(1, type));
+    return e.run(
+        dialect::translate(QLatin1String("CREATE TABLE ") + table + columns.mid(5), e.context().databaseName));
+}
+
+QString parameterTable(const QString& parameter)
+{
+    return errors::tableVariableTable(0, parameter);
+}
+
+// DECLARE @t [AS] [schema.]type of a table type: the table made with the type's columns when the declaration
+// runs, as the database keeps the type then.
+Stmt BodyParser::tableOfType(const Node& n)
+{
+    Stmt s;
+    s.kind = Stmt::DeclareTable;
+    const Toks& t = n.toks;
+    size_t k = t[2].is("AS") ? 3 : 2;
+    if (k + 2 < t.size() && t[k + 1].isOp("."))
+        k += 2;
+    if (k + 1 != t.size()) {
+        s.kind = Stmt::Refused;
+        s.error = errors::notOnEmbeddedEngine(QStringLiteral("A table variable declared with others"));
+        if (!error && !module)
+            error = s.error;
+        return s;
+    }
+    const QString type = t[k].text;
+    const QString table = t[1].text;
+    s.program.push_back(sqlStep(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table)));
+    s.program.back().utf8 = s.program.back().sql.toUtf8();
+    s.program.push_back(nativeStep([type, table](Engine& e) { return makeTableOfType(e, type, table); }));
+    s.name = table;
+    return s;
+}
+
 size_t BodyParser::afterTop(const Toks& t, size_t k)
 {
     if (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
@@ -159,9 +205,9 @@ Stmt BodyParser::declare()
         return declareCursor();
     Node n = plainNode();
     const Toks& t = n.toks;
-    if (t.size() > 3 && t[1].kind == Token::TempName && t[1].text.startsWith(QLatin1String("#__tv")) &&
-        (t[2].is("TABLE") || (t[2].is("AS") && t[3].is("TABLE"))))
-        return tableVariable(n);
+    if (t.size() > 2 && t[1].kind == Token::TempName && t[1].text.startsWith(QLatin1String("#__tv")))
+        return t[2].is("TABLE") || (t.size() > 3 && t[2].is("AS") && t[3].is("TABLE")) ? tableVariable(n)
+                                                                                     : tableOfType(n);
     Toks values;
     for (const auto& [a, b] : splitCommas(t, 1, t.size())) {
         if (a >= b || t[a].kind != Token::Variable) {

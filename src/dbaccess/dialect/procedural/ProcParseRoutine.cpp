@@ -38,6 +38,17 @@ bool parseParameters(const Toks& t, size_t& k, std::vector<Parameter>* out, QStr
         size_t j = a + 1;
         if (j < b && t[j].is("AS"))
             ++j;
+        // @p [schema.]type READONLY: a table of a table type
+        size_t typeName = j;
+        if (j + 2 < b && t[j].isName() && t[j + 1].isOp(".") && t[j + 2].isName())
+            typeName = j + 2;
+        if (typeName + 2 == b && t[typeName].isName() && t[typeName + 1].is("READONLY") &&
+            !isSystemType(t[typeName].text.toUpper())) {
+            p.type = QStringLiteral("table");
+            p.tableType = t[typeName].text;
+            out->push_back(p);
+            continue;
+        }
         const TypeInfo type = readType(t, j, b);
         if (type.sql.isEmpty()) {
             *near = j < b ? t[j].text : t[a].text;

@@ -555,6 +555,7 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
     for (const Parameter& p : r.parameters)
         callee.vars.insert(p.name, {p.type, QVariant()});
     std::vector<bool> given(r.parameters.size(), false);
+    QHash<QString, QString> tableArguments; // a table-valued parameter's: the caller's table variable
     // the parameter each argument goes to
     std::vector<int> target(args.size(), -1);
     size_t position = 0;
@@ -596,7 +597,9 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
                                                    "OUTPUT parameter, but the actual parameter passed "
                                                    "in requested output.")
                                         .arg(p.name)));
-        if (a.column < 0) {
+        if (!p.tableType.isEmpty()) {
+            tableArguments.insert(p.name, a.column < 0 ? QString() : values.value(a.column).toString());
+        } else if (a.column < 0) {
             if (p.hasDefault && !assignVariable(e, callee, p.name, p.defaultValue))
                 return failed(e.lastError());
         } else if (!assignVariable(e, callee, p.name, values.value(a.column))) {
@@ -604,8 +607,22 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         }
         given[size_t(index)] = true;
     }
+    // a table-valued parameter is a copy of the caller's rows, or empty when none is passed
+    QStringList tableParameters;
+    for (const Parameter& p : r.parameters) {
+        if (p.tableType.isEmpty())
+            continue;
+        const QString table = parameterTable(p.name);
+        const QString from = tableArguments.value(p.name);
+        if (!e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table)) ||
+            !makeTableOfType(e, p.tableType, table) ||
+            (from.startsWith(QLatin1String("#__tv")) &&
+             !e.exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2").arg(quoteIdent(table), quoteIdent(from)))))
+            return failed(e.lastError());
+        tableParameters << table;
+    }
     for (size_t p = 0; p < r.parameters.size(); ++p) {
-        if (given[p])
+        if (given[p] || !r.parameters[p].tableType.isEmpty())
             continue;
         if (!r.parameters[p].hasDefault)
             return failed(
@@ -630,6 +647,8 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         const bool padding = options.ansiPadding;
         const qint64 limit = options.rowCountLimit;
         flow = runBody(e, *r.body, callee);
+        for (const QString& table : tableParameters)
+            e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table));
         options.reading = reading;
         options.ansiPadding = padding;
         options.rowCountLimit = limit;

@@ -29,6 +29,7 @@ struct Declared {
 struct Parameter {
     QString name; // lower case, with @
     QString type;
+    QString tableType; // a READONLY parameter's table type: a table of the caller's rows in the body
     bool output = false;
     bool hasDefault = false;
     QVariant defaultValue;
@@ -182,6 +183,11 @@ bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& va
 // A routine run with the caller's arguments (`values` hold their computed values); OUTPUT values go back into
 // the caller's variables, the RETURN value to `returned`.
 // `firstNumber`: the place of args[0] among the call's arguments (sp_executesql's own come first).
+// Makes the table `table` of the table type `type` as the database keeps it (2715 when it has none).
+bool makeTableOfType(Engine& e, const QString& type, const QString& table);
+// The table a table-valued parameter's name stands for in its routine's body.
+QString parameterTable(const QString& parameter);
+
 Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args, const QVariantList& values,
                  Frame* caller, QVariant* returned, int firstNumber = 1);
 // A stored module's routine, read once per definition; null with *found false when there is none.
