@@ -551,28 +551,28 @@ constexpr ReachRow kReaches[] = {
     {native::SyntaxError, Reach::Compile},
     {native::UnclosedQuote, Reach::Compile},
     {native::NestedAggregate, Reach::Compile},
-    {156, Reach::Compile}, // incorrect syntax near a keyword
-    {1033, Reach::Compile}, // ORDER BY in a derived table without TOP
-    {1062, Reach::Compile}, // WITH TIES without ORDER BY
+    {156, Reach::Compile},   // incorrect syntax near a keyword
+    {1033, Reach::Compile},  // ORDER BY in a derived table without TOP
+    {1062, Reach::Compile},  // WITH TIES without ORDER BY
     {10741, Reach::Compile}, // TOP beside OFFSET
     {10742, Reach::Compile}, // a negative OFFSET
     {10744, Reach::Compile}, // FETCH of no rows
     {170, Reach::Compile},
-    {195, Reach::Compile}, // not a recognized built-in function
+    {195, Reach::Compile},  // not a recognized built-in function
     {4121, Reach::Compile}, // no function of that two-part name
-    {111, Reach::Compile}, // a module not first in its batch
-    {343, Reach::Compile}, // CREATE of no kind of object the server has
-    {134, Reach::Compile}, // a variable declared twice
-    {137, Reach::Compile}, // a variable not declared
+    {111, Reach::Compile},  // a module not first in its batch
+    {343, Reach::Compile},  // CREATE of no kind of object the server has
+    {134, Reach::Compile},  // a variable declared twice
+    {137, Reach::Compile},  // a variable not declared
     {1087, Reach::Compile}, // a table variable not declared
-    {141, Reach::Compile}, // a SELECT that assigns and returns rows
-    {132, Reach::Compile}, // a label declared twice
-    {133, Reach::Compile}, // a GOTO to no label
-    {127, Reach::Compile}, // TOP of a negative number
+    {141, Reach::Compile},  // a SELECT that assigns and returns rows
+    {132, Reach::Compile},  // a label declared twice
+    {133, Reach::Compile},  // a GOTO to no label
+    {127, Reach::Compile},  // TOP of a negative number
     {4403, Reach::Compile}, // a change through a grouped view or common table expression
     {4406, Reach::Compile}, // a change of a computed column of one
-    {3609, Reach::Batch},  // the transaction ended in a trigger
-    {217, Reach::Batch},   // nesting past 32 levels
+    {3609, Reach::Batch},   // the transaction ended in a trigger
+    {217, Reach::Batch},    // nesting past 32 levels
     // Conversions of values.
     {native::DateConversion, Reach::Batch},
     {native::DateOutOfRange, Reach::Batch},
@@ -1056,8 +1056,9 @@ SqlError nestingTooDeep()
 
 SqlError joinedTextTooLong()
 {
-    return error(9829, QStringLiteral("STRING_AGG aggregation result exceeded the limit of 8000 bytes. Use LOB "
-                                      "types to avoid result truncation."));
+    return error(9829,
+                 QStringLiteral("STRING_AGG aggregation result exceeded the limit of 8000 bytes. Use LOB "
+                                "types to avoid result truncation."));
 }
 
 SqlError unknownFunction(const QString& schema, const QString& name)

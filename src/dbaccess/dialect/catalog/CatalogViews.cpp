@@ -52,7 +52,8 @@ struct CatalogView {
 };
 
 // A view of `columns` of the rows `o` of the view listed at `needs` (its name `source`) that `filter` keeps.
-CatalogView rowsOf(const char* name, int needs, const char* source, const QString& columns, const char* filter)
+CatalogView rowsOf(const char* name, int needs, const char* source, const QString& columns,
+                   const char* filter)
 {
     return {QLatin1String(name),
             QStringLiteral("SELECT %1 FROM %2 o WHERE %3")
@@ -191,11 +192,13 @@ const std::vector<CatalogView>& catalogViews()
             "sys.objects",
             QStringLiteral(
                 "o.name, o.id AS object_id, o.xtype AS type, o.parent_obj AS parent_object_id, o.uid AS "
-                "schema_id, NULL AS principal_id, (CASE o.xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' "
+                "schema_id, NULL AS principal_id, (CASE o.xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN "
+                "'VIEW' "
                 "WHEN 'TR' THEN 'SQL_TRIGGER' WHEN 'P' THEN 'SQL_STORED_PROCEDURE' WHEN 'FN' THEN "
                 "'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN 'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN "
                 "'SQL_TABLE_VALUED_FUNCTION' WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT' WHEN 'UQ' THEN "
-                "'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' WHEN "
+                "'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' "
+                "WHEN "
                 "'F' THEN 'FOREIGN_KEY_CONSTRAINT' END) AS type_desc, o.crdate AS create_date, o.crdate AS "
                 "modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published"),
             "1"));
@@ -220,7 +223,8 @@ const std::vector<CatalogView>& catalogViews()
                               "o.xtype = 'U'"));
         v.push_back(objectsOf("sys.views", QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
                               "o.xtype = 'V'"));
-        v.push_back(objectsOf("sys.procedures", QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
+        v.push_back(objectsOf("sys.procedures",
+                              QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
                               "o.xtype = 'P'"));
         const QString identity =
             QStringLiteral("(c.pk > 0 AND upper(c.type) = 'INTEGER' AND m.sql LIKE '%AUTOINCREMENT%')");
@@ -373,17 +377,20 @@ const std::vector<CatalogView>& catalogViews()
             "sys.triggers",
             QStringLiteral(
                 "o.name, o.id AS object_id, 1 AS parent_class, 'OBJECT_OR_COLUMN' AS parent_class_desc, "
-                "o.parent_obj AS parent_id, 'TR' AS type, 'SQL_TRIGGER' AS type_desc, o.crdate AS create_date, "
-                "o.crdate AS modify_date, 0 AS is_ms_shipped, OBJECTPROPERTY(o.id, 'ExecIsTriggerDisabled') AS "
+                "o.parent_obj AS parent_id, 'TR' AS type, 'SQL_TRIGGER' AS type_desc, o.crdate AS "
+                "create_date, "
+                "o.crdate AS modify_date, 0 AS is_ms_shipped, OBJECTPROPERTY(o.id, 'ExecIsTriggerDisabled') "
+                "AS "
                 "is_disabled, 0 AS is_not_for_replication, (OBJECT_DEFINITION(o.id) LIKE '%INSTEAD OF%') AS "
                 "is_instead_of_trigger"),
             "o.xtype = 'TR'"));
         // each index's statistics, as the server makes them with it
-        v.push_back(rowsOf("sys.stats", indexes, "sys.indexes",
-                           QStringLiteral("o.object_id, o.name, o.index_id AS stats_id, 0 AS auto_created, 0 AS "
-                                          "user_created, 0 AS no_recompute, o.has_filter, o.filter_definition, 0 "
-                                          "AS is_temporary, 0 AS is_incremental"),
-                           "o.index_id > 0"));
+        v.push_back(
+            rowsOf("sys.stats", indexes, "sys.indexes",
+                   QStringLiteral("o.object_id, o.name, o.index_id AS stats_id, 0 AS auto_created, 0 AS "
+                                  "user_created, 0 AS no_recompute, o.has_filter, o.filter_definition, 0 "
+                                  "AS is_temporary, 0 AS is_incremental"),
+                   "o.index_id > 0"));
         // the database's fixed principals, then the users and roles made in it
         v.push_back(
             {QStringLiteral("sys.database_principals"),
@@ -400,7 +407,8 @@ const std::vector<CatalogView>& catalogViews()
                  "('db_securityadmin', 16386, 'R'), ('db_ddladmin', 16387, 'R'), ('db_backupoperator', "
                  "16389, 'R'), ('db_datareader', 16390, 'R'), ('db_datawriter', 16391, 'R'), "
                  "('db_denydatareader', 16392, 'R'), ('db_denydatawriter', 16393, 'R') UNION ALL SELECT "
-                 "json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), json_extract(j.value, '$[2]') "
+                 "json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), json_extract(j.value, "
+                 "'$[2]') "
                  "FROM json_each(tsql_database_principals()) j)")
                  .arg(coll)});
         // An index's key columns: a key of the table's text (its row number's or SQLite's own index), an

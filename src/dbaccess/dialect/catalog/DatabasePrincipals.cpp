@@ -34,7 +34,8 @@ bool addDatabaseUser(Engine& e, Catalogue& c, const QString& db, const QString& 
 // A role of the database: a fixed one, or one CREATE ROLE made.
 bool isDatabaseRole(Catalogue& c, const QString& db, const QString& role)
 {
-    return oneOf(kDatabaseRoles, role) || c.has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, role});
+    return oneOf(kDatabaseRoles, role) ||
+           c.has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, role});
 }
 
 bool isDatabaseUser(Catalogue& c, const QString& db, const QString& user)
@@ -92,7 +93,8 @@ bool databaseRole(Engine& e, const ExecArgs& a, bool add)
         return catalogueFailed(e, *c);
     if (!isDatabaseRole(*c, db, role))
         return e.fail(errors::unknownDatabaseRole(role));
-    if (!isDatabaseUser(*c, db, member) && !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
+    if (!isDatabaseUser(*c, db, member) &&
+        !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
         return e.fail(errors::unknownRoleMember(member));
     const char* sql =
         add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
@@ -139,8 +141,9 @@ bool dropRole(Engine& e, const QString& role, bool ifExists)
         return (ifExists && !oneOf(kDatabaseRoles, role)) ||
                e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("role"), role));
     if (c->has("SELECT 1 FROM db_role_members WHERE db = ?1 AND role = ?2", {db, role}))
-        return e.fail(errors::error(15144, QStringLiteral("The role has members. It must be empty before it can be "
-                                                          "dropped.")));
+        return e.fail(
+            errors::error(15144, QStringLiteral("The role has members. It must be empty before it can be "
+                                                "dropped.")));
     return (c->run("DELETE FROM db_roles WHERE db = ?1 AND name = ?2", {db, role}) &&
             c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, role})) ||
            catalogueFailed(e, *c);
@@ -154,11 +157,13 @@ bool alterRoleMember(Engine& e, const QString& role, const QString& member, bool
         return catalogueFailed(e, *c);
     if (!isDatabaseRole(*c, db, role))
         return e.fail(errors::principalMissing(QStringLiteral("alter"), QStringLiteral("role"), role));
-    if (!isDatabaseUser(*c, db, member) && !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
-        return e.fail(errors::principalMissing(QLatin1String(add ? "add" : "drop"), QStringLiteral("principal"),
-                                               member));
-    const char* sql = add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
-                          : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
+    if (!isDatabaseUser(*c, db, member) &&
+        !c->has("SELECT 1 FROM db_roles WHERE db = ?1 AND name = ?2", {db, member}))
+        return e.fail(errors::principalMissing(QLatin1String(add ? "add" : "drop"),
+                                               QStringLiteral("principal"), member));
+    const char* sql =
+        add ? "INSERT OR IGNORE INTO db_role_members (db, role, member) VALUES (?1, lower(?2), ?3)"
+            : "DELETE FROM db_role_members WHERE db = ?1 AND role = ?2 AND member = ?3";
     return c->run(sql, {db, role, member}) || catalogueFailed(e, *c);
 }
 
@@ -169,7 +174,8 @@ bool dropUser(Engine& e, const QString& user, bool ifExists)
     if (!c->ok())
         return catalogueFailed(e, *c);
     if (!isDatabaseUser(*c, db, user))
-        return ifExists || e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("user"), user));
+        return ifExists ||
+               e.fail(errors::principalMissing(QStringLiteral("drop"), QStringLiteral("user"), user));
     return (c->run("DELETE FROM db_users WHERE db = ?1 AND name = ?2", {db, user}) &&
             c->run("DELETE FROM db_role_members WHERE db = ?1 AND member = ?2", {db, user})) ||
            catalogueFailed(e, *c);
@@ -196,9 +202,10 @@ void databasePrincipalsFunction(sqlite3_context* ctx, int, sqlite3_value**)
                                QLatin1String(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)))});
         return true;
     };
-    if (!c->ok() || !c->each("SELECT name, 3 + 2 * rowid, 'S' FROM db_users WHERE db = ?1 UNION ALL SELECT name, "
-                             "4 + 2 * rowid, 'R' FROM db_roles WHERE db = ?1",
-                             {e.context().databaseName}, row)) {
+    if (!c->ok() ||
+        !c->each("SELECT name, 3 + 2 * rowid, 'S' FROM db_users WHERE db = ?1 UNION ALL SELECT name, "
+                 "4 + 2 * rowid, 'R' FROM db_roles WHERE db = ?1",
+                 {e.context().databaseName}, row)) {
         functions::resultError(ctx, errors::serverCatalogueUnusable(c->error()));
         return;
     }

@@ -533,9 +533,10 @@ const std::vector<MessageRule>& messageRules()
         {"^no such function: (.+)$",
          [](const auto& m, const QString& statement) {
              // the translator writes a call of a schema's function (dbo.f) quoted, and nothing else so
-             if (statement.contains(QRegularExpression(
-                     QLatin1Char('"') + QRegularExpression::escape(m.captured(1)) + QLatin1String("\"\\s*\\("),
-                     QRegularExpression::CaseInsensitiveOption)))
+             if (statement.contains(QRegularExpression(QLatin1Char('"') +
+                                                           QRegularExpression::escape(m.captured(1)) +
+                                                           QLatin1String("\"\\s*\\("),
+                                                       QRegularExpression::CaseInsensitiveOption)))
                  return errors::unknownFunction(QStringLiteral("dbo"), m.captured(1));
              if (serverBuiltInFunction(m.captured(1)))
                  return errors::notOnEmbeddedEngine(m.captured(1).toUpper());

@@ -228,13 +228,14 @@ bool mayDefine(Engine& e, const ModuleHead& h, QString* type, bool* exists)
     return *exists || makeWayForObject(e, h.name);
 }
 
-// How many levels the views under the view `name` nest, itself the first: a view over tables only is 1. Counted
-// from the views' texts, up to one past the server's 32.
+// How many levels the views under the view `name` nest, itself the first: a view over tables only is 1.
+// Counted from the views' texts, up to one past the server's 32.
 int viewNesting(Engine& e, const QString& name)
 {
     constexpr int kPast = 33;
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT lower(name), sql FROM main.sqlite_master WHERE type = 'view'"), {}, &rows))
+    if (!e.query(QStringLiteral("SELECT lower(name), sql FROM main.sqlite_master WHERE type = 'view'"), {},
+                 &rows))
         return 0;
     QHash<QString, QString> texts;
     for (const QVariantList& r : rows)

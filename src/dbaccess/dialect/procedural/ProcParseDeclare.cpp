@@ -64,8 +64,8 @@ bool makeTableOfType(Engine& e, const QString& type, const QString& table)
     const QString columns = base.toString();
     if (!columns.startsWith(QLatin1String("TABLE ")))
         return e.fail(errors::unknownType(1, type));
-    return e.run(
-        dialect::translate(QLatin1String("CREATE TABLE ") + table + columns.mid(5), e.context().databaseName));
+    return e.run(dialect::translate(QLatin1String("CREATE TABLE ") + table + columns.mid(5),
+                                    e.context().databaseName));
 }
 
 QString parameterTable(const QString& parameter)
@@ -207,7 +207,7 @@ Stmt BodyParser::declare()
     const Toks& t = n.toks;
     if (t.size() > 2 && t[1].kind == Token::TempName && t[1].text.startsWith(QLatin1String("#__tv")))
         return t[2].is("TABLE") || (t.size() > 3 && t[2].is("AS") && t[3].is("TABLE")) ? tableVariable(n)
-                                                                                     : tableOfType(n);
+                                                                                       : tableOfType(n);
     Toks values;
     for (const auto& [a, b] : splitCommas(t, 1, t.size())) {
         if (a >= b || t[a].kind != Token::Variable) {

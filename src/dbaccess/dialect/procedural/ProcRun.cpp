@@ -617,7 +617,8 @@ Flow callRoutine(Engine& e, const Routine& r, const std::vector<Argument>& args,
         if (!e.exec(QLatin1String("DROP TABLE IF EXISTS temp.") + quoteIdent(table)) ||
             !makeTableOfType(e, p.tableType, table) ||
             (from.startsWith(QLatin1String("#__tv")) &&
-             !e.exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2").arg(quoteIdent(table), quoteIdent(from)))))
+             !e.exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.%2")
+                         .arg(quoteIdent(table), quoteIdent(from)))))
             return failed(e.lastError());
         tableParameters << table;
     }
@@ -769,9 +770,11 @@ bool compiles(Engine& e, const QByteArray& utf8, const Body& body)
     if (prepares(e, utf8, &error))
         return true;
     // 195 names the function 'f', 4121 "dbo.f"
-    const QString called = error.native == 195    ? error.description.section(QLatin1Char('\''), 1, 1)
-                           : error.native == 4121 ? error.description.section(QLatin1Char('"'), 3, 3).section(QLatin1Char('.'), -1)
-                                                  : QString();
+    const QString called =
+        error.native == 195 ? error.description.section(QLatin1Char('\''), 1, 1)
+        : error.native == 4121
+            ? error.description.section(QLatin1Char('"'), 3, 3).section(QLatin1Char('.'), -1)
+            : QString();
     if (body.module && !called.isEmpty() && body.laterFunctions.contains(called.toLower()))
         return true;
     return (errors::reachOf(error.native) != errors::Reach::Compile &&

@@ -1,11 +1,61 @@
 // CROSS APPLY and OUTER APPLY. SQLite has no lateral join, but a table-valued function in FROM may take the
 // columns of the tables before it as arguments: APPLY of a function is a join on it (OUTER: a LEFT JOIN that
-// keeps the row without one). A derived table correlated to the outer row cannot be written so.
+// keeps the row without one), and APPLY of a derived table a join on json_each of its rows for the outer row,
+// made into one JSON array, its columns read back by their places.
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
+
+// The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one
+// has no name or a `*` hides them.
+std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end)
+{
+    size_t k = select + 1;
+    if (k < end && (t[k].is("DISTINCT") || t[k].is("ALL")))
+        ++k;
+    if (k < end && t[k].is("TOP")) {
+        ++k;
+        if (k < end && t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            k = close == npos ? end : close + 1;
+        } else {
+            ++k;
+        }
+        while (k < end && (t[k].is("PERCENT") || t[k].is("WITH") || t[k].is("TIES")))
+            ++k;
+    }
+    size_t listEnd = k;
+    for (int depth = 0; listEnd < end; ++listEnd) {
+        if (t[listEnd].isOp("("))
+            ++depth;
+        else if (t[listEnd].isOp(")"))
+            --depth;
+        else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") || t[listEnd].is("UNION") ||
+                                t[listEnd].is("GROUP") || t[listEnd].is("ORDER") || t[listEnd].is("INTO")))
+            break;
+    }
+    QStringList names;
+    for (const Range& item : splitCommas(t, k, listEnd)) {
+        const auto [a, b] = item;
+        if (b <= a)
+            return std::nullopt;
+        const size_t as = findTop(t, a, b, "AS");
+        if (as != npos && as + 2 == b && (t[as + 1].isName() || t[as + 1].kind == Token::String))
+            names << t[as + 1].text;
+        else if (b - a >= 3 && t[a + 1].isOp("=") && t[a].isName())
+            names << t[a].text;
+        else if (t[b - 1].isOp("*"))
+            return std::nullopt;
+        else if (t[b - 1].isName() && (b - a == 1 || t[b - 2].isOp(".") || t[b - 2].isName() ||
+                                       t[b - 2].isOp(")") || t[b - 2].kind != Token::Op))
+            names << t[b - 1].text;
+        else
+            return std::nullopt;
+    }
+    return names;
+}
 
 namespace {
 
@@ -23,6 +73,129 @@ bool endsSource(const Token& t)
     return false;
 }
 
+// [CROSS|OUTER] APPLY (SELECT ... | VALUES ...) [AS] alias [(columns)] at k: a join on json_each of the
+// derived table's rows; the statement's reads of its columns (alias.c, or c alone) read them from the row's
+// array. False with ctx failed when its columns have no names.
+bool applyDerived(Toks& t, size_t k, Ctx& ctx)
+{
+    const bool outer = t[k].is("OUTER");
+    const size_t open = k + 2;
+    const size_t close = matchParen(t, open);
+    const auto refuse = [&] {
+        ctx.failed = true;
+        ctx.error = errors::notOnEmbeddedEngine(
+            QStringLiteral("APPLY of a derived table whose columns are not named"));
+        return false;
+    };
+    if (close == npos)
+        return refuse();
+    size_t end = close + 1;
+    if (end < t.size() && t[end].is("AS"))
+        ++end;
+    if (end >= t.size() || !t[end].isName() || endsSource(t[end]))
+        return refuse();
+    const Token alias = t[end++];
+    QStringList names;
+    if (end < t.size() && t[end].isOp("(")) {
+        const size_t listClose = matchParen(t, end);
+        if (listClose == npos)
+            return refuse();
+        for (const Range& r : splitCommas(t, end + 1, listClose)) {
+            if (r.second != r.first + 1 || !t[r.first].isName())
+                return refuse();
+            names << t[r.first].text;
+        }
+        end = listClose + 1;
+    }
+    const bool values = t[open + 1].is("VALUES");
+    // the derived table's own names of its columns, which json_array reads; a column list is written as a
+    // common table expression's inside it
+    QStringList own;
+    if (t[open + 1].is("WITH") && open + 3 < close && t[open + 2].isName() && t[open + 3].isOp("(")) {
+        const size_t listClose = matchParen(t, open + 3);
+        for (const Range& r : splitCommas(t, open + 4, listClose == npos ? open + 4 : listClose))
+            if (r.second == r.first + 1 && t[r.first].isName())
+                own << t[r.first].text;
+        if (names.isEmpty())
+            names = own;
+    } else if (values) {
+        for (qsizetype i = 0; i < names.size(); ++i)
+            own << QStringLiteral("column%1").arg(i + 1);
+    } else if (const std::optional<QStringList> selected = selectedNames(t, open + 1, close)) {
+        own = *selected;
+        if (names.isEmpty())
+            names = own;
+    }
+    if (names.isEmpty() || own.size() != names.size())
+        return refuse();
+    Toks w;
+    if (outer)
+        w.push_back(word("LEFT"));
+    w.insert(w.end(), {word("JOIN"), raw(QStringLiteral("json_each")), op("("), op("("),
+                       word("SELECT", false), raw(QStringLiteral("json_group_array")), op("("),
+                       raw(QStringLiteral("json_array"), false), op("(")});
+    for (const QString& n : own) {
+        w.push_back(quotedToken(n, false));
+        w.push_back(op(","));
+    }
+    w.back() = op(")");
+    w.insert(w.end(), {op(")"), word("FROM"), op("(", true)});
+    appendRange(w, t, open + 1, close);
+    w.insert(w.end(), {op(")"), op(")"), op(")"), word("AS")});
+    Token a = alias;
+    a.spaceBefore = true;
+    w.push_back(a);
+    if (outer)
+        w.insert(w.end(), {word("ON"), raw(QStringLiteral("1"))});
+    // the reads of its columns outside it
+    const auto read = [&](qsizetype i) {
+        Token f = raw(QStringLiteral("json_extract"));
+        f.upper = f.text.toUpper();
+        Token at = a;
+        at.spaceBefore = false;
+        Token place = str(QStringLiteral("$[%1]").arg(i));
+        place.spaceBefore = true;
+        return Toks{f, op("("), at, op("."), raw(QStringLiteral("value"), false), op(","), place, op(")")};
+    };
+    const auto placeOf = [&](const QString& name) {
+        for (qsizetype n = 0; n < names.size(); ++n)
+            if (sameName(names[n], name))
+                return n;
+        return qsizetype(-1);
+    };
+    Toks out;
+    out.reserve(t.size() + w.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (i == k) {
+            out.insert(out.end(), w.begin(), w.end());
+            i = end - 1;
+            continue;
+        }
+        const Token& x = t[i];
+        // alias.c, or c alone (a column of another table's of that name would have made it ambiguous)
+        qsizetype column = -1;
+        size_t count = 1;
+        if (x.isName() && sameName(x.text, alias.text) && i + 2 < t.size() && t[i + 1].isOp(".") &&
+            t[i + 2].isName()) {
+            column = placeOf(t[i + 2].text);
+            count = 3;
+        } else if (x.isName() && !(i > 0 && (t[i - 1].isOp(".") || t[i - 1].is("AS"))) &&
+                   !(i + 1 < t.size() && (t[i + 1].isOp("(") || t[i + 1].isOp(".")))) {
+            column = placeOf(x.text);
+        }
+        if (column >= 0) {
+            Toks r = read(column);
+            r.front().spaceBefore = x.spaceBefore;
+            out.insert(out.end(), r.begin(), r.end());
+            i += count - 1;
+            continue;
+        }
+        out.push_back(x);
+    }
+    t = std::move(out);
+    return true;
+}
+
 } // namespace
 
 Toks rewriteApply(Toks t, Ctx& ctx)
@@ -35,6 +208,12 @@ Toks rewriteApply(Toks t, Ctx& ctx)
         // name [. name] ( arguments ) [AS] [alias]
         while (at + 1 < t.size() && t[at].isName() && t[at + 1].isOp("."))
             at += 2;
+        if (at == k + 2 && at + 1 < t.size() && t[at].isOp("(") &&
+            (t[at + 1].is("SELECT") || t[at + 1].is("VALUES") || t[at + 1].is("WITH"))) {
+            if (!applyDerived(t, k, ctx))
+                return t;
+            continue;
+        }
         if (at + 1 >= t.size() || !t[at].isName() || !t[at + 1].isOp("(")) {
             ctx.failed = true;
             ctx.error = errors::notOnEmbeddedEngine(QStringLiteral("APPLY of a derived table or subquery"));

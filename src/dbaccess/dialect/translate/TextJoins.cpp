@@ -17,7 +17,8 @@ int joinedCapOf(const QString& type)
     const QString name = type.section(QLatin1Char('('), 0, 0).trimmed().toUpper();
     if (!isTextType(name))
         return 4000;
-    if (type.endsWith(QLatin1String("(-1)")) || name == QLatin1String("TEXT") || name == QLatin1String("NTEXT"))
+    if (type.endsWith(QLatin1String("(-1)")) || name == QLatin1String("TEXT") ||
+        name == QLatin1String("NTEXT"))
         return 0;
     return name.startsWith(QLatin1Char('N')) || name == QLatin1String("SYSNAME") ? 4000 : 8000;
 }

@@ -269,6 +269,11 @@ void Translator::simple(const Node& n, Program& out)
         form(*this, in, out);
         return;
     }
+    if (!variablesBound)
+        if (std::optional<Step> pivot = pivotOverTable(in, currentDb, dateOrder)) {
+            out.push_back(std::move(*pivot));
+            return;
+        }
     Ctx ctx;
     ctx.currentDb = currentDb;
     ctx.dateOrder = dateOrder;

@@ -54,8 +54,12 @@ Toks rewriteColumnTyped(Toks t);
 Toks withTextsAsNumbers(const Toks& t, const std::map<size_t, QString>& converted);
 Toks rewriteMixedResults(Toks t);
 Toks rewriteTextLengths(Toks t);
-// CROSS / OUTER APPLY of a table function as SQLite's join on it (Apply.cpp); a derived table fails ctx.
+// CROSS / OUTER APPLY of a table function or a derived table as SQLite's join on it (Apply.cpp); a derived
+// table whose columns have no names fails ctx.
 Toks rewriteApply(Toks t, Ctx& ctx);
+// The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one has
+// no name or a `*` hides them (Apply.cpp).
+std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end);
 // The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
 // ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (OperatorTypes.cpp).
 QString writtenNumberType(const Toks& t, size_t from, size_t to);
@@ -212,6 +216,11 @@ struct Translator {
     // DROP (Drop.cpp)
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
+
+// A statement with a PIVOT or UNPIVOT over a table (not a derived table or common table expression): the step
+// that reads the table's columns when it runs and runs the statement over them; nothing when it has none
+// (PivotSources.cpp).
+std::optional<Step> pivotOverTable(const Toks& in, const QString& currentDb, DateOrder order);
 
 // A statement that runs as written or is answered without its tokens rewritten (SET, PRINT, DBCC, principals,
 // EXEC...): its translation, or nullptr when its tokens are rewritten first (RawForms.cpp).

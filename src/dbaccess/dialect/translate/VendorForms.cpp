@@ -256,55 +256,6 @@ bool nestJoins(Toks& t)
 
 // PIVOT and UNPIVOT ----------------------------------------------------------------------------
 
-// The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one
-// has no name or a `*` hides them.
-std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end)
-{
-    size_t k = select + 1;
-    if (k < end && (t[k].is("DISTINCT") || t[k].is("ALL")))
-        ++k;
-    if (k < end && t[k].is("TOP")) {
-        ++k;
-        if (k < end && t[k].isOp("(")) {
-            const size_t close = matchParen(t, k);
-            k = close == npos ? end : close + 1;
-        } else {
-            ++k;
-        }
-        while (k < end && (t[k].is("PERCENT") || t[k].is("WITH") || t[k].is("TIES")))
-            ++k;
-    }
-    size_t listEnd = k;
-    for (int depth = 0; listEnd < end; ++listEnd) {
-        if (t[listEnd].isOp("("))
-            ++depth;
-        else if (t[listEnd].isOp(")"))
-            --depth;
-        else if (depth == 0 && (t[listEnd].is("FROM") || t[listEnd].is("WHERE") || t[listEnd].is("UNION") ||
-                                t[listEnd].is("GROUP") || t[listEnd].is("ORDER") || t[listEnd].is("INTO")))
-            break;
-    }
-    QStringList names;
-    for (const Range& item : splitCommas(t, k, listEnd)) {
-        const auto [a, b] = item;
-        if (b <= a)
-            return std::nullopt;
-        const size_t as = findTop(t, a, b, "AS");
-        if (as != npos && as + 2 == b && (t[as + 1].isName() || t[as + 1].kind == Token::String))
-            names << t[as + 1].text;
-        else if (b - a >= 3 && t[a + 1].isOp("=") && t[a].isName())
-            names << t[a].text;
-        else if (t[b - 1].isOp("*"))
-            return std::nullopt;
-        else if (t[b - 1].isName() && (b - a == 1 || t[b - 2].isOp(".") || t[b - 2].isName() ||
-                                       t[b - 2].isOp(")") || t[b - 2].kind != Token::Op))
-            names << t[b - 1].text;
-        else
-            return std::nullopt;
-    }
-    return names;
-}
-
 // The SELECT a source of the statement stands for: `(SELECT ...) alias` ending at `last`, or the common
 // table expression of its name; npos when it is neither.
 size_t sourceSelect(const Toks& t, size_t first, size_t last, size_t* selectEnd)

@@ -105,12 +105,15 @@ const PrincipalFormsTest::ServerAnswer kListedPrincipals[] = {
      "role lectores",
      QVariant(), 0},
     {"IF NOT EXISTS (SELECT name FROM sys.database_principals WHERE name='app_web') CREATE USER app_web "
-     "WITHOUT LOGIN", QVariant(), 0},
+     "WITHOUT LOGIN",
+     QVariant(), 0},
     {"IF NOT EXISTS (SELECT name FROM sys.database_principals WHERE name='APP_WEB') CREATE USER app_web "
-     "WITHOUT LOGIN", QVariant(), 0},
+     "WITHOUT LOGIN",
+     QVariant(), 0},
     {"SELECT type_desc FROM sys.database_principals WHERE name='LECTORES'", "DATABASE_ROLE"},
     {"SELECT type+'/'+default_schema_name FROM sys.database_principals WHERE name=N'app_web'", "S/dbo"},
-    {"SELECT COUNT(DISTINCT principal_id) FROM sys.database_principals WHERE principal_id BETWEEN 5 AND 16383 "
+    {"SELECT COUNT(DISTINCT principal_id) FROM sys.database_principals WHERE principal_id BETWEEN 5 AND "
+     "16383 "
      "AND is_fixed_role=0",
      2},
     {"SELECT COUNT(*) FROM sys.database_principals p WHERE p.principal_id IN (SELECT principal_id FROM "

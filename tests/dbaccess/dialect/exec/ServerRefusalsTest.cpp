@@ -32,13 +32,15 @@ const ServerRefusalsTest::BatchAnswer kRefusals[] = {
     {"EXEC p_llama", "2"},
     // views nest up to 32 levels; the one that would be the 33rd is not made
     {"CREATE VIEW v1 AS SELECT id AS a FROM t", nullptr},
-    {"DECLARE @i int=2\r\nWHILE @i<=32 BEGIN\r\n  EXEC('CREATE VIEW [v'+CAST(@i AS varchar(3))+'] AS SELECT a FROM "
+    {"DECLARE @i int=2\r\nWHILE @i<=32 BEGIN\r\n  EXEC('CREATE VIEW [v'+CAST(@i AS varchar(3))+'] AS SELECT "
+     "a FROM "
      "dbo.v'+CAST(@i-1 AS varchar(3)))\r\n  SET @i=@i+1\r\nEND",
      nullptr},
     {"SELECT COUNT(*) FROM v32", "3"},
     {"CREATE VIEW v33 AS SELECT a FROM v32", nullptr, 217},
     {"SELECT ISNULL(OBJECT_ID('v33'),0)", "0"},
-    {"create view [w33]\r\nas\r\nselect x.a from (select a from [dbo].[v31]) x join v30 on v30.a=x.a", nullptr},
+    {"create view [w33]\r\nas\r\nselect x.a from (select a from [dbo].[v31]) x join v30 on v30.a=x.a",
+     nullptr},
     {"CREATE VIEW w34 AS SELECT a FROM w33", nullptr, 217},
     // what does not compile
     {"SELECT FROM WHERE", nullptr, 156},
@@ -76,8 +78,9 @@ TEST_F(ServerRefusalsTest, AMissingFunctionOfTheSchemaIsNamedWithIt)
 {
     const auto r = tsql_->execute(QStringLiteral("SELECT c, dbo.fnPrecio(m) FROM t"));
     EXPECT_EQ(r.error.native, 4121);
-    EXPECT_EQ(r.error.description.toStdString(), "Cannot find either column \"dbo\" or the user-defined function "
-                                                 "or aggregate \"dbo.fnPrecio\", or the name is ambiguous.");
+    EXPECT_EQ(r.error.description.toStdString(),
+              "Cannot find either column \"dbo\" or the user-defined function "
+              "or aggregate \"dbo.fnPrecio\", or the name is ambiguous.");
 }
 
 TEST_F(ServerRefusalsTest, AlterOfAMissingTableEndsOnlyItsStatement)

@@ -481,8 +481,7 @@ TEST_F(ProceduralTest, TriggerBodiesWithIfVariablesAndUpdateOfAColumn)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id IN (-1, 6)").toInt(), 0);
 }
 
-// Multi-statement table-valued functions and APPLY; SQL Server's answers (APPLY of a derived table is refused
-// where it is written).
+// Multi-statement table-valued functions and APPLY; SQL Server's answers.
 const ProceduralTest::Answer kTableFunctionAnswers[] = {
     {"SELECT COUNT(*) FROM dbo.f_mult(2)", 2},
     {"SELECT SUM(dbl) FROM f_mult(1)", 12},
@@ -500,8 +499,7 @@ const ProceduralTest::Answer kTableFunctionAnswers[] = {
     {"SELECT k.v FROM k OUTER APPLY f_lines(k.id) l WHERE l.n IS NULL", "tres"},
     {"SELECT COUNT(*) FROM k CROSS APPLY dbo.f_seq(k.id) s", 6},
     {"SELECT MAX(s.i) FROM k AS o OUTER APPLY dbo.f_seq(o.id - 1) s", 2},
-    {"SELECT COUNT(*) FROM k CROSS APPLY (SELECT TOP 1 cant FROM lin WHERE lin.kid = k.id ORDER BY cant) x",
-     QVariant(), 50000},
+    {"SELECT COUNT(*) FROM k CROSS APPLY (SELECT TOP 1 cant FROM lin WHERE lin.kid = k.id ORDER BY cant) x", 2},
 };
 
 TEST_F(ProceduralTest, TableFunctionsAndApplyAnswerAsTheServer)

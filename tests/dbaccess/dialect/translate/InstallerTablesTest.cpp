@@ -99,19 +99,22 @@ TEST_F(InstallerTables, TableTypesAreMadeListedAndDropped)
     runBatches(kTableTypes);
 }
 
-// A variable of a table type is a table variable with the type's columns, keys and defaults, in a batch and in
-// a procedure, and a procedure's READONLY parameter of the type; a type that is not there is 2715.
+// A variable of a table type is a table variable with the type's columns, keys and defaults, in a batch and
+// in a procedure, and a procedure's READONLY parameter of the type; a type that is not there is 2715.
 const DialectTest::BatchAnswer kTableTypeVariables[] = {
     {"CREATE TYPE [dbo].[LineasPedido] AS TABLE ([Articulo] varchar(10) NOT NULL, [Cantidad] int NOT NULL "
      "DEFAULT 1, PRIMARY KEY ([Articulo]))"},
-    {"DECLARE @l dbo.LineasPedido\r\nINSERT INTO @l (Articulo) VALUES ('a'),('b')\r\nSELECT SUM(Cantidad) FROM @l",
+    {"DECLARE @l dbo.LineasPedido\r\nINSERT INTO @l (Articulo) VALUES ('a'),('b')\r\nSELECT SUM(Cantidad) "
+     "FROM @l",
      "2"},
-    {"declare @l as [dbo].[LineasPedido];insert @l values('x',3);select count(*)*10+max(Cantidad) from @l", "13"},
+    {"declare @l as [dbo].[LineasPedido];insert @l values('x',3);select count(*)*10+max(Cantidad) from @l",
+     "13"},
     {"DECLARE @l LineasPedido\r\nINSERT INTO @l VALUES ('a',1),('a',2)", nullptr, 2627},
     {"DECLARE @l dbo.LineasPedido INSERT @l VALUES ('ana',4) SELECT COUNT(*) FROM Pedidos p JOIN @l AS l ON "
      "l.Articulo=p.Cliente",
      "1"},
-    {"DECLARE @n int=7\r\nDECLARE @a dbo.LineasPedido\r\nINSERT INTO @a VALUES ('z', @n)\r\nSELECT Cantidad FROM @a",
+    {"DECLARE @n int=7\r\nDECLARE @a dbo.LineasPedido\r\nINSERT INTO @a VALUES ('z', @n)\r\nSELECT Cantidad "
+     "FROM @a",
      "7"},
     {"CREATE PROCEDURE dbo.pLineas AS\r\nBEGIN\r\n  DECLARE @l dbo.LineasPedido\r\n  INSERT INTO @l VALUES "
      "('p', 5)\r\n  UPDATE @l SET Cantidad=Cantidad+1\r\n  SELECT Cantidad FROM @l\r\nEND"},
@@ -122,9 +125,11 @@ const DialectTest::BatchAnswer kTableTypeVariables[] = {
     {"DECLARE @x dbo.LineasPedido\r\nINSERT @x VALUES ('a',2),('b',3)\r\nEXEC dbo.pSuma @x", "5"},
     {"DECLARE @x [dbo].[LineasPedido]; INSERT INTO @x VALUES ('a',2); EXEC pSuma @l=@x;", "2"},
     {"EXEC dbo.pSuma", "NULL"},
-    {"create procedure [dbo].[pPedidosDe]\r\n\t@l as [dbo].[LineasPedido] readonly,\r\n\t@min int = 0\r\nas\r\n"
+    {"create procedure [dbo].[pPedidosDe]\r\n\t@l as [dbo].[LineasPedido] readonly,\r\n\t@min int = "
+     "0\r\nas\r\n"
      "select count(*) from Pedidos p where p.Cliente in (select Articulo from @l where Cantidad>=@min)"},
-    {"DECLARE @x dbo.LineasPedido\r\nINSERT INTO @x VALUES ('ana',1),('luis',5)\r\nEXEC pPedidosDe @x, 2", "1"},
+    {"DECLARE @x dbo.LineasPedido\r\nINSERT INTO @x VALUES ('ana',1),('luis',5)\r\nEXEC pPedidosDe @x, 2",
+     "1"},
     {"DECLARE @x dbo.LineasPedido\r\nINSERT INTO @x VALUES ('ana',1),('luis',5)\r\nEXEC pPedidosDe @x", "2"},
 };
 

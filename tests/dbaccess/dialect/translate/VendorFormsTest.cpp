@@ -157,13 +157,76 @@ const DialectTest::ServerAnswer kJoinedLimits[] = {
     {"SELECT STRING_AGG(REPLICATE('y',3000),'') WITHIN GROUP (ORDER BY Numero DESC) FROM Lineas", QVariant(),
      9829},
     {"SELECT LEN(STRING_AGG(REPLICATE('y',2666),'')) FROM Lineas", 7998},
-    {"DECLARE @s varchar(5000)=REPLICATE('x',5000)\r\nSELECT STRING_AGG(@s,',') FROM Lineas", QVariant(), 9829},
+    {"DECLARE @s varchar(5000)=REPLICATE('x',5000)\r\nSELECT STRING_AGG(@s,',') FROM Lineas", QVariant(),
+     9829},
     {"DECLARE @m varchar(max)=REPLICATE('x',5000)\r\nSELECT LEN(STRING_AGG(@m,',')) FROM Lineas", 15002},
     {"SELECT STRING_AGG(CAST(Cantidad AS varchar(3)),'+') WITHIN GROUP (ORDER BY Cantidad) FROM Lineas",
      "1+2+3"},
 };
 
 } // namespace
+
+// PIVOT and UNPIVOT over a table: its other columns group (PIVOT) or stay (UNPIVOT), as over a derived table
+// naming them. SQL Server's answers.
+const DialectTest::ServerAnswer kPivotedTables[] = {
+    {"SELECT COUNT(*) FROM Facturas PIVOT (COUNT(Numero) FOR Mes IN ([1],[2],[3])) AS p", 5},
+    {"SELECT [A] FROM [dbo].[Lineas] PIVOT (SUM(Cantidad) FOR Articulo IN ([A],[b])) p WHERE Numero=12", 3},
+    {"select sum(isnull([1],0)+isnull([3],0)) from dbo.Facturas as f pivot(max(Numero) for Mes in "
+     "([1],[3]))as p",
+     49},
+    {"SELECT COUNT(*) FROM Notas UNPIVOT (Nota FOR Prueba IN (T1, T2, T3)) AS u", 5},
+    {"SELECT Prueba FROM Notas UNPIVOT (Nota FOR Prueba IN ([T1],[T2],[T3])) u WHERE Alumno='luis'", "T1"},
+    {"SELECT SUM(Nota) FROM dbo.Notas\r\n  UNPIVOT\r\n  (Nota FOR Prueba IN (T1, T2, T3)) AS u WHERE "
+     "Alumno='ana'",
+     24},
+    {"SELECT * FROM NoHay PIVOT (SUM(x) FOR y IN ([a])) p", QVariant(), 208},
+};
+
+// CROSS and OUTER APPLY of a derived table read per outer row, its columns by the derived table's names or
+// its column list. SQL Server's answers.
+const DialectTest::ServerAnswer kAppliedTables[] = {
+    {"SELECT c.Nombre, f.Numero FROM Clientes c CROSS APPLY (SELECT TOP 1 Numero FROM Facturas WHERE "
+     "IdCliente=c.IdCliente ORDER BY Importe DESC) f ORDER BY c.IdCliente",
+     "Ana"},
+    {"SELECT f.Numero FROM Clientes c CROSS APPLY (SELECT TOP 1 Numero FROM Facturas WHERE "
+     "IdCliente=c.IdCliente "
+     "ORDER BY Importe DESC) f WHERE c.IdCliente=1",
+     11},
+    {"select count(*) from Clientes c cross apply(select Numero from Facturas f where "
+     "f.IdCliente=c.IdCliente)x",
+     5},
+    {"SELECT COUNT(*) FROM [dbo].[Clientes] AS c\r\nOUTER APPLY (SELECT TOP (1) Numero FROM Facturas f WHERE "
+     "f.IdCliente = c.IdCliente) AS x",
+     4},
+    {"SELECT SUM(x.n) FROM Clientes c OUTER APPLY (SELECT COUNT(*) AS n FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente) x",
+     5},
+    {"SELECT COUNT(*) FROM Clientes c OUTER APPLY (SELECT TOP 1 Numero FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente) x WHERE x.Numero IS NULL",
+     1},
+    {"SELECT SUM(x) FROM Lineas l CROSS APPLY (VALUES (l.Cantidad), (l.Cantidad*10)) AS v(x)", 66},
+    {"SELECT MAX(d.Nombre) FROM Facturas f CROSS APPLY (SELECT Nombre FROM Clientes WHERE "
+     "IdCliente=f.IdCliente) "
+     "AS d WHERE d.Nombre<>'luis'",
+     "B&B <SL>"},
+    {"SELECT TOP 1 t.Cuenta FROM Clientes c CROSS APPLY (SELECT COUNT(*) FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente) t(Cuenta) ORDER BY t.Cuenta DESC",
+     2},
+};
+
+TEST_F(VendorForms, ApplyOfADerivedTableReadsItPerRow)
+{
+    expectAnswers(kAppliedTables);
+}
+
+TEST_F(VendorForms, PivotAndUnpivotOverATable)
+{
+    ok(QStringLiteral(
+        "CREATE TABLE Notas (Alumno varchar(10) NOT NULL, T1 int NULL, T2 int NULL, T3 int NULL)"));
+    ok(QStringLiteral(
+        "INSERT INTO Notas VALUES ('ana', 7, 8, 9), ('luis', 5, NULL, NULL), ('eva', NULL, 6, NULL)"));
+    expectAnswers(kPivotedTables);
+}
 
 TEST_F(VendorForms, JoinedTextsStopAtTheirTypesBytes)
 {
