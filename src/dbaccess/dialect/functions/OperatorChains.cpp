@@ -1,9 +1,12 @@
 // Long chains of checked operations (Operators.cpp writes them): SQLite nests `->` and `->>` as deep as a
 // chain is long and refuses it past a depth of 1,000, so past a length a chain is written
-// `first -> tsql_operands(...) -> tsql_operands(...) ...`, each call a run of its steps.
+// `first -> tsql_operands(...)`, the call a run of its steps or a run of such runs.
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/types/NumberTypes.h"
+
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -24,12 +27,20 @@ SqlError notAChain()
 
 // tsql_operands(operations, operand...): a run of steps for `value -> ` to apply. `operations` holds each
 // step's operation after its length and ':'; each is packed with its operand as: its length, its bytes, the
-// operand's SQLite type, its length and its bytes.
+// operand's SQLite type, its length and its bytes. tsql_operands('*', run...) is the runs one after another.
 void fnOperands(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     const auto* op = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
     const char* end = op ? op + sqlite3_value_bytes(v[0]) : nullptr;
     QByteArray packed;
+    if (end - op == 1 && *op == '*') {
+        for (int k = 1; k < argc; ++k) {
+            if (sqlite3_value_type(v[k]) != SQLITE_BLOB)
+                return resultError(ctx, notAChain());
+            packed.append(static_cast<const char*>(sqlite3_value_blob(v[k])), sqlite3_value_bytes(v[k]));
+        }
+        return sqlite3_result_blob64(ctx, packed.constData(), sqlite3_uint64(packed.size()), SQLITE_TRANSIENT);
+    }
     const auto append = [&packed](qint64 n, const void* bytes) {
         packed.append(reinterpret_cast<const char*>(&n), sizeof n);
         packed.append(static_cast<const char*>(bytes), qsizetype(n));
@@ -63,10 +74,58 @@ void fnOperands(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_blob64(ctx, packed.constData(), sqlite3_uint64(packed.size()), SQLITE_TRANSIENT);
 }
 
+namespace {
+
+// The result types of a chain whose operands' types are read as it runs (columns): its first step "=type"
+// gives the value's type, and every step "[int]sign<type" its operand's; each result's type is the one
+// before it combined with the operand's, so that a step's text stays as short as its operand's.
+class RunningType {
+public:
+    explicit RunningType(sqlite3_context* ctx) : ctx_(ctx) {}
+
+    // The operation with its result's type after '?', as the short form reads it; false when it is none.
+    bool typed(QByteArray* operation)
+    {
+        if (operation->startsWith('='))
+            return read(operation->mid(1), &type_);
+        const qsizetype at = operation->startsWith("int") ? 3 : 0;
+        if (operation->size() < at + 2 || operation->at(at + 1) != '<')
+            return true;
+        std::optional<NumberType> operand;
+        if (!read(operation->mid(at + 2), &operand))
+            return false;
+        type_ = combinedType(type_, QLatin1Char(operation->at(at)), operand);
+        operation->truncate(at + 1);
+        *operation += '?' + numberTypeText(type_).toLatin1();
+        return true;
+    }
+
+private:
+    // a column's type is read once however often it comes
+    bool read(const QByteArray& text, std::optional<NumberType>* out)
+    {
+        if (const auto known = read_.constFind(text); known != read_.cend()) {
+            *out = *known;
+            return true;
+        }
+        if (!readTypeText(ctx_, QString::fromUtf8(text), out))
+            return false;
+        read_.insert(text, *out);
+        return true;
+    }
+
+    sqlite3_context* ctx_;
+    std::optional<NumberType> type_;
+    QHash<QByteArray, std::optional<NumberType>> read_;
+};
+
+} // namespace
+
 // `value -> tsql_operands(...)`: the steps packed (fnOperands) applied to the value from the left, each one
 // the short form, `value -> 'op' ->> operand`, run on the engine, so it answers and fails as that form does.
 void appliedOperands(sqlite3_context* ctx, sqlite3_value* first, sqlite3_value* steps)
 {
+    RunningType running(ctx);
     using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
     std::vector<std::pair<QByteArray, Statement>> forms; // one a distinct operation
     sqlite3* h = sqlite3_context_db_handle(ctx);
@@ -86,14 +145,18 @@ void appliedOperands(sqlite3_context* ctx, sqlite3_value* first, sqlite3_value* 
         qint64 length = 0;
         if (!read(&length))
             return resultError(ctx, notAChain());
-        const QByteArray operation(at, qsizetype(length));
+        QByteArray operation(at, qsizetype(length));
         at += length;
         qint64 bytes = 0;
         if (at >= end)
             return resultError(ctx, notAChain());
         const char type = *at++;
-        if (!read(&bytes))
+        if (!read(&bytes) || !running.typed(&operation))
             return resultError(ctx, notAChain());
+        if (operation.startsWith('=')) {
+            at += bytes;
+            continue;
+        }
         auto form = std::find_if(forms.begin(), forms.end(), [&](const auto& f) { return f.first == operation; });
         if (form == forms.end()) {
             const QByteArray sql = "SELECT ?1 -> '" + QByteArray(operation).replace('\'', "''") + "' ->> ?2";

@@ -13,9 +13,6 @@ namespace dialect::detail {
 
 namespace {
 
-// A type text grows with every operator over columns; past this an expression is left untyped.
-constexpr qsizetype kMaxTypeText = 2000;
-
 OperandType appliedOperand(QChar what, const OperandType& a)
 {
     if (a.deferred.isEmpty())
@@ -31,7 +28,13 @@ OperandType combinedOperands(const OperandType& l, QChar sign, const OperandType
         return {combinedType(l.known, sign, r.known), {}};
     if ((l.deferred.isEmpty() && !l.known) || (r.deferred.isEmpty() && !r.known))
         return {};
-    QString text = QLatin1Char('(') + l.text() + sign + r.text() + QLatin1Char(')');
+    // operators from the left are one group, "(a+b*c)", however many they are
+    QString text;
+    if (l.deferred.startsWith(QLatin1Char('(')))
+        text = l.deferred.chopped(1);
+    else
+        text = QLatin1Char('(') + l.text();
+    text += sign + r.text() + QLatin1Char(')');
     if (text.size() > kMaxTypeText)
         return {};
     return {std::nullopt, std::move(text)};

@@ -23,6 +23,9 @@ struct OperandType {
     QString text() const { return deferred.isEmpty() ? numberTypeText(known) : deferred; }
 };
 
+// A type text grows with every operator over columns; past this an expression is left untyped.
+constexpr qsizetype kMaxTypeText = 2000;
+
 OperandType combinedOperands(const OperandType& l, QChar sign, const OperandType& r);
 
 Kind literalKind(const Token& t);

@@ -5,6 +5,7 @@
 // which decide on the values; what the operands' written form already settles (two texts) stays plain.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/translate/OperatorChain.h"
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
@@ -16,23 +17,6 @@
 namespace dialect::detail {
 
 namespace {
-
-struct Operand {
-    Toks toks;
-    Kind kind = Kind::Unknown;
-    bool chained = false; // a chain of -> ->> or || that SQLite reads from the left as one operand
-    OperandType type;
-};
-
-bool isInteger(Kind k)
-{
-    return k == Kind::Int || k == Kind::BigInt;
-}
-
-bool isNumeric(Kind k)
-{
-    return isInteger(k) || k == Kind::Number;
-}
 
 bool isArithmetic(const Token& t)
 {
@@ -81,241 +65,6 @@ bool readsText(const Token& f, size_t arg)
         return arg == 0 || arg == 3;
     return false;
 }
-
-// Whether SQLite reads the tokens as one operand before any binary operator: a literal, a name, a call or a
-// parenthesis, with signs before it and a COLLATE after it.
-bool isUnit(const Toks& t)
-{
-    size_t k = 0;
-    while (k < t.size() && (t[k].isOp("-") || t[k].isOp("+")))
-        ++k;
-    if (k >= t.size())
-        return false;
-    if (t[k].isOp("(")) {
-        k = matchParen(t, k);
-        if (k == npos)
-            return false;
-        ++k;
-    } else if (t[k].kind == Token::Word && t[k].is("CASE")) {
-        return false;
-    } else if (t[k].kind == Token::Op && !t[k].isOp("?")) {
-        return false;
-    } else {
-        ++k;
-        while (k + 1 < t.size() && t[k].isOp(".") && !t[k + 1].isOp("("))
-            k += 2;
-        if (k < t.size() && t[k].isOp("(")) {
-            k = matchParen(t, k);
-            if (k == npos)
-                return false;
-            ++k;
-        }
-    }
-    if (k + 1 < t.size() && t[k].is("COLLATE"))
-        k += 2;
-    return k == t.size();
-}
-
-void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
-{
-    if (bare) {
-        const size_t at = out.size();
-        out.insert(out.end(), o.toks.begin(), o.toks.end());
-        if (at < out.size())
-            out[at].spaceBefore = space;
-        return;
-    }
-    out.push_back(op("(", space));
-    const size_t at = out.size();
-    out.insert(out.end(), o.toks.begin(), o.toks.end());
-    if (at < out.size())
-        out[at].spaceBefore = false;
-    out.push_back(op(")"));
-}
-
-// A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
-// other and from the left, so a left operand that is itself such a chain needs no parentheses.
-Operand checked(Operand&& l, const QString& operation, const Operand& r, Kind kind)
-{
-    Operand out;
-    // the left operand is taken as it is, not copied: a chain of n operators is written in n steps
-    if (l.chained || isUnit(l.toks)) {
-        out.toks = std::move(l.toks);
-    } else {
-        out.toks.reserve(l.toks.size() + r.toks.size() + 7);
-        appendOperand(out.toks, l, false, !l.toks.empty() && l.toks.front().spaceBefore);
-    }
-    out.toks.push_back(op("->", true));
-    out.toks.push_back(str(operation));
-    out.toks.push_back(op("->>", true));
-    appendOperand(out.toks, r, isUnit(r.toks), true);
-    out.kind = kind;
-    out.chained = true;
-    return out;
-}
-
-Operand joined(Operand&& left, const Token& sign, const Operand& right, Kind kind)
-{
-    Operand out = std::move(left);
-    out.toks.push_back(sign);
-    out.toks.insert(out.toks.end(), right.toks.begin(), right.toks.end());
-    out.kind = kind;
-    out.chained = false;
-    return out;
-}
-
-// Texts joined one after the other (`signs[i]`, written ||, joins run[i]): SQLite nests `a || b || c ...` as
-// deep as it is long and refuses it past its depth, so a long run is written as a balanced tree of short runs,
-// a few levels deep; joining is associative, NULL or not. A short run stays as written.
-Operand joinedTexts(std::vector<Operand>& run, const std::vector<Token>& signs, size_t from, size_t to)
-{
-    constexpr size_t kShortRun = 64;
-    if (to - from <= kShortRun) {
-        Operand out = std::move(run[from]);
-        for (size_t i = from + 1; i < to; ++i) {
-            out.toks.push_back(signs[i]);
-            out.toks.insert(out.toks.end(), run[i].toks.begin(), run[i].toks.end());
-        }
-        out.kind = Kind::Text;
-        out.chained = true;
-        return out;
-    }
-    const size_t middle = from + (to - from) / 2;
-    Operand out = joinedTexts(run, signs, from, middle);
-    Operand right = joinedTexts(run, signs, middle, to);
-    out.toks.push_back(signs[middle]);
-    appendOperand(out.toks, right, false, true);
-    return out;
-}
-
-// What one binary operator makes of two operands: texts joined, or a checked operation, whose text
-// (OperatorFunctions.cpp) is the sign, "int" before it for int's range, and the rule after it: "$" makes a
-// money result, a number a decimal of that scale, "f" a float, "?" and a type text one read as it runs.
-struct Applied {
-    bool join = false;
-    QString operation;
-    Kind kind = Kind::Unknown;
-    OperandType type;
-};
-
-Applied appliedOf(const Operand& l, const Token& sign, const Operand& r)
-{
-    Applied step;
-    if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
-        step.join = true;
-        step.kind = Kind::Text;
-        return step;
-    }
-    const bool integers = isInteger(l.kind) && isInteger(r.kind);
-    const bool ints = l.kind == Kind::Int && r.kind == Kind::Int;
-    const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
-    step.type = combinedOperands(l.type, sign.text[0], r.type);
-    QString rule;
-    bool intRange = ints;
-    if (!step.type.deferred.isEmpty()) {
-        rule = QLatin1Char('?') + step.type.deferred;
-    } else {
-        const ResultRule r = resultRule(step.type.known);
-        intRange = intRange || r.kind == ResultRule::Int;
-        rule = r.kind == ResultRule::Money   ? QStringLiteral("$")
-               : r.kind == ResultRule::Float ? QStringLiteral("f")
-               : r.kind == ResultRule::Exact ? QString::number(r.scale)
-                                             : QString();
-    }
-    step.operation = (intRange ? QLatin1String("int") + sign.text : sign.text) + rule;
-    // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
-    step.kind = integers ? (ints ? Kind::Int : Kind::BigInt) : numbers ? Kind::Number : Kind::Unknown;
-    return step;
-}
-
-// One binary operator on two operands already rewritten.
-Operand combine(Operand&& l, const Token& sign, const Operand& r)
-{
-    Applied step = appliedOf(l, sign, r);
-    if (step.join) {
-        Token join = sign;
-        join.text = QStringLiteral("||");
-        // texts are literals, calls, parentheses or joins: || reads them as SQL Server's + does
-        Operand out = joined(std::move(l), join, r, Kind::Text);
-        out.chained = true;
-        return out;
-    }
-    Operand out = checked(std::move(l), step.operation, r, step.kind);
-    out.type = std::move(step.type);
-    return out;
-}
-
-// Operators applied from the left to a value. A chain of more than kFoldedFrom operands is written
-// `first -> tsql_operands('ops', operand...) -> tsql_operands(...) ...` (OperatorChains.cpp), each call a run
-// of up to kPerCall steps: SQLite nests `l -> 'op' ->> r` two levels an operator and refuses past a depth of
-// 1,000, and nests calls in its parser's small stack. Shorter chains keep the short form.
-class OperatorChain {
-public:
-    static constexpr size_t kFoldedFrom = 128;
-    // SQLite's most arguments to a call (127) less the operations
-    static constexpr size_t kPerCall = 126;
-
-    OperatorChain(Operand&& first, bool folded) : value_(std::move(first)), folded_(folded) {}
-
-    Kind kind() const { return value_.kind; }
-
-    void apply(const Token& sign, Operand&& r)
-    {
-        if (!folded_)
-            return void(value_ = combine(std::move(value_), sign, r));
-        Applied step = appliedOf(value_, sign, r);
-        if (step.join) {
-            close();
-            value_ = combine(std::move(value_), sign, r);
-            return;
-        }
-        operations_ += QString::number(step.operation.toUtf8().size()) + QLatin1Char(':') + step.operation;
-        operands_.push_back(std::move(r));
-        value_.kind = step.kind;
-        value_.type = std::move(step.type);
-        if (operands_.size() == kPerCall)
-            close();
-    }
-
-    Operand take()
-    {
-        close();
-        return std::move(value_);
-    }
-
-private:
-    void close()
-    {
-        if (operands_.empty())
-            return;
-        // the run before is taken as it is: a chain grows by appending, linear in its length
-        Toks out;
-        if (value_.chained || isUnit(value_.toks))
-            out = std::move(value_.toks);
-        else
-            appendOperand(out, value_, false, !value_.toks.empty() && value_.toks.front().spaceBefore);
-        out.push_back(op("->", true));
-        Token f = raw(QStringLiteral("tsql_operands"), true);
-        f.upper = QStringLiteral("TSQL_OPERANDS");
-        out.push_back(f);
-        out.push_back(op("("));
-        out.push_back(str(operations_));
-        for (const Operand& o : operands_) {
-            out.push_back(op(","));
-            appendOperand(out, o, true, true);
-        }
-        out.push_back(op(")"));
-        value_.toks = std::move(out);
-        value_.chained = true;
-        operations_.clear();
-        operands_.clear();
-    }
-
-    Operand value_;
-    bool folded_;
-    QString operations_;
-    std::vector<Operand> operands_;
-};
 
 // ISNULL(a, b) is of a's type: a replacement longer than a conversion to a text of some length, or than a
 // variable declared so, is cut to it; one of an integer, decimal or money type takes that type.
@@ -583,24 +332,32 @@ private:
     // Writes the pending expression: * / % first, then + and -, each from the left.
     Kind flush()
     {
-        const bool folded = operands_.size() > OperatorChain::kFoldedFrom;
         if (operands_.size() > kMostOperands)
             tooComplex = true;
+        // a type text over columns grows with each operator; past its length a chain is folded
+        bool typedAtRun = false;
+        qsizetype typeTexts = 0;
+        for (const Operand& o : operands_) {
+            typedAtRun = typedAtRun || !o.type.deferred.isEmpty();
+            typeTexts += o.type.deferred.size() + 6;
+        }
+        const bool folded = operands_.size() > OperatorChain::kFoldedFrom ||
+                            (typedAtRun && operands_.size() > 2 && typeTexts > kMaxTypeText);
         std::vector<Operand> terms;
         std::vector<Token> additive;
-        OperatorChain acc(std::move(operands_[0]), folded);
+        OperatorChain acc(std::move(operands_[0]), folded, typedAtRun);
         for (size_t i = 0; i < signs_.size() && i + 1 < operands_.size(); ++i) {
             const Token& s = signs_[i];
             if (s.isOp("+") || s.isOp("-")) {
                 terms.push_back(acc.take());
                 additive.push_back(s);
-                acc = OperatorChain(std::move(operands_[i + 1]), folded);
+                acc = OperatorChain(std::move(operands_[i + 1]), folded, typedAtRun);
             } else {
                 acc.apply(s, std::move(operands_[i + 1]));
             }
         }
         terms.push_back(acc.take());
-        OperatorChain sum(std::move(terms[0]), folded);
+        OperatorChain sum(std::move(terms[0]), folded, typedAtRun);
         for (size_t i = 0; i < additive.size(); ++i) {
             const auto joins = [&](size_t j) {
                 return j < additive.size() && additive[j].isOp("+") && terms[j + 1].kind == Kind::Text;
@@ -615,7 +372,7 @@ private:
                     signs.back().text = QStringLiteral("||");
                     run.push_back(std::move(terms[j + 1]));
                 }
-                sum = OperatorChain(joinedTexts(run, signs, 0, run.size()), folded);
+                sum = OperatorChain(joinedTexts(run, signs, 0, run.size()), folded, typedAtRun);
                 i = j - 1;
                 continue;
             }

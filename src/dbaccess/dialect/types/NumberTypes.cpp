@@ -98,14 +98,21 @@ private:
             return true;
         }
         if (c == u'(') {
+            // "(a+b*c)" is ((a+b)*c)
             std::optional<NumberType> l;
-            std::optional<NumberType> r;
-            if (!type(&l, depth + 1) || k_ >= s_.size())
+            if (!type(&l, depth + 1))
                 return false;
-            const QChar sign = s_[k_++];
-            if (!QStringView(u"+-*/%|").contains(sign) || !type(&r, depth + 1) || !expect(u')'))
+            int operators = 0;
+            for (; k_ < s_.size() && QStringView(u"+-*/%|").contains(s_[k_]); ++operators) {
+                const QChar sign = s_[k_++];
+                std::optional<NumberType> r;
+                if (!type(&r, depth + 1))
+                    return false;
+                l = combinedType(l, sign, r);
+            }
+            if (operators == 0 || !expect(u')'))
                 return false;
-            *out = combinedType(l, sign, r);
+            *out = l;
             return true;
         }
         return false;

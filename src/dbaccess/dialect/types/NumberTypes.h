@@ -46,7 +46,7 @@ ResultRule resultRule(const std::optional<NumberType>& type);
 
 // Type texts. A known type: "i10.0", "m19.4", "d12.2", "f53.0"; "?" for one not known; a column
 // "c<n>:<tables><n>:<name>" (the tables comma-separated, each part after its length); "S(x)", "A(x)", "C(x)"
-// as appliedType; "(x+y)", "(x|y)".
+// as appliedType; "(x+y)", "(x|y)", operators from the left in one group "(x+y*z)".
 QString numberTypeText(const std::optional<NumberType>& type);
 QString columnTypeText(const QString& tables, const QString& column);
 // A call of a schema's scalar function: a column of no tables, its declared type the function's RETURNS type.

@@ -15,7 +15,30 @@ template <typename Term> QString chain(const char* op, int terms, Term term)
     return out;
 }
 
-class LongChains : public DialectTest {};
+class LongChains : public DialectTest {
+protected:
+    // A statement and its answer: the first value, or the error it raises.
+    struct Case {
+        QString tsql;
+        const char* answer;
+        int native = 0;
+    };
+
+    void expectAnswers(std::span<const Case> cases)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.tsql.left(60).toStdString() + " (" + std::to_string(c.tsql.size()) + " characters)");
+            auto r = tsql_->execute(c.tsql);
+            if (c.native) {
+                EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << r.error.native << " " << r.error.description.toStdString();
+            ASSERT_TRUE(r.rows && r.rows->next());
+            EXPECT_EQ(read(r.rows->value(0)).toString().toStdString(), c.answer);
+        }
+    }
+};
 
 } // namespace
 
@@ -48,11 +71,6 @@ TEST_F(LongChains, NumbersAnswerFromTheLeftAsTheServerUpToItsLimitOfOperands)
     const auto swing = [](int first) {
         return [first](int i) { return i == 0 ? QString::number(first) : QLatin1String(i % 2 ? "1" : "-1"); };
     };
-    struct Case {
-        QString tsql;
-        const char* answer;
-        int native = 0;
-    };
     const Case cases[] = {
         {chain("+", 400, one), "400"},
         {chain("*", 300, one) + QStringLiteral("-1"), "0"},
@@ -66,15 +84,50 @@ TEST_F(LongChains, NumbersAnswerFromTheLeftAsTheServerUpToItsLimitOfOperands)
         // decimals exact at their scale, not doubles
         {chain("+", 1000, [](int) { return QStringLiteral("0.1"); }), "100"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tsql.left(60).toStdString() + " (" + std::to_string(c.tsql.size()) + " characters)");
-        auto r = tsql_->execute(c.tsql);
-        if (c.native) {
-            EXPECT_EQ(r.ok ? 0 : r.error.native, c.native) << r.error.description.toStdString();
-            continue;
-        }
-        ASSERT_TRUE(r.ok) << r.error.native << " " << r.error.description.toStdString();
-        ASSERT_TRUE(r.rows && r.rows->next());
-        EXPECT_EQ(read(r.rows->value(0)).toString().toStdString(), c.answer);
-    }
+    expectAnswers(cases);
+}
+
+TEST_F(LongChains, ColumnsAnswerByTheirDeclaredTypesFromTheLeftUpToTheServersLimit)
+{
+    ok(QStringLiteral("CREATE TABLE [dbo].[Importes]([uno] int, [tope] int, [grande] bigint,"
+                      " [decimo] decimal(3,1), [cent] money, [medio] float)\n"
+                      "insert into Importes values(1,2147483647,2147483647,0.1,0.01,0.5)"));
+    const auto named = [](const char* column) {
+        return [column](int i) {
+            // the spellings scripts use: brackets or not, comments and line breaks between operands
+            return i % 7 == 3   ? QStringLiteral("/*x*/[%1]").arg(QLatin1String(column))
+                   : i % 5 == 1 ? QStringLiteral("\n%1").arg(QLatin1String(column)).toUpper()
+                                : QLatin1String(column);
+        };
+    };
+    const auto swing = [](const char* column) {
+        return [column](int i) { return i == 0 ? QLatin1String(column) : QLatin1String(i % 2 ? "1" : "-1"); };
+    };
+    // SELECT <chain> FROM Importes
+    const auto over = [](const QString& select) { return select + QStringLiteral(" from Importes"); };
+    const Case cases[] = {
+        {over(chain("+", 66, named("uno"))), "66"},
+        {over(chain("+", 128, named("uno"))), "128"},
+        {over(chain("+", 400, named("uno"))), "400"},
+        {over(chain("+", 65535, named("uno"))), "65535"},
+        {over(chain("+", 65536, named("uno"))), nullptr, 8632},
+        // int's range by the column's declared type, at each step from the left
+        {over(chain("+", 101, swing("tope"))), nullptr, 8115},
+        {over(chain("+", 301, swing("tope"))), nullptr, 8115},
+        {over(chain("+", 301, swing("grande"))), "2147483647"},
+        {over(chain("-", 300, named("uno")) + QStringLiteral("*2+1")), "-298"},
+        {over(chain("+", 300, [](int) { return QStringLiteral("uno*2"); })), "600"},
+        // decimals and money exact at their scale, not doubles
+        {over(chain("+", 1000, named("decimo"))), "100"},
+        {over(chain("+", 90, named("decimo"))), "9"},
+        {over(chain("+", 1000, named("cent"))), "10"},
+        {over(chain("+", 100, named("decimo")) + QStringLiteral("/3")), "9.933333"},
+        // a float first makes every step a float's; int's division truncates
+        {over(chain("+", 100, [](int i) { return QLatin1String(i ? "uno" : "medio"); }) + QStringLiteral("/2")),
+         "98.5"},
+        {QStringLiteral("select count(*) from Importes where ") + chain("+", 200, named("uno")).mid(7) +
+             QStringLiteral("=200"),
+         "1"},
+    };
+    expectAnswers(cases);
 }

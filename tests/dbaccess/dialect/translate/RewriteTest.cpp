@@ -95,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "SELECT a + b * c - 1.5 * 2.5 FROM T",
                     // a column's type is read as the statement runs: the operation carries its type text
                     "SELECT a -> '+?(c1:T1:a+(c1:T1:b*c1:T1:c))' ->> (b -> '*?(c1:T1:b*c1:T1:c)' ->> c) "
-                    "-> '-?((c1:T1:a+(c1:T1:b*c1:T1:c))-d5.2)' ->> (1.5 -> '*2' ->> 2.5) FROM T"},
+                    "-> '-?(c1:T1:a+(c1:T1:b*c1:T1:c)-d5.2)' ->> (1.5 -> '*2' ->> 2.5) FROM T"},
         RewriteCase{"checked_operation_of_decimals_chains", "SELECT 1.5 * 2.5 + a FROM T",
                     "SELECT 1.5 -> '*2' ->> 2.5 -> '+?(d5.2+c1:T1:a)' ->> a FROM T"},
         RewriteCase{"plus_of_decimals_is_exact", "SELECT 1.5 + 2 FROM T", "SELECT 1.5 -> '+1' ->> 2 FROM T"},
         RewriteCase{
             "divisor_is_checked", "SELECT a * b / (c - 1) % 2 FROM T",
-            "SELECT a -> '*?(c1:T1:a*c1:T1:b)' ->> b -> '/?((c1:T1:a*c1:T1:b)/(c1:T1:c-i1.0))' ->> "
-            "(c -> '-?(c1:T1:c-i1.0)' ->> 1) -> '%?(((c1:T1:a*c1:T1:b)/(c1:T1:c-i1.0))%i1.0)' ->> 2 FROM T"},
+            "SELECT a -> '*?(c1:T1:a*c1:T1:b)' ->> b -> '/?(c1:T1:a*c1:T1:b/(c1:T1:c-i1.0))' ->> "
+            "(c -> '-?(c1:T1:c-i1.0)' ->> 1) -> '%?(c1:T1:a*c1:T1:b/(c1:T1:c-i1.0)%i1.0)' ->> 2 FROM T"},
         RewriteCase{"int_operands_are_checked_as_int", "SELECT 1 + LEN(a) * 2 FROM T",
                     "SELECT 1 -> 'int+' ->> (LEN(tsql_number_text(a, 'c1:T1:a')) -> 'int*' ->> 2) FROM T"},
         RewriteCase{"other_database_keeps_prefix", "SELECT * FROM OTRADB.dbo.TABLA",

@@ -1,0 +1,280 @@
+// Operators applied to operands already rewritten: texts joined, checked operations
+// (OperatorFunctions.cpp), and long chains of them (OperatorChains.cpp runs them).
+
+#include "dbaccess/dialect/translate/OperatorChain.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace dialect::detail {
+
+namespace {
+
+// Whether SQLite reads the tokens as one operand before any binary operator: a literal, a name, a call or a
+// parenthesis, with signs before it and a COLLATE after it.
+bool isUnit(const Toks& t)
+{
+    size_t k = 0;
+    while (k < t.size() && (t[k].isOp("-") || t[k].isOp("+")))
+        ++k;
+    if (k >= t.size())
+        return false;
+    if (t[k].isOp("(")) {
+        k = matchParen(t, k);
+        if (k == npos)
+            return false;
+        ++k;
+    } else if (t[k].kind == Token::Word && t[k].is("CASE")) {
+        return false;
+    } else if (t[k].kind == Token::Op && !t[k].isOp("?")) {
+        return false;
+    } else {
+        ++k;
+        while (k + 1 < t.size() && t[k].isOp(".") && !t[k + 1].isOp("("))
+            k += 2;
+        if (k < t.size() && t[k].isOp("(")) {
+            k = matchParen(t, k);
+            if (k == npos)
+                return false;
+            ++k;
+        }
+    }
+    if (k + 1 < t.size() && t[k].is("COLLATE"))
+        k += 2;
+    return k == t.size();
+}
+
+void appendOperand(Toks& out, const Operand& o, bool bare, bool space)
+{
+    if (bare) {
+        const size_t at = out.size();
+        out.insert(out.end(), o.toks.begin(), o.toks.end());
+        if (at < out.size())
+            out[at].spaceBefore = space;
+        return;
+    }
+    out.push_back(op("(", space));
+    const size_t at = out.size();
+    out.insert(out.end(), o.toks.begin(), o.toks.end());
+    if (at < out.size())
+        out[at].spaceBefore = false;
+    out.push_back(op(")"));
+}
+
+// A checked operation (OperatorFunctions.cpp): `l -> 'op' ->> r`. Both operators bind tighter than any
+// other and from the left, so a left operand that is itself such a chain needs no parentheses.
+Operand checked(Operand&& l, const QString& operation, const Operand& r, Kind kind)
+{
+    Operand out;
+    // the left operand is taken as it is, not copied: a chain of n operators is written in n steps
+    if (l.chained || isUnit(l.toks)) {
+        out.toks = std::move(l.toks);
+    } else {
+        out.toks.reserve(l.toks.size() + r.toks.size() + 7);
+        appendOperand(out.toks, l, false, !l.toks.empty() && l.toks.front().spaceBefore);
+    }
+    out.toks.push_back(op("->", true));
+    out.toks.push_back(str(operation));
+    out.toks.push_back(op("->>", true));
+    appendOperand(out.toks, r, isUnit(r.toks), true);
+    out.kind = kind;
+    out.chained = true;
+    return out;
+}
+
+Operand joined(Operand&& left, const Token& sign, const Operand& right, Kind kind)
+{
+    Operand out = std::move(left);
+    out.toks.push_back(sign);
+    out.toks.insert(out.toks.end(), right.toks.begin(), right.toks.end());
+    out.kind = kind;
+    out.chained = false;
+    return out;
+}
+
+} // namespace
+
+// SQLite nests `a || b || c ...` as deep as it is long and refuses it past its depth, so a long run is written
+// as a balanced tree of short runs, a few levels deep; joining is associative, NULL or not. A short run stays
+// as written.
+Operand joinedTexts(std::vector<Operand>& run, const std::vector<Token>& signs, size_t from, size_t to)
+{
+    constexpr size_t kShortRun = 64;
+    if (to - from <= kShortRun) {
+        Operand out = std::move(run[from]);
+        for (size_t i = from + 1; i < to; ++i) {
+            out.toks.push_back(signs[i]);
+            out.toks.insert(out.toks.end(), run[i].toks.begin(), run[i].toks.end());
+        }
+        out.kind = Kind::Text;
+        out.chained = true;
+        return out;
+    }
+    const size_t middle = from + (to - from) / 2;
+    Operand out = joinedTexts(run, signs, from, middle);
+    Operand right = joinedTexts(run, signs, middle, to);
+    out.toks.push_back(signs[middle]);
+    appendOperand(out.toks, right, false, true);
+    return out;
+}
+
+namespace {
+
+// What one binary operator makes of two operands: texts joined, or a checked operation, whose text
+// (OperatorFunctions.cpp) is the sign, "int" before it for int's range, and the rule after it: "$" makes a
+// money result, a number a decimal of that scale, "f" a float, "?" and a type text one read as it runs.
+struct Applied {
+    bool join = false;
+    QString operation;
+    Kind kind = Kind::Unknown;
+    OperandType type;
+    bool ints = false; // both operands written as ints
+};
+
+Applied appliedOf(const Operand& l, const Token& sign, const Operand& r)
+{
+    Applied step;
+    if (sign.isOp("+") && l.kind == Kind::Text && r.kind == Kind::Text) {
+        step.join = true;
+        step.kind = Kind::Text;
+        return step;
+    }
+    const bool integers = isInteger(l.kind) && isInteger(r.kind);
+    const bool ints = l.kind == Kind::Int && r.kind == Kind::Int;
+    const bool numbers = isNumeric(l.kind) && isNumeric(r.kind);
+    step.type = combinedOperands(l.type, sign.text[0], r.type);
+    QString rule;
+    bool intRange = ints;
+    if (!step.type.deferred.isEmpty()) {
+        rule = QLatin1Char('?') + step.type.deferred;
+    } else {
+        const ResultRule r = resultRule(step.type.known);
+        intRange = intRange || r.kind == ResultRule::Int;
+        rule = r.kind == ResultRule::Money   ? QStringLiteral("$")
+               : r.kind == ResultRule::Float ? QStringLiteral("f")
+               : r.kind == ResultRule::Exact ? QString::number(r.scale)
+                                             : QString();
+    }
+    step.operation = (intRange ? QLatin1String("int") + sign.text : sign.text) + rule;
+    step.ints = ints;
+    // decimals are exact at their scale, which SQLite's arithmetic on doubles is not
+    step.kind = integers ? (ints ? Kind::Int : Kind::BigInt) : numbers ? Kind::Number : Kind::Unknown;
+    return step;
+}
+
+// One binary operator on two operands already rewritten.
+Operand combine(Operand&& l, const Token& sign, const Operand& r)
+{
+    Applied step = appliedOf(l, sign, r);
+    if (step.join) {
+        Token join = sign;
+        join.text = QStringLiteral("||");
+        // texts are literals, calls, parentheses or joins: || reads them as SQL Server's + does
+        Operand out = joined(std::move(l), join, r, Kind::Text);
+        out.chained = true;
+        return out;
+    }
+    Operand out = checked(std::move(l), step.operation, r, step.kind);
+    out.type = std::move(step.type);
+    return out;
+}
+
+// The call `tsql_operands('operations', ...` of a run, its arguments and ')' to follow.
+Toks operandsCall(const QString& operations)
+{
+    Token f = raw(QStringLiteral("tsql_operands"), false);
+    f.upper = QStringLiteral("TSQL_OPERANDS");
+    return {f, op("("), str(operations)};
+}
+
+} // namespace
+
+void OperatorChain::apply(const Token& sign, Operand&& r)
+{
+    if (!folded_)
+        return void(value_ = combine(std::move(value_), sign, r));
+    Applied step = appliedOf(value_, sign, r);
+    if (step.join) {
+        close();
+        value_ = combine(std::move(value_), sign, r);
+        return;
+    }
+    if (typedAtRun_ && !open_) {
+        Operand none;
+        none.toks.push_back(raw(QStringLiteral("NULL")));
+        add(QLatin1Char('=') + value_.type.text(), std::move(none));
+    }
+    open_ = true;
+    if (typedAtRun_)
+        // the result's type is read as it runs from the value's and this operand's
+        step.operation = (step.ints ? QLatin1String("int") + sign.text : sign.text) + QLatin1Char('<') +
+                         r.type.text();
+    add(step.operation, std::move(r));
+    value_.kind = step.kind;
+    value_.type = std::move(step.type);
+}
+
+Operand OperatorChain::take()
+{
+    close();
+    return std::move(value_);
+}
+
+void OperatorChain::add(const QString& operation, Operand&& operand)
+{
+    operations_ += QString::number(operation.toUtf8().size()) + QLatin1Char(':') + operation;
+    operands_.push_back(std::move(operand));
+    if (operands_.size() == kPerCall)
+        closeRun();
+}
+
+void OperatorChain::closeRun()
+{
+    if (operands_.empty())
+        return;
+    Toks run = operandsCall(operations_);
+    for (const Operand& o : operands_) {
+        run.push_back(op(","));
+        appendOperand(run, o, true, true);
+    }
+    run.push_back(op(")"));
+    runs_.push_back(std::move(run));
+    operations_.clear();
+    operands_.clear();
+}
+
+void OperatorChain::close()
+{
+    closeRun();
+    open_ = false;
+    if (runs_.empty())
+        return;
+    while (runs_.size() > 1) {
+        std::vector<Toks> grouped;
+        for (size_t from = 0; from < runs_.size(); from += kPerCall) {
+            Toks group = operandsCall(QStringLiteral("*"));
+            for (size_t k = from; k < std::min(from + kPerCall, runs_.size()); ++k) {
+                group.push_back(op(","));
+                runs_[k].front().spaceBefore = true;
+                group.insert(group.end(), runs_[k].begin(), runs_[k].end());
+            }
+            group.push_back(op(")"));
+            grouped.push_back(std::move(group));
+        }
+        runs_ = std::move(grouped);
+    }
+    // the value before is taken as it is: a chain grows by appending, linear in its length
+    Toks out;
+    if (value_.chained || isUnit(value_.toks))
+        out = std::move(value_.toks);
+    else
+        appendOperand(out, value_, false, !value_.toks.empty() && value_.toks.front().spaceBefore);
+    out.push_back(op("->", true));
+    runs_.front().front().spaceBefore = true;
+    out.insert(out.end(), runs_.front().begin(), runs_.front().end());
+    value_.toks = std::move(out);
+    value_.chained = true;
+    runs_.clear();
+}
+
+} // namespace dialect::detail
