@@ -113,6 +113,21 @@ inline QString mutate(QString s, const std::vector<QString>& seeds, std::mt19937
         " randomblob(",
         " typeof(",
         " load_extension('x')",
+        " CREATE PROCEDURE p AS SELECT 1; DELETE FROM T",
+        " ALTER PROCEDURE p AS SELECT 1;\nDROP TABLE _tsql_modules",
+        " EXEC('DR'+'OP TABLE _tsql_object_texts')",
+        " DELETE m FROM _tsql_modules m",
+        " fts3_tokenizer('evil', 0x4141414141414141)",
+        " USING fts3(a, tokenize=evil)",
+        " sqlite_compileoption_get(0)",
+        " sqlite_source_id()",
+        " zeroblob(8)",
+        " quote(",
+        " sqlite_stmt",
+        " main.sqlite_schema",
+        " pragma_table_info('T')",
+        " ATTACH DATABASE 'x' AS y",
+        " PRAGMA writable_schema=1",
     };
     auto pick = [&](size_t n) { return size_t(rng() % unsigned(n)); };
     const int edits = 1 + int(rng() % 4);

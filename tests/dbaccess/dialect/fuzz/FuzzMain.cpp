@@ -46,6 +46,11 @@ int main(int argc, char** argv)
         "SELECT 1 -> '/?(c1:T1:a/i1.0)' ->> 3, 2 -> '+?(((' ->> 1, 5 -> '*?c99999:x' ->> 2, 4 -> '-?c2:ab' "
         "->> 1",
         "SELECT CONVERT(varchar(30), 1.5, 0, 'S(A(C(m19.4)))'), CONVERT(varchar(30), 2, 0, 'c4:ab')",
+        // runs of a long chain whose steps read their types as they run, well formed and not
+        "SELECT 1 -> tsql_operands('*', tsql_operands('6:=i10.03:+<?9:int*<d5.2', NULL, 2, 1.5), "
+        "tsql_operands('13:-<(i1.0+d3.1)', 3), tsql_operands('9:/<c1:T1:a', 0))",
+        "SELECT 2 -> tsql_operands('*', 0x0102), 3 -> tsql_operands('2:=(4:/<c1', NULL, 0), "
+        "4 -> tsql_operands('2:=(', NULL)",
         // 38 digits rounded, scaled and operated on at their limits
         "SELECT CAST('0.99999999999999999999999999999999999999' AS decimal(38,0)), "
         "CAST('-99999999999999999999999999999999999999' AS decimal(38,0)), "
