@@ -95,12 +95,26 @@ bool wouldJoin(QChar before, QChar after)
     }
 }
 
+// Whether the text ends with a number written with its point last ("1."), which SQLite reads as one unknown
+// token with a word right behind it ("1.AS"); a name before a point ("t1.") ends no number.
+bool endsWithPointedNumber(const QString& out)
+{
+    qsizetype k = out.size() - 1;
+    if (k < 1 || out[k] != QLatin1Char('.') || !out[k - 1].isDigit())
+        return false;
+    while (k > 0 && out[k - 1].isDigit())
+        --k;
+    return k == 0 || !wordCharacter(out[k - 1]);
+}
+
 inline void appendWritten(QString& out, const Token& t)
 {
     const QString written = tokenSql(t);
     if (!out.isEmpty() && !written.isEmpty()) {
         const QChar last = out.constData()[out.size() - 1];
-        if ((t.spaceBefore || wouldJoin(last, written.front())) && !last.isSpace())
+        if ((t.spaceBefore || wouldJoin(last, written.front()) ||
+             (last == QLatin1Char('.') && wordCharacter(written.front()) && endsWithPointedNumber(out))) &&
+            !last.isSpace())
             out += QLatin1Char(' ');
     }
     out += written;
