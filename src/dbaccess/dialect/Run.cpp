@@ -235,17 +235,17 @@ bool Engine::runSqlOnce(const Step& step)
     if (step.rows) {
         auto query = std::make_unique<QSqlQuery>(db_);
         query->setForwardOnly(true);
-        QString statement = typed.isEmpty() ? step.sql : typed;
-        if (bindings_ && !procedural::expandVariables(*this, *bindings_, &statement))
-            return false;
+        const QString& statement = typed.isEmpty() ? step.sql : typed;
         if (procedural_ && procedural::collecting(*procedural_))
-            return procedural::collectRows(*this, statement);
+            return procedural::collectRows(*this, statement, bindings_);
         if (!tempTableEnds_.isEmpty()) {
             rows_.reset();
             alterTempTables({}, true);
         }
-        if (!query->exec(statement)) {
-            error_ = lastSqliteError(step.missingNative, statement);
+        bool bound = true;
+        if (!(bindings_ ? queryBound(*query, statement, &bound) : query->exec(statement))) {
+            if (bound)
+                error_ = lastSqliteError(step.missingNative, statement);
             return false;
         }
         std::vector<ResultColumn> columns = step.resultColumns;

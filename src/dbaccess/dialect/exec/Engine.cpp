@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QSqlError>
+#include <QSqlResult>
 
 #include <sqlite3.h>
 
@@ -192,6 +193,61 @@ bool Engine::execBound(const QByteArray& utf8)
         return false;
     }
     return true;
+}
+
+bool Engine::queryBound(QSqlQuery& query, const QString& sql, bool* bound)
+{
+    *bound = true;
+    if (throughDriver_)
+        return queryExpanded(query, sql, bound);
+    if (!query.prepare(sql))
+        return false;
+    const QVariant handle = query.result()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return queryExpanded(query, sql, bound);
+    QVariantList values;
+    if (auto* st = *static_cast<sqlite3_stmt* const*>(handle.constData());
+        st && !bindings_->values(st, &values, &error_)) {
+        *bound = false;
+        return false;
+    }
+    // QSQLITE hands a text over as two bytes a character: one past SQLite's length that way is written in
+    const qint64 longest = sqlite3_limit(h_, SQLITE_LIMIT_LENGTH, -1) / 2;
+    for (const QVariant& v : std::as_const(values)) {
+        if (v.typeId() == QMetaType::QString && v.toString().size() > longest) {
+            query.clear();
+            return queryExpanded(query, sql, bound);
+        }
+        query.addBindValue(v);
+    }
+    return query.exec();
+}
+
+// The SQLite ODBC driver takes no named parameters: the values are written into the text there, and so are
+// texts QSQLITE cannot hand over.
+bool Engine::queryExpanded(QSqlQuery& query, const QString& sql, bool* bound)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
+        sqlite3_finalize(raw);
+        return query.exec(sql); // the run reports it
+    }
+    const KeptStatement st(raw, &sqlite3_finalize);
+    if (sqlite3_bind_parameter_count(raw) == 0)
+        return query.exec(sql);
+    *bound = bindings_->bind(raw, &error_);
+    if (!*bound)
+        return false;
+    char* expanded = sqlite3_expanded_sql(raw);
+    // the values written into the text make it longer than the engine takes a text (or than memory holds)
+    if (!expanded) {
+        *bound = false;
+        return fail(mapSqliteError(SQLITE_TOOBIG, QString()));
+    }
+    const QString text = QString::fromUtf8(expanded);
+    sqlite3_free(expanded);
+    return query.exec(text);
 }
 
 bool Engine::query(const QString& sql, const QVariantList& binds, std::vector<QVariantList>* rows)

@@ -40,6 +40,9 @@ class Bindings {
 public:
     virtual ~Bindings() = default;
     virtual bool bind(sqlite3_stmt* statement, SqlError* error) const = 0;
+    // The values of the statement's parameters in order, in the forms a driver binds (integer, double, bytes,
+    // text, null), for a statement prepared through the driver.
+    virtual bool values(sqlite3_stmt* statement, QVariantList* out, SqlError* error) const = 0;
     // Whether the variable (its name in lower case) now holds no amount past a double; false when unknown.
     virtual bool narrow(const QString& /*name*/) const { return false; }
 };
@@ -462,6 +465,10 @@ private:
     // A statement with bound variables: prepared once for its text and run again (loops).
     bool execBound(const QByteArray& utf8);
     std::map<QByteArray, KeptStatement> boundStatements_;
+    // A query whose rows the caller reads, its variables bound through QSQLITE, not written into its text;
+    // *bound false when a value could not be given (the error is set).
+    bool queryBound(QSqlQuery& query, const QString& sql, bool* bound);
+    bool queryExpanded(QSqlQuery& query, const QString& sql, bool* bound);
 };
 
 // The column names of a table or view, in order.

@@ -842,7 +842,7 @@ bool collecting(const State& s)
     return s.collecting != nullptr;
 }
 
-bool collectRows(Engine& e, const QString& sql)
+bool collectRows(Engine& e, const QString& sql, const Bindings* bindings)
 {
     State& s = e.procedural();
     const QByteArray utf8 = sql.toUtf8();
@@ -852,6 +852,8 @@ bool collectRows(Engine& e, const QString& sql)
     const State::Kept st(raw, &sqlite3_finalize);
     if (prepared != SQLITE_OK || !raw)
         return e.fail(sqliteError(e, sql));
+    if (SqlError error; bindings && !bindings->bind(raw, &error))
+        return e.fail(error);
     int rc;
     const int n = sqlite3_column_count(raw);
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {

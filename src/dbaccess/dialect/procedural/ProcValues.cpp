@@ -4,6 +4,8 @@
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/procedural/Interpreter.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
 namespace dialect::procedural {
@@ -27,67 +29,148 @@ QVariant columnValue(sqlite3_stmt* st, int c)
     }
 }
 
-void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+namespace {
+
+// A value as SQLite takes it: an integer, a double, bytes, a text or null.
+enum class Bound { Null, Integer, Double, Bytes, Text };
+
+Bound boundAs(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
+    if (!v.isValid() || v.isNull())
+        return Bound::Null;
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::Bool:
     case QMetaType::UInt:
-        sqlite3_bind_int64(st, i, v.toLongLong());
-        return;
+        return Bound::Integer;
     case QMetaType::Double:
-        sqlite3_bind_double(st, i, v.toDouble());
-        return;
-    case QMetaType::QByteArray: {
+        return Bound::Double;
+    case QMetaType::QByteArray:
+        return Bound::Bytes;
+    default:
+        return Bound::Text;
+    }
+}
+
+// The bytes of the text in UTF-8 (a lone surrogate is written as U+FFFD, three bytes).
+qsizetype utf8Size(QStringView text)
+{
+    qsizetype n = 0;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < 0x80)
+            n += 1;
+        else if (c < 0x800)
+            n += 2;
+        else if (QChar::isHighSurrogate(c) && k + 1 < text.size() && text[k + 1].isLowSurrogate())
+            n += 4, ++k;
+        else
+            n += 3;
+    }
+    return n;
+}
+
+} // namespace
+
+bool bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    switch (boundAs(v)) {
+    case Bound::Null:
+        return sqlite3_bind_null(st, i) != SQLITE_NOMEM;
+    case Bound::Integer:
+        return sqlite3_bind_int64(st, i, v.toLongLong()) != SQLITE_NOMEM;
+    case Bound::Double:
+        return sqlite3_bind_double(st, i, v.toDouble()) != SQLITE_NOMEM;
+    case Bound::Bytes: {
         const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        return;
+        return sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT) !=
+               SQLITE_NOMEM;
     }
-    default: {
-        const QByteArray text = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    case Bound::Text:
+        break;
     }
+    // encoded once, into memory SQLite then owns: a long text is not held twice over while it is bound
+    const QString text = v.toString();
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    // a short text is given the most it may take, a long one what it takes
+    constexpr qsizetype kCounted = 1 << 16;
+    const qsizetype room = text.size() > kCounted ? utf8Size(text) : utf8.requiredSpace(text.size());
+    auto* out = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(room) + 1));
+    if (!out)
+        return false;
+    const char* end = utf8.appendToBuffer(out, text);
+    return sqlite3_bind_text64(st, i, out, sqlite3_uint64(end - out), sqlite3_free, SQLITE_UTF8) != SQLITE_NOMEM;
+}
+
+bool Frame::parameter(const char* raw, QVariant* out, SqlError* error) const
+{
+    *out = QVariant();
+    if (!raw)
+        return true;
+    const QString name = QString::fromUtf8(raw).toLower();
+    if (const auto found = vars.constFind(name); found != vars.constEnd())
+        *out = found->second;
+    else if (name == QLatin1String("@__fetch_status"))
+        *out = state.fetchStatus;
+    else if (name == QLatin1String("@__nestlevel"))
+        *out = nestLevel;
+    else if (name == QLatin1String("@__rowcount"))
+        *out = state.rowcount;
+    else if (name == QLatin1String("@__cursor_key"))
+        *out = state.cursorKey;
+    else if (name.startsWith(QLatin1String("@__cursor_status_")))
+        *out = cursorStatus(*this, name);
+    else if (name.startsWith(QLatin1String("@__current_of_")))
+        return currentRow(*this, name, out, error);
+    else if (!name.startsWith(QLatin1String("@__"))) {
+        *error = errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name));
+        return false;
     }
+    return true;
 }
 
 bool Frame::bind(sqlite3_stmt* st, SqlError* error) const
 {
     const int n = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= n; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(st, i);
-        if (!raw)
+        const char* name = sqlite3_bind_parameter_name(st, i);
+        if (!name)
             continue;
-        const QString name = QString::fromUtf8(raw).toLower();
-        const auto found = vars.constFind(name);
-        if (found != vars.constEnd()) {
-            bindValue(st, i, found->second);
-            continue;
-        }
-        if (name == QLatin1String("@__fetch_status"))
-            bindValue(st, i, state.fetchStatus);
-        else if (name == QLatin1String("@__nestlevel"))
-            bindValue(st, i, nestLevel);
-        else if (name == QLatin1String("@__rowcount"))
-            bindValue(st, i, state.rowcount);
-        else if (name == QLatin1String("@__cursor_key"))
-            bindValue(st, i, state.cursorKey);
-        else if (name.startsWith(QLatin1String("@__cursor_status_")))
-            bindValue(st, i, cursorStatus(*this, name));
-        else if (name.startsWith(QLatin1String("@__current_of_"))) {
-            QVariant rowid;
-            if (!currentRow(*this, name, &rowid, error))
-                return false;
-            bindValue(st, i, rowid);
-        } else if (name.startsWith(QLatin1String("@__")))
-            bindValue(st, i, QVariant());
-        else {
-            *error = errors::error(137, QStringLiteral("Must declare the scalar variable \"%1\".").arg(name));
+        QVariant v;
+        if (!parameter(name, &v, error))
             return false;
+        if (!bindValue(st, i, v)) {
+            *error = mapSqliteError(SQLITE_NOMEM, QString());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Frame::values(sqlite3_stmt* st, QVariantList* out, SqlError* error) const
+{
+    const int n = sqlite3_bind_parameter_count(st);
+    out->clear();
+    out->reserve(n);
+    for (int i = 1; i <= n; ++i) {
+        QVariant v;
+        if (!parameter(sqlite3_bind_parameter_name(st, i), &v, error))
+            return false;
+        // a text is handed over as it is held, not copied
+        switch (boundAs(v)) {
+        case Bound::Null:
+            out->push_back(QVariant(QMetaType(QMetaType::QString)));
+            break;
+        case Bound::Integer:
+            out->push_back(v.toLongLong());
+            break;
+        case Bound::Double:
+        case Bound::Bytes:
+            out->push_back(v);
+            break;
+        case Bound::Text:
+            out->push_back(v.typeId() == QMetaType::QString ? v : QVariant(v.toString()));
         }
     }
     return true;
@@ -364,28 +447,5 @@ bool assignVariable(Engine& e, Frame& f, const QString& name, const QVariant& va
     return true;
 }
 
-bool expandVariables(Engine& e, const Bindings& b, QString* sql)
-{
-    const QByteArray utf8 = sql->toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK ||
-        !raw) {
-        sqlite3_finalize(raw);
-        return true; // the run reports it
-    }
-    const State::Kept st(raw, &sqlite3_finalize);
-    if (sqlite3_bind_parameter_count(raw) == 0)
-        return true;
-    SqlError error;
-    if (!b.bind(raw, &error))
-        return e.fail(error);
-    char* expanded = sqlite3_expanded_sql(raw);
-    // the values written into the text make it longer than the engine takes a text (or than memory holds)
-    if (!expanded)
-        return e.fail(mapSqliteError(SQLITE_TOOBIG, QString()));
-    *sql = QString::fromUtf8(expanded);
-    sqlite3_free(expanded);
-    return true;
-}
 
 } // namespace dialect::procedural

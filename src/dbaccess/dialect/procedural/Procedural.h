@@ -40,15 +40,12 @@ bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& stat
 
 // INSERT ... EXEC: whether result rows are being taken, and a query's rows taken.
 bool collecting(const State& s);
-bool collectRows(Engine& e, const QString& sql);
+bool collectRows(Engine& e, const QString& sql, const Bindings* bindings);
 
 // The error a user function's body raised, when SQLite reports `message` for the statement that called it.
 bool functionError(State& s, const QString& message, SqlError* error);
 
 // Whether SQLite reads a statement; false with the server's error for what it does not.
 bool prepares(Engine& e, const QByteArray& utf8, SqlError* error);
-
-// A statement whose rows go to the caller with its variables written in as values.
-bool expandVariables(Engine& e, const Bindings& b, QString* sql);
 
 } // namespace dialect::procedural

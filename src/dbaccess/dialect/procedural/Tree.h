@@ -158,7 +158,10 @@ struct Frame : Bindings {
     QStringList ownTables;
     std::vector<std::pair<QString, QString>> setAside;
     bool bind(sqlite3_stmt* statement, SqlError* error) const override;
+    bool values(sqlite3_stmt* statement, QVariantList* out, SqlError* error) const override;
     bool narrow(const QString& name) const override;
+    // The value a statement's parameter (its name as SQLite gives it) takes in this frame.
+    bool parameter(const char* name, QVariant* out, SqlError* error) const;
     // The key of the cursor a name means here: its own LOCAL one, else the GLOBAL one.
     QString cursorKey(const QString& name) const
     {
@@ -262,6 +265,6 @@ private:
 
 // Values of SQLite's columns and parameters.
 QVariant columnValue(sqlite3_stmt* st, int column);
-void bindValue(sqlite3_stmt* st, int index, const QVariant& v);
+bool bindValue(sqlite3_stmt* st, int index, const QVariant& v); // false: no memory
 
 } // namespace dialect::procedural

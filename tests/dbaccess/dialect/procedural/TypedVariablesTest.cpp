@@ -178,4 +178,30 @@ TEST_F(TypedVariables, ASelectedVariableIsOfItsType)
     EXPECT_EQ(r.rowColumns[1].type.toStdString(), "money");
 }
 
+// A statement whose rows go to the caller reads its variables as they are held, every digit and byte, not
+// as their values would be written into its text; so do the rows INSERT ... EXEC takes. (Through the SQLite
+// ODBC driver, which takes no named parameters, the values are written in.)
+class BoundVariables : public DialectTest {};
+
+TEST_F(BoundVariables, RowsReadTheVariablesAsTheyAreHeld)
+{
+    const BatchAnswer batches[] = {
+        {"DECLARE @f float = 0.1 SET @f = @f + 0.2 SELECT @f", "0.30000000000000004"},
+        {"declare @f FLOAT=1;set @f=@f/3;select @f", "0.3333333333333333"},
+        {"DECLARE @s nvarchar(20) = N'a''ño€' SELECT @s + N'!', LEN(@s)", "a'ño€!"},
+        {"DECLARE @b varbinary(8) = 0x00FF4100 SELECT DATALENGTH(@b)", "4"},
+        {"DECLARE @b varbinary(8) = 0x00FF4100 SELECT CAST(SUBSTRING(@b, 3, 1) AS varchar(1))", "A"},
+        {"DECLARE @x int SELECT ISNULL(@x, 7)", "7"},
+        {"DECLARE @d decimal(38,2) = 123456789012345678901234567890.25 SELECT @d + 0.5",
+         "123456789012345678901234567890.75"},
+        {"DECLARE @k varchar(10) = 'b ' SELECT COUNT(*) FROM (SELECT 'b' AS k UNION ALL SELECT 'c') t "
+         "WHERE [k]=@k",
+         "1"},
+        {"CREATE PROCEDURE dbo.pSuma AS\nBEGIN\n  DECLARE @f float = 0.1\n  SET @f = @f + 0.2\n  SELECT @f\nEND"},
+        {"DECLARE @t TABLE (v float) INSERT INTO @t EXEC dbo.pSuma SELECT v FROM @t", "0.30000000000000004"},
+        {"EXEC dbo.pSuma", "0.30000000000000004"},
+    };
+    runBatches(batches);
+}
+
 } // namespace
