@@ -63,6 +63,9 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
         return !(first.is("INSERT") && !seenSelect);
     }
     if (isOneOf(word, {"INSERT", "UPDATE", "DELETE"})) {
+        // a MERGE clause's action
+        if (first.is("MERGE") && prev.is("THEN"))
+            return false;
         const bool ddl = first.is("CREATE") || first.is("ALTER");
         return !((ddl && (isOneOf(prev, {"ON", "FOR", "AFTER", "OF", "INSTEAD"}) || prev.isOp(","))) ||
                  grantLike);

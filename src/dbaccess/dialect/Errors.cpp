@@ -471,6 +471,36 @@ SqlError invalidColumnName(const QString& column)
     return error(207, QStringLiteral("Invalid column name '%1'.").arg(column));
 }
 
+SqlError mergeNotTerminated()
+{
+    return error(10713, QStringLiteral("A MERGE statement must be terminated by a semi-colon (;)."));
+}
+
+SqlError mergeActionNotAllowed(const QString& action, const QString& clause)
+{
+    return error(10711, QStringLiteral(
+                            "An action of type '%1' is not allowed in the '%2' clause of a MERGE statement.")
+                            .arg(action, clause));
+}
+
+SqlError mergeChangesRowTwice()
+{
+    return error(8672, QStringLiteral(
+                           "The MERGE statement attempted to UPDATE or DELETE the same row more than once. "
+                           "This happens when a target row matches more than one source row. A MERGE "
+                           "statement cannot UPDATE/DELETE the same row of the target table multiple times. "
+                           "Refine the ON clause to ensure a target row matches at most one source row, or "
+                           "use the GROUP BY clause to group the source rows."));
+}
+
+SqlError outputOfTriggeredTable(const QString& table)
+{
+    return error(334,
+                 QStringLiteral("The target table '%1' of the DML statement cannot have any enabled triggers "
+                                "if the statement contains an OUTPUT clause without INTO clause.")
+                     .arg(table));
+}
+
 SqlError noTransactionToEnd(const QString& verb)
 {
     return error(
@@ -571,6 +601,8 @@ constexpr ReachRow kReaches[] = {
     {127, Reach::Compile},  // TOP of a negative number
     {4403, Reach::Compile}, // a change through a grouped view or common table expression
     {4406, Reach::Compile}, // a change of a computed column of one
+    {10711, Reach::Compile}, // a MERGE clause's action it does not take
+    {10713, Reach::Compile}, // a MERGE without its semicolon
     {3609, Reach::Batch},   // the transaction ended in a trigger
     {217, Reach::Batch},    // nesting past 32 levels
     // Conversions of values.

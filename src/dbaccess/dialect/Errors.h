@@ -183,6 +183,13 @@ SqlError groupedViewNotUpdatable(const QString& view);
 SqlError modificationOfSeveralTables(const QString& view);
 SqlError derivedFieldNotUpdatable(const QString& view);
 SqlError invalidColumnName(const QString& column); // 207
+// MERGE: 10713 without its closing semicolon; 10711 an action its clause does not take ("INSERT", "WHEN
+// MATCHED"); 8672 a target row that more than one source row would change.
+SqlError mergeNotTerminated();
+SqlError mergeActionNotAllowed(const QString& action, const QString& clause);
+SqlError mergeChangesRowTwice();
+// 334: OUTPUT without INTO changing a table with enabled triggers.
+SqlError outputOfTriggeredTable(const QString& table);
 // 3902 or 3903: `verb` is "COMMIT" or "ROLLBACK".
 SqlError noTransactionToEnd(const QString& verb);
 // 628: SAVE TRANSACTION outside a transaction.

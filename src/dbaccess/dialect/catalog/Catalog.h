@@ -116,6 +116,8 @@ QString rowsTableColumns(Engine& e, const QString& schema, const QString& table,
 bool watchChangedRows(Engine& e, const QString& table, ChangedRows* rows);
 bool setOutChangedRows(Engine& e, const ChangedRows& rows, const QString& inserted, const QString& deleted,
                        const QString& actions);
+// Whether the table `rows` watches has an enabled trigger of a script's.
+bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, bool* any);
 
 // Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
 // in the collation's order, dates where numbers were stored in date columns.

@@ -71,6 +71,19 @@ bool watchChangedRows(Engine& e, const QString& table, ChangedRows* rows)
     return true;
 }
 
+bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, bool* any)
+{
+    QVariant one;
+    const Engine::OwnStatements own(e);
+    const bool ok =
+        e.value(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                               "COLLATE NOCASE AND substr(name, 1, 6) <> '_tsql_' LIMIT 1")
+                    .arg(rows.schema),
+                {rows.table}, &one);
+    *any = one.isValid();
+    return ok;
+}
+
 bool setOutChangedRows(Engine& e, const ChangedRows& rows, const QString& inserted, const QString& deleted,
                        const QString& actions)
 {

@@ -16,9 +16,7 @@ int sqlite3_preupdate_depth(sqlite3*);
 
 namespace dialect {
 
-namespace {
-
-QVariant changedValue(sqlite3_value* v)
+QVariant sqliteValue(sqlite3_value* v)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
@@ -34,6 +32,8 @@ QVariant changedValue(sqlite3_value* v)
                                  sqlite3_value_bytes(v));
     }
 }
+
+namespace {
 
 void keepOneChangedRow(void* self, sqlite3* h, int op, const char* db, const char* table,
                        sqlite3_int64 oldKey, sqlite3_int64 newKey)
@@ -51,9 +51,9 @@ void keepOneChangedRow(void* self, sqlite3* h, int op, const char* db, const cha
     for (int i = 0; i < n; ++i) {
         sqlite3_value* v = nullptr;
         if (op != SQLITE_INSERT && sqlite3_preupdate_old(h, i, &v) == SQLITE_OK)
-            c.before << (i == rows->rowidColumn ? QVariant(qlonglong(oldKey)) : changedValue(v));
+            c.before << (i == rows->rowidColumn ? QVariant(qlonglong(oldKey)) : sqliteValue(v));
         if (op != SQLITE_DELETE && sqlite3_preupdate_new(h, i, &v) == SQLITE_OK)
-            c.after << (i == rows->rowidColumn ? QVariant(qlonglong(newKey)) : changedValue(v));
+            c.after << (i == rows->rowidColumn ? QVariant(qlonglong(newKey)) : sqliteValue(v));
     }
     rows->changes.push_back(std::move(c));
 }

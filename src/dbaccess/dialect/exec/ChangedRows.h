@@ -10,6 +10,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_value;
 
 namespace dialect {
 
@@ -24,6 +25,9 @@ struct ChangedRows {
     };
     std::vector<Change> changes;
 };
+
+// A value SQLite hands over (a function's argument, a changed row's column), as the layer holds values.
+QVariant sqliteValue(sqlite3_value* v);
 
 // Keeps what the connection's statements change in `rows`'s table from now on (null: no longer).
 void keepChangedRows(sqlite3* h, ChangedRows* rows);

@@ -3,6 +3,7 @@
 // What the stored modules' files share: procedures and functions (ProcModules.cpp) and triggers
 // (ProcTriggers.cpp).
 
+#include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/procedural/Tree.h"
 
 #include <sqlite3.h>
@@ -13,7 +14,10 @@ namespace dialect::procedural {
 const char kBodies[] = "_tsql_trigger_bodies";
 
 // An argument of a function SQLite calls, as a value.
-QVariant argumentValue(sqlite3_value* v);
+inline QVariant argumentValue(sqlite3_value* v)
+{
+    return sqliteValue(v);
+}
 
 // The functions the row triggers call (ProcTriggers.cpp), registered with the others by install().
 void captureFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);

@@ -107,47 +107,87 @@ bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, Out
     return true;
 }
 
-Step outputStep(const QString& table, Program statement, const Step& consumer, char kind)
+Step statementStep(const QString& table, std::vector<StatementPart> parts, std::optional<Step> consumer,
+                   char kind, const QStringList& workTables)
 {
     const QString inserted = kind != 'D' ? QLatin1String(kInsertedRows) : QString();
     const QString deleted = kind != 'I' ? QLatin1String(kDeletedRows) : QString();
     const QString actions = kind == 'M' ? QLatin1String(kActions) : QString();
     return nativeStep([=](Engine& e) {
         ChangedRows rows;
-        if (!watchChangedRows(e, table, &rows))
+        if (consumer && !watchChangedRows(e, table, &rows))
             return false;
+        bool triggered = false;
+        if (consumer && consumer->rows && !hasEnabledTriggers(e, rows, &triggered))
+            return false;
+        if (triggered)
+            return e.fail(errors::outputOfTriggeredTable(table));
+        // one statement: what it did goes back whole when a later part of it fails (a result for the caller
+        // is read after it, and so outside it)
+        const bool several = parts.size() > 1 || (consumer && !consumer->rows);
+        const Bindings* was = e.setBindings(nullptr);
+        std::optional<Savepoint> whole;
+        if (several)
+            whole.emplace(e);
+        e.setBindings(was);
+        const auto end = [&](bool ok) {
+            if (!whole)
+                return ok;
+            e.setBindings(nullptr);
+            const bool kept = whole->end(ok);
+            whole.reset();
+            e.setBindings(was);
+            return kept && ok;
+        };
         qint64 count = 0;
-        for (const Step& s : statement) {
-            e.captureNext(&rows);
-            const bool ran = e.runStatement(s);
+        bool ok = true;
+        for (const StatementPart& part : parts) {
+            e.captureNext(consumer && part.counted ? &rows : nullptr);
+            ok = e.runStatement(part.step);
             e.captureNext(nullptr);
-            if (!ran)
-                return false;
-            count += e.options().rowCount;
+            if (!ok)
+                break;
+            if (part.counted)
+                count += e.options().rowCount;
         }
-        QStringList drops;
-        for (const QString& name : {inserted, deleted, actions})
-            if (!name.isEmpty())
-                drops << QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(name));
-        // a result the caller has not read may still read the tables of an earlier clause
-        QVariant there;
-        {
-            const Engine::OwnStatements own(e);
-            if (!e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name IN (?1, ?2, ?3)"),
-                         {inserted, deleted, actions}, &there))
-                return false;
-        }
-        if (there.isValid() && !e.releaseRows())
-            return false;
-        const bool ok = setOutChangedRows(e, rows, inserted, deleted, actions) && e.runStatement(consumer);
-        const SqlError error = e.lastError();
-        // a result for the caller still reads them: they go once it is read
-        const bool dropped = e.alterTempTables(drops, consumer.rows);
-        if (!ok)
+        SqlError error = e.lastError();
+        for (const QString& name : workTables)
+            e.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(name)));
+        if (!ok) {
+            end(false);
             return e.fail(error);
+        }
+        if (consumer && consumer->rows && !end(true))
+            return false;
+        if (consumer) {
+            QStringList drops;
+            for (const QString& name : {inserted, deleted, actions})
+                if (!name.isEmpty())
+                    drops << QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(name));
+            // a result the caller has not read may still read the tables of an earlier clause
+            QVariant there;
+            {
+                const Engine::OwnStatements own(e);
+                if (!e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE name IN (?1, ?2, ?3)"),
+                             {inserted, deleted, actions}, &there))
+                    return false;
+            }
+            if (there.isValid() && !e.releaseRows())
+                return false;
+            ok = setOutChangedRows(e, rows, inserted, deleted, actions) && e.runStatement(*consumer);
+            error = e.lastError();
+            // a result for the caller still reads them: they go once it is read
+            const bool dropped = e.alterTempTables(drops, consumer->rows);
+            if (!ok) {
+                end(false);
+                return e.fail(error);
+            }
+            ok = dropped;
+        }
+        ok = end(ok);
         e.options().rowCount = count;
         e.setRecordsAffected(count);
-        return dropped;
+        return ok;
     });
 }
 

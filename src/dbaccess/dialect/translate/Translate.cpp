@@ -49,7 +49,31 @@ QString changedTable(const Toks& t, size_t body)
     return target;
 }
 
-bool dmlWithOutput(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
+// The steps of a MERGE at `body`, each one of the statements it runs; false with ctx failed when it cannot be
+// written.
+bool mergeParts(Translator& tr, const Toks& statement, size_t body, Ctx& ctx,
+                std::vector<StatementPart>* parts, QString* table)
+{
+    MergeParts merge;
+    if (!readMerge(statement, body, ctx, &merge))
+        return false;
+    *table = merge.table;
+    parts->push_back({nativeStep(merge.prepare), false});
+    for (size_t i = 0; i < merge.statements.size(); ++i) {
+        Program p;
+        dml(tr, merge.statements[i].tokens, ctx, p);
+        if (ctx.failed || p.size() != 1)
+            return false;
+        parts->push_back({p.front(), merge.statements[i].counted});
+        // the pairs are made by the second statement; a target row two source rows would change is 8672
+        if (i == 1 && merge.checkMatches)
+            parts->push_back({nativeStep([](Engine& e) { return mergeMatchesOnce(e); }), false});
+    }
+    return true;
+}
+
+// INSERT, UPDATE, DELETE or MERGE with an OUTPUT clause, and MERGE without one; false for another statement.
+bool dmlOfParts(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
 {
     const size_t body = statement.front().is("WITH") ? afterCommonTables(statement) : 0;
     if (body >= statement.size() || (body == 0 && statement.front().is("WITH")))
@@ -58,34 +82,58 @@ bool dmlWithOutput(Translator& tr, const Toks& statement, Ctx& ctx, Program& out
     const char kind = verb.is("INSERT") ? 'I' : verb.is("UPDATE") ? 'U' : verb.is("DELETE") ? 'D' : 'M';
     Toks rest;
     OutputClause clause;
-    if (!cutOutputClause(statement, body, kind, &rest, &clause))
+    const bool output = cutOutputClause(statement, body, kind, &rest, &clause);
+    if (!output && kind != 'M')
         return false;
-    Program inner;
-    dml(tr, rest, ctx, inner);
-    if (ctx.failed) {
-        out.push_back(failStep(ctx.error));
-        return true;
+    if (!output)
+        rest = statement;
+    std::vector<StatementPart> parts;
+    QString table;
+    if (kind == 'M') {
+        if (!mergeParts(tr, rest, body, ctx, &parts, &table)) {
+            out.push_back(failStep(ctx.failed ? ctx.error : errors::syntaxNear(QStringLiteral("MERGE"))));
+            return true;
+        }
+    } else {
+        Program inner;
+        dml(tr, rest, ctx, inner);
+        if (ctx.failed || inner.size() != 1) {
+            out.push_back(failStep(ctx.failed ? ctx.error : errors::syntaxNear(verb.text)));
+            return true;
+        }
+        parts.push_back({inner.front(), true});
+        // through a common table expression: the table under it
+        Toks through;
+        Ctx unused;
+        table = body && writeThroughCommonTable(rest, body, &through, unused)
+                    ? changedTable(through, afterCommonTables(through))
+                    : changedTable(rest, body);
     }
-    Program consumer;
-    Ctx readCtx;
-    readCtx.currentDb = ctx.currentDb;
-    readCtx.dateOrder = ctx.dateOrder;
-    if (clause.into)
-        dml(tr, clause.consumer, readCtx, consumer);
-    else
-        query(tr, clause.consumer, readCtx, consumer);
-    if (readCtx.failed || consumer.size() != 1) {
-        out.push_back(
-            failStep(readCtx.failed ? readCtx.error : errors::syntaxNear(QStringLiteral("OUTPUT"))));
-        return true;
+    std::optional<Step> consumer;
+    if (output) {
+        Program read;
+        Ctx readCtx;
+        readCtx.currentDb = ctx.currentDb;
+        readCtx.dateOrder = ctx.dateOrder;
+        if (clause.into)
+            dml(tr, clause.consumer, readCtx, read);
+        else
+            query(tr, clause.consumer, readCtx, read);
+        if (readCtx.failed || read.size() != 1) {
+            out.push_back(
+                failStep(readCtx.failed ? readCtx.error : errors::syntaxNear(QStringLiteral("OUTPUT"))));
+            return true;
+        }
+        consumer = read.front();
     }
-    out.push_back(outputStep(changedTable(rest, body), std::move(inner), consumer.front(), kind));
+    out.push_back(
+        statementStep(table, std::move(parts), consumer, kind, kind == 'M' ? mergeTables() : QStringList()));
     return true;
 }
 
 void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
 {
-    if (dmlWithOutput(tr, statement, ctx, out))
+    if (dmlOfParts(tr, statement, ctx, out))
         return;
     // WITH c AS (...) INSERT | UPDATE | DELETE: the common tables go before the statement's SQLite text
     if (!statement.front().is("WITH"))
@@ -171,7 +219,8 @@ void query(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     bool selectInto = false;
     if (t.front().is("WITH")) {
         const size_t body = afterCommonTables(t);
-        if (body && (t[body].is("INSERT") || t[body].is("UPDATE") || t[body].is("DELETE")))
+        if (body &&
+            (t[body].is("INSERT") || t[body].is("UPDATE") || t[body].is("DELETE") || t[body].is("MERGE")))
             return dml(tr, t, ctx, out);
         selectInto = body && t[body].is("SELECT") && findTop(t, body, t.size(), "INTO") != npos;
     }
@@ -267,6 +316,13 @@ void Translator::simple(const Node& n, Program& out)
         return;
     if (const RawForm form = rawForm(in)) {
         form(*this, in, out);
+        return;
+    }
+    // the server reads a MERGE only up to its semicolon
+    if ((in[0].is("MERGE") ||
+         (in[0].is("WITH") && afterCommonTables(in) && in[afterCommonTables(in)].is("MERGE"))) &&
+        !n.source.isEmpty() && !n.source.endsWith(QLatin1Char(';'))) {
+        out.push_back(failStep(errors::mergeNotTerminated()));
         return;
     }
     if (!variablesBound)

@@ -123,8 +123,30 @@ struct OutputClause {
     bool into = false;
 };
 bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, OutputClause* clause);
-// The statement's steps run keeping the rows they change in `table`, then `consumer` on them.
-Step outputStep(const QString& table, Program statement, const Step& consumer, char kind);
+// MERGE (Merge.cpp): the statements it runs, read from `t` with the MERGE at `body`, as tokens for the
+// translator's forms; `prepare` makes the tables they work in, `checkMatches` asks for 8672 after the pairs
+// are made (mergeMatchesOnce). The work tables are mergeTables().
+struct MergeParts {
+    QString table;
+    std::function<bool(Engine&)> prepare;
+    struct Statement {
+        Toks tokens;
+        bool counted = false; // one of the MERGE's own changes (the others fill its work tables)
+    };
+    std::vector<Statement> statements;
+    bool checkMatches = false;
+};
+bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out);
+bool mergeMatchesOnce(Engine& e);
+QStringList mergeTables();
+// Steps that run as one statement (OutputClause.cpp): those `counted` make its count and, with an OUTPUT
+// clause (`consumer`), the rows it shows; `workTables` go when it ends.
+struct StatementPart {
+    Step step;
+    bool counted = true;
+};
+Step statementStep(const QString& table, std::vector<StatementPart> parts, std::optional<Step> consumer,
+                   char kind, const QStringList& workTables);
 // An aggregate over an aggregate or a subquery in [from, to) of T-SQL tokens.
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 // Whether the token at k calls an aggregate function (GROUPING too).

@@ -54,6 +54,9 @@ const DialectTest::BatchAnswer kToCaller[] = {
      "-1"},
     {"DELETE FROM Pedidos OUTPUT deleted.Cliente WHERE Id = 99;\nSELECT @@ROWCOUNT", "0"},
     {"SELECT COUNT(*) FROM Pedidos", "2"},
+    // through a common table expression, the rows of the table under it
+    {";WITH d AS (SELECT TOP (1) * FROM Pedidos ORDER BY Id DESC) DELETE FROM d OUTPUT deleted.Cliente",
+     "eva"},
 };
 
 TEST_F(OutputClause, RowsWithoutIntoComeBackToTheCaller)
@@ -80,6 +83,9 @@ const DialectTest::BatchAnswer kTriggers[] = {
      "ana+"},
     {"SELECT COUNT(*) FROM Disparos WHERE Filas = 2", "1"},
     {"SELECT MIN(Cliente) FROM Pedidos", "ana+*"},
+    // rows back to the caller from a table with a trigger the server refuses, and changes nothing
+    {"UPDATE Pedidos SET Cliente = 'x' OUTPUT inserted.Id", nullptr, 334},
+    {"SELECT COUNT(*) FROM Pedidos WHERE Cliente = 'x'", "0"},
 };
 
 TEST_F(OutputClause, TheTablesTriggersFireOnceAfterTheRowsItShows)

@@ -1,0 +1,405 @@
+// MERGE. Its source is read once into a temporary table and paired with the target's rows by its ON
+// condition, each pair marked with the clause that takes it; each clause is then one UPDATE, DELETE or INSERT
+// of the statement's own forms, so that values, triggers and keys go as theirs do.
+
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/translate/Translation.h"
+
+#include <sqlite3.h>
+
+namespace dialect::detail {
+
+namespace {
+
+const char kSourceRows[] = "#tsql_merge_source";
+const char kPairs[] = "#tsql_merge";
+
+// The end of the part that begins at `from`: the first top-level word of `ends`, CASE ... END passed over.
+size_t partEnd(const Toks& t, size_t from, size_t to, std::initializer_list<const char*> ends)
+{
+    int depth = 0;
+    int cases = 0;
+    for (size_t k = from; k < to; ++k) {
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")"))
+            --depth;
+        else if (t[k].is("CASE"))
+            ++cases;
+        else if (t[k].is("END") && cases > 0)
+            --cases;
+        else if (depth == 0 && cases == 0)
+            for (const char* w : ends)
+                if (t[k].is(w))
+                    return k;
+    }
+    return to;
+}
+
+void copyPart(Toks& out, const Toks& t, size_t from, size_t to)
+{
+    out.insert(out.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+}
+
+Toks nameToks(const QString& name)
+{
+    return {quotedToken(name, true)};
+}
+
+Toks tempToks(const char* name)
+{
+    return {tempNameToken(QLatin1String(name), true)};
+}
+
+// Tokens of a text the layer writes itself (names and words only, no literal).
+Toks layerToks(const QString& text)
+{
+    return tokenize(text).tokens;
+}
+
+void appendToks(Toks& out, const Toks& more)
+{
+    out.insert(out.end(), more.begin(), more.end());
+}
+
+struct MergeClause {
+    enum Kind { Matched, NotMatched, BySource } kind = Matched;
+    Range condition{0, 0}; // AND ...
+    Range action{0, 0};    // after THEN
+};
+
+// The statement's clause of its kind and number (1, 2 for MATCHED; 11, 12 for NOT MATCHED BY SOURCE).
+int clauseMark(const std::vector<MergeClause>& clauses, size_t i)
+{
+    int n = 0;
+    for (size_t j = 0; j <= i; ++j)
+        if (clauses[j].kind == clauses[i].kind)
+            ++n;
+    return clauses[i].kind == MergeClause::BySource ? 10 + n : n;
+}
+
+// The column definitions of the source's rows: its columns' declared types, texts in the server's
+// collation, as the rows compare where the source is a table.
+bool makeSourceTable(Engine& e, const QString& select)
+{
+    const QByteArray utf8 = select.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(e.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK ||
+        !raw) {
+        sqlite3_finalize(raw);
+        return e.fail(mapSqliteError(sqlite3_extended_errcode(e.handle()),
+                                     QString::fromUtf8(sqlite3_errmsg(e.handle()))));
+    }
+    QStringList columns;
+    for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+        const QString type = QString::fromUtf8(sqlite3_column_decltype(raw, i));
+        const QString base = type.section(QLatin1Char('('), 0, 0).trimmed().toUpper();
+        QString def = quoteIdent(QString::fromUtf8(sqlite3_column_name(raw, i))) + QLatin1Char(' ') + type;
+        if (type.isEmpty() || isTextType(base))
+            def += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
+        columns << def;
+    }
+    sqlite3_finalize(raw);
+    const QString source = quoteIdent(QLatin1String(kSourceRows));
+    const QString pairs = quoteIdent(QLatin1String(kPairs));
+    return e.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(source)) &&
+           e.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(pairs)) &&
+           e.exec(
+               QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(source, columns.join(QLatin1String(", ")))) &&
+           e.exec(QStringLiteral("CREATE TEMP TABLE %1 (tsql_t INTEGER, tsql_s INTEGER, tsql_c INTEGER)")
+                      .arg(pairs));
+}
+
+} // namespace
+
+bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
+{
+    const auto fail = [&](const SqlError& e) {
+        ctx.failed = true;
+        ctx.error = e;
+        return false;
+    };
+    size_t k = body + 1;
+    if (k < t.size() && t[k].is("TOP"))
+        return fail(errors::notOnEmbeddedEngine(QStringLiteral("MERGE TOP")));
+    if (k < t.size() && t[k].is("INTO"))
+        ++k;
+    const size_t targetAt = k;
+    QString targetSql;
+    out->table = readObject(t, k, &targetSql);
+    const Toks target(t.begin() + qsizetype(targetAt), t.begin() + qsizetype(k));
+    if (k < t.size() && t[k].is("WITH") && k + 1 < t.size() && t[k + 1].isOp("("))
+        k = matchParen(t, k + 1) + 1;
+    if (k < t.size() && t[k].is("AS"))
+        ++k;
+    QString targetRef = out->table;
+    if (k < t.size() && t[k].isName() && !t[k].is("USING"))
+        targetRef = t[k++].text;
+    if (k >= t.size() || !t[k].is("USING"))
+        return fail(errors::syntaxNear(k < t.size() ? t[k].text : QStringLiteral("MERGE")));
+    const size_t using_ = k;
+    const size_t on = partEnd(t, using_ + 1, t.size(), {"ON"});
+    if (on >= t.size() || on == using_ + 1)
+        return fail(errors::syntaxNear(QStringLiteral("USING")));
+    // the source and the name its rows go by; a derived table's column list makes it a common table
+    // expression of that name
+    size_t sourceEnd = on;
+    QString sourceRef;
+    Toks head(t.begin(), t.begin() + qsizetype(body));
+    size_t listOpen = on - 1;
+    for (int depth = 0; t[on - 1].isOp(")") && listOpen > using_; --listOpen) {
+        depth += t[listOpen].isOp(")") ? 1 : t[listOpen].isOp("(") ? -1 : 0;
+        if (depth == 0)
+            break;
+    }
+    if (t[on - 1].isOp(")") && listOpen > using_ + 2 && t[listOpen - 1].isName() && t[using_ + 1].isOp("(") &&
+        matchParen(t, using_ + 1) < listOpen - 1) {
+        if (body > 0)
+            return fail(
+                errors::notOnEmbeddedEngine(QStringLiteral("MERGE after WITH from a derived table with "
+                                                           "a column list")));
+        sourceRef = t[listOpen - 1].text;
+        const size_t close = matchParen(t, using_ + 1);
+        head = {word("WITH", false), quotedToken(sourceRef, true)};
+        copyPart(head, t, listOpen, on);
+        head.push_back(word("AS"));
+        copyPart(head, t, using_ + 1, close + 1);
+        sourceEnd = on; // read below as the expression's name
+    } else if (on - using_ > 2 && t[on - 1].isName() &&
+               (t[on - 2].is("AS") || t[on - 2].isOp(")") || t[on - 2].isName())) {
+        sourceRef = t[on - 1].text;
+        sourceEnd = t[on - 2].is("AS") ? on - 2 : on - 1;
+    } else {
+        size_t n = using_ + 1;
+        sourceRef = readObject(t, n, nullptr);
+        if (n != on)
+            return fail(errors::syntaxNear(t[on - 1].text));
+    }
+    const size_t firstWhen = partEnd(t, on + 1, t.size(), {"WHEN"});
+    if (firstWhen >= t.size())
+        return fail(errors::syntaxNear(t.back().text));
+    std::vector<MergeClause> clauses;
+    size_t end = t.size();
+    for (size_t w = firstWhen; w < end;) {
+        MergeClause c;
+        size_t j = w + 1;
+        if (j < t.size() && t[j].is("MATCHED")) {
+            ++j;
+        } else if (j + 1 < t.size() && t[j].is("NOT") && t[j + 1].is("MATCHED")) {
+            j += 2;
+            c.kind = MergeClause::NotMatched;
+            if (j + 1 < t.size() && t[j].is("BY") && t[j + 1].is("SOURCE"))
+                c.kind = MergeClause::BySource;
+            if (j + 1 < t.size() && t[j].is("BY") && (t[j + 1].is("SOURCE") || t[j + 1].is("TARGET")))
+                j += 2;
+        } else {
+            return fail(errors::syntaxNear(j < t.size() ? t[j].text : QStringLiteral("WHEN")));
+        }
+        const size_t then = partEnd(t, j, t.size(), {"THEN"});
+        if (then >= t.size())
+            return fail(errors::syntaxNear(t.back().text));
+        if (t[j].is("AND"))
+            c.condition = {j + 1, then};
+        else if (then != j)
+            return fail(errors::syntaxNear(t[j].text));
+        const size_t next = partEnd(t, then + 1, t.size(), {"WHEN", "OUTPUT", "OPTION"});
+        c.action = {then + 1, next};
+        const Token& verb = t[then + 1];
+        const bool fits =
+            c.kind == MergeClause::NotMatched ? verb.is("INSERT") : (verb.is("UPDATE") || verb.is("DELETE"));
+        if (!fits)
+            return fail(errors::mergeActionNotAllowed(
+                verb.upper, QLatin1String(c.kind == MergeClause::Matched    ? "WHEN MATCHED"
+                                          : c.kind == MergeClause::BySource ? "WHEN NOT MATCHED BY SOURCE"
+                                                                       : "WHEN NOT MATCHED BY TARGET")));
+        clauses.push_back(c);
+        if (next < t.size() && !t[next].is("WHEN"))
+            end = next;
+        w = next;
+    }
+    if (end < t.size())
+        return fail(errors::syntaxNear(t[end].text));
+    const Toks sourceRefToks = nameToks(sourceRef);
+    const Toks targetRefToks = nameToks(targetRef);
+    const bool aliased = !sameName(targetRef, out->table);
+    const auto targetFrom = [&] {
+        Toks x = target;
+        if (aliased) {
+            x.push_back(word("AS"));
+            appendToks(x, targetRefToks);
+        }
+        return x;
+    };
+    const auto rowidOf = [](const Toks& ref) {
+        Toks x = ref;
+        x.push_back(op("."));
+        x.push_back(word("rowid", false));
+        return x;
+    };
+    const auto sourceFrom = [&] {
+        Toks x = tempToks(kSourceRows);
+        x.push_back(word("AS"));
+        appendToks(x, sourceRefToks);
+        return x;
+    };
+    // the source's rows, read once (a WITH before the MERGE serves its source)
+    Toks select = head;
+    appendToks(select, {word("SELECT", !head.empty()), op("*", true), word("FROM")});
+    if (head.size() > size_t(body))
+        appendToks(select, sourceRefToks);
+    else
+        copyPart(select, t, using_ + 1, sourceEnd);
+    select.push_back(word("AS"));
+    appendToks(select, sourceRefToks);
+    const QString selectSql = sqlText(select);
+    out->prepare = [selectSql](Engine& e) { return makeSourceTable(e, selectSql); };
+    Toks fill = head;
+    appendToks(fill, {word("INSERT", !head.empty()), word("INTO")});
+    appendToks(fill, tempToks(kSourceRows));
+    copyPart(fill, select, head.size(), select.size());
+    out->statements.push_back({std::move(fill), false});
+    // each matched pair with the clause that takes it, and the target's rows no source row matches
+    const auto marks = [&](MergeClause::Kind kind) {
+        Toks x{word("CASE")};
+        bool any = false;
+        for (size_t i = 0; i < clauses.size(); ++i) {
+            if (clauses[i].kind != kind)
+                continue;
+            any = true;
+            x.push_back(word("WHEN"));
+            if (clauses[i].condition.first < clauses[i].condition.second) {
+                x.push_back(op("(", true));
+                copyPart(x, t, clauses[i].condition.first, clauses[i].condition.second);
+                x.push_back(op(")"));
+            } else {
+                appendToks(x, layerToks(QStringLiteral("1 = 1")));
+            }
+            x.push_back(word("THEN"));
+            x.push_back(numberToken(QString::number(clauseMark(clauses, i))));
+        }
+        appendToks(x, layerToks(QStringLiteral("ELSE 0 END")));
+        return any ? x : layerToks(QStringLiteral("0"));
+    };
+    Toks pairs{word("INSERT", false), word("INTO")};
+    appendToks(pairs, tempToks(kPairs));
+    pairs.push_back(word("SELECT"));
+    appendToks(pairs, rowidOf(targetRefToks));
+    pairs.push_back(op(","));
+    appendToks(pairs, rowidOf(sourceRefToks));
+    pairs.push_back(op(","));
+    appendToks(pairs, marks(MergeClause::Matched));
+    pairs.push_back(word("FROM"));
+    appendToks(pairs, sourceFrom());
+    pairs.push_back(word("JOIN"));
+    appendToks(pairs, targetFrom());
+    pairs.push_back(word("ON"));
+    copyPart(pairs, t, on + 1, firstWhen);
+    out->statements.push_back({std::move(pairs), false});
+    const bool bySource = std::any_of(clauses.begin(), clauses.end(),
+                                      [](const MergeClause& c) { return c.kind == MergeClause::BySource; });
+    if (bySource) {
+        Toks unmatched{word("INSERT", false), word("INTO")};
+        appendToks(unmatched, tempToks(kPairs));
+        unmatched.push_back(word("SELECT"));
+        appendToks(unmatched, rowidOf(targetRefToks));
+        appendToks(unmatched, layerToks(QStringLiteral(", NULL,")));
+        appendToks(unmatched, marks(MergeClause::BySource));
+        unmatched.push_back(word("FROM"));
+        appendToks(unmatched, targetFrom());
+        unmatched.push_back(word("WHERE"));
+        appendToks(unmatched, rowidOf(targetRefToks));
+        appendToks(unmatched, layerToks(QStringLiteral("NOT IN (SELECT tsql_t FROM")));
+        appendToks(unmatched, tempToks(kPairs));
+        appendToks(unmatched, layerToks(QStringLiteral(")")));
+        out->statements.push_back({std::move(unmatched), false});
+    }
+    out->checkMatches = std::any_of(clauses.begin(), clauses.end(),
+                                    [](const MergeClause& c) { return c.kind == MergeClause::Matched; });
+    // the clauses: the target's changes first, then the rows the source adds
+    for (const MergeClause::Kind kind : {MergeClause::Matched, MergeClause::BySource, MergeClause::NotMatched}) {
+        for (size_t i = 0; i < clauses.size(); ++i) {
+            const MergeClause& c = clauses[i];
+            if (c.kind != kind)
+                continue;
+            const Token& verb = t[c.action.first];
+            Toks s;
+            if (kind == MergeClause::NotMatched) {
+                // INSERT [(columns)] VALUES (values) | DEFAULT VALUES
+                size_t v = c.action.first + 1;
+                Toks columns;
+                if (v < c.action.second && t[v].isOp("(")) {
+                    const size_t close = matchParen(t, v);
+                    copyPart(columns, t, v, close + 1);
+                    v = close + 1;
+                }
+                if (v + 1 >= c.action.second || !t[v].is("VALUES") || !t[v + 1].isOp("("))
+                    return fail(
+                        errors::notOnEmbeddedEngine(QStringLiteral("MERGE ... INSERT DEFAULT VALUES")));
+                s = {word("INSERT", false), word("INTO")};
+                appendToks(s, target);
+                appendToks(s, columns);
+                s.push_back(word("SELECT"));
+                copyPart(s, t, v + 2, matchParen(t, v + 1));
+                s.push_back(word("FROM"));
+                appendToks(s, sourceFrom());
+                s.push_back(word("WHERE"));
+                appendToks(s, rowidOf(sourceRefToks));
+                appendToks(s, layerToks(QStringLiteral("NOT IN (SELECT tsql_s FROM")));
+                appendToks(s, tempToks(kPairs));
+                appendToks(s, layerToks(QStringLiteral("WHERE tsql_s IS NOT NULL)")));
+                if (c.condition.first < c.condition.second) {
+                    s.push_back(word("AND"));
+                    s.push_back(op("(", true));
+                    copyPart(s, t, c.condition.first, c.condition.second);
+                    s.push_back(op(")"));
+                }
+            } else {
+                // UPDATE target SET ... | DELETE target, from the pairs this clause takes
+                if (verb.is("UPDATE")) {
+                    s = {word("UPDATE", false)};
+                    appendToks(s, targetRefToks);
+                    copyPart(s, t, c.action.first + 1, c.action.second);
+                } else {
+                    s = {word("DELETE", false)};
+                    appendToks(s, targetRefToks);
+                }
+                s.push_back(word("FROM"));
+                appendToks(s, tempToks(kPairs));
+                appendToks(s, layerToks(QStringLiteral("AS tsql_m JOIN")));
+                appendToks(s, targetFrom());
+                s.push_back(word("ON"));
+                appendToks(s, rowidOf(targetRefToks));
+                appendToks(s, layerToks(QStringLiteral("= tsql_m.tsql_t")));
+                if (kind == MergeClause::Matched) {
+                    s.push_back(word("JOIN"));
+                    appendToks(s, sourceFrom());
+                    s.push_back(word("ON"));
+                    appendToks(s, rowidOf(sourceRefToks));
+                    appendToks(s, layerToks(QStringLiteral("= tsql_m.tsql_s")));
+                }
+                s.push_back(word("WHERE"));
+                appendToks(s, layerToks(QStringLiteral("tsql_m.tsql_c =")));
+                s.push_back(numberToken(QString::number(clauseMark(clauses, i))));
+            }
+            out->statements.push_back({std::move(s), true});
+        }
+    }
+    return true;
+}
+
+bool mergeMatchesOnce(Engine& e)
+{
+    QVariant twice;
+    return e.value(QStringLiteral("SELECT 1 FROM temp.%1 WHERE tsql_c BETWEEN 1 AND 2 GROUP BY tsql_t HAVING "
+                                  "COUNT(*) > 1 LIMIT 1")
+                       .arg(quoteIdent(QLatin1String(kPairs))),
+                   {}, &twice) &&
+           (!twice.isValid() || e.fail(errors::mergeChangesRowTwice()));
+}
+
+QStringList mergeTables()
+{
+    return {QLatin1String(kSourceRows), QLatin1String(kPairs)};
+}
+
+} // namespace dialect::detail
