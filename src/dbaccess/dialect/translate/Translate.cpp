@@ -79,7 +79,13 @@ bool dmlOfParts(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
     if (body >= statement.size() || (body == 0 && statement.front().is("WITH")))
         return false;
     const Token& verb = statement[body];
-    const char kind = verb.is("INSERT") ? 'I' : verb.is("UPDATE") ? 'U' : verb.is("DELETE") ? 'D' : 'M';
+    const char kind = verb.is("INSERT")   ? 'I'
+                      : verb.is("UPDATE") ? 'U'
+                      : verb.is("DELETE") ? 'D'
+                      : verb.is("MERGE")  ? 'M'
+                                          : 0;
+    if (!kind)
+        return false;
     Toks rest;
     OutputClause clause;
     const bool output = cutOutputClause(statement, body, kind, &rest, &clause);
