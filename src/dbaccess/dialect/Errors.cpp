@@ -555,6 +555,11 @@ QString tableVariableTable(int n, const QString& variable)
     return QStringLiteral("#__tv%1_%2").arg(n).arg(variable.mid(1));
 }
 
+QString duplicateKeyValue(const QString& value)
+{
+    return QStringLiteral(" The duplicate key value is (%1).").arg(value);
+}
+
 QString shownTableName(const QString& table)
 {
     if (!table.startsWith(QLatin1String("#__tv")))

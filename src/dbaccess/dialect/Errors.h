@@ -74,6 +74,8 @@ SqlError error(int number, const QString& text);
 // the name a message gives a table: the variable's own for such a table.
 QString tableVariableTable(int n, const QString& variable);
 QString shownTableName(const QString& table);
+// The end of a duplicate key's text (2627, 2601) that names the key's value ("3", "3, abc").
+QString duplicateKeyValue(const QString& value);
 
 // How deep statements may stand in one another (BEGIN ... END, IF, WHILE, TRY, an IF's BEGIN a level of
 // its own): every recursive reader and runner of statements stops there with 191, far above any real script

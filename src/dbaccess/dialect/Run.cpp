@@ -107,7 +107,7 @@ bool Engine::install(SqlError* error)
     // What the connection had before the layer's functions (a driver's own) stays out of a statement's reach.
     const QSet<QByteArray> earlier = definedFunctions();
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
-        !registerTransactionFunctions(*this) || !registerRecursionLimit(*this) ||
+        !registerTransactionFunctions(*this) || !registerKeyMoves(*this) || !registerRecursionLimit(*this) ||
         !registerForeignKeyFunctions(*this) || !registerDatabasePrincipals(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
@@ -283,16 +283,31 @@ bool Engine::runSqlOnce(const Step& step)
                             : !typed.isEmpty()    ? typed.toUtf8()
                             : step.utf8.isEmpty() ? step.sql.toUtf8()
                                                   : step.utf8;
+    // What a failed UPDATE noted of its rows goes with it when it runs again with its keys moved.
+    const size_t captured = step.keyMove && procedural_ ? procedural::captureCount(*procedural_) : 0;
+    const size_t checked = step.keyMove && keyChecks_ ? keyChecks_->size() : 0;
     // Over another driver a statement with the procedural code's variables runs on the driver's own SQLite
     // connection, bound there: the driver binds no names.
     if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : exec(text))) {
+        const bool moved = step.keyMove && (error_.native == 2627 || error_.native == 2601) && [&] {
+            if (procedural_)
+                procedural::dropCapturesFrom(*procedural_, captured);
+            if (keyChecks_)
+                keyChecks_->erase(keyChecks_->begin() + long(checked), keyChecks_->end());
+            return moveKeys(step);
+        }();
+        if (moved)
+            return levelsAgree() && countChanges(step, identity, hidden);
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         levelsAgree();
         return false;
     }
-    if (!levelsAgree())
-        return false;
+    return levelsAgree() && countChanges(step, identity, hidden);
+}
+
+bool Engine::countChanges(const Step& step, const QString& identity, bool hidden)
+{
     if (step.missingNative < 0)
         recordsAffected_ = changes();
     // Only INSERT, UPDATE and DELETE count rows; SQLite's count would otherwise stay from the one before.

@@ -175,6 +175,14 @@ public:
     // A table of the database has a key the layer keeps: its statements' checks wait for their ends.
     void keysKept() { keysKept_ = true; }
 
+    // A key move in its course (KeyMoves.cpp): while the keys of its rows are parked what they fire is not
+    // noted; after it the values they held stand again for the parked ones.
+    struct ParkedKeys {
+        bool parking = true;
+        QHash<QByteArray, QVariant> held; // by the parked value
+    };
+    ParkedKeys* parkedKeys() const { return parkedKeys_.get(); }
+
     // Procedural code (procedural/) -------------------------------------------------------
     // The variables the statements run now are bound to (none outside procedural code); returns the last.
     const Bindings* setBindings(const Bindings* b)
@@ -257,8 +265,15 @@ private:
     // A #table a step made inside a nested scope, kept to drop when the scope ends.
     void noteTempTable(const Step& step);
     bool runSqlOnce(const Step& step);
+    // After a statement ran: the rows it counts, the identity it made and the #table it made in a nested scope.
+    bool countChanges(const Step& step, const QString& identity, bool hidden);
     // runSqlOnce with the foreign key checks its rows leave made at its end.
     bool runSqlCheckingKeys(const Step& step);
+    // An UPDATE whose new key met one it had not moved yet, run again as SQL Server runs it, its unique keys
+    // checked when its rows are all written (KeyMoves.cpp): its rows written apart first, the keys they move
+    // parked, then the rows written; a real duplicate is 2627 or 2601 with its value. False, with the
+    // statement's error kept, when the table has what its form cannot run.
+    bool moveKeys(const Step& step);
     // The savepoint around such a statement (0 begins it, 1 releases it, 2 rolls back to it), its
     // statements kept prepared: every statement of a database with keys takes it.
     bool keyPoint(int step);
@@ -434,6 +449,7 @@ private:
     QString checkedDelete_;
     int refusedAtOnce_ = -1;
     bool keysKept_ = false;
+    std::unique_ptr<ParkedKeys> parkedKeys_;
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> keyPoints_[3] = {
         {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
     int catching_ = 0;
@@ -510,5 +526,7 @@ private:
 
 // @@TRANCOUNT and XACT_STATE() of the engine's levels (Transactions.cpp).
 bool registerTransactionFunctions(Engine& e);
+// tsql_park, which parks a key a move writes (KeyMoves.cpp).
+bool registerKeyMoves(Engine& e);
 
 } // namespace dialect

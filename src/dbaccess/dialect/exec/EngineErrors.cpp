@@ -351,7 +351,7 @@ SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, cons
     const auto key = h ? keyOver(h, table, names, extendedCode) : std::nullopt;
     const QString value = key ? duplicateValue(h, table, names, statement, bound) : QString();
     const QString tail =
-        value.isNull() ? QString() : QStringLiteral(" The duplicate key value is (%1).").arg(value);
+        value.isNull() ? QString() : errors::duplicateKeyValue(value);
     const QString shown = errors::shownTableName(table);
     if (key && key->first.isEmpty())
         return withState(

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dialect {
@@ -19,6 +20,7 @@ class Bindings;
 namespace detail {
 struct ColumnAddition;
 }
+struct KeyMove;
 
 // The values a statement writes into columns, the date texts it compares with columns and the columns it
 // compares with numbers. The column
@@ -131,6 +133,19 @@ struct Step {
     std::shared_ptr<const InsertTarget> insert; // Sql: an INSERT
     QString updates; // Sql: the table an UPDATE writes (a row version it holds is renewed)
     QString deletes; // Sql: the table a DELETE removes rows from
+    // Sql of an UPDATE: the statement written in parts, asked for only when a key it moves meets one it has
+    // not moved yet (KeyMoves.cpp); nothing when its form has none.
+    std::shared_ptr<const std::function<std::optional<KeyMove>()>> keyMove;
+};
+
+// An UPDATE in parts: `rows` queries the rows it writes (the row number of the table written, then the new
+// values of `columns` in order, its values put in their columns' forms by its texts), and `head` writes them
+// from a table of those rows named "tsql_src" (its "tsql_rowid", "tsql_v1", ...) that follows it after FROM.
+struct KeyMove {
+    Step rows;
+    QString head;
+    QString table;       // as stored
+    QStringList columns; // as written, without qualifier
 };
 
 using Program = std::vector<Step>;

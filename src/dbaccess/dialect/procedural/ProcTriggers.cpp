@@ -32,8 +32,9 @@ State::Capture& captureFor(State& s, const QString& trigger, const QString& even
 void captureFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
-    if (argc < 2)
-        return;
+    const Engine::ParkedKeys* parked = e->parkedKeys();
+    if (argc < 2 || (parked && parked->parking))
+        return sqlite3_result_null(ctx);
     const QString trigger = argumentValue(argv[0]).toString();
     const QString event = argumentValue(argv[1]).toString();
     State::Capture& c = captureFor(e->procedural(), trigger, event);
@@ -42,6 +43,10 @@ void captureFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         values << argumentValue(argv[i]);
     if (event == QLatin1String("UPDATE")) {
         const qsizetype half = values.size() / 2;
+        // a moved key's row held its own value before the statement, not the parked one
+        for (qsizetype i = 0; parked && i < half; ++i)
+            if (values[i].typeId() == QMetaType::QByteArray)
+                values[i] = parked->held.value(values[i].toByteArray(), values[i]);
         c.deleted.push_back(values.mid(0, half));
         c.inserted.push_back(values.mid(half));
     } else if (event == QLatin1String("INSERT")) {
@@ -70,7 +75,8 @@ void insteadFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 void touchedFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
-    if (argc == 2)
+    const Engine::ParkedKeys* parked = e->parkedKeys();
+    if (argc == 2 && !(parked && parked->parking))
         captureFor(e->procedural(), argumentValue(argv[0]).toString(), QStringLiteral("UPDATE"))
             .touched.insert(argumentValue(argv[1]).toString().toLower());
     sqlite3_result_null(ctx);
@@ -427,6 +433,17 @@ bool noRowCaptures(Engine& e, const Step& step, std::vector<State::Capture>* out
 bool hasTriggers(const State& s)
 {
     return s.triggers;
+}
+
+size_t captureCount(const State& s)
+{
+    return s.captures.size();
+}
+
+void dropCapturesFrom(State& s, size_t count)
+{
+    if (s.captures.size() > count)
+        s.captures.resize(count);
 }
 
 bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& statement)

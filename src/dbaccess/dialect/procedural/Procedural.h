@@ -37,6 +37,10 @@ bool callProcedure(Engine& e, const QString& name, const ExecArgs& args);
 // they fire once after it, also when it changed no row (and it is undone with them when they fail).
 bool hasTriggers(const State& s);
 bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& statement);
+// The rows statements noted for their triggers so far, and those noted after `count` forgotten (a statement
+// that failed and runs again).
+size_t captureCount(const State& s);
+void dropCapturesFrom(State& s, size_t count);
 
 // INSERT ... EXEC: whether result rows are being taken, and a query's rows taken.
 bool collecting(const State& s);

@@ -469,15 +469,12 @@ std::shared_ptr<ColumnTexts> comparedTexts(const Toks& t)
     return texts.places.empty() ? nullptr : std::make_shared<ColumnTexts>(std::move(texts));
 }
 
-QString Translator::update(const Toks& t, Ctx& ctx)
+namespace {
+
+// An UPDATE's SET list with each column as written without its qualifier (SET a.col = ... -> SET col = ...):
+// empty with ctx.failed when a column is set twice.
+Toks assignsOf(const Toks& t, size_t set, size_t setEnd, Ctx& ctx)
 {
-    const size_t set = findTop(t, 1, t.size(), "SET");
-    if (set == npos)
-        return sqlText(t);
-    size_t from = findTop(t, set + 1, t.size(), "FROM");
-    const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
-    const size_t setEnd = from != npos ? from : (where != npos ? where : t.size());
-    // SET a.col = ... -> SET col = ...
     Toks assigns;
     for (size_t k = set + 1; k < setEnd; ++k) {
         const bool itemStart = k == set + 1 || (t[k - 1].isOp(",") && assigns.size() && true);
@@ -499,10 +496,61 @@ QString Translator::update(const Toks& t, Ctx& ctx)
         if (assigned.contains(column, Qt::CaseInsensitive)) {
             ctx.failed = true;
             ctx.error = errors::columnSetTwice(column);
-            return QString();
+            return {};
         }
         assigned << column;
     }
+    return assigns;
+}
+
+// An UPDATE whose FROM clause [from + 1, fromEnd) holds its target `hit`, in the parts KeyMove names: the joined
+// rows are computed apart and matched to the target by rowid.
+bool updateInParts(const Toks& t, const Toks& assigns, const Source& hit, size_t from, size_t fromEnd,
+                   size_t where, KeyMove* out, Ctx& ctx)
+{
+    const QString ref = quoteIdent(hit.alias.isEmpty() ? hit.name : hit.alias);
+    QStringList sets;
+    QStringList values;
+    int n = 0;
+    for (const auto& item : splitCommas(assigns, 0, assigns.size())) {
+        size_t eq = item.first;
+        while (eq < item.second && !assigns[eq].isOp("="))
+            ++eq;
+        if (eq >= item.second) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(QStringLiteral("SET"));
+            return false;
+        }
+        const QString v = QStringLiteral("\"tsql_v%1\"").arg(++n);
+        sets << sqlText(assigns, item.first, eq) + QLatin1String(" = \"tsql_src\".") + v;
+        values << sqlText(assigns, eq + 1, item.second) + QLatin1String(" AS ") + v;
+        out->columns << assigns[item.first].text;
+    }
+    out->head = QLatin1String("UPDATE ") + hit.table + QLatin1String(" AS \"tsql_target\" SET ") +
+                sets.join(QLatin1String(", "));
+    out->rows.sql = QLatin1String("SELECT ") + ref + QLatin1String(".rowid AS \"tsql_rowid\", ") +
+                    values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
+    if (where != npos)
+        out->rows.sql += QLatin1Char(' ') + sqlText(t, where);
+    out->table = hit.name;
+    return true;
+}
+
+const QLatin1String kRowsMatched(" WHERE \"tsql_target\".rowid = \"tsql_src\".\"tsql_rowid\"");
+
+} // namespace
+
+QString Translator::update(const Toks& t, Ctx& ctx)
+{
+    const size_t set = findTop(t, 1, t.size(), "SET");
+    if (set == npos)
+        return sqlText(t);
+    size_t from = findTop(t, set + 1, t.size(), "FROM");
+    const size_t where = findTop(t, from == npos ? set + 1 : from + 1, t.size(), "WHERE");
+    const size_t setEnd = from != npos ? from : (where != npos ? where : t.size());
+    const Toks assigns = assignsOf(t, set, setEnd, ctx);
+    if (ctx.failed)
+        return QString();
     size_t k = 1;
     QString targetSql;
     const QString target = readObject(t, k, &targetSql);
@@ -521,37 +569,76 @@ QString Translator::update(const Toks& t, Ctx& ctx)
         ctx.error = errors::ambiguousTable(target);
         return QString();
     }
-    const Source* hit = at >= 0 ? &sources[size_t(at)] : nullptr;
-    if (!hit) {
+    if (at < 0) {
         out += targetSql + QLatin1String(" SET ") + sqlText(assigns) + QLatin1Char(' ') + sqlText(t, from);
         return out;
     }
-    // the joined rows are computed apart and matched to the target by rowid
-    const QString ref = quoteIdent(hit->alias.isEmpty() ? hit->name : hit->alias);
-    QStringList sets;
-    QStringList values;
-    int n = 0;
-    for (const auto& item : splitCommas(assigns, 0, assigns.size())) {
-        size_t eq = item.first;
-        while (eq < item.second && !assigns[eq].isOp("="))
-            ++eq;
-        if (eq >= item.second) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(QStringLiteral("SET"));
-            return QString();
+    KeyMove parts;
+    if (!updateInParts(t, assigns, sources[size_t(at)], from, fromEnd, where, &parts, ctx))
+        return QString();
+    return parts.head + QLatin1String(" FROM (") + parts.rows.sql + QLatin1String(") AS \"tsql_src\"") +
+           kRowsMatched;
+}
+
+// The UPDATE [t] in parts, its target joined to its rows by a FROM clause that holds it (added when it holds
+// none); the rows' query typed as any statement's.
+std::optional<KeyMove> keyMoveOf(const Toks& t)
+{
+    const size_t set = findTop(t, 1, t.size(), "SET");
+    if (set == npos)
+        return std::nullopt;
+    size_t k = 1;
+    const QString target = readObject(t, k, nullptr);
+    if (k > set)
+        return std::nullopt;
+    const Toks targetTokens(t.begin() + 1, t.begin() + long(k));
+    size_t from = findTop(t, set + 1, t.size(), "FROM");
+    Toks joined = t;
+    if (from == npos) {
+        const size_t where = findTop(t, set + 1, t.size(), "WHERE");
+        const size_t at = where == npos ? t.size() : where;
+        Toks add{word("FROM")};
+        add.insert(add.end(), targetTokens.begin(), targetTokens.end());
+        joined.insert(joined.begin() + long(at), add.begin(), add.end());
+    } else {
+        const size_t where = findTop(t, from + 1, t.size(), "WHERE");
+        if (targetReference(fromSources(t, from + 1, where != npos ? where : t.size()), target) ==
+            kTargetNotInFrom) {
+            Toks add = targetTokens;
+            add.push_back(op(","));
+            joined.insert(joined.begin() + long(from + 1), add.begin(), add.end());
         }
-        const QString v = QStringLiteral("\"tsql_v%1\"").arg(++n);
-        sets << sqlText(assigns, item.first, eq) + QLatin1String(" = \"tsql_src\".") + v;
-        values << sqlText(assigns, eq + 1, item.second) + QLatin1String(" AS ") + v;
     }
-    out += hit->table + QLatin1String(" AS \"tsql_target\" SET ") + sets.join(QLatin1String(", ")) +
-           QLatin1String(" FROM (SELECT ") + ref + QLatin1String(".rowid AS \"tsql_rowid\", ") +
-           values.join(QLatin1String(", ")) + QLatin1String(" FROM ") + sqlText(t, from + 1, fromEnd);
-    if (where != npos)
-        out += QLatin1Char(' ') + sqlText(t, where);
-    out += QLatin1String(") AS \"tsql_src\" WHERE \"tsql_target\".rowid = \"tsql_src\".\"tsql_rowid\"");
-    (void)ctx;
-    return out;
+    const auto parts = [](const Toks& u) -> std::optional<KeyMove> {
+        Ctx ctx;
+        const size_t set = findTop(u, 1, u.size(), "SET");
+        const size_t from = findTop(u, set + 1, u.size(), "FROM");
+        const size_t where = findTop(u, from + 1, u.size(), "WHERE");
+        const size_t fromEnd = where != npos ? where : u.size();
+        const Toks assigns = assignsOf(u, set, from, ctx);
+        size_t k = 1;
+        const auto sources = fromSources(u, from + 1, fromEnd);
+        const int at = targetReference(sources, readObject(u, k, nullptr));
+        KeyMove move;
+        if (ctx.failed || at < 0 ||
+            !updateInParts(u, assigns, sources[size_t(at)], from, fromEnd, where, &move, ctx))
+            return std::nullopt;
+        return move;
+    };
+    std::optional<KeyMove> move = parts(joined);
+    if (!move)
+        return std::nullopt;
+    move->rows.missingNative = 0;
+    std::shared_ptr<ColumnTexts> texts = withOrderedOperands(joined, updateTexts(joined));
+    if (texts && !(texts->places.empty() && texts->ordered.empty())) {
+        texts->tokens = joined;
+        texts->build = [parts](const Toks& changed) {
+            const std::optional<KeyMove> m = parts(changed);
+            return m ? m->rows.sql : QString();
+        };
+        move->rows.texts = std::move(texts);
+    }
+    return move;
 }
 
 QString Translator::del(const Toks& t, Ctx& ctx)

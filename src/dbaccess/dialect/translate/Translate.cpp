@@ -181,6 +181,9 @@ void dml(Translator& tr, const Toks& t, const QString& commonTables, Ctx& ctx, P
         s.insert = std::move(target);
     } else if (f.is("UPDATE")) {
         s.updates = updatedTable(t);
+        if (commonTables.isEmpty())
+            s.keyMove = std::make_shared<const std::function<std::optional<KeyMove>()>>(
+                [t]() { return keyMoveOf(t); });
     } else if (f.is("DELETE") && commonTables.isEmpty() && findTop(t, 1, t.size(), "OUTPUT") == npos) {
         s.deletes = deletedTable(t); // the one table whose rows it changes
     }

@@ -296,6 +296,8 @@ std::shared_ptr<InsertTarget> insertTarget(const Toks& t);
 QString updatedTable(const Toks& t);
 // The table a DELETE removes rows from, its alias in the FROM clause resolved.
 QString deletedTable(const Toks& t);
+// An UPDATE in the parts of a key move (Dml.cpp); nothing when its form has none.
+std::optional<KeyMove> keyMoveOf(const Toks& t);
 // The reference of an UPDATE's or DELETE's FROM clause that its target (a table name or an alias) names:
 // its index, kTargetNotInFrom when the clause does not hold it, kTargetAmbiguous when it names a table held
 // more than once with no unaliased reference (8154).

@@ -1,0 +1,245 @@
+// Key moves: an UPDATE that moves unique keys onto values its other rows still hold (id = id + 1) succeeds, as
+// SQL Server checks unique keys when the statement's rows are all written, where SQLite checks each row. Run
+// again only after SQLite refused it, so a statement that moves nothing runs as before.
+
+#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/schema/GeneratedValues.h"
+#include "dbaccess/dialect/text/Lexer.h"
+
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <atomic>
+
+#include <sqlite3.h>
+
+namespace dialect {
+
+namespace {
+
+// tsql_park(value): a value no key holds, unique on the connection, which stands for `value` until the move
+// writes the row's new key.
+void parkFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    Engine::ParkedKeys* parked = e->parkedKeys();
+    if (!parked)
+        return sqlite3_result_error(ctx, "key move", -1);
+    QVariant held;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_INTEGER:
+        held = qlonglong(sqlite3_value_int64(argv[0]));
+        break;
+    case SQLITE_FLOAT:
+        held = sqlite3_value_double(argv[0]);
+        break;
+    case SQLITE_NULL:
+        break;
+    case SQLITE_BLOB:
+        held = QByteArray(static_cast<const char*>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+        break;
+    default:
+        held = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                 sqlite3_value_bytes(argv[0]));
+    }
+    // a blob, which no text or number equals, that begins as no amount's wide form does
+    QByteArray value("\0\xffkey", 5);
+    value += QByteArray::number(parked->held.size());
+    parked->held.insert(value, held);
+    sqlite3_result_blob(ctx, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+}
+
+// A unique index of the table: its name and columns in order.
+struct UniqueIndex {
+    QString name;
+    QStringList columns;
+};
+
+} // namespace
+
+bool registerKeyMoves(Engine& e)
+{
+    if (sqlite3_create_function_v2(e.handle(), "tsql_park", 1, SQLITE_UTF8, &e, parkFunction, nullptr, nullptr,
+                                   nullptr) == SQLITE_OK)
+        return true;
+    return e.fail(errors::layerFailure("key moves"));
+}
+
+bool Engine::moveKeys(const Step& step)
+{
+    const SqlError collision = error_;
+    const auto refused = [&] {
+        error_ = collision;
+        return false;
+    };
+    if (parkedKeys_ || options_->rowCountLimit > 0 || !step.attach.isEmpty())
+        return false;
+    const std::optional<KeyMove> move = (*step.keyMove)();
+    if (!move)
+        return false;
+    QString rows;
+    if (move->rows.texts && !typedValues(*move->rows.texts, &rows, false, bindings_))
+        return refused();
+    if (rows.isEmpty())
+        rows = move->rows.sql;
+    const Bindings* variables = setBindings(nullptr);
+    const auto restoreBindings = qScopeGuard([&] { setBindings(variables); });
+    const OwnStatements own(*this);
+
+    // The table's unique indexes over a column the statement writes: those columns are parked.
+    std::vector<QVariantList> found;
+    if (!query(QStringLiteral("SELECT l.name, i.name FROM pragma_index_list(?1, 'main') AS l JOIN "
+                              "pragma_index_info(l.name, 'main') AS i WHERE l.\"unique\" ORDER BY l.seq, i.seqno"),
+               {move->table}, &found))
+        return refused();
+    std::vector<UniqueIndex> indexes;
+    QStringList parked;
+    for (const QVariantList& r : found) {
+        if (indexes.empty() || indexes.back().name != r[0].toString())
+            indexes.push_back({r[0].toString(), {}});
+        indexes.back().columns << r[1].toString();
+    }
+    std::erase_if(indexes, [&](const UniqueIndex& index) {
+        bool written = false;
+        for (const QString& c : index.columns)
+            if (move->columns.contains(c, Qt::CaseInsensitive)) {
+                written = true;
+                if (!parked.contains(c, Qt::CaseInsensitive))
+                    parked << c;
+            }
+        return !written;
+    });
+    if (parked.isEmpty())
+        return refused();
+    // Triggers SQLite runs on the rows besides the layer's notes would see the parked keys: such a table, or
+    // one whose keys cascade, keeps the statement's error.
+    QVariant plain;
+    if (!value(QStringLiteral(
+                   "SELECT 1 FROM main.sqlite_master AS t WHERE type = 'trigger' AND (tbl_name = ?1 COLLATE NOCASE "
+                   "OR EXISTS (SELECT 1 FROM main.sqlite_master AS k WHERE k.type = 'trigger' AND k.tbl_name = ?1 "
+                   "COLLATE NOCASE AND k.name LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND k.sql LIKE '%UPDATE % SET %' "
+                   "AND t.tbl_name <> ?1 COLLATE NOCASE)) AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND sql "
+                   "NOT LIKE '%tsql\\_capture(%' ESCAPE '\\' AND sql NOT LIKE '%tsql\\_touched(%' ESCAPE '\\' "
+                   "LIMIT 1"),
+               {move->table}, &plain) ||
+        plain.isValid())
+        return refused();
+
+    // The rows' table takes the written columns' types and collations, so their values are held and compared
+    // as the table's.
+    static std::atomic<int> moves = 0;
+    const QString moved = QStringLiteral("\"_tsql_moved%1\"").arg(++moves);
+    QStringList columns{QStringLiteral("\"tsql_rowid\" INTEGER PRIMARY KEY")};
+    const QByteArray table = move->table.toUtf8();
+    for (qsizetype i = 0; i < move->columns.size(); ++i) {
+        const char* type = nullptr;
+        const char* collation = nullptr;
+        QString c = QStringLiteral("\"tsql_v%1\"").arg(i + 1);
+        if (sqlite3_table_column_metadata(h_, "main", table.constData(), move->columns[i].toUtf8().constData(),
+                                          &type, &collation, nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (type && *type)
+                c += QLatin1Char(' ') + quoteIdent(QString::fromUtf8(type));
+            if (collation && *collation)
+                c += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
+        }
+        columns << c;
+    }
+    Savepoint sp(*this);
+    if (!exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(moved, columns.join(QLatin1String(", ")))))
+        return refused();
+    const auto dropped = qScopeGuard([&] {
+        const SqlError keep = error_;
+        alterTempTables({QLatin1String("DROP TABLE IF EXISTS temp.") + moved}, true);
+        error_ = keep;
+    });
+    // the statement's own values, its variables bound
+    setBindings(variables);
+    bool ok = exec(QStringLiteral("INSERT OR IGNORE INTO temp.%1 ").arg(moved) + rows);
+    setBindings(nullptr);
+    QStringList parks;
+    for (const QString& c : parked)
+        parks << quoteIdent(c) + QStringLiteral(" = tsql_park(") + quoteIdent(c) +
+                     QLatin1Char(')');
+    parkedKeys_ = std::make_unique<ParkedKeys>();
+    const auto unparked = qScopeGuard([&] { parkedKeys_.reset(); });
+    // a CHECK of a key column is the new value's to meet, not the parked one's
+    ok = ok && exec(QStringLiteral("PRAGMA ignore_check_constraints = ON")) &&
+         exec(QStringLiteral("UPDATE main.%1 SET %2 WHERE rowid IN (SELECT \"tsql_rowid\" FROM temp.%3)")
+                  .arg(quoteIdent(move->table), parks.join(QLatin1String(", ")), moved));
+    {
+        const SqlError keep = error_;
+        exec(QStringLiteral("PRAGMA ignore_check_constraints = OFF"));
+        error_ = keep;
+    }
+    parkedKeys_->parking = false;
+    QString write = move->head + QStringLiteral(" FROM temp.%1 AS \"tsql_src\" WHERE \"tsql_target\".rowid = "
+                                                "\"tsql_src\".\"tsql_rowid\"")
+                                     .arg(moved);
+    if (const QString version = knownRowVersion(step.updates); !version.isEmpty())
+        renewRowVersion(version, &write);
+    if (ok && !exec(write)) {
+        ok = false;
+        if (error_.native == 2627 || error_.native == 2601) {
+            // the value SQL Server names: a new key another row keeps, else one two new rows share
+            const SqlError duplicate = error_;
+            for (const UniqueIndex& index : indexes) {
+                QStringList shown;
+                QStringList kept;
+                QStringList shared;
+                for (const QString& c : index.columns) {
+                    const qsizetype at = move->columns.indexOf(QRegularExpression(
+                        QRegularExpression::anchoredPattern(QRegularExpression::escape(c)),
+                        QRegularExpression::CaseInsensitiveOption));
+                    const QString mine = at >= 0 ? QStringLiteral("a.\"tsql_v%1\"").arg(at + 1)
+                                                 : QLatin1String("o.") + quoteIdent(c);
+                    const QString theirs = at >= 0 ? QStringLiteral("b.\"tsql_v%1\"").arg(at + 1)
+                                                   : QLatin1String("p.") + quoteIdent(c);
+                    shown << mine;
+                    kept << QLatin1String("x.") + quoteIdent(c) + QLatin1String(" = ") + mine;
+                    shared << mine + QLatin1String(" = ") + theirs;
+                }
+                const QString from = QStringLiteral("FROM temp.%1 AS a JOIN main.%2 AS o ON o.rowid = a.\"tsql_rowid\"")
+                                         .arg(moved, quoteIdent(move->table));
+                std::vector<QVariantList> values;
+                if (!query(QStringLiteral("SELECT %1 %2 WHERE EXISTS (SELECT 1 FROM main.%3 AS x WHERE %4) LIMIT 1")
+                               .arg(shown.join(QLatin1String(", ")), from, quoteIdent(move->table),
+                                    kept.join(QLatin1String(" AND "))),
+                           {}, &values) ||
+                    (values.empty() &&
+                     !query(QStringLiteral("SELECT %1 %2 JOIN temp.%3 AS b ON b.\"tsql_rowid\" > a.\"tsql_rowid\" "
+                                           "JOIN main.%4 AS p ON p.rowid = b.\"tsql_rowid\" WHERE %5 LIMIT 1")
+                                .arg(shown.join(QLatin1String(", ")), from, moved, quoteIdent(move->table),
+                                     shared.join(QLatin1String(" AND "))),
+                            {}, &values)))
+                    break;
+                if (values.empty())
+                    continue;
+                // a date's stored form is not the server's text of it: such a value is not named
+                QStringList texts;
+                for (qsizetype i = 0; i < index.columns.size(); ++i) {
+                    const char* type = nullptr;
+                    sqlite3_table_column_metadata(h_, "main", table.constData(),
+                                                  index.columns[i].toUtf8().constData(), &type, nullptr, nullptr,
+                                                  nullptr, nullptr);
+                    const QString declared = QString::fromUtf8(type).toLower();
+                    if (declared.contains(QLatin1String("date")) || declared.contains(QLatin1String("time"))) {
+                        texts.clear();
+                        break;
+                    }
+                    const QVariant v = values.front().value(i);
+                    texts << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
+                }
+                error_ = duplicate;
+                if (!texts.isEmpty())
+                    error_.description += errors::duplicateKeyValue(texts.join(QLatin1String(", ")));
+                break;
+            }
+            if (error_.native != duplicate.native)
+                error_ = duplicate;
+        }
+    }
+    return sp.end(ok) && ok;
+}
+
+} // namespace dialect

@@ -1,0 +1,98 @@
+#include "Fixture.h"
+
+// Unique keys are checked when the statement's rows are all written, as SQL Server checks them: a key moved
+// onto a value another row gives up in the same statement is no duplicate; a real one still is, with its
+// value, and the statement changes nothing.
+class KeyMoves : public DialectTest {
+protected:
+    void SetUp() override
+    {
+        DialectTest::SetUp();
+        ok("CREATE TABLE [dbo].[Lineas] ([Id] int NOT NULL CONSTRAINT [PK_Lineas] PRIMARY KEY,\n"
+           "  Codigo varchar(10) NOT NULL CONSTRAINT UQ_Lineas_Codigo UNIQUE, Orden int NOT NULL,\n"
+           "  Nota varchar(20) NULL, CHECK (Id>0 AND Id<100))\n"
+           "CREATE UNIQUE INDEX IX_Lineas_Orden ON dbo.Lineas (Orden)\n"
+           "INSERT INTO Lineas VALUES (1,'a',10,'uno'),(2,'B',20,'dos'),(3,'c',30,'tres')");
+    }
+    QString lines()
+    {
+        return column("SELECT CAST(Id AS varchar)+Codigo+'/'+CAST(Orden AS varchar) FROM Lineas ORDER BY Id");
+    }
+};
+
+TEST_F(KeyMoves, KeysMovedOntoValuesTheStatementFreesAreWritten)
+{
+    struct Case {
+        const char* tsql;
+        const char* rows; // the table's rows after it, by Id
+    };
+    const Case cases[] = {
+        {"UPDATE Lineas SET Id=Id+1", "2a/10,3B/20,4c/30"},
+        {"update [dbo].[Lineas]\n  set [Orden] = [Orden] + 10 -- la siguiente\n where Id >= 1",
+         "1a/20,2B/30,3c/40"},
+        {"UPDATE dbo.Lineas SET Id=CASE Id WHEN 1 THEN 2 WHEN 2 THEN 1 ELSE Id END", "1B/20,2a/10,3c/30"},
+        // 'b' meets 'B' without regard to case until 'B' moves on
+        {"UPDATE Lineas SET Codigo=CASE Codigo WHEN 'a' THEN 'b' WHEN 'B' THEN 'c' WHEN 'c' THEN 'A' END",
+         "1b/10,2c/20,3A/30"},
+        {"UPDATE l SET l.Id=l.Id+s.Paso, Orden=l.Orden-10 FROM Lineas l JOIN (SELECT 1 AS Paso) s ON 1=1",
+         "2a/0,3B/10,4c/20"},
+        {"DECLARE @paso int=1\nUPDATE Lineas SET Id=Id+@paso", "2a/10,3B/20,4c/30"},
+    };
+    for (const Case& c : cases) {
+        ok("DELETE FROM Lineas\nINSERT INTO Lineas VALUES (1,'a',10,'uno'),(2,'B',20,'dos'),(3,'c',30,'tres')");
+        auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
+        EXPECT_EQ(lines().toStdString(), c.rows) << c.tsql;
+    }
+}
+
+TEST_F(KeyMoves, ARealDuplicateIsRefusedWithItsValueAndChangesNothing)
+{
+    struct Case {
+        const char* tsql;
+        int native;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"UPDATE Lineas SET Id=Id+1 WHERE Id<3", 2627,
+         "Violation of PRIMARY KEY constraint 'PK_Lineas'. Cannot insert duplicate key in object 'dbo.Lineas'. "
+         "The duplicate key value is (3)."},
+        {"UPDATE Lineas SET Id=Id+1, Codigo='z'", 2627,
+         "Violation of UNIQUE KEY constraint 'UQ_Lineas_Codigo'. Cannot insert duplicate key in object "
+         "'dbo.Lineas'. The duplicate key value is (z)."},
+        {"update LINEAS set ORDEN=ORDEN/20*20", 2601,
+         "Cannot insert duplicate key row in object 'dbo.Lineas' with unique index 'IX_Lineas_Orden'. The "
+         "duplicate key value is (20)."},
+        // the new rows still meet the table's CHECK
+        {"UPDATE Lineas SET Id=CASE WHEN Id=3 THEN 100 ELSE Id+1 END", 547, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        ASSERT_FALSE(r.ok) << c.tsql;
+        EXPECT_EQ(r.error.native, c.native) << c.tsql;
+        if (c.text)
+            EXPECT_EQ(r.error.description.toStdString(), c.text) << c.tsql;
+        EXPECT_EQ(lines(), QStringLiteral("1a/10,2B/20,3c/30")) << c.tsql;
+    }
+}
+
+// What the statement's rows fire sees each row once, as it was and as it is: a trigger's deleted and inserted,
+// a key's cascade, the count of rows.
+TEST_F(KeyMoves, TriggersKeysAndCountsSeeEachRowMovedOnce)
+{
+    ok("CREATE TABLE Detalle (Linea int NOT NULL REFERENCES Lineas(Id) ON UPDATE CASCADE, Cantidad int)\n"
+       "INSERT INTO Detalle VALUES (1,5),(2,6),(3,7)\n"
+       "CREATE TABLE Cambios (Antes int, Despues int, Nota varchar(20))");
+    ok("CREATE TRIGGER trLineasCambio ON dbo.Lineas AFTER UPDATE AS\n"
+       "SET NOCOUNT ON\n"
+       "IF UPDATE(Id)\n"
+       "  INSERT INTO Cambios SELECT d.Id, i.Id, i.Nota FROM deleted d JOIN inserted i ON i.Nota=d.Nota");
+    auto r = tsql_->execute("UPDATE Lineas SET Id=Id+1\nSELECT @@ROWCOUNT");
+    ASSERT_TRUE(r.ok) << r.error.description.toStdString();
+    EXPECT_EQ(r.recordsAffected, 3);
+    EXPECT_EQ(rowsText(r), QStringLiteral("3"));
+    EXPECT_EQ(column("SELECT CAST(Antes AS varchar)+'>'+CAST(Despues AS varchar) FROM Cambios ORDER BY Antes"),
+              QStringLiteral("1>2,2>3,3>4"));
+    EXPECT_EQ(column("SELECT CAST(Linea AS varchar)+':'+CAST(Cantidad AS varchar) FROM Detalle ORDER BY Linea"),
+              QStringLiteral("2:5,3:6,4:7"));
+}
