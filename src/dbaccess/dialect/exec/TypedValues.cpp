@@ -75,6 +75,16 @@ QStringView tooLongFor(const Token& value, int length, bool binary)
     return {};
 }
 
+// Tokens [from, end) of `t` read as a uniqueidentifier, as the server reads a text beside one.
+std::vector<Token> asGuid(const std::vector<Token>& t, size_t from, size_t end)
+{
+    std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_convert"), t[from].spaceBefore), detail::op("("),
+                               detail::str(QStringLiteral("uniqueidentifier")), detail::op(",")};
+    wrapped.insert(wrapped.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(end));
+    wrapped.push_back(detail::op(")"));
+    return wrapped;
+}
+
 } // namespace
 
 bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhenRun,
@@ -126,6 +136,12 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         if (facts.declared.isEmpty())
             continue;
         const Token& first = texts.tokens[slot.token];
+        // a text variable searched for in a uniqueidentifier column is read as one (8169 when it is none)
+        if (slot.variable && slot.compared) {
+            if (form.kind == ColumnForm::Guid)
+                edits.push_back({slot.token, slot.end, asGuid(texts.tokens, slot.token, slot.end)});
+            continue;
+        }
         // a variable of the column's own type holds the column's form already
         if (slot.variable && sameDeclaredType(detail::declaredTypeOf(first), facts.declared))
             continue;
@@ -177,10 +193,14 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             int places = -1;
             if (!isCharType(baseType(facts.declared, &length, &places)))
                 continue;
-            const QString number =
-                slot.beside.isEmpty()
-                    ? slot.comparedNumber
-                    : comparedNumberOf(comparedFacts(slot.besideQualifier, slot.beside).declared);
+            const QString beside =
+                slot.beside.isEmpty() ? QString() : comparedFacts(slot.besideQualifier, slot.beside).declared;
+            // beside a uniqueidentifier column a text column is read as one, or the statement fails (8169)
+            if (beside.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0) {
+                edits.push_back({slot.token, slot.end, asGuid(texts.tokens, slot.token, slot.end)});
+                continue;
+            }
+            const QString number = slot.beside.isEmpty() ? slot.comparedNumber : comparedNumberOf(beside);
             if (number.isEmpty())
                 continue;
             std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),

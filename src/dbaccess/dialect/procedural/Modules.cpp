@@ -468,7 +468,7 @@ void Translator::module(const Node& n, Program& out)
     else if (kind.is("VIEW"))
         view(t, k, head, out);
     else if (kind.is("TRIGGER")) {
-        if (!procedural::defineTrigger(n, currentDb, out))
+        if (!procedural::defineTrigger(n, currentDb, out, reading))
             trigger(t, k, head, out);
     } else
         out.push_back(failStep(errors::syntaxNear(kind.text)));

@@ -221,14 +221,18 @@ struct Trigger {
     QStringList types;
     std::shared_ptr<const Body> body;
     QString definition;
+    TextReading reading; // the ANSI_NULLS and QUOTED_IDENTIFIER it was made under
 };
 
-std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition, const QString& currentDb,
-                                           SqlError* error)
+// `options`: the reading options it was made under, as its row keeps them (readingText).
+std::shared_ptr<const Trigger> readTrigger(Engine& e, const QString& definition, const QString& options,
+                                           const QString& currentDb, SqlError* error)
 {
-    const LexResult lex = tokenize(definition);
+    LexResult lex = tokenize(definition);
     auto tr = std::make_shared<Trigger>();
     tr->definition = definition;
+    tr->reading = readingOfText(options);
+    readAsSession(lex.tokens, definition, tr->reading);
     if (lex.unterminated || !readTriggerHead(lex.tokens, &tr->head)) {
         *error = errors::syntaxNear(QStringLiteral("TRIGGER"));
         return nullptr;
@@ -248,6 +252,23 @@ bool ensureBodies(Engine& e)
     return e.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
                                  "parent TEXT, definition TEXT)")
                       .arg(QLatin1String(kBodies)));
+}
+
+// A trigger's reading options other than the defaults, in a column its table of an earlier build gets when
+// one is first kept (its rows read whole, so that such a table reads as before).
+bool keepTriggerReading(Engine& e, const QString& name, TextReading reading)
+{
+    if (reading.isDefault())
+        return true;
+    QVariant there;
+    QVariant ignored;
+    return e.value(QStringLiteral("SELECT 1 FROM pragma_table_info('%1', 'main') WHERE name = 'options'")
+                       .arg(QLatin1String(kBodies)),
+                   {}, &there) &&
+           (there.isValid() ||
+            e.exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN options TEXT").arg(QLatin1String(kBodies)))) &&
+           e.value(QStringLiteral("UPDATE main.%1 SET options = ?1 WHERE name = ?2").arg(QLatin1String(kBodies)),
+                   {readingText(reading), name}, &ignored);
 }
 
 // COLUMNS_UPDATED(): a bit by column ordinal, the first column the lowest bit of the leftmost byte. As a
@@ -275,14 +296,15 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
     for (const State::Capture& c : captures) {
         std::vector<QVariantList> rows;
         if (!e.query(
-                QStringLiteral("SELECT definition FROM main.%1 WHERE name = ?1").arg(QLatin1String(kBodies)),
+                QStringLiteral("SELECT * FROM main.%1 WHERE name = ?1").arg(QLatin1String(kBodies)),
                 {c.trigger}, &rows))
             return false;
         if (rows.empty())
             continue;
         SqlError error;
-        const std::shared_ptr<const Trigger> tr =
-            readTrigger(e, rows[0][0].toString(), e.context().databaseName, &error);
+        const std::shared_ptr<const Trigger> tr = readTrigger(e, rows[0].value(2).toString(),
+                                                              rows[0].value(3).toString(),
+                                                              e.context().databaseName, &error);
         if (!tr)
             return e.fail(error);
         std::vector<StoredColumn> columns;
@@ -334,7 +356,10 @@ bool fire(Engine& e, State& s, std::vector<State::Capture> captures)
         Flow flow = Flow::Next;
         {
             const Engine::TempTableScope temp(e, &frame);
+            // the body runs under the reading options it was made under
+            const TextReading reading = std::exchange(e.options().reading, tr->reading);
             flow = runBody(e, *tr->body, frame);
+            e.options().reading = reading;
         }
         s.firingNow.removeLast();
         --s.firing;
@@ -414,14 +439,15 @@ bool noRowCaptures(Engine& e, const Step& step, std::vector<State::Capture>* out
     if (!statementTarget(step, &table, &event, &touched))
         return true;
     std::vector<QVariantList> rows;
-    if (!e.query(QStringLiteral("SELECT b.name, b.definition FROM main.%1 b JOIN main.sqlite_master m ON "
+    if (!e.query(QStringLiteral("SELECT b.* FROM main.%1 b JOIN main.sqlite_master m ON "
                                 "m.type = 'trigger' AND m.name = b.name WHERE b.parent = ?1 COLLATE NOCASE")
                      .arg(QLatin1String(kBodies)),
                  {table}, &rows))
         return false;
     for (const QVariantList& row : rows) {
         SqlError error;
-        const auto tr = readTrigger(e, row[1].toString(), e.context().databaseName, &error);
+        const auto tr = readTrigger(e, row.value(2).toString(), row.value(3).toString(),
+                                    e.context().databaseName, &error);
         if (tr && tr->head.events.contains(event))
             out->push_back({row[0].toString(), event, {}, {}, touched});
     }
@@ -485,7 +511,7 @@ bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& stat
     return kept;
 }
 
-bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
+bool defineTrigger(const Node& n, const QString& currentDb, Program& out, TextReading reading)
 {
     const Toks& t = n.toks;
     TriggerHead head;
@@ -493,7 +519,8 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
         return false;
     // INSTEAD OF runs here whatever its body: SQLite has no such trigger on tables
     const bool instead = head.timing != QLatin1String("AFTER");
-    if (!instead && plainTriggerBody(t, head.bodyAt, n.source))
+    // SQLite's own triggers are read under the defaults
+    if (!instead && reading.isDefault() && plainTriggerBody(t, head.bodyAt, n.source))
         return false;
     // the body is read now: a syntax error stores nothing
     const Toks pseudo = pseudoTablesOf(Toks(t.begin() + long(head.bodyAt), t.end()), head.name);
@@ -586,7 +613,8 @@ bool defineTrigger(const Node& n, const QString& currentDb, Program& out)
             ok && e.value(QStringLiteral(
                               "INSERT OR REPLACE INTO main.%1 (name, parent, definition) VALUES (?1, ?2, ?3)")
                               .arg(QLatin1String(kBodies)),
-                          {head.name, table, source}, &ignored);
+                          {head.name, table, source}, &ignored) &&
+             keepTriggerReading(e, head.name, reading);
         if (ok) {
             e.procedural().triggers = true;
             warnMissingProcedures(e, *parsed, head.name);

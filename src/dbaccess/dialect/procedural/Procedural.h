@@ -29,7 +29,7 @@ Program translateBatch(const LexResult& lex, const QString& tsql, const QString&
 // run, with the reading options it is created under.
 void defineRoutine(const detail::Node& n, const QString& currentDb, Program& out, TextReading reading = {});
 // CREATE / ALTER TRIGGER whose body the statement-level runner takes: nothing when it is a plain one.
-bool defineTrigger(const detail::Node& n, const QString& currentDb, Program& out);
+bool defineTrigger(const detail::Node& n, const QString& currentDb, Program& out, TextReading reading = {});
 // EXEC of a stored procedure with constant arguments.
 bool callProcedure(Engine& e, const QString& name, const ExecArgs& args);
 

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <tuple>
 
 namespace dialect::detail {
 
@@ -272,6 +273,17 @@ ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c)
     const bool persisted = end < to && t[end].is("PERSISTED");
     c.sql = tokenSql(t[from]) + QLatin1String(" GENERATED ALWAYS AS (") + sqlText(t, from + 2, end) +
             QLatin1String(persisted ? ") STORED" : ") VIRTUAL");
+    size_t first = from + 2;
+    size_t last = end;
+    while (last - first > 2 && t[first].isOp("(") && matchParen(t, first) == last - 1) {
+        ++first;
+        --last;
+    }
+    if (last - first > 2 && isSchemaFunction(t[first]) && t[first + 1].isOp("(") &&
+        matchParen(t, first + 1) == last - 1) {
+        c.typedBy = t[first].text.toLower();
+        c.typeAt = tokenSql(t[from]).size();
+    }
     if (end + (persisted ? 1 : 0) < to)
         c.sql += QLatin1Char(' ') + sqlText(t, end + (persisted ? 1 : 0), to);
     c.nullable = !(end < to && findTop(t, end, to, "NOT") != npos);
@@ -673,9 +685,34 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
     // An index holding the name in SQLite's namespace moves to its table-scoped name first.
     if (!temp && ctx.attach.isEmpty())
         out.push_back(nativeStep([table](Engine& e) { return makeWayForObject(e, table); }));
-    out.push_back(sqlStep(QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql +
-                              QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'),
-                          ctx.attach));
+    const QString create = QLatin1String(temp ? "CREATE TEMP TABLE " : "CREATE TABLE ") + nameSql;
+    // a computed column calling a function alone is of the function's RETURNS type (money shows as money)
+    std::vector<std::pair<qsizetype, const ColumnDef*>> typedBy;
+    for (size_t i = 0, def = 0; i < items.size(); ++i) {
+        if (items[i].first >= items[i].second || (!columns[i] && identityKeyItem == i))
+            continue;
+        if (columns[i] && !columns[i]->typedBy.isEmpty())
+            typedBy.emplace_back(qsizetype(def), &*columns[i]);
+        ++def;
+    }
+    if (typedBy.empty() || !ctx.attach.isEmpty()) {
+        out.push_back(sqlStep(create + QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')'),
+                              ctx.attach));
+    } else {
+        std::vector<std::tuple<qsizetype, qsizetype, QString>> types;
+        for (const auto& [def, column] : typedBy)
+            types.emplace_back(def, column->typeAt, column->typedBy);
+        Step s = nativeStep([create, defs, types](Engine& e) {
+            QStringList typed = defs;
+            for (const auto& [def, at, function] : types)
+                if (ConstraintCatalogue* c = e.constraints(); c && !c->functionType(function).isEmpty())
+                    typed[def].insert(at, QLatin1Char(' ') + c->functionType(function));
+            return e.exec(create + QLatin1String(" (") + typed.join(QLatin1String(", ")) + QLatin1Char(')'));
+        });
+        s.sql = create + QLatin1String(" (") + defs.join(QLatin1String(", ")) + QLatin1Char(')');
+        s.syntaxCheck = s.sql.toUtf8();
+        out.push_back(std::move(s));
+    }
     // its foreign keys' triggers; SQL Server makes no table whose key references a missing one
     if (!temp && ctx.attach.isEmpty() &&
         std::any_of(t.begin(), t.end(), [](const Token& w) { return w.is("REFERENCES"); }))

@@ -227,8 +227,36 @@ void comparedDates(const Toks& t, ColumnTexts& texts)
                t[k].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
                !(k + 1 < t.size() && bindsTighter(t[k + 1])) && !(k > 0 && bindsTighter(t[k - 1]));
     };
+    // Whether the operand at k begins a search condition's comparison (not a select item's alias or
+    // assignment).
+    const auto inCondition = [&](size_t k) {
+        return k > 0 && (t[k - 1].is("WHERE") || t[k - 1].is("AND") || t[k - 1].is("OR") || t[k - 1].is("ON") ||
+                         t[k - 1].is("WHEN") || t[k - 1].is("NOT") || t[k - 1].is("HAVING") ||
+                         t[k - 1].isOp("("));
+    };
+    // A text variable compared with a plain column: a uniqueidentifier column reads it as one.
+    const auto textVariableAt = [&](size_t k) {
+        int length = 0;
+        int scale = 0;
+        return k < t.size() && t[k].kind == Token::Variable && !t[k].text.startsWith(QLatin1String("@@")) &&
+               isCharType(baseType(declaredTypeOf(t[k]).toLower(), &length, &scale)) &&
+               !(k + 1 < t.size() && bindsTighter(t[k + 1])) && !(k > 0 && bindsTighter(t[k - 1]));
+    };
     for (size_t k = 1; k < t.size(); ++k) {
         ColumnTexts::Slot where;
+        const bool assignment = std::find(assignments.begin(), assignments.end(), k) != assignments.end();
+        if (isComparison(t[k]) && !assignment && textVariableAt(k + 1) && columnBefore(k - 1, &where) &&
+            inCondition(columnStart(k - 1))) {
+            where.variable = true;
+            add(k + 1, where);
+            continue;
+        }
+        if (isComparison(t[k]) && !assignment && textVariableAt(k - 1) && inCondition(k - 1) &&
+            columnAfter(k + 1, &where)) {
+            where.variable = true;
+            add(k - 1, where);
+            continue;
+        }
         if (isComparison(t[k]) && hexAt(k + 1) && columnBefore(k - 1, &where))
             add(k + 1, where);
         else if (isComparison(t[k]) && hexAt(k - 1) && columnAfter(k + 1, &where))

@@ -178,6 +178,10 @@ struct ColumnDef {
     bool withValues = false; // DEFAULT ... WITH VALUES: an added nullable column's rows get the default
     QString computedDefault; // a default SQLite's ADD COLUMN does not take (a call, an expression)
     QString identityMark;    // an identity's seed and increment other than 1, as its table text keeps them
+    // A computed column that calls one of the database's scalar functions alone: the function (lower case),
+    // whose RETURNS type it takes when the table is made, and where in `sql` that type goes.
+    QString typedBy;
+    qsizetype typeAt = -1;
 };
 
 // The first token in [k, to) that is none of the clauses SQL Server takes after a table's, index's or key's

@@ -75,4 +75,19 @@ TEST_F(FunctionResultTypes, ASelectedCallIsOfItsType)
     EXPECT_EQ(r.rowColumns[1].type.toStdString(), "money");
 }
 
+// A computed column that calls such a function is of its RETURNS type, as the table's other columns are.
+TEST_F(FunctionResultTypes, AComputedColumnCallingAFunctionIsOfItsType)
+{
+    ok("CREATE FUNCTION dbo.fr_importe(@cantidad int, @precio money) RETURNS money AS\n"
+       "BEGIN RETURN @cantidad*@precio END");
+    ok("CREATE TABLE [dbo].[fr_lineas] ([Cantidad] int, [Precio] money,\n"
+       "  [Importe] AS ([dbo].[fr_importe]([Cantidad],[Precio])), Doble AS dbo.fr_importe(Cantidad,Precio)*2)");
+    ok("INSERT INTO fr_lineas (Cantidad, Precio) VALUES (3, 7)");
+    EXPECT_EQ(scalar("SELECT CONVERT(varchar, Importe, 2) FROM fr_lineas").toString().toStdString(), "21.0000");
+    EXPECT_EQ(scalar("select convert(varchar(20),[Importe]) from [dbo].[fr_lineas]").toString().toStdString(),
+              "21.00");
+    EXPECT_EQ(scalar("SELECT CONVERT(varchar, Importe+Doble, 2) FROM fr_lineas").toString().toStdString(),
+              "63.0000");
+}
+
 } // namespace

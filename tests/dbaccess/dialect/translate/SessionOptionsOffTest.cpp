@@ -133,6 +133,25 @@ TEST_F(SessionOptionsOff, AProcedureKeepsTheOptionsItWasCreatedUnder)
     EXPECT_EQ(scalar("EXEC dbo.PrimerNombre").toString(), "Nombre");
 }
 
+// A trigger keeps ANSI_NULLS as it was made, whatever the session that fires it, also in a file opened again
+// (one made under the default beside it).
+TEST_F(SessionOptionsOff, ATriggerKeepsTheOptionsItWasCreatedUnder)
+{
+    script({"CREATE TABLE dbo.Avisos (Quien varchar(20), Id int)",
+            "SET ANSI_NULLS OFF\r\n",
+            "CREATE TRIGGER [dbo].[trClientesSinNombre] ON [dbo].[Clientes] AFTER INSERT AS\r\n"
+            "SET NOCOUNT ON\r\n"
+            "INSERT INTO dbo.Avisos (Quien, Id) SELECT 'off', Id FROM inserted WHERE Nombre = NULL\r\n",
+            "SET ANSI_NULLS ON\r\n",
+            "create trigger trClientesNulos on Clientes for insert as\r\n"
+            "insert into Avisos (Quien, Id) select 'on', Id from inserted where Nombre = null\r\n"});
+    ok("INSERT INTO Clientes VALUES (4, NULL)");
+    close();
+    open(QStringLiteral("EMPRESA"));
+    ok("INSERT INTO Clientes VALUES (5, NULL), (6, 'Eva')");
+    EXPECT_EQ(column("SELECT Quien+CAST(Id AS varchar) FROM Avisos ORDER BY Id"), QStringLiteral("off4,off5"));
+}
+
 // ANSI_PADDING OFF is taken, as generated scripts write it before every CREATE TABLE.
 TEST_F(SessionOptionsOff, AnsiPaddingOffIsTaken)
 {

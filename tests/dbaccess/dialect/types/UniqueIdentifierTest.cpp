@@ -30,6 +30,12 @@ TEST_F(UniqueIdentifier, OneStoredFormComparedWithoutCase)
         {"DECLARE @s varchar(40)='a0000000-0000-0000-0000-00000000000a' SELECT COUNT(*) FROM Guids WHERE "
          "Id=@s",
          1},
+        // a text variable beside the column is read as a uniqueidentifier, which 'x' is not
+        {"DECLARE @s varchar(40)='x' SELECT COUNT(*) FROM Guids WHERE Id=@s", QVariant(), 8169},
+        {"DECLARE @s nvarchar(40)\nSET @s=N'nada'\nIF EXISTS(SELECT 1 FROM [dbo].[Guids] g WHERE @s=g.[Id])\n"
+         "  PRINT 'si'",
+         QVariant(), 8169},
+        {"declare @s char(36)='A0000000-0000-0000-0000-00000000000A' select N from Guids where (Id=@s)", 1},
         {"INSERT Guids VALUES ('A0000000-0000-0000-0000-00000000000a', 2)", QVariant(), 2627},
         {"INSERT INTO Guids (Id, N) VALUES ('{b0000000-0000-0000-0000-00000000000b}', 3)", QVariant(), 0},
         {"SELECT Id FROM Guids WHERE N=3", "B0000000-0000-0000-0000-00000000000B"},
@@ -62,7 +68,11 @@ TEST_F(UniqueIdentifier, JoinsAndGroupsMeetWhateverTheCaseWritten)
        "'27604f05-86ad-47ef-9e05-950bb762570c')\n"
        "INSERT posts (BlogId, Ref) SELECT '27604f05-86ad-47ef-9e05-950bb762570c', 'x'");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM posts p JOIN blogs b ON b.BlogId=p.BlogId").toInt(), 2);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM posts p JOIN blogs b ON b.BlogId=p.Ref").toInt(), 1);
+    // the text column beside the uniqueidentifier is read as one, and 'x' is none
+    EXPECT_EQ(native("SELECT COUNT(*) FROM posts p JOIN blogs b ON b.BlogId=p.Ref"), 8169);
+    ok("CREATE PROCEDURE dbo.NombreBlog @id varchar(40) AS SELECT Name FROM blogs WHERE BlogId=@id");
+    EXPECT_EQ(scalar("EXEC dbo.NombreBlog '27604F05-86AD-47EF-9E05-950BB762570C'").toString(), "uno");
+    EXPECT_EQ(native("EXEC dbo.NombreBlog 'nada'"), 8169);
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT BlogId) FROM posts").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM (SELECT BlogId FROM posts GROUP BY BlogId) g").toInt(), 1);
 }
