@@ -72,12 +72,11 @@ using ComparedValuesStep = ScriptStep;
 
 TEST_F(ComparedValuesStep, AStockTriggerPicksItsRowsByACharCode)
 {
-    writeScript(QStringLiteral("INVENTARIO.sql"), kStockScript);
-    runStep({script("inventario.sql"),
-             sql("INSERT INTO InventoryTransactions (ProductID, TransactionType, Quantity) VALUES "
-                 "(1, 'IN', 10), (1, 'OUT', 8), (1, 'IN ', 3)"),
-             sql("EXEC dbo.usp_AddTransaction @ProductID=1, @Type='IN', @Quantity=4"),
-             sql("EXEC dbo.usp_AddTransaction 1, 'out', 4")});
+    runScriptStep(QStringLiteral("INVENTARIO.sql"), kStockScript, "inventario.sql",
+                  {sql("INSERT INTO InventoryTransactions (ProductID, TransactionType, Quantity) VALUES "
+                       "(1, 'IN', 10), (1, 'OUT', 8), (1, 'IN ', 3)"),
+                   sql("EXEC dbo.usp_AddTransaction @ProductID=1, @Type='IN', @Quantity=4"),
+                   sql("EXEC dbo.usp_AddTransaction 1, 'out', 4")});
     // 180 + 10 - 8 + 3 = 185; then 4 in and 4 out
     EXPECT_EQ(query("SELECT Stock FROM Products"), QStringList{"185"});
     EXPECT_EQ(query("SELECT COUNT(*) FROM InventoryTransactions WHERE TransactionType='IN'"),
@@ -86,8 +85,7 @@ TEST_F(ComparedValuesStep, AStockTriggerPicksItsRowsByACharCode)
 
 TEST_F(ComparedValuesStep, SettingsKeyedByABlogsUniqueidentifierJoinWhateverItsCase)
 {
-    writeScript(QStringLiteral("BLOG.sql"), kSettingsScript);
-    runStep({script("blog.sql")});
+    runScriptStep(QStringLiteral("BLOG.sql"), kSettingsScript, "blog.sql");
     EXPECT_EQ(query("SELECT s.SettingName FROM dbo.settings s INNER JOIN dbo.blogs b ON b.BlogId=s.BlogId "
                     "ORDER BY s.SettingName"),
               (QStringList{"Theme", "Title"}));

@@ -35,11 +35,10 @@ using PricedLinesStep = ScriptStep;
 
 TEST_F(PricedLinesStep, AProcedureWithMoneyVariablesStoresTheServersAmounts)
 {
-    writeScript(QStringLiteral("PRECIA.sql"), kPricingScript);
-    runStep({script("precia.sql"),
-             sql("INSERT INTO LINEAS (ID, PRECIO, CANT, DTO) VALUES (1, 10, 3, 0), (2, 7.35, 3, 12.50), "
-                 "(3, 10, 1, 0), (4, 0.01, 5, 33.33)"),
-             sql("EXEC SP_PRECIA_LINEAS 3")});
+    runScriptStep(QStringLiteral("PRECIA.sql"), kPricingScript, "precia.sql",
+                  {sql("INSERT INTO LINEAS (ID, PRECIO, CANT, DTO) VALUES (1, 10, 3, 0), (2, 7.35, 3, 12.50), "
+                       "(3, 10, 1, 0), (4, 0.01, 5, 33.33)"),
+                   sql("EXEC SP_PRECIA_LINEAS 3")});
     // 7.35 * 3 = 22.0500; less 12.50% (2.7562500000) is 19.29375, money 19.2938; a third of it 6.4313
     EXPECT_EQ(
         query("SELECT CONVERT(varchar, TOTAL, 2) + ' ' + CONVERT(varchar, CUOTA, 2) FROM LINEAS ORDER BY ID"),

@@ -45,6 +45,17 @@ protected:
         EXPECT_EQ(driver.tally().statementsFailed, 0) << driver.Text1().toStdString();
     }
 
+    // `text` as the script file `file` of one step, which names it `called` (its case may differ), and the
+    // actions after it, run as runStep runs them.
+    void runScriptStep(const QString& file, const QByteArray& text, const char* called,
+                       const catalogues::Actions& after = {})
+    {
+        writeScript(file, text);
+        catalogues::Actions actions{catalogues::forms::script(called)};
+        actions.insert(actions.end(), after.begin(), after.end());
+        runStep(actions);
+    }
+
     // The first column of every row.
     QStringList query(const QString& sql)
     {
@@ -111,6 +122,16 @@ protected:
         EXPECT_EQ(query(QStringLiteral("SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'")),
                   QStringList{QStringLiteral("10/10/2026")});
         return out;
+    }
+
+    // A run that counted `failed` failed statements, its error files holding each line the times it says.
+    static void expectFailures(const Outcome& out, int failed, std::initializer_list<std::pair<const char*, int>> lines)
+    {
+        EXPECT_EQ(out.status, update::kExitRunWithFailures);
+        EXPECT_EQ(out.failed, failed) << out.scriptErrors.toStdString();
+        for (const auto& [line, times] : lines)
+            EXPECT_EQ(out.scriptErrors.count(QString::fromUtf8(line)), times) << line << "\n"
+                                                                              << out.scriptErrors.toStdString();
     }
 
     // Log lines holding `text`.

@@ -31,14 +31,11 @@ TEST_F(StatementOutcomes, ATruncatingInsertIsAFailedStatementWithItsErrorFile)
                                   "insert into CLIENTES (Codigo,Nombre) values ('000002','Ana')\r\n"
                                   "RAISERROR('Clientes sin cargar',16,1)\r\nGO\r\n"
                                   "INSERT INTO CLIENTES VALUES ('00003','Luis')\r\nGO\r\n");
-    EXPECT_EQ(out.status, update::kExitRunWithFailures);
     // each truncation and the RAISERROR after one; the server's note that a statement ended is none
-    EXPECT_EQ(out.failed, 3);
-    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 8152 String or binary data would be truncated.")),
-              2)
-        << out.scriptErrors.toStdString();
-    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 50000 Clientes sin cargar")), 1);
-    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("3621")), 0);
+    expectFailures(out, 3,
+                   {{"  Error 8152 String or binary data would be truncated.", 2},
+                    {"  Error 50000 Clientes sin cargar", 1},
+                    {"3621", 0}});
     EXPECT_EQ(query(QStringLiteral("SELECT Codigo FROM CLIENTES")), QStringList{QStringLiteral("00003")});
 }
 
@@ -57,12 +54,9 @@ TEST_F(StatementOutcomes, ATriggersRollbackInItsCatchUndoesTheInsertAndEndsItsBa
         "  END CATCH\r\nEND\r\nGO\r\n"
         "INSERT INTO FACTURAS VALUES (1,-10)\r\nINSERT INTO FACTURAS VALUES (2,10)\r\nGO\r\n"
         "INSERT INTO FACTURAS VALUES (3,30)\r\nGO\r\n");
-    EXPECT_EQ(out.status, update::kExitRunWithFailures);
     // the trigger's RAISERROR and the end of the batch
-    EXPECT_EQ(out.failed, 2);
-    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 50000 Factura rechazada")), 1)
-        << out.scriptErrors.toStdString();
-    EXPECT_EQ(out.scriptErrors.count(QStringLiteral("  Error 3609 The transaction ended in the trigger.")), 1);
+    expectFailures(out, 2,
+                   {{"  Error 50000 Factura rechazada", 1}, {"  Error 3609 The transaction ended in the trigger.", 1}});
     // the batch ended at the rolled back INSERT; the next batch ran
     EXPECT_EQ(query(QStringLiteral("SELECT Numero FROM FACTURAS")), QStringList{QStringLiteral("3")});
     EXPECT_EQ(query(QStringLiteral("SELECT Texto FROM AVISOS")), QStringList{QStringLiteral("Importe negativo")});

@@ -4,6 +4,7 @@
 
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/procedural/ModuleSupport.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/Lexer.h"
 
@@ -26,27 +27,11 @@ void parkFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     Engine::ParkedKeys* parked = e->parkedKeys();
     if (!parked)
         return sqlite3_result_error(ctx, "key move", -1);
-    QVariant held;
-    switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_INTEGER:
-        held = qlonglong(sqlite3_value_int64(argv[0]));
-        break;
-    case SQLITE_FLOAT:
-        held = sqlite3_value_double(argv[0]);
-        break;
-    case SQLITE_NULL:
-        break;
-    case SQLITE_BLOB:
-        held = QByteArray(static_cast<const char*>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
-        break;
-    default:
-        held = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                 sqlite3_value_bytes(argv[0]));
-    }
     // a blob, which no text or number equals, that begins as no amount's wide form does
     QByteArray value("\0\xffkey", 5);
     value += QByteArray::number(parked->held.size());
-    parked->held.insert(value, held);
+    // as the capture of the row's old values reads it
+    parked->held.insert(value, procedural::argumentValue(argv[0]));
     sqlite3_result_blob(ctx, value.constData(), int(value.size()), SQLITE_TRANSIENT);
 }
 
@@ -115,13 +100,13 @@ bool Engine::moveKeys(const Step& step)
     // Triggers SQLite runs on the rows besides the layer's notes would see the parked keys: such a table, or
     // one whose keys cascade, keeps the statement's error.
     QVariant plain;
-    if (!value(QStringLiteral(
-                   "SELECT 1 FROM main.sqlite_master AS t WHERE type = 'trigger' AND (tbl_name = ?1 COLLATE NOCASE "
-                   "OR EXISTS (SELECT 1 FROM main.sqlite_master AS k WHERE k.type = 'trigger' AND k.tbl_name = ?1 "
-                   "COLLATE NOCASE AND k.name LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND k.sql LIKE '%UPDATE % SET %' "
-                   "AND t.tbl_name <> ?1 COLLATE NOCASE)) AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND sql "
-                   "NOT LIKE '%tsql\\_capture(%' ESCAPE '\\' AND sql NOT LIKE '%tsql\\_touched(%' ESCAPE '\\' "
-                   "LIMIT 1"),
+    const QString keyTrigger = QStringLiteral("'\\_tsql\\_fk\\_%' ESCAPE '\\'");
+    if (!value(QStringLiteral("SELECT 1 FROM main.sqlite_master AS t WHERE type = 'trigger' AND (tbl_name = ?1 "
+                              "COLLATE NOCASE OR EXISTS (SELECT 1 FROM main.sqlite_master AS k WHERE k.type = "
+                              "'trigger' AND k.tbl_name = ?1 COLLATE NOCASE AND k.name LIKE %1 AND k.sql LIKE "
+                              "'%UPDATE % SET %' AND t.tbl_name <> ?1 COLLATE NOCASE)) AND name NOT LIKE %1 AND "
+                              "instr(sql, 'tsql_capture(') = 0 AND instr(sql, 'tsql_touched(') = 0 LIMIT 1")
+                   .arg(keyTrigger),
                {move->table}, &plain) ||
         plain.isValid())
         return refused();

@@ -107,8 +107,9 @@ bool Engine::install(SqlError* error)
     // What the connection had before the layer's functions (a driver's own) stays out of a statement's reach.
     const QSet<QByteArray> earlier = definedFunctions();
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
-        !registerTransactionFunctions(*this) || !registerKeyMoves(*this) || !registerRecursionLimit(*this) ||
-        !registerForeignKeyFunctions(*this) || !registerDatabasePrincipals(*this) || !installCatalog(*this) ||
+        !registerTransactionFunctions(*this) || !registerKeyMoves(*this) || !registerIdentityNotes(*this) ||
+        !registerRecursionLimit(*this) || !registerForeignKeyFunctions(*this) || !registerDatabasePrincipals(*this) ||
+        !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
             *error = error_;
@@ -286,6 +287,7 @@ bool Engine::runSqlOnce(const Step& step)
     // What a failed UPDATE noted of its rows goes with it when it runs again with its keys moved.
     const size_t captured = step.keyMove && procedural_ ? procedural::captureCount(*procedural_) : 0;
     const size_t checked = step.keyMove && keyChecks_ ? keyChecks_->size() : 0;
+    const quint64 noted = triggerIdentities_;
     // Over another driver a statement with the procedural code's variables runs on the driver's own SQLite
     // connection, bound there: the driver binds no names.
     if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : exec(text))) {
@@ -297,16 +299,16 @@ bool Engine::runSqlOnce(const Step& step)
             return moveKeys(step);
         }();
         if (moved)
-            return levelsAgree() && countChanges(step, identity, hidden);
+            return levelsAgree() && countChanges(step, identity, hidden, noted);
         if (step.missingNative > 0 && error_.native == 208)
             error_.native = step.missingNative;
         levelsAgree();
         return false;
     }
-    return levelsAgree() && countChanges(step, identity, hidden);
+    return levelsAgree() && countChanges(step, identity, hidden, noted);
 }
 
-bool Engine::countChanges(const Step& step, const QString& identity, bool hidden)
+bool Engine::countChanges(const Step& step, const QString& identity, bool hidden, quint64 triggerIdentities)
 {
     if (step.missingNative < 0)
         recordsAffected_ = changes();
@@ -320,6 +322,11 @@ bool Engine::countChanges(const Step& step, const QString& identity, bool hidden
             options_->scopeIdentity = identityMade_ = options_->lastIdentity;
             ++identitiesMade_;
         }
+    }
+    // the triggers it fired made identity values after its own
+    if (triggerIdentities_ != triggerIdentities) {
+        options_->lastIdentity = identityMade_ = triggerIdentity_;
+        ++identitiesMade_;
     }
     if (tempTables_ && !hidden)
         noteTempTable(step);

@@ -182,6 +182,13 @@ public:
         QHash<QByteArray, QVariant> held; // by the parked value
     };
     ParkedKeys* parkedKeys() const { return parkedKeys_.get(); }
+    // An identity value a trigger SQLite runs itself made: the session's @@IDENTITY after the statement that
+    // fired it (GeneratedRows.cpp).
+    void noteTriggerIdentity(const QVariant& value)
+    {
+        triggerIdentity_ = value;
+        ++triggerIdentities_;
+    }
 
     // Procedural code (procedural/) -------------------------------------------------------
     // The variables the statements run now are bound to (none outside procedural code); returns the last.
@@ -266,7 +273,7 @@ private:
     void noteTempTable(const Step& step);
     bool runSqlOnce(const Step& step);
     // After a statement ran: the rows it counts, the identity it made and the #table it made in a nested scope.
-    bool countChanges(const Step& step, const QString& identity, bool hidden);
+    bool countChanges(const Step& step, const QString& identity, bool hidden, quint64 triggerIdentities);
     // runSqlOnce with the foreign key checks its rows leave made at its end.
     bool runSqlCheckingKeys(const Step& step);
     // An UPDATE whose new key met one it had not moved yet, run again as SQL Server runs it, its unique keys
@@ -450,6 +457,8 @@ private:
     int refusedAtOnce_ = -1;
     bool keysKept_ = false;
     std::unique_ptr<ParkedKeys> parkedKeys_;
+    QVariant triggerIdentity_;
+    quint64 triggerIdentities_ = 0;
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> keyPoints_[3] = {
         {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
     int catching_ = 0;
@@ -526,6 +535,9 @@ private:
 
 // @@TRANCOUNT and XACT_STATE() of the engine's levels (Transactions.cpp).
 bool registerTransactionFunctions(Engine& e);
+// tsql_identity_made, which a trigger SQLite runs itself calls after an INSERT into a table with an identity
+// (GeneratedRows.cpp).
+bool registerIdentityNotes(Engine& e);
 // tsql_park, which parks a key a move writes (KeyMoves.cpp).
 bool registerKeyMoves(Engine& e);
 

@@ -1,5 +1,6 @@
 // The values the engine gives rows itself: identities numbered by the layer and their rules, row versions.
 
+#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/Tokens.h"
@@ -245,6 +246,28 @@ QString Engine::knownRowVersion(const QString& table)
     sqlite3_reset(probe);
     sqlite3_clear_bindings(probe);
     return rowVersions_.insert(key, column).value();
+}
+
+namespace {
+
+// tsql_identity_made(rowid): in a trigger SQLite runs itself, after an INSERT into a table with an identity;
+// notes the value when the INSERT added a row.
+void identityMadeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_changes64(sqlite3_context_db_handle(ctx)) > 0)
+        static_cast<Engine*>(sqlite3_user_data(ctx))
+            ->noteTriggerIdentity(QVariant(qlonglong(sqlite3_value_int64(argv[0]))));
+    sqlite3_result_null(ctx);
+}
+
+} // namespace
+
+bool registerIdentityNotes(Engine& e)
+{
+    if (sqlite3_create_function_v2(e.handle(), "tsql_identity_made", 1, SQLITE_UTF8, &e, identityMadeFunction,
+                                   nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    return e.fail(errors::layerFailure("identity notes"));
 }
 
 } // namespace dialect

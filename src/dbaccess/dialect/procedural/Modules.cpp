@@ -430,6 +430,9 @@ void trigger(const Toks& t, size_t k, const ModuleHead& h, Program& out)
                 if (s.texts && !e.typedValues(*s.texts, &typed, /*errorsWhenRun=*/true))
                     return false;
                 sql += (typed.isEmpty() ? s.sql : typed) + QLatin1String("; ");
+                // the identity it made is the session's @@IDENTITY after the statement that fired it
+                if (s.insert && !e.identityColumn(s.insert->table).isEmpty())
+                    sql += QLatin1String("SELECT tsql_identity_made(last_insert_rowid()); ");
             }
             sql += QLatin1String("END");
             Savepoint inner(e);

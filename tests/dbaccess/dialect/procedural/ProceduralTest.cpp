@@ -612,6 +612,9 @@ TEST_F(ProceduralTest, ScopeIdentityStaysWithItsScope)
     ok("CREATE TABLE hist (hid int IDENTITY(100, 1), id int)");
     ok("CREATE TRIGGER tr_doc ON doc AFTER INSERT AS BEGIN INSERT INTO hist (id) SELECT id FROM inserted "
        "END");
+    // a trigger of one plain statement, which SQLite runs itself
+    ok("CREATE TABLE nota (id int IDENTITY(1, 1), x int)");
+    ok("create trigger tr_nota on nota for insert as insert into hist (id) select id from inserted");
     ok("CREATE PROCEDURE p_hist AS INSERT INTO hist (id) VALUES (0)");
     ok("CREATE PROCEDURE p_doc AS BEGIN INSERT INTO doc (x) VALUES (0) SELECT SCOPE_IDENTITY() END");
     const ProceduralTest::Answer answers[] = {
@@ -628,6 +631,9 @@ TEST_F(ProceduralTest, ScopeIdentityStaysWithItsScope)
         {"INSERT INTO doc (x) VALUES (2) EXEC('INSERT INTO hist (id) VALUES (1)') SELECT "
          "CAST(SCOPE_IDENTITY() AS varchar) + '/' + CAST(@@IDENTITY AS varchar)",
          "5/107"},
+        {"INSERT INTO nota (x) VALUES (1) SELECT CAST(SCOPE_IDENTITY() AS varchar) + '/' + CAST(@@IDENTITY AS "
+         "varchar)",
+         "1/108"},
     };
     expectAnswers(answers);
 }
