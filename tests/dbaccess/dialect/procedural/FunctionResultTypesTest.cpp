@@ -86,8 +86,8 @@ TEST_F(FunctionResultTypes, AComputedColumnCallingAFunctionIsOfItsType)
     EXPECT_EQ(scalar("SELECT CONVERT(varchar, Importe, 2) FROM fr_lineas").toString().toStdString(), "21.0000");
     EXPECT_EQ(scalar("select convert(varchar(20),[Importe]) from [dbo].[fr_lineas]").toString().toStdString(),
               "21.00");
-    EXPECT_EQ(scalar("SELECT CONVERT(varchar, Importe+Doble, 2) FROM fr_lineas").toString().toStdString(),
-              "63.0000");
+    EXPECT_EQ(scalar("SELECT CONVERT(varchar, Importe*2, 2) FROM fr_lineas").toString().toStdString(),
+              "42.0000");
 }
 
 } // namespace
