@@ -285,15 +285,16 @@ bool Engine::runSqlOnce(const Step& step)
                             : step.utf8.isEmpty() ? step.sql.toUtf8()
                                                   : step.utf8;
     // What a failed UPDATE noted of its rows goes with it when it runs again with its keys moved.
-    const size_t captured = step.keyMove && procedural_ ? procedural::captureCount(*procedural_) : 0;
+    const size_t notedRows = step.keyMove && procedural_ ? procedural::captureCount(*procedural_) : 0;
     const size_t checked = step.keyMove && keyChecks_ ? keyChecks_->size() : 0;
     const quint64 noted = triggerIdentities_;
     // Over another driver a statement with the procedural code's variables runs on the driver's own SQLite
     // connection, bound there: the driver binds no names.
     if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : exec(text))) {
-        const bool moved = step.keyMove && (error_.native == 2627 || error_.native == 2601) && [&] {
+        // (an OUTPUT clause would give the rows of both of its writes)
+        const bool moved = step.keyMove && !capture && (error_.native == 2627 || error_.native == 2601) && [&] {
             if (procedural_)
-                procedural::dropCapturesFrom(*procedural_, captured);
+                procedural::dropCapturesFrom(*procedural_, notedRows);
             if (keyChecks_)
                 keyChecks_->erase(keyChecks_->begin() + long(checked), keyChecks_->end());
             return moveKeys(step);
