@@ -108,8 +108,8 @@ bool Engine::install(SqlError* error)
     const QSet<QByteArray> earlier = definedFunctions();
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
         !registerTransactionFunctions(*this) || !registerKeyMoves(*this) || !registerIdentityNotes(*this) ||
-        !registerRecursionLimit(*this) || !registerForeignKeyFunctions(*this) || !registerDatabasePrincipals(*this) ||
-        !installCatalog(*this) ||
+        !registerRecursionLimit(*this) || !registerForeignKeyFunctions(*this) ||
+        !registerDatabasePrincipals(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)
             *error = error_;
@@ -292,13 +292,14 @@ bool Engine::runSqlOnce(const Step& step)
     // connection, bound there: the driver binds no names.
     if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : exec(text))) {
         // (an OUTPUT clause would give the rows of both of its writes)
-        const bool moved = step.keyMove && !capture && (error_.native == 2627 || error_.native == 2601) && [&] {
-            if (procedural_)
-                procedural::dropCapturesFrom(*procedural_, notedRows);
-            if (keyChecks_)
-                keyChecks_->erase(keyChecks_->begin() + long(checked), keyChecks_->end());
-            return moveKeys(step);
-        }();
+        const bool moved =
+            step.keyMove && !capture && (error_.native == 2627 || error_.native == 2601) && [&] {
+                if (procedural_)
+                    procedural::dropCapturesFrom(*procedural_, notedRows);
+                if (keyChecks_)
+                    keyChecks_->erase(keyChecks_->begin() + long(checked), keyChecks_->end());
+                return moveKeys(step);
+            }();
         if (moved)
             return levelsAgree() && countChanges(step, identity, hidden, noted);
         if (step.missingNative > 0 && error_.native == 208)
