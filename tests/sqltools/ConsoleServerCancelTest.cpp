@@ -1,3 +1,4 @@
+#include "ConsoleCancel.h"
 #include "SqlFixture.h"
 
 #include "sqltools/Torvask.h"
@@ -58,38 +59,23 @@ protected:
 // clicked meanwhile runs afterwards.
 TEST_F(ConsoleServerCancelTest, AnEndlessBatchIsCancelledThroughTheDriver)
 {
-    const std::pair<const char*, std::function<void(Torvask&)>> cancels[] = {
-        {"Cancelar", [](Torvask& c) { QTest::mouseClick(c.CmdCancelarLote, Qt::LeftButton); }},
-        {"Escape", [](Torvask& c) { QTest::keyClick(c.TxtSql, Qt::Key_Escape); }},
-    };
-    for (const auto& [how, cancel] : cancels) {
+    for (const auto& [how, cancel] : consolecancel::kCancels) {
         Torvask console(ts.services(), db());
         console.show();
         const QString script = "WITH c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<100000000)\n"
                                "SELECT COUNT(*) /* sin fin */ FROM c\nGO\ncreate table [despues] (a int)";
         console.TxtSql->setPlainText(script);
-        int turns = 0;
-        QString stateWhileRunning;
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!console.model().executing())
-                return;
-            if (++turns == 1) {
-                stateWhileRunning = console.LblEstado->text();
+        const auto run = consolecancel::runUntilCancelled(
+            console,
+            [&] {
                 QTest::mouseClick(console.CmdEjecutar, Qt::LeftButton);
                 QTest::mouseClick(console.CmdLimpiar, Qt::LeftButton);
-                return;
-            }
-            watch.stop();
-            cancel(console);
-        });
-        watch.start();
-        console.CmdEjecutar->click();
-        watch.stop();
+            },
+            cancel);
 
-        EXPECT_EQ(turns, 2) << how;
-        EXPECT_TRUE(stateWhileRunning.startsWith("Ejecutando Exec. 0 00:00:")) << stateWhileRunning.toStdString();
+        EXPECT_EQ(run.turns, 2) << how;
+        EXPECT_TRUE(run.stateWhileRunning.startsWith("Ejecutando Exec. 0 00:00:"))
+            << run.stateWhileRunning.toStdString();
         const auto& rows = console.model().rows();
         ASSERT_EQ(rows.size(), 3) << how;
         EXPECT_EQ(rows[2].outcome, "Operation canceled") << how;

@@ -1,3 +1,4 @@
+#include "ConsoleCancel.h"
 #include "SqlFixture.h"
 
 #include "sqltools/Torvask.h"
@@ -490,40 +491,25 @@ TEST_F(TorvaskTest, EmptyPathAndEditorRunNothing)
 // meanwhile is carried out afterwards.
 TEST_F(TorvaskTest, AnEndlessBatchIsCancelledWhileTheWindowTakesItsEvents)
 {
-    const std::pair<const char*, std::function<void(Torvask&)>> cancels[] = {
-        {"Cancelar", [](Torvask& c) { QTest::mouseClick(c.CmdCancelarLote, Qt::LeftButton); }},
-        {"Escape", [](Torvask& c) { QTest::keyClick(c.TxtSql, Qt::Key_Escape); }},
-    };
-    for (const auto& [how, cancel] : cancels) {
+    for (const auto& [how, cancel] : consolecancel::kCancels) {
         Torvask console(ts.services(), db());
         console.show();
         const QString script = "declare @i int=0\nWHILE 1=1 /* sin fin */ set @i+=1\nGO\ncreate table [despues] (a int)";
         console.TxtSql->setPlainText(script);
-        int turns = 0;
-        QString stateWhileRunning;
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!console.model().executing())
-                return;
-            if (++turns == 1) {
-                stateWhileRunning = console.LblEstado->text();
+        const auto run = consolecancel::runUntilCancelled(
+            console,
+            [&] {
                 EXPECT_TRUE(console.CmdCancelarLote->isVisible());
                 QTest::mouseClick(console.CmdLimpiar, Qt::LeftButton);
                 QTest::mouseClick(console.CmdEjecutar, Qt::LeftButton);
                 QTest::mouseClick(console.CmdCancelar, Qt::LeftButton);
                 QTest::keyClick(console.TxtSql, Qt::Key_X);
-                return;
-            }
-            watch.stop();
-            cancel(console);
-        });
-        watch.start();
-        console.CmdEjecutar->click();
-        watch.stop();
+            },
+            cancel);
 
-        EXPECT_EQ(turns, 2) << how;
-        EXPECT_TRUE(stateWhileRunning.startsWith("Ejecutando Exec. 0 00:00:")) << stateWhileRunning.toStdString();
+        EXPECT_EQ(run.turns, 2) << how;
+        EXPECT_TRUE(run.stateWhileRunning.startsWith("Ejecutando Exec. 0 00:00:"))
+            << run.stateWhileRunning.toStdString();
         const auto& rows = console.model().rows();
         ASSERT_EQ(rows.size(), 3) << how;
         EXPECT_EQ(rows[2].outcome, "Operation canceled") << how;
