@@ -101,6 +101,9 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
         return !grantLike;
     if (word.is("FETCH"))
         return !isOneOf(prev, {"ROWS", "ROW"}) && !grantLike;
+    // (a join's hint: INNER MERGE JOIN)
+    if (word.is("MERGE"))
+        return !isOneOf(prev, {"INNER", "OUTER", "LEFT", "RIGHT", "FULL"}) && !grantLike;
     // INSERT ... EXEC takes the procedure's rows, unless the INSERT has its VALUES or its query already.
     if (word.is("EXEC") || word.is("EXECUTE"))
         return !(first.is("INSERT") && !seenSelect) && !grantLike;

@@ -41,6 +41,10 @@ TEST(StatementBoundaries, ABatchIsCutAsSqlServerReadsIt)
         {"INSERT INTO t EXEC p", {"INSERT INTO t EXEC p"}},
         {"INSERT t VALUES (1) EXEC p 2", {"INSERT t VALUES ( 1 )", "EXEC p 2"}},
         {"IF 1 = 1 UPDATE t SET a = 1 ELSE DELETE t", {"IF 1 = 1", "UPDATE t SET a = 1", "DELETE t"}},
+        {"SET NOCOUNT ON MERGE t USING s ON t.a = s.a WHEN MATCHED THEN DELETE;",
+         {"SET NOCOUNT ON", "MERGE t USING s ON t . a = s . a WHEN MATCHED THEN DELETE"}},
+        {"SELECT * FROM a INNER MERGE JOIN b ON a.x = b.x left outer merge join c ON 1 = 1",
+         {"SELECT * FROM a INNER MERGE JOIN b ON a . x = b . x left outer merge join c ON 1 = 1"}},
         {"BEGIN SELECT 1 END;\nGO\nOPEN c FETCH NEXT FROM c INTO @p",
          {"SELECT 1", "OPEN c", "FETCH NEXT FROM c INTO @p"}},
     };

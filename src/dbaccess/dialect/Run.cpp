@@ -538,6 +538,13 @@ bool Engine::runStatement(const Step& step)
     return step.kind != Step::Native || step.native(*this);
 }
 
+bool Engine::runActions(const std::function<bool()>& actions)
+{
+    if (!procedural_ || !procedural::hasTriggers(*procedural_))
+        return actions();
+    return procedural::withTriggersOnce(*this, actions);
+}
+
 bool Engine::releaseRows()
 {
     rows_.reset();

@@ -257,6 +257,9 @@ public:
     // Runs one statement's step as a statement of its own (its triggers fire, its keys are checked, its
     // count is @@ROWCOUNT); false with its error, which the caller reports.
     bool runStatement(const Step& step);
+    // Runs the statements `actions` runs (each through runStatement) as the actions of one statement, a
+    // MERGE's: its triggers fire once for each action, after the last, with the rows of every one.
+    bool runActions(const std::function<bool()>& actions);
     // The next statement run keeps the rows it changes in `rows`'s table there (ChangedRows.h).
     void captureNext(ChangedRows* rows) { capture_ = rows; }
     // Ends what a result the caller has not read yet keeps from being dropped.

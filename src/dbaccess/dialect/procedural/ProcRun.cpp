@@ -707,6 +707,8 @@ void batchEnded(State& s)
 {
     s.statements.clear();
     s.captures.clear();
+    s.statementFrom = 0;
+    s.heldFrom.reset();
     s.nesting = 0;
 }
 

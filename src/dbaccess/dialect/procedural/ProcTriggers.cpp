@@ -19,7 +19,8 @@ namespace {
 
 State::Capture& captureFor(State& s, const QString& trigger, const QString& event)
 {
-    for (auto it = s.captures.rbegin(); it != s.captures.rend(); ++it)
+    const auto first = s.captures.rend() - qsizetype(std::min(s.statementFrom, s.captures.size()));
+    for (auto it = s.captures.rbegin(); it != first; ++it)
         if (it->trigger == trigger && it->event == event)
             return *it;
     s.captures.push_back({trigger, event, {}, {}, {}});
@@ -480,14 +481,16 @@ bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& stat
     const Bindings* was = e.setBindings(nullptr);
     Savepoint sp(e);
     e.setBindings(was);
+    const size_t outerFrom = std::exchange(s.statementFrom, before);
     bool ok = statement();
+    s.statementFrom = std::min(outerFrom, s.captures.size());
     const bool outermost = !e.firing();
     const bool endedBefore = e.firedEnded();
     if (endedBefore) // what a trigger does after its ROLLBACK fires no trigger
         s.captures.resize(before);
     else if (ok && s.captures.size() == before && e.options().rowCount == 0)
         ok = noRowCaptures(e, step, &s.captures);
-    if (ok && s.captures.size() > before) {
+    if (ok && !s.heldFrom && s.captures.size() > before) {
         std::vector<State::Capture> mine(s.captures.begin() + long(before), s.captures.end());
         s.captures.resize(before);
         if (outermost)
@@ -509,6 +512,36 @@ bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& stat
     if (ended)
         return e.fail(errors::transactionEndedInTrigger());
     return kept;
+}
+
+bool withTriggersOnce(Engine& e, const std::function<bool()>& actions)
+{
+    State& s = e.procedural();
+    return withTriggers(e, Step(), [&] {
+        const size_t from = s.captures.size();
+        const std::optional<size_t> outer = std::exchange(s.heldFrom, from);
+        const auto restore = qScopeGuard([&] { s.heldFrom = outer; });
+        if (!actions())
+            return false;
+        // the notes of one trigger and event, whichever action made them, are one firing's
+        std::vector<State::Capture> joined;
+        for (size_t i = from; i < s.captures.size(); ++i) {
+            State::Capture& c = s.captures[i];
+            const auto same = std::find_if(joined.begin(), joined.end(), [&](const State::Capture& j) {
+                return j.trigger == c.trigger && j.event == c.event;
+            });
+            if (same == joined.end()) {
+                joined.push_back(std::move(c));
+                continue;
+            }
+            std::move(c.inserted.begin(), c.inserted.end(), std::back_inserter(same->inserted));
+            std::move(c.deleted.begin(), c.deleted.end(), std::back_inserter(same->deleted));
+            same->touched.unite(c.touched);
+        }
+        s.captures.resize(from);
+        std::move(joined.begin(), joined.end(), std::back_inserter(s.captures));
+        return true;
+    });
 }
 
 bool defineTrigger(const Node& n, const QString& currentDb, Program& out, TextReading reading)

@@ -37,6 +37,9 @@ bool callProcedure(Engine& e, const QString& name, const ExecArgs& args);
 // they fire once after it, also when it changed no row (and it is undone with them when they fail).
 bool hasTriggers(const State& s);
 bool withTriggers(Engine& e, const Step& step, const std::function<bool()>& statement);
+// The statements `actions` runs as the actions of one statement (a MERGE's): each trigger fires once after
+// the last of them, with the rows of all.
+bool withTriggersOnce(Engine& e, const std::function<bool()>& actions);
 // The rows statements noted for their triggers so far, and those noted after `count` forgotten (a statement
 // that failed and runs again).
 size_t captureCount(const State& s);

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <map>
+#include <optional>
 
 namespace dialect::procedural {
 
@@ -238,6 +239,10 @@ public:
         QSet<QString> touched; // columns the UPDATE set
     };
     std::vector<Capture> captures;
+    // Where the running statement's captures begin; while the actions of one statement run (a MERGE's),
+    // where theirs begin, which wait for its end.
+    size_t statementFrom = 0;
+    std::optional<size_t> heldFrom;
     int firing = 0;
     QStringList firingNow; // the triggers firing, innermost last
     // the error a user function's body ended with, for the statement that called it

@@ -140,20 +140,26 @@ Step statementStep(const QString& table, std::vector<StatementPart> parts, std::
             return kept && ok;
         };
         qint64 count = 0;
-        bool ok = true;
-        for (const StatementPart& part : parts) {
-            e.captureNext(consumer && part.counted ? &rows : nullptr);
-            ok = e.runStatement(part.step);
-            e.captureNext(nullptr);
-            if (!ok)
-                break;
-            if (part.counted)
-                count += e.options().rowCount;
-        }
+        const auto runParts = [&] {
+            for (const StatementPart& part : parts) {
+                e.captureNext(consumer && part.counted ? &rows : nullptr);
+                const bool ran = e.runStatement(part.step);
+                e.captureNext(nullptr);
+                if (!ran)
+                    return false;
+                if (part.counted)
+                    count += e.options().rowCount;
+            }
+            // gone before the triggers fire: a MERGE they run makes its own
+            return std::all_of(workTables.begin(), workTables.end(), [&](const QString& name) {
+                return e.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(name)));
+            });
+        };
+        bool ok = kind == 'M' ? e.runActions(runParts) : runParts();
         SqlError error = e.lastError();
-        for (const QString& name : workTables)
-            e.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(name)));
         if (!ok) {
+            for (const QString& name : workTables)
+                e.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(name)));
             end(false);
             return e.fail(error);
         }

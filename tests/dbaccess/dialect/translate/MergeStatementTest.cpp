@@ -85,6 +85,81 @@ TEST_F(MergeStatement, OutputNamesTheActionAndEachActionFiresItsTriggersOnce)
     runBatches(kMergeActions);
 }
 
+// Two clauses of one action are one action: its triggers fire once, with the rows of both, after the whole
+// MERGE (an UPDATE trigger sees the row the INSERT clause added).
+const DialectTest::BatchAnswer kMergeActionsFireOnce[] = {
+    {"CREATE TABLE Disparos (Accion char(1), Filas int, EnStock int)"},
+    {"CREATE TRIGGER tr_StockU ON dbo.Stock AFTER UPDATE AS\nBEGIN\n SET NOCOUNT ON\n"
+     " INSERT INTO Disparos SELECT 'U', (SELECT COUNT(*) FROM inserted), (SELECT COUNT(*) FROM Stock)\nEND"},
+    {"CREATE TRIGGER [tr_StockD] ON [dbo].[Stock] FOR DELETE AS\nBEGIN\n SET NOCOUNT ON;\n"
+     " IF EXISTS(SELECT * FROM deleted) INSERT INTO Disparos SELECT 'D', COUNT(*), NULL FROM deleted;\nEND"},
+    {"MERGE Stock AS t USING Entradas AS s ON t.Codigo=s.Codigo\n"
+     "WHEN MATCHED THEN UPDATE SET t.Cantidad=s.Cantidad\n"
+     "WHEN NOT MATCHED THEN INSERT (Codigo,Cantidad) VALUES (s.Codigo,s.Cantidad)\n"
+     "when not matched by source then update set Nota='sin entrada';\nSELECT @@ROWCOUNT",
+     "4"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+'/'+CAST(MAX(Filas) AS varchar(3))+'/'+CAST(MAX(EnStock) AS "
+     "varchar(3)) FROM Disparos WHERE Accion='U'",
+     "1/3/4"},
+    {"SELECT COUNT(*) FROM Stock WHERE Nota='sin entrada'", "2"},
+    // an UPDATE clause that takes no row still fires the action's triggers once
+    {"DELETE FROM Disparos"},
+    {"MERGE Stock t USING (SELECT 'B' AS Codigo) s ON t.Codigo=s.Codigo\n"
+     "WHEN MATCHED AND 1=0 THEN UPDATE SET Nota=NULL\n"
+     "WHEN NOT MATCHED BY SOURCE AND t.Codigo='Z' THEN UPDATE SET Nota=NULL;"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+'/'+CAST(SUM(Filas) AS varchar(3)) FROM Disparos", "1/0"},
+    // two DELETE clauses: one firing with the rows of both; OUTPUT gives each row once
+    {"DELETE FROM Disparos"},
+    {"DECLARE @ids TABLE (Codigo varchar(10), Accion nvarchar(10));\n"
+     "MERGE Stock /* destino */ AS t USING Entradas AS s ON t.Codigo = s.Codigo\n"
+     "WHEN MATCHED AND s.Cantidad>5 THEN DELETE\n"
+     "WHEN NOT MATCHED BY SOURCE AND t.Codigo<>'C' THEN DELETE\n"
+     "OUTPUT deleted.Codigo, $action INTO @ids;\n"
+     "SELECT CAST(COUNT(*) AS varchar(3))+MIN(Codigo)+MAX(Codigo)+MIN(Accion)+MAX(Accion)+"
+     "CAST(@@ROWCOUNT AS varchar(3)) FROM @ids",
+     "2ABDELETEDELETE2"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+'/'+CAST(SUM(Filas) AS varchar(3)) FROM Disparos", "1/2"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+MIN(Codigo)+MAX(Codigo) FROM Stock", "2CD"},
+};
+
+TEST_F(MergeStatement, TheTriggersOfAnActionFireOnceAfterTheWholeStatement)
+{
+    runBatches(kMergeActionsFireOnce);
+}
+
+// A MERGE that a MERGE's trigger runs, itself or through a procedure, works on its own rows: the outer
+// statement's source and pairs are not the inner one's.
+const DialectTest::BatchAnswer kNestedMerges[] = {
+    {"CREATE TABLE Totales (Codigo varchar(10) NOT NULL PRIMARY KEY, Veces int)"},
+    {"CREATE PROCEDURE dbo.Contar @Codigo varchar(10) AS\nSET NOCOUNT ON\n"
+     "MERGE dbo.Totales AS t USING (SELECT @Codigo AS Codigo) AS s ON t.Codigo=s.Codigo\n"
+     "WHEN MATCHED THEN UPDATE SET Veces=Veces+1\nWHEN NOT MATCHED THEN INSERT VALUES (s.Codigo, 1);"},
+    {"CREATE TRIGGER tr_StockI ON Stock AFTER INSERT AS\nBEGIN\n DECLARE @c varchar(10)\n"
+     " SELECT @c=MIN(Codigo) FROM inserted\n IF @c IS NOT NULL EXEC dbo.Contar @c\nEND"},
+    {"CREATE TRIGGER tr_StockU ON Stock AFTER UPDATE AS\nBEGIN\n SET NOCOUNT ON;\n"
+     " MERGE Totales AS t USING (SELECT Codigo FROM inserted) AS s ON t.Codigo=s.Codigo\n"
+     " WHEN MATCHED THEN UPDATE SET Veces=Veces+10\n"
+     " WHEN NOT MATCHED THEN INSERT (Codigo, Veces) VALUES (s.Codigo, 10);\nEND"},
+    {"MERGE Stock t USING Entradas s ON t.Codigo=s.Codigo\n"
+     "WHEN MATCHED THEN UPDATE SET Cantidad=s.Cantidad\n"
+     "WHEN NOT MATCHED THEN INSERT (Codigo, Cantidad) VALUES (s.Codigo, s.Cantidad);\nSELECT @@ROWCOUNT",
+     "2"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+'/'+CAST(SUM(Cantidad) AS varchar(5)) FROM Stock", "4/19"},
+    {"SELECT Codigo+':'+CAST(Veces AS varchar(5)) FROM Totales WHERE Codigo='A'", "A:10"},
+    {"SELECT Codigo+':'+CAST(Veces AS varchar(5)) FROM Totales WHERE Codigo='D'", "D:1"},
+    // once more: every source row matches now
+    {"MERGE Stock t USING Entradas s ON t.Codigo=s.Codigo\n"
+     "WHEN MATCHED THEN UPDATE SET Cantidad=s.Cantidad+1\n"
+     "WHEN NOT MATCHED THEN INSERT (Codigo, Cantidad) VALUES (s.Codigo, s.Cantidad);"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+'/'+CAST(SUM(Veces) AS varchar(5)) FROM Totales", "2/31"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+'/'+CAST(SUM(Cantidad) AS varchar(5)) FROM Stock", "4/21"},
+};
+
+TEST_F(MergeStatement, AMergeItsTriggersRunKeepsItsOwnRows)
+{
+    runBatches(kNestedMerges);
+}
+
 // The upsert of a procedure: its parameters as the source's one row, the target under a lock hint.
 const DialectTest::BatchAnswer kMergeUpsertProcedure[] = {
     {"CREATE PROCEDURE dbo.GuardarStock @Codigo varchar(10), @Cantidad int AS\nBEGIN\n SET NOCOUNT ON;\n"
