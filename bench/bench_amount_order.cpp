@@ -1,5 +1,5 @@
 // Amounts ordered and compared through their index: TOP 100 ordered by an indexed money column against the
-// same by an indexed int column (100,000 rows), MIN and MAX, a join ordered by two amounts, and the TOP 100
+// same by an indexed int column (100,000 rows), MIN and MAX (apart and in one statement), a join ordered by two amounts, and the TOP 100
 // compared with a money variable (a procedure's parameter, sp_executesql's). The "Wide" runs ask the same of
 // a copy of the table that holds one amount past a double, which the exact order serves.
 #include "BenchRatio.h"
@@ -80,6 +80,8 @@ constexpr char kTopMoneyExecutesql[] =
     "WHERE IMPORTE > @v ORDER BY IMPORTE DESC', N'@v money', @v = @v";
 constexpr char kMinMaxMoney[] = "SELECT MIN(IMPORTE) FROM MOVIMIENTOS; SELECT MAX(IMPORTE) FROM MOVIMIENTOS";
 constexpr char kMinMaxInt[] = "SELECT MIN(CANTIDAD) FROM MOVIMIENTOS; SELECT MAX(CANTIDAD) FROM MOVIMIENTOS";
+constexpr char kMinMaxTogether[] = "SELECT MIN(CANTIDAD),MAX(CANTIDAD) FROM MOVIMIENTOS";
+constexpr char kMinMaxMoneyTogether[] = "SELECT MIN(IMPORTE) AS desde, MAX(IMPORTE) AS hasta FROM dbo.MOVIMIENTOS";
 constexpr char kJoinTwoAmounts[] =
     "SELECT TOP 100 m.ID FROM MOVIMIENTOS m JOIN COBROS c ON c.MOVIMIENTO = m.ID "
     "WHERE m.IMPORTE > 1500 AND c.IMPORTE > 750 ORDER BY m.IMPORTE DESC, c.IMPORTE";
@@ -95,6 +97,10 @@ BENCHMARK_TEMPLATE(BM_Amounts, kTopMoneyExecutesql)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Amounts, kMinMaxMoney)->Name("BM_MinMaxMoney")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Amounts, kMinMaxInt)->Name("BM_MinMaxInt")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Amounts, kMinMaxTogether)->Name("BM_MinMaxTogether")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Amounts, kMinMaxMoneyTogether)
+    ->Name("BM_MinMaxMoneyTogether")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Amounts, kJoinTwoAmounts)->Name("BM_JoinTwoAmounts")->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -106,6 +112,7 @@ int main(int argc, char** argv)
     benchratio::Reporter reporter(
         {{"TOP 100 by money / by int", "BM_TopByMoney", "BM_TopByInt", true},
          {"MIN, MAX of money / of int", "BM_MinMaxMoney", "BM_MinMaxInt", true},
+         {"MIN and MAX in one statement / in two", "BM_MinMaxTogether", "BM_MinMaxInt", true},
          {"TOP 100 by a money parameter / by money", "BM_TopByMoneyParameter", "BM_TopByMoney", true}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

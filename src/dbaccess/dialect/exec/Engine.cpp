@@ -481,6 +481,7 @@ bool Engine::schemaMoved()
         columnFacts_.clear();
         columnOrders_.clear();
         wideProbes_.clear();
+        indexOrders_.clear();
     }
     if (mainMoved) { // identities are read off the main schema only
         identities_.clear();
@@ -574,6 +575,26 @@ bool Engine::holdsNoWide(const QString& tables, const QString& column)
             return false;
     }
     return any;
+}
+
+bool Engine::orderedByIndex(const QString& from, const QString& operand)
+{
+    const std::pair<QString, QString> key(from, operand);
+    if (const auto known = indexOrders_.constFind(key); known != indexOrders_.constEnd())
+        return known.value();
+    // SQLite sorts what no index (nor the rowid) gives in order
+    const QByteArray plan = QByteArrayLiteral("EXPLAIN QUERY PLAN SELECT ") + operand.toUtf8() +
+                            QByteArrayLiteral(" FROM ") + from.toUtf8() + QByteArrayLiteral(" ORDER BY ") +
+                            operand.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    bool ordered = sqlite3_prepare_v2(h_, plan.constData(), int(plan.size()), &raw, nullptr) == SQLITE_OK && raw;
+    const KeptStatement st(raw, &sqlite3_finalize);
+    while (ordered && sqlite3_step(raw) == SQLITE_ROW) {
+        const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(raw, 3));
+        ordered = detail && qstrncmp(detail, "USE TEMP B-TREE", 15) != 0;
+    }
+    indexOrders_.insert(key, ordered);
+    return ordered;
 }
 
 bool Engine::statementFailed(const SqlError& error, bool raised)

@@ -303,6 +303,9 @@ private:
     // Whether the column holds no amount past a double in any of `tables` (comma-separated) that has it, and
     // one does: asked through an index on it, so false also where none serves the question.
     bool holdsNoWide(const QString& tables, const QString& column);
+    // Whether an index (or the rowid) gives `from`'s rows ordered by `operand`, both as the statement writes them.
+    bool orderedByIndex(const QString& from, const QString& operand);
+    void extremesApart(const ColumnTexts& texts, std::vector<detail::TokenEdit>* out);
     // Whether the schema may have changed since the last call (typedValues' facts are then read afresh).
     bool schemaMoved();
     // identityColumn() right after schemaMoved() was asked.
@@ -448,6 +451,7 @@ private:
     std::unordered_map<const Step*, KeptStatement> kept_;
     // holdsNoWide's question of a table's column, until the schema changes; null where no index serves it.
     std::map<std::pair<QString, QString>, KeptStatement> wideProbes_;
+    QHash<std::pair<QString, QString>, bool> indexOrders_; // orderedByIndex's answers, until the schema changes
     // The error that ended the batch came up while it ran, not from its compilation or one of the layer's
     // refusals: only such an error makes XACT_ABORT roll the transaction back.
     bool failedRunning_ = false;

@@ -71,6 +71,10 @@ struct ColumnTexts {
     std::vector<Token> tokens;
     std::vector<Slot> places;
     std::vector<Ordered> ordered;
+    // A select of MIN and MAX calls alone over one table (every item one of `ordered`'s Extremes): the FROM's
+    // place, else 0. SQLite reads a single MIN or MAX off an index's end but scans for several, so where an
+    // index orders every argument, each call is asked on its own.
+    size_t extremesFrom = 0;
     // The statement's tables, comma-separated, when a type of `ordered` is a column's: a column of its name
     // in any of them may be the one it reads.
     QString orderedTables;

@@ -362,6 +362,8 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
         std::vector<detail::TokenEdit> ordered;
         // what a view's or trigger's text keeps is made once, for every value its variables take
         detail::orderedEdits(texts, mayHoldWide, &ordered, errorsWhenRun ? nullptr : &values);
+        if (ordered.empty() && texts.extremesFrom > 0 && !errorsWhenRun)
+            extremesApart(texts, &ordered);
         for (detail::TokenEdit& e : ordered)
             edits.push_back({e.from, e.end, std::move(e.with)});
     }
@@ -386,6 +388,29 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
     changed.insert(changed.end(), texts.tokens.begin() + qsizetype(at), texts.tokens.end());
     *sql = texts.build(changed);
     return true;
+}
+
+// SQLite reads a lone MIN or MAX off the end of an index that orders its argument, but several together by a
+// scan: where an index orders each, each is asked of the table on its own.
+void Engine::extremesApart(const ColumnTexts& texts, std::vector<detail::TokenEdit>* out)
+{
+    const detail::Toks& t = texts.tokens;
+    const size_t from = texts.extremesFrom;
+    size_t end = t.size();
+    while (end > from && t[end - 1].isOp(";"))
+        --end;
+    const QString table = detail::sqlText(t, from + 1, end);
+    for (const ColumnTexts::Ordered& o : texts.ordered)
+        if (!orderedByIndex(table, detail::sqlText(t, o.b, o.c)))
+            return;
+    detail::Toks source(t.begin() + qsizetype(from), t.begin() + qsizetype(end));
+    source.front().spaceBefore = true;
+    source.push_back(detail::op(")"));
+    for (const ColumnTexts::Ordered& o : texts.ordered) {
+        out->push_back({o.a, o.a, detail::Toks{detail::op("(", t[o.a].spaceBefore), detail::word("SELECT", false)}});
+        out->push_back({o.d, o.d, source});
+    }
+    out->push_back({from, end, detail::Toks{}});
 }
 
 bool Engine::selectInto(const QString& create, const QString& select)

@@ -184,6 +184,44 @@ bool anyTyped(const std::vector<QString>& types)
     return std::any_of(types.begin(), types.end(), [](const QString& s) { return !s.isEmpty(); });
 }
 
+// `SELECT MIN(a), MAX(a) [AS] x ... FROM t [[AS] alias]`, each item a call of `extremes` over a column: the
+// FROM's place, else 0.
+size_t extremesAlone(const Toks& t, const std::vector<ColumnTexts::Ordered>& extremes)
+{
+    if (extremes.size() < 2 || !t[0].is("SELECT"))
+        return 0;
+    const auto name = [&](size_t k) { return k < t.size() && t[k].isName() && !isKeyword(t[k], EndsName); };
+    size_t k = 1;
+    for (size_t i = 0; i < extremes.size(); ++i) {
+        const ColumnTexts::Ordered& o = extremes[i];
+        if (o.kind != ColumnTexts::Ordered::Extreme || o.a != k || o.d != o.c + 1 || o.b != o.a + 2 ||
+            !(o.c == o.b + 1 || (o.c == o.b + 3 && t[o.b + 1].isOp("."))) || !name(o.b) || !name(o.c - 1))
+            return 0;
+        k = o.d;
+        if (k < t.size() && t[k].is("AS"))
+            ++k;
+        if (name(k))
+            ++k;
+        const bool last = i + 1 == extremes.size();
+        if (k >= t.size() || !(last ? t[k].is("FROM") : t[k].isOp(",")))
+            return 0;
+        ++k;
+    }
+    const size_t from = k - 1;
+    if (!name(k))
+        return 0;
+    if (k + 2 < t.size() && t[k + 1].isOp(".") && name(k + 2))
+        k += 2;
+    ++k;
+    if (k < t.size() && t[k].is("AS"))
+        ++k;
+    if (name(k))
+        ++k;
+    while (k < t.size() && t[k].isOp(";"))
+        ++k;
+    return k == t.size() ? from : 0;
+}
+
 } // namespace
 
 void orderedOperands(const Toks& t, ColumnTexts& texts)
@@ -273,6 +311,7 @@ void orderedOperands(const Toks& t, ColumnTexts& texts)
         if (anyTyped(o.types))
             texts.ordered.push_back(std::move(o));
     }
+    texts.extremesFrom = extremesAlone(t, texts.ordered);
 }
 
 std::shared_ptr<ColumnTexts> withOrderedOperands(const Toks& t, std::shared_ptr<ColumnTexts> texts)
@@ -285,6 +324,7 @@ std::shared_ptr<ColumnTexts> withOrderedOperands(const Toks& t, std::shared_ptr<
         texts = std::make_shared<ColumnTexts>();
     texts->ordered = std::move(found.ordered);
     texts->orderedTables = std::move(found.orderedTables);
+    texts->extremesFrom = found.extremesFrom;
     return texts;
 }
 
