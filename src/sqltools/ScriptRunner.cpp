@@ -31,7 +31,7 @@ struct BatchSpan {
     qsizetype from = 0;
     qsizetype to = 0;
     bool asWritten = true;       // the text there is the batch itself (no line left out or changed)
-    std::optional<QString> made; // the batch, when it is not taken from the text as it runs
+    std::optional<QString> made = std::nullopt; // the batch, when it is not taken from the text as it runs
 };
 
 // The line at `at` without its end; `at` moves past the end (CRLF, CR or LF), as lineViews cuts lines.
@@ -460,7 +460,7 @@ void ScriptRunner::runBatches(Run& run, QString text, const QString& Filtro, boo
             if (isSeparatorLine(*line)) {
                 ++index;
                 batches.back().to = start;
-                batches.push_back(BatchSpan{at, at, true});
+                batches.push_back(BatchSpan{.from = at, .to = at});
             } else {
                 // The text holds the batch as the runner writes it: lines kept as they are, each ended by
                 // CRLF.

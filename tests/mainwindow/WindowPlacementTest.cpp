@@ -43,7 +43,8 @@ TEST(WindowPlacement, TheMainWindowAndItsFrameFitTheAvailableArea)
         const QRect outer = inner.marginsAdded(frame);
         EXPECT_TRUE(room.contains(outer)) << c.name << ": " << outer.bottom() << " past " << room.bottom();
         EXPECT_LE(std::abs((outer.top() - room.top()) - (room.bottom() - outer.bottom())), 1) << c.name;
-        if (room.height() >= drawn.height() + frame.top() + frame.bottom())
+        if (room.height() >= drawn.height() + frame.top() + frame.bottom()) {
             EXPECT_EQ(inner.size(), drawn) << c.name;
+        }
     }
 }

@@ -190,7 +190,7 @@ public:
     // error number it raises.
     struct ServerAnswer {
         const char* tsql;
-        QVariant answer;
+        QVariant answer = {};
         int native = 0;
     };
     // A batch of a sequence run on one connection and SQL Server's answer: the first value of its last

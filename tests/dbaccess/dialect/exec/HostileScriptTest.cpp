@@ -43,8 +43,9 @@ TEST_F(HostileScriptTest, TheEnginesOwnStatementsAreRefusedAndOpenNoFile)
         text.replace(QLatin1String("%1"), outside());
         const auto r = tsql_->execute(text);
         EXPECT_FALSE(r.ok) << c.text;
-        if (c.native)
+        if (c.native) {
             EXPECT_EQ(r.error.native, c.native) << c.text << " -> " << r.error.description.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(outside())) << c.text;
     }
     EXPECT_EQ(tsql_->execute(QStringLiteral("SELECT 1; PRAGMA writable_schema = ON")).error.description,

@@ -70,8 +70,9 @@ TEST_F(KeyMoves, ARealDuplicateIsRefusedWithItsValueAndChangesNothing)
         auto r = tsql_->execute(QString::fromUtf8(c.tsql));
         ASSERT_FALSE(r.ok) << c.tsql;
         EXPECT_EQ(r.error.native, c.native) << c.tsql;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(r.error.description.toStdString(), c.text) << c.tsql;
+        }
         EXPECT_EQ(lines(), QStringLiteral("1a/10,2B/20,3c/30")) << c.tsql;
     }
 }

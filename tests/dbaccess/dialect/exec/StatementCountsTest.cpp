@@ -42,8 +42,9 @@ TEST_F(StatementCounts, RowsAffectedAndRowCountAreTheStatementsOwn)
         auto r = tsql_->execute(QString::fromUtf8(c.tsql));
         ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.description.toStdString();
         EXPECT_EQ(r.recordsAffected, c.affected) << c.tsql;
-        if (c.rowCount)
+        if (c.rowCount) {
             EXPECT_EQ(rowsText(r).toStdString(), c.rowCount) << c.tsql;
+        }
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Auditoria").toInt(), 7 + 2);
 }
