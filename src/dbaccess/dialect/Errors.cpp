@@ -248,6 +248,13 @@ SqlError topWithOffset()
     return error(10741, QStringLiteral("A TOP cannot be used in the same query or sub-query as an OFFSET."));
 }
 
+SqlError unpivotTypeConflict(const QString& column)
+{
+    return error(8167, QStringLiteral("The type of column \"%1\" conflicts with the type of other columns "
+                                      "specified in the UNPIVOT list.")
+                           .arg(column));
+}
+
 SqlError negativeOffset()
 {
     return error(10742, QStringLiteral("The offset specified in an OFFSET clause may not be negative."));
@@ -592,6 +599,7 @@ constexpr ReachRow kReaches[] = {
     {10741, Reach::Compile}, // TOP beside OFFSET
     {10742, Reach::Compile}, // a negative OFFSET
     {10744, Reach::Compile}, // FETCH of no rows
+    {8167, Reach::Compile},  // UNPIVOT of columns of different types
     {170, Reach::Compile},
     {195, Reach::Compile},  // not a recognized built-in function
     {4121, Reach::Compile}, // no function of that two-part name

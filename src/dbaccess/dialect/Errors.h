@@ -146,6 +146,8 @@ SqlError topWithOffset();
 SqlError negativeOffset();
 SqlError fetchOfNoRows();
 SqlError tiesWithoutOrder();
+// 8167: a column UNPIVOT lists whose type is not the first listed column's.
+SqlError unpivotTypeConflict(const QString& column);
 SqlError invalidTriggerTable(const QString& table);
 // 8111: ALTER TABLE ... ADD PRIMARY KEY on a column that allows NULL.
 SqlError nullableKeyColumn(const QString& table);

@@ -442,6 +442,18 @@ void fnDefaultArgument(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_pointer(ctx, &marker, kDefaultArgument, nullptr);
 }
 
+// The bytes a hexadecimal text spells: a binary value carried through JSON (the rows of an APPLY).
+void fnFromHex(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const QByteArray bytes = QByteArray::fromHex(
+        QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0])));
+    if (bytes.isEmpty())
+        return sqlite3_result_zeroblob(ctx, 0);
+    sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // Nothing thrown may cross SQLite's frames: it becomes the error of the statement.
@@ -523,6 +535,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"EOMONTH", 2, guarded<fnEndOfMonth>, true},
         {"tsql_datefirst", 0, guarded<fnDateFirst>, false},
         {"tsql_default", 0, guarded<fnDefaultArgument>, false},
+        {"tsql_from_hex", 1, guarded<fnFromHex>, true},
         {"tsql_convert", 2, guarded<fnConvert>, true},
         {"tsql_convert", 3, guarded<fnConvert>, true},
         {"tsql_convert", 4, guarded<fnConvert>, true},

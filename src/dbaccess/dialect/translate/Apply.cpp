@@ -8,9 +8,7 @@
 
 namespace dialect::detail {
 
-// The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one
-// has no name or a `*` hides them.
-std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end)
+Range selectListRange(const Toks& t, size_t select, size_t end)
 {
     size_t k = select + 1;
     if (k < end && (t[k].is("DISTINCT") || t[k].is("ALL")))
@@ -36,6 +34,12 @@ std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t en
                                 t[listEnd].is("GROUP") || t[listEnd].is("ORDER") || t[listEnd].is("INTO")))
             break;
     }
+    return {k, listEnd};
+}
+
+std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end)
+{
+    const auto [k, listEnd] = selectListRange(t, select, end);
     QStringList names;
     for (const Range& item : splitCommas(t, k, listEnd)) {
         const auto [a, b] = item;
@@ -134,8 +138,13 @@ bool applyDerived(Toks& t, size_t k, Ctx& ctx)
     w.insert(w.end(), {word("JOIN"), raw(QStringLiteral("json_each")), op("("), op("("),
                        word("SELECT", false), raw(QStringLiteral("json_group_array")), op("("),
                        raw(QStringLiteral("json_array"), false), op("(")});
+    // a binary value goes as an object of its hexadecimal digits, which no other value is in the array
     for (const QString& n : own) {
-        w.push_back(quotedToken(n, false));
+        w.insert(w.end(), {word("CASE", false), word("WHEN"), raw(QStringLiteral("typeof")), op("("),
+                           quotedToken(n, false), op(")"), op("="), str(QStringLiteral("blob")), word("THEN"),
+                           raw(QStringLiteral("json_object")), op("("), str(QStringLiteral("b")), op(","),
+                           raw(QStringLiteral("hex")), op("("), quotedToken(n, false), op(")"), op(")"),
+                           word("ELSE"), quotedToken(n, true), word("END")});
         w.push_back(op(","));
     }
     w.back() = op(")");
@@ -149,13 +158,28 @@ bool applyDerived(Toks& t, size_t k, Ctx& ctx)
         w.insert(w.end(), {word("ON"), raw(QStringLiteral("1"))});
     // the reads of its columns outside it
     const auto read = [&](qsizetype i) {
-        Token f = raw(QStringLiteral("json_extract"));
-        f.upper = f.text.toUpper();
         Token at = a;
         at.spaceBefore = false;
-        Token place = str(QStringLiteral("$[%1]").arg(i));
-        place.spaceBefore = true;
-        return Toks{f, op("("), at, op("."), raw(QStringLiteral("value"), false), op(","), place, op(")")};
+        const auto call = [&](const char* function, const QString& path) {
+            Token f = raw(QString::fromLatin1(function));
+            f.upper = f.text.toUpper();
+            Token place = str(path);
+            place.spaceBefore = true;
+            return Toks{f, op("("), at, op("."), raw(QStringLiteral("value"), false), op(","), place, op(")")};
+        };
+        const QString path = QStringLiteral("$[%1]").arg(i);
+        Toks r{op("(", true), word("CASE", false)};
+        const Toks type = call("json_type", path);
+        const Toks bytes = call("json_extract", path + QLatin1String(".b"));
+        const Toks value = call("json_extract", path);
+        r.insert(r.end(), type.begin(), type.end());
+        r.insert(r.end(), {word("WHEN"), str(QStringLiteral("object")), word("THEN"),
+                           raw(QStringLiteral("tsql_from_hex")), op("(")});
+        r.insert(r.end(), bytes.begin(), bytes.end());
+        r.insert(r.end(), {op(")"), word("ELSE")});
+        r.insert(r.end(), value.begin(), value.end());
+        r.insert(r.end(), {word("END"), op(")")});
+        return r;
     };
     const auto placeOf = [&](const QString& name) {
         for (qsizetype n = 0; n < names.size(); ++n)

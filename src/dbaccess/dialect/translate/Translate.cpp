@@ -334,9 +334,9 @@ void Translator::simple(const Node& n, Program& out)
         out.push_back(failStep(errors::mergeNotTerminated()));
         return;
     }
-    if (!variablesBound)
-        if (std::optional<Step> pivot = pivotOverTable(in, currentDb, dateOrder)) {
-            out.push_back(std::move(*pivot));
+    if (!sourcesNamed)
+        if (std::optional<Step> named = columnsWhenRun(in, currentDb, dateOrder, variablesBound)) {
+            out.push_back(std::move(*named));
             return;
         }
     Ctx ctx;

@@ -60,6 +60,8 @@ Toks rewriteApply(Toks t, Ctx& ctx);
 // The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one has
 // no name or a `*` hides them (Apply.cpp).
 std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end);
+// Where the items of the SELECT at `select` begin (past DISTINCT and TOP) and end (Apply.cpp).
+Range selectListRange(const Toks& t, size_t select, size_t end);
 // The decimal or money type SQL Server gives [from, to) of the statement's own tokens by their written form
 // ("decimal(7,6)", "money"); empty for an integer or when the form does not tell (OperatorTypes.cpp).
 QString writtenNumberType(const Toks& t, size_t from, size_t to);
@@ -106,6 +108,12 @@ void defaultArgument(const Token& written, Toks& out);
 // ...)], failing ctx when malformed, and (SELECT ... FOR XML PATH(''))[.value(...)]; true when `t` changed.
 bool rewriteStringAggregates(Toks& t, Ctx& ctx);
 bool rewriteXmlPaths(Toks& t);
+// The start of the table source that ends just before the PIVOT or UNPIVOT at `pivot` (its alias included),
+// its end at *sourceEnd; npos when there is none (VendorForms.cpp).
+size_t pivotSourceStart(const Toks& t, size_t pivot, size_t* sourceEnd);
+// The SELECT a source [first, last] of the statement stands for: `(SELECT ...) alias`, or the common table
+// expression of its name, its end (the closing parenthesis) at *selectEnd; npos when it is neither.
+size_t pivotSourceSelect(const Toks& t, size_t first, size_t last, size_t* selectEnd);
 // t[from, to) appended to `out`; `w` in place of t[from, to) (VendorForms.cpp).
 void appendRange(Toks& out, const Toks& t, size_t from, size_t to);
 void replaceTokens(Toks& t, size_t from, size_t to, const Toks& w);
@@ -215,6 +223,8 @@ struct Translator {
     std::optional<SqlError> syntaxError;
     // Procedural code: variables are bound to the statements that name them.
     bool variablesBound = false;
+    // The columns of the statement's sources are named already (columnsWhenRun).
+    bool sourcesNamed = false;
     // The reading options the batch began under, which a module it makes keeps.
     TextReading reading;
 
@@ -243,10 +253,10 @@ struct Translator {
     void drop(const Toks& t, Ctx& ctx, Program& out);
 };
 
-// A statement with a PIVOT or UNPIVOT over a table (not a derived table or common table expression): the step
-// that reads the table's columns when it runs and runs the statement over them; nothing when it has none
-// (PivotSources.cpp).
-std::optional<Step> pivotOverTable(const Toks& in, const QString& currentDb, DateOrder order);
+// A statement whose PIVOT, UNPIVOT or APPLY reads columns only the database names (a table pivoted, a `*` in
+// the query it reads, UNPIVOT's list): the step that names them when it runs and runs the statement so
+// written, its variables bound when `bound`; nothing when it has none (SourceColumns.cpp).
+std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, DateOrder order, bool bound);
 
 // A statement that runs as written or is answered without its tokens rewritten (SET, PRINT, DBCC, principals,
 // EXEC...): its translation, or nullptr when its tokens are rewritten first (RawForms.cpp).

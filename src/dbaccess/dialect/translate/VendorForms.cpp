@@ -106,6 +106,59 @@ void replaceTokens(Toks& t, size_t from, size_t to, const Toks& w)
     t = std::move(out);
 }
 
+// The SELECT a source of the statement stands for: `(SELECT ...) alias` ending at `last`, or the common
+// table expression of its name; npos when it is neither.
+size_t pivotSourceSelect(const Toks& t, size_t first, size_t last, size_t* selectEnd)
+{
+    if (t[first].isOp("(") && first + 1 < t.size() && t[first + 1].is("SELECT")) {
+        *selectEnd = matchParen(t, first);
+        return *selectEnd == npos || *selectEnd > last ? npos : first + 1;
+    }
+    if (first != last || !t[first].isName())
+        return npos;
+    // WITH name AS (SELECT ...), name AS (...)
+    for (size_t k = 1; k + 3 < t.size(); ++k) {
+        if (!(t[k - 1].is("WITH") || t[k - 1].isOp(",")) || !sameName(t[k].text, t[first].text) ||
+            !t[k + 1].is("AS") || !t[k + 2].isOp("(") || !t[k + 3].is("SELECT"))
+            continue;
+        *selectEnd = matchParen(t, k + 2);
+        return *selectEnd == npos ? npos : k + 3;
+    }
+    return npos;
+}
+
+// The start of the table source that ends just before `pivot` (its alias included).
+size_t pivotSourceStart(const Toks& t, size_t pivot, size_t* sourceEnd)
+{
+    size_t k = pivot;
+    if (k == 0)
+        return npos;
+    --k;
+    // alias, AS alias
+    const auto named = [&](const Token& x) {
+        return x.isName() && !x.is("FROM") && !x.is("JOIN") && !x.is("APPLY");
+    };
+    if (t[k].isName() && k > 0 && (t[k - 1].isOp(")") || named(t[k - 1]) || t[k - 1].is("AS"))) {
+        if (t[k - 1].is("AS"))
+            --k;
+        if (k == 0)
+            return npos;
+        --k;
+    }
+    *sourceEnd = k;
+    if (t[k].isOp(")")) {
+        int depth = 0;
+        for (size_t i = k + 1; i-- > 0;) {
+            if (t[i].isOp(")"))
+                ++depth;
+            else if (t[i].isOp("(") && --depth == 0)
+                return i;
+        }
+        return npos;
+    }
+    return t[k].isName() ? k : npos;
+}
+
 namespace {
 
 void refuseVendorForm(Ctx& ctx, const QString& form)
@@ -256,59 +309,6 @@ bool nestJoins(Toks& t)
 
 // PIVOT and UNPIVOT ----------------------------------------------------------------------------
 
-// The SELECT a source of the statement stands for: `(SELECT ...) alias` ending at `last`, or the common
-// table expression of its name; npos when it is neither.
-size_t sourceSelect(const Toks& t, size_t first, size_t last, size_t* selectEnd)
-{
-    if (t[first].isOp("(") && first + 1 < t.size() && t[first + 1].is("SELECT")) {
-        *selectEnd = matchParen(t, first);
-        return *selectEnd == npos || *selectEnd > last ? npos : first + 1;
-    }
-    if (first != last || !t[first].isName())
-        return npos;
-    // WITH name AS (SELECT ...), name AS (...)
-    for (size_t k = 1; k + 3 < t.size(); ++k) {
-        if (!(t[k - 1].is("WITH") || t[k - 1].isOp(",")) || !sameName(t[k].text, t[first].text) ||
-            !t[k + 1].is("AS") || !t[k + 2].isOp("(") || !t[k + 3].is("SELECT"))
-            continue;
-        *selectEnd = matchParen(t, k + 2);
-        return *selectEnd == npos ? npos : k + 3;
-    }
-    return npos;
-}
-
-// The start of the table source that ends just before `pivot` (its alias included).
-size_t sourceStart(const Toks& t, size_t pivot, size_t* sourceEnd)
-{
-    size_t k = pivot;
-    if (k == 0)
-        return npos;
-    --k;
-    // alias, AS alias
-    const auto named = [&](const Token& x) {
-        return x.isName() && !x.is("FROM") && !x.is("JOIN") && !x.is("APPLY");
-    };
-    if (t[k].isName() && k > 0 && (t[k - 1].isOp(")") || named(t[k - 1]) || t[k - 1].is("AS"))) {
-        if (t[k - 1].is("AS"))
-            --k;
-        if (k == 0)
-            return npos;
-        --k;
-    }
-    *sourceEnd = k;
-    if (t[k].isOp(")")) {
-        int depth = 0;
-        for (size_t i = k + 1; i-- > 0;) {
-            if (t[i].isOp(")"))
-                ++depth;
-            else if (t[i].isOp("(") && --depth == 0)
-                return i;
-        }
-        return npos;
-    }
-    return t[k].isName() ? k : npos;
-}
-
 Toks literalOf(const Token& name)
 {
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
@@ -336,9 +336,9 @@ bool rewritePivots(Toks& t, Ctx& ctx)
         const QString form = un ? QStringLiteral("UNPIVOT") : QStringLiteral("PIVOT");
         const size_t close = matchParen(t, k + 1);
         size_t srcLast = npos;
-        const size_t src = sourceStart(t, k, &srcLast);
+        const size_t src = pivotSourceStart(t, k, &srcLast);
         size_t selectEnd = npos;
-        const size_t select = src == npos ? npos : sourceSelect(t, src, srcLast, &selectEnd);
+        const size_t select = src == npos ? npos : pivotSourceSelect(t, src, srcLast, &selectEnd);
         const std::optional<QStringList> names =
             select == npos ? std::nullopt : selectedNames(t, select, selectEnd);
         if (close == npos || !names) {

@@ -180,6 +180,51 @@ const DialectTest::ServerAnswer kPivotedTables[] = {
      "Alumno='ana'",
      24},
     {"SELECT * FROM NoHay PIVOT (SUM(x) FOR y IN ([a])) p", QVariant(), 208},
+    // beside the batch's variables
+    {"DECLARE @c int = 2\nSELECT SUM([1]) FROM Facturas PIVOT (SUM(Importe) FOR Mes IN ([1],[2])) AS p "
+     "WHERE IdCliente=@c",
+     10.25},
+    {"declare @a varchar(10)\r\nset @a='ana'\r\nselect sum(Nota) from dbo.Notas unpivot(Nota for Prueba in "
+     "(T1,T2,T3))u where Alumno=@a",
+     24},
+    {"DECLARE @n int = 1\nSELECT [1] FROM #Temp PIVOT (SUM(x) FOR y IN ([1])) p WHERE z=@n", kNull, 208},
+    // a query of `*`: the table's columns, computed ones among them
+    {"SELECT [1] FROM (SELECT * FROM Facturas) AS s PIVOT (MAX(Importe) FOR Mes IN ([1],[2])) p WHERE "
+     "Numero=12",
+     7.25},
+    {"WITH v AS (SELECT * FROM dbo.Notas)\nSELECT COUNT(*) FROM v UNPIVOT (Nota FOR Prueba IN (T1,T2,T3)) u",
+     5},
+    {"SELECT SUM([ES]) FROM (SELECT f.*, c.Pais FROM Facturas f JOIN Clientes c ON c.IdCliente=f.IdCliente) "
+     "s PIVOT (SUM(Importe) FOR Pais IN ([ES],[FR])) p",
+     21.5},
+    {"SELECT SUM(v) FROM (SELECT * FROM (SELECT Alumno, T1, T2 FROM Notas) n) s UNPIVOT (v FOR c IN "
+     "(T1, T2)) u",
+     26},
+    {"SELECT MAX(v) FROM (SELECT * FROM Notas) s UNPIVOT (v FOR c IN (T1, T2, Total)) u", 24},
+    {"SELECT * FROM (SELECT * FROM NoHay) s PIVOT (SUM(x) FOR y IN ([a])) p", kNull, 208},
+    // UNPIVOT's columns share their type, length included
+    {"SELECT COUNT(*) FROM Nombres UNPIVOT (Valor FOR Campo IN (Nombre, Apellido)) u", kNull, 8167},
+    {"SELECT COUNT(*) FROM Nombres UNPIVOT (Valor FOR Campo IN (Nombre, Alias)) u", 3},
+    {"SELECT COUNT(*) FROM (SELECT Id, Nombre, Apellido FROM Nombres) d UNPIVOT (Valor FOR Campo IN "
+     "([Nombre], [Apellido])) u",
+     kNull, 8167},
+    {"SELECT COUNT(*) FROM (SELECT n.Id, n.Nombre, CAST(n.Apellido AS varchar(20)) Apellido FROM Nombres n) d "
+     "UNPIVOT (Valor FOR Campo IN (Nombre, Apellido)) u",
+     3},
+    {"SELECT COUNT(*) FROM (SELECT * FROM Notas) s UNPIVOT (v FOR c IN (T1, Alumno)) u", kNull, 8167},
+};
+
+// A procedure that pivots a table or a query of `*`, its parameters in the query.
+const DialectTest::BatchAnswer kPivotsInModules[] = {
+    {"CREATE PROCEDURE dbo.Resumen @cliente int AS\nBEGIN\n  SET NOCOUNT ON\n  SELECT SUM([1]) + SUM([2]) "
+     "FROM Facturas PIVOT (SUM(Importe) FOR Mes IN ([1],[2])) AS p WHERE IdCliente = @cliente\nEND"},
+    {"EXEC dbo.Resumen 1", "21.5"},
+    {"CREATE PROCEDURE NotasDe @alumno varchar(10) AS SELECT Prueba, Nota FROM (SELECT * FROM Notas WHERE "
+     "Alumno=@alumno) n UNPIVOT (Nota FOR Prueba IN ([T1], [T2], [T3])) AS u ORDER BY Nota DESC"},
+    {"EXEC NotasDe 'ana'", "T3"},
+    {"DECLARE @p varchar(10) = 'luis'\nEXEC NotasDe @p", "T1"},
+    {"CREATE PROCEDURE Mezcla AS SELECT COUNT(*) FROM Nombres UNPIVOT (v FOR c IN (Id, Nombre)) u"},
+    {"EXEC Mezcla", nullptr, 8167},
 };
 
 // CROSS and OUTER APPLY of a derived table read per outer row, its columns by the derived table's names or
@@ -212,10 +257,51 @@ const DialectTest::ServerAnswer kAppliedTables[] = {
     {"SELECT TOP 1 t.Cuenta FROM Clientes c CROSS APPLY (SELECT COUNT(*) FROM Facturas f WHERE "
      "f.IdCliente=c.IdCliente) t(Cuenta) ORDER BY t.Cuenta DESC",
      2},
+    // a `*`: the columns of the query's tables
+    {"SELECT SUM(x.Importe) FROM Clientes c CROSS APPLY (SELECT * FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente) x",
+     31.75},
+    {"select count(*) from Clientes c outer apply (select top 1 * from dbo.Facturas where "
+     "IdCliente=c.IdCliente order by Importe desc) as x where x.Mes=1",
+     1},
+    {"SELECT MAX(x.Articulo + x.Nombre) FROM Clientes c CROSS APPLY (SELECT l.*, c2.Nombre FROM Lineas l JOIN "
+     "Facturas f ON f.Numero=l.Numero JOIN Clientes c2 ON c2.IdCliente=f.IdCliente WHERE "
+     "f.IdCliente=c.IdCliente) AS x",
+     "bAna"},
+    {"DECLARE @m tinyint = 1\nSELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente AND f.Mes=@m) x",
+     3},
+    // its values as they went in: bytes, a text that reads as JSON, an integer
+    {"SELECT DATALENGTH(x.Firma) FROM Clientes c CROSS APPLY (SELECT Firma FROM Firmas f WHERE "
+     "f.IdCliente=c.IdCliente) x WHERE c.IdCliente=1",
+     3},
+    {"SELECT CONVERT(varchar(20), x.Firma, 1) FROM Clientes c CROSS APPLY (SELECT TOP 1 Firma FROM Firmas "
+     "WHERE IdCliente=c.IdCliente) x WHERE c.IdCliente=1",
+     "0x00FF41"},
+    {"SELECT DATALENGTH(Firma) FROM Clientes c OUTER APPLY (SELECT Firma FROM Firmas f WHERE "
+     "f.IdCliente=c.IdCliente) x WHERE c.IdCliente=2 AND Firma IS NOT NULL",
+     0},
+    {"SELECT x.t FROM Clientes c CROSS APPLY (SELECT '{\"b\":\"41\"}' AS t) x WHERE c.IdCliente=1",
+     "{\"b\":\"41\"}"},
+    {"SELECT x.n / 2 FROM Clientes c CROSS APPLY (VALUES (7)) AS x(n) WHERE c.IdCliente=1", 3},
+    // a name alone inside a subquery is its own table's column first
+    {"SELECT (SELECT COUNT(*) FROM Lineas WHERE Numero>=11) FROM Clientes c CROSS APPLY (SELECT TOP 1 Numero "
+     "FROM Facturas f WHERE f.IdCliente=c.IdCliente ORDER BY Numero) x WHERE c.IdCliente=1",
+     2},
+    {"SELECT (SELECT COUNT(*) FROM dbo.Clientes k WHERE k.IdCliente<=Numero-10) FROM Clientes c CROSS APPLY "
+     "(SELECT TOP 1 Numero FROM Facturas f WHERE f.IdCliente=c.IdCliente ORDER BY Numero) x WHERE "
+     "c.IdCliente=2",
+     2},
+    {"SELECT (SELECT COUNT(*) FROM Clientes k WHERE EXISTS (SELECT 1 FROM [Lineas] l WHERE l.Numero=Numero AND "
+     "Cantidad=k.IdCliente)) FROM Clientes c CROSS APPLY (SELECT TOP 1 Numero FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente ORDER BY Numero) x WHERE c.IdCliente=1",
+     3},
 };
 
 TEST_F(VendorForms, ApplyOfADerivedTableReadsItPerRow)
 {
+    ok(QStringLiteral("CREATE TABLE Firmas (IdCliente int NOT NULL, Firma varbinary(8) NULL)"));
+    ok(QStringLiteral("INSERT Firmas VALUES (1, 0x00FF41), (2, NULL), (2, 0x)"));
     expectAnswers(kAppliedTables);
 }
 
@@ -225,7 +311,17 @@ TEST_F(VendorForms, PivotAndUnpivotOverATable)
         "CREATE TABLE Notas (Alumno varchar(10) NOT NULL, T1 int NULL, T2 int NULL, T3 int NULL)"));
     ok(QStringLiteral(
         "INSERT INTO Notas VALUES ('ana', 7, 8, 9), ('luis', 5, NULL, NULL), ('eva', NULL, 6, NULL)"));
+    ok(QStringLiteral("ALTER TABLE Notas ADD Total AS T1+T2+T3"));
+    ok(QStringLiteral("CREATE TABLE Nombres (Id int, Nombre varchar(20), Apellido varchar (30), Alias "
+                      "VARCHAR(20) NULL)"));
+    ok(QStringLiteral("INSERT Nombres VALUES (1, 'Ana', 'Ruiz', NULL), (2, 'Eva', NULL, 'evi')"));
     expectAnswers(kPivotedTables);
+    const auto conflict = tsql_->execute(QStringLiteral(
+        "SELECT * FROM [dbo].[Nombres] UNPIVOT (Valor FOR Campo IN ([Alias], [apellido])) AS u"));
+    EXPECT_EQ(conflict.error.description.toStdString(),
+              "The type of column \"Apellido\" conflicts with the type of other columns specified in the "
+              "UNPIVOT list.");
+    runBatches(kPivotsInModules);
 }
 
 TEST_F(VendorForms, JoinedTextsStopAtTheirTypesBytes)
