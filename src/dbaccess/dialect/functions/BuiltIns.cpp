@@ -61,7 +61,6 @@ const BuiltIn kBuiltIns[] = {
     {"row_number", true},
     // SQLite's own, which the translations and the layer's statements write
     {"group_concat", false},
-    {"hex", false},
     {"ifnull", false},
     {"instr", false},
     {"json_array", false},

@@ -3,6 +3,7 @@
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -442,13 +443,31 @@ void fnDefaultArgument(sqlite3_context* ctx, int, sqlite3_value**)
     sqlite3_result_pointer(ctx, &marker, kDefaultArgument, nullptr);
 }
 
-// The bytes a hexadecimal text spells: a binary value carried through JSON (the rows of an APPLY).
-void fnFromHex(sqlite3_context* ctx, int, sqlite3_value** v)
+// A binary or float value carried through JSON (the rows of an APPLY), which holds neither exactly: the
+// hexadecimal digits of its bytes, put back by fnUncarried from {"blob": digits} or {"real": digits}.
+void fnCarried(sqlite3_context* ctx, int, sqlite3_value** v)
 {
-    if (sqlite3_value_type(v[0]) == SQLITE_NULL)
-        return sqlite3_result_null(ctx);
-    const QByteArray bytes = QByteArray::fromHex(
-        QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0])));
+    QByteArray bytes;
+    if (sqlite3_value_type(v[0]) == SQLITE_FLOAT) {
+        const double d = sqlite3_value_double(v[0]);
+        bytes = QByteArray(reinterpret_cast<const char*>(&d), sizeof d);
+    } else {
+        bytes = QByteArray(static_cast<const char*>(sqlite3_value_blob(v[0])), sqlite3_value_bytes(v[0]));
+    }
+    const QByteArray hex = bytes.toHex();
+    sqlite3_result_text(ctx, hex.constData(), int(hex.size()), SQLITE_TRANSIENT);
+}
+
+void fnUncarried(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const QByteArray object(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]));
+    const QList<QByteArray> parts = object.split('"'); // {, kind, :, digits, }
+    const QByteArray bytes = parts.size() >= 4 ? QByteArray::fromHex(parts[3]) : QByteArray();
+    if (parts.size() >= 4 && parts[1] == "real" && bytes.size() == sizeof(double)) {
+        double d = 0;
+        memcpy(&d, bytes.constData(), sizeof d);
+        return sqlite3_result_double(ctx, d);
+    }
     if (bytes.isEmpty())
         return sqlite3_result_zeroblob(ctx, 0);
     sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
@@ -535,7 +554,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"EOMONTH", 2, guarded<fnEndOfMonth>, true},
         {"tsql_datefirst", 0, guarded<fnDateFirst>, false},
         {"tsql_default", 0, guarded<fnDefaultArgument>, false},
-        {"tsql_from_hex", 1, guarded<fnFromHex>, true},
+        {"tsql_carried", 1, guarded<fnCarried>, true},
+        {"tsql_uncarried", 1, guarded<fnUncarried>, true},
         {"tsql_convert", 2, guarded<fnConvert>, true},
         {"tsql_convert", 3, guarded<fnConvert>, true},
         {"tsql_convert", 4, guarded<fnConvert>, true},

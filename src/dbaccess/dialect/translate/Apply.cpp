@@ -138,13 +138,17 @@ bool applyDerived(Toks& t, size_t k, Ctx& ctx)
     w.insert(w.end(), {word("JOIN"), raw(QStringLiteral("json_each")), op("("), op("("),
                        word("SELECT", false), raw(QStringLiteral("json_group_array")), op("("),
                        raw(QStringLiteral("json_array"), false), op("(")});
-    // a binary value goes as an object of its hexadecimal digits, which no other value is in the array
+    // a binary or float value goes as an object of its bytes' digits, which no other value is in the array
     for (const QString& n : own) {
-        w.insert(w.end(), {word("CASE", false), word("WHEN"), raw(QStringLiteral("typeof")), op("("),
-                           quotedToken(n, false), op(")"), op("="), str(QStringLiteral("blob")), word("THEN"),
-                           raw(QStringLiteral("json_object")), op("("), str(QStringLiteral("b")), op(","),
-                           raw(QStringLiteral("hex")), op("("), quotedToken(n, false), op(")"), op(")"),
-                           word("ELSE"), quotedToken(n, true), word("END")});
+        const Toks type{raw(QStringLiteral("typeof")), op("("), quotedToken(n, false), op(")")};
+        w.insert(w.end(), {word("CASE", false), word("WHEN")});
+        w.insert(w.end(), type.begin(), type.end());
+        w.insert(w.end(), {word("IN"), op("(", true), str(QStringLiteral("blob")), op(","),
+                           str(QStringLiteral("real")), op(")"), word("THEN"), raw(QStringLiteral("json_object")),
+                           op("(")});
+        w.insert(w.end(), type.begin(), type.end());
+        w.insert(w.end(), {op(","), raw(QStringLiteral("tsql_carried")), op("("), quotedToken(n, false), op(")"),
+                           op(")"), word("ELSE"), quotedToken(n, true), word("END")});
         w.push_back(op(","));
     }
     w.back() = op(")");
@@ -170,12 +174,11 @@ bool applyDerived(Toks& t, size_t k, Ctx& ctx)
         const QString path = QStringLiteral("$[%1]").arg(i);
         Toks r{op("(", true), word("CASE", false)};
         const Toks type = call("json_type", path);
-        const Toks bytes = call("json_extract", path + QLatin1String(".b"));
         const Toks value = call("json_extract", path);
         r.insert(r.end(), type.begin(), type.end());
         r.insert(r.end(), {word("WHEN"), str(QStringLiteral("object")), word("THEN"),
-                           raw(QStringLiteral("tsql_from_hex")), op("(")});
-        r.insert(r.end(), bytes.begin(), bytes.end());
+                           raw(QStringLiteral("tsql_uncarried")), op("(")});
+        r.insert(r.end(), value.begin(), value.end());
         r.insert(r.end(), {op(")"), word("ELSE")});
         r.insert(r.end(), value.begin(), value.end());
         r.insert(r.end(), {word("END"), op(")")});

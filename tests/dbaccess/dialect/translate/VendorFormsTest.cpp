@@ -284,6 +284,9 @@ const DialectTest::ServerAnswer kAppliedTables[] = {
     {"SELECT x.t FROM Clientes c CROSS APPLY (SELECT '{\"b\":\"41\"}' AS t) x WHERE c.IdCliente=1",
      "{\"b\":\"41\"}"},
     {"SELECT x.n / 2 FROM Clientes c CROSS APPLY (VALUES (7)) AS x(n) WHERE c.IdCliente=1", 3},
+    {"SELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT CONVERT(float, c.IdCliente) / 3 AS f) x WHERE "
+     "x.f=CONVERT(float, c.IdCliente)/3",
+     4},
     // a name alone inside a subquery is its own table's column first
     {"SELECT (SELECT COUNT(*) FROM Lineas WHERE Numero>=11) FROM Clientes c CROSS APPLY (SELECT TOP 1 Numero "
      "FROM Facturas f WHERE f.IdCliente=c.IdCliente ORDER BY Numero) x WHERE c.IdCliente=1",
