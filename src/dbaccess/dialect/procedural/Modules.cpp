@@ -65,8 +65,8 @@ ParsedExec parseExec(const Toks& t)
                 v = a.text;
             else if (a.kind == Token::Number && !a.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
                 v = numberLiteralValue(a.text, false);
-            else if (a.kind == Token::Number)
-                v = QVariant(a.text.toLongLong());
+            else if (a.kind == Token::Number) // a binary literal is its bytes, which the parameter converts
+                v = QByteArray::fromHex((a.text.size() % 2 ? "0" : "") + a.text.mid(2).toLatin1());
             else if (a.is("NULL") || a.is("DEFAULT"))
                 v = QVariant();
             else if (a.isOp("-") && j + 1 < part.second && t[j + 1].kind == Token::Number)

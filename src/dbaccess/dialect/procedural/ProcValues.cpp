@@ -277,6 +277,18 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         *out = text;
         return true;
     }
+    if ((base == QLatin1String("binary") || base == QLatin1String("varbinary")) &&
+        in.typeId() == QMetaType::QByteArray && !wideValue(in)) {
+        // cut to the declared length; binary(n) pads with zeros (a length not written is 1)
+        QByteArray bytes = in.toByteArray();
+        const int limit = type.contains(QLatin1Char('(')) ? length : 1;
+        if (limit > 0 && bytes.size() > limit)
+            bytes.truncate(limit);
+        if (base == QLatin1String("binary") && bytes.size() < limit)
+            bytes = bytes.leftJustified(limit, '\0');
+        *out = bytes;
+        return true;
+    }
     const ColumnForm form = columnForm(type);
     if (form.kind == ColumnForm::Free)
         return true;

@@ -25,11 +25,8 @@ public:
             if ((t.isName() || t.kind == Token::TempName) && rewriteName(in, k, to, out, ctx))
                 continue;
             if (t.kind == Token::Number && t.text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) &&
-                ((!out.empty() && (out.back().is("SELECT") || (out.back().isOp(",") && inSelectList(out))) &&
-                  (!next || next->isOp(",") || next->isOp(";") || next->isName())) ||
-                 (!out.empty() && out.back().isOp("+")) || (next && next->isOp("+")))) {
-                // a binary literal selected as it is (any item of the list), or joined with +: its bytes, not
-                // the number arithmetic reads (beside an integer, + reads it as one)
+                binaryLiteralAsBytes(in, k, to, out, lastBytes_)) {
+                lastBytes_ = out.size();
                 out.push_back(raw(blobLiteral(t.text), t.spaceBefore));
                 ++k;
                 continue;
@@ -530,6 +527,7 @@ private:
     bool pendingBetween = false;
     bool stop_ = false;
     bool unicodeLike_ = false; // a Unicode text stands before the LIKE to come
+    size_t lastBytes_ = npos;  // where in `out` the last binary literal written as bytes stands
 };
 
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)

@@ -369,6 +369,87 @@ bool inSelectList(const Toks& out)
     return false;
 }
 
+namespace {
+
+bool binaryVariable(const Token& t)
+{
+    return t.kind == Token::Variable && isBinaryType(declaredTypeOf(t));
+}
+
+bool comparisonOp(const Token& t)
+{
+    return t.isOp("=") || t.isOp("<>") || t.isOp("!=") || t.isOp("<") || t.isOp(">") || t.isOp("<=") ||
+           t.isOp(">=") || t.isOp("!<") || t.isOp("!>");
+}
+
+// An operator that would take the literal or the variable into a larger operand.
+bool joinsOperand(const Token& t)
+{
+    return t.kind == Token::Op && (t.isOp("+") || t.isOp("-") || t.isOp("*") || t.isOp("/") || t.isOp("%") ||
+                                   t.isOp("&") || t.isOp("|") || t.isOp("^") || t.isOp("."));
+}
+
+// Whether the WHEN that out ends with is a simple CASE's over a binary variable: the nearest open CASE at
+// its level, or the literal written as bytes last when it stands at that level first (a WHEN of the same
+// CASE).
+bool whenOfBinaryCase(const Toks& out, size_t lastBytes)
+{
+    int depth = 0;
+    int closed = 0;
+    for (size_t i = out.size() - 1; i-- > 0;) {
+        const Token& w = out[i];
+        if (w.isOp(")"))
+            ++depth;
+        else if (w.isOp("(") && --depth < 0)
+            return false;
+        if (depth > 0)
+            continue;
+        if (w.is("END"))
+            ++closed;
+        else if (w.is("CASE") && closed-- == 0)
+            return i + 2 < out.size() && binaryVariable(out[i + 1]) && out[i + 2].is("WHEN");
+        else if (i == lastBytes && closed == 0)
+            return i > 0 && out[i - 1].is("WHEN");
+    }
+    return false;
+}
+
+} // namespace
+
+bool binaryLiteralAsBytes(const Toks& in, size_t k, size_t to, const Toks& out, size_t lastBytes)
+{
+    const Token* next = k + 1 < to ? &in[k + 1] : nullptr;
+    const Token* before = out.empty() ? nullptr : &out.back();
+    const size_t n = out.size();
+    // joined with + (beside an integer, + would read it as one), or selected as it is (any item of the list)
+    if ((next && next->isOp("+")) || (before && before->isOp("+")))
+        return true;
+    if (before && (before->is("SELECT") || (before->isOp(",") && inSelectList(out))) &&
+        (!next || next->isOp(",") || next->isOp(";") || next->isName()))
+        return true;
+    if ((next && joinsOperand(*next)) || !before)
+        return false;
+    // @b = 0x.., 0x.. = @b
+    if (comparisonOp(*before) && n >= 2 && binaryVariable(out[n - 2]) && !(n >= 3 && joinsOperand(out[n - 3])))
+        return true;
+    if (next && comparisonOp(*next) && k + 2 < to && binaryVariable(in[k + 2]) &&
+        !(k + 3 < to && joinsOperand(in[k + 3])) && !joinsOperand(*before))
+        return true;
+    // @b [NOT] IN (0x.., 0x..), @b BETWEEN 0x.. AND 0x..: the list's or the range's first, then the one after
+    // a literal written as bytes
+    if (before->isOp("(") && n >= 3 && out[n - 2].is("IN") &&
+        (binaryVariable(out[n - 3]) || (n >= 4 && out[n - 3].is("NOT") && binaryVariable(out[n - 4]))))
+        return true;
+    if (before->is("BETWEEN") && n >= 2 && binaryVariable(out[n - 2]))
+        return true;
+    if (lastBytes != npos && lastBytes > 0 && lastBytes + 2 == n &&
+        ((before->isOp(",") && (out[lastBytes - 1].isOp("(") || out[lastBytes - 1].isOp(","))) ||
+         (before->is("AND") && out[lastBytes - 1].is("BETWEEN"))))
+        return true;
+    // CASE @b WHEN 0x..
+    return before->is("WHEN") && whenOfBinaryCase(out, lastBytes);
+}
+
 bool orderedWithoutTop(const Toks& t, size_t from, size_t to, bool query)
 {
     struct Level {

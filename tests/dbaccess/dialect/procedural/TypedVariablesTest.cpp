@@ -178,6 +178,46 @@ TEST_F(TypedVariables, ASelectedVariableIsOfItsType)
     EXPECT_EQ(r.rowColumns[1].type.toStdString(), "money");
 }
 
+// A short binary literal compared with a variable or parameter declared binary, or given to one, is its
+// bytes, as beside a binary column; beside an integer it is still the integer. binary(n) pads, and both cut
+// to their length.
+TEST_F(TypedVariables, ABinaryLiteralMeetingABinaryVariableIsItsBytes)
+{
+    ok("CREATE PROCEDURE dbo.pHuella @h varbinary(4) AS\nIF @h=0x0A0B SELECT 'igual' ELSE SELECT 'distinta'");
+    ok("CREATE PROCEDURE dbo.pEntero @i int AS SELECT @i");
+    const BatchAnswer batches[] = {
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE WHEN @b=0x00FF4100 THEN 1 ELSE 0 END", "1"},
+        {"declare @b VARBINARY(8) = 0x00FF4100\nIF @b=0x00ff4100 SELECT 'si' ELSE SELECT 'no'", "si"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT COUNT(*) FROM (SELECT 1 AS x UNION ALL SELECT 2) [t] "
+         "WHERE @b=0x00FF4100",
+         "2"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE WHEN 0x00FF4100/*b*/=/*c*/@b THEN 1 ELSE 0 END", "1"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE WHEN @b<>0x00FF4100 THEN 1 ELSE 0 END", "0"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE WHEN @b<0x01 THEN 1 ELSE 0 END", "1"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE WHEN @b > 0x01 THEN 1 ELSE 0 END", "0"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE WHEN @b IN (0x01,0x00FF4100) THEN 1 ELSE 0 END", "1"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE WHEN @b NOT IN (0x01, 0x00FF4100) THEN 1 ELSE 0 END",
+         "0"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE WHEN @b BETWEEN 0x00 AND 0x01 THEN 1 ELSE 0 END", "1"},
+        {"DECLARE @b varbinary(8)=0x00FF4100 SELECT CASE @b WHEN 0x01 THEN 'uno' WHEN 0x00FF4100 THEN 'dos' "
+         "ELSE 'otro' END",
+         "dos"},
+        {"DECLARE @b varbinary(8)=0x00FF4100, @i int=65 SELECT CASE @b WHEN 0x01 THEN 'uno' WHEN 0x00FF4100 "
+         "THEN CASE @i WHEN 0x41 THEN 'A' END END",
+         "A"},
+        {"DECLARE @c binary(4)=0x41 SELECT CASE WHEN @c=0x41000000 THEN 1 ELSE 0 END", "1"},
+        {"DECLARE @i int=65 SELECT CASE WHEN @i=0x41 THEN 1 ELSE 0 END", "1"},
+        {"EXEC sp_executesql N'SELECT CASE WHEN @p=0x0A0B THEN 1 ELSE 0 END', N'@p varbinary(4)', @p=0x0A0B",
+         "1"},
+        {"EXEC dbo.pHuella 0x0A0B", "igual"},
+        {"exec dbo.pHuella @h=0x0a0b", "igual"},
+        {"EXEC dbo.pEntero 0x0100", "256"},
+        {"DECLARE @c binary(4)=0x41 SELECT DATALENGTH(@c)", "4"},
+        {"DECLARE @v varbinary(2)=0x0A0B0C SELECT DATALENGTH(@v)", "2"},
+    };
+    runBatches(batches);
+}
+
 // A statement whose rows go to the caller reads its variables as they are held, every digit and byte, not
 // as their values would be written into its text; so do the rows INSERT ... EXEC takes. (Through the SQLite
 // ODBC driver, which takes no named parameters, the values are written in.)
