@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -60,6 +61,7 @@ protected:
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
             db.setDatabaseName(dir_.file(dbName + QStringLiteral(".sqlite")));
             ASSERT_TRUE(db.open());
+            handle_ = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
             dialect::ServerContext ctx{dir_.path(), dbName, QStringLiteral("sa")};
             tsql_ = std::make_unique<dialect::SqliteTsql>(db, ctx);
         }
@@ -85,6 +87,7 @@ protected:
             dialecttest::odbcCatch = nullptr;
             ASSERT_TRUE(opened) << db.lastError().text().toStdString();
             ASSERT_NE(handle, nullptr) << "the driver does not use this program's SQLite library";
+            handle_ = handle;
             dialect::ServerContext ctx{dir_.path(), dbName, QStringLiteral("sa")};
             tsql_ = std::make_unique<dialect::SqliteTsql>(db, ctx, handle);
         }
@@ -111,6 +114,7 @@ protected:
     void close()
     {
         tsql_.reset();
+        handle_ = nullptr;
         QSqlDatabase::database(connection_, false).close();
         QSqlDatabase::removeDatabase(connection_);
     }
@@ -269,4 +273,6 @@ protected:
     testsupport::TempDir dir_;
     QString connection_;
     std::unique_ptr<dialect::SqliteTsql> tsql_;
+    // the SQLite connection under the layer, whichever driver opened it
+    sqlite3* handle_ = nullptr;
 };

@@ -195,11 +195,57 @@ bool Engine::execBound(const QByteArray& utf8)
     return true;
 }
 
+namespace {
+
+bool parameterNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80;
+}
+
+// The text with each named parameter (@name) written as a positional one (?), and the names in their
+// order, a name used twice twice; false when the text holds a positional one already.
+bool positionalText(const QString& sql, QString* out, std::vector<QByteArray>* names)
+{
+    const qsizetype n = sql.size();
+    out->reserve(n);
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+            // a doubled quote inside reads as two quoted runs back to back
+            const qsizetype close = sql.indexOf(c == QLatin1Char('[') ? QLatin1Char(']') : c, i + 1);
+            i = close < 0 ? n : close + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+            const qsizetype close = sql.indexOf(QLatin1Char('\n'), i);
+            i = close < 0 ? n : close + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+            const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = close < 0 ? n : close + 2;
+        } else if (c == QLatin1Char('?')) {
+            return false;
+        } else if (c == QLatin1Char('@') && i + 1 < n && parameterNameChar(sql[i + 1])) {
+            qsizetype end = i + 1;
+            while (end < n && parameterNameChar(sql[end]))
+                ++end;
+            out->append(QStringView(sql).mid(copied, i - copied));
+            out->append(QLatin1Char('?'));
+            names->push_back(QStringView(sql).mid(i, end - i).toUtf8());
+            copied = i = end;
+        } else {
+            ++i;
+        }
+    }
+    out->append(QStringView(sql).mid(copied));
+    return true;
+}
+
+} // namespace
+
 bool Engine::queryBound(QSqlQuery& query, const QString& sql, bool* bound)
 {
     *bound = true;
     if (throughDriver_)
-        return queryExpanded(query, sql, bound);
+        return queryPositional(query, sql, bound);
     if (!query.prepare(sql))
         return false;
     const QVariant handle = query.result()->handle();
@@ -223,8 +269,42 @@ bool Engine::queryBound(QSqlQuery& query, const QString& sql, bool* bound)
     return query.exec();
 }
 
-// The SQLite ODBC driver takes no named parameters: the values are written into the text there, and so are
-// texts QSQLITE cannot hand over.
+// The SQLite ODBC driver takes no named parameters: each becomes a positional one, bound through the driver
+// with its value as the frame holds it.
+bool Engine::queryPositional(QSqlQuery& query, const QString& sql, bool* bound)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
+        sqlite3_finalize(raw);
+        return query.exec(sql); // the run reports it
+    }
+    const KeptStatement st(raw, &sqlite3_finalize);
+    if (sqlite3_bind_parameter_count(raw) == 0)
+        return query.exec(sql);
+    QString text;
+    std::vector<QByteArray> names;
+    if (!positionalText(sql, &text, &names))
+        return queryExpanded(query, sql, bound);
+    QVariantList values;
+    if (!bindings_->values(raw, &values, &error_)) {
+        *bound = false;
+        return false;
+    }
+    if (!query.prepare(text))
+        return false;
+    for (const QByteArray& name : names) {
+        const int at = sqlite3_bind_parameter_index(raw, name.constData());
+        if (at <= 0 || at > values.size()) {
+            query.clear();
+            return queryExpanded(query, sql, bound);
+        }
+        query.addBindValue(values[at - 1]);
+    }
+    return query.exec();
+}
+
+// Texts QSQLITE cannot hand over are written into the statement's text.
 bool Engine::queryExpanded(QSqlQuery& query, const QString& sql, bool* bound)
 {
     const QByteArray utf8 = sql.toUtf8();

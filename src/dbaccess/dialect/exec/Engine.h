@@ -500,6 +500,7 @@ private:
     // A query whose rows the caller reads, its variables bound through QSQLITE, not written into its text;
     // *bound false when a value could not be given (the error is set).
     bool queryBound(QSqlQuery& query, const QString& sql, bool* bound);
+    bool queryPositional(QSqlQuery& query, const QString& sql, bool* bound);
     bool queryExpanded(QSqlQuery& query, const QString& sql, bool* bound);
 };
 

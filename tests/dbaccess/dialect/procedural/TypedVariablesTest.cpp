@@ -219,9 +219,27 @@ TEST_F(TypedVariables, ABinaryLiteralMeetingABinaryVariableIsItsBytes)
 }
 
 // A statement whose rows go to the caller reads its variables as they are held, every digit and byte, not
-// as their values would be written into its text; so do the rows INSERT ... EXEC takes. (Through the SQLite
-// ODBC driver, which takes no named parameters, the values are written in.)
+// as their values would be written into its text; so do the rows INSERT ... EXEC takes. (The SQLite ODBC
+// driver hands a float of the rows over to 15 digits, so the rows are read back through QSQLITE only.)
 class BoundVariables : public DialectTest {};
+
+// The values a statement reads are bound, through either driver: every digit of a float, quotes, question
+// marks and accents of a text, a variable named twice; no value makes the statement's text longer.
+TEST_F(BoundVariables, ValuesAreBoundNotWrittenIn)
+{
+    ASSERT_NE(handle_, nullptr);
+    sqlite3_limit(handle_, SQLITE_LIMIT_SQL_LENGTH, 20000);
+    const BatchAnswer batches[] = {
+        {"DECLARE @f float = 0.1 SET @f=@f+0.2 SELECT CASE WHEN @f=0.30000000000000004 THEN 1 ELSE 0 END", "1"},
+        {"DECLARE @f FLOAT=0.1;SET @f=@f+0.2;SELECT CASE WHEN @f=0.3 THEN 1 ELSE 0 END", "0"},
+        {"DECLARE @s nvarchar(20)=N'a''?ñ€' SELECT CASE WHEN @s=N'a''?ñ€' THEN LEN(@s) END", "5"},
+        {"declare @s VARCHAR(10)='ab' select @s+'-'+@s/*dos veces*/", "ab-ab"},
+        {"DECLARE @b varbinary(4)=0x00FF0041 SELECT DATALENGTH(@b+@b)", "8"},
+        {"DECLARE @x int SELECT ISNULL(@x, 7)", "7"},
+        {"DECLARE @s varchar(max)=REPLICATE(CAST('x' AS varchar(max)),15000) SELECT LEN(@s+@s)", "30000"},
+    };
+    runBatches(batches);
+}
 
 TEST_F(BoundVariables, RowsReadTheVariablesAsTheyAreHeld)
 {
