@@ -36,23 +36,25 @@ constexpr ReachRow kReaches[] = {
     {10744, Reach::Compile}, // FETCH of no rows
     {8167, Reach::Compile},  // UNPIVOT of columns of different types
     {170, Reach::Compile},
-    {195, Reach::Compile},  // not a recognized built-in function
-    {4121, Reach::Compile}, // no function of that two-part name
-    {111, Reach::Compile},  // a module not first in its batch
-    {343, Reach::Compile},  // CREATE of no kind of object the server has
-    {134, Reach::Compile},  // a variable declared twice
-    {137, Reach::Compile},  // a variable not declared
-    {1087, Reach::Compile}, // a table variable not declared
-    {141, Reach::Compile},  // a SELECT that assigns and returns rows
-    {132, Reach::Compile},  // a label declared twice
-    {133, Reach::Compile},  // a GOTO to no label
-    {127, Reach::Compile},  // TOP of a negative number
-    {4403, Reach::Compile}, // a change through a grouped view or common table expression
-    {4406, Reach::Compile}, // a change of a computed column of one
+    {195, Reach::Compile},   // not a recognized built-in function
+    {4121, Reach::Compile},  // no function of that two-part name
+    {111, Reach::Compile},   // a module not first in its batch
+    {343, Reach::Compile},   // CREATE of no kind of object the server has
+    {134, Reach::Compile},   // a variable declared twice
+    {137, Reach::Compile},   // a variable not declared
+    {1087, Reach::Compile},  // a table variable not declared
+    {141, Reach::Compile},   // a SELECT that assigns and returns rows
+    {132, Reach::Compile},   // a label declared twice
+    {133, Reach::Compile},   // a GOTO to no label
+    {127, Reach::Compile},   // TOP of a negative number
+    {4403, Reach::Compile},  // a change through a grouped view or common table expression
+    {4406, Reach::Compile},  // a change of a computed column of one
+    {4405, Reach::Compile},  // a change of several tables through one
+    {334, Reach::Compile},   // OUTPUT without INTO into a table with enabled triggers
     {10711, Reach::Compile}, // a MERGE clause's action it does not take
     {10713, Reach::Compile}, // a MERGE without its semicolon
-    {3609, Reach::Batch},   // the transaction ended in a trigger
-    {217, Reach::Batch},    // nesting past 32 levels
+    {3609, Reach::Batch},    // the transaction ended in a trigger
+    {217, Reach::Batch},     // nesting past 32 levels
     // Conversions of values.
     {native::DateConversion, Reach::Batch},
     {native::DateOutOfRange, Reach::Batch},

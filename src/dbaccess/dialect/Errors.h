@@ -135,8 +135,6 @@ SqlError negativeTop();     // 127: TOP (-1) as written
 SqlError argumentCount(const QString& function, int least, int most); // 189
 SqlError columnSetTwice(const QString& column);
 
-SqlError viewNotUpdatable(const QString& view);
-
 // A change through a view or common table expression `view` that the server cannot send to one table's
 // columns: 4403 (aggregates, DISTINCT, GROUP BY), 4405 (several tables), 4406 (a computed column).
 SqlError groupedViewNotUpdatable(const QString& view);
@@ -149,7 +147,7 @@ SqlError mergeNotTerminated();
 SqlError mergeActionNotAllowed(const QString& action, const QString& clause);
 SqlError mergeChangesRowTwice();
 
-// 334: OUTPUT without INTO changing a table with enabled triggers.
+// 334: OUTPUT without INTO changing a table with enabled triggers, found when the batch compiles.
 SqlError outputOfTriggeredTable(const QString& table);
 
 // 102: one of SQLite's own transaction statements, which would open or end a transaction the layer does not
@@ -356,6 +354,8 @@ SqlError procedureNotRunnable(const QString& name);
 SqlError tableDefinitionFixed(const QString& table); // 102
 SqlError connectionNotOpen(const QString& sqlState);
 
+// 50000: a change through a view of one table, which the server makes and SQLite does not.
+SqlError viewNotUpdatable(const QString& view);
 // 50000: the layer itself failed on a statement (what it threw).
 SqlError layerFailure(const char* what);
 SqlError serverCatalogueUnusable(const QString& reason); // 50000

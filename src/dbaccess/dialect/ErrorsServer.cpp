@@ -27,6 +27,14 @@ SqlError notOnEmbeddedEngine(const QString& what)
                  QStringLiteral("%1 is not supported on the embedded engine").arg(what));
 }
 
+SqlError viewNotUpdatable(const QString& view)
+{
+    return error(native::NotOnEmbeddedEngine,
+                 QStringLiteral("View or function '%1' is not updatable because the embedded engine changes "
+                                "base tables only.")
+                     .arg(view));
+}
+
 SqlError layerFailure(const char* what)
 {
     return error(

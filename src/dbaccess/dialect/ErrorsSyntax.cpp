@@ -101,14 +101,6 @@ SqlError columnSetTwice(const QString& column)
             .arg(column));
 }
 
-SqlError viewNotUpdatable(const QString& view)
-{
-    return error(native::ViewNotUpdatable,
-                 QStringLiteral("View or function '%1' is not updatable because the embedded engine changes "
-                                "base tables only.")
-                     .arg(view));
-}
-
 SqlError groupedViewNotUpdatable(const QString& view)
 {
     return error(4403,

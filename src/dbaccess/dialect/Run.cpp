@@ -436,8 +436,13 @@ bool Engine::compileSteps(const Program& program)
         case Step::Native:
             if (!step.syntaxCheck.isEmpty() && !compileText(step, step.syntaxCheck, false))
                 return false;
+            if (step.compileCheck && !step.compileCheck(*this))
+                return false;
             break;
         case Step::Fail:
+            if (step.compileCheck && !step.compileCheck(*this))
+                return false;
+            break;
         case Step::NoOp:
             break;
         }

@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Lexer.h"
+#include "dbaccess/dialect/text/Tokens.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -528,8 +529,6 @@ const std::vector<MessageRule>& messageRules()
          [](const auto& m, const auto&) { return errors::objectAlreadyExists(bareName(m.captured(1))); }},
         {"^there is already another table or index with this name: (.+)$",
          [](const auto& m, const auto&) { return errors::objectAlreadyExists(m.captured(1)); }},
-        {"^cannot modify (.+) because it is a view$",
-         [](const auto& m, const auto&) { return errors::viewNotUpdatable(m.captured(1)); }},
         {"^no such function: (.+)$",
          [](const auto& m, const QString& statement) {
              // the translator writes a call of a schema's function (dbo.f) quoted, and nothing else so
@@ -732,6 +731,41 @@ const std::vector<std::pair<QRegularExpression, const MessageRule*>>& compiledRu
     return compiled;
 }
 
+// A change through a view, which SQLite makes through none: one over several tables is the server's own
+// refusal, found as it compiles the batch (4405); one over a single table the server would make, and only the
+// layer refuses.
+std::optional<SqlError> viewChange(const QString& message, sqlite3* h)
+{
+    static const QRegularExpression refused(QStringLiteral("^cannot modify (.+) because it is a view$"));
+    const QRegularExpressionMatch m = refused.match(message);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString view = m.captured(1);
+    const std::vector<QVariantList> text =
+        h ? rowsOf(h, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'view' AND name = ?1"),
+                   {view})
+          : std::vector<QVariantList>();
+    if (text.empty())
+        return errors::viewNotUpdatable(view);
+    using detail::findTop;
+    using detail::npos;
+    const detail::Toks t = tokenize(text.front().value(0).toString()).tokens;
+    const size_t query = findTop(t, 0, t.size(), "AS");
+    if (query == npos)
+        return errors::viewNotUpdatable(view);
+    const size_t from = findTop(t, query + 1, t.size(), "FROM");
+    bool several = false;
+    for (const char* w : {"UNION", "EXCEPT", "INTERSECT"})
+        several = several || findTop(t, query + 1, t.size(), w) != npos;
+    if (from != npos && !several) {
+        size_t end = t.size();
+        for (const char* w : {"WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "WINDOW"})
+            end = std::min(end, findTop(t, from + 1, t.size(), w));
+        several = detail::fromSources(t, from + 1, end).size() > 1;
+    }
+    return several ? errors::modificationOfSeveralTables(view) : errors::viewNotUpdatable(view);
+}
+
 } // namespace
 
 SqlError mapSqliteError(int extendedCode, const QString& message, const QString& statement, sqlite3* h,
@@ -747,6 +781,8 @@ SqlError mapSqliteError(int extendedCode, const QString& message, const QString&
     if (auto coded = byCode(extendedCode, message, h, statement, bound))
         return withWrittenNames(*coded);
     const QString m = message.trimmed();
+    if (std::optional<SqlError> view = viewChange(m, h))
+        return *view;
     for (const auto& [re, rule] : compiledRules())
         if (const QRegularExpressionMatch match = re.match(m); match.hasMatch())
             return withWrittenNames(rule->make(match, statement));

@@ -125,6 +125,9 @@ struct Step {
     SqlError error;
     bool raised = false;    // Fail: RAISERROR's own error, which ends only its statement
     QByteArray syntaxCheck; // Native: SQLite text compiled with the batch, so a syntax error in it runs none
+    // Native or Fail: what the server checks when it compiles the batch against the objects there then
+    // (false: none of the batch runs; the engine's error says why)
+    std::function<bool(Engine&)> compileCheck;
     std::shared_ptr<const ColumnTexts> texts; // Sql: values to put in their columns' stored forms
     // Sql of a SELECT INTO: "CREATE [TEMP] TABLE target", which `sql` follows with " AS " and the select.
     QString selectInto;

@@ -101,7 +101,7 @@ void BodyParser::translated(Program& p)
     if (tr_.syntaxError && !error)
         error = *tr_.syntaxError;
     for (Step& s : p) {
-        if (s.kind == Step::Fail && !s.raised && !error && !refusedWhenRun(s) &&
+        if (s.kind == Step::Fail && !s.raised && !error && !refusedWhenRun(s) && !s.compileCheck &&
             (errors::reachOf(s.error.native) == errors::Reach::Compile ||
              s.error.native == errors::native::NotOnEmbeddedEngine))
             error = s.error;

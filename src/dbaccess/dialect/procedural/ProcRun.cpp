@@ -791,6 +791,8 @@ bool stepsCompile(Engine& e, const Program& p, const Body& body)
             return false;
         if (s.kind == Step::Native && !s.syntaxCheck.isEmpty() && !compiles(e, s.syntaxCheck, body))
             return false;
+        if (s.compileCheck && !s.compileCheck(e))
+            return false;
     }
     return true;
 }
@@ -816,7 +818,7 @@ bool prepares(Engine& e, const QByteArray& utf8, SqlError* error)
     if (rc == SQLITE_OK)
         return true;
     *error = mapSqliteError(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
-                            QString::fromUtf8(utf8));
+                            QString::fromUtf8(utf8), h);
     return false;
 }
 

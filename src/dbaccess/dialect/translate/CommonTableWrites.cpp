@@ -226,6 +226,9 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx)
     const auto refuse = [&](const SqlError& e) {
         ctx.failed = true;
         ctx.error = e;
+        if (e.native != errors::native::SyntaxError && e.native != errors::native::NotOnEmbeddedEngine)
+            for (const Source& s : shape.sources)
+                ctx.boundTo << s.name;
         return true;
     };
     if (shape.refused)

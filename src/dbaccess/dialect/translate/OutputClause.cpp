@@ -107,21 +107,31 @@ bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, Out
     return true;
 }
 
+namespace {
+
+// 334: rows back to the caller from a table with an enabled trigger. A table not there yet is checked when
+// the statement runs.
+bool outputAllowed(Engine& e, const QString& table, ChangedRows* rows)
+{
+    bool triggered = false;
+    if (!watchChangedRows(e, table, rows) || !hasEnabledTriggers(e, *rows, &triggered))
+        return false;
+    return !triggered || e.fail(errors::outputOfTriggeredTable(table));
+}
+
+} // namespace
+
 Step statementStep(const QString& table, std::vector<StatementPart> parts, std::optional<Step> consumer,
                    char kind, const QStringList& workTables)
 {
     const QString inserted = kind != 'D' ? QLatin1String(kInsertedRows) : QString();
     const QString deleted = kind != 'I' ? QLatin1String(kDeletedRows) : QString();
     const QString actions = kind == 'M' ? QLatin1String(kActions) : QString();
-    return nativeStep([=](Engine& e) {
+    Step step = nativeStep([=](Engine& e) {
         ChangedRows rows;
-        if (consumer && !watchChangedRows(e, table, &rows))
+        if (consumer &&
+            !(consumer->rows ? outputAllowed(e, table, &rows) : watchChangedRows(e, table, &rows)))
             return false;
-        bool triggered = false;
-        if (consumer && consumer->rows && !hasEnabledTriggers(e, rows, &triggered))
-            return false;
-        if (triggered)
-            return e.fail(errors::outputOfTriggeredTable(table));
         // one statement: what it did goes back whole when a later part of it fails (a result for the caller
         // is read after it, and so outside it)
         const bool several = parts.size() > 1 || (consumer && !consumer->rows);
@@ -195,6 +205,12 @@ Step statementStep(const QString& table, std::vector<StatementPart> parts, std::
         e.setRecordsAffected(count);
         return ok;
     });
+    if (consumer && consumer->rows)
+        step.compileCheck = [table](Engine& e) {
+            ChangedRows rows;
+            return outputAllowed(e, table, &rows);
+        };
+    return step;
 }
 
 } // namespace dialect::detail

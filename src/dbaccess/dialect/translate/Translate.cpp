@@ -15,6 +15,20 @@ namespace dialect {
 
 namespace detail {
 
+Step refusalStep(const Ctx& ctx)
+{
+    Step s = failStep(ctx.error);
+    if (!ctx.boundTo.isEmpty())
+        s.compileCheck = [error = ctx.error, tables = ctx.boundTo](Engine& e) {
+            QString type;
+            for (const QString& table : tables)
+                if (table.startsWith(QLatin1Char('#')) || !objectExists(e, table, &type))
+                    return true;
+            return e.fail(error);
+        };
+    return s;
+}
+
 namespace {
 
 // Statements whose tokens are rewritten first -------------------------------------------------
@@ -104,7 +118,7 @@ bool dmlOfParts(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
         Program inner;
         dml(tr, rest, ctx, inner);
         if (ctx.failed || inner.size() != 1) {
-            out.push_back(failStep(ctx.failed ? ctx.error : errors::syntaxNear(verb.text)));
+            out.push_back(ctx.failed ? refusalStep(ctx) : failStep(errors::syntaxNear(verb.text)));
             return true;
         }
         parts.push_back({inner.front(), true});
@@ -150,7 +164,7 @@ void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
         return out.push_back(sqlStep(sqlText(limited), ctx.attach));
     if (Toks through; writeThroughCommonTable(limited, body, &through, ctx)) {
         if (ctx.failed)
-            return out.push_back(failStep(ctx.error));
+            return out.push_back(refusalStep(ctx));
         limited = std::move(through);
         body = afterCommonTables(limited);
     }
@@ -437,7 +451,7 @@ namespace {
 const Step* refusalIn(const Program& p)
 {
     for (const Step& s : p) {
-        if (s.kind == Step::Fail && !s.raised &&
+        if (s.kind == Step::Fail && !s.raised && !s.compileCheck &&
             (errors::reachOf(s.error.native) == errors::Reach::Compile ||
              s.error.native == errors::native::NotOnEmbeddedEngine))
             return &s;

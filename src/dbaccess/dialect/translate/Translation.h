@@ -41,6 +41,9 @@ struct Ctx {
     bool variables = false;
     SqlError error; // set when a form cannot be translated
     bool failed = false;
+    // The tables `error` was found against: the server finds it once they are there, as the batch compiles
+    // or, for one the batch makes first, at the statement's turn.
+    QStringList boundTo;
     QString selectInto; // SELECT INTO: "CREATE [TEMP] TABLE target" of the statement's text
 };
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
@@ -123,6 +126,8 @@ size_t afterCommonTables(const Toks& t);
 // as the change of the table under it (CommonTableWrites.cpp); false when it changes none. A change the
 // server refuses fails ctx.
 bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx);
+// The step of ctx's refusal, found as the batch compiles unless a table of ctx.boundTo is not there yet.
+Step refusalStep(const Ctx& ctx);
 // The OUTPUT clause of an INSERT, UPDATE, DELETE or MERGE (`kind` 'I', 'U', 'D', 'M', at `body` of `t`) cut
 // from it into `statement`; `consumer` reads the clause's items from the statement's rows, as a SELECT for
 // the caller or an INSERT into the clause's INTO table (OutputClause.cpp). False when it has none.

@@ -94,3 +94,71 @@ TEST_F(ServerRefusalsTest, AlterOfAMissingTableEndsOnlyItsStatement)
               "Cannot find the object \"no_esta\" because it does not exist or you do not have permissions.");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM hecho").toInt(), 2);
 }
+
+namespace {
+
+// A change the server sends to no one table, and rows back to the caller from a table with a trigger, are
+// found as the batch compiles: nothing before them runs. A module is checked against the objects there when
+// it is made; one over a view made later fails when it runs.
+const ServerRefusalsTest::BatchAnswer kCompiledChanges[] = {
+    {"CREATE TABLE z (c varchar(20) PRIMARY KEY, nombre varchar(20))\r\nINSERT INTO z VALUES "
+     "('a','uno'),('b','dos')"},
+    {"CREATE VIEW vj AS SELECT t.id, t.c, z.nombre FROM t JOIN z ON z.c=t.c"},
+    {"create view [dbo].[vt] as\r\nselect id, c from dbo.t where id>1"},
+    {"INSERT INTO t VALUES (10, 1, 'antes')\r\nUPDATE vj SET c='x', nombre='y' WHERE id=1", nullptr, 4405},
+    {"insert into t values (11,1,'antes')\r\ndelete from [dbo].[vj] where id=2", nullptr, 4405},
+    {"INSERT t VALUES(12,1,'antes');WITH j AS (SELECT t.c,z.nombre FROM t JOIN z ON z.c=t.c) DELETE FROM j",
+     nullptr, 4405},
+    {"DECLARE @n int=1\r\nINSERT INTO t VALUES (13,1,'antes')\r\nUPDATE vj SET c='x',nombre='y' WHERE id=@n",
+     nullptr, 4405},
+    {"SELECT COUNT(*) FROM t WHERE id>=10", "0"},
+    {"SELECT COUNT(*) FROM z WHERE nombre='y'", "0"},
+    // a view of one table, which the server would change: the embedded engine refuses it where it runs
+    {"INSERT INTO t VALUES (14,1,'antes')\r\nUPDATE vt SET c='x'", nullptr, 50000},
+    {"SELECT COUNT(*) FROM t WHERE id=14", "1"},
+    // OUTPUT without INTO
+    {"CREATE TRIGGER tr_t ON t AFTER UPDATE AS\r\nBEGIN\r\n  SET NOCOUNT ON;\r\n  UPDATE z SET nombre=nombre "
+     "WHERE 1=0\r\nEND"},
+    {"INSERT INTO t VALUES (15,1,'antes')\r\nUPDATE t SET c='y' OUTPUT inserted.id WHERE id=1", nullptr, 334},
+    {"insert into t values (16,1,'antes')\r\nupdate [dbo].[t] set c='y'\r\noutput inserted.id, "
+     "deleted.c\r\nwhere id=1",
+     nullptr, 334},
+    {"SELECT COUNT(*) FROM t WHERE id IN (15,16) OR c='y'", "0"},
+    {"DECLARE @v TABLE (id int)\r\nUPDATE t SET c='y' OUTPUT inserted.id INTO @v WHERE id=1\r\nSELECT "
+     "COUNT(*) FROM @v",
+     "1"},
+    // a trigger made while the batch runs: the statement is refused when it runs
+    {"INSERT INTO t VALUES (17,1,'antes')\r\nEXEC('CREATE TRIGGER tr_z ON z AFTER DELETE AS UPDATE t SET m=m "
+     "WHERE 1=0')\r\n"
+     "DELETE FROM z OUTPUT deleted.c WHERE c='a'",
+     nullptr, 334},
+    {"SELECT COUNT(*) FROM t WHERE id=17", "1"},
+    {"SELECT COUNT(*) FROM z", "2"},
+    // modules
+    {"CREATE PROCEDURE p_vj AS UPDATE vj SET c='x', nombre='y'", nullptr, 4405},
+    {"CREATE PROCEDURE p_out AS\r\nBEGIN\r\n  DELETE z OUTPUT deleted.nombre WHERE c='b'\r\nEND", nullptr,
+     334},
+    {"SELECT COUNT(*) FROM sys.procedures WHERE name IN ('p_vj','p_out')", "0"},
+    {"CREATE PROCEDURE p_tarde AS\r\nBEGIN\r\n  UPDATE vk SET c='x', nombre='y'\r\nEND"},
+    {"CREATE VIEW vk AS SELECT t.c, z.nombre FROM t, z WHERE z.c=t.c"},
+    {"INSERT INTO t VALUES (18,1,'antes')\r\nEXEC p_tarde", nullptr, 4405},
+    {"SELECT COUNT(*) FROM t WHERE id=18", "1"},
+    {"SELECT COUNT(*) FROM z WHERE nombre='y'", "0"},
+    // a common table expression over tables the batch makes first is refused at its turn
+    {"CREATE TABLE n1 (a int)\r\nCREATE TABLE n2 (a int)\r\n"
+     ";WITH j AS (SELECT n1.a, n2.a AS b FROM n1 JOIN n2 ON n2.a=n1.a) DELETE FROM j",
+     nullptr, 4405},
+    {"SELECT COUNT(*) FROM sys.tables WHERE name IN ('n1','n2')", "2"},
+    {"CREATE PROCEDURE p_cte AS\r\nWITH j AS (SELECT n1.a FROM n1, n2 WHERE n2.a=n1.a)\r\nDELETE FROM j",
+     nullptr, 4405},
+    {"CREATE PROCEDURE p_cte AS\r\nWITH j AS (SELECT m1.a FROM m1, m2 WHERE m2.a=m1.a)\r\nDELETE FROM j"},
+    {"CREATE TABLE m1 (a int)\r\nCREATE TABLE m2 (a int)"},
+    {"EXEC p_cte", nullptr, 4405},
+};
+
+} // namespace
+
+TEST_F(ServerRefusalsTest, ChangesOfSeveralTablesAndOutputBesideATriggerStopTheBatchAsItCompiles)
+{
+    runBatches(kCompiledChanges);
+}
