@@ -11,8 +11,8 @@
 // A column's type as the column views give it: an identity that is its table's row number is INTEGER to
 // SQLite, its declared type is kept in the table's text.
 #define TSQL_COLUMN_TYPE                                                                                     \
-    "(CASE WHEN c.pk > 0 AND c.type = 'INTEGER' THEN IFNULL(tsql_identity_type(m.sql), c.type) ELSE "        \
-    "c.type END)"
+    "(CASE WHEN c.pk > 0 AND c.type = 'INTEGER' THEN IFNULL(tsql_identity_type(m.sql), c.type) WHEN "        \
+    "c.hidden >= 2 THEN IFNULL(tsql_computed_type(m.sql, c.name), c.type) ELSE c.type END)"
 
 namespace dialect {
 
@@ -170,8 +170,8 @@ const std::vector<CatalogView>& catalogViews()
                  "NUMERIC_SCALE, (CASE tsql_type_name(" TSQL_COLUMN_TYPE ") WHEN 'datetime' THEN 3 WHEN "
                  "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
                  "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
-                 "JOIN pragma_table_info(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
-                 "tsql_view_reads(m.name))) AND %2")
+                 "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
+                 "tsql_view_reads(m.name))) AND c.hidden <> 1 AND %2")
                  .arg(coll, visibleM)});
         v.push_back(
             {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
@@ -265,6 +265,12 @@ const std::vector<CatalogView>& catalogViews()
                             "is_not_for_replication FROM \"sys.columns\" c JOIN main.sqlite_master m ON "
                             "m.rowid = c.object_id AND m.type = 'table' WHERE c.is_identity = 1"),
              columns});
+        v.push_back({QStringLiteral("sys.computed_columns"),
+                     QStringLiteral("SELECT c.*, NULL AS definition, 1 AS uses_database_collation, (SELECT "
+                                    "x.hidden = 3 FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name, "
+                                    "'main') x WHERE m.rowid = c.object_id AND x.name = c.name) AS is_persisted "
+                                    "FROM \"sys.columns\" c WHERE c.is_computed = 1"),
+                     columns});
         const int indexes = int(v.size());
         v.push_back(
             {QStringLiteral("sys.indexes"),

@@ -300,5 +300,6 @@ void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnIdentityNext(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_identity_type(table text): the declared type the text keeps for its identity, NULL for int.
 void fnIdentityType(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnComputedType(sqlite3_context* ctx, int, sqlite3_value** v);
 
 } // namespace dialect::functions

@@ -1,6 +1,8 @@
-// The functions behind identity values: the next identity of a statement's rows and an identity's type.
+// The functions behind identity values and computed columns: the next identity of a statement's rows, an
+// identity's type and a computed column's.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 
 namespace dialect {
@@ -32,6 +34,14 @@ void fnIdentityType(sqlite3_context* ctx, int, sqlite3_value** v)
     if (!f.typeKept)
         return sqlite3_result_null(ctx);
     resultText(ctx, f.type);
+}
+
+void fnComputedType(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const QString type = computedTypeMark(argText(v[0]), argText(v[1]));
+    if (type.isEmpty())
+        return sqlite3_result_null(ctx);
+    resultText(ctx, type);
 }
 
 } // namespace functions

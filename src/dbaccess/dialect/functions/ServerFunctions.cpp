@@ -3,6 +3,7 @@
 // type.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 
@@ -479,6 +480,8 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
                      tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive) &&
                      a.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
         a.notNull = a.notNull || a.identity; // a row's number is never NULL, whatever an earlier text said
+        if (a.computed && a.type.isEmpty())
+            a.type = computedTypeMark(tableSql, QString::fromUtf8(c)); // SQLite declares none
         if (a.identity) {
             // the row number's own type is INTEGER; the identity's declared one is kept in the text
             const IdentityFacts f = identityFacts(tableSql, QStringLiteral("rowid"));

@@ -144,6 +144,31 @@ QString lateDefault(const QString& columnSql)
     return sql;
 }
 
+QString computedTypeMark(const QString& tableSql, const QString& column)
+{
+    const QLatin1String start(kComputedTypeMarkStart);
+    for (qsizetype at = tableSql.indexOf(start); at >= 0; at = tableSql.indexOf(start, at + 1)) {
+        const qsizetype end = tableSql.indexOf(QLatin1String("*/"), at);
+        // the name the mark follows, as the table text writes it
+        qsizetype nameEnd = at;
+        while (nameEnd > 0 && tableSql[nameEnd - 1].isSpace())
+            --nameEnd;
+        const QChar close = nameEnd > 0 ? tableSql[nameEnd - 1] : QChar();
+        const QChar open = close == u'"' ? u'"' : close == u']' ? u'[' : close == u'`' ? u'`' : QChar();
+        qsizetype nameStart = nameEnd - (open.isNull() ? 0 : 1);
+        while (nameStart > 0 && (open.isNull() ? (tableSql[nameStart - 1].isLetterOrNumber() ||
+                                                  tableSql[nameStart - 1] == u'_' || tableSql[nameStart - 1] == u'@' ||
+                                                  tableSql[nameStart - 1] == u'#' || tableSql[nameStart - 1] == u'$')
+                                               : tableSql[nameStart - 1] != open))
+            --nameStart;
+        const QString name = open.isNull() ? tableSql.mid(nameStart, nameEnd - nameStart)
+                                           : tableSql.mid(nameStart, nameEnd - 1 - nameStart);
+        if (end > at && detail::sameName(name, column))
+            return tableSql.mid(at + start.size(), end - at - start.size());
+    }
+    return {};
+}
+
 namespace {
 
 bool constraintWord(const Token& w)

@@ -40,6 +40,12 @@ inline constexpr const char* kLateDefaultMark = "/*tsql:late*/";
 // `columnSql`, a column definition, with its DEFAULT so kept (as it is when it has none).
 QString lateDefault(const QString& columnSql);
 
+// After a computed column's name: the SQL Server type of its expression, "/*tsql:type=decimal(21,2)*/" (SQLite
+// declares none, so its values stay as computed).
+inline constexpr const char* kComputedTypeMarkStart = "/*tsql:type=";
+// The type the table text keeps for its computed column `column`; empty when it keeps none.
+QString computedTypeMark(const QString& tableSql, const QString& column);
+
 // Ids of the constraints a table text holds: apart from the catalogue's own row numbers (tables, views, the
 // indexes of added keys), the modules' (from 1000000001) and the temporary objects' (from 1500000000).
 inline constexpr qint64 kFirstConstraintId = 1600000000;

@@ -621,6 +621,45 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
     createTableTyped(typed, items, temp, table, nameSql, ctx, out);
 }
 
+QHash<QString, QString> computedColumnTypes(const Toks& in)
+{
+    QHash<QString, QString> types;
+    size_t k = 2;
+    while (k < in.size() && (in[k].isName() || in[k].kind == Token::TempName || in[k].isOp(".")))
+        ++k;
+    const size_t close = k < in.size() && in[k].isOp("(") ? matchParen(in, k) : npos;
+    if (close == npos)
+        return types;
+    const std::vector<Range> items = splitCommas(in, k + 1, close);
+    QHash<QString, QString> declared;
+    for (const auto& [a, b] : items)
+        if (b > a + 1 && in[a].isName() && !in[a + 1].is("AS") && !startsTableConstraint(in[a]))
+            declared.insert(in[a].text.toLower(), readType(in, a + 1, b).sql);
+    for (const auto& [a, b] : items) {
+        if (!(b > a + 2 && in[a].isName() && in[a + 1].is("AS")))
+            continue;
+        // the expression up to its PERSISTED or constraints, read as a query's column
+        Toks query{word("SELECT", false)};
+        for (size_t j = a + 2, depth = 0; j < b; ++j) {
+            depth += in[j].isOp("(") ? 1 : in[j].isOp(")") ? -1 : 0;
+            if (depth == 0 && (in[j].is("PERSISTED") || in[j].is("CONSTRAINT") || in[j].is("PRIMARY") ||
+                               in[j].is("UNIQUE") || in[j].is("NOT") || in[j].is("NULL") || in[j].is("CHECK") ||
+                               in[j].is("REFERENCES") || in[j].is("FOREIGN")) && query.size() > 1)
+                break;
+            query.push_back(in[j]);
+        }
+        const size_t end = query.size();
+        query.insert(query.end(), {word("FROM"), raw(QStringLiteral("tsql_computed"))});
+        const QString type = expressionTypeName(query, 1, end, [&](const QString&, const QString& column) {
+            return declared.value(column.toLower());
+        });
+        if (!type.isEmpty())
+            types.insert(in[a].text.toLower(), type);
+    }
+    return types;
+}
+
+
 void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp,
                                   const QString& table, const QString& nameSql, Ctx& ctx, Program& out)
 {
@@ -660,6 +699,10 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
             continue;
         }
         QString def = columns[i]->sql;
+        if (const QString type = computedTypes.value(columns[i]->name.toLower());
+            !type.isEmpty() && columns[i]->typedBy.isEmpty())
+            def.insert(tokenSql(t[items[i].first]).size(),
+                       QLatin1Char(' ') + QLatin1String(kComputedTypeMarkStart) + type + QLatin1String("*/"));
         if (int(i) == identity && !columns[i]->inlinePk) {
             const TypeInfo ti = readType(t, items[i].first + 1, items[i].second);
             // marked: a key the table's text does not declare is no constraint of the catalogue

@@ -347,6 +347,87 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
     return differs ? columns : std::vector<ResultColumn>{};
 }
 
+namespace {
+
+// An integer type by its precision.
+QString integerTypeName(const NumberType& n)
+{
+    return n.precision <= 3 ? QStringLiteral("tinyint")
+           : n.precision <= 5 ? QStringLiteral("smallint")
+           : n.precision <= 10 ? QStringLiteral("int")
+                               : QStringLiteral("bigint");
+}
+
+// Texts joined by +: the text type of their lengths together (a literal's its own), national when one is;
+// empty when an operand is no text or its length is not known.
+QString joinedTextType(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared)
+{
+    std::vector<Range> operands;
+    size_t start = from;
+    for (size_t k = from, depth = 0; k <= to; ++k) {
+        if (k == to || (depth == 0 && t[k].isOp("+"))) {
+            operands.emplace_back(start, k);
+            start = k + 1;
+        } else if (t[k].isOp("(")) {
+            ++depth;
+        } else if (t[k].isOp(")")) {
+            --depth;
+        }
+    }
+    if (operands.size() < 2)
+        return {};
+    qint64 length = 0;
+    bool national = false;
+    bool max = false;
+    for (const auto& [a, b] : operands) {
+        QString type;
+        if (b == a + 1 && (t[a].kind == Token::String || t[a].kind == Token::NString)) {
+            national = national || t[a].kind == Token::NString;
+            length += std::max<qint64>(1, t[a].text.size());
+            continue;
+        }
+        if (b == a + 1 && t[a].isName())
+            type = declared(QString(), t[a].text);
+        else if (b == a + 3 && t[a + 1].isOp(".") && t[a + 2].isName())
+            type = declared(QString(), t[a + 2].text);
+        else if (const Parts parts = expressionType(t, a, b); parts.size() == 1 && parts[0].startsWith(u't'))
+            type = parts[0].mid(1);
+        const QString base = type.section(QLatin1Char('('), 0, 0).trimmed().toLower();
+        if (!(base == QLatin1String("varchar") || base == QLatin1String("char") ||
+              base == QLatin1String("nvarchar") || base == QLatin1String("nchar")))
+            return {};
+        national = national || base.startsWith(u'n');
+        const QString size = type.section(QLatin1Char('('), 1).section(QLatin1Char(')'), 0, 0).trimmed();
+        bool number = false;
+        const int n = size.toInt(&number);
+        if (size.compare(QLatin1String("max"), Qt::CaseInsensitive) == 0 || (number && n < 0))
+            max = true;
+        else
+            length += size.isEmpty() ? 1 : number ? n : 0;
+    }
+    const int cap = national ? 4000 : 8000;
+    const QString name = QLatin1String(national ? "nvarchar" : "varchar");
+    return max ? name + QLatin1String("(max)") : QStringLiteral("%1(%2)").arg(name).arg(std::min<qint64>(length, cap));
+}
+
+} // namespace
+
+QString expressionTypeName(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared)
+{
+    const Parts parts = expressionType(t, from, to);
+    if (QString type = commonType(parts, declared); !type.isEmpty())
+        return type;
+    // integers, which commonType leaves to their values
+    std::optional<NumberType> numbers;
+    for (const QString& part : parts) {
+        const PartType p = partType(part, declared);
+        if (!p.number || !p.number->integer)
+            return joinedTextType(t, from, to, declared);
+        numbers = numbers ? combinedType(numbers, u'+', p.number) : p.number;
+    }
+    return numbers ? integerTypeName(*numbers) : joinedTextType(t, from, to, declared);
+}
+
 void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<ResultColumn>& columns)
 {
     for (ResultColumn& c : columns)

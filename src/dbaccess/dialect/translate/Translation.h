@@ -174,11 +174,17 @@ Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
 // (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing
 // when every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).
 std::vector<ResultColumn> resultColumns(const Toks& t);
+// The SQL Server type of the expression [from, to) of T-SQL tokens, its columns' types read from `declared`;
+// empty when its form does not tell (ResultTypes.cpp).
+QString expressionTypeName(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared);
 // The columns' types of `columns` that depend on the tables or on schema functions' RETURNS types, read
 // against the connection (ResultTypes.cpp).
 void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<ResultColumn>& columns);
 
 // Statements ------------------------------------------------------------------------------------
+// The SQL Server types of the computed columns of a CREATE TABLE's T-SQL tokens whose form tells them, by
+// name in lower case (CreateTable.cpp).
+QHash<QString, QString> computedColumnTypes(const Toks& in);
 // One column definition written for SQLite, and what it says about the column.
 struct ColumnDef {
     QString sql;
@@ -230,6 +236,8 @@ struct Translator {
     bool variablesBound = false;
     // The columns of the statement's sources are named already (columnsWhenRun).
     bool sourcesNamed = false;
+    // The SQL Server types of the computed columns of the CREATE TABLE being translated, by name (lower case).
+    QHash<QString, QString> computedTypes;
     // The reading options the batch began under, which a module it makes keeps.
     TextReading reading;
 
