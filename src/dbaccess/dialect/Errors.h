@@ -197,6 +197,7 @@ SqlError alteredColumnMissing(const QString& column, const QString& table);
 SqlError droppedColumnMissing(const QString& column, const QString& table);
 SqlError invalidTriggerTable(const QString& table);
 SqlError invalidColumnName(const QString& column); // 207
+SqlError ambiguousColumn(const QString& column);   // 209
 SqlError tableOrObjectMissing(const QString& name);                             // 2501
 SqlError indexExists(const QString& index, const QString& table);               // 1913
 SqlError unknownType(int column, const QString& type); // 2715

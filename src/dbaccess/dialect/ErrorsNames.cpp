@@ -120,6 +120,11 @@ SqlError invalidColumnName(const QString& column)
     return error(207, QStringLiteral("Invalid column name '%1'.").arg(column));
 }
 
+SqlError ambiguousColumn(const QString& column)
+{
+    return error(209, QStringLiteral("Ambiguous column name '%1'.").arg(column));
+}
+
 QString tableVariableTable(int n, const QString& variable)
 {
     return QStringLiteral("#__tv%1_%2").arg(n).arg(variable.mid(1));

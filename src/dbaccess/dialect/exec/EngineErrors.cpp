@@ -586,8 +586,7 @@ const std::vector<MessageRule>& messageRules()
          [](const auto& m, const auto&) { return errors::databaseMissing(bareName(m.captured(1))); }},
         {"^ambiguous column name: (.+)$",
          [](const auto& m, const auto&) {
-             return error(209, QStringLiteral("Ambiguous column name '%1'.")
-                                   .arg(m.captured(1).section(QLatin1Char('.'), -1)));
+             return errors::ambiguousColumn(m.captured(1).section(QLatin1Char('.'), -1));
          }},
         {"^misuse of aggregate(?: function)?:? (\\w+)\\(\\)$",
          [](const auto&, const auto&) {

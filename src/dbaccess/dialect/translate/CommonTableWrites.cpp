@@ -1,6 +1,8 @@
 // UPDATE and DELETE through a common table expression of their WITH: the change goes to the one table under
 // it, found by the rowid the expression is given to carry, with the server's rules for a view's changes.
 
+#include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
@@ -42,6 +44,7 @@ struct Exposed {
     QString name;   // as the expression names it
     QString column; // the table's column; empty for a computed value
     int source = -1;
+    size_t at = npos; // the column's name, when written without its table
 };
 
 struct ExpressionShape {
@@ -132,6 +135,7 @@ ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
         if (to - from == 1 && t[from].isName()) {
             e.column = t[from].text;
             e.source = s.sources.size() == 1 ? 0 : -1;
+            e.at = from;
         } else if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isName()) {
             e.column = t[from + 2].text;
             e.source = sourceCalled(s.sources, t[from].text);
@@ -184,9 +188,45 @@ bool readsColumns(const Toks& t, size_t from, size_t to)
     return false;
 }
 
+// The expression of `ctes` written before `of` that a source of its query names, when it names one.
+const CommonTable* commonSource(const std::vector<CommonTable>& ctes, const CommonTable& of, const Source& s)
+{
+    if (s.table.contains(QLatin1Char('.')))
+        return nullptr;
+    for (const CommonTable& c : ctes) {
+        if (&c == &of)
+            break;
+        if (sameName(c.name, s.name))
+            return &c;
+    }
+    return nullptr;
+}
+
+// One step from the changed expression down to its table: an expression, its shape and the source of its
+// query that takes the change.
+struct Level {
+    const CommonTable* cte = nullptr;
+    ExpressionShape shape;
+    int changed = -1;
+    std::vector<int> stars; // as written (a column list may name what one shows)
+};
+
+// The server's refusal `e` of the change into ctx, bound to the tables the expressions read (true).
+bool refused(const Toks& t, const std::vector<CommonTable>& ctes, const SqlError& e, Ctx& ctx)
+{
+    ctx.failed = true;
+    ctx.error = e;
+    if (e.native != errors::native::SyntaxError && e.native != errors::native::NotOnEmbeddedEngine)
+        for (const CommonTable& c : ctes)
+            for (const Source& s : shapeOf(t, c).sources)
+                if (!commonSource(ctes, c, s))
+                    ctx.boundTo << s.name;
+    return true;
+}
+
 } // namespace
 
-bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx)
+bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bool* needsColumns)
 {
     const bool update = t[body].is("UPDATE");
     if (!update && !t[body].is("DELETE"))
@@ -222,22 +262,36 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx)
                                   [&](const CommonTable& c) { return sameName(c.name, cteName); });
     if (cte == ctes.end())
         return false;
-    const ExpressionShape shape = shapeOf(t, *cte);
-    const auto refuse = [&](const SqlError& e) {
-        ctx.failed = true;
-        ctx.error = e;
-        if (e.native != errors::native::SyntaxError && e.native != errors::native::NotOnEmbeddedEngine)
-            for (const Source& s : shape.sources)
-                ctx.boundTo << s.name;
-        return true;
+    const auto refuse = [&](const SqlError& e) { return refused(t, ctes, e, ctx); };
+    // the expressions from the one the statement names down to the table under them (one built on another
+    // passes the change on to it)
+    std::vector<Level> levels;
+    const auto reach = [&](const CommonTable& c) -> std::optional<SqlError> {
+        Level level{&c, shapeOf(t, c), -1, {}};
+        level.stars = level.shape.stars;
+        if (level.shape.refused)
+            return level.shape.refused;
+        if (level.shape.fromAt == npos || level.shape.sources.empty())
+            return errors::derivedFieldNotUpdatable(c.name);
+        // a column list over `*` of another expression names that one's columns in their order
+        ExpressionShape& shape = level.shape;
+        if (c.listOpen != npos && shape.columns.empty() && shape.sources.size() == 1)
+            if (const CommonTable* below = commonSource(ctes, c, shape.sources[0])) {
+                const ExpressionShape under = shapeOf(t, *below);
+                const auto listed = splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen));
+                if (under.stars.empty() && under.columns.size() == listed.size()) {
+                    for (size_t i = 0; i < listed.size(); ++i)
+                        shape.columns.push_back({t[listed[i].first].text, under.columns[i].name, 0});
+                    shape.stars.clear();
+                }
+            }
+        levels.push_back(std::move(level));
+        return std::nullopt;
     };
-    if (shape.refused)
-        return refuse(*shape.refused);
-    if (shape.fromAt == npos || shape.sources.empty())
-        return refuse(errors::derivedFieldNotUpdatable(cte->name));
-    // the columns an UPDATE sets, each a table's column behind the expression
-    int changed = -1;
-    std::vector<std::pair<Exposed, Range>> sets;
+    if (auto error = reach(*cte))
+        return refuse(*error);
+    // the columns an UPDATE sets, each a table's column behind the expressions
+    std::vector<std::pair<QString, Range>> sets;
     if (update) {
         for (const Range& item : splitCommas(t, set + 1, from != npos ? from : fromEnd)) {
             size_t name = item.first;
@@ -245,41 +299,82 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx)
                 name += 2;
             if (name + 1 >= item.second || !t[name + 1].isOp("="))
                 return refuse(errors::syntaxNear(QStringLiteral("SET")));
-            Exposed e;
-            if (auto error = columnBehind(shape, cte->name, t[name].text, &e))
-                return refuse(*error);
-            if (e.source < 0)
-                return refuse(
-                    errors::notOnEmbeddedEngine(QStringLiteral("UPDATE of a common table expression "
-                                                               "whose column names no table")));
-            if (changed >= 0 && changed != e.source)
-                return refuse(errors::modificationOfSeveralTables(cte->name));
-            changed = e.source;
-            sets.push_back({e, {name + 2, item.second}});
+            QString column = t[name].text;
+            for (size_t l = 0;; ++l) {
+                Level& level = levels[l];
+                Exposed e;
+                if (auto error = columnBehind(level.shape, level.cte->name, column, &e))
+                    return refuse(*error);
+                if (e.source < 0) {
+                    // which table has the column is the schema's to say
+                    if (needsColumns) {
+                        *needsColumns = true;
+                        return true;
+                    }
+                    return refuse(errors::notOnEmbeddedEngine(
+                        QStringLiteral("UPDATE of a common table expression whose column names no table")));
+                }
+                if (level.changed >= 0 && level.changed != e.source)
+                    return refuse(errors::modificationOfSeveralTables(level.cte->name));
+                level.changed = e.source;
+                column = e.column;
+                const CommonTable* next = commonSource(ctes, *level.cte, level.shape.sources[size_t(e.source)]);
+                if (!next)
+                    break;
+                if (l + 1 == levels.size())
+                    if (auto error = reach(*next))
+                        return refuse(*error);
+            }
+            sets.push_back({column, {name + 2, item.second}});
         }
     } else {
-        if (shape.sources.size() > 1)
-            return refuse(errors::modificationOfSeveralTables(cte->name));
-        changed = 0;
+        for (size_t l = 0;; ++l) {
+            Level& level = levels[l];
+            if (level.shape.sources.size() > 1)
+                return refuse(errors::modificationOfSeveralTables(level.cte->name));
+            level.changed = 0;
+            const CommonTable* next = commonSource(ctes, *level.cte, level.shape.sources[0]);
+            if (!next)
+                break;
+            if (auto error = reach(*next))
+                return refuse(*error);
+        }
     }
-    const Source& base = shape.sources[size_t(changed)];
-    // WITH ...: the expression's query carries its table's rowid as a last column
+    const Source& base = levels.back().shape.sources[size_t(levels.back().changed)];
+    // WITH ...: each expression's query carries the table's rowid as a last column, the one it reads from
+    // another expression passing that one's on
     const QString rowid = QStringLiteral("tsql_rowid");
-    copyInto(*out, t, 0, cte->listOpen != npos ? matchParen(t, cte->listOpen) : cte->queryOpen);
-    if (cte->listOpen != npos) {
-        out->push_back(op(","));
-        out->push_back(quotedToken(rowid, true));
-        copyInto(*out, t, matchParen(t, cte->listOpen), cte->queryOpen);
+    std::map<size_t, Toks> added; // before the token there
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const Level& level = levels[l];
+        const bool last = l + 1 == levels.size();
+        const Source& source = level.shape.sources[size_t(level.changed)];
+        if (level.cte->listOpen != npos)
+            added[matchParen(t, level.cte->listOpen)].insert(added[matchParen(t, level.cte->listOpen)].end(),
+                                                             {op(","), quotedToken(rowid, true)});
+        // a `*` over another expression shows its rowid already
+        const auto& stars = level.stars;
+        if (!last && std::any_of(stars.begin(), stars.end(),
+                                 [&](int star) { return star < 0 || star == level.changed; }))
+            continue;
+        Toks& x = added[level.shape.fromAt];
+        x.push_back(op(","));
+        if (last && source.alias.isEmpty())
+            copyInto(x, nameTokens(source.table), 0, nameTokens(source.table).size());
+        else
+            x.push_back(quotedToken(source.alias.isEmpty() ? source.name : source.alias, true));
+        x.push_back(op("."));
+        x.push_back(last ? word("rowid", false) : quotedToken(rowid, false));
+        x.push_back(word("AS"));
+        x.push_back(quotedToken(rowid, true));
     }
-    copyInto(*out, t, cte->queryOpen, shape.fromAt);
-    out->push_back(op(","));
-    for (const Token& x : nameTokens(base.alias.isEmpty() ? base.table : quoteIdent(base.alias)))
-        out->push_back(x);
-    out->push_back(op("."));
-    out->push_back(word("rowid", false));
-    out->push_back(word("AS"));
-    out->push_back(quotedToken(rowid, true));
-    copyInto(*out, t, shape.fromAt, body);
+    size_t copied = 0;
+    for (const auto& [at, tokens] : added) {
+        copyInto(*out, t, copied, at);
+        copyInto(*out, tokens, 0, tokens.size());
+        copied = at;
+    }
+    copyInto(*out, t, copied, body);
     // the rows of the statement: the expression's rows its FROM and WHERE keep
     Toks rows;
     rows.push_back(word("SELECT"));
@@ -300,7 +395,7 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx)
         for (const auto& [column, value] : sets) {
             if (!statement.back().is("SET"))
                 statement.push_back(op(","));
-            statement.push_back(quotedToken(column.column, true));
+            statement.push_back(quotedToken(column, true));
             statement.push_back(op("="));
             if (!readsColumns(t, value.first, value.second)) {
                 copyInto(statement, t, value.first, value.second);
@@ -341,6 +436,82 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx)
     statement.push_back(op(")"));
     copyInto(*out, statement, 0, statement.size());
     return true;
+}
+
+Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx)
+{
+    const QString currentDb = ctx.currentDb;
+    const DateOrder order = ctx.dateOrder;
+    return nativeStep([t, body, currentDb, order](Engine& e) {
+        // the columns of a source: a table's as stored, or those another expression names
+        const std::vector<CommonTable> ctes = commonTablesOf(t, body);
+        const auto columnsOf = [&](const CommonTable& c, const Source& source, QStringList* out) {
+            if (const CommonTable* other = commonSource(ctes, c, source)) {
+                const ExpressionShape shape = shapeOf(t, *other);
+                for (const Exposed& x : shape.columns)
+                    *out << x.name;
+                return shape.stars.empty();
+            }
+            const Toks parts = tokenize(source.table).tokens;
+            const bool temp = source.name.startsWith(QLatin1Char('#'));
+            const QString stored = parts.size() >= 3 && !sameName(parts[parts.size() - 3].text, QStringLiteral("dbo"))
+                                       ? storedName(parts[parts.size() - 3].text, source.name)
+                                       : source.name;
+            std::vector<QVariantList> rows;
+            if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, '%1')")
+                             .arg(QLatin1String(temp ? "temp" : "main")),
+                         {stored}, &rows))
+                return false;
+            for (const QVariantList& r : rows)
+                *out << r[0].toString();
+            return !rows.empty();
+        };
+        Toks named = t;
+        size_t grown = 0; // tokens added before the places read off `t`
+        for (const CommonTable& c : ctes) {
+            const ExpressionShape shape = shapeOf(t, c);
+            if (shape.sources.size() < 2)
+                continue;
+            std::vector<QStringList> columns(shape.sources.size());
+            for (size_t i = 0; i < shape.sources.size(); ++i)
+                if (!columnsOf(c, shape.sources[i], &columns[i]))
+                    return e.fail(errors::notOnEmbeddedEngine(
+                        QStringLiteral("UPDATE of a common table expression whose column names no table")));
+            for (const Exposed& x : shape.columns) {
+                if (x.at == npos)
+                    continue;
+                int in = -1;
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    if (!std::any_of(columns[i].begin(), columns[i].end(),
+                                     [&](const QString& name) { return sameName(name, x.column); }))
+                        continue;
+                    if (in >= 0)
+                        return e.fail(errors::ambiguousColumn(x.column));
+                    in = int(i);
+                }
+                if (in < 0)
+                    return e.fail(errors::invalidColumnName(x.column));
+                const Source& source = shape.sources[size_t(in)];
+                Toks ref{quotedToken(source.alias.isEmpty() ? source.name : source.alias, true), op(".")};
+                named.insert(named.begin() + qsizetype(x.at + grown), ref.begin(), ref.end());
+                named[x.at + grown + ref.size()].spaceBefore = false;
+                grown += ref.size();
+            }
+        }
+        if (!grown)
+            return e.fail(errors::notOnEmbeddedEngine(
+                QStringLiteral("UPDATE of a common table expression whose column names no table")));
+        Translator tr;
+        tr.currentDb = currentDb;
+        tr.dateOrder = order;
+        Node n;
+        n.toks = std::move(named);
+        Program program;
+        tr.node(n, program);
+        if (tr.syntaxError)
+            return e.fail(*tr.syntaxError);
+        return e.run(program);
+    });
 }
 
 } // namespace dialect::detail

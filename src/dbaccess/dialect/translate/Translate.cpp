@@ -162,9 +162,12 @@ void dml(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
     size_t body = afterCommonTables(limited);
     if (!body)
         return out.push_back(sqlStep(sqlText(limited), ctx.attach));
-    if (Toks through; writeThroughCommonTable(limited, body, &through, ctx)) {
+    bool needsColumns = false;
+    if (Toks through; writeThroughCommonTable(limited, body, &through, ctx, &needsColumns)) {
         if (ctx.failed)
             return out.push_back(refusalStep(ctx));
+        if (needsColumns)
+            return out.push_back(writeThroughQualifiedColumns(limited, body, ctx));
         limited = std::move(through);
         body = afterCommonTables(limited);
     }

@@ -123,9 +123,12 @@ void replaceTokens(Toks& t, size_t from, size_t to, const Toks& w);
 // Where the statement after a WITH's common table expressions begins; 0 when `t` has no such list.
 size_t afterCommonTables(const Toks& t);
 // A WITH statement whose UPDATE or DELETE (at `body`) changes one of its common table expressions, into `out`
-// as the change of the table under it (CommonTableWrites.cpp); false when it changes none. A change the
-// server refuses fails ctx.
-bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx);
+// as the change of the table under it, through the expressions it is built on (CommonTableWrites.cpp); false
+// when it changes none. A change the server refuses fails ctx. `needsColumns`: set (and `out` left empty)
+// when which table a column is can only be read off the schema; without it that is refused.
+bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bool* needsColumns = nullptr);
+// That statement run with the expressions' columns named by their tables, read off the schema when it runs.
+Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx);
 // The step of ctx's refusal, found as the batch compiles unless a table of ctx.boundTo is not there yet.
 Step refusalStep(const Ctx& ctx);
 // The OUTPUT clause of an INSERT, UPDATE, DELETE or MERGE (`kind` 'I', 'U', 'D', 'M', at `body` of `t`) cut

@@ -67,6 +67,58 @@ TEST_F(TableExpressionWrites, UpdatesAndDeletesChangeTheTableUnderTheExpression)
     runBatches(kChanges);
 }
 
+// An expression built on another passes the change down to the one table under both.
+const DialectTest::BatchAnswer kChains[] = {
+    {"WITH a AS (SELECT Id, Nombre, Codigo FROM dbo.Clientes WHERE Codigo<>'C'),\n"
+     "     b AS (SELECT Nombre AS n FROM a WHERE Id<4)\nUPDATE b SET n=n+'*';\nSELECT @@ROWCOUNT",
+     "3"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre LIKE '%*' AND Id<4", "3"},
+    // a column list above, a value read from the expression's row
+    {"with a as (select * from Clientes), b (cod, nom) as (select Codigo, Nombre from a)\n"
+     "update b set nom=lower(cod) where cod='B'"},
+    {"SELECT Nombre FROM Clientes WHERE Id=3", "b"},
+    // a * over the expression below, under a column list
+    {"WITH [a] AS (SELECT [Id], [Nombre] FROM [Clientes]), [b] ([i], [n]) AS (SELECT * FROM [a])\n"
+     "UPDATE [b] SET [n]='x' WHERE [i]=5"},
+    {"SELECT Nombre FROM Clientes WHERE Id=5", "x"},
+    // the duplicates, picked by an expression over the numbered one
+    {";WITH d AS (SELECT Id, Codigo, ROW_NUMBER() OVER (PARTITION BY Codigo ORDER BY Id) AS rn FROM Clientes),\n"
+     "e AS (SELECT * FROM d WHERE rn>1)\nDELETE FROM e;\nSELECT @@ROWCOUNT",
+     "2"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Id IN (2,4)", "0"},
+    {"SELECT COUNT(*) FROM Clientes", "3"},
+};
+
+TEST_F(TableExpressionWrites, AnExpressionOverAnotherChangesTheTableUnderBoth)
+{
+    runBatches(kChains);
+}
+
+// Over a join, a column written without its table is the column of the table that has it.
+const DialectTest::BatchAnswer kJoinColumns[] = {
+    {"WITH j AS (SELECT Nombre, Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo)\n"
+     "UPDATE j SET Nombre=Zona;\nSELECT @@ROWCOUNT",
+     "4"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre IN ('norte','sur')", "4"},
+    {"SELECT COUNT(*) FROM Zonas WHERE Zona IN ('norte','sur')", "2"},
+    {"WITH j AS (SELECT Id, Zona FROM dbo.Clientes AS c, Zonas WHERE Zonas.Codigo=c.Codigo)\n"
+     "UPDATE j SET Zona='este' WHERE Id=3"},
+    {"SELECT Zona FROM Zonas WHERE Codigo='B'", "este"},
+    // the same statement with other values
+    {"WITH j AS (SELECT Id, Zona FROM dbo.Clientes AS c, Zonas WHERE Zonas.Codigo=c.Codigo)\n"
+     "UPDATE j SET Zona='oeste' WHERE Id=1"},
+    {"SELECT Zona FROM Zonas WHERE Codigo='A'", "oeste"},
+    // an expression over the join
+    {"WITH j AS (SELECT Nombre, Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo), k AS (SELECT * FROM j)\n"
+     "UPDATE k SET Nombre='k'"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre='k'", "4"},
+};
+
+TEST_F(TableExpressionWrites, AColumnOverAJoinIsTheColumnOfTheTableThatHasIt)
+{
+    runBatches(kJoinColumns);
+}
+
 // A trigger of the table fires once for the statement, with its rows.
 const DialectTest::BatchAnswer kTriggers[] = {
     {"CREATE TABLE Bitacora (Accion varchar(10), Filas int)"},
@@ -100,6 +152,23 @@ const DialectTest::BatchAnswer kRefusals[] = {
     {"WITH g AS (SELECT DISTINCT Codigo FROM Clientes) UPDATE g SET Codigo='Z'", nullptr, 4403},
     {"WITH g AS (SELECT MAX(Id) AS m FROM Clientes) DELETE FROM g", nullptr, 4403},
     {"WITH c AS (SELECT Nombre FROM Clientes) UPDATE c SET Falta=1", nullptr, 207},
+    // the columns of a join's two tables; one no table has; one both have
+    {"WITH j AS (SELECT Nombre, Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo) "
+     "UPDATE j SET Nombre='a', Zona='b'",
+     nullptr, 4405},
+    {"WITH j AS (SELECT Falta, Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo) UPDATE j SET Zona='b'",
+     nullptr, 207},
+    {"WITH j AS (SELECT Codigo, Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo) UPDATE j SET Zona='b'",
+     nullptr, 209},
+    // through an expression built on another: what the one below cannot take
+    {"WITH a AS (SELECT c.Id, z.Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo), b AS (SELECT Id FROM a) "
+     "DELETE FROM b",
+     nullptr, 4405},
+    {"WITH a AS (SELECT Id, UPPER(Nombre) AS u FROM Clientes), b AS (SELECT u FROM a) UPDATE b SET u='z'", nullptr,
+     4406},
+    {"WITH a AS (SELECT Codigo, COUNT(*) AS n FROM Clientes GROUP BY Codigo), b AS (SELECT * FROM a) "
+     "UPDATE b SET Codigo='Z'",
+     nullptr, 4403},
     {"SELECT COUNT(*) FROM Clientes WHERE Nombre IN ('a','x') OR Codigo='Z'", "0"},
     {"SELECT COUNT(*) FROM Clientes", "5"},
 };
