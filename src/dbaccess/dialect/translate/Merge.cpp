@@ -120,8 +120,16 @@ bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
         return false;
     };
     size_t k = body + 1;
-    if (k < t.size() && t[k].is("TOP"))
-        return fail(errors::notOnEmbeddedEngine(QStringLiteral("MERGE TOP")));
+    // TOP (n) [PERCENT]: how many of the rows a clause takes are changed
+    Range top{0, 0};
+    if (k < t.size() && t[k].is("TOP")) {
+        if (k + 1 >= t.size() || !t[k + 1].isOp("("))
+            return fail(errors::syntaxNear(t[k].text));
+        top = {k + 1, matchParen(t, k + 1) + 1};
+        k = top.second;
+        if (k < t.size() && t[k].is("PERCENT"))
+            top.second = ++k;
+    }
     if (k < t.size() && t[k].is("INTO"))
         ++k;
     const size_t targetAt = k;
@@ -313,6 +321,50 @@ bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
         appendToks(unmatched, layerToks(QStringLiteral(")")));
         out->statements.push_back({std::move(unmatched), false});
     }
+    // the source's rows no target row matches, with the clause that takes them
+    const auto inserting = std::find_if(clauses.begin(), clauses.end(),
+                                        [](const MergeClause& c) { return c.kind == MergeClause::NotMatched; });
+    if (inserting != clauses.end()) {
+        Toks unmatched{word("INSERT", false), word("INTO")};
+        appendToks(unmatched, tempToks(kPairs));
+        appendToks(unmatched, layerToks(QStringLiteral("SELECT NULL,")));
+        appendToks(unmatched, rowidOf(sourceRefToks));
+        appendToks(unmatched, layerToks(QStringLiteral(", CASE WHEN")));
+        if (inserting->condition.first < inserting->condition.second) {
+            unmatched.push_back(op("(", true));
+            copyPart(unmatched, t, inserting->condition.first, inserting->condition.second);
+            unmatched.push_back(op(")"));
+        } else {
+            appendToks(unmatched, layerToks(QStringLiteral("1 = 1")));
+        }
+        appendToks(unmatched, layerToks(QStringLiteral("THEN 21 ELSE 0 END FROM")));
+        appendToks(unmatched, sourceFrom());
+        unmatched.push_back(word("WHERE"));
+        appendToks(unmatched, rowidOf(sourceRefToks));
+        appendToks(unmatched, layerToks(QStringLiteral("NOT IN (SELECT tsql_s FROM")));
+        appendToks(unmatched, tempToks(kPairs));
+        appendToks(unmatched, layerToks(QStringLiteral("WHERE tsql_s IS NOT NULL)")));
+        out->statements.push_back({std::move(unmatched), false});
+    }
+    // TOP: the pairs past its count are left as no clause's
+    if (top.first < top.second) {
+        const bool percent = t[top.second - 1].is("PERCENT");
+        Toks trim{word("UPDATE", false)};
+        appendToks(trim, tempToks(kPairs));
+        appendToks(trim, layerToks(QStringLiteral(
+                             "SET tsql_c = 0 WHERE rowid IN (SELECT tsql_r FROM (SELECT tsql_p.rowid AS tsql_r, "
+                             "ROW_NUMBER() OVER (ORDER BY tsql_p.rowid) AS tsql_n, COUNT(*) OVER () AS tsql_a "
+                             "FROM")));
+        appendToks(trim, tempToks(kPairs));
+        appendToks(trim, layerToks(QStringLiteral("AS tsql_p WHERE tsql_p.tsql_c <> 0) AS tsql_x WHERE tsql_n >")));
+        if (percent)
+            appendToks(trim, layerToks(QStringLiteral("CEILING(")));
+        copyPart(trim, t, top.first, top.second - (percent ? 1 : 0));
+        if (percent)
+            appendToks(trim, layerToks(QStringLiteral("* tsql_a / 100.0)")));
+        trim.push_back(op(")"));
+        out->statements.push_back({std::move(trim), false});
+    }
     out->checkMatches = std::any_of(clauses.begin(), clauses.end(),
                                     [](const MergeClause& c) { return c.kind == MergeClause::Matched; });
     // the clauses: the target's changes first, then the rows the source adds
@@ -344,15 +396,9 @@ bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
                 appendToks(s, sourceFrom());
                 s.push_back(word("WHERE"));
                 appendToks(s, rowidOf(sourceRefToks));
-                appendToks(s, layerToks(QStringLiteral("NOT IN (SELECT tsql_s FROM")));
+                appendToks(s, layerToks(QStringLiteral("IN (SELECT tsql_s FROM")));
                 appendToks(s, tempToks(kPairs));
-                appendToks(s, layerToks(QStringLiteral("WHERE tsql_s IS NOT NULL)")));
-                if (c.condition.first < c.condition.second) {
-                    s.push_back(word("AND"));
-                    s.push_back(op("(", true));
-                    copyPart(s, t, c.condition.first, c.condition.second);
-                    s.push_back(op(")"));
-                }
+                appendToks(s, layerToks(QStringLiteral("WHERE tsql_c = 21)")));
             } else {
                 // UPDATE target SET ... | DELETE target, from the pairs this clause takes
                 if (verb.is("UPDATE")) {

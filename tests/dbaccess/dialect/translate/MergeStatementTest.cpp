@@ -160,6 +160,28 @@ TEST_F(MergeStatement, AMergeItsTriggersRunKeepsItsOwnRows)
     runBatches(kNestedMerges);
 }
 
+// TOP (n) [PERCENT]: that many of the rows the clauses take are changed, whichever their actions.
+const DialectTest::BatchAnswer kMergeTop[] = {
+    {"MERGE TOP (0) Stock AS t USING Entradas AS s ON t.Codigo=s.Codigo\n"
+     "WHEN MATCHED THEN UPDATE SET Cantidad=0;\nSELECT @@ROWCOUNT",
+     "0"},
+    {"SELECT SUM(Cantidad) FROM Stock", "6"},
+    {"merge top(2) into Stock t using Entradas s on t.Codigo=s.Codigo\n"
+     "when not matched by source then update set Nota='x'\n"
+     "when not matched then insert (Codigo) values (s.Codigo);\nselect @@rowcount",
+     "2"},
+    {"SELECT COUNT(*) FROM Stock WHERE Nota='x' OR Cantidad IS NULL", "2"},
+    {"DECLARE @n int = 50;\nMERGE TOP (@n) PERCENT Stock AS t USING (SELECT Codigo FROM Stock) AS s ON "
+     "t.Codigo=s.Codigo\nWHEN MATCHED THEN UPDATE SET Nota='y';\nSELECT @@ROWCOUNT",
+     "2"},
+    {"SELECT COUNT(*) FROM Stock WHERE Nota='y'", "2"},
+};
+
+TEST_F(MergeStatement, TopLimitsTheRowsTheClausesChange)
+{
+    runBatches(kMergeTop);
+}
+
 // The upsert of a procedure: its parameters as the source's one row, the target under a lock hint.
 const DialectTest::BatchAnswer kMergeUpsertProcedure[] = {
     {"CREATE PROCEDURE dbo.GuardarStock @Codigo varchar(10), @Cantidad int AS\nBEGIN\n SET NOCOUNT ON;\n"
