@@ -384,9 +384,16 @@ bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out)
                     copyPart(columns, t, v, close + 1);
                     v = close + 1;
                 }
+                if (columns.empty() && v + 2 == c.action.second && t[v].is("DEFAULT") && t[v + 1].is("VALUES")) {
+                    // a row of the table's defaults for each source row the clause takes
+                    s = {word("INSERT", false), word("INTO")};
+                    appendToks(s, target);
+                    appendToks(s, layerToks(QStringLiteral("DEFAULT VALUES")));
+                    out->statements.push_back({std::move(s), true, true});
+                    continue;
+                }
                 if (v + 1 >= c.action.second || !t[v].is("VALUES") || !t[v + 1].isOp("("))
-                    return fail(
-                        errors::notOnEmbeddedEngine(QStringLiteral("MERGE ... INSERT DEFAULT VALUES")));
+                    return fail(errors::syntaxNear(t[std::min(v, c.action.second - 1)].text));
                 s = {word("INSERT", false), word("INTO")};
                 appendToks(s, target);
                 appendToks(s, columns);
@@ -441,6 +448,16 @@ bool mergeMatchesOnce(Engine& e)
                        .arg(quoteIdent(QLatin1String(kPairs))),
                    {}, &twice) &&
            (!twice.isValid() || e.fail(errors::mergeChangesRowTwice()));
+}
+
+bool mergeInsertedRows(Engine& e, qint64* count)
+{
+    QVariant n;
+    if (!e.value(QStringLiteral("SELECT COUNT(*) FROM temp.%1 WHERE tsql_c = 21").arg(quoteIdent(QLatin1String(kPairs))),
+                 {}, &n))
+        return false;
+    *count = n.toLongLong();
+    return true;
 }
 
 QStringList mergeTables()

@@ -152,13 +152,18 @@ Step statementStep(const QString& table, std::vector<StatementPart> parts, std::
         qint64 count = 0;
         const auto runParts = [&] {
             for (const StatementPart& part : parts) {
-                e.captureNext(consumer && part.counted ? &rows : nullptr);
-                const bool ran = e.runStatement(part.step);
-                e.captureNext(nullptr);
-                if (!ran)
+                qint64 times = 1;
+                if (part.times && !part.times(e, &times))
                     return false;
-                if (part.counted)
-                    count += e.options().rowCount;
+                for (qint64 i = 0; i < times; ++i) {
+                    e.captureNext(consumer && part.counted ? &rows : nullptr);
+                    const bool ran = e.runStatement(part.step);
+                    e.captureNext(nullptr);
+                    if (!ran)
+                        return false;
+                    if (part.counted)
+                        count += e.options().rowCount;
+                }
             }
             // gone before the triggers fire: a MERGE they run makes its own
             return std::all_of(workTables.begin(), workTables.end(), [&](const QString& name) {

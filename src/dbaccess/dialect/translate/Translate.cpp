@@ -72,16 +72,18 @@ bool mergeParts(Translator& tr, const Toks& statement, size_t body, Ctx& ctx,
     if (!readMerge(statement, body, ctx, &merge))
         return false;
     *table = merge.table;
-    parts->push_back({nativeStep(merge.prepare), false});
+    parts->push_back({nativeStep(merge.prepare), false, {}});
     for (size_t i = 0; i < merge.statements.size(); ++i) {
         Program p;
         dml(tr, merge.statements[i].tokens, ctx, p);
         if (ctx.failed || p.size() != 1)
             return false;
-        parts->push_back({p.front(), merge.statements[i].counted});
+        parts->push_back({p.front(), merge.statements[i].counted, {}});
+        if (merge.statements[i].eachInsertedRow)
+            parts->back().times = mergeInsertedRows;
         // the pairs are made by the second statement; a target row two source rows would change is 8672
         if (i == 1 && merge.checkMatches)
-            parts->push_back({nativeStep([](Engine& e) { return mergeMatchesOnce(e); }), false});
+            parts->push_back({nativeStep([](Engine& e) { return mergeMatchesOnce(e); }), false, {}});
     }
     return true;
 }
@@ -121,7 +123,7 @@ bool dmlOfParts(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
             out.push_back(ctx.failed ? refusalStep(ctx) : failStep(errors::syntaxNear(verb.text)));
             return true;
         }
-        parts.push_back({inner.front(), true});
+        parts.push_back({inner.front(), true, {}});
         // through a common table expression: the table under it
         Toks through;
         Ctx unused;

@@ -148,18 +148,23 @@ struct MergeParts {
     struct Statement {
         Toks tokens;
         bool counted = false; // one of the MERGE's own changes (the others fill its work tables)
+        bool eachInsertedRow = false; // run once for each row of mergeInsertedRows (INSERT DEFAULT VALUES)
     };
     std::vector<Statement> statements;
     bool checkMatches = false;
 };
 bool readMerge(const Toks& t, size_t body, Ctx& ctx, MergeParts* out);
 bool mergeMatchesOnce(Engine& e);
+// How many source rows the MERGE's INSERT clause takes.
+bool mergeInsertedRows(Engine& e, qint64* count);
 QStringList mergeTables();
 // Steps that run as one statement (OutputClause.cpp): those `counted` make its count and, with an OUTPUT
 // clause (`consumer`), the rows it shows; `workTables` go when it ends.
 struct StatementPart {
     Step step;
     bool counted = true;
+    // when set, how many times the step runs
+    std::function<bool(Engine&, qint64*)> times;
 };
 Step statementStep(const QString& table, std::vector<StatementPart> parts, std::optional<Step> consumer,
                    char kind, const QStringList& workTables);

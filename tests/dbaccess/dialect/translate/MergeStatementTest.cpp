@@ -182,6 +182,33 @@ TEST_F(MergeStatement, TopLimitsTheRowsTheClausesChange)
     runBatches(kMergeTop);
 }
 
+// INSERT DEFAULT VALUES: a row of the table's defaults for each source row, its identity numbered; one firing.
+const DialectTest::BatchAnswer kMergeDefaultValues[] = {
+    {"CREATE TABLE Avisos (Id int IDENTITY(1,1) NOT NULL PRIMARY KEY, Texto varchar(20) NULL DEFAULT "
+     "('pendiente'), Veces int NULL)"},
+    {"CREATE TABLE Altas (Filas int)"},
+    {"CREATE TRIGGER tr_Avisos ON Avisos AFTER INSERT AS\nBEGIN\n SET NOCOUNT ON\n"
+     " INSERT INTO Altas SELECT COUNT(*) FROM inserted\nEND"},
+    {"DECLARE @ids TABLE (Id int);\n"
+     "MERGE Avisos AS t USING Entradas AS s ON t.Id=s.Cantidad\n"
+     "WHEN NOT MATCHED BY TARGET THEN INSERT DEFAULT VALUES\nOUTPUT inserted.Id INTO @ids;\n"
+     "SELECT CAST(@@ROWCOUNT AS varchar(3))+'/'+CAST(SUM(Id) AS varchar(5)) FROM @ids",
+     "2/3"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+MIN(Texto)+MAX(Texto) FROM Avisos WHERE Veces IS NULL",
+     "2pendientependiente"},
+    {"SELECT CAST(COUNT(*) AS varchar(3))+'/'+CAST(SUM(Filas) AS varchar(3)) FROM Altas", "1/2"},
+    // a condition on the clause, and TOP
+    {"MERGE TOP (1) Avisos t USING (VALUES (7), (8), (9)) AS v (n) ON t.Id=v.n\n"
+     "WHEN NOT MATCHED AND v.n>7 THEN INSERT DEFAULT VALUES;\nSELECT @@ROWCOUNT",
+     "1"},
+    {"SELECT MAX(Id) FROM Avisos", "3"},
+};
+
+TEST_F(MergeStatement, InsertDefaultValuesAddsARowOfDefaultsForEachSourceRow)
+{
+    runBatches(kMergeDefaultValues);
+}
+
 // The upsert of a procedure: its parameters as the source's one row, the target under a lock hint.
 const DialectTest::BatchAnswer kMergeUpsertProcedure[] = {
     {"CREATE PROCEDURE dbo.GuardarStock @Codigo varchar(10), @Cantidad int AS\nBEGIN\n SET NOCOUNT ON;\n"
