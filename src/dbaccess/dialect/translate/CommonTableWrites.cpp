@@ -211,6 +211,77 @@ struct Level {
     std::vector<int> stars; // as written (a column list may name what one shows)
 };
 
+// The expression `c` as the next level of `levels`, or the server's refusal of a change through it.
+std::optional<SqlError> reachLevel(const Toks& t, const std::vector<CommonTable>& ctes, const CommonTable& c,
+                                   std::vector<Level>* levels)
+{
+    Level level{&c, shapeOf(t, c), -1, {}};
+    level.stars = level.shape.stars;
+    if (level.shape.refused)
+        return level.shape.refused;
+    if (level.shape.fromAt == npos || level.shape.sources.empty())
+        return errors::derivedFieldNotUpdatable(c.name);
+    // a column list over `*` of another expression names that one's columns in their order
+    ExpressionShape& shape = level.shape;
+    if (c.listOpen != npos && shape.columns.empty() && shape.sources.size() == 1)
+        if (const CommonTable* below = commonSource(ctes, c, shape.sources[0])) {
+            const ExpressionShape under = shapeOf(t, *below);
+            const auto listed = splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen));
+            if (under.stars.empty() && under.columns.size() == listed.size()) {
+                for (size_t i = 0; i < listed.size(); ++i)
+                    shape.columns.push_back({t[listed[i].first].text, under.columns[i].name, 0});
+                shape.stars.clear();
+            }
+        }
+    levels->push_back(std::move(level));
+    return std::nullopt;
+}
+
+// The table's column behind the column `name` of levels->front(), the levels below it reached as the column
+// leads to them (each level's changed source must be one: 4405). *unknown, with no error, when which table
+// has it is the schema's to say.
+std::optional<SqlError> columnThrough(const Toks& t, const std::vector<CommonTable>& ctes, std::vector<Level>* levels,
+                                      QString* name, bool* unknown)
+{
+    for (size_t l = 0;; ++l) {
+        Level& level = (*levels)[l];
+        Exposed e;
+        if (auto error = columnBehind(level.shape, level.cte->name, *name, &e))
+            return error;
+        if (e.source < 0) {
+            *unknown = true;
+            return std::nullopt;
+        }
+        if (level.changed >= 0 && level.changed != e.source)
+            return errors::modificationOfSeveralTables(level.cte->name);
+        level.changed = e.source;
+        *name = e.column;
+        const CommonTable* next = commonSource(ctes, *level.cte, level.shape.sources[size_t(e.source)]);
+        if (!next)
+            return std::nullopt;
+        if (l + 1 == levels->size())
+            if (auto error = reachLevel(t, ctes, *next, levels))
+                return error;
+    }
+}
+
+// The expressions from `top` down to the one table under them, each with its one source, into `levels`; the
+// server's refusal when one cannot pass a change on (several tables: 4405).
+std::optional<SqlError> chainOfOneTable(const Toks& t, const std::vector<CommonTable>& ctes, const CommonTable& top,
+                                        std::vector<Level>* levels)
+{
+    for (const CommonTable* c = &top; c;) {
+        if (auto error = reachLevel(t, ctes, *c, levels))
+            return error;
+        Level& level = levels->back();
+        if (level.shape.sources.size() > 1)
+            return errors::modificationOfSeveralTables(c->name);
+        level.changed = 0;
+        c = commonSource(ctes, *c, level.shape.sources[0]);
+    }
+    return std::nullopt;
+}
+
 // The server's refusal `e` of the change into ctx, bound to the tables the expressions read (true).
 bool refused(const Toks& t, const std::vector<CommonTable>& ctes, const SqlError& e, Ctx& ctx)
 {
@@ -224,10 +295,76 @@ bool refused(const Toks& t, const std::vector<CommonTable>& ctes, const SqlError
     return true;
 }
 
+const char kUnknownColumns[] = "a change of a common table expression whose column names no table";
+
+// INSERT [INTO] expression [(columns)] ...: the same rows into the table under it, each column the table's
+// behind the expressions.
+bool insertThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bool* needsColumns)
+{
+    size_t k = body + 1;
+    if (k < t.size() && t[k].is("INTO"))
+        ++k;
+    if (k >= t.size() || !t[k].isName() || (k + 1 < t.size() && t[k + 1].isOp(".")))
+        return false;
+    const QString target = t[k++].text;
+    const std::vector<CommonTable> ctes = commonTablesOf(t, body);
+    const auto cte = std::find_if(ctes.begin(), ctes.end(),
+                                  [&](const CommonTable& c) { return sameName(c.name, target); });
+    if (cte == ctes.end())
+        return false;
+    const auto refuse = [&](const SqlError& e) { return refused(t, ctes, e, ctx); };
+    std::vector<Level> levels;
+    if (auto error = reachLevel(t, ctes, *cte, &levels))
+        return refuse(*error);
+    // the columns written: those listed, or all the expression shows
+    std::vector<QString> names;
+    size_t rest = k;
+    if (k + 1 < t.size() && t[k].isOp("(") && !t[k + 1].is("SELECT") && !t[k + 1].is("WITH")) {
+        rest = matchParen(t, k) + 1;
+        for (const Range& r : splitCommas(t, k + 1, rest - 1))
+            names.push_back(t[r.first].text);
+    } else if (levels.front().shape.columns.empty()) {
+        // `*` all the way down: the table's own columns, in its order
+        levels.clear();
+        if (auto error = chainOfOneTable(t, ctes, *cte, &levels))
+            return refuse(*error);
+        if (std::any_of(levels.begin(), levels.end(), [](const Level& l) { return !l.shape.columns.empty(); }))
+            return refuse(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
+    } else {
+        for (const Exposed& e : levels.front().shape.columns)
+            names.push_back(e.name);
+    }
+    Toks columns;
+    for (QString name : names) {
+        bool unknown = false;
+        if (auto error = columnThrough(t, ctes, &levels, &name, &unknown))
+            return refuse(*error);
+        if (unknown) {
+            if (!needsColumns)
+                return refuse(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
+            *needsColumns = true;
+            return true;
+        }
+        columns.push_back(columns.empty() ? op("(", true) : op(","));
+        columns.push_back(quotedToken(name, !columns.empty()));
+    }
+    if (!columns.empty())
+        columns.push_back(op(")"));
+    copyInto(*out, t, 0, body + 1);
+    out->push_back(word("INTO"));
+    const Toks table = nameTokens(levels.back().shape.sources[size_t(std::max(0, levels.back().changed))].table);
+    copyInto(*out, table, 0, table.size());
+    copyInto(*out, columns, 0, columns.size());
+    copyInto(*out, t, rest, t.size());
+    return true;
+}
+
 } // namespace
 
 bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bool* needsColumns)
 {
+    if (t[body].is("INSERT"))
+        return insertThroughCommonTable(t, body, out, ctx, needsColumns);
     const bool update = t[body].is("UPDATE");
     if (!update && !t[body].is("DELETE"))
         return false;
@@ -266,29 +403,7 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
     // the expressions from the one the statement names down to the table under them (one built on another
     // passes the change on to it)
     std::vector<Level> levels;
-    const auto reach = [&](const CommonTable& c) -> std::optional<SqlError> {
-        Level level{&c, shapeOf(t, c), -1, {}};
-        level.stars = level.shape.stars;
-        if (level.shape.refused)
-            return level.shape.refused;
-        if (level.shape.fromAt == npos || level.shape.sources.empty())
-            return errors::derivedFieldNotUpdatable(c.name);
-        // a column list over `*` of another expression names that one's columns in their order
-        ExpressionShape& shape = level.shape;
-        if (c.listOpen != npos && shape.columns.empty() && shape.sources.size() == 1)
-            if (const CommonTable* below = commonSource(ctes, c, shape.sources[0])) {
-                const ExpressionShape under = shapeOf(t, *below);
-                const auto listed = splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen));
-                if (under.stars.empty() && under.columns.size() == listed.size()) {
-                    for (size_t i = 0; i < listed.size(); ++i)
-                        shape.columns.push_back({t[listed[i].first].text, under.columns[i].name, 0});
-                    shape.stars.clear();
-                }
-            }
-        levels.push_back(std::move(level));
-        return std::nullopt;
-    };
-    if (auto error = reach(*cte))
+    if (auto error = reachLevel(t, ctes, *cte, &levels))
         return refuse(*error);
     // the columns an UPDATE sets, each a table's column behind the expressions
     std::vector<std::pair<QString, Range>> sets;
@@ -300,45 +415,21 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
             if (name + 1 >= item.second || !t[name + 1].isOp("="))
                 return refuse(errors::syntaxNear(QStringLiteral("SET")));
             QString column = t[name].text;
-            for (size_t l = 0;; ++l) {
-                Level& level = levels[l];
-                Exposed e;
-                if (auto error = columnBehind(level.shape, level.cte->name, column, &e))
-                    return refuse(*error);
-                if (e.source < 0) {
-                    // which table has the column is the schema's to say
-                    if (needsColumns) {
-                        *needsColumns = true;
-                        return true;
-                    }
-                    return refuse(errors::notOnEmbeddedEngine(
-                        QStringLiteral("UPDATE of a common table expression whose column names no table")));
-                }
-                if (level.changed >= 0 && level.changed != e.source)
-                    return refuse(errors::modificationOfSeveralTables(level.cte->name));
-                level.changed = e.source;
-                column = e.column;
-                const CommonTable* next = commonSource(ctes, *level.cte, level.shape.sources[size_t(e.source)]);
-                if (!next)
-                    break;
-                if (l + 1 == levels.size())
-                    if (auto error = reach(*next))
-                        return refuse(*error);
+            bool unknown = false;
+            if (auto error = columnThrough(t, ctes, &levels, &column, &unknown))
+                return refuse(*error);
+            if (unknown) {
+                if (!needsColumns)
+                    return refuse(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
+                *needsColumns = true;
+                return true;
             }
             sets.push_back({column, {name + 2, item.second}});
         }
     } else {
-        for (size_t l = 0;; ++l) {
-            Level& level = levels[l];
-            if (level.shape.sources.size() > 1)
-                return refuse(errors::modificationOfSeveralTables(level.cte->name));
-            level.changed = 0;
-            const CommonTable* next = commonSource(ctes, *level.cte, level.shape.sources[0]);
-            if (!next)
-                break;
-            if (auto error = reach(*next))
-                return refuse(*error);
-        }
+        levels.clear();
+        if (auto error = chainOfOneTable(t, ctes, *cte, &levels))
+            return refuse(*error);
     }
     const Source& base = levels.back().shape.sources[size_t(levels.back().changed)];
     // WITH ...: each expression's query carries the table's rowid as a last column, the one it reads from
@@ -475,8 +566,7 @@ Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx)
             std::vector<QStringList> columns(shape.sources.size());
             for (size_t i = 0; i < shape.sources.size(); ++i)
                 if (!columnsOf(c, shape.sources[i], &columns[i]))
-                    return e.fail(errors::notOnEmbeddedEngine(
-                        QStringLiteral("UPDATE of a common table expression whose column names no table")));
+                    return e.fail(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
             for (const Exposed& x : shape.columns) {
                 if (x.at == npos)
                     continue;
@@ -499,8 +589,7 @@ Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx)
             }
         }
         if (!grown)
-            return e.fail(errors::notOnEmbeddedEngine(
-                QStringLiteral("UPDATE of a common table expression whose column names no table")));
+            return e.fail(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
         Translator tr;
         tr.currentDb = currentDb;
         tr.dateOrder = order;

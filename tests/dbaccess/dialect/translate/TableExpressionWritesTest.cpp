@@ -119,6 +119,38 @@ TEST_F(TableExpressionWrites, AColumnOverAJoinIsTheColumnOfTheTableThatHasIt)
     runBatches(kJoinColumns);
 }
 
+// INSERT through an expression writes the table under it: the columns it names are the table's behind them.
+const DialectTest::BatchAnswer kInserts[] = {
+    {"WITH c AS (SELECT Codigo, Nombre FROM dbo.Clientes WHERE Codigo='Z')\n"
+     "INSERT INTO c (Codigo, Nombre) VALUES ('Z', 'zoe');\nSELECT @@ROWCOUNT",
+     "1"},
+    {"SELECT CAST(MAX(Id) AS varchar(3))+MAX(Nombre) FROM Clientes WHERE Codigo='Z'", "6zoe"},
+    // renamed by a column list, rows of a query, the columns in another order
+    {"WITH [c] ([cod], [nom]) AS (SELECT Codigo, Nombre FROM Clientes)\n"
+     "INSERT [c] ([nom], [cod]) SELECT Zona, Codigo FROM Zonas"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre IN ('norte','sur') AND Codigo IN ('A','B')", "2"},
+    // no column list: every column the expression shows; one built on another
+    {"with a as (select Id, Codigo, Nombre from Clientes), b as (select Nombre as n, Codigo from a)\n"
+     "insert into b values ('bea', 'W')"},
+    {"SELECT Codigo FROM Clientes WHERE Nombre='bea'", "W"},
+    // a * all the way down: the table's columns
+    {"WITH c AS (SELECT * FROM Zonas) INSERT INTO c VALUES ('C', 'este')"},
+    {"SELECT COUNT(*) FROM Zonas", "3"},
+    // over a join, the columns of one table
+    {"WITH j AS (SELECT c.Nombre, c.Codigo, z.Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo)\n"
+     "INSERT INTO j (Nombre, Codigo) VALUES ('unida', 'U')"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre='unida'", "1"},
+    {"WITH j AS (SELECT Nombre, Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo)\n"
+     "INSERT INTO j (Zona) VALUES ('norte2')"},
+    {"SELECT COUNT(*) FROM Zonas WHERE Zona='norte2'", "1"},
+    {"SELECT COUNT(*) FROM Clientes", "10"},
+};
+
+TEST_F(TableExpressionWrites, InsertsGoIntoTheTableUnderTheExpression)
+{
+    runBatches(kInserts);
+}
+
 // A trigger of the table fires once for the statement, with its rows.
 const DialectTest::BatchAnswer kTriggers[] = {
     {"CREATE TABLE Bitacora (Accion varchar(10), Filas int)"},
@@ -169,6 +201,12 @@ const DialectTest::BatchAnswer kRefusals[] = {
     {"WITH a AS (SELECT Codigo, COUNT(*) AS n FROM Clientes GROUP BY Codigo), b AS (SELECT * FROM a) "
      "UPDATE b SET Codigo='Z'",
      nullptr, 4403},
+    // INSERT: columns of two tables; a computed one
+    {"WITH j AS (SELECT c.Nombre, z.Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo) "
+     "INSERT INTO j (Nombre, Zona) VALUES ('a', 'b')",
+     nullptr, 4405},
+    {"WITH d AS (SELECT Codigo, UPPER(Nombre) AS u FROM Clientes) INSERT INTO d (Codigo, u) VALUES ('Z', 'x')",
+     nullptr, 4406},
     {"SELECT COUNT(*) FROM Clientes WHERE Nombre IN ('a','x') OR Codigo='Z'", "0"},
     {"SELECT COUNT(*) FROM Clientes", "5"},
 };
