@@ -109,6 +109,16 @@ bool dmlOfParts(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
         return false;
     if (!output)
         rest = statement;
+    // which table a common table expression's column is the schema tells: the statement is written when it runs
+    if (output && body && kind != 'M') {
+        Toks through;
+        Ctx probe;
+        bool needsColumns = false;
+        if (writeThroughCommonTable(rest, body, &through, probe, &needsColumns) && needsColumns) {
+            out.push_back(writeThroughQualifiedColumns(statement, body, ctx));
+            return true;
+        }
+    }
     std::vector<StatementPart> parts;
     QString table;
     if (kind == 'M') {
@@ -127,7 +137,7 @@ bool dmlOfParts(Translator& tr, const Toks& statement, Ctx& ctx, Program& out)
         // through a common table expression: the table under it
         Toks through;
         Ctx unused;
-        table = body && writeThroughCommonTable(rest, body, &through, unused)
+        table = body && writeThroughCommonTable(rest, body, &through, unused) && !through.empty()
                     ? changedTable(through, afterCommonTables(through))
                     : changedTable(rest, body);
     }

@@ -144,6 +144,16 @@ const DialectTest::BatchAnswer kInserts[] = {
      "INSERT INTO j (Zona) VALUES ('norte2')"},
     {"SELECT COUNT(*) FROM Zonas WHERE Zona='norte2'", "1"},
     {"SELECT COUNT(*) FROM Clientes", "10"},
+    // with OUTPUT, the table's own row
+    {"DECLARE @n TABLE (Id int);\n"
+     "WITH c AS (SELECT Codigo, Nombre FROM Clientes) INSERT INTO c (Codigo, Nombre)\n"
+     "OUTPUT inserted.Id INTO @n VALUES ('Q', 'quique');\n"
+     "SELECT Id FROM @n",
+     "11"},
+    {"DECLARE @n TABLE (Id int);\n"
+     "WITH j AS (SELECT Nombre, Zona FROM Clientes c JOIN Zonas z ON z.Codigo=c.Codigo)\n"
+     "UPDATE j SET Nombre='salida' OUTPUT deleted.Id INTO @n WHERE Zona='sur';\nSELECT MIN(Id) FROM @n",
+     "3"},
 };
 
 TEST_F(TableExpressionWrites, InsertsGoIntoTheTableUnderTheExpression)
