@@ -112,12 +112,50 @@ void fnOrderedJoinFinal(sqlite3_context* ctx)
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-// tsql_joined_limit(text, characters): STRING_AGG's result, which its type holds up to `characters`.
-void fnJoinedLimit(sqlite3_context* ctx, int, sqlite3_value** v)
+// The most characters STRING_AGG joins of a value whose type is in `parts` (as expressionTypeParts writes
+// them): none (0) of a max type or of a type not known, 4,000 when the value is a number or an nvarchar.
+qint64 joinedLimitOf(sqlite3_context* ctx, int count, sqlite3_value** parts)
 {
-    if (sqlite3_value_type(v[0]) == SQLITE_TEXT &&
+    bool known = false;
+    bool wide = false;
+    for (int i = 0; i < count; ++i) {
+        const QString part = argText(parts[i]);
+        QList<int> limits;
+        if (part.startsWith(QLatin1Char('t'))) {
+            limits << joinedTextLimit(part.mid(1));
+        } else if (part.startsWith(QLatin1Char('n'))) {
+            std::optional<NumberType> number;
+            const bool read = readNumberType(
+                QStringView(part).mid(1),
+                [&](const QString& tables, const QString& column) {
+                    const QString declared = declaredType(ctx, tables, column);
+                    if (!declared.isEmpty())
+                        limits << joinedTextLimit(declared);
+                    return declared;
+                },
+                &number);
+            if (read && number)
+                limits = {4000};
+        }
+        for (const int limit : std::as_const(limits)) {
+            if (limit == 0)
+                return 0;
+            known = true;
+            wide = wide || limit == 4000;
+        }
+    }
+    return !known ? 0 : wide ? 4000 : 8000;
+}
+
+// tsql_joined_limit(text, characters[, part...]): STRING_AGG's result, which its type holds up to `characters`;
+// with no characters, its type is read from the parts as the statement runs.
+void fnJoinedLimit(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    const qint64 limit = argc > 2 && sqlite3_value_int64(v[1]) == 0 ? joinedLimitOf(ctx, argc - 2, v + 2)
+                                                                     : sqlite3_value_int64(v[1]);
+    if (limit > 0 && sqlite3_value_type(v[0]) == SQLITE_TEXT &&
         QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v[0])), sqlite3_value_bytes(v[0]))
-                .size() > sqlite3_value_int64(v[1]))
+                .size() > limit)
         return resultError(ctx, errors::joinedTextTooLong());
     sqlite3_result_value(ctx, v[0]);
 }
@@ -178,7 +216,7 @@ bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const voi
     textCompare = compareText;
     return sqlite3_create_function_v2(h, "tsql_string_agg", -1, SQLITE_UTF8, nullptr, nullptr,
                                       fnOrderedJoinStep, fnOrderedJoinFinal, nullptr) == SQLITE_OK &&
-           sqlite3_create_function_v2(h, "tsql_joined_limit", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+           sqlite3_create_function_v2(h, "tsql_joined_limit", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       fnJoinedLimit, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(h, "tsql_xml_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       fnXmlText, nullptr, nullptr, nullptr) == SQLITE_OK &&

@@ -189,6 +189,15 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
     return number == QLatin1String("?") ? Parts() : Parts{QLatin1Char('n') + number};
 }
 
+} // namespace
+
+QStringList expressionTypeParts(const Toks& t, size_t from, size_t to)
+{
+    return expressionType(t, from, to);
+}
+
+namespace {
+
 // SQL Server's order of precedence among the types a shown value depends on; the others rank below.
 int precedence(const QString& base)
 {

@@ -10,21 +10,8 @@ namespace dialect::detail {
 
 namespace {
 
-// The most characters a text of the declared type `type` (a SQLite type text) holds as STRING_AGG's result:
-// 4,000 of nvarchar and of what is no text, 8,000 of varchar, none (0) of a max type.
-int joinedCapOf(const QString& type)
-{
-    const QString name = type.section(QLatin1Char('('), 0, 0).trimmed().toUpper();
-    if (!isTextType(name))
-        return 4000;
-    if (type.endsWith(QLatin1String("(-1)")) || name == QLatin1String("TEXT") ||
-        name == QLatin1String("NTEXT"))
-        return 0;
-    return name.startsWith(QLatin1Char('N')) || name == QLatin1String("SYSNAME") ? 4000 : 8000;
-}
-
-// The same of the value written in [from, to) as its form types it; none (0) when the form does not tell (a
-// column, an expression).
+// The most characters STRING_AGG joins of the value written in [from, to) as its form types it; none (0) when
+// the form does not tell (a column, an expression).
 int joinedCap(const Toks& t, size_t from, size_t to)
 {
     const Token& x = t[from];
@@ -33,7 +20,7 @@ int joinedCap(const Toks& t, size_t from, size_t to)
             return 4000;
         if (x.kind == Token::String)
             return 8000;
-        return x.kind == Token::Variable && !declaredTypeOf(x).isEmpty() ? joinedCapOf(declaredTypeOf(x)) : 0;
+        return x.kind == Token::Variable && !declaredTypeOf(x).isEmpty() ? joinedTextLimit(declaredTypeOf(x)) : 0;
     }
     if (!t[from + 1].isOp("(") || matchParen(t, from + 1) != to - 1)
         return 0;
@@ -44,7 +31,7 @@ int joinedCap(const Toks& t, size_t from, size_t to)
     if (!(x.is("CAST") || x.is("CONVERT")))
         return 0;
     const size_t as = x.is("CAST") ? findTop(t, from + 2, to - 1, "AS") : from + 1;
-    return as == npos ? 0 : joinedCapOf(readType(t, as + 1, to - 1).sql);
+    return as == npos ? 0 : joinedTextLimit(readType(t, as + 1, to - 1).sql);
 }
 
 } // namespace
@@ -89,16 +76,19 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
             }
             end = orderClose + 1;
         }
-        // a value of a type that is no max type joins up to the 8,000 bytes of its type (9829)
+        // a value of a type that is no max type joins up to the 8,000 bytes of its type (9829); a type that
+        // depends on columns is read when the statement runs
         const int cap = joinedCap(t, args[0].first, args[0].second);
+        const QStringList parts =
+            cap > 0 ? QStringList() : expressionTypeParts(t, args[0].first, args[0].second);
         Toks w;
-        if (cap > 0) {
+        if (cap > 0 || !parts.isEmpty()) {
             w.push_back(raw(QStringLiteral("tsql_joined_limit"), t[k].spaceBefore));
             w.back().upper = w.back().text.toUpper();
             w.push_back(op("("));
         }
         w.push_back(raw(keys.empty() ? QStringLiteral("group_concat") : QStringLiteral("tsql_string_agg"),
-                        cap > 0 ? false : t[k].spaceBefore));
+                        cap > 0 || !parts.isEmpty() ? false : t[k].spaceBefore));
         w.back().upper = w.back().text.toUpper();
         w.insert(w.end(), {op("("), word("CAST", false), op("(")});
         appendRange(w, t, args[0].first, args[0].second);
@@ -112,8 +102,12 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
             w.insert(w.end(), keys.begin(), keys.end());
         }
         w.push_back(op(")"));
-        if (cap > 0)
-            w.insert(w.end(), {op(","), raw(QString::number(cap)), op(")")});
+        if (cap > 0 || !parts.isEmpty()) {
+            w.insert(w.end(), {op(","), raw(QString::number(cap))});
+            for (const QString& part : parts)
+                w.insert(w.end(), {op(","), str(part)});
+            w.push_back(op(")"));
+        }
         replaceTokens(t, k, end, w);
         changed = true;
     }

@@ -60,6 +60,10 @@ Toks rewriteTextLengths(Toks t);
 // CROSS / OUTER APPLY of a table function or a derived table as SQLite's join on it (Apply.cpp); a derived
 // table whose columns have no names fails ctx.
 Toks rewriteApply(Toks t, Ctx& ctx);
+// The type of [from, to) of the statement's own tokens in parts, as a select list's column is typed
+// (ResultTypes.cpp): "t" and a type its form settles, "n" and a type text read when the statement runs (a
+// column's among them); several for the branches of a CASE or COALESCE; none when the form does not tell.
+QStringList expressionTypeParts(const Toks& t, size_t from, size_t to);
 // The names of a SELECT's columns at `select` (its first SELECT when a UNION follows); nothing when one has
 // no name or a `*` hides them (Apply.cpp).
 std::optional<QStringList> selectedNames(const Toks& t, size_t select, size_t end);

@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/types/TypeFacts.h"
 
+#include "dbaccess/dialect/text/Tokens.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
 
 #include <QStringList>
@@ -45,6 +46,18 @@ int conversionLength(const QString& written)
         return std::max(length, 0);
     // a char, varchar, nchar or nvarchar conversion written without a length is of 30
     return type.endsWith(QLatin1String("text")) || type == QLatin1String("sysname") ? 0 : 30;
+}
+
+int joinedTextLimit(const QString& type)
+{
+    const QString name = type.section(QLatin1Char('('), 0, 0).trimmed().toUpper();
+    if (!detail::isTextType(name))
+        return 4000;
+    const QString size = type.section(QLatin1Char('('), 1).remove(QLatin1Char(' ')).toLower();
+    if (size.startsWith(QLatin1String("-1)")) || size.startsWith(QLatin1String("max)")) ||
+        name == QLatin1String("TEXT") || name == QLatin1String("NTEXT"))
+        return 0;
+    return name.startsWith(QLatin1Char('N')) || name == QLatin1String("SYSNAME") ? 4000 : 8000;
 }
 
 bool integerRange(QStringView name, qint64* min, qint64* max)

@@ -26,6 +26,10 @@ bool isCharType(const QString& t);
 // char, varchar, nchar or nvarchar written without one, 0 for a max or unbounded type.
 int conversionLength(const QString& written);
 
+// The most characters STRING_AGG joins of a value of the declared type `type` ("varchar(50)", "INT",
+// "nvarchar(-1)"): the 8,000 bytes of varchar, 4,000 of nvarchar and of what is no text, none (0) of a max type.
+int joinedTextLimit(const QString& type);
+
 // The range of an integer type by its lower-case name ("int", "integer", "bigint", "smallint", "tinyint",
 // "bit"); false for other names. Cheap enough for every row.
 bool integerRange(QStringView name, qint64* min, qint64* max);

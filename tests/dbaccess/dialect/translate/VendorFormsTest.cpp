@@ -327,9 +327,31 @@ TEST_F(VendorForms, PivotAndUnpivotOverATable)
     runBatches(kPivotsInModules);
 }
 
+// The same of a column by its declared type, and of an expression by the type its form and columns give it.
+const DialectTest::ServerAnswer kJoinedColumns[] = {
+    {"SELECT STRING_AGG(Corto,',') FROM Textos", QVariant(), 9829},
+    {"select string_agg([t].[Corto], ',') within group (order by t.Id) from [dbo].[Textos] t", QVariant(),
+     9829},
+    {"SELECT LEN(STRING_AGG(Corto,',')) FROM Textos WHERE Id<3", 6001},
+    {"SELECT LEN(STRING_AGG(Largo,',')) FROM Textos", 9002},
+    {"SELECT LEN(STRING_AGG(t.Largo,'') WITHIN GROUP (ORDER BY t.Id DESC)) FROM dbo.Textos AS t", 9000},
+    {"SELECT STRING_AGG(Uni,N';') FROM Textos", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(Uni,N';')) FROM Textos WHERE Id=1", 3000},
+    {"SELECT STRING_AGG(ISNULL(Corto,''),',') FROM Textos", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(ISNULL(Largo,''),',')) FROM Textos", 9002},
+    {"SELECT LEN(STRING_AGG(CASE WHEN Id>1 THEN Corto ELSE Largo END,',')) FROM Textos", 9002},
+    {"SELECT STRING_AGG(CASE WHEN Id>1 THEN Corto ELSE Uni END,',') FROM Textos", QVariant(), 9829},
+    {"SELECT STRING_AGG(Num,',') WITHIN GROUP (ORDER BY Num) FROM Textos", "1,2,3"},
+    {"SELECT LEN(STRING_AGG(Largo+'x',',')) FROM Textos", 9005},
+};
+
 TEST_F(VendorForms, JoinedTextsStopAtTheirTypesBytes)
 {
     expectAnswers(kJoinedLimits);
+    ok("CREATE TABLE Textos (Id int, Corto varchar(5000), Largo varchar(max), Uni nvarchar(3000), Num int)\r\n"
+       "INSERT INTO Textos SELECT n, REPLICATE('c',3000), REPLICATE(CAST('l' AS varchar(max)),3000), "
+       "REPLICATE(N'u',3000), n FROM (VALUES (1),(2),(3)) v(n)");
+    expectAnswers(kJoinedColumns);
 }
 
 const DialectTest::ServerAnswer kCommonTablesBeforeDml[] = {
