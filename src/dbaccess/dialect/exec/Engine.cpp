@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 
 namespace dialect {
@@ -195,6 +196,19 @@ bool Engine::execBound(const QByteArray& utf8)
     return true;
 }
 
+QVariant heldText(QByteArray utf8)
+{
+    static const bool converts = QMetaType::registerConverter<Utf8Text, QString>(
+        [](const Utf8Text& t) { return QString::fromUtf8(t.bytes); });
+    (void)converts;
+    return QVariant::fromValue(Utf8Text{std::move(utf8)});
+}
+
+bool isHeldText(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<Utf8Text>();
+}
+
 namespace {
 
 bool parameterNameChar(QChar c)
@@ -202,9 +216,9 @@ bool parameterNameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80;
 }
 
-// The text with each named parameter (@name) written as a positional one (?), and the names in their
-// order, a name used twice twice; false when the text holds a positional one already.
-bool positionalText(const QString& sql, QString* out, std::vector<QByteArray>* names)
+// The text with each named parameter (@name) as `write` writes it (given the name); false when the text holds
+// a positional one (?) already.
+bool rewriteParameters(const QString& sql, QString* out, const std::function<void(QStringView name)>& write)
 {
     const qsizetype n = sql.size();
     out->reserve(n);
@@ -228,8 +242,7 @@ bool positionalText(const QString& sql, QString* out, std::vector<QByteArray>* n
             while (end < n && parameterNameChar(sql[end]))
                 ++end;
             out->append(QStringView(sql).mid(copied, i - copied));
-            out->append(QLatin1Char('?'));
-            names->push_back(QStringView(sql).mid(i, end - i).toUtf8());
+            write(QStringView(sql).mid(i, end - i));
             copied = i = end;
         } else {
             ++i;
@@ -237,6 +250,16 @@ bool positionalText(const QString& sql, QString* out, std::vector<QByteArray>* n
     }
     out->append(QStringView(sql).mid(copied));
     return true;
+}
+
+// The text with each named parameter (@name) written as a positional one (?), and the names in their
+// order, a name used twice twice; false when the text holds a positional one already.
+bool positionalText(const QString& sql, QString* out, std::vector<QByteArray>* names)
+{
+    return rewriteParameters(sql, out, [&](QStringView name) {
+        out->append(QLatin1Char('?'));
+        names->push_back(name.toUtf8());
+    });
 }
 
 } // namespace
@@ -252,10 +275,29 @@ bool Engine::queryBound(QSqlQuery& query, const QString& sql, bool* bound)
     if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
         return queryExpanded(query, sql, bound);
     QVariantList values;
-    if (auto* st = *static_cast<sqlite3_stmt* const*>(handle.constData());
-        st && !bindings_->values(st, &values, &error_)) {
+    auto* st = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    if (st && !bindings_->values(st, &values, &error_)) {
         *bound = false;
         return false;
+    }
+    // A long text is handed over as the bytes it is held in, which QSQLITE binds where they are, and read as
+    // a text where the statement names it: no copy of two bytes a character.
+    QSet<QString> held;
+    for (int i = 0; i < values.size(); ++i)
+        if (isHeldText(values[i]))
+            held.insert(QString::fromUtf8(sqlite3_bind_parameter_name(st, i + 1)));
+    if (!held.isEmpty()) {
+        QString text;
+        if (!rewriteParameters(sql, &text, [&](QStringView name) {
+                const bool bytes = held.contains(name.toString());
+                if (bytes)
+                    text.append(QLatin1String("(''||"));
+                text.append(name);
+                if (bytes)
+                    text.append(QLatin1Char(')'));
+            }) ||
+            !query.prepare(text))
+            return false;
     }
     // QSQLITE hands a text over as two bytes a character: one past SQLite's length that way is written in
     const qint64 longest = sqlite3_limit(h_, SQLITE_LIMIT_LENGTH, -1) / 2;
@@ -264,7 +306,7 @@ bool Engine::queryBound(QSqlQuery& query, const QString& sql, bool* bound)
             query.clear();
             return queryExpanded(query, sql, bound);
         }
-        query.addBindValue(v);
+        query.addBindValue(isHeldText(v) ? QVariant(v.value<Utf8Text>().bytes) : v);
     }
     return query.exec();
 }
@@ -299,7 +341,8 @@ bool Engine::queryPositional(QSqlQuery& query, const QString& sql, bool* bound)
             query.clear();
             return queryExpanded(query, sql, bound);
         }
-        query.addBindValue(values[at - 1]);
+        const QVariant& v = values[at - 1];
+        query.addBindValue(isHeldText(v) ? QVariant(v.toString()) : v);
     }
     return query.exec();
 }

@@ -35,13 +35,23 @@ class State;
 struct Frame;
 } // namespace procedural
 
+// A long text as its UTF-8 bytes, one byte a character for the usual texts where a QString takes two: a
+// variable, a parameter or a row holds a text of more than kHeldAsUtf8 bytes so, and binds it where it is.
+// toString() gives it as text.
+struct Utf8Text {
+    QByteArray bytes;
+};
+constexpr qsizetype kHeldAsUtf8 = 1 << 20;
+QVariant heldText(QByteArray utf8);
+bool isHeldText(const QVariant& v);
+
 // The values of the running procedural code's variables, given to the statements that name them.
 class Bindings {
 public:
     virtual ~Bindings() = default;
     virtual bool bind(sqlite3_stmt* statement, SqlError* error) const = 0;
     // The values of the statement's parameters in order, in the forms a driver binds (integer, double, bytes,
-    // text, null), for a statement prepared through the driver.
+    // text, null) or a long text as it is held (Utf8Text), for a statement prepared through the driver.
     virtual bool values(sqlite3_stmt* statement, QVariantList* out, SqlError* error) const = 0;
     // Whether the variable (its name in lower case) now holds no amount past a double; false when unknown.
     virtual bool narrow(const QString& /*name*/) const { return false; }
@@ -550,3 +560,5 @@ bool registerIdentityNotes(Engine& e);
 bool registerKeyMoves(Engine& e);
 
 } // namespace dialect
+
+Q_DECLARE_METATYPE(dialect::Utf8Text)

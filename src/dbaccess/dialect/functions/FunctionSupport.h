@@ -38,6 +38,8 @@ bool numberDecimal(sqlite3_value* v, Decimal* out);
 void resultDecimal(sqlite3_context* ctx, const Decimal& d);
 bool isNull(sqlite3_value* v);
 void resultText(sqlite3_context* ctx, const QString& s);
+// A text made in SQLite's memory (sqlite3_malloc64), `size` bytes of UTF-8 and a zero after them, handed over.
+void resultTerminated(sqlite3_context* ctx, char* text, sqlite3_uint64 size);
 // Raises a server error of the layer's table from inside a function; the engine reports its number. While a
 // TRY_ conversion is attempted (Attempt), the error is only noted.
 void resultError(sqlite3_context* ctx, const SqlError& e);

@@ -14,6 +14,17 @@ void fnLen(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(v[0]) == SQLITE_TEXT && sqlite3_value_bytes(v[0]) > (1 << 16)) {
+        // a long text counted where it is, in the characters a text holds (two for one past U+FFFF)
+        const auto* p = sqlite3_value_text(v[0]);
+        qint64 end = sqlite3_value_bytes(v[0]);
+        while (end > 0 && p[end - 1] == ' ')
+            --end;
+        qint64 n = 0;
+        for (qint64 i = 0; i < end; ++i)
+            n += (p[i] & 0xC0) != 0x80 ? 1 + (p[i] >= 0xF0) : 0;
+        return sqlite3_result_int64(ctx, n);
+    }
     sqlite3_result_int64(ctx, trimRight(argText(v[0])).size());
 }
 
@@ -128,7 +139,7 @@ void replicate(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* count, 
         return sqlite3_result_error_toobig(ctx);
     // made once, in SQLite's memory, and handed over: a long result is never held twice
     const auto size = sqlite3_uint64(bytes) * sqlite3_uint64(n);
-    auto* out = static_cast<char*>(sqlite3_malloc64(size));
+    auto* out = static_cast<char*>(sqlite3_malloc64(size + 1));
     if (!out)
         return sqlite3_result_error_nomem(ctx);
     std::memcpy(out, unit, size_t(bytes));
@@ -137,7 +148,8 @@ void replicate(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* count, 
         std::memcpy(out + made, out, size_t(copy));
         made += copy;
     }
-    sqlite3_result_text64(ctx, out, size, sqlite3_free, SQLITE_UTF8);
+    out[size] = '\0';
+    resultTerminated(ctx, out, size);
 }
 
 } // namespace

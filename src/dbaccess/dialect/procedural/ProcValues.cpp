@@ -6,6 +6,10 @@
 
 #include <QStringEncoder>
 
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
 #include <sqlite3.h>
 
 namespace dialect::procedural {
@@ -23,21 +27,27 @@ QVariant columnValue(sqlite3_stmt* st, int c)
         return QVariant();
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                 sqlite3_column_bytes(st, c));
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        const int bytes = sqlite3_column_bytes(st, c);
+        if (bytes > kHeldAsUtf8)
+            return heldText(QByteArray(text, bytes));
+        return QString::fromUtf8(text, bytes);
+    }
     }
 }
 
 namespace {
 
-// A value as SQLite takes it: an integer, a double, bytes, a text or null.
-enum class Bound { Null, Integer, Double, Bytes, Text };
+// A value as SQLite takes it: an integer, a double, bytes, a text, a text held as UTF-8 or null.
+enum class Bound { Null, Integer, Double, Bytes, Text, Held };
 
 Bound boundAs(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return Bound::Null;
+    if (isHeldText(v))
+        return Bound::Held;
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -71,6 +81,35 @@ qsizetype utf8Size(QStringView text)
     return n;
 }
 
+// Texts bound where they are held: each binding keeps its bytes (shared, not copied) until SQLite lets it go,
+// so a variable given a new value meanwhile leaves the statement's text as it was.
+std::mutex pinnedLock;
+std::unordered_map<const void*, std::pair<QByteArray, int>> pinned;
+
+void unpin(void* text)
+{
+    const std::lock_guard<std::mutex> hold(pinnedLock);
+    const auto it = pinned.find(text);
+    if (it != pinned.end() && --it->second.second == 0)
+        pinned.erase(it);
+}
+
+bool bindHeld(sqlite3_stmt* st, int i, const QByteArray& bytes)
+{
+    {
+        const std::lock_guard<std::mutex> hold(pinnedLock);
+        auto& pin = pinned[bytes.constData()];
+        if (pin.second++ == 0)
+            pin.first = bytes;
+    }
+    // told it ends in a zero (a length SQLite counts), SQLite reads the text where it is instead of copying it
+    // to add one
+    if (!std::memchr(bytes.constData(), 0, size_t(bytes.size())))
+        return sqlite3_bind_text(st, i, bytes.constData(), -1, unpin) != SQLITE_NOMEM;
+    return sqlite3_bind_text64(st, i, bytes.constData(), sqlite3_uint64(bytes.size()), unpin, SQLITE_UTF8) !=
+           SQLITE_NOMEM;
+}
+
 } // namespace
 
 bool bindValue(sqlite3_stmt* st, int i, const QVariant& v)
@@ -87,6 +126,8 @@ bool bindValue(sqlite3_stmt* st, int i, const QVariant& v)
         return sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT) !=
                SQLITE_NOMEM;
     }
+    case Bound::Held:
+        return bindHeld(st, i, v.value<Utf8Text>().bytes);
     case Bound::Text:
         break;
     }
@@ -167,6 +208,9 @@ bool Frame::values(sqlite3_stmt* st, QVariantList* out, SqlError* error) const
             break;
         case Bound::Double:
         case Bound::Bytes:
+            out->push_back(v);
+            break;
+        case Bound::Held:
             out->push_back(v);
             break;
         case Bound::Text:
@@ -257,6 +301,11 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
         return true;
     }
     if (isCharacterType(base) || base == QLatin1String("text") || base == QLatin1String("ntext")) {
+        // a long text stays as it is held where the type takes it whole
+        if (isHeldText(in) && (base == QLatin1String("text") || base == QLatin1String("ntext") ||
+                               ((base == QLatin1String("varchar") || base == QLatin1String("nvarchar")) &&
+                                type.contains(QLatin1Char('(')) && length < 0)))
+            return true;
         QString text;
         Decimal wide;
         if (in.typeId() == QMetaType::Double)

@@ -218,6 +218,34 @@ TEST_F(TypedVariables, ABinaryLiteralMeetingABinaryVariableIsItsBytes)
     runBatches(batches);
 }
 
+// A text of more than a megabyte is held as its bytes: it keeps its value wherever it goes, through variables,
+// parameters, OUTPUT, a function's result, a column, and the statements whose rows the caller reads.
+TEST_F(TypedVariables, ALongTextKeepsItsValueWhereverItGoes)
+{
+#define ACT_LONG_TEXT "DECLARE @s varchar(max)=REPLICATE(CAST('ab' AS varchar(max)),600000)\n"
+    ok("CREATE PROCEDURE dbo.pLargo @t varchar(max), @n int OUTPUT AS SET @n=LEN(@t)");
+    ok("CREATE FUNCTION dbo.fLargo(@t varchar(max)) RETURNS varchar(max) AS BEGIN RETURN @t+'!' END");
+    ok("CREATE TABLE tLargo (v varchar(max))");
+    const BatchAnswer batches[] = {
+        {ACT_LONG_TEXT "SELECT LEN(@s)", "1200000"},
+        {ACT_LONG_TEXT "SELECT DATALENGTH(@s)", "1200000"},
+        {ACT_LONG_TEXT "SELECT SUBSTRING(@s,1199999,2)", "ab"},
+        {ACT_LONG_TEXT "SET @s=@s+'x ' SELECT LEN(@s)", "1200001"},
+        {ACT_LONG_TEXT "SET @s=@s+@s; SELECT LEN(@s)", "2400000"},
+        {ACT_LONG_TEXT "select len(@s+@s)", "2400000"},
+        {ACT_LONG_TEXT "SELECT CASE WHEN @s=REPLICATE(CAST('ab' AS varchar(max)),600000) THEN 1 ELSE 0 END", "1"},
+        {ACT_LONG_TEXT "DECLARE @c varchar(10)=@s SELECT @c", "ababababab"},
+        {ACT_LONG_TEXT "DECLARE @n int EXEC dbo.pLargo @s, @n OUTPUT SELECT @n", "1200000"},
+        {ACT_LONG_TEXT "SELECT RIGHT(dbo.fLargo(@s),3)", "ab!"},
+        {ACT_LONG_TEXT "INSERT INTO tLargo VALUES (@s) SELECT LEN([v]) FROM tLargo", "1200000"},
+        {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT LEN(@n)", "800000"},
+        {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT RIGHT(@n,2)", "ñ€"},
+        {"DECLARE @q varchar(max)=REPLICATE(CAST('a''?' AS varchar(max)),400000) SELECT LEN(@q), @q+'?'", "1200000"},
+    };
+#undef ACT_LONG_TEXT
+    runBatches(batches);
+}
+
 // A statement whose rows go to the caller reads its variables as they are held, every digit and byte, not
 // as their values would be written into its text; so do the rows INSERT ... EXEC takes. (The SQLite ODBC
 // driver hands a float of the rows over to 15 digits, so the rows are read back through QSQLITE only.)
