@@ -79,6 +79,9 @@ NamePlace placeOfName(const Toks& out)
         if (w.kind == Token::Word && !w.is("AS")) {
             if (w.is("FROM") || w.is("USING") || (last && w.is("JOIN")))
                 return NamePlace::Source;
+            // an OUTPUT clause's items, not the INTO before them
+            if (w.is("OUTPUT"))
+                return NamePlace::Column;
             for (const char* before : kObject)
                 if (w.is(before))
                     return NamePlace::Object;

@@ -24,6 +24,11 @@ const DialectTest::BatchAnswer kInto[] = {
      "7)\n"
      "SELECT CAST(@@ROWCOUNT AS varchar(5)) + ':' + CAST(SUM(id) AS varchar(5)) FROM @ids",
      "2:7"},
+    // items after the first, with the INSERT's own INTO before them
+    {"DECLARE @n TABLE (id int, cliente varchar(20))\n"
+     "INSERT INTO [dbo].[Pedidos](Cliente,Importe)\nOUTPUT inserted.Id,inserted.Cliente INTO @n VALUES('pepe',1)\n"
+     "SELECT cliente+':'+CAST(id AS varchar(5)) FROM @n",
+     "pepe:5"},
     // deleted and inserted of one row side by side, into a #table by its columns
     {"CREATE TABLE #cambios (Id int, Antes varchar(20), Despues varchar(20))\n"
      "update Pedidos set Cliente=upper(Cliente) output INSERTED.Id, deleted.Cliente, inserted.[Cliente] "
@@ -37,7 +42,7 @@ const DialectTest::BatchAnswer kInto[] = {
      "WHERE Cliente='luis'"},
     {"SELECT CAST(Pedido AS varchar(5)) + Nota + CAST(CAST(Doble AS int) AS varchar(5)) FROM Bajas",
      "2baja40"},
-    {"SELECT COUNT(*) FROM Pedidos", "3"},
+    {"SELECT COUNT(*) FROM Pedidos", "4"},
 };
 
 TEST_F(OutputClause, RowsGoIntoTheTableOfItsInto)
