@@ -20,6 +20,7 @@
 
 namespace platform {
 
+using sql::ListedWord;
 using sql::Token;
 using sql::tokenize;
 
@@ -176,7 +177,7 @@ private:
     }
 
     bool opAt(int i, const char* op) const { return i >= 0 && i < n_ && tokens_[i].isOp(op); }
-    bool wordAt(int i, const char* word) const { return i >= 0 && i < n_ && tokens_[i].is(word); }
+    bool wordAt(int i, ListedWord word) const { return i >= 0 && i < n_ && tokens_[i].is(word); }
     static bool isLiteral(const Token& t) { return t.kind == Token::String || t.kind == Token::NString; }
 
     static bool isSecretProcedure(const Token& t)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 
 namespace platform::sql {
 
@@ -181,17 +182,41 @@ const KeywordRow kKeywords[] = {
     {"WITH", EndsOperand | EndsTableName},
 };
 
+bool isAscii(QChar c)
+{
+    return c.unicode() < 0x80;
+}
+
 } // namespace
 
 bool isKeyword(const Token& t, Keyword role)
 {
-    static const QHash<QString, unsigned> roles = [] {
-        QHash<QString, unsigned> h;
-        for (const KeywordRow& row : kKeywords)
-            h.insert(QString::fromUtf8(row.word), row.roles);
-        return h;
+    // By the word's id; the few rows outside the listed words (not ASCII) by their text.
+    struct Roles {
+        std::array<unsigned, kListedWordCount + 1> listed{};
+        QHash<QString, unsigned> unlisted;
+        bool unlistedAscii = false;
+    };
+    static const Roles roles = [] {
+        Roles r;
+        for (const KeywordRow& row : kKeywords) {
+            const QString word = QString::fromUtf8(row.word);
+            if (const std::uint16_t id = listedWordId(word)) {
+                r.listed[id] = row.roles;
+                continue;
+            }
+            r.unlisted.insert(word, row.roles);
+            r.unlistedAscii = r.unlistedAscii || std::all_of(word.cbegin(), word.cend(), isAscii);
+        }
+        return r;
     }();
-    return t.kind == Token::Word && (roles.value(t.upper) & role) != 0;
+    if (t.kind != Token::Word)
+        return false;
+    if (t.wordId != 0)
+        return (roles.listed[t.wordId] & role) != 0;
+    if (!roles.unlistedAscii && std::all_of(t.upper.cbegin(), t.upper.cend(), isAscii))
+        return false;
+    return (roles.unlisted.value(t.upper) & role) != 0;
 }
 
 namespace {

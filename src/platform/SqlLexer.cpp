@@ -80,7 +80,7 @@ private:
         Token t;
         t.kind = kind;
         if (kind == Token::Word)
-            t.upper = upperWord(text);
+            t.setUpper(upperWord(text));
         t.text = std::move(text);
         t.pos = start;
         t.end = i_;

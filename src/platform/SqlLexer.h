@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/SqlWords.h"
+
 #include <QString>
 
+#include <initializer_list>
 #include <vector>
 
 namespace platform::sql {
@@ -23,6 +26,8 @@ struct Token {
         Op,       // punctuation and operators: ( ) , . ; = <> <= >= != + - * / % < > ...
     };
     Kind kind = Word;
+    std::uint16_t wordId =
+        0;         // a Word's place in the listed words (SqlWords.h), kept with `upper` by setUpper
     QString text;  // as written (for Word: as written; compare with is())
     QString upper; // upper-case text for Word; a Variable's declared type where its reader knows it
     int pos = 0;   // offset in the source text
@@ -31,9 +36,24 @@ struct Token {
     bool spaceBefore = false;
     bool lineStart = false; // first token on its line
 
-    bool is(const char* word) const { return kind == Word && sameText(upper, word); }
+    bool is(ListedWord word) const { return kind == Word && wordId == word.id; }
+    bool isOneOf(std::initializer_list<ListedWord> words) const
+    {
+        if (kind != Word)
+            return false;
+        for (const ListedWord w : words)
+            if (wordId == w.id)
+                return true;
+        return false;
+    }
     bool isOp(const char* op) const { return kind == Op && sameText(text, op); }
     bool isName() const { return kind == Word || kind == Quoted; }
+    // A word's upper-case text is set here alone, so that its id goes with it.
+    void setUpper(QString text)
+    {
+        upper = std::move(text);
+        wordId = listedWordId(upper);
+    }
 
 private:
     // text == QLatin1String(latin1), without measuring latin1 first: the translator asks this of every token

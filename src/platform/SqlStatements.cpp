@@ -6,14 +6,6 @@ namespace platform::sql {
 
 namespace {
 
-bool isOneOf(const Token& t, std::initializer_list<const char*> words)
-{
-    for (const char* w : words)
-        if (t.is(w))
-            return true;
-    return false;
-}
-
 // Whether the statement [from, k) is ALTER TABLE and its table's name: the one place where ALTER, DROP, SET,
 // DISABLE and ENABLE belong to it.
 bool rightAfterAlteredTable(const Tokens& t, size_t from, size_t k)
@@ -50,7 +42,7 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
     const Token* next = k + 1 < t.size() ? &t[k + 1] : nullptr;
     if (prev.isOp("."))
         return false;
-    const bool grantLike = isOneOf(first, {"GRANT", "REVOKE", "DENY"});
+    const bool grantLike = first.isOneOf({"GRANT", "REVOKE", "DENY"});
     // a GOTO's label
     if (next && next->isOp(":") && !grantLike)
         return true;
@@ -58,16 +50,16 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
     if (word.is("UPDATE") && prev.is("FOR"))
         return false;
     if (word.is("SELECT")) {
-        if (isOneOf(prev, {"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
+        if (prev.isOneOf({"UNION", "ALL", "EXCEPT", "INTERSECT", "FOR", "AS"}) || grantLike)
             return false;
         return !(first.is("INSERT") && !seenSelect);
     }
-    if (isOneOf(word, {"INSERT", "UPDATE", "DELETE"})) {
+    if (word.isOneOf({"INSERT", "UPDATE", "DELETE"})) {
         // a MERGE clause's action
         if (first.is("MERGE") && prev.is("THEN"))
             return false;
         const bool ddl = first.is("CREATE") || first.is("ALTER");
-        return !((ddl && (isOneOf(prev, {"ON", "FOR", "AFTER", "OF", "INSTEAD"}) || prev.isOp(","))) ||
+        return !((ddl && (prev.isOneOf({"ON", "FOR", "AFTER", "OF", "INSTEAD"}) || prev.isOp(","))) ||
                  grantLike);
     }
     const bool alterTable = first.is("ALTER") && k - from > 1 && t[from + 1].is("TABLE");
@@ -76,12 +68,12 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
             return false;
         if (first.is("UPDATE") && !seenSet)
             return false;
-        if (isOneOf(prev, {"DELETE", "UPDATE"}))
+        if (prev.isOneOf({"DELETE", "UPDATE"}))
             return false;
         return !(first.is("ALTER") && k - from > 1 && t[from + 1].is("DATABASE"));
     }
     if (word.is("CREATE") || !first.is("ALTER"))
-        if (isOneOf(word, {"CREATE", "DROP", "ALTER"}))
+        if (word.isOneOf({"CREATE", "DROP", "ALTER"}))
             return true;
     // Inside ALTER TABLE: its ALTER COLUMN and DROP come right after the table's name, and a DROP of a
     // column's property (ROWGUIDCOL, PERSISTED) after ALTER COLUMN; any other ALTER or DROP begins the
@@ -97,20 +89,20 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
         return dropsAnObject(next);
     }
     // Procedural statements, read in full by the procedural parser; FETCH also ends OFFSET ... ROWS.
-    if (isOneOf(word, {"OPEN", "CLOSE", "DEALLOCATE", "BREAK", "CONTINUE", "THROW", "GOTO"}))
+    if (word.isOneOf({"OPEN", "CLOSE", "DEALLOCATE", "BREAK", "CONTINUE", "THROW", "GOTO"}))
         return !grantLike;
     if (word.is("FETCH"))
-        return !isOneOf(prev, {"ROWS", "ROW"}) && !grantLike;
+        return !prev.isOneOf({"ROWS", "ROW"}) && !grantLike;
     // (a join's hint: INNER MERGE JOIN)
     if (word.is("MERGE"))
-        return !isOneOf(prev, {"INNER", "OUTER", "LEFT", "RIGHT", "FULL"}) && !grantLike;
+        return !prev.isOneOf({"INNER", "OUTER", "LEFT", "RIGHT", "FULL"}) && !grantLike;
     // INSERT ... EXEC takes the procedure's rows, unless the INSERT has its VALUES or its query already.
     if (word.is("EXEC") || word.is("EXECUTE"))
         return !(first.is("INSERT") && !seenSelect) && !grantLike;
     if (word.is("IF"))
-        return !isOneOf(prev,
+        return !prev.isOneOf(
                         {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"}) &&
-               !(isOneOf(prev, {"USER", "ROLE", "SCHEMA"}) && k >= from + 2 && t[k - 2].is("DROP"));
+               !(prev.isOneOf({"USER", "ROLE", "SCHEMA"}) && k >= from + 2 && t[k - 2].is("DROP"));
     if (word.is("DISABLE") || word.is("ENABLE"))
         return !first.is("ALTER") || (alterTable && !rightAfterAlteredTable(t, from, k));
     // ALTER DATABASE ... SET option WITH ROLLBACK IMMEDIATE: how other sessions are ended, not a ROLLBACK
@@ -144,7 +136,7 @@ bool isBatchSeparator(const Tokens& t, size_t k)
 bool beginsBlock(const Tokens& t, size_t k)
 {
     return t[k].is("BEGIN") && k + 1 < t.size() && !isBatchSeparator(t, k + 1) && !t[k + 1].isOp(";") &&
-           !isOneOf(t[k + 1], {"TRAN", "TRANSACTION", "DISTRIBUTED", "TRY", "CATCH", "DEFERRED", "IMMEDIATE",
+           !t[k + 1].isOneOf({"TRAN", "TRANSACTION", "DISTRIBUTED", "TRY", "CATCH", "DEFERRED", "IMMEDIATE",
                                "EXCLUSIVE"});
 }
 
@@ -165,7 +157,7 @@ size_t simpleStatementEnd(const Tokens& t, size_t from, Keyword alsoBegins)
             // A common table expression's statement: the first SELECT, INSERT, UPDATE, DELETE or MERGE after
             // its last ")".
             if (withStatement && t[k - 1].isOp(")") &&
-                isOneOf(tok, {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE"})) {
+                tok.isOneOf({"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE"})) {
                 withStatement = false;
                 head = k;
                 continue;

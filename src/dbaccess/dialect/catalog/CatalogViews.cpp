@@ -531,7 +531,7 @@ bool namesCatalogView(const std::vector<Token>& tokens)
 // A statement SQLite takes a WITH clause in front of.
 bool takesWith(const Token& first)
 {
-    for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"})
+    for (const ListedWord word : WordList{"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE", "VALUES"})
         if (first.is(word))
             return true;
     return false;

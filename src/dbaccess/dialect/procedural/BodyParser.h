@@ -33,7 +33,7 @@ private:
     void syntax(const QString& near);
     bool refusedWhenRun(const Step& s) const;
 
-    bool at(const char* w, size_t k) const { return k < t_.size() && t_[k].is(w); }
+    bool at(ListedWord w, size_t k) const { return k < t_.size() && t_[k].is(w); }
 
     // The tokens of the plain statement at i_, as the layer's parser cuts it.
     detail::Node plainNode() { return detail::parseStatementAt(t_, src_, i_); }
@@ -46,7 +46,7 @@ private:
     Query selectOf(const detail::Toks& expressions);
     Query condition(const detail::Toks& cond);
     detail::Toks conditionTokens();
-    Stmt block(const char* closer, bool direct = false);
+    Stmt block(ListedWord closer, bool direct = false);
     Stmt statement();
     Stmt statementAt(bool direct);
     Stmt jump();

@@ -16,10 +16,10 @@ namespace {
 
 bool proceduralWord(const Token& t)
 {
-    static const char* const words[] = {"DECLARE", "WHILE", "BREAK",    "CONTINUE", "RETURN",
+    static constexpr ListedWord words[] = {"DECLARE", "WHILE", "BREAK",    "CONTINUE", "RETURN",
                                         "THROW",   "OPEN",  "FETCH",    "CLOSE",    "DEALLOCATE",
                                         "GOTO",    "PRINT", "RAISERROR"};
-    for (const char* w : words)
+    for (const ListedWord w : words)
         if (t.is(w))
             return true;
     return false;
@@ -181,7 +181,7 @@ Toks BodyParser::conditionTokens()
     return cond;
 }
 
-Stmt BodyParser::block(const char* closer, bool direct)
+Stmt BodyParser::block(ListedWord closer, bool direct)
 {
     Stmt s;
     s.kind = Stmt::Block;
@@ -200,7 +200,7 @@ Stmt BodyParser::block(const char* closer, bool direct)
         return s;
     }
     ++i_; // END
-    if (closer) {
+    if (closer.text) {
         if (!at(closer, i_)) {
             syntax(i_ < t_.size() ? t_[i_].text : QStringLiteral("END"));
             return s;
@@ -570,7 +570,7 @@ Stmt BodyParser::execOf(const Toks& t)
 
 Toks withInternalNames(const Toks& in)
 {
-    static const char* const errorFunctions[] = {"ERROR_NUMBER", "ERROR_MESSAGE", "ERROR_SEVERITY",
+    static constexpr ListedWord errorFunctions[] = {"ERROR_NUMBER", "ERROR_MESSAGE", "ERROR_SEVERITY",
                                                  "ERROR_STATE",  "ERROR_LINE",    "ERROR_PROCEDURE"};
     Toks out;
     out.reserve(in.size());
@@ -589,7 +589,7 @@ Toks withInternalNames(const Toks& in)
         const bool call = t.kind == Token::Word && k + 2 < in.size() && in[k + 1].isOp("(");
         if (call && in[k + 2].isOp(")")) {
             bool replaced = false;
-            for (const char* f : errorFunctions) {
+            for (const ListedWord f : errorFunctions) {
                 if (t.is(f)) {
                     Token v = variableToken(QLatin1String("@__") + t.text.toLower(), t.spaceBefore);
                     v.pos = t.pos;

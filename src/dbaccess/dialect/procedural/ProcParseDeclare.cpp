@@ -168,7 +168,7 @@ Stmt BodyParser::selectAssign()
     const Toks& t = n.toks;
     const size_t first = afterTop(t, 1);
     size_t listEnd = findTop(t, first, t.size(), "FROM");
-    for (const char* w : {"WHERE", "GROUP", "ORDER", "HAVING", "UNION"})
+    for (const ListedWord w : WordList{"WHERE", "GROUP", "ORDER", "HAVING", "UNION"})
         listEnd = std::min(listEnd, findTop(t, first, t.size(), w));
     if (listEnd == npos)
         listEnd = t.size();
@@ -325,7 +325,7 @@ void BodyParser::keyedQueries(const Toks& t, Stmt& s)
     const size_t from = findTop(t, first, t.size(), "FROM");
     if (from == npos || from + 1 >= t.size())
         return;
-    for (const char* w : {"JOIN", "GROUP", "UNION", "EXCEPT", "INTERSECT", "HAVING", "APPLY"})
+    for (const ListedWord w : WordList{"JOIN", "GROUP", "UNION", "EXCEPT", "INTERSECT", "HAVING", "APPLY"})
         if (findTop(t, from, t.size(), w) != npos)
             return;
     size_t end = std::min(findTop(t, from, t.size(), "WHERE"), findTop(t, from, t.size(), "ORDER"));

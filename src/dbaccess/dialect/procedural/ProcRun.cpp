@@ -714,7 +714,7 @@ void batchEnded(State& s)
 
 bool isProcedural(const std::vector<Node>& nodes)
 {
-    static const char* const words[] = {"DECLARE", "WHILE", "RETURN",     "BREAK", "CONTINUE", "THROW",
+    static constexpr ListedWord words[] = {"DECLARE", "WHILE", "RETURN",     "BREAK", "CONTINUE", "THROW",
                                         "OPEN",    "FETCH", "DEALLOCATE", "GOTO",  "CLOSE"};
     std::function<bool(const Node&)> scan = [&](const Node& n) {
         if (n.kind == Node::Module)
@@ -722,7 +722,7 @@ bool isProcedural(const std::vector<Node>& nodes)
         if (!n.toks.empty()) {
             const Token& f = n.toks.front();
             if (n.kind == Node::Simple) {
-                for (const char* w : words)
+                for (const ListedWord w : words)
                     if (f.is(w))
                         return true;
                 if (f.is("INSERT") && (findTop(n.toks, 1, n.toks.size(), "EXEC") != npos ||

@@ -378,7 +378,7 @@ QSet<QString> setColumns(const Toks& t, size_t k)
     if (set == npos)
         return out;
     size_t end = t.size();
-    for (const char* w : {"FROM", "WHERE"})
+    for (const ListedWord w : WordList{"FROM", "WHERE"})
         end = std::min(end, findTop(t, set + 1, t.size(), w)); // npos: not there
     for (const auto& [a, b] : splitCommas(t, set + 1, end)) {
         size_t eq = a;

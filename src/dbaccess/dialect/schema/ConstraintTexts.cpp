@@ -173,7 +173,7 @@ namespace {
 
 bool constraintWord(const Token& w)
 {
-    for (const char* word : {"CONSTRAINT", "PRIMARY", "UNIQUE", "DEFAULT", "CHECK", "REFERENCES", "NOT",
+    for (const ListedWord word : WordList{"CONSTRAINT", "PRIMARY", "UNIQUE", "DEFAULT", "CHECK", "REFERENCES", "NOT",
                              "NULL", "COLLATE", "GENERATED", "AS", "FOREIGN"})
         if (w.is(word))
             return true;

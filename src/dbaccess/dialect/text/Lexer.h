@@ -8,6 +8,8 @@
 namespace dialect {
 
 using Token = platform::sql::Token;
+using platform::sql::ListedWord;
+using platform::sql::WordList;
 using LexResult = platform::sql::LexResult;
 using platform::sql::tokenize;
 

@@ -24,7 +24,7 @@ Token raw(const QString& text, bool space)
 Token word(const char* w, bool space)
 {
     Token t = raw(QLatin1String(w), space);
-    t.upper = t.text.toUpper();
+    t.setUpper(t.text.toUpper());
     return t;
 }
 
@@ -161,7 +161,7 @@ size_t matchParen(const Toks& t, size_t open)
 }
 
 // First token at paren depth 0 in [from, to) that is the word `w`.
-size_t findTop(const Toks& t, size_t from, size_t to, const char* w)
+size_t findTop(const Toks& t, size_t from, size_t to, ListedWord w)
 {
     int depth = 0;
     for (size_t k = from; k < to && k < t.size(); ++k) {

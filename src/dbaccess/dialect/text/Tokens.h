@@ -43,7 +43,7 @@ inline const QString& declaredTypeOf(const Token& variable)
 // reads its result as of the function's RETURNS type.
 inline void markSchemaFunction(Token& name)
 {
-    name.upper = QStringLiteral("()");
+    name.setUpper(QStringLiteral("()"));
 }
 inline bool isSchemaFunction(const Token& name)
 {
@@ -55,7 +55,7 @@ QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
 Toks conditionQuery(const Toks& condition);
 size_t matchParen(const Toks& t, size_t open);
 // First token at paren depth 0 in [from, to) that is the word `w`.
-size_t findTop(const Toks& t, size_t from, size_t to, const char* w);
+size_t findTop(const Toks& t, size_t from, size_t to, ListedWord w);
 // Splits [from, to) at top-level commas.
 std::vector<Range> splitCommas(const Toks& t, size_t from, size_t to);
 // The column and constraint items of a stored CREATE TABLE text, or nothing when it has no list.

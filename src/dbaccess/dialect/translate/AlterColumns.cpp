@@ -394,7 +394,7 @@ bool takenAsWritten(const Toks& t, Range item, const ColumnDef& c)
     bool nullDefault = false;
     for (size_t k = item.first + 1; k < item.second; ++k) {
         const Token& w = t[k];
-        for (const char* refused : {"PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "FOREIGN", "AS", "GENERATED",
+        for (const ListedWord refused : WordList{"PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "FOREIGN", "AS", "GENERATED",
                                     "COLLATE", "IDENTITY"})
             if (w.is(refused))
                 return false;

@@ -66,12 +66,12 @@ namespace {
 // Words that end a table source's alias.
 bool endsSource(const Token& t)
 {
-    static const char* const words[] = {"WHERE",  "JOIN",   "INNER",     "LEFT",  "RIGHT", "FULL",
+    static constexpr ListedWord words[] = {"WHERE",  "JOIN",   "INNER",     "LEFT",  "RIGHT", "FULL",
                                         "CROSS",  "OUTER",  "ORDER",     "GROUP", "UNION", "LIMIT",
                                         "HAVING", "EXCEPT", "INTERSECT", "ON",    "WINDOW"};
     if (t.kind != Token::Word)
         return t.kind != Token::Quoted;
-    for (const char* w : words)
+    for (const ListedWord w : words)
         if (t.is(w))
             return true;
     return false;
@@ -166,7 +166,7 @@ bool applyDerived(Toks& t, size_t k, Ctx& ctx)
         at.spaceBefore = false;
         const auto call = [&](const char* function, const QString& path) {
             Token f = raw(QString::fromLatin1(function));
-            f.upper = f.text.toUpper();
+            f.setUpper(f.text.toUpper());
             Token place = str(path);
             place.spaceBefore = true;
             return Toks{f, op("("), at, op("."), raw(QStringLiteral("value"), false), op(","), place, op(")")};
@@ -255,10 +255,12 @@ Toks rewriteApply(Toks t, Ctx& ctx)
         if (end < t.size() && !endsSource(t[end]))
             ++end;
         Token join = t[k];
-        join.text = join.upper = QStringLiteral("JOIN");
+        join.text = QStringLiteral("JOIN");
+        join.setUpper(join.text);
         t[k + 1] = join;
         if (outer) {
-            t[k].text = t[k].upper = QStringLiteral("LEFT");
+            t[k].text = QStringLiteral("LEFT");
+            t[k].setUpper(t[k].text);
             t.insert(t.begin() + long(end), {word("ON"), raw(QStringLiteral("1"))});
         } else {
             t.erase(t.begin() + long(k));

@@ -58,7 +58,7 @@ Toks rewriteColumnTyped(Toks t)
     const auto wrap = [&](const char* f, size_t from, size_t end, const QString& in, const QString& column) {
         out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(from));
         Token call = raw(QString::fromLatin1(f), t[from].spaceBefore);
-        call.upper = call.text.toUpper();
+        call.setUpper(call.text.toUpper());
         out.push_back(call);
         out.push_back(op("("));
         const size_t first = out.size();
@@ -212,7 +212,7 @@ Toks withTextsAsNumbers(const Toks& t, const std::map<size_t, QString>& converte
             continue;
         }
         Token call = raw(QStringLiteral("tsql_text_number"), t[k].spaceBefore);
-        call.upper = call.text.toUpper();
+        call.setUpper(call.text.toUpper());
         out.push_back(call);
         out.push_back(op("("));
         out.push_back(t[k]);
@@ -361,7 +361,7 @@ Toks rewriteTextLengths(Toks t)
     for (size_t k = 0; k < t.size(); ++k) {
         if (next < edits.size() && edits[next].name == k) {
             Token f = raw(edits[next].to, t[k].spaceBefore);
-            f.upper = f.text.toUpper();
+            f.setUpper(f.text.toUpper());
             out.push_back(f);
             ++next;
             continue;

@@ -92,7 +92,7 @@ ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
     const size_t end = c.queryClose;
     if (select >= end || !t[select].is("SELECT"))
         return s;
-    for (const char* w : {"UNION", "EXCEPT", "INTERSECT"})
+    for (const ListedWord w : WordList{"UNION", "EXCEPT", "INTERSECT"})
         if (findTop(t, select, end, w) != npos)
             s.refused = errors::modificationOfSeveralTables(c.name);
     s.fromAt = findTop(t, select, end, "FROM");
@@ -103,7 +103,7 @@ ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
         return s;
     }
     size_t fromEnd = end;
-    for (const char* w : {"WHERE", "GROUP", "ORDER", "LIMIT", "WINDOW"})
+    for (const ListedWord w : WordList{"WHERE", "GROUP", "ORDER", "LIMIT", "WINDOW"})
         fromEnd = std::min(fromEnd, findTop(t, s.fromAt + 1, end, w));
     s.sources = fromSources(t, s.fromAt + 1, fromEnd);
     size_t first = select + 1;

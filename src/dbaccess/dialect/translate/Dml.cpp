@@ -365,7 +365,7 @@ std::shared_ptr<ColumnTexts> insertTexts(const Toks& t)
         if (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
             ++k;
         size_t end = findTop(t, k, t.size(), "FROM");
-        for (const char* w : {"UNION", "WHERE", "LIMIT", "ORDER", "EXCEPT"})
+        for (const ListedWord w : WordList{"UNION", "WHERE", "LIMIT", "ORDER", "EXCEPT"})
             end = std::min(end, findTop(t, k, t.size(), w));
         add(splitCommas(t, k, std::min(end, t.size())), true);
         comparedDates(t, *texts);
@@ -740,8 +740,8 @@ namespace {
 
 bool endsSelectList(const Token& t)
 {
-    for (const char* w :
-         {"FROM", "INTO", "WHERE", "UNION", "EXCEPT", "INTERSECT", "GROUP", "ORDER", "HAVING", "LIMIT"})
+    for (const ListedWord w :
+         WordList{"FROM", "INTO", "WHERE", "UNION", "EXCEPT", "INTERSECT", "GROUP", "ORDER", "HAVING", "LIMIT"})
         if (t.is(w))
             return true;
     return t.isOp(")") || t.isOp(";");

@@ -26,7 +26,7 @@ constexpr size_t kMostGroupingExpressions = 64;
 Token nameToken(const QString& text, bool space = true)
 {
     Token t = raw(text, space);
-    t.upper = text.toUpper();
+    t.setUpper(text.toUpper());
     return t;
 }
 
@@ -77,9 +77,9 @@ bool sameColumn(const QStringList& a, const QStringList& b)
     return a.size() < 2 || b.size() < 2 || a[a.size() - 2].compare(b[b.size() - 2], Qt::CaseInsensitive) == 0;
 }
 
-bool isWordOf(const Token& t, std::initializer_list<const char*> words)
+bool isWordOf(const Token& t, WordList words)
 {
-    return std::any_of(words.begin(), words.end(), [&](const char* w) { return t.is(w); });
+    return t.isOneOf(words);
 }
 
 // One query block (SELECT ... [INTO] FROM ... GROUP BY ... [HAVING] [ORDER BY] [OPTION / FOR]).
@@ -299,10 +299,10 @@ private:
     }
 
     // Whether [a, b) is `word ( ... )`, its parenthesis at `*open`.
-    bool call(size_t a, size_t b, const char* w, size_t* open) const
+    bool call(size_t a, size_t b, ListedWord w, size_t* open) const
     {
         size_t k = a + 1;
-        if (std::string_view(w) == "GROUPING") {
+        if (std::string_view(w.text) == "GROUPING") {
             if (!(k < b && t_[k].is("SETS")))
                 return false;
             ++k;

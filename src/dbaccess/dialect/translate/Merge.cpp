@@ -15,7 +15,7 @@ const char kSourceRows[] = "#tsql_merge_source";
 const char kPairs[] = "#tsql_merge";
 
 // The end of the part that begins at `from`: the first top-level word of `ends`, CASE ... END passed over.
-size_t partEnd(const Toks& t, size_t from, size_t to, std::initializer_list<const char*> ends)
+size_t partEnd(const Toks& t, size_t from, size_t to, WordList ends)
 {
     int depth = 0;
     int cases = 0;
@@ -29,7 +29,7 @@ size_t partEnd(const Toks& t, size_t from, size_t to, std::initializer_list<cons
         else if (t[k].is("END") && cases > 0)
             --cases;
         else if (depth == 0 && cases == 0)
-            for (const char* w : ends)
+            for (const ListedWord w : ends)
                 if (t[k].is(w))
                     return k;
     }

@@ -246,7 +246,7 @@ private:
     void unicodePattern(Token pattern)
     {
         Token f = raw(QStringLiteral("tsql_unicode_pattern"), pattern.spaceBefore);
-        f.upper = f.text.toUpper();
+        f.setUpper(f.text.toUpper());
         out.push_back(f);
         out.push_back(op("("));
         pattern.spaceBefore = false;
@@ -368,7 +368,7 @@ private:
 
         if (t.is("ISNULL")) {
             Token f = raw(QStringLiteral("IFNULL"), t.spaceBefore);
-            f.upper = f.text;
+            f.setUpper(f.text);
             out.push_back(f);
             ++k;
             return true;
@@ -382,7 +382,7 @@ private:
         if (t.is("LEFT") || t.is("RIGHT")) {
             Token f =
                 raw(t.is("LEFT") ? QStringLiteral("tsql_left") : QStringLiteral("tsql_right"), t.spaceBefore);
-            f.upper = f.text.toUpper();
+            f.setUpper(f.text.toUpper());
             out.push_back(f);
             ++k;
             return true;
@@ -402,7 +402,7 @@ private:
         // a '...' literal is a varchar, one byte a character (a column's type is read as it runs)
         if (t.is("DATALENGTH") && k + 3 < to && in[k + 2].kind == Token::String && in[k + 3].isOp(")")) {
             Token f = raw(QStringLiteral("tsql_datalength"), t.spaceBefore);
-            f.upper = f.text.toUpper();
+            f.setUpper(f.text.toUpper());
             out.insert(out.end(), {f, op("("), in[k + 2], op(","), str(QStringLiteral("varchar")), op(")")});
             out[out.size() - 4].spaceBefore = false;
             k += 4;
@@ -415,7 +415,7 @@ private:
             const int cap = args.size() == 2 ? replicateCap(in, args[0].first, args[0].second) : 8000;
             if (cap != 8000) {
                 Token f = raw(QStringLiteral("tsql_replicate"), t.spaceBefore);
-                f.upper = f.text.toUpper();
+                f.setUpper(f.text.toUpper());
                 out.push_back(f);
                 out.push_back(op("("));
                 out.push_back(raw(QString::number(cap), false));
@@ -438,7 +438,7 @@ private:
                     textDates.push_back(close);
             }
             Token f = raw(QLatin1String("tsql_") + t.text.toLower(), t.spaceBefore);
-            f.upper = f.text.toUpper();
+            f.setUpper(f.text.toUpper());
             out.push_back(f);
             out.push_back(op("("));
             Token part = str(in[k + 2].text.toLower());
@@ -550,7 +550,7 @@ size_t selectListEnd(const Toks& t, size_t k, size_t to)
         else if (depth == 0 && x.isOp(";"))
             return k;
         else if (depth == 0 && x.kind == Token::Word)
-            for (const char* w : {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
+            for (const ListedWord w : WordList{"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
                                   "INTERSECT", "OPTION", "FOR"})
                 if (x.is(w))
                     return k;

@@ -183,7 +183,7 @@ Operand combine(Operand&& l, const Token& sign, const Operand& r)
 Toks operandsCall(const QString& operations)
 {
     Token f = raw(QStringLiteral("tsql_operands"), false);
-    f.upper = QStringLiteral("TSQL_OPERANDS");
+    f.setUpper(QStringLiteral("TSQL_OPERANDS"));
     return {f, op("("), str(operations)};
 }
 

@@ -90,7 +90,7 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
     Toks wrapped;
     wrapped.reserve(o->toks.size() + 5);
     Token f = raw(QStringLiteral("tsql_convert"), o->toks.front().spaceBefore);
-    f.upper = QStringLiteral("TSQL_CONVERT");
+    f.setUpper(QStringLiteral("TSQL_CONVERT"));
     wrapped.push_back(f);
     wrapped.push_back(op("("));
     wrapped.push_back(str(type));
@@ -303,7 +303,7 @@ private:
                 continue;
             }
             Token convert = raw(QStringLiteral("tsql_number_text"), in_[args[a].first].spaceBefore);
-            convert.upper = QStringLiteral("TSQL_NUMBER_TEXT");
+            convert.setUpper(QStringLiteral("TSQL_NUMBER_TEXT"));
             into.push_back(convert);
             into.push_back(op("("));
             const size_t first = into.size();
@@ -524,7 +524,7 @@ Toks rewriteAverages(Toks t)
                                                                              : typed.isEmpty() ? "column"
                                                                                                : "typed"),
                 t[k].spaceBefore);
-        f.upper = f.text.toUpper();
+        f.setUpper(f.text.toUpper());
         out.push_back(f);
         out.insert(out.end(), t.begin() + qsizetype(k + 1), t.begin() + qsizetype(close));
         if (!typed.isEmpty()) {

@@ -17,8 +17,8 @@ const char kActions[] = "#tsql_actions";
 // Where the clause's items end in an INSERT (its rows' source) or another statement (FROM, WHERE, OPTION).
 bool endsOutputItems(const Token& t)
 {
-    for (const char* w :
-         {"INTO", "VALUES", "SELECT", "DEFAULT", "EXEC", "EXECUTE", "FROM", "WHERE", "OPTION", "WITH"})
+    for (const ListedWord w :
+         WordList{"INTO", "VALUES", "SELECT", "DEFAULT", "EXEC", "EXECUTE", "FROM", "WHERE", "OPTION", "WITH"})
         if (t.is(w))
             return true;
     return t.isOp(";");

@@ -55,8 +55,8 @@ Step refusedWhenRun(const QString& what)
 // and the isolation level change no result here and are kept for the script runner to give back.
 std::optional<Step> keptOption(const Toks& in)
 {
-    static const char* const kOnlyOn[] = {"ANSI_WARNINGS", "CONCAT_NULL_YIELDS_NULL"};
-    static const char* const kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
+    static constexpr ListedWord kOnlyOn[] = {"ANSI_WARNINGS", "CONCAT_NULL_YIELDS_NULL"};
+    static constexpr ListedWord kOnlyOff[] = {"IMPLICIT_TRANSACTIONS", "NUMERIC_ROUNDABORT", "ARITHIGNORE"};
     if (in.size() < 2)
         return std::nullopt;
     const Token& option = in[1];
@@ -69,12 +69,12 @@ std::optional<Step> keptOption(const Toks& in)
     if (in.size() > 2 && in[2].kind == Token::Variable)
         return refusedWhenRun(words());
     const bool onOff = in.size() == 3 && (in[2].is("ON") || in[2].is("OFF"));
-    for (const char* name : kOnlyOn)
+    for (const ListedWord name : kOnlyOn)
         if (option.is(name))
             return !onOff           ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("ON") ? Step{}
                                     : refusedWhenRun(words());
-    for (const char* name : kOnlyOff)
+    for (const ListedWord name : kOnlyOff)
         if (option.is(name))
             return !onOff            ? failStep(errors::syntaxNear(in.back().text))
                    : in[2].is("OFF") ? Step{}
@@ -357,7 +357,7 @@ void dbcc(Translator& tr, const Toks& in, Program& out)
         return out.push_back(failStep(errors::syntaxNear(in.back().text)));
     if (in[1].is("CHECKIDENT"))
         return checkIdent(tr, in, out);
-    for (const char* kept : {"FREEPROCCACHE", "DROPCLEANBUFFERS", "FREESYSTEMCACHE", "FREESESSIONCACHE",
+    for (const ListedWord kept : WordList{"FREEPROCCACHE", "DROPCLEANBUFFERS", "FREESYSTEMCACHE", "FREESESSIONCACHE",
                              "SHRINKDATABASE", "SHRINKFILE"})
         if (in[1].is(kept))
             return out.push_back(Step{});
@@ -536,8 +536,8 @@ void createLogin(Translator&, const Toks&, Program& out)
 }
 
 struct RawEntry {
-    const char* first;
-    const char* second; // nullptr: any
+    ListedWord first;
+    ListedWord second; // nullptr: any
     RawForm form;
 };
 
@@ -593,7 +593,7 @@ const RawEntry kRawForms[] = {
 RawForm rawForm(const Toks& in)
 {
     for (const RawEntry& r : kRawForms)
-        if (in[0].is(r.first) && (!r.second || (in.size() > 1 && in[1].is(r.second))))
+        if (in[0].is(r.first) && (!r.second.text || (in.size() > 1 && in[1].is(r.second))))
             return r.form;
     return nullptr;
 }

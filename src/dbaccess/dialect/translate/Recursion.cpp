@@ -67,9 +67,9 @@ Toks withColumn(const Toks& member, const Toks& value)
 
 bool endsTableReference(const Token& t)
 {
-    static const char* const words[] = {"WHERE", "JOIN", "INNER", "LEFT",  "RIGHT", "CROSS",
+    static constexpr ListedWord words[] = {"WHERE", "JOIN", "INNER", "LEFT",  "RIGHT", "CROSS",
                                         "FULL",  "ON",   "GROUP", "ORDER", "UNION", "OUTER"};
-    for (const char* w : words)
+    for (const ListedWord w : words)
         if (t.is(w))
             return true;
     return false;
@@ -104,7 +104,7 @@ bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 li
         return false;
     Token inner = name;
     inner.text = name.text + QLatin1String("__levels");
-    inner.upper = inner.text.toUpper();
+    inner.setUpper(inner.text.toUpper());
     Token level = word("__level", false);
     Toks head{inner, op("(", true)};
     for (const QString& c : cols) {

@@ -15,7 +15,11 @@ namespace dialect::detail {
 namespace {
 
 // Functions whose result type does not depend on their arguments.
-const std::pair<const char*, const char*> kFunctionTypes[] = {
+struct FunctionType {
+    ListedWord name;
+    const char* type;
+};
+const FunctionType kFunctionTypes[] = {
     {"GETDATE", "datetime"},
     {"GETUTCDATE", "datetime"},
     {"SYSDATETIME", "datetime2"},
@@ -23,7 +27,7 @@ const std::pair<const char*, const char*> kFunctionTypes[] = {
 };
 
 // The words that end a select list at its own level.
-const char* const kListEnds[] = {"FROM",  "INTO",   "WHERE",     "GROUP",  "HAVING", "ORDER",
+constexpr ListedWord kListEnds[] = {"FROM",  "INTO",   "WHERE",     "GROUP",  "HAVING", "ORDER",
                                  "UNION", "EXCEPT", "INTERSECT", "OPTION", "FOR"};
 
 // What an expression's type is made of: types its text settles ('t' and a type name) and number type texts
@@ -47,7 +51,7 @@ size_t listEnd(const Toks& t, size_t k, size_t to)
             --depth;
         else if (depth == 0 && x.kind == Token::Word &&
                  std::any_of(std::begin(kListEnds), std::end(kListEnds),
-                             [&](const char* w) { return x.is(w); }))
+                             [&](ListedWord w) { return x.is(w); }))
             break;
     }
     return k;

@@ -190,10 +190,10 @@ bool comparedAt(const Toks& t, size_t op)
             j = start - 1;
             continue;
         }
-        static const char* const conditions[] = {"WHERE", "AND",  "OR", "NOT",   "IF",
+        static constexpr ListedWord conditions[] = {"WHERE", "AND",  "OR", "NOT",   "IF",
                                                  "WHILE", "WHEN", "ON", "HAVING"};
         return before.isOp("(") || std::any_of(std::begin(conditions), std::end(conditions),
-                                               [&](const char* w) { return before.is(w); });
+                                               [&](ListedWord w) { return before.is(w); });
     }
     return false;
 }

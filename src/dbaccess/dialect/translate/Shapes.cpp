@@ -56,9 +56,9 @@ QString formOf(const QString& n)
     return digitsAs(n, u'1', u'1');
 }
 
-bool isAny(const Token& t, std::initializer_list<const char*> words)
+bool isAny(const Token& t, WordList words)
 {
-    return std::any_of(words.begin(), words.end(), [&](const char* w) { return t.is(w); });
+    return t.isOneOf(words);
 }
 
 // A column's default: CREATE TABLE and ALTER TABLE store a date column's default as a date and round a

@@ -29,10 +29,10 @@ bool isAggregateName(const Token& x)
 // The words after which a parenthesis holds an expression's operand.
 bool takesOperand(const Token& x)
 {
-    static const char* const kWords[] = {"SELECT", "WHERE",  "AND",    "OR",    "NOT",     "WHEN", "THEN",
+    static constexpr ListedWord kWords[] = {"SELECT", "WHERE",  "AND",    "OR",    "NOT",     "WHEN", "THEN",
                                          "ELSE",   "CASE",   "IS",     "LIKE",  "BETWEEN", "ON",   "HAVING",
                                          "BY",     "RETURN", "VALUES", "LIMIT", "OFFSET",  "SET"};
-    for (const char* w : kWords)
+    for (const ListedWord w : kWords)
         if (x.is(w))
             return true;
     return false;
@@ -132,9 +132,9 @@ Toks checkScalarSubqueries(Toks t)
     for (size_t k = 0; k < t.size(); ++k) {
         if (next < closes.size() && closes[next] == k) {
             Token check = raw(QStringLiteral("tsql_one_row"));
-            check.upper = check.text.toUpper();
+            check.setUpper(check.text.toUpper());
             Token count = raw(QStringLiteral("count"), false);
-            count.upper = count.text.toUpper();
+            count.setUpper(count.text.toUpper());
             out.insert(out.end(), {word("GROUP"), word("BY"), word("NULL"), word("HAVING"), check, op("("),
                                    count, op("("), op("*"), op(")"), op(")")});
             ++next;

@@ -84,12 +84,12 @@ bool rewriteStringAggregates(Toks& t, Ctx& ctx)
         Toks w;
         if (cap > 0 || !parts.isEmpty()) {
             w.push_back(raw(QStringLiteral("tsql_joined_limit"), t[k].spaceBefore));
-            w.back().upper = w.back().text.toUpper();
+            w.back().setUpper(w.back().text.toUpper());
             w.push_back(op("("));
         }
         w.push_back(raw(keys.empty() ? QStringLiteral("group_concat") : QStringLiteral("tsql_string_agg"),
                         cap > 0 || !parts.isEmpty() ? false : t[k].spaceBefore));
-        w.back().upper = w.back().text.toUpper();
+        w.back().setUpper(w.back().text.toUpper());
         w.insert(w.end(), {op("("), word("CAST", false), op("(")});
         appendRange(w, t, args[0].first, args[0].second);
         w.insert(w.end(),

@@ -34,10 +34,10 @@ QString systemVariable(const QString& name)
 // Locking and index hints of WITH (...): SQLite has no use for them
 bool isTableHint(const Token& t)
 {
-    static const char* const hints[] = {"NOLOCK",   "READUNCOMMITTED", "ROWLOCK", "UPDLOCK",
+    static constexpr ListedWord hints[] = {"NOLOCK",   "READUNCOMMITTED", "ROWLOCK", "UPDLOCK",
                                         "HOLDLOCK", "NOWAIT",          "TABLOCK", "TABLOCKX",
                                         "PAGLOCK",  "READPAST",        "XLOCK",   "INDEX"};
-    for (const char* h : hints)
+    for (const ListedWord h : hints)
         if (t.is(h))
             return true;
     return false;
@@ -51,7 +51,7 @@ enum class NamePlace { Column, Object, Source };
 
 NamePlace placeOfName(const Toks& out)
 {
-    static const char* const kObject[] = {"INTO", "UPDATE",    "TABLE", "REFERENCES", "VIEW",
+    static constexpr ListedWord kObject[] = {"INTO", "UPDATE",    "TABLE", "REFERENCES", "VIEW",
                                           "FUNCTION", "PROCEDURE", "PROC",  "TRIGGER"};
     int depth = 0;
     int read = 0; // tokens read at the name's level: a list's item is a few of them
@@ -82,7 +82,7 @@ NamePlace placeOfName(const Toks& out)
             // an OUTPUT clause's items, not the INTO before them
             if (w.is("OUTPUT"))
                 return NamePlace::Column;
-            for (const char* before : kObject)
+            for (const ListedWord before : kObject)
                 if (w.is(before))
                     return NamePlace::Object;
             if (isKeyword(w, Keyword(~0u)))
@@ -300,7 +300,7 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
         args[0].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
     Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
-    f.upper = QStringLiteral("TSQL_CONVERT");
+    f.setUpper(QStringLiteral("TSQL_CONVERT"));
     out.push_back(f);
     out.push_back(op("("));
     Token ty = str(typeSql.toLower());

@@ -14,7 +14,7 @@ void transactionStatement(const Toks& in, Program& out)
 {
     const Token& verb = in[0];
     size_t k = 1;
-    const auto at = [&](const char* word) { return k < in.size() && in[k].is(word); };
+    const auto at = [&](ListedWord word) { return k < in.size() && in[k].is(word); };
     if (verb.is("BEGIN") && (at("TRY") || at("CATCH"))) {
         out.push_back(failStep(errors::notOnEmbeddedEngine(QStringLiteral("BEGIN ") + in[k].upper)));
         return;

@@ -316,7 +316,11 @@ void dropForm(Translator& tr, const Toks& t, Ctx& ctx, Program& out)
     tr.drop(t, ctx, out);
 }
 
-const std::pair<const char*, TokenForm> kTokenForms[] = {
+struct TokenFormEntry {
+    ListedWord first;
+    TokenForm form;
+};
+const TokenFormEntry kTokenForms[] = {
     {"TRUNCATE", truncateForm},
     {"UPDATE", dml},
     {"DELETE", dml},

@@ -177,7 +177,7 @@ size_t joinOperatorEnd(const Toks& t, size_t k, size_t end, bool* qualified)
     *qualified = true;
     if (t[k].is("JOIN"))
         return k + 1;
-    const auto at = [&](size_t i, const char* w) { return i < end && t[i].is(w); };
+    const auto at = [&](size_t i, ListedWord w) { return i < end && t[i].is(w); };
     if (t[k].is("INNER"))
         return at(k + 1, "JOIN") ? k + 2 : npos;
     if (t[k].is("LEFT") || t[k].is("RIGHT") || t[k].is("FULL")) {
@@ -196,7 +196,7 @@ bool endsTableSources(const Token& x)
 {
     if (x.kind == Token::Op)
         return x.isOp(";");
-    for (const char* w : {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "OPTION",
+    for (const ListedWord w : WordList{"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "OPTION",
                           "FOR", "WINDOW", "SET", "OUTPUT", "INTO", "VALUES", "SELECT"})
         if (x.is(w))
             return true;
@@ -677,7 +677,7 @@ bool rewriteVariableSets(Toks& t)
     if (set == npos)
         return false;
     size_t setEnd = t.size();
-    for (const char* w : {"FROM", "WHERE", "OPTION", "OUTPUT"})
+    for (const ListedWord w : WordList{"FROM", "WHERE", "OPTION", "OUTPUT"})
         setEnd = std::min(setEnd, findTop(t, set + 1, t.size(), w));
     const std::vector<Range> items = splitCommas(t, set + 1, setEnd);
     QStringList variables;

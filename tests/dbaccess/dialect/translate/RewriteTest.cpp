@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/text/Lexer.h"
+#include "dbaccess/dialect/text/Tokens.h"
 
 #include <gtest/gtest.h>
 
@@ -25,29 +26,89 @@ TEST(Lexer, WordAndOperatorTestsMatchTheWholeText)
 {
     struct Case {
         const char* text; // one token
-        const char* word;
+        dialect::ListedWord word;
         bool is;
-        bool isOp;
     };
-    const Case cases[] = {
-        {"select", "SELECT", true, false},
-        {"SELECTED", "SELECT", false, false},
-        {"SEL", "SELECT", false, false},
-        {"'SELECT'", "SELECT", false, false},
-        {"[SELECT]", "SELECT", false, false},
-        {"a\u00f1o", "A\xd1O", true, false},
-        {"<>", "<>", false, true},
-        {"<", "<>", false, false},
-        {"<=", "<", false, false},
-        {"(", "(", false, true},
+    const Case words[] = {
+        {"select", "SELECT", true},
+        {"SeLeCt", "SELECT", true},
+        {"SELECTED", "SELECT", false},
+        {"SEL", "SELECT", false},
+        {"'SELECT'", "SELECT", false},
+        {"[SELECT]", "SELECT", false},
+        {"\"SELECT\"", "SELECT", false},
+        {"@SELECT", "SELECT", false},
+        {"#SELECT", "SELECT", false},
+        {"in", "IN", true},
+        {"in", "INTO", false},
+        {"into", "IN", false},
+        {"a\u00f1o", "ANY", false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : words) {
         SCOPED_TRACE(c.text);
         const auto r = dialect::tokenize(QString::fromUtf8(c.text));
         ASSERT_EQ(r.tokens.size(), 1u);
         EXPECT_EQ(r.tokens[0].is(c.word), c.is);
-        EXPECT_EQ(r.tokens[0].isOp(c.word), c.isOp);
+        EXPECT_FALSE(r.tokens[0].isOp(c.word.text));
     }
+    struct OpCase {
+        const char* text;
+        const char* op;
+        bool isOp;
+    };
+    const OpCase ops[] = {
+        {"<>", "<>", true},
+        {"<", "<>", false},
+        {"<=", "<", false},
+        {"(", "(", true},
+    };
+    for (const OpCase& c : ops) {
+        SCOPED_TRACE(c.text);
+        const auto r = dialect::tokenize(QString::fromUtf8(c.text));
+        ASSERT_EQ(r.tokens.size(), 1u);
+        EXPECT_EQ(r.tokens[0].isOp(c.op), c.isOp);
+    }
+}
+
+// A word's id is found from its upper-case text once, when the token is read or its text is set: every listed
+// word is found in any case, and no other word is taken for one.
+TEST(Lexer, EveryListedWordIsKnownByItsTextInAnyCase)
+{
+    for (std::size_t k = 0; k < platform::sql::kListedWordCount; ++k) {
+        const QString upper = QLatin1String(platform::sql::kListedWords[k]);
+        SCOPED_TRACE(upper.toStdString());
+        const std::uint16_t id = platform::sql::listedWordId(upper);
+        EXPECT_EQ(id, k + 1);
+        for (const QString& written : {upper, upper.toLower(), upper.left(1) + upper.mid(1).toLower()}) {
+            const auto r = dialect::tokenize(written);
+            ASSERT_EQ(r.tokens.size(), 1u);
+            EXPECT_EQ(r.tokens[0].wordId, id);
+        }
+        // a letter more or less is another word, listed or not
+        for (const QString& other : {upper + QLatin1Char('X'), upper.chopped(1), QLatin1Char('_') + upper}) {
+            const std::uint16_t found = platform::sql::listedWordId(other);
+            EXPECT_TRUE(found == 0 || QLatin1String(platform::sql::kListedWords[found - 1]) == other);
+        }
+    }
+    EXPECT_EQ(platform::sql::listedWordId(u"A\u00d1O"), 0);
+    EXPECT_EQ(platform::sql::listedWordId(u"SELECT\u00d1"), 0);
+    EXPECT_EQ(platform::sql::listedWordId(u""), 0);
+}
+
+TEST(Lexer, AWordsIdFollowsItsTextWhereTheLayerSetsIt)
+{
+    dialect::Token t = dialect::detail::word("select");
+    EXPECT_TRUE(t.is("SELECT"));
+    t.setUpper(QStringLiteral("FROM"));
+    EXPECT_TRUE(t.is("FROM"));
+    EXPECT_FALSE(t.is("SELECT"));
+    dialect::detail::markSchemaFunction(t);
+    EXPECT_FALSE(t.is("FROM"));
+    EXPECT_EQ(t.wordId, 0);
+    // a word that is no longer one is none of them
+    dialect::Token quoted = dialect::tokenize(QStringLiteral("from")).tokens[0];
+    quoted.kind = dialect::Token::Quoted;
+    EXPECT_FALSE(quoted.is("FROM"));
 }
 
 struct RewriteCase {
