@@ -181,8 +181,9 @@ int monthNamed(QStringView word, const DateNames& names)
     if (word.size() < 3 || word.size() > 10)
         return 0;
     const std::array<QString, 24>& words = monthWords(names);
+    // the case is folded a character for a character: a word of another length is none of them
     for (int k = 0; k < 24; ++k)
-        if (word.compare(words[k], Qt::CaseInsensitive) == 0)
+        if (words[k].size() == word.size() && word.compare(words[k], Qt::CaseInsensitive) == 0)
             return k % 12 + 1;
     return 0;
 }
