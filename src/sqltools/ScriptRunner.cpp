@@ -58,7 +58,7 @@ constexpr int kPathAccess = 75;
 
 bool has(const QString& text, QLatin1String what)
 {
-    return text.contains(what, Qt::CaseInsensitive);
+    return platform::text::containsCi(text, what);
 }
 
 QString withoutLineEnds(QString text)
@@ -625,9 +625,9 @@ void ScriptRunner::finish(Run& run)
 
 bool mayChangeSessionDates(QStringView text)
 {
-    return text.contains(QLatin1String("DATEFORMAT"), Qt::CaseInsensitive) ||
-           text.contains(QLatin1String("LANGUAGE"), Qt::CaseInsensitive) ||
-           text.contains(QLatin1String("DATEFIRST"), Qt::CaseInsensitive);
+    using platform::text::containsCi;
+    return containsCi(text, QLatin1String("DATEFORMAT")) || containsCi(text, QLatin1String("LANGUAGE")) ||
+           containsCi(text, QLatin1String("DATEFIRST"));
 }
 
 std::optional<QString> sessionDatesNow(dbaccess::DB_Dll& db)

@@ -156,7 +156,7 @@ QString substitutePlaceholders(const QString& text, const QDateTime& now, const 
 bool lineNeedsDropCode(const QString& line)
 {
     const auto has = [&line](const char* what) {
-        return line.contains(QLatin1String(what), Qt::CaseInsensitive);
+        return platform::text::containsCi(line, QLatin1String(what));
     };
     if (!has("drop table") && !has("truncate table"))
         return false;
@@ -302,7 +302,7 @@ BatchStatements readBatchStatements(const QString& batch)
     };
     BatchStatements out;
     if (std::none_of(std::begin(kWords), std::end(kWords),
-                     [&](QLatin1String w) { return batch.contains(w, Qt::CaseInsensitive); }))
+                     [&](QLatin1String w) { return platform::text::containsCi(batch, w); }))
         return out;
     const std::vector<Token> t = platform::sql::tokenize(batch).tokens;
     const std::vector<std::pair<int, int>> spans = platform::sql::statementSpans(t);
