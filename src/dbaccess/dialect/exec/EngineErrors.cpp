@@ -754,11 +754,11 @@ std::optional<SqlError> viewChange(const QString& message, sqlite3* h)
         return errors::viewNotUpdatable(view);
     const size_t from = findTop(t, query + 1, t.size(), "FROM");
     bool several = false;
-    for (const char* w : {"UNION", "EXCEPT", "INTERSECT"})
+    for (const ListedWord w : WordList{"UNION", "EXCEPT", "INTERSECT"})
         several = several || findTop(t, query + 1, t.size(), w) != npos;
     if (from != npos && !several) {
         size_t end = t.size();
-        for (const char* w : {"WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "WINDOW"})
+        for (const ListedWord w : WordList{"WHERE", "GROUP", "HAVING", "ORDER", "LIMIT", "WINDOW"})
             end = std::min(end, findTop(t, from + 1, t.size(), w));
         several = detail::fromSources(t, from + 1, end).size() > 1;
     }
