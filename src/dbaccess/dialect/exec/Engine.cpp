@@ -311,19 +311,27 @@ bool Engine::queryBound(QSqlQuery& query, const QString& sql, bool* bound)
     return query.exec();
 }
 
+// `sql` prepared where it names parameters; null where it does not, or cannot be prepared.
+Engine::KeptStatement Engine::withParameters(const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw ||
+        sqlite3_bind_parameter_count(raw) == 0) {
+        sqlite3_finalize(raw);
+        return KeptStatement(nullptr, &sqlite3_finalize);
+    }
+    return KeptStatement(raw, &sqlite3_finalize);
+}
+
 // The SQLite ODBC driver takes no named parameters: each becomes a positional one, bound through the driver
 // with its value as the frame holds it.
 bool Engine::queryPositional(QSqlQuery& query, const QString& sql, bool* bound)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
-        sqlite3_finalize(raw);
-        return query.exec(sql); // the run reports it
-    }
-    const KeptStatement st(raw, &sqlite3_finalize);
-    if (sqlite3_bind_parameter_count(raw) == 0)
-        return query.exec(sql);
+    const KeptStatement st = withParameters(sql);
+    if (!st)
+        return query.exec(sql); // the run reports a failure
+    sqlite3_stmt* raw = st.get();
     QString text;
     std::vector<QByteArray> names;
     if (!positionalText(sql, &text, &names))
@@ -350,15 +358,10 @@ bool Engine::queryPositional(QSqlQuery& query, const QString& sql, bool* bound)
 // Texts QSQLITE cannot hand over are written into the statement's text.
 bool Engine::queryExpanded(QSqlQuery& query, const QString& sql, bool* bound)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
-        sqlite3_finalize(raw);
-        return query.exec(sql); // the run reports it
-    }
-    const KeptStatement st(raw, &sqlite3_finalize);
-    if (sqlite3_bind_parameter_count(raw) == 0)
-        return query.exec(sql);
+    const KeptStatement st = withParameters(sql);
+    if (!st)
+        return query.exec(sql); // the run reports a failure
+    sqlite3_stmt* raw = st.get();
     *bound = bindings_->bind(raw, &error_);
     if (!*bound)
         return false;

@@ -458,6 +458,7 @@ private:
     QStringList upgradeLeftovers_;
     // The statements of the running batch compiled before it began, by step; each is finalized once run.
     using KeptStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+    KeptStatement withParameters(const QString& sql);
     std::unordered_map<const Step*, KeptStatement> kept_;
     // holdsNoWide's question of a table's column, until the schema changes; null where no index serves it.
     std::map<std::pair<QString, QString>, KeptStatement> wideProbes_;
