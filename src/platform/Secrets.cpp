@@ -21,6 +21,7 @@
 namespace platform {
 
 using sql::ListedWord;
+using sql::OpText;
 using sql::Token;
 using sql::tokenize;
 
@@ -176,7 +177,7 @@ private:
                (opAt(i + 2, "(") || wordAt(i + 2, "AS"));
     }
 
-    bool opAt(int i, const char* op) const { return i >= 0 && i < n_ && tokens_[i].isOp(op); }
+    bool opAt(int i, OpText op) const { return i >= 0 && i < n_ && tokens_[i].isOp(op); }
     bool wordAt(int i, ListedWord word) const { return i >= 0 && i < n_ && tokens_[i].is(word); }
     static bool isLiteral(const Token& t) { return t.kind == Token::String || t.kind == Token::NString; }
 
@@ -468,8 +469,8 @@ private:
     // The "=" of an assignment to the variable at i: SET/SELECT @v = ..., DECLARE @v [AS] type[(n)] = ...
     int assignmentAt(int i) const
     {
-        static const char* const assign[] = {"=", "+=", "-=", "*=", "/="};
-        for (const char* op : assign)
+        static constexpr OpText assign[] = {"=", "+=", "-=", "*=", "/="};
+        for (const OpText op : assign)
             if (opAt(i + 1, op))
                 return i + 1;
         if (!wordAt(i - 1, "DECLARE") && !opAt(i - 1, ",") && !opAt(i - 1, "(") && !isFirstParameter(i))

@@ -12,6 +12,24 @@ namespace platform::sql {
 // The reading of T-SQL texts every part of the program shares: the engine's translator and the secret
 // masker of the logs read a text into the same tokens.
 
+// An operator's text, known when the program is built (one to three characters): the translator asks every
+// token whether it is one, so the question is a length and a few characters.
+struct OpText {
+    consteval OpText(const char* op)
+    {
+        while (op[size]) {
+            if (size == 3)
+                throw "an operator is one to three characters";
+            c[size] = char16_t(static_cast<unsigned char>(op[size]));
+            ++size;
+        }
+        if (size == 0)
+            throw "an operator is one to three characters";
+    }
+    char16_t c[3] = {};
+    int size = 0;
+};
+
 // One significant token of a T-SQL text. Blanks and comments are not tokens; `spaceBefore`
 // remembers that there was some, so a statement can be written back readably.
 struct Token {
@@ -46,7 +64,16 @@ struct Token {
                 return true;
         return false;
     }
-    bool isOp(const char* op) const { return kind == Op && sameText(text, op); }
+    bool isOp(OpText op) const
+    {
+        if (kind != Op || text.size() != op.size)
+            return false;
+        const QChar* c = text.constData();
+        for (int i = 0; i < op.size; ++i)
+            if (c[i].unicode() != op.c[i])
+                return false;
+        return true;
+    }
     bool isName() const { return kind == Word || kind == Quoted; }
     // A word's upper-case text is set here alone, so that its id goes with it.
     void setUpper(QString text)
@@ -55,17 +82,6 @@ struct Token {
         wordId = listedWordId(upper);
     }
 
-private:
-    // text == QLatin1String(latin1), without measuring latin1 first: the translator asks this of every token
-    static bool sameText(const QString& text, const char* latin1) noexcept
-    {
-        const QChar* c = text.constData();
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n; ++i)
-            if (latin1[i] == '\0' || c[i].unicode() != static_cast<unsigned char>(latin1[i]))
-                return false;
-        return latin1[n] == '\0';
-    }
 };
 
 struct LexResult {

@@ -223,7 +223,8 @@ void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(co
                 continue;
             // a date text beside a date column: compared as the column stores dates
             const auto compares = [&](size_t at) {
-                for (const char* o : {"=", "<", ">", "<=", ">=", "<>", "!="})
+                static constexpr platform::sql::OpText kCompared[] = {"=", "<", ">", "<=", ">=", "<>", "!="};
+                for (const platform::sql::OpText o : kCompared)
                     if (t[at].isOp(o))
                         return true;
                 return false;

@@ -155,9 +155,9 @@ bool nullOrVariable(const Token& t)
 
 bool continuesOperand(const Token& t)
 {
-    static const char* const ops[] = {".", "(", "+", "-", "*", "/", "%", "&", "|", "^"};
+    static constexpr platform::sql::OpText ops[] = {".", "(", "+", "-", "*", "/", "%", "&", "|", "^"};
     return (t.kind == Token::Op &&
-            std::any_of(std::begin(ops), std::end(ops), [&](const char* o) { return t.isOp(o); })) ||
+            std::any_of(std::begin(ops), std::end(ops), [&](platform::sql::OpText o) { return t.isOp(o); })) ||
            t.is("COLLATE");
 }
 

@@ -150,7 +150,8 @@ QString dateFormOf(const QString& text)
 bool orders(const std::vector<Token>& tokens)
 {
     return std::any_of(tokens.begin(), tokens.end(), [](const Token& x) {
-        for (const char* op : {"<", ">", "<=", ">=", "!<", "!>"})
+        static constexpr platform::sql::OpText kOrdering[] = {"<", ">", "<=", ">=", "!<", "!>"};
+        for (const platform::sql::OpText op : kOrdering)
             if (x.isOp(op))
                 return true;
         return x.is("BETWEEN");

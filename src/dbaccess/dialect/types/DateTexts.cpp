@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <vector>
 
 namespace dialect {
 
@@ -173,6 +174,25 @@ const std::array<QString, 24>& monthWords(const DateNames& names)
         return all;
     }();
     return words[&names - kNames];
+}
+
+// Whether a word may name a month in some language, by its length and its folded first and last letters:
+// most texts compared are codes and names, and this turns them away without comparing them with every name.
+bool mayNameAMonth(QStringView word)
+{
+    const auto key = [](QStringView w) {
+        return quint64(w.size()) << 32 | quint64(w.front().toCaseFolded().unicode()) << 16 |
+               w.back().toCaseFolded().unicode();
+    };
+    static const std::vector<quint64> keys = [&] {
+        std::vector<quint64> all;
+        for (const DateNames& names : kNames)
+            for (const QString& w : monthWords(names))
+                all.push_back(key(w));
+        std::sort(all.begin(), all.end());
+        return all;
+    }();
+    return !word.isEmpty() && std::binary_search(keys.begin(), keys.end(), key(word));
 }
 
 // The month a word names in the language, 1 to 12; 0 when none.
@@ -589,7 +609,7 @@ bool namesAMonth(QStringView text)
     while (to < text.size() && text[to].isLetter())
         ++to;
     const QStringView word = text.mid(from, to - from);
-    if (!std::any_of(std::begin(kNames), std::end(kNames),
+    if (!mayNameAMonth(word) || !std::any_of(std::begin(kNames), std::end(kNames),
                      [&](const DateNames& n) { return monthNamed(word, n) != 0; }))
         return false;
     Hms time;
