@@ -308,6 +308,7 @@ private:
     struct ColumnFacts {
         QString declared;
         ColumnForm form;
+        QString comparedNumber; // the number type a text beside the column converts to; empty beside no number
     };
     ColumnFacts columnFacts(const QString& table, const QString& column);
     // Whether the column holds no amount past a double in any of `tables` (comma-separated) that has it, and

@@ -15,29 +15,6 @@ namespace dialect {
 
 namespace {
 
-// The number type a text converts to beside a column of this declared type; empty beside no number.
-QString comparedNumberOf(const QString& declared)
-{
-    if (declared.isEmpty())
-        return {};
-    const TypeFacts f = typeFacts(declared);
-    switch (f.form) {
-    case TypeFacts::Integer:
-        return f.name == QLatin1String("bigint") ? QStringLiteral("bigint") : QStringLiteral("int");
-    case TypeFacts::Exact:
-        return f.money ? QStringLiteral("money") : QStringLiteral("numeric");
-    case TypeFacts::Approximate:
-        return QStringLiteral("float");
-    case TypeFacts::Other:
-        break;
-    }
-    return {};
-}
-
-} // namespace
-
-namespace {
-
 // Whether two declared types are written alike (case and blanks aside).
 bool sameDeclaredType(const QString& a, const QString& b)
 {
@@ -193,14 +170,15 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             int places = -1;
             if (!isCharType(baseType(facts.declared, &length, &places)))
                 continue;
-            const QString beside =
-                slot.beside.isEmpty() ? QString() : comparedFacts(slot.besideQualifier, slot.beside).declared;
+            const ColumnFacts besideFacts =
+                slot.beside.isEmpty() ? ColumnFacts() : comparedFacts(slot.besideQualifier, slot.beside);
+            const QString& beside = besideFacts.declared;
             // beside a uniqueidentifier column a text column is read as one, or the statement fails (8169)
             if (beside.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0) {
                 edits.push_back({slot.token, slot.end, asGuid(texts.tokens, slot.token, slot.end)});
                 continue;
             }
-            const QString number = slot.beside.isEmpty() ? slot.comparedNumber : comparedNumberOf(beside);
+            const QString number = slot.beside.isEmpty() ? slot.comparedNumber : besideFacts.comparedNumber;
             if (number.isEmpty())
                 continue;
             std::vector<Token> wrapped{detail::raw(QStringLiteral("tsql_text_number"), first.spaceBefore),
@@ -258,7 +236,7 @@ bool Engine::typedValues(const ColumnTexts& texts, QString* sql, bool errorsWhen
             // Beside a number column a text is converted to its number, or the statement fails (245, 8114,
             // 235) on one that is none.
             if (const QString converted =
-                    form.typeName == QLatin1String("bit") ? QString() : comparedNumberOf(facts.declared);
+                    form.typeName == QLatin1String("bit") ? QString() : facts.comparedNumber;
                 text && !converted.isEmpty()) {
                 edits.push_back(
                     {slot.token,
