@@ -4,6 +4,7 @@
 #include "dbaccess/dialect/text/Keywords.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/DateTexts.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 
@@ -194,7 +195,7 @@ bool valueMatters(const std::vector<Token>& tokens, size_t k, bool procedureCall
         return !isPlainInteger(n) || (n == QLatin1String("100") && topCount(tokens, k)) ||
                orderOfGroupingSets(tokens, k);
     }
-    if (t.text.contains(QLatin1String("char"), Qt::CaseInsensitive) ||
+    if (platform::text::containsCi(t.text, QLatin1StringView("char")) ||
         (k > 1 && tokens[k - 1].isOp("(") && tokens[k - 2].is("TSQL_CONVERT")))
         return true;
     if (!dayFirstDate(t.text))
