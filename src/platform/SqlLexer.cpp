@@ -1,5 +1,7 @@
 #include "platform/SqlLexer.h"
 
+#include <array>
+
 namespace platform::sql {
 
 namespace {
@@ -25,18 +27,38 @@ bool isDigit(QChar c)
     return c.unicode() < 0x80 ? c.unicode() >= u'0' && c.unicode() <= u'9' : c.isDigit();
 }
 
-// Words are nearly always ASCII: their upper case is made without the Unicode tables then.
-QString upperWord(QStringView word)
+// Words are nearly always ASCII, and mostly written in upper case already: the text itself is then shared,
+// and otherwise its upper case is made without the Unicode tables.
+QString upperWord(const QString& word)
 {
-    QString out(word.size(), Qt::Uninitialized);
-    QChar* w = out.data();
-    for (const QChar c : word) {
-        const char16_t u = c.unicode();
+    const auto* p = reinterpret_cast<const char16_t*>(word.utf16());
+    const qsizetype n = word.size();
+    qsizetype k = 0;
+    while (k < n && p[k] < 0x80 && !(p[k] >= u'a' && p[k] <= u'z'))
+        ++k;
+    if (k == n)
+        return word;
+    QString out(n, Qt::Uninitialized);
+    char16_t* w = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
         if (u >= 0x80)
-            return word.toString().toUpper();
-        *w++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
+            return word.toUpper();
+        w[i] = u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u;
     }
     return out;
+}
+
+// A one-character operator's text, shared by every token of it rather than made for each.
+QString operatorText(char16_t c)
+{
+    static const auto texts = [] {
+        std::array<QString, 128> all;
+        for (char16_t k = 0x21; k < 0x7f; ++k)
+            all[k] = QString(QChar(k));
+        return all;
+    }();
+    return c < 0x7f && c > 0x20 ? texts[c] : QString(QChar(c));
 }
 
 // One pass over a text: blanks and comments set flags, everything else becomes a token.
@@ -181,8 +203,9 @@ private:
                 ++i_;
             push(Token::Word, s_.mid(start, i_ - start), start);
         } else {
-            i_ += isTwoCharOp() ? 2 : 1;
-            push(Token::Op, s_.mid(start, i_ - start), start);
+            const bool two = isTwoCharOp();
+            i_ += two ? 2 : 1;
+            push(Token::Op, two ? s_.mid(start, 2) : operatorText(c.unicode()), start);
         }
     }
 
