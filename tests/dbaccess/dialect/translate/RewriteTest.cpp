@@ -49,11 +49,11 @@ TEST(Lexer, WordAndOperatorTestsMatchTheWholeText)
         const auto r = dialect::tokenize(QString::fromUtf8(c.text));
         ASSERT_EQ(r.tokens.size(), 1u);
         EXPECT_EQ(r.tokens[0].is(c.word), c.is);
-        EXPECT_FALSE(r.tokens[0].isOp(c.word.text));
+        EXPECT_NE(r.tokens[0].kind, platform::sql::Token::Op);
     }
     struct OpCase {
         const char* text;
-        const char* op;
+        platform::sql::OpText op;
         bool isOp;
     };
     const OpCase ops[] = {
