@@ -122,6 +122,9 @@ struct Step {
     std::vector<Step> thenSteps;
     std::vector<Step> elseSteps;
     std::function<bool(Engine&)> native;
+    // Native of a statement whose sources' columns are named when it runs: its translation then, which
+    // `native` runs (a query of procedural code runs the one step it gives, bound to its frame).
+    std::function<bool(Engine&, std::vector<Step>*)> translatedWhenRun;
     SqlError error;
     bool raised = false;    // Fail: RAISERROR's own error, which ends only its statement
     QByteArray syntaxCheck; // Native: SQLite text compiled with the batch, so a syntax error in it runs none

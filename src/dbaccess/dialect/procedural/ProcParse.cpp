@@ -142,7 +142,7 @@ Query BodyParser::query(const Toks& toks)
     if (toks.empty() || error)
         return q;
     const Program p = translate(n);
-    if (p.size() == 1 && (p[0].kind == Step::Sql || refusedWhenRun(p[0])))
+    if (p.size() == 1 && (p[0].kind == Step::Sql || refusedWhenRun(p[0]) || p[0].translatedWhenRun))
         q.step = p[0];
     else if (!error)
         error = p.size() == 1 && p[0].kind == Step::Fail ? p[0].error : errors::syntaxNear(toks.front().text);

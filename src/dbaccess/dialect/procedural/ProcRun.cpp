@@ -80,7 +80,7 @@ Flow Interpreter::run(const Stmt& s)
             auto& slot = f_.vars[d.name];
             slot.first = d.type;
         }
-        if (!s.query.valid() && !s.query.refused())
+        if (!s.query.valid() && !s.query.refused() && !s.query.namedWhenRun())
             return Flow::Next;
         QVariantList values;
         if (!lastRow(s.query, &values))
@@ -719,6 +719,9 @@ bool isProcedural(const std::vector<Node>& nodes)
     std::function<bool(const Node&)> scan = [&](const Node& n) {
         if (n.kind == Node::Module)
             return false;
+        // a condition whose sources' columns are named when it runs is a query the interpreter runs
+        if (n.kind == Node::If && namesColumnsWhenRun(n.toks))
+            return true;
         if (!n.toks.empty()) {
             const Token& f = n.toks.front();
             if (n.kind == Node::Simple) {

@@ -407,9 +407,21 @@ bool Interpreter::allRows(const Query& q, std::vector<QVariantList>* out)
 // Runs a query bound to the frame; `row` takes each row (false: stop reading).
 bool Interpreter::rows(const Query& q, const std::function<bool(sqlite3_stmt*)>& row)
 {
-    const Step& step = q.step;
     if (q.refused())
-        return e_.fail(step.error);
+        return e_.fail(q.step.error);
+    Program named;
+    if (q.namedWhenRun()) {
+        if (!q.step.translatedWhenRun(e_, &named))
+            return false;
+        // what the columns named leave refused is refused as the statement runs
+        const auto refusal = std::find_if(named.begin(), named.end(),
+                                          [](const Step& s) { return s.kind == Step::Fail; });
+        if (refusal != named.end())
+            return e_.fail(refusal->error);
+        if (named.size() != 1 || named[0].kind != Step::Sql)
+            return e_.fail(errors::notOnEmbeddedEngine(QStringLiteral("This query of a variable or cursor")));
+    }
+    const Step& step = named.empty() ? q.step : named[0];
     if (!step.attach.isEmpty() && !e_.attach(step.attach))
         return false;
     QString typed;

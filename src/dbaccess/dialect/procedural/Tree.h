@@ -18,6 +18,8 @@ struct Query {
     bool valid() const { return step.kind == Step::Sql; }
     // a form the layer cannot run, refused when the query runs
     bool refused() const { return step.kind == Step::Fail; }
+    // its sources' columns named and it translated when it runs (a pivoted table, a `*` an APPLY reads)
+    bool namedWhenRun() const { return bool(step.translatedWhenRun); }
 };
 
 // A variable as declared: its name (lower case, with @), its type as written (empty: sql_variant-like).

@@ -133,8 +133,51 @@ bool endsSourceAlias(const Token& x)
 
 enum class Read { Done, Cannot, Failed, Inner };
 
+// The columns of `c` once the PIVOT or UNPIVOT at `at` (its parenthesis closing at `close`) has turned them:
+// a PIVOT keeps those its aggregate and FOR do not read and adds one for each value it lists; an UNPIVOT
+// drops the columns it lists and adds its FOR column and its value column. False when its form is not one.
+bool turnedColumns(const Toks& t, size_t at, size_t close, SourceColumns* c)
+{
+    const size_t forAt = findTop(t, at + 2, close, "FOR");
+    const size_t in = forAt == npos ? npos : findTop(t, forAt, close, "IN");
+    if (in == npos || in != forAt + 2 || !t[forAt + 1].isName() || !t[in + 1].isOp("(") ||
+        matchParen(t, in + 1) + 1 != close)
+        return false;
+    QStringList listed;
+    for (const Range& r : splitCommas(t, in + 2, close - 1)) {
+        if (r.second != r.first + 1 || !t[r.first].isName())
+            return false;
+        listed << t[r.first].text;
+    }
+    const auto drop = [c](const QString& name) {
+        for (qsizetype i = c->names.size(); i-- > 0;)
+            if (sameName(c->names[i], name)) {
+                c->names.removeAt(i);
+                c->types.removeAt(i);
+            }
+    };
+    if (t[at].is("UNPIVOT")) {
+        if (forAt != at + 3 || !t[at + 2].isName())
+            return false;
+        for (const QString& name : std::as_const(listed))
+            drop(name);
+        c->names << t[forAt + 1].text << t[at + 2].text;
+        c->types << QString() << QString();
+        return true;
+    }
+    for (size_t k = at + 2; k < forAt; ++k)
+        if (t[k].isName() && !(k + 1 < forAt && t[k + 1].isOp("(")))
+            drop(t[k].text);
+    drop(t[forAt + 1].text);
+    for (const QString& name : std::as_const(listed)) {
+        c->names << name;
+        c->types << QString();
+    }
+    return true;
+}
+
 // The sources of the FROM clause in [from, to): Inner with *inner the SELECT of one of them that lists a `*`
-// itself, which is named first; Cannot when one's columns cannot be told (a function's, a pivoted table's).
+// itself, which is named first; Cannot when one's columns cannot be told.
 Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<SourceColumns>* out,
                  Range* inner)
 {
@@ -146,8 +189,19 @@ Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<S
             ++k;
             continue;
         }
-        if (x.is("PIVOT") || x.is("UNPIVOT"))
-            return Read::Cannot;
+        if (x.is("PIVOT") || x.is("UNPIVOT")) {
+            // the source just read, turned; the alias after it names the result
+            const size_t close = k + 1 < to && t[k + 1].isOp("(") ? matchParen(t, k + 1) : npos;
+            if (expect || out->empty() || close == npos || close >= to || !turnedColumns(t, k, close, &out->back()))
+                return Read::Cannot;
+            k = close + 1;
+            if (k < to && t[k].is("AS"))
+                ++k;
+            if (k >= to || !t[k].isName() || endsSourceAlias(t[k]))
+                return Read::Cannot;
+            out->back().qualifier = t[k++];
+            continue;
+        }
         if (x.isOp("(")) {
             const size_t close = matchParen(t, k);
             if (close == npos || close >= to)
@@ -171,9 +225,12 @@ Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<S
             size_t a = close + 1;
             if (a < to && t[a].is("AS"))
                 ++a;
-            if (a >= to || !t[a].isName() || endsSourceAlias(t[a]))
+            // a table the statement pivots is read as such a query, which needs no alias
+            const bool turned = a < to && (t[a].is("PIVOT") || t[a].is("UNPIVOT"));
+            if (!turned && (a >= to || !t[a].isName() || endsSourceAlias(t[a])))
                 return Read::Cannot;
-            c.qualifier = t[a++];
+            if (!turned)
+                c.qualifier = t[a++];
             if (a < to && t[a].isOp("(")) {
                 const size_t listClose = matchParen(t, a);
                 if (listClose == npos || listClose >= to)
@@ -200,9 +257,22 @@ Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<S
         size_t last = k;
         while (last + 2 < to && t[last + 1].isOp(".") && t[last + 2].isName())
             last += 2;
-        if (last + 1 < to && t[last + 1].isOp("("))
-            return Read::Cannot; // a table-valued function
         SourceColumns c;
+        if (last + 1 < to && t[last + 1].isOp("(")) {
+            // a table-valued function: the columns its table is declared with, its parameters hidden
+            const size_t close = matchParen(t, last + 1);
+            if (close == npos || close >= to)
+                return Read::Cannot;
+            if (!tableColumns(e, t, k, last, &c))
+                return Read::Failed;
+            k = close + 1;
+            if (k < to && t[k].is("AS"))
+                ++k;
+            if (k < to && t[k].isName() && !endsSourceAlias(t[k]))
+                c.qualifier = t[k++];
+            out->push_back(std::move(c));
+            continue;
+        }
         if (last == k && x.isName() && commonTableNamed(t, x.text)) {
             size_t selectEnd = npos;
             const size_t select = pivotSourceSelect(t, k, k, &selectEnd);
@@ -492,7 +562,7 @@ bool qualifyInnerNames(Engine& e, Toks& t)
 
 } // namespace
 
-std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, DateOrder order, bool bound)
+bool namesColumnsWhenRun(const Toks& in)
 {
     bool unpivot = false;
     bool some = false;
@@ -504,14 +574,19 @@ std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, Dat
         }
     }
     if (!some)
-        return std::nullopt;
+        return false;
+    if (unpivot || nextSite(in).need != Site::None)
+        return true;
     bool inner = false;
-    if (!unpivot && nextSite(in).need == Site::None) {
-        innerNamesOfApplied(in, [&](size_t, const std::vector<Range>&) { return !(inner = true); });
-        if (!inner)
-            return std::nullopt;
-    }
-    Step step = nativeStep([in, currentDb, order, bound](Engine& e) {
+    innerNamesOfApplied(in, [&](size_t, const std::vector<Range>&) { return !(inner = true); });
+    return inner;
+}
+
+std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, DateOrder order, bool bound)
+{
+    if (!namesColumnsWhenRun(in))
+        return std::nullopt;
+    auto translated = [in, currentDb, order, bound](Engine& e, Program* out) {
         Toks t = in;
         for (Site s = nextSite(t); s.need != Site::None; s = nextSite(t)) {
             if (s.need == Site::Table) {
@@ -545,12 +620,14 @@ std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, Dat
         tr.sourcesNamed = true;
         Node n;
         n.toks = std::move(t);
+        tr.node(n, *out);
+        return !tr.syntaxError || e.fail(*tr.syntaxError);
+    };
+    Step step = nativeStep([translated](Engine& e) {
         Program program;
-        tr.node(n, program);
-        if (tr.syntaxError)
-            return e.fail(*tr.syntaxError);
-        return e.run(program);
+        return translated(e, &program) && e.run(program);
     });
+    step.translatedWhenRun = std::move(translated);
     step.rows = in.front().is("SELECT") || in.front().is("WITH");
     return step;
 }

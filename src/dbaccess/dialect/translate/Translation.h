@@ -282,6 +282,8 @@ struct Translator {
 // the query it reads, UNPIVOT's list): the step that names them when it runs and runs the statement so
 // written, its variables bound when `bound`; nothing when it has none (SourceColumns.cpp).
 std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, DateOrder order, bool bound);
+// Whether columnsWhenRun makes such a step of the statement.
+bool namesColumnsWhenRun(const Toks& in);
 
 // A statement that runs as written or is answered without its tokens rewritten (SET, PRINT, DBCC, principals,
 // EXEC...): its translation, or nullptr when its tokens are rewritten first (RawForms.cpp).

@@ -301,6 +301,47 @@ const DialectTest::ServerAnswer kAppliedTables[] = {
      3},
 };
 
+// APPLY of a `*` over a table-valued function, inline or of statements, or over a pivoted table: the
+// columns they return. SQL Server's answers.
+const DialectTest::ServerAnswer kAppliedStars[] = {
+    {"SELECT SUM(x.Importe) FROM Clientes c CROSS APPLY (SELECT * FROM dbo.FacturasDe(c.IdCliente)) x", 31.75},
+    {"select count(*) from Clientes c outer apply (select top 1 * from dbo.FacturasDe(c.IdCliente) f order by "
+     "f.Importe desc) x where x.Numero is null",
+     1},
+    {"SELECT MAX(x.Articulo) FROM Facturas f CROSS APPLY (SELECT l.* FROM [dbo].[LineasDe](f.Numero) AS l WHERE "
+     "l.Cantidad>1) AS x",
+     "b"},
+    {"DECLARE @m tinyint=1\nSELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM dbo.FacturasDe(c.IdCliente) "
+     "f WHERE f.Mes=@m) x",
+     3},
+    {"SELECT SUM(x.[1]) FROM Clientes c CROSS APPLY (SELECT * FROM Facturas PIVOT (SUM(Importe) FOR Mes IN "
+     "([1],[2])) p WHERE p.IdCliente=c.IdCliente) x",
+     11.75},
+    {"SELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM (SELECT IdCliente, Mes, Importe FROM Facturas) s "
+     "PIVOT (SUM(Importe) FOR Mes IN ([1],[2],[3])) AS p WHERE p.IdCliente=c.IdCliente AND p.[1] IS NOT NULL) x",
+     2},
+    {"SELECT SUM(x.v) FROM Facturas f CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, Cantidad)) u "
+     "WHERE u.Articulo='A') x WHERE f.Numero=10",
+     26},
+    {"SELECT MIN(x.c) FROM Facturas f CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, Cantidad)) u "
+     "WHERE u.Numero=f.Numero) x",
+     kNull, 207},
+    {"SELECT MIN(x.c) FROM Clientes k CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, Cantidad)) u "
+     "WHERE u.v=k.IdCliente) x",
+     "Cantidad"},
+    {"SELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM dbo.NoHay(c.IdCliente)) x", kNull, 208},
+};
+
+TEST_F(VendorForms, ApplyOfAStarOverAFunctionOrAPivotReadsTheirColumns)
+{
+    ok(QStringLiteral("CREATE FUNCTION dbo.FacturasDe (@cliente int) RETURNS TABLE AS RETURN (SELECT Numero, Mes, "
+                      "Importe FROM Facturas WHERE IdCliente=@cliente)"));
+    ok(QStringLiteral("CREATE FUNCTION dbo.LineasDe (@numero int) RETURNS @t TABLE (Articulo varchar(10), Cantidad "
+                      "int) AS BEGIN INSERT @t SELECT Articulo, Cantidad FROM Lineas WHERE Numero=@numero RETURN "
+                      "END"));
+    expectAnswers(kAppliedStars);
+}
+
 TEST_F(VendorForms, ApplyOfADerivedTableReadsItPerRow)
 {
     ok(QStringLiteral("CREATE TABLE Firmas (IdCliente int NOT NULL, Firma varbinary(8) NULL)"));
@@ -325,6 +366,77 @@ TEST_F(VendorForms, PivotAndUnpivotOverATable)
               "The type of column \"Apellido\" conflicts with the type of other columns specified in the "
               "UNPIVOT list.");
     runBatches(kPivotsInModules);
+}
+
+// A pivoted table, a `*` the statement names when it runs and an APPLY of one, read by a SELECT that assigns
+// variables, a SET, DECLARE, IF or WHILE query, and a cursor. SQL Server's answers.
+const DialectTest::ServerAnswer kNamedInVariablesAndCursors[] = {
+    {"DECLARE @a money,@b money\nSELECT @a=[1],@b=[2] FROM (SELECT IdCliente,Mes,Importe FROM Facturas WHERE "
+     "IdCliente=1) p PIVOT (SUM(Importe) FOR Mes IN ([1],[2])) pv\nSELECT @a+@b",
+     21.5},
+    {"declare @a money, @b money\r\nselect @a=sum([1]), @b=sum([2]) from dbo.Facturas pivot(sum(Importe) for Mes "
+     "in ([1],[2]))as pv where IdCliente=2\r\nselect @a*10+isnull(@b,0)",
+     102.5},
+    {"DECLARE @a money\nSELECT @a=MAX([2]) FROM (SELECT * FROM Facturas) s PIVOT (MAX(Importe) FOR Mes IN "
+     "([1],[2])) p\nSELECT @a",
+     20},
+    {"DECLARE @n int\nSET @n=(SELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente) x)\nSELECT @n",
+     5},
+    {"DECLARE @n int=(SELECT COUNT(*) FROM Facturas PIVOT (COUNT(Numero) FOR Mes IN ([1],[2],[3])) AS p)\n"
+     "SELECT @n",
+     5},
+    {"DECLARE @s int\nSELECT @s=SUM(v) FROM Lineas UNPIVOT (v FOR c IN (Numero, Cantidad)) u\nSELECT @s", 39},
+    {"IF EXISTS(SELECT * FROM Facturas PIVOT (SUM(Importe) FOR Mes IN ([3])) p WHERE [3] IS NULL AND "
+     "IdCliente=3) SELECT 'si' ELSE SELECT 'no'",
+     "si"},
+    {"if exists (select 1 from [dbo].[Facturas] /* por mes */ pivot (sum(Importe) for Mes in ([3])) p where "
+     "[3]>0)\r\n  select 'si'\r\nelse\r\n  select 'no'",
+     "no"},
+    {"DECLARE @c int=2\nIF (SELECT COUNT(*) FROM Clientes c OUTER APPLY (SELECT TOP 1 * FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente ORDER BY Importe DESC) x WHERE x.Numero IS NULL OR x.IdCliente=@c)=2 SELECT "
+     "'dos' ELSE SELECT 'otro'",
+     "dos"},
+    {"DECLARE @i int=0\nWHILE @i<(SELECT COUNT(*) FROM (SELECT * FROM Lineas) l PIVOT (SUM(Cantidad) FOR "
+     "Articulo IN ([A])) p)\n  SET @i=@i+1\nSELECT @i",
+     3},
+    {"DECLARE @m money,@s money=0\nDECLARE c CURSOR LOCAL FAST_FORWARD FOR SELECT [1] FROM Facturas PIVOT "
+     "(SUM(Importe) FOR Mes IN ([1])) p\nOPEN c\nFETCH NEXT FROM c INTO @m\nWHILE @@FETCH_STATUS=0\nBEGIN\n"
+     "  SET @s=@s+ISNULL(@m,0)\n  FETCH NEXT FROM c INTO @m\nEND\nCLOSE c\nDEALLOCATE c\nSELECT @s",
+     11.75},
+    {"DECLARE @n int,@t int=0\nDECLARE cur CURSOR FOR SELECT x.Numero FROM Clientes c CROSS APPLY (SELECT * "
+     "FROM Facturas f WHERE f.IdCliente=c.IdCliente) x WHERE c.Pais='ES'\nOPEN cur\nFETCH cur INTO @n\nWHILE "
+     "@@FETCH_STATUS=0 BEGIN SET @t=@t+@n FETCH cur INTO @n END\nCLOSE cur DEALLOCATE cur\nSELECT @t",
+     34},
+    {"DECLARE @n int\nSELECT @n=COUNT(*) FROM NoHay PIVOT (SUM(x) FOR y IN ([a])) p", kNull, 208},
+    {"IF EXISTS (SELECT * FROM (SELECT * FROM NoHay) s PIVOT (SUM(x) FOR y IN ([a])) p) SELECT 1", kNull, 208},
+};
+
+const bool kNamedInVariablesAndCursorsRespelled = answertables::spellingsHold(
+    {"VendorFormsTest.kNamedInVariablesAndCursors", kNamedInVariablesAndCursors, kVendorSetUp});
+
+// The same inside procedures, their parameters in the queries.
+const DialectTest::BatchAnswer kNamedInProcedures[] = {
+    {"CREATE PROCEDURE dbo.TotalPivotado @cliente int, @total money OUTPUT AS\nBEGIN\n  SET NOCOUNT ON\n"
+     "  SELECT @total=SUM([1])+ISNULL(SUM([2]),0) FROM Facturas PIVOT (SUM(Importe) FOR Mes IN ([1],[2])) AS p "
+     "WHERE IdCliente=@cliente\n  IF NOT EXISTS (SELECT * FROM Clientes c CROSS APPLY (SELECT * FROM Facturas f "
+     "WHERE f.IdCliente=c.IdCliente) x WHERE c.IdCliente=@cliente)\n    SET @total=-1\nEND"},
+    {"DECLARE @t money\nEXEC dbo.TotalPivotado 1, @t OUTPUT\nSELECT @t", "21.5"},
+    {"DECLARE @t money EXEC TotalPivotado @cliente=4, @total=@t OUTPUT SELECT @t", "-1"},
+    {"CREATE PROCEDURE [dbo].[Cuenta] @pais char(2) AS\nBEGIN\n  DECLARE @n int, @k int = 0, @v int\n"
+     "  SET @n = (SELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM Facturas f WHERE "
+     "f.IdCliente=c.IdCliente) x WHERE c.Pais=@pais)\n  DECLARE c CURSOR LOCAL FOR SELECT [1] FROM (SELECT * "
+     "FROM Facturas) s PIVOT (COUNT(Numero) FOR Mes IN ([1])) p\n  OPEN c\n  FETCH NEXT FROM c INTO @v\n"
+     "  WHILE @@FETCH_STATUS = 0\n  BEGIN\n    SET @k = @k + @v\n    FETCH NEXT FROM c INTO @v\n  END\n"
+     "  CLOSE c\n  DEALLOCATE c\n  SELECT @n * 100 + @k\nEND"},
+    {"EXEC Cuenta 'ES'", "303"},
+    {"EXEC dbo.Cuenta @pais = 'FR'", "203"},
+};
+
+TEST_F(VendorForms, PivotsStarsAndAppliesFeedVariablesConditionsAndCursors)
+{
+    expectAnswers(kNamedInVariablesAndCursors);
+    runBatches(kNamedInProcedures);
 }
 
 // The same of a column by its declared type, and of an expression by the type its form and columns give it.
