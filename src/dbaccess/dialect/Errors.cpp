@@ -50,6 +50,7 @@ constexpr ReachRow kReaches[] = {
     {4403, Reach::Compile},  // a change through a grouped view or common table expression
     {4406, Reach::Compile},  // a change of a computed column of one
     {4405, Reach::Compile},  // a change of several tables through one
+    {8156, Reach::Compile},  // two columns of one name in a view or common table expression
     {334, Reach::Compile},   // OUTPUT without INTO into a table with enabled triggers
     {10711, Reach::Compile}, // a MERGE clause's action it does not take
     {10713, Reach::Compile}, // a MERGE without its semicolon

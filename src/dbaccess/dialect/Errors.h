@@ -140,6 +140,8 @@ SqlError columnSetTwice(const QString& column);
 SqlError groupedViewNotUpdatable(const QString& view);
 SqlError modificationOfSeveralTables(const QString& view);
 SqlError derivedFieldNotUpdatable(const QString& view);
+// 8156: a view, derived table or common table expression `view` that shows two columns of one name.
+SqlError columnShownTwice(const QString& column, const QString& view);
 
 // MERGE: 10713 without its closing semicolon; 10711 an action its clause does not take ("INSERT", "WHEN
 // MATCHED"); 8672 a target row that more than one source row would change.

@@ -125,6 +125,11 @@ SqlError derivedFieldNotUpdatable(const QString& view)
                      .arg(view));
 }
 
+SqlError columnShownTwice(const QString& column, const QString& view)
+{
+    return error(8156, QStringLiteral("The column '%1' was specified multiple times for '%2'.").arg(column, view));
+}
+
 SqlError mergeNotTerminated()
 {
     return error(10713, QStringLiteral("A MERGE statement must be terminated by a semi-colon (;)."));

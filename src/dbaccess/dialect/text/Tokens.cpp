@@ -349,7 +349,7 @@ QString readObject(const Toks& t, size_t& k, QString* sql)
 }
 
 // Table sources of a FROM clause (normalized tokens) in [from, to).
-std::vector<Source> fromSources(const Toks& t, size_t from, size_t to)
+std::vector<Source> fromSources(const Toks& t, size_t from, size_t to, bool derived)
 {
     std::vector<Source> list;
     int depth = 0;
@@ -359,7 +359,14 @@ std::vector<Source> fromSources(const Toks& t, size_t from, size_t to)
             const size_t close = matchParen(t, k);
             if (close == npos)
                 break;
+            const size_t open = k;
             k = close + 1;
+            if (derived && expect && open + 1 < close && t[open + 1].is("SELECT")) {
+                if (k < to && t[k].is("AS"))
+                    ++k;
+                if (k < to && t[k].isName() && !isKeyword(t[k], EndsTableName))
+                    list.push_back({QString(), t[k++].text, QString(), open});
+            }
             expect = false;
             continue;
         }

@@ -80,11 +80,13 @@ const QRegularExpression& dmyDate();
 // Reads a (normalized) object name at k: name or db . name. Returns the bare object name.
 QString readObject(const Toks& t, size_t& k, QString* sql);
 struct Source {
-    QString table; // as SQL (may be db.table)
-    QString name;  // bare table name
+    QString table; // as SQL (may be db.table); empty for a derived table
+    QString name;  // bare table name; a derived table's alias
     QString alias;
+    size_t derived = npos; // a derived table's "("
 };
-// Table sources of a FROM clause (normalized tokens) in [from, to).
-std::vector<Source> fromSources(const Toks& t, size_t from, size_t to);
+// Table sources of a FROM clause (normalized tokens) in [from, to); `derived`: with its derived tables
+// (`(SELECT ...) alias`) among them.
+std::vector<Source> fromSources(const Toks& t, size_t from, size_t to, bool derived = false);
 
 } // namespace dialect::detail

@@ -9,20 +9,41 @@ namespace dialect::detail {
 
 namespace {
 
-// One common table expression of a WITH: its name, its column list and its query, as token places.
+// One common table expression of a WITH, or a derived table in the query of one: its name (a derived
+// table's alias), its column list and its query, as token places.
 struct CommonTable {
     QString name;
     size_t listOpen = npos; // "(" of its column list, when it has one
-    size_t queryOpen = 0;   // "(" after AS
+    size_t queryOpen = 0;   // "(" after AS; a derived table's own
     size_t queryClose = 0;
+    size_t top = 0;         // the expression of the WITH it is written in (its own place for one)
+    bool derived = false;
 };
 
+// The FROM of the query of `c` and the end of its sources; npos when it has none.
+Range fromOf(const Toks& t, const CommonTable& c)
+{
+    const size_t select = c.queryOpen + 1;
+    const size_t end = c.queryClose;
+    if (select >= end || !t[select].is("SELECT"))
+        return {npos, npos};
+    const size_t from = findTop(t, select, end, "FROM");
+    if (from == npos)
+        return {npos, npos};
+    size_t fromEnd = end;
+    for (const ListedWord w : WordList{"WHERE", "GROUP", "ORDER", "LIMIT", "WINDOW"})
+        fromEnd = std::min(fromEnd, findTop(t, from + 1, end, w));
+    return {from, fromEnd};
+}
+
+// The expressions of the WITH before `body`, then the derived tables their queries read from.
 std::vector<CommonTable> commonTablesOf(const Toks& t, size_t body)
 {
     std::vector<CommonTable> list;
     for (size_t k = 1; k < body && t[k].isName();) {
         CommonTable c;
         c.name = t[k].text;
+        c.top = list.size();
         ++k;
         if (t[k].isOp("(")) {
             c.listOpen = k;
@@ -35,7 +56,33 @@ std::vector<CommonTable> commonTablesOf(const Toks& t, size_t body)
         if (k < body && t[k].isOp(","))
             ++k;
     }
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto [from, fromEnd] = fromOf(t, list[i]);
+        if (from == npos)
+            continue;
+        const size_t top = list[i].top;
+        for (const Source& s : fromSources(t, from + 1, fromEnd, true)) {
+            if (s.derived == npos)
+                continue;
+            CommonTable d{s.name, npos, s.derived, matchParen(t, s.derived), top, true};
+            // (SELECT ...) [AS] alias (columns)
+            size_t k = d.queryClose + 1;
+            k += t[k].is("AS") ? 2 : 1;
+            if (k < fromEnd && t[k].isOp("("))
+                d.listOpen = k;
+            list.push_back(d);
+        }
+    }
     return list;
+}
+
+// The expression of the WITH called `name`.
+const CommonTable* namedCommonTable(const std::vector<CommonTable>& ctes, const QString& name)
+{
+    for (const CommonTable& c : ctes)
+        if (!c.derived && sameName(c.name, name))
+            return &c;
+    return nullptr;
 }
 
 // What a column of the expression is: a column of one of its tables (`source`, -1 when the name alone does
@@ -47,11 +94,20 @@ struct Exposed {
     size_t at = npos; // the column's name, when written without its table
 };
 
+// A select item of `*`: its tokens and the source it shows (-1: every source).
+struct Star {
+    Range at;
+    int source = -1;
+};
+
 struct ExpressionShape {
     std::vector<Source> sources;
     std::vector<Exposed> columns;
     std::vector<int> stars; // sources whose columns all show under their names (-1: every source's)
+    std::vector<Star> starItems;
+    std::vector<size_t> starsBefore; // for each of `columns`, how many stars its select list has before it
     size_t fromAt = npos;   // FROM of the query
+    size_t fromEnd = npos;
     std::optional<SqlError> refused;
 };
 
@@ -85,6 +141,21 @@ bool groupsRows(const Toks& t, size_t select, size_t from, size_t end)
     return false;
 }
 
+// The first select item after SELECT at `k`: past DISTINCT and TOP (n) [PERCENT] [WITH TIES].
+size_t firstItem(const Toks& t, size_t k, size_t from)
+{
+    while (k < from && (t[k].is("DISTINCT") || t[k].is("ALL")))
+        ++k;
+    if (k + 1 < from && t[k].is("TOP")) {
+        k = t[k + 1].isOp("(") ? matchParen(t, k + 1) + 1 : k + 2;
+        if (k < from && t[k].is("PERCENT"))
+            ++k;
+        if (k + 1 < from && t[k].is("WITH") && t[k + 1].is("TIES"))
+            k += 2;
+    }
+    return std::min(k, from);
+}
+
 ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
 {
     ExpressionShape s;
@@ -95,33 +166,29 @@ ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
     for (const ListedWord w : WordList{"UNION", "EXCEPT", "INTERSECT"})
         if (findTop(t, select, end, w) != npos)
             s.refused = errors::modificationOfSeveralTables(c.name);
-    s.fromAt = findTop(t, select, end, "FROM");
+    std::tie(s.fromAt, s.fromEnd) = fromOf(t, c);
     if (s.refused || s.fromAt == npos)
         return s;
     if (groupsRows(t, select, s.fromAt, end)) {
         s.refused = errors::groupedViewNotUpdatable(c.name);
         return s;
     }
-    size_t fromEnd = end;
-    for (const ListedWord w : WordList{"WHERE", "GROUP", "ORDER", "LIMIT", "WINDOW"})
-        fromEnd = std::min(fromEnd, findTop(t, s.fromAt + 1, end, w));
-    s.sources = fromSources(t, s.fromAt + 1, fromEnd);
-    size_t first = select + 1;
-    while (first < s.fromAt && t[first].is("DISTINCT"))
-        ++first;
+    s.sources = fromSources(t, s.fromAt + 1, s.fromEnd, true);
     std::vector<QString> listed;
     if (c.listOpen != npos)
         for (const Range& r : splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen)))
             listed.push_back(t[r.first].text);
-    const auto items = splitCommas(t, first, s.fromAt);
+    const auto items = splitCommas(t, firstItem(t, select + 1, s.fromAt), s.fromAt);
     for (size_t i = 0; i < items.size(); ++i) {
         auto [from, to] = items[i];
         if (to - from == 1 && t[from].isOp("*")) {
             s.stars.push_back(-1);
+            s.starItems.push_back({items[i], -1});
             continue;
         }
         if (to - from == 3 && t[from].isName() && t[from + 1].isOp(".") && t[from + 2].isOp("*")) {
             s.stars.push_back(sourceCalled(s.sources, t[from].text));
+            s.starItems.push_back({items[i], s.stars.back()});
             continue;
         }
         Exposed e;
@@ -145,6 +212,7 @@ ExpressionShape shapeOf(const Toks& t, const CommonTable& c)
         if (i < listed.size())
             e.name = listed[i];
         s.columns.push_back(e);
+        s.starsBefore.push_back(s.starItems.size());
     }
     return s;
 }
@@ -188,19 +256,25 @@ bool readsColumns(const Toks& t, size_t from, size_t to)
     return false;
 }
 
-// The expression of `ctes` written before `of` that a source of its query names, when it names one.
+// The expression or derived table a source of the query of `of` names, when it names one: a derived table
+// of that query, or an expression of the WITH written before the one `of` is in.
 const CommonTable* commonSource(const std::vector<CommonTable>& ctes, const CommonTable& of, const Source& s)
 {
+    if (s.derived != npos) {
+        for (const CommonTable& c : ctes)
+            if (c.queryOpen == s.derived)
+                return &c;
+        return nullptr;
+    }
     if (s.table.contains(QLatin1Char('.')))
         return nullptr;
-    for (const CommonTable& c : ctes) {
-        if (&c == &of)
-            break;
-        if (sameName(c.name, s.name))
+    for (const CommonTable& c : ctes)
+        if (!c.derived && c.top < of.top && sameName(c.name, s.name))
             return &c;
-    }
     return nullptr;
 }
+
+const char kUnknownColumns[] = "a change of a common table expression whose column names no table";
 
 // One step from the changed expression down to its table: an expression, its shape and the source of its
 // query that takes the change.
@@ -219,8 +293,10 @@ std::optional<SqlError> reachLevel(const Toks& t, const std::vector<CommonTable>
     level.stars = level.shape.stars;
     if (level.shape.refused)
         return level.shape.refused;
-    if (level.shape.fromAt == npos || level.shape.sources.empty())
+    if (level.shape.fromAt == npos)
         return errors::derivedFieldNotUpdatable(c.name);
+    if (level.shape.sources.empty()) // a derived table with a column list, a function's rows
+        return errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns));
     // a column list over `*` of another expression names that one's columns in their order
     ExpressionShape& shape = level.shape;
     if (c.listOpen != npos && shape.columns.empty() && shape.sources.size() == 1)
@@ -295,7 +371,35 @@ bool refused(const Toks& t, const std::vector<CommonTable>& ctes, const SqlError
     return true;
 }
 
-const char kUnknownColumns[] = "a change of a common table expression whose column names no table";
+// A change whose columns the schema must name: set *needsColumns (true), or refused where none is asked.
+bool columnsWhenRun(const Toks& t, const std::vector<CommonTable>& ctes, Ctx& ctx, bool* needsColumns)
+{
+    if (!needsColumns)
+        return refused(t, ctes, errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)), ctx);
+    *needsColumns = true;
+    return true;
+}
+
+// A change through the expression of the WITH a statement names: the WITH's expressions, that one, and the
+// levels under it, the first reached.
+struct Change {
+    std::vector<CommonTable> ctes;
+    const CommonTable* cte = nullptr;
+    std::vector<Level> levels;
+};
+
+// The change through the expression `name` of the statement's WITH into *change; false when the WITH has no
+// such expression. The server's refusal of the first level fails ctx.
+bool changeThrough(const Toks& t, size_t body, const QString& name, Ctx& ctx, Change* change)
+{
+    change->ctes = commonTablesOf(t, body);
+    change->cte = namedCommonTable(change->ctes, name);
+    if (!change->cte)
+        return false;
+    if (auto error = reachLevel(t, change->ctes, *change->cte, &change->levels))
+        refused(t, change->ctes, *error, ctx);
+    return true;
+}
 
 // INSERT [INTO] expression [(columns)] ...: the same rows into the table under it, each column the table's
 // behind the expressions.
@@ -307,15 +411,11 @@ bool insertThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, b
     if (k >= t.size() || !t[k].isName() || (k + 1 < t.size() && t[k + 1].isOp(".")))
         return false;
     const QString target = t[k++].text;
-    const std::vector<CommonTable> ctes = commonTablesOf(t, body);
-    const auto cte = std::find_if(ctes.begin(), ctes.end(),
-                                  [&](const CommonTable& c) { return sameName(c.name, target); });
-    if (cte == ctes.end())
-        return false;
+    Change change;
+    if (!changeThrough(t, body, target, ctx, &change) || ctx.failed)
+        return change.cte != nullptr;
+    auto& [ctes, cte, levels] = change;
     const auto refuse = [&](const SqlError& e) { return refused(t, ctes, e, ctx); };
-    std::vector<Level> levels;
-    if (auto error = reachLevel(t, ctes, *cte, &levels))
-        return refuse(*error);
     // the columns written: those listed, or all the expression shows
     std::vector<QString> names;
     size_t rest = k;
@@ -329,7 +429,9 @@ bool insertThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, b
         if (auto error = chainOfOneTable(t, ctes, *cte, &levels))
             return refuse(*error);
         if (std::any_of(levels.begin(), levels.end(), [](const Level& l) { return !l.shape.columns.empty(); }))
-            return refuse(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
+            return columnsWhenRun(t, ctes, ctx, needsColumns);
+    } else if (!levels.front().shape.stars.empty()) {
+        return columnsWhenRun(t, ctes, ctx, needsColumns); // a `*` beside named columns
     } else {
         for (const Exposed& e : levels.front().shape.columns)
             names.push_back(e.name);
@@ -339,12 +441,8 @@ bool insertThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, b
         bool unknown = false;
         if (auto error = columnThrough(t, ctes, &levels, &name, &unknown))
             return refuse(*error);
-        if (unknown) {
-            if (!needsColumns)
-                return refuse(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
-            *needsColumns = true;
-            return true;
-        }
+        if (unknown)
+            return columnsWhenRun(t, ctes, ctx, needsColumns);
         columns.push_back(columns.empty() ? op("(", true) : op(","));
         columns.push_back(quotedToken(name, !columns.empty()));
     }
@@ -394,17 +492,13 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
                 sources[size_t(at)].alias.isEmpty() ? sources[size_t(at)].name : sources[size_t(at)].alias;
         }
     }
-    const std::vector<CommonTable> ctes = commonTablesOf(t, body);
-    const auto cte = std::find_if(ctes.begin(), ctes.end(),
-                                  [&](const CommonTable& c) { return sameName(c.name, cteName); });
-    if (cte == ctes.end())
-        return false;
-    const auto refuse = [&](const SqlError& e) { return refused(t, ctes, e, ctx); };
     // the expressions from the one the statement names down to the table under them (one built on another
     // passes the change on to it)
-    std::vector<Level> levels;
-    if (auto error = reachLevel(t, ctes, *cte, &levels))
-        return refuse(*error);
+    Change change;
+    if (!changeThrough(t, body, cteName, ctx, &change) || ctx.failed)
+        return change.cte != nullptr;
+    auto& [ctes, cte, levels] = change;
+    const auto refuse = [&](const SqlError& e) { return refused(t, ctes, e, ctx); };
     // the columns an UPDATE sets, each a table's column behind the expressions
     std::vector<std::pair<QString, Range>> sets;
     if (update) {
@@ -418,12 +512,8 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
             bool unknown = false;
             if (auto error = columnThrough(t, ctes, &levels, &column, &unknown))
                 return refuse(*error);
-            if (unknown) {
-                if (!needsColumns)
-                    return refuse(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
-                *needsColumns = true;
-                return true;
-            }
+            if (unknown)
+                return columnsWhenRun(t, ctes, ctx, needsColumns);
             sets.push_back({column, {name + 2, item.second}});
         }
     } else {
@@ -529,27 +619,63 @@ bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bo
     return true;
 }
 
+namespace {
+
+// Whether every source of the FROM [from, to) is a table, a view, an expression or a derived table of a
+// query, whose columns a `*` shows (not a table variable, a function, VALUES, APPLY or a pivot).
+bool plainSources(const Toks& t, size_t from, size_t to)
+{
+    bool expect = true;
+    for (size_t k = from; k < to; ++k) {
+        const Token& x = t[k];
+        if (expect) {
+            if (x.isOp("(") && k + 1 < to && t[k + 1].is("SELECT")) {
+                k = matchParen(t, k);
+            } else {
+                if (!x.isName() && x.kind != Token::TempName)
+                    return false;
+                while (k + 2 < to && t[k + 1].isOp(".") && t[k + 2].isName())
+                    k += 2;
+                if (k + 1 < to && t[k + 1].isOp("(")) // a function's arguments
+                    return false;
+            }
+            if (k == npos)
+                return false;
+            expect = false;
+            continue;
+        }
+        if (x.is("APPLY") || x.is("PIVOT") || x.is("UNPIVOT"))
+            return false;
+        expect = x.isOp(",") || x.is("JOIN");
+        if (x.isOp("(") && (k = matchParen(t, k)) == npos)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx)
 {
     const QString currentDb = ctx.currentDb;
     const DateOrder order = ctx.dateOrder;
     return nativeStep([t, body, currentDb, order](Engine& e) {
-        // the columns of a source: a table's as stored, or those another expression names
         const std::vector<CommonTable> ctes = commonTablesOf(t, body);
+        std::vector<ExpressionShape> shapes;
+        for (const CommonTable& c : ctes)
+            shapes.push_back(shapeOf(t, c));
+        // the columns a source shows: a table's as stored, or those another expression shows
+        std::function<bool(size_t, QStringList*)> shown;
         const auto columnsOf = [&](const CommonTable& c, const Source& source, QStringList* out) {
-            if (const CommonTable* other = commonSource(ctes, c, source)) {
-                const ExpressionShape shape = shapeOf(t, *other);
-                for (const Exposed& x : shape.columns)
-                    *out << x.name;
-                return shape.stars.empty();
-            }
+            if (const CommonTable* other = commonSource(ctes, c, source))
+                return shown(size_t(other - ctes.data()), out);
             const Toks parts = tokenize(source.table).tokens;
             const bool temp = source.name.startsWith(QLatin1Char('#'));
             const QString stored = parts.size() >= 3 && !sameName(parts[parts.size() - 3].text, QStringLiteral("dbo"))
                                        ? storedName(parts[parts.size() - 3].text, source.name)
                                        : source.name;
             std::vector<QVariantList> rows;
-            if (!e.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, '%1')")
+            if (!e.query(QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, '%1') WHERE hidden <> 1")
                              .arg(QLatin1String(temp ? "temp" : "main")),
                          {stored}, &rows))
                 return false;
@@ -557,49 +683,107 @@ Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx)
                 *out << r[0].toString();
             return !rows.empty();
         };
-        Toks named = t;
-        size_t grown = 0; // tokens added before the places read off `t`
-        for (const CommonTable& c : ctes) {
-            const ExpressionShape shape = shapeOf(t, c);
-            if (shape.sources.size() < 2)
+        // the columns of a `*` of the expression at `i`
+        const auto starColumns = [&](size_t i, const Star& star, QStringList* out) {
+            const ExpressionShape& shape = shapes[i];
+            if (!plainSources(t, shape.fromAt + 1, shape.fromEnd))
+                return false;
+            for (size_t s = 0; s < shape.sources.size(); ++s)
+                if ((star.source < 0 || size_t(star.source) == s) && !columnsOf(ctes[i], shape.sources[s], out))
+                    return false;
+            return true;
+        };
+        shown = [&](size_t i, QStringList* out) {
+            const CommonTable& c = ctes[i];
+            const ExpressionShape& shape = shapes[i];
+            if (c.listOpen != npos) {
+                for (const Range& r : splitCommas(t, c.listOpen + 1, matchParen(t, c.listOpen)))
+                    *out << t[r.first].text;
+                return true;
+            }
+            size_t star = 0;
+            for (size_t j = 0; j <= shape.columns.size(); ++j) {
+                for (; star < (j < shape.columns.size() ? shape.starsBefore[j] : shape.starItems.size()); ++star)
+                    if (!starColumns(i, shape.starItems[star], out))
+                        return false;
+                if (j < shape.columns.size())
+                    *out << shape.columns[j].name;
+            }
+            return true;
+        };
+        const auto reference = [](const Source& source) {
+            return quotedToken(source.alias.isEmpty() ? source.name : source.alias, true);
+        };
+        // the text's edits: a `*` written as the columns it shows, a column written alone as its table's
+        std::map<size_t, std::pair<size_t, Toks>> edits; // at the first token replaced, up to the second
+        for (size_t i = 0; i < ctes.size(); ++i) {
+            const ExpressionShape& shape = shapes[i];
+            if (QStringList names; !shape.starItems.empty() && shown(i, &names))
+                for (qsizetype n = 1; n < names.size(); ++n)
+                    for (qsizetype m = 0; m < n; ++m)
+                        if (!names[n].isEmpty() && sameName(names[m], names[n]))
+                            return e.fail(errors::columnShownTwice(names[n], ctes[i].name));
+            for (const Star& star : shape.starItems) {
+                // all of its sources' columns, or the `*` stays
+                Toks columns;
+                for (size_t s = 0; s < shape.sources.size(); ++s) {
+                    QStringList names;
+                    if (star.source >= 0 && size_t(star.source) != s)
+                        continue;
+                    if (!starColumns(i, {star.at, int(s)}, &names)) {
+                        columns.clear();
+                        break;
+                    }
+                    for (const QString& name : names) {
+                        if (!columns.empty())
+                            columns.push_back(op(","));
+                        columns.insert(columns.end(), {reference(shape.sources[s]), op("."), quotedToken(name, false)});
+                    }
+                }
+                if (!columns.empty())
+                    edits[star.at.first] = {star.at.second, std::move(columns)};
+            }
+            if (shape.sources.size() < 2 || std::none_of(shape.columns.begin(), shape.columns.end(),
+                                                         [](const Exposed& x) { return x.at != npos; }))
                 continue;
             std::vector<QStringList> columns(shape.sources.size());
-            for (size_t i = 0; i < shape.sources.size(); ++i)
-                if (!columnsOf(c, shape.sources[i], &columns[i]))
+            for (size_t s = 0; s < shape.sources.size(); ++s)
+                if (!columnsOf(ctes[i], shape.sources[s], &columns[s]))
                     return e.fail(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
             for (const Exposed& x : shape.columns) {
                 if (x.at == npos)
                     continue;
                 int in = -1;
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    if (!std::any_of(columns[i].begin(), columns[i].end(),
+                for (size_t s = 0; s < columns.size(); ++s) {
+                    if (!std::any_of(columns[s].begin(), columns[s].end(),
                                      [&](const QString& name) { return sameName(name, x.column); }))
                         continue;
                     if (in >= 0)
                         return e.fail(errors::ambiguousColumn(x.column));
-                    in = int(i);
+                    in = int(s);
                 }
                 if (in < 0)
                     return e.fail(errors::invalidColumnName(x.column));
-                const Source& source = shape.sources[size_t(in)];
-                Toks ref{quotedToken(source.alias.isEmpty() ? source.name : source.alias, true), op(".")};
-                named.insert(named.begin() + qsizetype(x.at + grown), ref.begin(), ref.end());
-                named[x.at + grown + ref.size()].spaceBefore = false;
-                grown += ref.size();
+                edits[x.at] = {x.at, {reference(shape.sources[size_t(in)]), op(".")}};
             }
         }
-        if (!grown)
+        if (edits.empty())
             return e.fail(errors::notOnEmbeddedEngine(QLatin1String(kUnknownColumns)));
+        Toks named;
+        size_t copied = 0;
+        for (auto& [at, edit] : edits) {
+            copyInto(named, t, copied, at);
+            copyInto(named, edit.second, 0, edit.second.size());
+            copied = edit.first;
+            if (at == copied) // a name qualified: written right after its table's
+                named.push_back(t[copied++]), named.back().spaceBefore = false;
+        }
+        copyInto(named, t, copied, t.size());
         Translator tr;
         tr.currentDb = currentDb;
         tr.dateOrder = order;
-        Node n;
-        n.toks = std::move(named);
         Program program;
-        tr.node(n, program);
-        if (tr.syntaxError)
-            return e.fail(*tr.syntaxError);
-        return e.run(program);
+        return translateWrittenAgain(e, tr, std::move(named), &program) && e.run(program);
     });
 }
 

@@ -206,7 +206,10 @@ Toks limitRecursion(const Toks& t)
         if (close == npos || close >= end)
             return t;
         const Toks body(t.begin() + long(k) + 2, t.begin() + long(close));
+        // its name inside a query of one part is a table's alias (`FROM Clientes c`): a recursive one is a
+        // UNION ALL
         const bool recursive =
+            findTop(body, 0, body.size(), "UNION") != npos &&
             std::any_of(body.begin(), body.end(), [&](const Token& x) { return names(x, name.text); });
         if (!(recursive && limit > 0 && limited(name, columns, body, limit, out)))
             out.insert(out.end(), t.begin() + long(start), t.begin() + long(close) + 1);

@@ -618,10 +618,7 @@ std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, Dat
         tr.dateOrder = order;
         tr.variablesBound = bound;
         tr.sourcesNamed = true;
-        Node n;
-        n.toks = std::move(t);
-        tr.node(n, *out);
-        return !tr.syntaxError || e.fail(*tr.syntaxError);
+        return translateWrittenAgain(e, tr, std::move(t), out);
     };
     Step step = nativeStep([translated](Engine& e) {
         Program program;
@@ -630,6 +627,14 @@ std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, Dat
     step.translatedWhenRun = std::move(translated);
     step.rows = in.front().is("SELECT") || in.front().is("WITH");
     return step;
+}
+
+bool translateWrittenAgain(Engine& e, Translator& tr, Toks toks, Program* out)
+{
+    Node n;
+    n.toks = std::move(toks);
+    tr.node(n, *out);
+    return !tr.syntaxError || e.fail(*tr.syntaxError);
 }
 
 } // namespace dialect::detail

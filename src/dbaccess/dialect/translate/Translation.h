@@ -284,6 +284,8 @@ struct Translator {
 std::optional<Step> columnsWhenRun(const Toks& in, const QString& currentDb, DateOrder order, bool bound);
 // Whether columnsWhenRun makes such a step of the statement.
 bool namesColumnsWhenRun(const Toks& in);
+// `toks`, a statement written again as it runs, translated then by `tr` into *out (SourceColumns.cpp).
+bool translateWrittenAgain(Engine& e, Translator& tr, Toks toks, Program* out);
 
 // A statement that runs as written or is answered without its tokens rewritten (SET, PRINT, DBCC, principals,
 // EXEC...): its translation, or nullptr when its tokens are rewritten first (RawForms.cpp).

@@ -161,6 +161,64 @@ TEST_F(TableExpressionWrites, InsertsGoIntoTheTableUnderTheExpression)
     runBatches(kInserts);
 }
 
+// Through a derived table in the expression's query, as through an expression built on another.
+const DialectTest::BatchAnswer kDerivedTables[] = {
+    {"WITH c AS (SELECT * FROM (SELECT Id, Nombre FROM dbo.Clientes WHERE Codigo='B') d) UPDATE c SET Nombre='luisa';\n"
+     "SELECT @@ROWCOUNT",
+     "1"},
+    {"SELECT Nombre FROM Clientes WHERE Id=3", "luisa"},
+    // the same statement with other values; a column of the derived table named through its alias
+    {"with c as (select x.n from (select Id, Nombre as n from Clientes where Codigo='C') AS x) update c set n='eva2'"},
+    {"SELECT Nombre FROM Clientes WHERE Id=5", "eva2"},
+    // derived tables nested, a value read from the row, a WHERE on the expression
+    {"WITH [c] AS (SELECT * FROM (SELECT * FROM (SELECT [Id], [Nombre] FROM [Clientes]) a WHERE Id>1) b)\n"
+     "UPDATE [c] SET [Nombre]=[Nombre]+'!' WHERE [Id]<3"},
+    {"SELECT Nombre FROM Clientes WHERE Id=2", "ana bis!"},
+    {"SELECT Nombre FROM Clientes WHERE Id=1", "ana"},
+    // a derived table joined: the columns of the one table that has them
+    {"WITH j AS (SELECT * FROM Clientes k /* alias */ JOIN (SELECT Codigo AS cz, Zona FROM Zonas) z ON z.cz=k.Codigo)\n"
+     "UPDATE j SET Zona='centro' WHERE Id=3"},
+    {"SELECT Zona FROM Zonas WHERE Codigo='B'", "centro"},
+    {"DECLARE @n TABLE (Id int);\nWITH c AS (SELECT * FROM (SELECT Id, Nombre FROM Clientes) d)\n"
+     "UPDATE c SET Nombre='o' OUTPUT inserted.Id INTO @n WHERE Id=4;\nSELECT Id FROM @n",
+     "4"},
+    {"WITH c AS (SELECT * FROM (SELECT Id FROM Clientes WHERE Codigo='A') AS d) DELETE FROM c;\nSELECT @@ROWCOUNT",
+     "3"},
+    {"SELECT COUNT(*) FROM Clientes", "2"},
+    {"WITH c AS (SELECT * FROM (SELECT * FROM Zonas) z) INSERT INTO c VALUES ('D', 'oeste')"},
+    {"SELECT Zona FROM Zonas WHERE Codigo='D'", "oeste"},
+};
+
+TEST_F(TableExpressionWrites, ADerivedTableInTheExpressionPassesTheChangeOn)
+{
+    runBatches(kDerivedTables);
+}
+
+// A `*` over several tables shows each table's columns: a change of one table's columns goes to it.
+const DialectTest::BatchAnswer kStarsOfSeveralTables[] = {
+    {"CREATE TABLE Rutas (Destino varchar(10), Km int)"},
+    {"INSERT INTO Rutas VALUES ('norte', 10), ('sur', 20)"},
+    {"WITH j AS (SELECT * FROM Zonas JOIN Rutas ON Rutas.Destino=Zonas.Zona WHERE Codigo='A') UPDATE j SET Km=11"},
+    {"SELECT SUM(Km) FROM Rutas", "31"},
+    // the expression's name is also a table's alias inside it
+    {"with C as (select * from Clientes C cross join Rutas r where r.Km>15) update C set Nombre = 'lejos'"},
+    {"SELECT COUNT(*) FROM Clientes WHERE Nombre='lejos'", "5"},
+    // under an expression built on it, and a * of one of the tables beside another's column
+    {"WITH a AS (SELECT * FROM Clientes k JOIN Rutas r ON r.Km=k.Id*10), b AS (SELECT * FROM a)\n"
+     "UPDATE b SET Nombre='dos' WHERE Km=20"},
+    {"SELECT Nombre FROM Clientes WHERE Id=2", "dos"},
+    {"WITH a AS (SELECT k.*, r.Km FROM Clientes k JOIN Rutas r ON r.Km=k.Id*10) UPDATE a SET Km=Km+1 WHERE Id=2"},
+    {"SELECT SUM(Km) FROM Rutas", "32"},
+    // INSERT of every column of an expression whose `*` is over another's named columns
+    {"WITH a AS (SELECT Destino, Km FROM Rutas), b AS (SELECT * FROM a) INSERT INTO b VALUES ('este', 30)"},
+    {"SELECT Km FROM Rutas WHERE Destino='este'", "30"},
+};
+
+TEST_F(TableExpressionWrites, AStarOfSeveralTablesShowsEachTablesColumns)
+{
+    runBatches(kStarsOfSeveralTables);
+}
+
 // A trigger of the table fires once for the statement, with its rows.
 const DialectTest::BatchAnswer kTriggers[] = {
     {"CREATE TABLE Bitacora (Accion varchar(10), Filas int)"},
@@ -217,7 +275,27 @@ const DialectTest::BatchAnswer kRefusals[] = {
      nullptr, 4405},
     {"WITH d AS (SELECT Codigo, UPPER(Nombre) AS u FROM Clientes) INSERT INTO d (Codigo, u) VALUES ('Z', 'x')",
      nullptr, 4406},
+    // through a derived table: what it cannot take
+    {"WITH c AS (SELECT * FROM (SELECT Id, UPPER(Nombre) AS u FROM Clientes) d) UPDATE c SET u='x'", nullptr, 4406},
+    {"WITH c AS (SELECT * FROM (SELECT Codigo, COUNT(*) AS n FROM Clientes GROUP BY Codigo) d) DELETE FROM c",
+     nullptr, 4403},
+    {"WITH c AS (SELECT * FROM (SELECT k.Nombre, z.Zona FROM Clientes k JOIN Zonas z ON z.Codigo=k.Codigo) d)\n"
+     "DELETE FROM c",
+     nullptr, 4405},
+    // a `*` of several tables: columns of two; two columns of one name
+    {"WITH j AS (SELECT * FROM Clientes k JOIN (SELECT Codigo AS cz, Zona FROM Zonas) z ON z.cz=k.Codigo)\n"
+     "UPDATE j SET Zona='b', Nombre='a'",
+     nullptr, 4405},
+    {"WITH j AS (SELECT * FROM Clientes k JOIN Zonas z ON z.Codigo=k.Codigo) UPDATE j SET Zona='b'", nullptr, 8156},
+    {"WITH j AS (SELECT k.*, z.* FROM Clientes k JOIN Zonas z ON z.Codigo=k.Codigo) UPDATE j SET Nombre='b'", nullptr,
+     8156},
+    // INSERT of every column: a `*` beside a computed column; beside another table's column
+    {"WITH c AS (SELECT *, UPPER(Zona) u FROM Zonas) INSERT INTO c VALUES ('E', 'este', 'ESTE')", nullptr, 4406},
+    {"WITH j AS (SELECT k.*, z.Zona FROM Clientes k JOIN Zonas z ON z.Codigo=k.Codigo) INSERT INTO j VALUES ('a', 'b', "
+     "'c')",
+     nullptr, 4405},
     {"SELECT COUNT(*) FROM Clientes WHERE Nombre IN ('a','x') OR Codigo='Z'", "0"},
+    {"SELECT COUNT(*) FROM Zonas WHERE Zona IN ('b', 'este')", "0"},
     {"SELECT COUNT(*) FROM Clientes", "5"},
 };
 
