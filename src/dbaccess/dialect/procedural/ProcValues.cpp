@@ -282,7 +282,7 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
     int places = -1;
     const QString base = baseType(type, &length, &places);
     if (base == QLatin1String("bit")) {
-        if (in.typeId() == QMetaType::QString) {
+        if (in.typeId() == QMetaType::QString || isHeldText(in)) {
             const QString t = in.toString().trimmed();
             if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
                 *out = qlonglong(1);

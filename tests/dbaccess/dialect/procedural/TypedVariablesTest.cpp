@@ -241,9 +241,30 @@ TEST_F(TypedVariables, ALongTextKeepsItsValueWhereverItGoes)
         {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT LEN(@n)", "800000"},
         {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT RIGHT(@n,2)", "ñ€"},
         {"DECLARE @q varchar(max)=REPLICATE(CAST('a''?' AS varchar(max)),400000) SELECT LEN(@q), @q+'?'", "1200000"},
+        // a long text into a type that reads it as a number or a date is converted as a short one is
+        {ACT_LONG_TEXT "DECLARE @b bit=@s", nullptr, 245},
+        {ACT_LONG_TEXT "DECLARE @b BIT; SET @b=@s", nullptr, 245},
+        {ACT_LONG_TEXT "declare @b bit select @b=@s", nullptr, 245},
+        {ACT_LONG_TEXT "DECLARE @i int=@s", nullptr, 245},
+        {ACT_LONG_TEXT "DECLARE @d decimal(10,2)=@s", nullptr, 8114},
+        {ACT_LONG_TEXT "DECLARE @f float=@s", nullptr, 8114},
+        {ACT_LONG_TEXT "DECLARE @t datetime=@s", nullptr, 241},
+        {ACT_LONG_TEXT "SELECT CAST(@s AS bit)", nullptr, 245},
+        {ACT_LONG_TEXT "SELECT CONVERT(int,@s)", nullptr, 245},
+        {"DECLARE @b bit=CAST('1' AS varchar(max))+REPLICATE(CAST(' ' AS varchar(max)),1100000) SELECT @b", "1"},
+        {"DECLARE @i int=CAST('42' AS varchar(max))+REPLICATE(CAST(' ' AS varchar(max)),1100000) SELECT @i", "42"},
     };
-#undef ACT_LONG_TEXT
     runBatches(batches);
+    // a message holds 2,047 characters, so the value in it is cut
+    for (const char* batch : {ACT_LONG_TEXT "DECLARE @i int=@s", ACT_LONG_TEXT "DECLARE @b bit SET @b=@s"}) {
+        const auto r = tsql_->execute(QString::fromUtf8(batch));
+        EXPECT_EQ(r.error.description.size(), 2047) << batch;
+        EXPECT_TRUE(r.error.description.startsWith(
+            QLatin1String("Conversion failed when converting the varchar value 'ababab")))
+            << batch;
+        EXPECT_TRUE(r.error.description.endsWith(QLatin1String("aba..."))) << batch;
+    }
+#undef ACT_LONG_TEXT
 }
 
 // A statement whose rows go to the caller reads its variables as they are held, every digit and byte, not
