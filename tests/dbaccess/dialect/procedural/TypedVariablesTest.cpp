@@ -241,6 +241,16 @@ TEST_F(TypedVariables, ALongTextKeepsItsValueWhereverItGoes)
         {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT LEN(@n)", "800000"},
         {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT RIGHT(@n,2)", "ñ€"},
         {"DECLARE @q varchar(max)=REPLICATE(CAST('a''?' AS varchar(max)),400000) SELECT LEN(@q), @q+'?'", "1200000"},
+        {ACT_LONG_TEXT "SELECT LEFT(@s,3)+'|'+RIGHT(@s,3)+'|'+SUBSTRING(@s,0,3)", "aba|bab|ab"},
+        {ACT_LONG_TEXT "SELECT LEN(LEFT(@s,1100001)), LEN(RIGHT(@s,1100001))", "1100001"},
+        {ACT_LONG_TEXT "SET @s=LEFT(@s,1100000)+'x' SELECT RIGHT(@s,3)", "abx"},
+        {ACT_LONG_TEXT "DECLARE @t varchar(max)=@s SET @s='x' SELECT LEN(@t)", "1200000"},
+        {ACT_LONG_TEXT "SET @s=@s+'x' DECLARE @t varchar(max)=@s SET @s=@s+'y' SELECT RIGHT(@t,2)+RIGHT(@s,2)", "bxxy"},
+        {ACT_LONG_TEXT "DECLARE @i int=0\nWHILE @i<3 BEGIN SET @s=@s+'x'; SET @i+=1 END\nSELECT RIGHT(@s,4)", "bxxx"},
+        {"DECLARE @v varchar(max)=REPLICATE(CAST('ñ' AS varchar(max)),1100000) SELECT DATALENGTH(@v)", "1100000"},
+        {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT DATALENGTH(@n)", "1600000"},
+        {"DECLARE @e nvarchar(max)=REPLICATE(CAST(N'a😀' AS nvarchar(max)),400000)\n"
+         "SELECT CAST(LEN(@e) AS varchar(10))+SUBSTRING(@e,2,2)+RIGHT(@e,3)", "1200000😀a😀"},
         // a long text into a type that reads it as a number or a date is converted as a short one is
         {ACT_LONG_TEXT "DECLARE @b bit=@s", nullptr, 245},
         {ACT_LONG_TEXT "DECLARE @b BIT; SET @b=@s", nullptr, 245},
