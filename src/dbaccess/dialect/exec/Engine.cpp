@@ -278,7 +278,8 @@ bool Engine::queryBound(QSqlQuery& query, const QString& sql, bool* bound)
     }
     // A long text is handed over as the bytes it is held in, which QSQLITE binds where they are, lent so that
     // the statement reads them as the text where they are: no copy, of two bytes a character or any other.
-    // Bytes a statement's row holds are copied: the driver's binding, which may outlive the batch, keeps them.
+    // Bytes a statement's row holds are copied: the driver's binding, which may outlive the batch, keeps
+    // them.
     QSet<QString> held;
     for (int i = 0; i < values.size(); ++i) {
         if (!isHeldText(values[i]))

@@ -36,7 +36,6 @@ class State;
 struct Frame;
 } // namespace procedural
 
-
 // The values of the running procedural code's variables, given to the statements that name them.
 class Bindings {
 public:
@@ -277,8 +276,8 @@ public:
 
 private:
     // SQLite's optimizations the layer turns off (SQLite has no other switch for them). The Bloom filter of a
-    // join through an automatic index hashes a text's bytes, so it drops rows the collation holds equal ('10 '
-    // beside '10'): always off. Constant factoring: off for a query of one row (prepareOneRow).
+    // join through an automatic index hashes a text's bytes, so it drops rows the collation holds equal:
+    // always off. Constant factoring: off for a query of one row (prepareOneRow).
     static constexpr unsigned kBloomFilter = 0x00080000;
     static constexpr unsigned kFactorOutConst = 0x00000008;
     bool runSql(const Step& step);

@@ -30,8 +30,8 @@ bool isHeldText(const QVariant& v)
 
 namespace {
 
-// Each value lent keeps its bytes (shared, not copied) until the last borrower lets it go, so a variable given
-// a new value meanwhile leaves a statement's value as it was.
+// Each value lent keeps its bytes (shared, not copied) until the last borrower lets it go, so a variable
+// given a new value meanwhile leaves a statement's value as it was.
 std::mutex lentLock;
 std::unordered_map<const void*, std::pair<Utf8Text, int>> lent;
 
@@ -75,8 +75,8 @@ bool bindLent(sqlite3_stmt* st, int i, const Utf8Text& value, bool blob)
     if (blob)
         return sqlite3_bind_blob64(st, i, bytes.constData(), sqlite3_uint64(bytes.size()), giveBackBytes) !=
                SQLITE_NOMEM;
-    // told it ends in a zero (a length SQLite counts), SQLite reads the text where it is instead of copying it
-    // to add one
+    // told it ends in a zero (a length SQLite counts), SQLite reads the text where it is instead of copying
+    // it to add one
     if (!std::memchr(bytes.constData(), 0, size_t(bytes.size())))
         return sqlite3_bind_text(st, i, bytes.constData(), -1, giveBackBytes) != SQLITE_NOMEM;
     return sqlite3_bind_text64(st, i, bytes.constData(), sqlite3_uint64(bytes.size()), giveBackBytes,

@@ -84,9 +84,10 @@ void fnBytesAsText(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_value(ctx, v[0]);
     const void* bytes = sqlite3_value_blob(v[0]);
     const int size = sqlite3_value_bytes(v[0]);
-    if (Utf8Text lent; bytes && lentValue(bytes, &lent) && lent.bytes.size() == size &&
-                       !std::memchr(bytes, 0, size_t(size)))
-        // the binding keeps the bytes while the statement runs; told they end in a zero, SQLite never copies them
+    if (Utf8Text lent;
+        bytes && lentValue(bytes, &lent) && lent.bytes.size() == size && !std::memchr(bytes, 0, size_t(size)))
+        // the binding keeps the bytes while the statement runs; told they end in a zero, SQLite never copies
+        // them
         return sqlite3_result_text(ctx, static_cast<const char*>(bytes), -1, SQLITE_STATIC);
     sqlite3_result_text(ctx, bytes ? static_cast<const char*>(bytes) : "", size, SQLITE_TRANSIENT);
 }

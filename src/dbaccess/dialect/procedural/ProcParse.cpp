@@ -159,9 +159,10 @@ Query BodyParser::selectOf(const Toks& expressions)
         toks[1].spaceBefore = true; // written right after its = (@a=1)
     Query q = query(toks);
     // as the translation reads too: a value it reads from a table of the layer's is another kind of query
-    q.oneRow = q.valid() && !q.namedWhenRun() &&
-               std::none_of(expressions.begin(), expressions.end(), [](const Token& t) { return t.is("SELECT"); }) &&
-               !q.step.sql.contains(QLatin1String("FROM"), Qt::CaseInsensitive);
+    q.oneRow =
+        q.valid() && !q.namedWhenRun() &&
+        std::none_of(expressions.begin(), expressions.end(), [](const Token& t) { return t.is("SELECT"); }) &&
+        !q.step.sql.contains(QLatin1String("FROM"), Qt::CaseInsensitive);
     return q;
 }
 

@@ -430,8 +430,9 @@ sqlite3_stmt* Interpreter::statement(const Query& q, State::Kept* fresh, QByteAr
         st = found->second.get();
     } else {
         sqlite3_stmt* raw = nullptr;
-        const int rc = q.oneRow ? e_.prepareOneRow(utf8, &raw)
-                                : sqlite3_prepare_v2(e_.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+        const int rc =
+            q.oneRow ? e_.prepareOneRow(utf8, &raw)
+                     : sqlite3_prepare_v2(e_.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(raw);
             return e_.fail(sqliteError(e_, QString::fromUtf8(utf8))), nullptr;
@@ -503,7 +504,8 @@ bool Interpreter::oneRow(const Query& q, QVariantList* values)
     };
     const int n = sqlite3_column_count(st);
     for (int c = 0; c < n; ++c)
-        values->push_back(sqlite3_column_type(st, c) == SQLITE_TEXT && sqlite3_column_bytes(st, c) > kHeldAsUtf8
+        values->push_back(sqlite3_column_type(st, c) == SQLITE_TEXT &&
+                                  sqlite3_column_bytes(st, c) > kHeldAsUtf8
                               ? textWhereItIs(st, c, own)
                               : columnValue(st, c));
     if (owner)
