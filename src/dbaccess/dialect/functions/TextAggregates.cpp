@@ -123,19 +123,21 @@ qint64 joinedLimitOf(sqlite3_context* ctx, int count, sqlite3_value** parts)
         QList<int> limits;
         if (part.startsWith(QLatin1Char('t'))) {
             limits << joinedTextLimit(part.mid(1));
-        } else if (part.startsWith(QLatin1Char('n'))) {
+        } else if (part.startsWith(QLatin1Char('n')) || part.startsWith(QLatin1Char('s'))) {
+            // 's': a text function's result over such a type, a text of its type or else a varchar
+            const bool text = part.startsWith(QLatin1Char('s'));
             std::optional<NumberType> number;
             const bool read = readNumberType(
                 QStringView(part).mid(1),
                 [&](const QString& tables, const QString& column) {
                     const QString declared = declaredType(ctx, tables, column);
                     if (!declared.isEmpty())
-                        limits << joinedTextLimit(declared);
+                        limits << joinedTextLimit(text ? textResultType(declared) : declared);
                     return declared;
                 },
                 &number);
             if (read && number)
-                limits = {4000};
+                limits = {text ? 8000 : 4000};
         }
         for (const int limit : std::as_const(limits)) {
             if (limit == 0)

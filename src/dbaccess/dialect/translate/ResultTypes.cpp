@@ -31,9 +31,61 @@ constexpr ListedWord kListEnds[] = {"FROM",  "INTO",   "WHERE",     "GROUP",  "H
                                  "UNION", "EXCEPT", "INTERSECT", "OPTION", "FOR"};
 
 // What an expression's type is made of: types its text settles ('t' and a type name) and number type texts
-// over columns ('n', NumberTypes.h), read when the statement runs. Several for the branches of a CASE or a
-// COALESCE, whose type is the one of highest precedence; none for a NULL or a type the form does not tell.
+// over columns ('n', NumberTypes.h), read when the statement runs; 's' and such a text: a text function's
+// result over it, a text of its type if it is one, else a varchar. Several for the branches of a CASE or a
+// COALESCE and the operands of texts joined by +, whose type is the one of highest precedence; none for a
+// NULL or a type the form does not tell.
 using Parts = QStringList;
+
+// Functions whose result is a text of their first argument's type (of a varchar when it is no text).
+constexpr ListedWord kTextFunctions[] = {"UPPER", "LOWER",  "LTRIM",    "RTRIM",     "TRIM",
+                                         "LEFT",  "RIGHT",  "REPLACE",  "SUBSTRING", "REVERSE",
+                                         "STUFF", "CONCAT", "REPLICATE"};
+
+// A part of a text function's argument as a part of its result.
+QString asText(const QString& part)
+{
+    if (part.startsWith(QLatin1Char('t')))
+        return QLatin1Char('t') + textResultType(part.mid(1));
+    return QLatin1Char('s') + part.mid(1);
+}
+
+// Whether a part is a text by its form: a text function's result, or a character type settled.
+bool textByForm(const QString& part)
+{
+    int length = 0;
+    int scale = -1;
+    return part.startsWith(QLatin1Char('s')) ||
+           (part.startsWith(QLatin1Char('t')) && isCharType(baseType(part.mid(1), &length, &scale)));
+}
+
+// The operands of [from, to) when only + joins them at its own level (two at least); nothing otherwise.
+std::vector<Range> plusOperands(const Toks& t, size_t from, size_t to)
+{
+    static constexpr platform::sql::OpText kOthers[] = {"-",  "*",  "/",  "%",  "=", "<", ">",
+                                                        "<=", ">=", "<>", "!=", "&", "|", "^"};
+    std::vector<Range> operands;
+    size_t start = from;
+    int depth = 0;
+    for (size_t k = from; k < to; ++k) {
+        const Token& x = t[k];
+        if (x.isOp("(") || x.is("CASE"))
+            ++depth;
+        else if (x.isOp(")") || x.is("END"))
+            --depth;
+        else if (depth != 0 || x.kind != Token::Op || k == start)
+            continue; // a sign before its operand is no operator between two
+        else if (x.isOp("+"))
+            operands.push_back({std::exchange(start, k + 1), k});
+        else if (std::any_of(std::begin(kOthers), std::end(kOthers),
+                             [&](platform::sql::OpText w) { return x.isOp(w); }))
+            return {};
+    }
+    if (operands.empty() || start >= to)
+        return {};
+    operands.push_back({start, to});
+    return operands;
+}
 
 QString typeText(const Toks& t, size_t from, size_t to)
 {
@@ -150,6 +202,10 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
         return {};
     if (to == from + 1 && t[from].is("CURRENT_TIMESTAMP"))
         return settled(QStringLiteral("datetime"));
+    if (to == from + 1 && (t[from].kind == Token::String || t[from].kind == Token::NString))
+        return settled(QStringLiteral("%1varchar(%2)")
+                           .arg(QLatin1String(t[from].kind == Token::NString ? "n" : ""))
+                           .arg(std::max<qsizetype>(t[from].text.size(), 1)));
     if (to == from + 1 && !declaredTypeOf(t[from]).isEmpty())
         return settled(declaredTypeOf(t[from]));
     if (to == from + 1 && t[from].kind == Token::Number &&
@@ -164,6 +220,28 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
     }
     const bool call = t[from].kind == Token::Word && to > from + 2 && t[from + 1].isOp("(") &&
                       matchParen(t, from + 1) == to - 1;
+    if (call && std::any_of(std::begin(kTextFunctions), std::end(kTextFunctions),
+                            [&](ListedWord w) { return t[from].is(w); })) {
+        const auto args = splitCommas(t, from + 2, to - 1);
+        Parts parts;
+        for (size_t a = 0; a < (t[from].is("CONCAT") ? args.size() : std::min<size_t>(args.size(), 1)); ++a)
+            for (const QString& part : expressionType(t, args[a].first, args[a].second, depth + 1))
+                parts << asText(part);
+        return parts;
+    }
+    // texts joined by + (a number among them makes the sum a number)
+    if (!call) {
+        const std::vector<Range> operands = plusOperands(t, from, to);
+        Parts parts;
+        bool text = false;
+        for (const auto& [a, b] : operands) {
+            const Parts operand = expressionType(t, a, b, depth + 1);
+            text = text || std::any_of(operand.begin(), operand.end(), textByForm);
+            parts << operand;
+        }
+        if (text)
+            return parts;
+    }
     if (call) {
         const size_t close = to - 1;
         const auto args = splitCommas(t, from + 2, close);
@@ -235,6 +313,22 @@ struct PartType {
 PartType partType(const QString& part, const DeclaredColumnType& declared)
 {
     PartType p;
+    if (part.startsWith(QLatin1Char('s'))) {
+        // a text function's result: its argument's type when a column's of a text, else a varchar
+        QString alone;
+        const QStringView text = QStringView(part).mid(1);
+        if (!readNumberType(
+                text,
+                [&](const QString& tables, const QString& column) {
+                    return alone = declared(tables, column);
+                },
+                &p.number))
+            return {};
+        p.number.reset();
+        p.name = textResultType(text.startsWith(u'c') ? alone : QString()).toLower();
+        p.rank = precedence(p.name);
+        return p;
+    }
     if (part.startsWith(QLatin1Char('t'))) {
         p.name = part.mid(1);
         p.number = declaredNumberType(p.name);
@@ -340,7 +434,9 @@ std::vector<ResultColumn> resultColumns(const Toks& t)
             if (number != QLatin1String("?") && !number.startsWith(QLatin1Char('c')))
                 c.pending = Parts{QLatin1Char('n') + number};
         } else if (!column) {
+            // a text function's result is shown by its value, whatever its argument
             c.pending = expressionType(t, from, to);
+            c.pending.removeIf([](const QString& part) { return part.startsWith(QLatin1Char('s')); });
         }
         if (!c.pending.isEmpty()) {
             // what the text settles alone is known now; what depends on columns, when the statement runs
@@ -428,8 +524,15 @@ QString joinedTextType(const Toks& t, size_t from, size_t to, const DeclaredColu
 QString expressionTypeName(const Toks& t, size_t from, size_t to, const DeclaredColumnType& declared)
 {
     const Parts parts = expressionType(t, from, to);
-    if (QString type = commonType(parts, declared); !type.isEmpty())
-        return type;
+    if (QString type = commonType(parts, declared); !type.isEmpty()) {
+        // texts joined by + are as long as they are together
+        int length = 0;
+        int scale = -1;
+        const QString joined = parts.size() > 1 && isCharType(baseType(type, &length, &scale))
+                                   ? joinedTextType(t, from, to, declared)
+                                   : QString();
+        return joined.isEmpty() ? type : joined;
+    }
     // integers, which commonType leaves to their values
     std::optional<NumberType> numbers;
     for (const QString& part : parts) {

@@ -192,7 +192,8 @@ Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<S
         if (x.is("PIVOT") || x.is("UNPIVOT")) {
             // the source just read, turned; the alias after it names the result
             const size_t close = k + 1 < to && t[k + 1].isOp("(") ? matchParen(t, k + 1) : npos;
-            if (expect || out->empty() || close == npos || close >= to || !turnedColumns(t, k, close, &out->back()))
+            if (expect || out->empty() || close == npos || close >= to ||
+                !turnedColumns(t, k, close, &out->back()))
                 return Read::Cannot;
             k = close + 1;
             if (k < to && t[k].is("AS"))

@@ -60,6 +60,13 @@ int joinedTextLimit(const QString& type)
     return name.startsWith(QLatin1Char('N')) || name == QLatin1String("SYSNAME") ? 4000 : 8000;
 }
 
+QString textResultType(const QString& type)
+{
+    int length = 0;
+    int scale = -1;
+    return isCharType(baseType(type, &length, &scale)) ? type : QStringLiteral("varchar(8000)");
+}
+
 bool integerRange(QStringView name, qint64* min, qint64* max)
 {
     struct Range {

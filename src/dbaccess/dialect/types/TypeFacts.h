@@ -29,6 +29,9 @@ int conversionLength(const QString& written);
 // The most characters STRING_AGG joins of a value of the declared type `type` ("varchar(50)", "INT",
 // "nvarchar(-1)"): the 8,000 bytes of varchar, 4,000 of nvarchar and of what is no text, none (0) of a max type.
 int joinedTextLimit(const QString& type);
+// The type a text function (UPPER, LEFT, REPLACE, ...) gives a value of the declared type `type`: that type
+// when it is a character type, else varchar.
+QString textResultType(const QString& type);
 
 // The range of an integer type by its lower-case name ("int", "integer", "bigint", "smallint", "tinyint",
 // "bit"); false for other names. Cheap enough for every row.

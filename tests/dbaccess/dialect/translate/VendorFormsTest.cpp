@@ -304,29 +304,38 @@ const DialectTest::ServerAnswer kAppliedTables[] = {
 // APPLY of a `*` over a table-valued function, inline or of statements, or over a pivoted table: the
 // columns they return. SQL Server's answers.
 const DialectTest::ServerAnswer kAppliedStars[] = {
-    {"SELECT SUM(x.Importe) FROM Clientes c CROSS APPLY (SELECT * FROM dbo.FacturasDe(c.IdCliente)) x", 31.75},
-    {"select count(*) from Clientes c outer apply (select top 1 * from dbo.FacturasDe(c.IdCliente) f order by "
+    {"SELECT SUM(x.Importe) FROM Clientes c CROSS APPLY (SELECT * FROM dbo.FacturasDe(c.IdCliente)) x",
+     31.75},
+    {"select count(*) from Clientes c outer apply (select top 1 * from dbo.FacturasDe(c.IdCliente) f order "
+     "by "
      "f.Importe desc) x where x.Numero is null",
      1},
-    {"SELECT MAX(x.Articulo) FROM Facturas f CROSS APPLY (SELECT l.* FROM [dbo].[LineasDe](f.Numero) AS l WHERE "
+    {"SELECT MAX(x.Articulo) FROM Facturas f CROSS APPLY (SELECT l.* FROM [dbo].[LineasDe](f.Numero) AS l "
+     "WHERE "
      "l.Cantidad>1) AS x",
      "b"},
-    {"DECLARE @m tinyint=1\nSELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM dbo.FacturasDe(c.IdCliente) "
+    {"DECLARE @m tinyint=1\nSELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM "
+     "dbo.FacturasDe(c.IdCliente) "
      "f WHERE f.Mes=@m) x",
      3},
     {"SELECT SUM(x.[1]) FROM Clientes c CROSS APPLY (SELECT * FROM Facturas PIVOT (SUM(Importe) FOR Mes IN "
      "([1],[2])) p WHERE p.IdCliente=c.IdCliente) x",
      11.75},
-    {"SELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM (SELECT IdCliente, Mes, Importe FROM Facturas) s "
-     "PIVOT (SUM(Importe) FOR Mes IN ([1],[2],[3])) AS p WHERE p.IdCliente=c.IdCliente AND p.[1] IS NOT NULL) x",
+    {"SELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM (SELECT IdCliente, Mes, Importe FROM "
+     "Facturas) s "
+     "PIVOT (SUM(Importe) FOR Mes IN ([1],[2],[3])) AS p WHERE p.IdCliente=c.IdCliente AND p.[1] IS NOT "
+     "NULL) x",
      2},
-    {"SELECT SUM(x.v) FROM Facturas f CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, Cantidad)) u "
+    {"SELECT SUM(x.v) FROM Facturas f CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, "
+     "Cantidad)) u "
      "WHERE u.Articulo='A') x WHERE f.Numero=10",
      26},
-    {"SELECT MIN(x.c) FROM Facturas f CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, Cantidad)) u "
+    {"SELECT MIN(x.c) FROM Facturas f CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, "
+     "Cantidad)) u "
      "WHERE u.Numero=f.Numero) x",
      kNull, 207},
-    {"SELECT MIN(x.c) FROM Clientes k CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, Cantidad)) u "
+    {"SELECT MIN(x.c) FROM Clientes k CROSS APPLY (SELECT * FROM Lineas UNPIVOT (v FOR c IN (Numero, "
+     "Cantidad)) u "
      "WHERE u.v=k.IdCliente) x",
      "Cantidad"},
     {"SELECT COUNT(*) FROM Clientes c CROSS APPLY (SELECT * FROM dbo.NoHay(c.IdCliente)) x", kNull, 208},
@@ -334,11 +343,13 @@ const DialectTest::ServerAnswer kAppliedStars[] = {
 
 TEST_F(VendorForms, ApplyOfAStarOverAFunctionOrAPivotReadsTheirColumns)
 {
-    ok(QStringLiteral("CREATE FUNCTION dbo.FacturasDe (@cliente int) RETURNS TABLE AS RETURN (SELECT Numero, Mes, "
-                      "Importe FROM Facturas WHERE IdCliente=@cliente)"));
-    ok(QStringLiteral("CREATE FUNCTION dbo.LineasDe (@numero int) RETURNS @t TABLE (Articulo varchar(10), Cantidad "
-                      "int) AS BEGIN INSERT @t SELECT Articulo, Cantidad FROM Lineas WHERE Numero=@numero RETURN "
-                      "END"));
+    ok(QStringLiteral(
+        "CREATE FUNCTION dbo.FacturasDe (@cliente int) RETURNS TABLE AS RETURN (SELECT Numero, Mes, "
+        "Importe FROM Facturas WHERE IdCliente=@cliente)"));
+    ok(QStringLiteral(
+        "CREATE FUNCTION dbo.LineasDe (@numero int) RETURNS @t TABLE (Articulo varchar(10), Cantidad "
+        "int) AS BEGIN INSERT @t SELECT Articulo, Cantidad FROM Lineas WHERE Numero=@numero RETURN "
+        "END"));
     expectAnswers(kAppliedStars);
 }
 
@@ -374,7 +385,8 @@ const DialectTest::ServerAnswer kNamedInVariablesAndCursors[] = {
     {"DECLARE @a money,@b money\nSELECT @a=[1],@b=[2] FROM (SELECT IdCliente,Mes,Importe FROM Facturas WHERE "
      "IdCliente=1) p PIVOT (SUM(Importe) FOR Mes IN ([1],[2])) pv\nSELECT @a+@b",
      21.5},
-    {"declare @a money, @b money\r\nselect @a=sum([1]), @b=sum([2]) from dbo.Facturas pivot(sum(Importe) for Mes "
+    {"declare @a money, @b money\r\nselect @a=sum([1]), @b=sum([2]) from dbo.Facturas pivot(sum(Importe) for "
+     "Mes "
      "in ([1],[2]))as pv where IdCliente=2\r\nselect @a*10+isnull(@b,0)",
      102.5},
     {"DECLARE @a money\nSELECT @a=MAX([2]) FROM (SELECT * FROM Facturas) s PIVOT (MAX(Importe) FOR Mes IN "
@@ -393,7 +405,8 @@ const DialectTest::ServerAnswer kNamedInVariablesAndCursors[] = {
     {"if exists (select 1 from [dbo].[Facturas] /* por mes */ pivot (sum(Importe) for Mes in ([3])) p where "
      "[3]>0)\r\n  select 'si'\r\nelse\r\n  select 'no'",
      "no"},
-    {"DECLARE @c int=2\nIF (SELECT COUNT(*) FROM Clientes c OUTER APPLY (SELECT TOP 1 * FROM Facturas f WHERE "
+    {"DECLARE @c int=2\nIF (SELECT COUNT(*) FROM Clientes c OUTER APPLY (SELECT TOP 1 * FROM Facturas f "
+     "WHERE "
      "f.IdCliente=c.IdCliente ORDER BY Importe DESC) x WHERE x.Numero IS NULL OR x.IdCliente=@c)=2 SELECT "
      "'dos' ELSE SELECT 'otro'",
      "dos"},
@@ -409,7 +422,8 @@ const DialectTest::ServerAnswer kNamedInVariablesAndCursors[] = {
      "@@FETCH_STATUS=0 BEGIN SET @t=@t+@n FETCH cur INTO @n END\nCLOSE cur DEALLOCATE cur\nSELECT @t",
      34},
     {"DECLARE @n int\nSELECT @n=COUNT(*) FROM NoHay PIVOT (SUM(x) FOR y IN ([a])) p", kNull, 208},
-    {"IF EXISTS (SELECT * FROM (SELECT * FROM NoHay) s PIVOT (SUM(x) FOR y IN ([a])) p) SELECT 1", kNull, 208},
+    {"IF EXISTS (SELECT * FROM (SELECT * FROM NoHay) s PIVOT (SUM(x) FOR y IN ([a])) p) SELECT 1", kNull,
+     208},
 };
 
 const bool kNamedInVariablesAndCursorsRespelled = answertables::spellingsHold(
@@ -418,8 +432,10 @@ const bool kNamedInVariablesAndCursorsRespelled = answertables::spellingsHold(
 // The same inside procedures, their parameters in the queries.
 const DialectTest::BatchAnswer kNamedInProcedures[] = {
     {"CREATE PROCEDURE dbo.TotalPivotado @cliente int, @total money OUTPUT AS\nBEGIN\n  SET NOCOUNT ON\n"
-     "  SELECT @total=SUM([1])+ISNULL(SUM([2]),0) FROM Facturas PIVOT (SUM(Importe) FOR Mes IN ([1],[2])) AS p "
-     "WHERE IdCliente=@cliente\n  IF NOT EXISTS (SELECT * FROM Clientes c CROSS APPLY (SELECT * FROM Facturas f "
+     "  SELECT @total=SUM([1])+ISNULL(SUM([2]),0) FROM Facturas PIVOT (SUM(Importe) FOR Mes IN ([1],[2])) AS "
+     "p "
+     "WHERE IdCliente=@cliente\n  IF NOT EXISTS (SELECT * FROM Clientes c CROSS APPLY (SELECT * FROM "
+     "Facturas f "
      "WHERE f.IdCliente=c.IdCliente) x WHERE c.IdCliente=@cliente)\n    SET @total=-1\nEND"},
     {"DECLARE @t money\nEXEC dbo.TotalPivotado 1, @t OUTPUT\nSELECT @t", "21.5"},
     {"DECLARE @t money EXEC TotalPivotado @cliente=4, @total=@t OUTPUT SELECT @t", "-1"},
@@ -455,6 +471,30 @@ const DialectTest::ServerAnswer kJoinedColumns[] = {
     {"SELECT STRING_AGG(CASE WHEN Id>1 THEN Corto ELSE Uni END,',') FROM Textos", QVariant(), 9829},
     {"SELECT STRING_AGG(Num,',') WITHIN GROUP (ORDER BY Num) FROM Textos", "1,2,3"},
     {"SELECT LEN(STRING_AGG(Largo+'x',',')) FROM Textos", 9005},
+    // a text function's result is of its argument's type, a varchar of a number
+    {"SELECT STRING_AGG(UPPER(Corto),',') FROM Textos", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(UPPER(Largo),',')) FROM Textos", 9002},
+    {"select string_agg(left(t.Corto,2999),'') from dbo.Textos t", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(LEFT(Corto,2),'')) FROM Textos", 6},
+    {"SELECT STRING_AGG(REPLACE(Corto,'c','d'),',') FROM Textos", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(REPLACE(Largo,'l','m'),',')) FROM Textos", 9002},
+    {"SELECT STRING_AGG(LTRIM(RTRIM([Corto])),';') FROM Textos", QVariant(), 9829},
+    {"SELECT STRING_AGG(SUBSTRING(Uni,1,1500),',') FROM Textos", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(SUBSTRING(Largo,1,2999),',')) FROM Textos", 8999},
+    {"SELECT LEN(STRING_AGG(CONCAT(Corto,'x'),',')) FROM Textos WHERE Id<3", 6003},
+    {"SELECT STRING_AGG(CONCAT(Corto,'x'),',') FROM Textos", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(CONCAT(Largo,'x'),',')) FROM Textos", 9005},
+    {"SELECT STRING_AGG(UPPER(Num),',') WITHIN GROUP (ORDER BY Num) FROM Textos", "1,2,3"},
+    // texts joined by +: the type of highest precedence among them
+    {"SELECT LEN(STRING_AGG(Corto+'-'+Corto,',')) FROM Textos WHERE Id=1", 6001},
+    {"SELECT STRING_AGG(Corto+'-'+Corto,',') FROM Textos WHERE Id<3", QVariant(), 9829},
+    {"select string_agg(t.Corto + ' ' + cast(t.Id as varchar(10)), ', ') from dbo.Textos t", QVariant(),
+     9829},
+    {"SELECT STRING_AGG(Corto+Corto,',') FROM Textos WHERE Id<3", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(Largo+'-'+Corto,',')) FROM Textos", 18005},
+    {"SELECT STRING_AGG(N'#'+Uni,',') FROM Textos WHERE Id<3", QVariant(), 9829},
+    {"SELECT LEN(STRING_AGG(ISNULL(Corto,'')+'|',',')) FROM Textos WHERE Id=2", 3001},
+    {"SELECT STRING_AGG(Num+1,',') WITHIN GROUP (ORDER BY Num) FROM Textos", "2,3,4"},
 };
 
 TEST_F(VendorForms, JoinedTextsStopAtTheirTypesBytes)
