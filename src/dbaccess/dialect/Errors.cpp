@@ -15,6 +15,13 @@ SqlError error(int number, const QString& text)
     return e;
 }
 
+SqlError withinMessage(SqlError e)
+{
+    if (e.description.size() > kMessageCharacters)
+        e.description = e.description.left(kMessageCharacters - 3) + QLatin1String("...");
+    return e;
+}
+
 namespace {
 
 struct ReachRow {

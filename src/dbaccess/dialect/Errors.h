@@ -72,6 +72,9 @@ constexpr int UnknownRoleMember = 15410;
 
 // An error of a native number with SQLSTATE 42000.
 SqlError error(int number, const QString& text);
+// A message holds 2,047 characters: a longer one shows its first 2,044 and an ellipsis.
+constexpr qsizetype kMessageCharacters = 2047;
+SqlError withinMessage(SqlError e);
 
 // How far an error reaches in a batch, as SQL Server (XACT_ABORT OFF, ARITHABORT ON) decides it.
 enum class Reach {

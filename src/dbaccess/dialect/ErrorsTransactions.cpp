@@ -55,10 +55,7 @@ SqlError transactionEndedInTrigger()
 
 SqlError raised(const QString& message)
 {
-    // RAISERROR's message holds 2,047 characters: a longer one shows its first 2,044 and an ellipsis
-    if (message.size() > 2047)
-        return error(native::NotOnEmbeddedEngine, message.left(2044) + QLatin1String("..."));
-    return error(native::NotOnEmbeddedEngine, message);
+    return withinMessage(error(native::NotOnEmbeddedEngine, message));
 }
 
 SqlError raisedWith(const QString& format, const QVariantList& values, int first)

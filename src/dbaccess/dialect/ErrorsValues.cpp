@@ -68,9 +68,11 @@ SqlError arithmeticOverflow(const QString& type)
 
 SqlError valueNotConverted(const QString& value, const QString& type)
 {
-    return error(native::ValueConversion,
-                 QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
-                     .arg(value, type));
+    // a message holds 2,047 characters: the value is cut before it is written into one
+    return withinMessage(
+        error(native::ValueConversion,
+              QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                  .arg(value.size() > kMessageCharacters ? value.left(kMessageCharacters) : value, type)));
 }
 
 SqlError guidNotConverted()

@@ -100,9 +100,6 @@ bool Engine::install(SqlError* error)
     doubleQuotesAreNames(h_);
     // No statement of a batch opens another file or changes the engine's settings (ATTACH, PRAGMA).
     sqlite3_set_authorizer(h_, &Engine::authorize, this);
-    // The Bloom filter of a join through an automatic index hashes a text's bytes, so it drops rows the
-    // collation holds equal ('10 ' beside '10'); this SQLite offers no other switch for it.
-    constexpr unsigned kBloomFilter = 0x00080000;
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
     // What the connection had before the layer's functions (a driver's own) stays out of a statement's reach.
     const QSet<QByteArray> earlier = definedFunctions();
@@ -790,6 +787,8 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
     }
     kept_.clear();
     boundStatements_.clear();
+    for (const Utf8Text& t : std::exchange(lentToDriver_, {}))
+        giveBack(t);
     if (procedural_)
         procedural::batchEnded(*procedural_);
     if (heldCatalogue_ && !endHeldCatalogue(result.ok))

@@ -197,17 +197,12 @@ bool Engine::execBound(const QByteArray& utf8)
     return true;
 }
 
-QVariant heldText(QByteArray utf8)
+int Engine::prepareOneRow(const QByteArray& utf8, sqlite3_stmt** out)
 {
-    static const bool converts = QMetaType::registerConverter<Utf8Text, QString>(
-        [](const Utf8Text& t) { return QString::fromUtf8(t.bytes); });
-    (void)converts;
-    return QVariant::fromValue(Utf8Text{std::move(utf8)});
-}
-
-bool isHeldText(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<Utf8Text>();
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter | kFactorOutConst);
+    const int rc = sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), out, nullptr);
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
+    return rc;
 }
 
 namespace {
@@ -281,18 +276,26 @@ bool Engine::queryBound(QSqlQuery& query, const QString& sql, bool* bound)
         *bound = false;
         return false;
     }
-    // A long text is handed over as the bytes it is held in, which QSQLITE binds where they are, and read as
-    // a text where the statement names it: no copy of two bytes a character.
+    // A long text is handed over as the bytes it is held in, which QSQLITE binds where they are, lent so that
+    // the statement reads them as the text where they are: no copy, of two bytes a character or any other.
+    // Bytes a statement's row holds are copied: the driver's binding, which may outlive the batch, keeps
+    // them.
     QSet<QString> held;
-    for (int i = 0; i < values.size(); ++i)
-        if (isHeldText(values[i]))
-            held.insert(QString::fromUtf8(sqlite3_bind_parameter_name(st, i + 1)));
+    for (int i = 0; i < values.size(); ++i) {
+        if (!isHeldText(values[i]))
+            continue;
+        held.insert(QString::fromUtf8(sqlite3_bind_parameter_name(st, i + 1)));
+        if (Utf8Text t = values[i].value<Utf8Text>(); t.owner)
+            values[i] = heldText(QByteArray(t.bytes.constData(), t.bytes.size()));
+        lentToDriver_.push_back(values[i].value<Utf8Text>());
+        lend(lentToDriver_.back());
+    }
     if (!held.isEmpty()) {
         QString text;
         if (!rewriteParameters(sql, &text, [&](QStringView name) {
                 const bool bytes = held.contains(name.toString());
                 if (bytes)
-                    text.append(QLatin1String("(''||"));
+                    text.append(QLatin1String("tsql_bytes_as_text("));
                 text.append(name);
                 if (bytes)
                     text.append(QLatin1Char(')'));

@@ -6,6 +6,7 @@
 
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/exec/Program.h"
+#include "dbaccess/dialect/functions/HeldText.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
@@ -35,16 +36,6 @@ class State;
 struct Frame;
 } // namespace procedural
 
-// A long text as its UTF-8 bytes, one byte a character for the usual texts where a QString takes two: a
-// variable, a parameter or a row holds a text of more than kHeldAsUtf8 bytes so, and binds it where it is.
-// toString() gives it as text.
-struct Utf8Text {
-    QByteArray bytes;
-};
-constexpr qsizetype kHeldAsUtf8 = 1 << 20;
-QVariant heldText(QByteArray utf8);
-bool isHeldText(const QVariant& v);
-
 // The values of the running procedural code's variables, given to the statements that name them.
 class Bindings {
 public:
@@ -73,6 +64,9 @@ public:
 
     // For natives ---------------------------------------------------------------------------
     sqlite3* handle() const { return h_; }
+    // Prepares a query of one row of values (no table, no subquery) without moving its constant parts before
+    // its row: SQLite would then copy each such value into the row, a long text held twice.
+    int prepareOneRow(const QByteArray& utf8, sqlite3_stmt** out);
     // The connection's constraints as objects (Constraints.cpp).
     ConstraintCatalogue* constraints() const { return constraints_.catalogue.get(); }
     const ServerContext& context() const { return context_; }
@@ -281,6 +275,11 @@ public:
                      const Bindings* variables = nullptr);
 
 private:
+    // SQLite's optimizations the layer turns off (SQLite has no other switch for them). The Bloom filter of a
+    // join through an automatic index hashes a text's bytes, so it drops rows the collation holds equal:
+    // always off. Constant factoring: off for a query of one row (prepareOneRow).
+    static constexpr unsigned kBloomFilter = 0x00080000;
+    static constexpr unsigned kFactorOutConst = 0x00000008;
     bool runSql(const Step& step);
     // A #table a step made inside a nested scope, kept to drop when the scope ends.
     void noteTempTable(const Step& step);
@@ -403,6 +402,8 @@ private:
     SqlError error_;
     qint64 recordsAffected_ = -1;
     std::unique_ptr<QSqlQuery> rows_;
+    // Long texts a query through the driver binds where they are held, lent until the batch ends.
+    std::vector<Utf8Text> lentToDriver_;
     ChangedRows* capture_ = nullptr;
     const SqliteTsql::RowReader* read_ = nullptr; // the running batch's reader of result sets, if any
     std::vector<ResultColumn> rowColumns_;
@@ -562,5 +563,3 @@ bool registerIdentityNotes(Engine& e);
 bool registerKeyMoves(Engine& e);
 
 } // namespace dialect
-
-Q_DECLARE_METATYPE(dialect::Utf8Text)

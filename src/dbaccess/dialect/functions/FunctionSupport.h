@@ -38,8 +38,6 @@ bool numberDecimal(sqlite3_value* v, Decimal* out);
 void resultDecimal(sqlite3_context* ctx, const Decimal& d);
 bool isNull(sqlite3_value* v);
 void resultText(sqlite3_context* ctx, const QString& s);
-// A text made in SQLite's memory (sqlite3_malloc64), `size` bytes of UTF-8 and a zero after them, handed over.
-void resultTerminated(sqlite3_context* ctx, char* text, sqlite3_uint64 size);
 // Raises a server error of the layer's table from inside a function; the engine reports its number. While a
 // TRY_ conversion is attempted (Attempt), the error is only noted.
 void resultError(sqlite3_context* ctx, const SqlError& e);
@@ -63,6 +61,7 @@ QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind);
 // Text and numbers (TextFunctions.cpp).
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnBytesAsText(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_datalength(value, declared type) and tsql_datalength(value, tables, column): DATALENGTH of a value of
 // that type: a varchar's characters, an nvarchar's twice, a char(n)'s n, a number's type's bytes (an int's
 // 4).

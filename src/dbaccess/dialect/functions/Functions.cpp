@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -65,15 +64,6 @@ void resultDecimal(sqlite3_context* ctx, const Decimal& d)
 bool isNull(sqlite3_value* v)
 {
     return sqlite3_value_type(v) == SQLITE_NULL;
-}
-
-void resultTerminated(sqlite3_context* ctx, char* text, sqlite3_uint64 size)
-{
-    // SQLite adds the terminator a reader of the text wants to a text it was not told ends in one, by a copy
-    // of the whole: told so (a length it counts itself), it reads the text where it is
-    if (size < sqlite3_uint64(std::numeric_limits<int>::max()) && !std::memchr(text, 0, size_t(size)))
-        return sqlite3_result_text(ctx, text, -1, sqlite3_free);
-    sqlite3_result_text64(ctx, text, size, sqlite3_free, SQLITE_UTF8);
 }
 
 void resultText(sqlite3_context* ctx, const QString& s)
@@ -539,6 +529,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
     static const Def defs[] = {
         {"LEN", 1, guarded<fnLen>, true},
         {"DATALENGTH", 1, guarded<fnDataLength>, true},
+        {"tsql_bytes_as_text", 1, guarded<fnBytesAsText>, true},
         {"tsql_datalength", 2, guarded<fnDataLengthTyped>, true},
         {"tsql_datalength", 3, guarded<fnDataLengthTyped>, true},
         {"CHARINDEX", 2, guarded<fnCharIndex>, true},

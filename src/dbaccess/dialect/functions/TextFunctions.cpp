@@ -1,5 +1,6 @@
 #include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/functions/HeldText.h"
 
 #include <QUuid>
 
@@ -10,22 +11,85 @@
 
 namespace dialect::functions {
 
+namespace {
+
+// A long text is read as its UTF-8 bytes where SQLite holds it, never as a copy of two bytes a character; its
+// characters are counted as a text's (two for one past U+FFFF).
+struct LongText {
+    const unsigned char* p = nullptr;
+    qint64 size = 0;
+
+    // false for a short text or another value
+    bool read(sqlite3_value* v)
+    {
+        if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) <= (1 << 16))
+            return false;
+        p = sqlite3_value_text(v);
+        size = sqlite3_value_bytes(v);
+        return p != nullptr;
+    }
+    static int units(unsigned char lead) { return (lead & 0xC0) == 0x80 ? 0 : 1 + (lead >= 0xF0); }
+    qint64 characters(qint64 end) const
+    {
+        qint64 n = 0;
+        for (qint64 i = 0; i < end; ++i)
+            n += units(p[i]);
+        return n;
+    }
+    qint64 codePoints() const
+    {
+        qint64 n = 0;
+        for (qint64 i = 0; i < size; ++i)
+            n += (p[i] & 0xC0) != 0x80;
+        return n;
+    }
+    // the byte where the character after the first `count` begins (a character is taken whole)
+    qint64 byteAfter(qint64 count) const
+    {
+        qint64 i = 0;
+        for (qint64 seen = 0; i < size; ++i) {
+            const int u = units(p[i]);
+            if (u && (seen += u) > count)
+                break;
+        }
+        return i;
+    }
+    void result(sqlite3_context* ctx, qint64 from, qint64 to) const
+    {
+        sqlite3_result_text64(ctx, reinterpret_cast<const char*>(p) + from, sqlite3_uint64(to - from),
+                              SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+};
+
+} // namespace
+
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
-    if (sqlite3_value_type(v[0]) == SQLITE_TEXT && sqlite3_value_bytes(v[0]) > (1 << 16)) {
-        // a long text counted where it is, in the characters a text holds (two for one past U+FFFF)
-        const auto* p = sqlite3_value_text(v[0]);
-        qint64 end = sqlite3_value_bytes(v[0]);
-        while (end > 0 && p[end - 1] == ' ')
+    if (LongText t; t.read(v[0])) {
+        qint64 end = t.size;
+        while (end > 0 && t.p[end - 1] == ' ')
             --end;
-        qint64 n = 0;
-        for (qint64 i = 0; i < end; ++i)
-            n += (p[i] & 0xC0) != 0x80 ? 1 + (p[i] >= 0xF0) : 0;
-        return sqlite3_result_int64(ctx, n);
+        return sqlite3_result_int64(ctx, t.characters(end));
     }
     sqlite3_result_int64(ctx, trimRight(argText(v[0])).size());
+}
+
+// tsql_bytes_as_text(value): a long text a driver binds as its UTF-8 bytes, read as the text where they are
+// held when the layer lent them (any other value as it is, bytes as a text of them).
+void fnBytesAsText(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    if (sqlite3_value_type(v[0]) != SQLITE_BLOB)
+        return sqlite3_result_value(ctx, v[0]);
+    const void* bytes = sqlite3_value_blob(v[0]);
+    const int size = sqlite3_value_bytes(v[0]);
+    if (Utf8Text lent;
+        bytes && lentValue(bytes, &lent) && lent.bytes.size() == size && !std::memchr(bytes, 0, size_t(size)))
+        // the binding keeps the bytes while the statement runs; told they end in a zero, SQLite never copies
+        // them
+        return sqlite3_result_text(ctx, static_cast<const char*>(bytes), -1, SQLITE_STATIC);
+    sqlite3_result_text(ctx, bytes ? static_cast<const char*>(bytes) : "", size, SQLITE_TRANSIENT);
 }
 
 void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v)
@@ -39,6 +103,8 @@ void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v)
     case SQLITE_FLOAT:
         return sqlite3_result_int64(ctx, 8);
     default:
+        if (LongText t; t.read(v[0]))
+            return sqlite3_result_int64(ctx, t.characters(t.size) * 2);
         return sqlite3_result_int64(ctx, argText(v[0]).size() * 2);
     }
 }
@@ -78,6 +144,8 @@ void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v)
     const int n = sqlite3_value_int(v[1]);
     if (n < 0)
         return sqlite3_result_error(ctx, "Invalid length parameter passed to the left function.", -1);
+    if (LongText t; t.read(v[0]))
+        return t.result(ctx, 0, t.byteAfter(n));
     resultText(ctx, argText(v[0]).left(n));
 }
 
@@ -88,6 +156,8 @@ void fnRight(sqlite3_context* ctx, int, sqlite3_value** v)
     const int n = sqlite3_value_int(v[1]);
     if (n < 0)
         return sqlite3_result_error(ctx, "Invalid length parameter passed to the right function.", -1);
+    if (LongText t; t.read(v[0]))
+        return t.result(ctx, t.byteAfter(std::max<qint64>(0, t.characters(t.size) - n)), t.size);
     resultText(ctx, argText(v[0]).right(n));
 }
 
@@ -137,19 +207,17 @@ void replicate(sqlite3_context* ctx, sqlite3_value* text, sqlite3_value* count, 
         return resultText(ctx, QString());
     if (n > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1) / bytes)
         return sqlite3_result_error_toobig(ctx);
-    // made once, in SQLite's memory, and handed over: a long result is never held twice
-    const auto size = sqlite3_uint64(bytes) * sqlite3_uint64(n);
-    auto* out = static_cast<char*>(sqlite3_malloc64(size + 1));
-    if (!out)
-        return sqlite3_result_error_nomem(ctx);
+    // made once and lent: a long result is never held twice, and a variable given it keeps these bytes
+    const auto size = qsizetype(bytes * n);
+    QByteArray made(size, Qt::Uninitialized);
+    char* out = made.data();
     std::memcpy(out, unit, size_t(bytes));
-    for (sqlite3_uint64 made = sqlite3_uint64(bytes); made < size;) {
-        const sqlite3_uint64 copy = std::min(made, size - made);
-        std::memcpy(out + made, out, size_t(copy));
-        made += copy;
+    for (qsizetype done = bytes; done < size;) {
+        const qsizetype copy = std::min(done, size - done);
+        std::memcpy(out + done, out, size_t(copy));
+        done += copy;
     }
-    out[size] = '\0';
-    resultTerminated(ctx, out, size);
+    resultLent(ctx, Utf8Text{std::move(made), nullptr});
 }
 
 } // namespace
@@ -195,6 +263,8 @@ void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
     // a char(n) holds n characters, its blanks included
     if ((type == QLatin1String("char") || type == QLatin1String("nchar")) && length > 0)
         return sqlite3_result_int64(ctx, national ? 2 * qint64(length) : length);
+    if (LongText t; t.read(v[0]))
+        return sqlite3_result_int64(ctx, national ? 2 * t.characters(t.size) : t.codePoints());
     const QString s = argText(v[0]);
     if (national)
         return sqlite3_result_int64(ctx, 2 * s.size());
@@ -244,13 +314,17 @@ void fnSubstring(sqlite3_context* ctx, int, sqlite3_value** v)
         const auto* p = static_cast<const char*>(sqlite3_value_blob(v[0]));
         return sqlite3_result_blob(ctx, p ? p + from - 1 : "", int(end - from), SQLITE_TRANSIENT);
     }
-    const QString text = argText(v[0]);
-    const qint64 size = text.size();
+    LongText t;
+    const bool bytes = t.read(v[0]);
+    const QString text = bytes ? QString() : argText(v[0]);
+    const qint64 size = bytes ? t.characters(t.size) : text.size();
     const qint64 from = std::clamp<qint64>(start, 1, size + 1);
     const qint64 end = std::clamp<qint64>(start > std::numeric_limits<qint64>::max() - length
                                               ? std::numeric_limits<qint64>::max()
                                               : start + length,
                                           from, size + 1);
+    if (bytes)
+        return t.result(ctx, t.byteAfter(from - 1), t.byteAfter(end - 1));
     resultText(ctx, text.mid(qsizetype(from - 1), qsizetype(end - from)));
 }
 

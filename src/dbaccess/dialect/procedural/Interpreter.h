@@ -43,7 +43,9 @@ private:
     Flow executeSql(const Stmt& s);
 
     // Queries bound to the frame (ProcValues.cpp)
+    sqlite3_stmt* statement(const Query& q, State::Kept* fresh, QByteArray* text);
     bool rows(const Query& q, const std::function<bool(sqlite3_stmt*)>& row);
+    bool oneRow(const Query& q, QVariantList* values);
     bool lastRow(const Query& q, QVariantList* values, bool* any = nullptr);
     bool truth(const Query& q, bool* value);
 

@@ -201,8 +201,10 @@ Program translateTriggerBody(const Toks& body, const QString& src, const QString
             steps.push_back(s);
         }
     }
+    // session settings alone: a trigger that does nothing, as it is on the server (SQLite makes none
+    // without a statement)
     if (steps.empty())
-        *reason = QStringLiteral("the trigger body is empty");
+        steps.push_back(sqlStep(QStringLiteral("SELECT 0 WHERE 0")));
     return steps;
 }
 

@@ -30,8 +30,10 @@ void resultValue(sqlite3_context* ctx, const QVariant& v)
     else if (v.typeId() == QMetaType::QByteArray) { // binary, or an amount no double holds
         const QByteArray bytes = v.toByteArray();
         sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    } else if (isHeldText(v)) {
+        resultLent(ctx, v.value<Utf8Text>());
     } else {
-        const QByteArray text = isHeldText(v) ? v.value<Utf8Text>().bytes : v.toString().toUtf8();
+        const QByteArray text = v.toString().toUtf8();
         sqlite3_result_text64(ctx, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
 }

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace dialect::procedural {
 
 using namespace detail;
@@ -155,7 +157,13 @@ Query BodyParser::selectOf(const Toks& expressions)
     toks.insert(toks.end(), expressions.begin(), expressions.end());
     if (toks.size() > 1)
         toks[1].spaceBefore = true; // written right after its = (@a=1)
-    return query(toks);
+    Query q = query(toks);
+    // as the translation reads too: a value it reads from a table of the layer's is another kind of query
+    q.oneRow =
+        q.valid() && !q.namedWhenRun() &&
+        std::none_of(expressions.begin(), expressions.end(), [](const Token& t) { return t.is("SELECT"); }) &&
+        !q.step.sql.contains(QLatin1String("FROM"), Qt::CaseInsensitive);
+    return q;
 }
 
 Query BodyParser::condition(const Toks& cond)

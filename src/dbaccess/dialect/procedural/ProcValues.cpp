@@ -7,8 +7,8 @@
 #include <QStringEncoder>
 
 #include <cstring>
-#include <mutex>
-#include <unordered_map>
+#include <functional>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -81,33 +81,18 @@ qsizetype utf8Size(QStringView text)
     return n;
 }
 
-// Texts bound where they are held: each binding keeps its bytes (shared, not copied) until SQLite lets it go,
-// so a variable given a new value meanwhile leaves the statement's text as it was.
-std::mutex pinnedLock;
-std::unordered_map<const void*, std::pair<QByteArray, int>> pinned;
-
-void unpin(void* text)
+// The long text in column `c` of the statement's row, where SQLite holds it: a value lent's own bytes, or
+// the row's, which `owner` (the statement, not reset while the value lives) keeps.
+QVariant textWhereItIs(sqlite3_stmt* st, int c, const std::function<std::shared_ptr<const void>()>& owner)
 {
-    const std::lock_guard<std::mutex> hold(pinnedLock);
-    const auto it = pinned.find(text);
-    if (it != pinned.end() && --it->second.second == 0)
-        pinned.erase(it);
-}
-
-bool bindHeld(sqlite3_stmt* st, int i, const QByteArray& bytes)
-{
-    {
-        const std::lock_guard<std::mutex> hold(pinnedLock);
-        auto& pin = pinned[bytes.constData()];
-        if (pin.second++ == 0)
-            pin.first = bytes;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    const int bytes = sqlite3_column_bytes(st, c);
+    if (Utf8Text shared; lentValue(text, &shared)) {
+        if (shared.bytes.size() != bytes) // a part of it, which the value lent keeps
+            shared = Utf8Text{QByteArray::fromRawData(text, bytes), std::make_shared<const Utf8Text>(shared)};
+        return heldText(std::move(shared));
     }
-    // told it ends in a zero (a length SQLite counts), SQLite reads the text where it is instead of copying it
-    // to add one
-    if (!std::memchr(bytes.constData(), 0, size_t(bytes.size())))
-        return sqlite3_bind_text(st, i, bytes.constData(), -1, unpin) != SQLITE_NOMEM;
-    return sqlite3_bind_text64(st, i, bytes.constData(), sqlite3_uint64(bytes.size()), unpin, SQLITE_UTF8) !=
-           SQLITE_NOMEM;
+    return heldText(Utf8Text{QByteArray::fromRawData(text, bytes), owner()});
 }
 
 } // namespace
@@ -123,11 +108,13 @@ bool bindValue(sqlite3_stmt* st, int i, const QVariant& v)
         return sqlite3_bind_double(st, i, v.toDouble()) != SQLITE_NOMEM;
     case Bound::Bytes: {
         const QByteArray b = v.toByteArray();
+        if (b.size() > kHeldAsUtf8) // where a row's text made of it is found
+            return bindLent(st, i, Utf8Text{b, nullptr}, true);
         return sqlite3_bind_blob64(st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT) !=
                SQLITE_NOMEM;
     }
     case Bound::Held:
-        return bindHeld(st, i, v.value<Utf8Text>().bytes);
+        return bindLent(st, i, v.value<Utf8Text>());
     case Bound::Text:
         break;
     }
@@ -137,6 +124,8 @@ bool bindValue(sqlite3_stmt* st, int i, const QVariant& v)
     // a short text is given the most it may take, a long one what it takes
     constexpr qsizetype kCounted = 1 << 16;
     const qsizetype room = text.size() > kCounted ? utf8Size(text) : utf8.requiredSpace(text.size());
+    if (room > kHeldAsUtf8)
+        return bindLent(st, i, Utf8Text{text.toUtf8(), nullptr});
     auto* out = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(room) + 1));
     if (!out)
         return false;
@@ -282,7 +271,7 @@ bool convertValue(Engine& e, const QString& type, const QVariant& in, QVariant* 
     int places = -1;
     const QString base = baseType(type, &length, &places);
     if (base == QLatin1String("bit")) {
-        if (in.typeId() == QMetaType::QString) {
+        if (in.typeId() == QMetaType::QString || isHeldText(in)) {
             const QString t = in.toString().trimmed();
             if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
                 *out = qlonglong(1);
@@ -404,59 +393,72 @@ bool Interpreter::allRows(const Query& q, std::vector<QVariantList>* out)
     });
 }
 
-// Runs a query bound to the frame; `row` takes each row (false: stop reading).
-bool Interpreter::rows(const Query& q, const std::function<bool(sqlite3_stmt*)>& row)
+// The query prepared and bound to the frame, kept for the batch (or in `fresh` while the kept one is being
+// read, by a function calling itself); `text` its key among the kept. Null when it failed.
+sqlite3_stmt* Interpreter::statement(const Query& q, State::Kept* fresh, QByteArray* text)
 {
     if (q.refused())
-        return e_.fail(q.step.error);
+        return e_.fail(q.step.error), nullptr;
     Program named;
     if (q.namedWhenRun()) {
         if (!q.step.translatedWhenRun(e_, &named))
-            return false;
+            return nullptr;
         // what the columns named leave refused is refused as the statement runs
         const auto refusal =
             std::find_if(named.begin(), named.end(), [](const Step& s) { return s.kind == Step::Fail; });
         if (refusal != named.end())
-            return e_.fail(refusal->error);
-        if (named.size() != 1 || named[0].kind != Step::Sql)
-            return e_.fail(errors::notOnEmbeddedEngine(QStringLiteral("This query of a variable or cursor")));
+            return e_.fail(refusal->error), nullptr;
+        if (named.size() != 1 || named[0].kind != Step::Sql) {
+            e_.fail(errors::notOnEmbeddedEngine(QStringLiteral("This query of a variable or cursor")));
+            return nullptr;
+        }
     }
     const Step& step = named.empty() ? q.step : named[0];
     if (!step.attach.isEmpty() && !e_.attach(step.attach))
-        return false;
+        return nullptr;
     QString typed;
     // each value a variable now holds chooses its text (both kept prepared), so that a column's index serves
     // the comparisons with one while the values are amounts a double holds
     if (step.texts && !e_.typedValues(*step.texts, &typed, false, &f_))
-        return false;
+        return nullptr;
     const QByteArray utf8 =
         typed.isEmpty() ? (step.utf8.isEmpty() ? step.sql.toUtf8() : step.utf8) : typed.toUtf8();
-    sqlite3* h = e_.handle();
+    *text = utf8;
     auto found = s_.statements.find(utf8);
-    State::Kept fresh(nullptr, &sqlite3_finalize);
     sqlite3_stmt* st = nullptr;
-    // a statement still being read (a function calling itself) is prepared again for the inner use
     if (found != s_.statements.end() && !sqlite3_stmt_busy(found->second.get())) {
         st = found->second.get();
     } else {
         sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK) {
+        const int rc =
+            q.oneRow ? e_.prepareOneRow(utf8, &raw)
+                     : sqlite3_prepare_v2(e_.handle(), utf8.constData(), int(utf8.size()), &raw, nullptr);
+        if (rc != SQLITE_OK) {
             sqlite3_finalize(raw);
-            return e_.fail(sqliteError(e_, QString::fromUtf8(utf8)));
+            return e_.fail(sqliteError(e_, QString::fromUtf8(utf8))), nullptr;
         }
-        if (found == s_.statements.end()) {
-            st = raw;
+        st = raw;
+        if (found == s_.statements.end())
             s_.statements.emplace(utf8, State::Kept(raw, &sqlite3_finalize));
-        } else {
-            fresh.reset(raw);
-            st = raw;
-        }
+        else
+            fresh->reset(raw);
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     SqlError error;
     if (!f_.bind(st, &error))
-        return e_.fail(error);
+        return e_.fail(error), nullptr;
+    return st;
+}
+
+// Runs a query bound to the frame; `row` takes each row (false: stop reading).
+bool Interpreter::rows(const Query& q, const std::function<bool(sqlite3_stmt*)>& row)
+{
+    State::Kept fresh(nullptr, &sqlite3_finalize);
+    QByteArray text;
+    sqlite3_stmt* st = statement(q, &fresh, &text);
+    if (!st)
+        return false;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (!row(st)) {
@@ -473,9 +475,51 @@ bool Interpreter::rows(const Query& q, const std::function<bool(sqlite3_stmt*)>&
     return true;
 }
 
+// The values of the query's one row. A long text stays where SQLite made it: the statement, taken from those
+// kept and not reset, goes with the value, whose bytes it holds, and no longer holds the values it was bound
+// to.
+bool Interpreter::oneRow(const Query& q, QVariantList* values)
+{
+    State::Kept fresh(nullptr, &sqlite3_finalize);
+    QByteArray text;
+    sqlite3_stmt* st = statement(q, &fresh, &text);
+    if (!st)
+        return false;
+    values->clear();
+    if (const int rc = sqlite3_step(st); rc != SQLITE_ROW) {
+        const SqlError e = rc != SQLITE_DONE ? sqliteError(e_) : SqlError();
+        sqlite3_reset(st);
+        return rc == SQLITE_DONE || e_.fail(e);
+    }
+    std::shared_ptr<const void> owner;
+    const auto own = [&]() {
+        if (!owner) {
+            if (fresh)
+                fresh.release();
+            else
+                s_.statements.find(text)->second.release(), s_.statements.erase(text);
+            owner = std::shared_ptr<sqlite3_stmt>(st, &sqlite3_finalize);
+        }
+        return owner;
+    };
+    const int n = sqlite3_column_count(st);
+    for (int c = 0; c < n; ++c)
+        values->push_back(sqlite3_column_type(st, c) == SQLITE_TEXT &&
+                                  sqlite3_column_bytes(st, c) > kHeldAsUtf8
+                              ? textWhereItIs(st, c, own)
+                              : columnValue(st, c));
+    if (owner)
+        sqlite3_clear_bindings(st);
+    else
+        sqlite3_reset(st);
+    return true;
+}
+
 // The values of the query's last row; *any false (values untouched) when it has none.
 bool Interpreter::lastRow(const Query& q, QVariantList* values, bool* any)
 {
+    if (q.oneRow && !any)
+        return oneRow(q, values);
     bool seen = false;
     const bool ok = rows(q, [&](sqlite3_stmt* st) {
         seen = true;

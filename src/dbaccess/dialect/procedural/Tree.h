@@ -15,6 +15,8 @@ class State;
 // A value computed by SQLite: the step of "SELECT <expressions> [FROM ...]" with the variables as parameters.
 struct Query {
     Step step;
+    // a SELECT of values alone (no table, no subquery): one row, read once
+    bool oneRow = false;
     bool valid() const { return step.kind == Step::Sql; }
     // a form the layer cannot run, refused when the query runs
     bool refused() const { return step.kind == Step::Fail; }

@@ -144,6 +144,12 @@ QString lateDefault(const QString& columnSql)
     return sql;
 }
 
+QString withComputedTypeMark(QString columnSql, qsizetype nameEnd, const QString& type)
+{
+    return columnSql.insert(nameEnd, QLatin1Char(' ') + QLatin1String(kComputedTypeMarkStart) + type +
+                                         QLatin1String("*/"));
+}
+
 QString computedTypeMark(const QString& tableSql, const QString& column)
 {
     const QLatin1String start(kComputedTypeMarkStart);

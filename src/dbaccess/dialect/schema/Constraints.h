@@ -45,6 +45,8 @@ QString lateDefault(const QString& columnSql);
 inline constexpr const char* kComputedTypeMarkStart = "/*tsql:type=";
 // The type the table text keeps for its computed column `column`; empty when it keeps none.
 QString computedTypeMark(const QString& tableSql, const QString& column);
+// A computed column's definition `columnSql`, its name ending at `nameEnd`, with the mark of its type `type`.
+QString withComputedTypeMark(QString columnSql, qsizetype nameEnd, const QString& type);
 
 // Ids of the constraints a table text holds: apart from the catalogue's own row numbers (tables, views, the
 // indexes of added keys), the modules' (from 1000000001) and the temporary objects' (from 1500000000).

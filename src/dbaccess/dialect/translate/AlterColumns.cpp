@@ -338,6 +338,21 @@ bool addIdentityColumnTo(Engine& e, const QString& table, const QString& realNam
     return sp.end(ok);
 }
 
+// An added computed column's definition with the type its expression has over the table's columns, as
+// CREATE TABLE keeps it.
+QString typedComputedColumn(Engine& e, const QString& table, const ColumnDef& c)
+{
+    std::vector<QVariantList> rows;
+    if (c.typeQuery.empty() || !e.query(QStringLiteral("SELECT name, type FROM pragma_table_xinfo(?1)"), {table}, &rows))
+        return c.sql;
+    QHash<QString, QString> declared;
+    for (const QVariantList& r : rows)
+        declared.insert(r[0].toString().toLower(), r[1].toString());
+    const QString type = computedColumnType(
+        c.typeQuery, [&](const QString&, const QString& column) { return declared.value(column.toLower()); });
+    return type.isEmpty() ? c.sql : withComputedTypeMark(c.sql, c.sql.indexOf(QLatin1String(" GENERATED ALWAYS AS (")), type);
+}
+
 // One added column, as SQLite's ADD COLUMN adds it.
 bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const ColumnDef& c)
 {
@@ -366,7 +381,7 @@ bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const 
             });
         return sp.end(ok && found);
     }
-    const QString sql = prefix + c.sql;
+    const QString sql = prefix + typedComputedColumn(e, table, c);
     if (!(c.nullable && c.hasDefault) || c.withValues)
         return e.exec(sql);
     // SQL Server leaves the existing rows NULL; SQLite would show them the default.

@@ -301,8 +301,12 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
         return c;
     c.name = t[from].text;
     QString out = tokenSql(t[from]);
-    if (from + 2 < to && t[from + 1].is("AS"))
-        return computedColumn(t, from, to, c);
+    if (from + 2 < to && t[from + 1].is("AS")) {
+        c = computedColumn(t, from, to, c);
+        if (c.typedBy.isEmpty())
+            c.typeQuery = computedQueries.value(c.name.toLower());
+        return c;
+    }
     const TypeInfo ti = readType(t, from + 1, to);
     if (ti.sql.isEmpty()) {
         c.sql = out + QLatin1Char(' ') + sqlText(t, from + 1, to);
@@ -622,20 +626,19 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
     createTableTyped(typed, items, temp, table, nameSql, ctx, out);
 }
 
-QHash<QString, QString> computedColumnTypes(const Toks& in)
+QHash<QString, Toks> computedColumnQueries(const Toks& in)
 {
-    QHash<QString, QString> types;
+    QHash<QString, Toks> queries;
+    // CREATE TABLE name (items) or ALTER TABLE name ADD items
     size_t k = 2;
-    while (k < in.size() && (in[k].isName() || in[k].kind == Token::TempName || in[k].isOp(".")))
-        ++k;
-    const size_t close = k < in.size() && in[k].isOp("(") ? matchParen(in, k) : npos;
-    if (close == npos)
-        return types;
-    const std::vector<Range> items = splitCommas(in, k + 1, close);
-    QHash<QString, QString> declared;
-    for (const auto& [a, b] : items)
-        if (b > a + 1 && in[a].isName() && !in[a + 1].is("AS") && !startsTableConstraint(in[a]))
-            declared.insert(in[a].text.toLower(), readType(in, a + 1, b).sql);
+    while (k + 1 < in.size() && in[k + 1].isOp("."))
+        k += 2;
+    ++k;
+    std::vector<Range> items;
+    if (in[0].is("CREATE") && k < in.size() && in[k].isOp("(") && matchParen(in, k) != npos)
+        items = splitCommas(in, k + 1, matchParen(in, k));
+    else if (in[0].is("ALTER") && k < in.size() && in[k].is("ADD"))
+        items = splitCommas(in, k + 1, in.size());
     for (const auto& [a, b] : items) {
         if (!(b > a + 2 && in[a].isName() && in[a + 1].is("AS")))
             continue;
@@ -649,17 +652,41 @@ QHash<QString, QString> computedColumnTypes(const Toks& in)
                 break;
             query.push_back(in[j]);
         }
-        const size_t end = query.size();
         query.insert(query.end(), {word("FROM"), raw(QStringLiteral("tsql_computed"))});
-        const QString type = expressionTypeName(query, 1, end, [&](const QString&, const QString& column) {
-            return declared.value(column.toLower());
-        });
+        queries.insert(in[a].text.toLower(), std::move(query));
+    }
+    return queries;
+}
+
+QString computedColumnType(const Toks& query, const DeclaredColumnType& declared)
+{
+    return expressionTypeName(query, 1, query.size() - 2, declared);
+}
+
+QHash<QString, QString> computedColumnTypes(const Toks& in, const QHash<QString, Toks>& queries)
+{
+    QHash<QString, QString> types;
+    if (queries.isEmpty())
+        return types;
+    size_t k = 2;
+    while (k < in.size() && (in[k].isName() || in[k].kind == Token::TempName || in[k].isOp(".")))
+        ++k;
+    const size_t close = k < in.size() && in[k].isOp("(") ? matchParen(in, k) : npos;
+    if (close == npos)
+        return types;
+    const std::vector<Range> items = splitCommas(in, k + 1, close);
+    QHash<QString, QString> declared;
+    for (const auto& [a, b] : items)
+        if (b > a + 1 && in[a].isName() && !in[a + 1].is("AS") && !startsTableConstraint(in[a]))
+            declared.insert(in[a].text.toLower(), readType(in, a + 1, b).sql);
+    for (auto q = queries.cbegin(); q != queries.cend(); ++q) {
+        const QString type = computedColumnType(
+            q.value(), [&](const QString&, const QString& column) { return declared.value(column.toLower()); });
         if (!type.isEmpty())
-            types.insert(in[a].text.toLower(), type);
+            types.insert(q.key(), type);
     }
     return types;
 }
-
 
 void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items, bool temp,
                                   const QString& table, const QString& nameSql, Ctx& ctx, Program& out)
@@ -702,8 +729,7 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
         QString def = columns[i]->sql;
         if (const QString type = computedTypes.value(columns[i]->name.toLower());
             !type.isEmpty() && columns[i]->typedBy.isEmpty())
-            def.insert(tokenSql(t[items[i].first]).size(),
-                       QLatin1Char(' ') + QLatin1String(kComputedTypeMarkStart) + type + QLatin1String("*/"));
+            def = withComputedTypeMark(def, tokenSql(t[items[i].first]).size(), type);
         if (int(i) == identity && !columns[i]->inlinePk) {
             const TypeInfo ti = readType(t, items[i].first + 1, items[i].second);
             // marked: a key the table's text does not declare is no constraint of the catalogue

@@ -195,9 +195,15 @@ QString expressionTypeName(const Toks& t, size_t from, size_t to, const Declared
 void readResultTypes(sqlite3* h, ConstraintCatalogue* catalogue, std::vector<ResultColumn>& columns);
 
 // Statements ------------------------------------------------------------------------------------
-// The SQL Server types of the computed columns of a CREATE TABLE's T-SQL tokens whose form tells them, by
-// name in lower case (CreateTable.cpp).
-QHash<QString, QString> computedColumnTypes(const Toks& in);
+// The computed columns of a CREATE TABLE's or an ALTER TABLE ... ADD's T-SQL tokens, each as a query of its
+// expression (SELECT expression FROM tsql_computed), by name in lower case (CreateTable.cpp).
+QHash<QString, Toks> computedColumnQueries(const Toks& in);
+// The SQL Server type of such a query, the columns it reads of the types `declared` gives; empty when its
+// form does not tell.
+QString computedColumnType(const Toks& query, const DeclaredColumnType& declared);
+// The types of the computed columns `queries` of a CREATE TABLE's T-SQL tokens whose form tells them, the
+// columns they read declared in it.
+QHash<QString, QString> computedColumnTypes(const Toks& in, const QHash<QString, Toks>& queries);
 // One column definition written for SQLite, and what it says about the column.
 struct ColumnDef {
     QString sql;
@@ -209,6 +215,9 @@ struct ColumnDef {
     bool inlinePk = false;
     bool withValues = false; // DEFAULT ... WITH VALUES: an added nullable column's rows get the default
     QString computedDefault; // a default SQLite's ADD COLUMN does not take (a call, an expression)
+    // An added computed column's expression as a query (computedColumnQueries), typed by the table's columns
+    // when it is added.
+    Toks typeQuery;
     QString identityMark;    // an identity's seed and increment other than 1, as its table text keeps them
     // A computed column that calls one of the database's scalar functions alone: the function (lower case),
     // whose RETURNS type it takes when the table is made, and where in `sql` that type goes.
@@ -249,7 +258,9 @@ struct Translator {
     bool variablesBound = false;
     // The columns of the statement's sources are named already (columnsWhenRun).
     bool sourcesNamed = false;
-    // The SQL Server types of the computed columns of the CREATE TABLE being translated, by name (lower case).
+    // The computed columns of the CREATE TABLE or ALTER TABLE ... ADD being translated, by name (lower case):
+    // their expressions as queries, and the types CREATE TABLE's columns tell.
+    QHash<QString, Toks> computedQueries;
     QHash<QString, QString> computedTypes;
     // The reading options the batch began under, which a module it makes keeps.
     TextReading reading;

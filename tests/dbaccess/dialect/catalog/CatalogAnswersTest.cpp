@@ -77,18 +77,23 @@ TEST_F(CatalogAnswersTest, CatalogueViewsAnswerAsTheServer)
 }
 
 // sp_helpindex: one row per index, its keys joined by ", " (SQL Server's result set).
-// Computed columns are listed with the type of their expression, the same in each view.
-const DialectTest::ServerAnswer kComputedColumnTypes[] = {
-    {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Cuota'", 11},
-    {"SELECT STRING_AGG(COLUMN_NAME+':'+DATA_TYPE, ',') WITHIN GROUP (ORDER BY ORDINAL_POSITION) FROM "
-     "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME=N'Cuota' AND ORDINAL_POSITION>6",
-     "Total:money,Suma:int,Texto:varchar,Dia:varchar,Parte:decimal"},
+// Computed columns are listed with the type of their expression, the same in each view, whether made with
+// their table or added to it.
+const DialectTest::ServerAnswer kComputedColumnTypesEitherWay[] = {
     {"select CHARACTER_MAXIMUM_LENGTH from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME='Cuota' and "
      "COLUMN_NAME='texto'",
      41},
     {"SELECT CAST(NUMERIC_PRECISION AS varchar(5))+','+CAST(NUMERIC_SCALE AS varchar(5)) FROM "
      "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Cuota' AND COLUMN_NAME='Parte'",
      "21,2"},
+    {"SELECT max_length FROM [sys].[columns] WHERE [object_id]=OBJECT_ID(N'[dbo].[Cuota]') AND name='Dia'", 8},
+};
+
+const DialectTest::ServerAnswer kComputedColumnTypes[] = {
+    {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME='Cuota'", 11},
+    {"SELECT STRING_AGG(COLUMN_NAME+':'+DATA_TYPE, ',') WITHIN GROUP (ORDER BY ORDINAL_POSITION) FROM "
+     "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME=N'Cuota' AND ORDINAL_POSITION>6",
+     "Total:money,Suma:int,Texto:varchar,Dia:varchar,Parte:decimal"},
     {"SELECT COUNT(*) FROM sys.columns c JOIN sys.computed_columns k ON k.object_id=c.object_id AND "
      "k.column_id=c.column_id AND k.system_type_id=c.system_type_id AND k.max_length=c.max_length WHERE "
      "c.object_id=OBJECT_ID('dbo.Cuota') AND c.is_computed=1",
@@ -97,7 +102,6 @@ const DialectTest::ServerAnswer kComputedColumnTypes[] = {
      "name='Dia'",
      "varchar"},
     {"SELECT name FROM sys.computed_columns WHERE is_persisted=1", "Suma"},
-    {"SELECT max_length FROM [sys].[columns] WHERE [object_id]=OBJECT_ID(N'[dbo].[Cuota]') AND name='Dia'", 8},
 };
 
 TEST_F(CatalogAnswersTest, ComputedColumnsAreListedWithTheirExpressionsType)
@@ -106,6 +110,34 @@ TEST_F(CatalogAnswersTest, ComputedColumnsAreListedWithTheirExpressionsType)
        "varchar(20), D decimal(10, 2), F datetime,\n  [Total] AS ([Base]*2), Suma AS Tipo+Id PERSISTED, Texto "
        "AS Nombre + ' ' + Nombre,\n  Dia AS CONVERT(varchar(8), F, 112), Parte AS (D*Id))");
     expectAnswers(kComputedColumnTypes);
+    expectAnswers(kComputedColumnTypesEitherWay);
+}
+
+// One added by ALTER TABLE is typed as one made with its table, by the columns it reads.
+const DialectTest::ServerAnswer kAddedComputedColumnTypes[] = {
+    {"SELECT STRING_AGG(COLUMN_NAME+':'+DATA_TYPE, ',') WITHIN GROUP (ORDER BY ORDINAL_POSITION) FROM "
+     "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME=N'Cuota' AND ORDINAL_POSITION>6",
+     "Total:money,Texto:varchar,Dia:varchar,Parte:decimal,Suma:int"},
+    {"SELECT TYPE_NAME(system_type_id) FROM sys.computed_columns WHERE object_id=OBJECT_ID('Cuota') AND "
+     "name='Suma'",
+     "int"},
+    {"SELECT COLUMNPROPERTY(OBJECT_ID('dbo.Cuota'), 'Parte', 'Precision')", 21},
+    {"SELECT COUNT(*) FROM sys.columns WHERE object_id=OBJECT_ID('Cuota') AND is_computed=1 AND "
+     "TYPE_NAME(system_type_id) IN ('money','varchar','decimal','int')",
+     5},
+    {"SELECT Total FROM Cuota", 7},
+};
+
+TEST_F(CatalogAnswersTest, AComputedColumnAddedLaterHasItsExpressionsType)
+{
+    ok("CREATE TABLE [dbo].[Cuota] ([Id] int NOT NULL, [Base] money NOT NULL, Tipo smallint, Nombre "
+       "varchar(20), D decimal(10, 2), F datetime)");
+    ok("INSERT INTO Cuota (Id, Base) VALUES (1, 3.5)");
+    ok("ALTER TABLE [dbo].[Cuota] ADD [Total] AS ([Base]*2)");
+    ok("alter table Cuota add Texto AS Nombre + ' ' + Nombre,\n  Dia AS CONVERT(varchar(8), F, 112)");
+    ok("ALTER TABLE dbo.Cuota ADD Parte AS (D*Id), Suma AS Tipo+Id /* sin PERSISTED */");
+    expectAnswers(kAddedComputedColumnTypes);
+    expectAnswers(kComputedColumnTypesEitherWay);
 }
 
 TEST_F(CatalogAnswersTest, HelpIndexListsEachIndexWithItsKeys)

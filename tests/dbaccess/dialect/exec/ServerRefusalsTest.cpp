@@ -162,3 +162,35 @@ TEST_F(ServerRefusalsTest, ChangesOfSeveralTablesAndOutputBesideATriggerStopTheB
 {
     runBatches(kCompiledChanges);
 }
+
+namespace {
+
+// A trigger whose body only sets session options is a trigger all the same: listed, and enabled beside an
+// OUTPUT without INTO.
+const ServerRefusalsTest::BatchAnswer kSettingsOnlyTriggers[] = {
+    {"CREATE TRIGGER [dbo].[tr_t] ON [dbo].[t] AFTER INSERT AS\r\nSET NOCOUNT ON"},
+    {"create trigger tr_t2 on t for update, delete as\r\n  set nocount on;\r\n  SET XACT_ABORT ON -- nada mas"},
+    {"SELECT COUNT(*) FROM sys.triggers WHERE parent_id=OBJECT_ID('dbo.t') AND is_disabled=0", "2"},
+    {"SELECT OBJECTPROPERTY(OBJECT_ID(N'tr_t'), 'IsTrigger')", "1"},
+    {"SELECT COUNT(*) FROM sys.objects WHERE type='TR' AND parent_object_id=OBJECT_ID('t')", "2"},
+    {"INSERT INTO t (id) OUTPUT inserted.id VALUES (20)", nullptr, 334},
+    {"DELETE FROM t OUTPUT deleted.id WHERE id=1", nullptr, 334},
+    {"SELECT COUNT(*) FROM t", "3"},
+    // they do nothing
+    {"DECLARE @n TABLE (id int)\r\nINSERT INTO t (id) OUTPUT inserted.id INTO @n VALUES (21)\r\nSELECT "
+     "@@ROWCOUNT",
+     "1"},
+    {"DISABLE TRIGGER ALL ON t"},
+    {"INSERT INTO t (id) OUTPUT inserted.id VALUES (22)", "22"},
+    {"ENABLE TRIGGER tr_t ON t"},
+    {"INSERT INTO t (id) OUTPUT inserted.id VALUES (23)", nullptr, 334},
+    {"DROP TRIGGER tr_t\r\nDROP TRIGGER tr_t2"},
+    {"INSERT INTO t (id) OUTPUT inserted.id VALUES (24)", "24"},
+};
+
+} // namespace
+
+TEST_F(ServerRefusalsTest, ATriggerOfSessionSettingsOnlyIsATrigger)
+{
+    runBatches(kSettingsOnlyTriggers);
+}

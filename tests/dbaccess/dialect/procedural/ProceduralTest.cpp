@@ -819,11 +819,14 @@ TEST_F(ProceduralTest, TriggersEarlierBuildsOnlyRecordedFireOnceOpened)
     QSqlQuery(QSqlDatabase::database(connection_))
         .exec("INSERT INTO _tsql_modules (id, name, xtype, parent, definition, reason) VALUES (1000000002, "
               "'TR_NO', 'TR', 'k', 'CREATE TRIGGER TR_NO ON no_such_table FOR DELETE AS BEGIN SELECT 1 END', "
-              "'x')");
+              "'x'), (1000000003, 'TR_SET', 'TR', 'aud', 'CREATE TRIGGER TR_SET ON aud AFTER INSERT AS SET "
+              "NOCOUNT ON', 'the trigger body is empty')");
     close();
     open(QStringLiteral("EMPRESA"));
     ok("INSERT INTO k VALUES (7, 'siete', 0)");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM aud WHERE id = 7").toInt(), 1);
+    // one of session settings alone is a trigger there beside OUTPUT
+    EXPECT_EQ(native("INSERT INTO aud OUTPUT inserted.id VALUES (8)"), 334);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TR_OLD'").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sysobjects WHERE name = 'TR_NO'").toInt(), 1);
     const QVariant created = scalar("SELECT crdate FROM sysobjects WHERE name = 'TR_NO'");

@@ -233,17 +233,58 @@ TEST_F(TypedVariables, ALongTextKeepsItsValueWhereverItGoes)
         {ACT_LONG_TEXT "SET @s=@s+'x ' SELECT LEN(@s)", "1200001"},
         {ACT_LONG_TEXT "SET @s=@s+@s; SELECT LEN(@s)", "2400000"},
         {ACT_LONG_TEXT "select len(@s+@s)", "2400000"},
-        {ACT_LONG_TEXT "SELECT CASE WHEN @s=REPLICATE(CAST('ab' AS varchar(max)),600000) THEN 1 ELSE 0 END", "1"},
+        {ACT_LONG_TEXT "SELECT CASE WHEN @s=REPLICATE(CAST('ab' AS varchar(max)),600000) THEN 1 ELSE 0 END",
+         "1"},
         {ACT_LONG_TEXT "DECLARE @c varchar(10)=@s SELECT @c", "ababababab"},
         {ACT_LONG_TEXT "DECLARE @n int EXEC dbo.pLargo @s, @n OUTPUT SELECT @n", "1200000"},
         {ACT_LONG_TEXT "SELECT RIGHT(dbo.fLargo(@s),3)", "ab!"},
         {ACT_LONG_TEXT "INSERT INTO tLargo VALUES (@s) SELECT LEN([v]) FROM tLargo", "1200000"},
         {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT LEN(@n)", "800000"},
         {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT RIGHT(@n,2)", "ñ€"},
-        {"DECLARE @q varchar(max)=REPLICATE(CAST('a''?' AS varchar(max)),400000) SELECT LEN(@q), @q+'?'", "1200000"},
+        {"DECLARE @q varchar(max)=REPLICATE(CAST('a''?' AS varchar(max)),400000) SELECT LEN(@q), @q+'?'",
+         "1200000"},
+        {ACT_LONG_TEXT "SELECT LEFT(@s,3)+'|'+RIGHT(@s,3)+'|'+SUBSTRING(@s,0,3)", "aba|bab|ab"},
+        {ACT_LONG_TEXT "SELECT LEN(LEFT(@s,1100001)), LEN(RIGHT(@s,1100001))", "1100001"},
+        {ACT_LONG_TEXT "SET @s=LEFT(@s,1100000)+'x' SELECT RIGHT(@s,3)", "abx"},
+        {ACT_LONG_TEXT "DECLARE @t varchar(max)=@s SET @s='x' SELECT LEN(@t)", "1200000"},
+        {ACT_LONG_TEXT
+         "SET @s=@s+'x' DECLARE @t varchar(max)=@s SET @s=@s+'y' SELECT RIGHT(@t,2)+RIGHT(@s,2)",
+         "bxxy"},
+        {ACT_LONG_TEXT "DECLARE @i int=0\nWHILE @i<3 BEGIN SET @s=@s+'x'; SET @i+=1 END\nSELECT RIGHT(@s,4)",
+         "bxxx"},
+        {"DECLARE @v varchar(max)=REPLICATE(CAST('ñ' AS varchar(max)),1100000) SELECT DATALENGTH(@v)",
+         "1100000"},
+        {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT DATALENGTH(@n)",
+         "1600000"},
+        {"DECLARE @e nvarchar(max)=REPLICATE(CAST(N'a😀' AS nvarchar(max)),400000)\n"
+         "SELECT CAST(LEN(@e) AS varchar(10))+SUBSTRING(@e,2,2)+RIGHT(@e,3)",
+         "1200000😀a😀"},
+        // a long text into a type that reads it as a number or a date is converted as a short one is
+        {ACT_LONG_TEXT "DECLARE @b bit=@s", nullptr, 245},
+        {ACT_LONG_TEXT "DECLARE @b BIT; SET @b=@s", nullptr, 245},
+        {ACT_LONG_TEXT "declare @b bit select @b=@s", nullptr, 245},
+        {ACT_LONG_TEXT "DECLARE @i int=@s", nullptr, 245},
+        {ACT_LONG_TEXT "DECLARE @d decimal(10,2)=@s", nullptr, 8114},
+        {ACT_LONG_TEXT "DECLARE @f float=@s", nullptr, 8114},
+        {ACT_LONG_TEXT "DECLARE @t datetime=@s", nullptr, 241},
+        {ACT_LONG_TEXT "SELECT CAST(@s AS bit)", nullptr, 245},
+        {ACT_LONG_TEXT "SELECT CONVERT(int,@s)", nullptr, 245},
+        {"DECLARE @b bit=CAST('1' AS varchar(max))+REPLICATE(CAST(' ' AS varchar(max)),1100000) SELECT @b",
+         "1"},
+        {"DECLARE @i int=CAST('42' AS varchar(max))+REPLICATE(CAST(' ' AS varchar(max)),1100000) SELECT @i",
+         "42"},
     };
-#undef ACT_LONG_TEXT
     runBatches(batches);
+    // a message holds 2,047 characters, so the value in it is cut
+    for (const char* batch : {ACT_LONG_TEXT "DECLARE @i int=@s", ACT_LONG_TEXT "DECLARE @b bit SET @b=@s"}) {
+        const auto r = tsql_->execute(QString::fromUtf8(batch));
+        EXPECT_EQ(r.error.description.size(), 2047) << batch;
+        EXPECT_TRUE(r.error.description.startsWith(
+            QLatin1String("Conversion failed when converting the varchar value 'ababab")))
+            << batch;
+        EXPECT_TRUE(r.error.description.endsWith(QLatin1String("aba..."))) << batch;
+    }
+#undef ACT_LONG_TEXT
 }
 
 // A statement whose rows go to the caller reads its variables as they are held, every digit and byte, not
