@@ -44,6 +44,9 @@ private:
     Program translate(const detail::Node& n);
     Query query(const detail::Toks& toks);
     Query selectOf(const detail::Toks& expressions);
+    // Marks a query of the values written in [from, to) read once when it is one row: no table, no subquery
+    // (as its translation reads too).
+    static void markOneRow(Query* q, detail::Toks::const_iterator from, detail::Toks::const_iterator to);
     Query condition(const detail::Toks& cond);
     detail::Toks conditionTokens();
     Stmt block(ListedWord closer, bool direct = false);

@@ -158,12 +158,16 @@ Query BodyParser::selectOf(const Toks& expressions)
     if (toks.size() > 1)
         toks[1].spaceBefore = true; // written right after its = (@a=1)
     Query q = query(toks);
-    // as the translation reads too: a value it reads from a table of the layer's is another kind of query
-    q.oneRow =
-        q.valid() && !q.namedWhenRun() &&
-        std::none_of(expressions.begin(), expressions.end(), [](const Token& t) { return t.is("SELECT"); }) &&
-        !q.step.sql.contains(QLatin1String("FROM"), Qt::CaseInsensitive);
+    markOneRow(&q, expressions.begin(), expressions.end());
     return q;
+}
+
+void BodyParser::markOneRow(Query* q, Toks::const_iterator from, Toks::const_iterator to)
+{
+    // a value the translation reads from a table of the layer's makes it another kind of query
+    q->oneRow = q->valid() && !q->namedWhenRun() &&
+                std::none_of(from, to, [](const Token& t) { return t.is("SELECT"); }) &&
+                !q->step.sql.contains(QLatin1String("FROM"), Qt::CaseInsensitive);
 }
 
 Query BodyParser::condition(const Toks& cond)

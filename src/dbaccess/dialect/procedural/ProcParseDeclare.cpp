@@ -192,6 +192,9 @@ Stmt BodyParser::selectAssign()
     }
     rewritten.insert(rewritten.end(), t.begin() + long(listEnd), t.end());
     s.query = query(rewritten);
+    // SELECT @a = x, @b = y alone (no TOP, no FROM) is one row
+    if (first == 1 && listEnd == t.size())
+        markOneRow(&s.query, t.begin() + 1, t.end());
     return s;
 }
 

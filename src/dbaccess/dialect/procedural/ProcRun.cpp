@@ -101,6 +101,17 @@ Flow Interpreter::run(const Stmt& s)
         return Flow::Next;
     }
     case Stmt::SelectAssign: {
+        if (s.query.oneRow) {
+            QVariantList values;
+            if (!lastRow(s.query, &values))
+                return lastFailed();
+            for (size_t i = 0; i < s.targets.size(); ++i)
+                if (!assignVariable(e_, f_, s.targets[i].name, values.value(qsizetype(i))))
+                    return lastFailed();
+            s_.rowcount = 1;
+            e_.setLastStatementError(0);
+            return Flow::Next;
+        }
         qint64 count = 0;
         bool assigned = true;
         const bool ok = rows(s.query, [&](sqlite3_stmt* st) {

@@ -252,6 +252,10 @@ TEST_F(TypedVariables, ALongTextKeepsItsValueWhereverItGoes)
          "bxxy"},
         {ACT_LONG_TEXT "DECLARE @i int=0\nWHILE @i<3 BEGIN SET @s=@s+'x'; SET @i+=1 END\nSELECT RIGHT(@s,4)",
          "bxxx"},
+        {ACT_LONG_TEXT "DECLARE @t varchar(max),@n int\nSELECT @t=@s+'x',@n=LEN(@s) SELECT CAST(@n AS "
+                       "varchar(10))+RIGHT(@t,2)",
+         "1200000bx"},
+        {ACT_LONG_TEXT "DECLARE @t VARCHAR(MAX) select @t=@s; SELECT @@ROWCOUNT", "1"},
         {"DECLARE @v varchar(max)=REPLICATE(CAST('ñ' AS varchar(max)),1100000) SELECT DATALENGTH(@v)",
          "1100000"},
         {"DECLARE @n nvarchar(max)=REPLICATE(CAST(N'ñ€' AS nvarchar(max)),400000) SELECT DATALENGTH(@n)",
