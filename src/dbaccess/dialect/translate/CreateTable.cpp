@@ -272,7 +272,8 @@ ColumnDef computedColumn(const Toks& t, size_t from, size_t to, ColumnDef c)
             break;
     }
     const bool persisted = end < to && t[end].is("PERSISTED");
-    c.sql = tokenSql(t[from]) + QLatin1String(" GENERATED ALWAYS AS (") + sqlText(t, from + 2, end) +
+    const Toks expression = computedExpression(t, from + 2, end);
+    c.sql = tokenSql(t[from]) + QLatin1String(" GENERATED ALWAYS AS (") + sqlText(expression) +
             QLatin1String(persisted ? ") STORED" : ") VIRTUAL");
     size_t first = from + 2;
     size_t last = end;

@@ -758,23 +758,41 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
             return out;
         }
     }
-    // Table definitions keep their expressions as written: SQLite stores them.
+    // Table definitions keep their expressions as written (SQLite stores them); a computed column's is
+    // rewritten on its own (computedExpression).
     const bool definition =
         from < to && (read[from].is("CREATE") || read[from].is("ALTER") || read[from].is("DROP"));
     if (!definition) {
-        bool overLimit = false;
-        out = rewriteArithmetic(
-            rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(out))))),
-            &overLimit);
-        if (overLimit) {
-            ctx.failed = true;
-            ctx.error = errors::expressionTooComplex();
+        if (!rewriteOperations(out, ctx))
             return out;
-        }
-    }
-    if (!definition)
         out = checkScalarSubqueries(convertComparedTexts(wideLiterals(rewriteApply(std::move(out), ctx))));
+    }
     return collateComputedTexts(std::move(out));
+}
+
+bool rewriteOperations(Toks& t, Ctx& ctx)
+{
+    bool overLimit = false;
+    t = rewriteArithmetic(
+        rewriteAverages(rewriteColumnTyped(rewriteMixedResults(rewriteTextLengths(std::move(t))))), &overLimit);
+    if (overLimit) {
+        ctx.failed = true;
+        ctx.error = errors::expressionTooComplex();
+    }
+    return !overLimit;
+}
+
+Toks computedExpression(const Toks& t, size_t from, size_t to)
+{
+    // read as the one item of a query, which is how its value is typed
+    Toks item{word("SELECT", false)};
+    item.insert(item.end(), t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+    Ctx ctx;
+    if (!rewriteOperations(item, ctx))
+        return Toks(t.begin() + qsizetype(from), t.begin() + qsizetype(to));
+    item = convertComparedTexts(std::move(item));
+    item.erase(item.begin());
+    return item;
 }
 
 } // namespace dialect::detail

@@ -183,6 +183,11 @@ bool isAggregate(const Toks& t, size_t k, size_t to);
 // (GroupingSets.cpp).
 bool rewriteQueryForms(const Toks& in, size_t from, size_t to, Toks* out, Ctx& ctx);
 Toks normalize(const Toks& in, size_t from, size_t to, Ctx& ctx);
+// The rewrites of a statement's operations (texts joined, checked arithmetic, lengths, averages); false, with
+// ctx's error, when the expression is too complex.
+bool rewriteOperations(Toks& t, Ctx& ctx);
+// Tokens [from, to) of a normalized computed column's expression, written as a query's item would be.
+Toks computedExpression(const Toks& t, size_t from, size_t to);
 // The columns of a SELECT (T-SQL tokens) as SQL Server reads them: the type where the written form tells it
 // (a conversion, a date function, a decimal or float literal) and which expressions have no name; nothing
 // when every column is as SQLite reports it or a `*` hides the columns' places (ResultTypes.cpp).

@@ -576,4 +576,27 @@ TEST_F(VendorForms, ComputedColumnsCallTheDatabasesFunctions)
     runAnswers(kComputedColumns);
 }
 
+// A computed column's operators are the server's, as in a query's: + joins texts and adds numbers.
+const DialectTest::ServerAnswer kComputedOperations[] = {
+    {"create table dbo.Etiquetas (Codigo varchar(10) not null, Serie char(2) null, Numero int null,\n"
+     "  Texto as Codigo+'!', [Clave] AS (Serie + '-' + CAST(Numero AS varchar(5))),\n"
+     "  Siguiente as Numero+1, Fija AS ('E'+[Codigo]) PERSISTED)"},
+    {"INSERT Etiquetas(Codigo,Serie,Numero) VALUES ('xy','AB',4),('12','CD',2147483647)"},
+    {"SELECT Texto FROM Etiquetas WHERE Numero=4", "xy!"},
+    {"SELECT [Clave] FROM dbo.Etiquetas WHERE Codigo='xy'", "AB-4"},
+    {"select Fija from Etiquetas where Codigo = '12'", "E12"},
+    {"SELECT Texto FROM Etiquetas WHERE Codigo='12'", "12!"},
+    {"SELECT Siguiente FROM Etiquetas WHERE Codigo='xy'", 5},
+    {"ALTER TABLE Etiquetas ADD Otra AS Codigo + /* sufijo */ '?'"},
+    {"SELECT Otra FROM Etiquetas WHERE Numero=4", "xy?"},
+};
+
+const bool kComputedOperationsRespelled = answertables::spellingsHold(
+    {"VendorFormsTest.kComputedOperations", kComputedOperations, kVendorSetUp, answertables::Order::Script});
+
+TEST_F(VendorForms, AComputedColumnsOperatorsAreTheServers)
+{
+    runAnswers(kComputedOperations);
+}
+
 } // namespace
