@@ -4,11 +4,13 @@
 // keeps SQLite's declared type. What depends on columns is read when the statement runs.
 
 #include "dbaccess/dialect/functions/FunctionSupport.h"
+#include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace dialect::detail {
 
@@ -183,19 +185,23 @@ std::vector<Range> caseResults(const Toks& t, size_t from, size_t to)
 
 // The one reading of an expression's type: numbers as the operators type them, the rest by the forms that
 // tell it (conversions, date functions, the branches of CASE, ISNULL and COALESCE, a subquery's column).
-Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
+// `tables`: the statement's, read once for all the parts of one expression (a chain of thousands of them).
+Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, StatementTables* tables = nullptr)
 {
     if (from >= to || depth > 32)
         return {};
+    std::optional<StatementTables> own;
+    if (!tables)
+        tables = &own.emplace(t);
     if (t[from].isOp("(") && matchParen(t, from) == to - 1) {
         if (from + 1 < to && t[from + 1].is("SELECT")) {
             const size_t k = listStart(t, from + 2, to - 1);
             const auto items = splitCommas(t, k, listEnd(t, k, to - 1));
             bool named = false;
             const Range first = items.empty() ? Range{k, k} : withoutAlias(t, items.front(), &named);
-            return expressionType(t, first.first, first.second, depth + 1);
+            return expressionType(t, first.first, first.second, depth + 1, tables);
         }
-        return expressionType(t, from + 1, to - 1, depth + 1);
+        return expressionType(t, from + 1, to - 1, depth + 1, tables);
     }
     const auto settled = [](const QString& type) { return Parts{QLatin1Char('t') + type}; };
     if (to == from + 1 && t[from].is("NULL"))
@@ -215,7 +221,7 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
     if (t[from].is("CASE") && t[to - 1].is("END")) {
         Parts parts;
         for (const auto& [a, b] : caseResults(t, from, to))
-            parts << expressionType(t, a, b, depth + 1);
+            parts << expressionType(t, a, b, depth + 1, tables);
         return parts;
     }
     const bool call = t[from].kind == Token::Word && to > from + 2 && t[from + 1].isOp("(") &&
@@ -225,7 +231,7 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
         const auto args = splitCommas(t, from + 2, to - 1);
         Parts parts;
         for (size_t a = 0; a < (t[from].is("CONCAT") ? args.size() : std::min<size_t>(args.size(), 1)); ++a)
-            for (const QString& part : expressionType(t, args[a].first, args[a].second, depth + 1))
+            for (const QString& part : expressionType(t, args[a].first, args[a].second, depth + 1, tables))
                 parts << asText(part);
         return parts;
     }
@@ -235,7 +241,7 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
         Parts parts;
         bool text = false;
         for (const auto& [a, b] : operands) {
-            const Parts operand = expressionType(t, a, b, depth + 1);
+            const Parts operand = expressionType(t, a, b, depth + 1, tables);
             text = text || std::any_of(operand.begin(), operand.end(), textByForm);
             parts << operand;
         }
@@ -255,19 +261,20 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0)
             if (t[from].is(name))
                 return settled(QLatin1String(type));
         if ((t[from].is("MAX") || t[from].is("MIN")) && args.size() == 1)
-            return expressionType(t, args[0].first, args[0].second, depth + 1);
+            return expressionType(t, args[0].first, args[0].second, depth + 1, tables);
         if (t[from].is("ISNULL") && args.size() == 2) {
-            const Parts first = expressionType(t, args[0].first, args[0].second, depth + 1);
-            return first.isEmpty() ? expressionType(t, args[1].first, args[1].second, depth + 1) : first;
+            const Parts first = expressionType(t, args[0].first, args[0].second, depth + 1, tables);
+            return first.isEmpty() ? expressionType(t, args[1].first, args[1].second, depth + 1, tables)
+                                   : first;
         }
         if (t[from].is("COALESCE") || (t[from].is("IIF") && args.size() == 3)) {
             Parts parts;
             for (size_t a = t[from].is("IIF") ? 1 : 0; a < args.size(); ++a)
-                parts << expressionType(t, args[a].first, args[a].second, depth + 1);
+                parts << expressionType(t, args[a].first, args[a].second, depth + 1, tables);
             return parts;
         }
     }
-    const QString number = numberTypeTextOf(t, from, to);
+    const QString number = TypeOf(t, from, to, tables, true).read().text();
     return number == QLatin1String("?") ? Parts() : Parts{QLatin1Char('n') + number};
 }
 
