@@ -181,6 +181,16 @@ bool turnedColumns(const Toks& t, size_t at, size_t close, SourceColumns* c)
 Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<SourceColumns>* out,
                  Range* inner)
 {
+    // a source read up to `end`, its alias after it: where the next one may start
+    const auto readAlias = [&](size_t end, SourceColumns&& c) {
+        size_t k = end;
+        if (k < to && t[k].is("AS"))
+            ++k;
+        if (k < to && t[k].isName() && !endsSourceAlias(t[k]))
+            c.qualifier = t[k++];
+        out->push_back(std::move(c));
+        return k;
+    };
     bool expect = true;
     for (size_t k = from; k < to;) {
         const Token& x = t[k];
@@ -266,12 +276,7 @@ Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<S
                 return Read::Cannot;
             if (!tableColumns(e, t, k, last, &c))
                 return Read::Failed;
-            k = close + 1;
-            if (k < to && t[k].is("AS"))
-                ++k;
-            if (k < to && t[k].isName() && !endsSourceAlias(t[k]))
-                c.qualifier = t[k++];
-            out->push_back(std::move(c));
+            k = readAlias(close + 1, std::move(c));
             continue;
         }
         if (last == k && x.isName() && commonTableNamed(t, x.text)) {
@@ -292,12 +297,7 @@ Read readSources(Engine& e, const Toks& t, size_t from, size_t to, std::vector<S
         } else if (!tableColumns(e, t, k, last, &c)) {
             return Read::Failed;
         }
-        k = last + 1;
-        if (k < to && t[k].is("AS"))
-            ++k;
-        if (k < to && t[k].isName() && !endsSourceAlias(t[k]))
-            c.qualifier = t[k++];
-        out->push_back(std::move(c));
+        k = readAlias(last + 1, std::move(c));
     }
     return Read::Done;
 }
