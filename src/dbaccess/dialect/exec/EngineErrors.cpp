@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Lexer.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
 #include <QRegularExpression>
@@ -536,7 +537,8 @@ const std::vector<MessageRule>& messageRules()
                                                            QRegularExpression::escape(m.captured(1)) +
                                                            QLatin1String("\"\\s*\\("),
                                                        QRegularExpression::CaseInsensitiveOption)))
-                 return errors::unknownFunction(QStringLiteral("dbo"), m.captured(1));
+                 return errors::unknownFunction(detail::schemaOfStored(m.captured(1)),
+                                                detail::nameOfStored(m.captured(1)));
              if (serverBuiltInFunction(m.captured(1)))
                  return errors::notOnEmbeddedEngine(m.captured(1).toUpper());
              return error(

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/procedural/BodyParser.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 
 #include <QSet>
 
@@ -562,13 +563,10 @@ Stmt BodyParser::execOf(const Toks& t)
         checkVariables({t[k]});
         s.variable = t[k++].text.toLower();
     } else {
-        while (k < t.size() && (t[k].isName() || t[k].isOp("."))) {
-            if (t[k].isName())
-                s.name = t[k].text;
-            ++k;
-            if (k < t.size() && t[k - 1].isName() && !t[k].isOp("."))
-                break;
-        }
+        s.name = readStoredName(t, k);
+        // the system procedures are the server's, whichever schema names them
+        if (sameName(schemaOfStored(s.name), QStringLiteral("sys")))
+            s.name = nameOfStored(s.name);
     }
     if (s.name.isEmpty() && s.variable.isEmpty()) {
         syntax(t.size() > 1 ? t[1].text : t[0].text);

@@ -93,6 +93,12 @@ bool parseParameters(const Toks& t, size_t& k, std::vector<Parameter>* out, QStr
 
 namespace {
 
+// A function's name as part of its tables' names, which a schema's dot would split.
+QString flatName(const QString& function)
+{
+    return function.toLower().replace(QLatin1Char('.'), QLatin1String("__"));
+}
+
 // RETURNS @t TABLE (columns) of a multi-statement table-valued function, at k (the variable)
 bool returnsTableVariable(const Toks& t, size_t& k, const QString& definition, Routine* r)
 {
@@ -104,7 +110,7 @@ bool returnsTableVariable(const Toks& t, size_t& k, const QString& definition, R
         return false;
     r->xtype = QStringLiteral("TF");
     // the variable's name is kept in the table's, so the body's tokens find it again
-    r->returnTable = QStringLiteral("#__tf_%1_%2").arg(r->name.toLower(), variable.mid(1));
+    r->returnTable = QStringLiteral("#__tf_%1_%2").arg(flatName(r->name), variable.mid(1));
     r->returnColumns = definition.mid(t[k + 2].pos, t[close].end - t[k + 2].pos);
     r->returns = variable;
     k = close + 1;
@@ -129,7 +135,7 @@ Toks withReturnTable(const Toks& t, size_t from, const Routine& r)
             out[k].kind = Token::TempName;
             out[k].text = r.returnTable;
         } else if (tables.contains(out[k].text.toLower())) {
-            out[k].text = QStringLiteral("@%1_%2").arg(r.name.toLower(), out[k].text.mid(1).toLower());
+            out[k].text = QStringLiteral("@%1_%2").arg(flatName(r.name), out[k].text.mid(1).toLower());
         }
     }
     return out;

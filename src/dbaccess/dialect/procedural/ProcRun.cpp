@@ -3,6 +3,7 @@
 
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/procedural/Interpreter.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "platform/Secrets.h"
 
 #include <sqlite3.h>
@@ -388,11 +389,9 @@ Flow Interpreter::exec(const Stmt& s)
         return lastFailed();
     QString name = s.name;
     if (!s.variable.isEmpty()) {
-        name = f_.vars.value(s.variable).second.toString();
-        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            name = name.mid(dot + 1);
-        name.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        name = storedNameOfText(f_.vars.value(s.variable).second.toString());
+        if (sameName(schemaOfStored(name), QStringLiteral("sys")))
+            name = nameOfStored(name);
     }
     ExecArgs args;
     for (const Argument& a : s.args) {

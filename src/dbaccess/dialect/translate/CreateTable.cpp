@@ -343,7 +343,7 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
         if (t[k].is("DEFAULT")) {
             c.hasDefault = true;
             // DEFAULT getdate(): SQLite takes a call only in parentheses
-            if (k + 1 < to && t[k + 1].kind == Token::Word &&
+            if (k + 1 < to && (t[k + 1].kind == Token::Word || isSchemaFunction(t[k + 1])) &&
                 ((k + 2 < to && t[k + 2].isOp("(")) || t[k + 1].text.contains(QLatin1Char('(')))) {
                 size_t end = k + 2;
                 if (end < to && t[end].isOp("(")) {

@@ -158,6 +158,15 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
                      sameName(p->text, QStringLiteral("INFORMATION_SCHEMA")));
     };
     const NamePlace place = ofSchema ? placeOfName(out) : NamePlace::Column;
+    // schema.f( and db.schema.f( of this database call a function of the schema by its stored name
+    if (ofSchema && !isCatalog(parts[parts.size() - 2]) && place != NamePlace::Object && j < to &&
+        in[j].isOp("(") && (parts.size() == 2 || sameName(parts[0]->text, ctx.currentDb))) {
+        Token call = quotedToken(storedName(parts[parts.size() - 2]->text, parts.back()->text), space);
+        markSchemaFunction(call);
+        out.push_back(call);
+        k = j;
+        return true;
+    }
     if (ofSchema && !isCatalog(parts[parts.size() - 2]) &&
         (place == NamePlace::Object || (place == NamePlace::Source && !(j < to && in[j].isOp("("))))) {
         // schema.object, db.schema.object: the object's stored name (ObjectNames.h)

@@ -76,7 +76,57 @@ const SchemaObjectsTest::BatchAnswer kSchemaAnswers[] = {
     {"SELECT COUNT(*) FROM dbo.pedidos", "1"},
 };
 
+// Functions and procedures of a schema, called by their two- and three-part names wherever a name stands.
+const SchemaObjectsTest::BatchAnswer kSchemaModuleAnswers[] = {
+    {"CREATE SCHEMA util"},
+    {"CREATE SCHEMA [lib]"},
+    {"CREATE FUNCTION util.Siguiente(@x INT)\r\nRETURNS INT\r\nAS\r\nBEGIN\r\n\tRETURN @x+1\r\nEND"},
+    {"SELECT util.Siguiente(1)", "2"},
+    {"select [util].[Siguiente]( 2 )", "3"},
+    {"SELECT EMPRESA.util.Siguiente(3)", "4"},
+    {"SELECT util . /* parte */ Siguiente(4)", "5"},
+    {"IF util.Siguiente(1)<>2 RAISERROR('mal',16,1)"},
+    // one part is dbo's, where no such function is
+    {"SELECT Siguiente(1)", nullptr, 195},
+    {"SELECT dbo.Siguiente(1)", nullptr, 4121},
+    {"SELECT otro.Siguiente(1)", nullptr, 4121},
+    {"CREATE FUNCTION [util].[Partes](@n int)\r\nRETURNS @t TABLE (v int)\r\nAS\r\nBEGIN\r\n"
+     "  INSERT @t VALUES (@n), (@n*2)\r\n  RETURN\r\nEND"},
+    {"CREATE FUNCTION util.Una(@n int) RETURNS TABLE AS RETURN (SELECT @n AS v)"},
+    {"SELECT SUM(v) FROM util.Partes(5)", "15"},
+    {"SELECT SUM(b.v) FROM util.Partes(1) a CROSS APPLY [util].[Una](a.v) b", "3"},
+    {"SELECT COUNT(*) FROM EMPRESA.util.Una(7)", "1"},
+    {"CREATE TABLE lib.Libros (ISBN varchar(14) PRIMARY KEY, Copias int DEFAULT util.Siguiente(0),\r\n"
+     "  Mas AS util.Siguiente(Copias))"},
+    {"CREATE PROCEDURE lib.RegistrarLibro @ISBN varchar(14), @Copias int = NULL\r\nAS\r\n"
+     "SET NOCOUNT ON;\r\nIF @Copias IS NULL INSERT lib.Libros (ISBN) VALUES (@ISBN)\r\n"
+     "ELSE INSERT lib.Libros (ISBN, Copias) VALUES (@ISBN, @Copias)"},
+    {"EXEC lib.RegistrarLibro @ISBN = '9780000000001'"},
+    {"EXEC [lib].[RegistrarLibro] @Copias=4,@ISBN='9780000000002'"},
+    {"EXECUTE lib.RegistrarLibro '9780000000003', 6"},
+    {"DECLARE @p sysname = N'[lib].[RegistrarLibro]'\r\nEXEC @p @ISBN='9780000000004'"},
+    {"SELECT SUM(Copias)*100+SUM(Mas) FROM lib.Libros", "1216"},
+    {"EXEC RegistrarLibro @ISBN='x'", nullptr, 2812},
+    {"CREATE TRIGGER lib.trLibros ON lib.Libros AFTER DELETE AS\r\n"
+     "INSERT lib.Libros (ISBN, Copias) SELECT 'B'+ISBN, util.Siguiente(Copias) FROM deleted"},
+    {"DELETE lib.Libros WHERE ISBN='9780000000002'"},
+    {"SELECT Copias FROM lib.Libros WHERE ISBN='B9780000000002'", "5"},
+    {"CREATE VIEW lib.Resumen AS SELECT util.Siguiente(COUNT(*)) AS n FROM lib.Libros"},
+    {"SELECT n FROM lib.Resumen", "5"},
+    {"SELECT ROUTINE_SCHEMA+'.'+ROUTINE_NAME FROM INFORMATION_SCHEMA.ROUTINES WHERE ROUTINE_NAME='Partes'",
+     "util.Partes"},
+    {"ALTER FUNCTION util.Siguiente(@x int) RETURNS int AS BEGIN RETURN @x+10 END"},
+    {"SELECT util.Siguiente(1)", "11"},
+    {"DROP FUNCTION util.Partes"},
+    {"SELECT COUNT(*) FROM sys.objects WHERE name='Partes'", "0"},
+};
+
 } // namespace
+
+TEST_F(SchemaObjectsTest, FunctionsAndProceduresOfASchemaAreCalledByTheirNames)
+{
+    runBatches(kSchemaModuleAnswers);
+}
 
 TEST_F(SchemaObjectsTest, ObjectsOfASchemaAreMadeFoundAndListedByTheirTwoPartNames)
 {
