@@ -2,7 +2,7 @@
 
 #include "dbaccess/DB_Dll.h"
 #include "dbaccess/ado/Recordset.h"
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"

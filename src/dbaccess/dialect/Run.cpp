@@ -1,7 +1,7 @@
 // A batch on the engine: compiled whole (or read as it runs when long), its steps run in order, with the
 // functions, catalogue and procedural part installed on the connection first.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/catalog/Principals.h"

@@ -1,7 +1,7 @@
 // The database's users and roles, kept in the server catalogue: CREATE and DROP USER, CREATE, ALTER and DROP
 // ROLE, the system procedures that do the same, and the list sys.database_principals shows.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/catalog/ServerCatalogue.h"
 #include "dbaccess/dialect/exec/Engine.h"

@@ -2,7 +2,7 @@
 // renames, sp_helpindex and sp_helptext.
 
 #include "dbaccess/dialect/catalog/Principals.h"
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/catalog/ServerCatalogue.h"

@@ -3,7 +3,7 @@
 // The server catalogue: a small SQLite file beside the databases that keeps logins, server roles, databases,
 // and each database's users and roles; the handles that read and write it.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "platform/Paths.h"

@@ -2,7 +2,7 @@
 // (rebuildTable, and patchTable for an empty table), each read back by SQLite before it stands; and the rows
 // an ALTER writes again.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 

@@ -1,7 +1,7 @@
 // The engine's own work on its connection: running SQLite text and queries, savepoints, attached
 // databases, the identity rules of an INSERT, the column facts it reads, and how an error reaches the batch.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 

@@ -3,7 +3,7 @@
 // rule reading the number) ever sees SQLite's own. 50000 stays for what the layer itself refuses: a failure
 // this table does not know is reported as a statement the embedded engine could not run, without its text.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/Constraints.h"

@@ -1,6 +1,6 @@
 // The values the engine gives rows itself: identities numbered by the layer and their rules, row versions.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/Tokens.h"

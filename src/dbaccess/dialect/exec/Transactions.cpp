@@ -6,7 +6,7 @@
 // own. No transaction is ever open on SQLite without a level here: SQLite's own transaction statements are
 // refused, and a statement that opened one anyway fails and is rolled back.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
 

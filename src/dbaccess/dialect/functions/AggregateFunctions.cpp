@@ -2,7 +2,7 @@
 // exactly (8115 past bigint, or past int for the SUM of an int), an integer's average is an integer, decimals
 // and money are summed and averaged exactly at their scale.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/functions/IntRange.h"
 

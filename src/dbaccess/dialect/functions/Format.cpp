@@ -1,7 +1,7 @@
 // FORMAT(value, pattern [, culture]): dates and numbers written by .NET's format patterns in a culture (the
 // session language's when none is given), as the server writes them.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 
 #include <QLocale>

@@ -3,7 +3,7 @@
 // What the T-SQL functions registered on every connection share: argument and result helpers, the date
 // texts, and each family's functions, which Functions.cpp lists in its table.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/Functions.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/types/DateTexts.h"

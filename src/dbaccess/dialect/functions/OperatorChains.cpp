@@ -2,7 +2,7 @@
 // chain is long and refuses it past a depth of 1,000, so past a length a chain is written
 // `first -> tsql_operands(...)`, the call a run of its steps or a run of such runs.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
 

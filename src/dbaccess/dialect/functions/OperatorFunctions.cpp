@@ -7,7 +7,7 @@
 // operators bind tighter than any other and from the left, so an expression nests in SQLite's parser as
 // deep as its plain form would; nested function calls would run out of parser stack long before.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/FunctionSupport.h"
 #include "dbaccess/dialect/functions/IntRange.h"
 

@@ -4,7 +4,7 @@
 // text keeps them, and the one rule that gives its values: what the engine writes into a new row (exec/),
 // IDENT_CURRENT and the range check read it here. Row versions renewed by UPDATE.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 #include <QString>
 

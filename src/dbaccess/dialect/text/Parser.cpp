@@ -2,7 +2,7 @@
 
 #include "dbaccess/dialect/text/Parser.h"
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "platform/SqlStatements.h"
 
 #include <QScopeGuard>

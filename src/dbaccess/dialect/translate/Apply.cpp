@@ -3,7 +3,7 @@
 // keeps the row without one), and APPLY of a derived table a join on json_each of its rows for the outer row,
 // made into one JSON array, its columns read back by their places.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {

@@ -5,7 +5,7 @@
 // translated; the connection's authorizer stops SQLite's functions, virtual tables and row sources again
 // where SQLite prepares.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
 #include "dbaccess/dialect/translate/Translation.h"
 

@@ -2,7 +2,7 @@
 
 // The pieces of the T-SQL translator shared by its units (Translate.cpp holds the overview).
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Program.h"
 #include "dbaccess/dialect/text/Keywords.h"
 #include "dbaccess/dialect/text/Parser.h"

@@ -8,7 +8,7 @@
 #include "dbaccess/dialect/types/NumberText.h"
 #include "dbaccess/dialect/types/StoredValue.h"
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/TypeFacts.h"

@@ -3,7 +3,7 @@
 
 #include "Fixture.h"
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 namespace {
 

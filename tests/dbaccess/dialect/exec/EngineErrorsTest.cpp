@@ -1,6 +1,6 @@
 #include "Fixture.h"
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 #include <sqlite3.h>
 

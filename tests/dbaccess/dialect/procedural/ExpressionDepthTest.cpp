@@ -3,7 +3,7 @@
 // the statement forms the nesting test reads up to 10,000 levels are refused at 100,000 too, quickly: the
 // text is read once and no stage goes deep into it.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/Fixture.h"
 
 namespace {

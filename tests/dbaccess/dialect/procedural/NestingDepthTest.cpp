@@ -1,7 +1,7 @@
 // Statements nested in one another past the layer's one limit (errors::kNestingLimit) are refused with 191
 // before any of the batch runs, in a batch and in a module's body; up to it they run.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/Fixture.h"
 
 namespace {

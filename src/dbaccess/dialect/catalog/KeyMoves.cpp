@@ -2,7 +2,7 @@
 // SQL Server checks unique keys when the statement's rows are all written, where SQLite checks each row. Run
 // again only after SQLite refused it, so a statement that moves nothing runs as before.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"

@@ -1,6 +1,6 @@
 // Errors of names: objects, columns, types, schemas and functions missing, taken or not bound.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 namespace dialect::errors {
 

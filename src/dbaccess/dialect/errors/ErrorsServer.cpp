@@ -1,6 +1,6 @@
 // What the embedded engine does not do, and errors of the server's databases, logins, users and roles.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 namespace dialect::errors {
 

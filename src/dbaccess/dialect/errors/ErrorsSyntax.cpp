@@ -1,7 +1,7 @@
 // Errors of a batch's text and of statements the server does not compile: syntax, nesting, row limits,
 // changes through views and common table expressions, MERGE and OUTPUT.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 namespace dialect::errors {
 

@@ -1,6 +1,6 @@
 // Errors of values: conversions, dates, arithmetic and the arguments of the server's functions.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 
 namespace dialect::errors {

@@ -2,7 +2,7 @@
 // batch, the severity the server gives it, and errors carried through SQLite's function messages. The
 // errors themselves are written by class in the Errors*.cpp files beside this one.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 namespace dialect::errors {
 

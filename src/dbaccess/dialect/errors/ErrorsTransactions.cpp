@@ -1,6 +1,6 @@
 // Errors of transactions and of RAISERROR.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 namespace dialect::errors {
 

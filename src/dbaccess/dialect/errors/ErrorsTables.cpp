@@ -1,6 +1,6 @@
 // Errors of tables as their definitions keep them: keys, constraints, defaults, identities, dependents.
 
-#include "dbaccess/dialect/Errors.h"
+#include "dbaccess/dialect/errors/Errors.h"
 
 namespace dialect::errors {
 
