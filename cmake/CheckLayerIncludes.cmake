@@ -1,7 +1,8 @@
-# cmake -DSOURCE_DIR=<src> -DFOLDERS=<a;b;...> -P CheckLayerIncludes.cmake
+# cmake -DSOURCE_DIR=<src> -DFOLDERS=<a;b;...> [-DSHARED=<folder/header;...>] -P CheckLayerIncludes.cmake
 # The T-SQL layer's includes point one way: a file of a role folder includes its own folder, the folders
-# before it in FOLDERS and the root's headers; a root header only the root's. Outside the layer nothing
-# includes a file of a role folder. Every folder of the layer is one of FOLDERS.
+# before it in FOLDERS and the root's headers; a root header only the root's and the SHARED headers (which
+# sit in the first folders). Outside the layer nothing includes a file of a role folder but a SHARED header.
+# Every folder of the layer is one of FOLDERS.
 cmake_minimum_required(VERSION 3.25)
 set(layer "${SOURCE_DIR}/dbaccess/dialect")
 set(failures "")
@@ -38,7 +39,16 @@ foreach(file IN LISTS files)
     if(target MATCHES "^([^/]+)/")
       set(folder "${CMAKE_MATCH_1}")
     endif()
-    if(NOT inside)
+    if(target IN_LIST SHARED)
+      # reachable from everywhere; its folder must still come before every folder that includes it
+      if(NOT own STREQUAL "")
+        rank_of("${own}" own_rank)
+        rank_of("${folder}" target_rank)
+        if(target_rank GREATER own_rank)
+          string(APPEND failures "\n  ${file} includes ${target}, of a later folder")
+        endif()
+      endif()
+    elseif(NOT inside)
       if(NOT folder STREQUAL "")
         string(APPEND failures "\n  ${file} (outside the layer) includes ${target}")
       endif()

@@ -4,7 +4,7 @@
 
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
-#include "dbaccess/dialect/procedural/ModuleSupport.h"
+#include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
 #include "dbaccess/dialect/text/Lexer.h"
 
@@ -31,7 +31,7 @@ void parkFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     QByteArray value("\0\xffkey", 5);
     value += QByteArray::number(parked->held.size());
     // as the capture of the row's old values reads it
-    parked->held.insert(value, procedural::argumentValue(argv[0]));
+    parked->held.insert(value, sqliteValue(argv[0]));
     sqlite3_result_blob(ctx, value.constData(), int(value.size()), SQLITE_TRANSIENT);
 }
 

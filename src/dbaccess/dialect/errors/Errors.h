@@ -229,9 +229,6 @@ SqlError dateNotConstructed();
 // 281: a CONVERT style the server has none of for a date type's text.
 SqlError invalidDateStyle(int style, const QString& type);
 
-// A date text that names no day of the declared date type: 242 for datetime and smalldatetime when it has a
-// date's shape, 241 otherwise.
-SqlError dateTextNotStored(const QString& text, const QString& declared);
 SqlError divideByZero();
 SqlError arithmeticOverflow(const QString& type);
 

@@ -1,7 +1,6 @@
 // Errors of values: conversions, dates, arithmetic and the arguments of the server's functions.
 
 #include "dbaccess/dialect/errors/Errors.h"
-#include "dbaccess/dialect/types/DateTexts.h"
 
 namespace dialect::errors {
 
@@ -36,14 +35,6 @@ SqlError dateNotConstructed()
 {
     return error(289, QStringLiteral("Cannot construct data type date, some of the arguments have values which "
                                      "are not valid."));
-}
-
-SqlError dateTextNotStored(const QString& text, const QString& declared)
-{
-    const QString base = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed().toLower();
-    const bool hasRange = base == QLatin1String("datetime") || base == QLatin1String("smalldatetime");
-    // a day past the range in digits; a text of names is no date of the session's language
-    return hasRange && looksLikeDate(text) && !namesAMonth(text) ? dateOutOfRange() : dateConversion();
 }
 
 SqlError divideByZero()

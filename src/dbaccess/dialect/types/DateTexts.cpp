@@ -1,3 +1,4 @@
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/types/DateTexts.h"
 #include "dbaccess/dialect/types/SessionOptions.h"
 
@@ -638,5 +639,17 @@ bool looksLikeDate(const QString& text)
         "^\\s*(?:\\d{8}|\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4})(?:[ T]+\\d{1,2}:\\d{2}[0-9:.]*)?\\s*$"));
     return re.match(text).hasMatch() || namesAMonth(text);
 }
+
+namespace errors {
+
+SqlError dateTextNotStored(const QString& text, const QString& declared)
+{
+    const QString base = declared.trimmed().section(QLatin1Char('('), 0, 0).trimmed().toLower();
+    const bool hasRange = base == QLatin1String("datetime") || base == QLatin1String("smalldatetime");
+    // a day past the range in digits; a text of names is no date of the session's language
+    return hasRange && looksLikeDate(text) && !namesAMonth(text) ? dateOutOfRange() : dateConversion();
+}
+
+} // namespace errors
 
 } // namespace dialect

@@ -91,4 +91,12 @@ QString dateTypeName(const QString& declared);
 // a date literal compared with a date column.
 bool looksLikeDate(const QString& text);
 
+namespace errors {
+
+// A date text that names no day of the declared date type: 242 for datetime and smalldatetime when it has a
+// date's shape, 241 otherwise.
+SqlError dateTextNotStored(const QString& text, const QString& declared);
+
+} // namespace errors
+
 } // namespace dialect
