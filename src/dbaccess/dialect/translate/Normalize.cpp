@@ -1,4 +1,5 @@
-// The token rewriter: a statement's T-SQL tokens as SQLite reads them, one token or short form at a time.
+// The token rewriter: a statement's T-SQL tokens as SQLite reads them, one token or short form at a time,
+// and CAST and CONVERT, whose operands it rewrites in turn.
 
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -535,117 +536,88 @@ void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx)
     RangeRewriter(in, from, to, out, ctx).run();
 }
 
-namespace {
-
-// The end of the select list starting at `k`: the first word that ends it at its level, or its parenthesis.
-size_t selectListEnd(const Toks& t, size_t k, size_t to)
+// Rewrites CAST(x AS type) / CONVERT(type, x [, style]) to tsql_convert('type', x [, style]).
+bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
 {
-    int depth = 0;
-    for (; k < to; ++k) {
-        const Token& x = t[k];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")") && --depth < 0)
-            return k;
-        else if (depth == 0 && x.isOp(";"))
-            return k;
-        else if (depth == 0 && x.kind == Token::Word)
-            for (const ListedWord w : WordList{"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
-                                  "INTERSECT", "OPTION", "FOR"})
-                if (x.is(w))
-                    return k;
-    }
-    return to;
-}
-
-// An AND or OR of a select list's item outside its parentheses and CASE expressions: a condition, which no
-// column of a select list is; npos when there is none.
-size_t conditionInItem(const Toks& t, Range item)
-{
-    int depth = 0;
-    int cases = 0;
-    for (size_t k = item.first; k < item.second; ++k) {
-        const Token& x = t[k];
-        if (x.isOp("("))
-            ++depth;
-        else if (x.isOp(")"))
-            --depth;
-        else if (depth == 0 && x.is("CASE"))
-            ++cases;
-        else if (depth == 0 && x.is("END"))
-            --cases;
-        else if (depth == 0 && cases == 0 && (x.is("AND") || x.is("OR")))
-            return k;
-    }
-    return npos;
-}
-
-// `SELECT name = expression` names the column as `expression AS name` does; the name may be bracketed or a
-// text ('Total' = ...). False when [from, to) has no such item. `wrong` gets the first token where a select
-// list is no list: a keyword where it should begin, or a condition as an item (npos: none).
-bool selectAliases(const Toks& t, size_t from, size_t to, Toks* out, size_t* wrong)
-{
-    std::map<size_t, size_t> items; // an aliased item's first token -> its end
-    for (size_t k = from; k < to; ++k) {
-        if (!t[k].is("SELECT"))
-            continue;
-        size_t start = k + 1;
-        while (start < to && (t[start].is("DISTINCT") || t[start].is("ALL")))
-            ++start;
-        if (start < to && t[start].is("TOP")) {
-            ++start;
-            if (start < to && t[start].isOp("(")) {
-                const size_t close = matchParen(t, start);
-                start = close == npos ? to : close + 1;
-            } else {
-                ++start;
-            }
-            while (start < to && (t[start].is("PERCENT") || t[start].is("WITH") || t[start].is("TIES")))
-                ++start;
-        }
-        const size_t end = selectListEnd(t, start, to);
-        if (end == start && end < to && t[end].kind == Token::Word && *wrong == npos)
-            *wrong = end;
-        for (const Range& item : splitCommas(t, start, end)) {
-            if (const size_t condition = conditionInItem(t, item); condition != npos && *wrong == npos)
-                *wrong = condition;
-            if (item.first >= item.second)
-                continue;
-            const Token& name = t[item.first];
-            if (item.second >= item.first + 3 && t[item.first + 1].isOp("=") &&
-                (name.kind == Token::Quoted || name.kind == Token::String ||
-                 (name.kind == Token::Word && !isKeyword(name, EndsOperand))))
-                items[item.first] = item.second;
-        }
-    }
-    if (items.empty())
+    const bool cast = in[k].is("CAST") || in[k].is("TRY_CAST");
+    const bool attempt = in[k].is("TRY_CAST") || in[k].is("TRY_CONVERT");
+    const size_t open = k + 1;
+    const size_t close = matchParen(in, open);
+    if (close == npos || close >= to + 1)
         return false;
-    std::multimap<size_t, Token> names; // where an alias goes -> the name
-    out->reserve(to - from + items.size());
-    for (size_t k = from; k < to; ++k) {
-        for (auto [at, end] = names.equal_range(k); at != end; ++at) {
-            out->push_back(word("AS"));
-            out->push_back(at->second);
+    QString typeSql;
+    Toks args;
+    Toks style;
+    if (cast) {
+        // last top-level AS
+        int depth = 0;
+        size_t as = npos;
+        for (size_t a = open + 1; a < close; ++a) {
+            if (in[a].isOp("("))
+                ++depth;
+            else if (in[a].isOp(")"))
+                --depth;
+            else if (depth == 0 && in[a].is("AS"))
+                as = a;
         }
-        if (const auto item = items.find(k); item != items.end()) {
-            Token name = t[k];
-            name.kind = Token::Quoted;
-            name.spaceBefore = true;
-            names.emplace(item->second, name);
-            Token first = t[k + 2];
-            first.spaceBefore = t[k].spaceBefore;
-            out->push_back(first);
-            k += 2;
-            continue;
+        if (as == npos)
+            return false;
+        // CAST(x AS) or CAST(AS type) is left unfinished: the batch does not compile.
+        if (as + 1 == close || as == open + 1) {
+            ctx.failed = true;
+            ctx.error = errors::syntaxNear(in[as + 1 == close ? close : as].text);
+            return false;
         }
-        out->push_back(t[k]);
+        const TypeInfo ti = readType(in, as + 1, close);
+        typeSql = ti.sql;
+        normalizeRange(in, open + 1, as, args, ctx);
+    } else {
+        const auto parts = splitCommas(in, open + 1, close);
+        if (parts.size() < 2)
+            return false;
+        for (const auto& [first, last] : parts)
+            if (first == last) {
+                ctx.failed = true;
+                ctx.error = errors::syntaxNear(in[first].text);
+                return false;
+            }
+        const TypeInfo ti = readType(in, parts[0].first, parts[0].second);
+        typeSql = ti.sql;
+        normalizeRange(in, parts[1].first, parts[1].second, args, ctx);
+        if (parts.size() > 2) {
+            style.push_back(op(","));
+            normalizeRange(in, parts[2].first, parts[2].second, style, ctx);
+        }
     }
-    for (auto [at, end] = names.equal_range(to); at != end; ++at) {
-        out->push_back(word("AS"));
-        out->push_back(at->second);
+    // A binary literal converted is its bytes, not the number SQLite would read it as.
+    if (!args.empty() && (args.size() == 1 || args[1].isOp(",")) && args[0].kind == Token::Number &&
+        args[0].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
+    Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
+    f.setUpper(QStringLiteral("TSQL_CONVERT"));
+    out.push_back(f);
+    out.push_back(op("("));
+    Token ty = str(typeSql.toLower());
+    ty.spaceBefore = false;
+    out.push_back(ty);
+    out.push_back(op(","));
+    if (!args.empty())
+        args.front().spaceBefore = true;
+    if (attempt) { // the value when it converts, else NULL
+        out.insert(out.end(), {raw(QStringLiteral("tsql_convertible")), op("("), ty, op(",")});
+        out.insert(out.end(), args.begin(), args.end());
+        out.insert(out.end(), style.begin(), style.end());
+        out.push_back(op(")"));
+    } else {
+        out.insert(out.end(), args.begin(), args.end());
     }
+    out.insert(out.end(), style.begin(), style.end());
+    out.push_back(op(")"));
+    k = close + 1;
     return true;
 }
+
+namespace {
 
 // Whether a '-' or '+' at `k` signs what follows rather than subtracting it.
 bool isSign(const Toks& t, size_t k)

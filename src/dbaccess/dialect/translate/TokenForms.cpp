@@ -1,4 +1,4 @@
-// Names of several parts, conversions, @@ variables and table hints as the token rewriter writes them.
+// Names of several parts, @@ variables and table hints as the token rewriter writes them.
 
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
@@ -248,87 +248,6 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         first = false;
     }
     k = j;
-    return true;
-}
-
-// Rewrites CAST(x AS type) / CONVERT(type, x [, style]) to tsql_convert('type', x [, style]).
-bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
-{
-    const bool cast = in[k].is("CAST") || in[k].is("TRY_CAST");
-    const bool attempt = in[k].is("TRY_CAST") || in[k].is("TRY_CONVERT");
-    const size_t open = k + 1;
-    const size_t close = matchParen(in, open);
-    if (close == npos || close >= to + 1)
-        return false;
-    QString typeSql;
-    Toks args;
-    Toks style;
-    if (cast) {
-        // last top-level AS
-        int depth = 0;
-        size_t as = npos;
-        for (size_t a = open + 1; a < close; ++a) {
-            if (in[a].isOp("("))
-                ++depth;
-            else if (in[a].isOp(")"))
-                --depth;
-            else if (depth == 0 && in[a].is("AS"))
-                as = a;
-        }
-        if (as == npos)
-            return false;
-        // CAST(x AS) or CAST(AS type) is left unfinished: the batch does not compile.
-        if (as + 1 == close || as == open + 1) {
-            ctx.failed = true;
-            ctx.error = errors::syntaxNear(in[as + 1 == close ? close : as].text);
-            return false;
-        }
-        const TypeInfo ti = readType(in, as + 1, close);
-        typeSql = ti.sql;
-        normalizeRange(in, open + 1, as, args, ctx);
-    } else {
-        const auto parts = splitCommas(in, open + 1, close);
-        if (parts.size() < 2)
-            return false;
-        for (const auto& [first, last] : parts)
-            if (first == last) {
-                ctx.failed = true;
-                ctx.error = errors::syntaxNear(in[first].text);
-                return false;
-            }
-        const TypeInfo ti = readType(in, parts[0].first, parts[0].second);
-        typeSql = ti.sql;
-        normalizeRange(in, parts[1].first, parts[1].second, args, ctx);
-        if (parts.size() > 2) {
-            style.push_back(op(","));
-            normalizeRange(in, parts[2].first, parts[2].second, style, ctx);
-        }
-    }
-    // A binary literal converted is its bytes, not the number SQLite would read it as.
-    if (!args.empty() && (args.size() == 1 || args[1].isOp(",")) && args[0].kind == Token::Number &&
-        args[0].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
-    Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
-    f.setUpper(QStringLiteral("TSQL_CONVERT"));
-    out.push_back(f);
-    out.push_back(op("("));
-    Token ty = str(typeSql.toLower());
-    ty.spaceBefore = false;
-    out.push_back(ty);
-    out.push_back(op(","));
-    if (!args.empty())
-        args.front().spaceBefore = true;
-    if (attempt) { // the value when it converts, else NULL
-        out.insert(out.end(), {raw(QStringLiteral("tsql_convertible")), op("("), ty, op(",")});
-        out.insert(out.end(), args.begin(), args.end());
-        out.insert(out.end(), style.begin(), style.end());
-        out.push_back(op(")"));
-    } else {
-        out.insert(out.end(), args.begin(), args.end());
-    }
-    out.insert(out.end(), style.begin(), style.end());
-    out.push_back(op(")"));
-    k = close + 1;
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The single tokens and short forms the token rewriter (Normalize.cpp) writes for SQLite: names of several
-// parts, conversions, @@ variables, table hints (TokenForms.cpp).
+// parts, @@ variables, table hints (TokenForms.cpp). None of them calls the rewriter back.
 
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -13,8 +13,6 @@ QString systemVariable(const QString& name);
 bool isTableHint(const Token& t);
 // A possibly multi-part name starting at k, written into `out`; false when in[k] starts none.
 bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);
-// CAST(x AS type) / CONVERT(type, x [, style]) at k as tsql_convert('type', x [, style]).
-bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);
 // The most characters REPLICATE of the text written in [from, to) gives (0: no limit).
 int replicateCap(const Toks& in, size_t from, size_t to);
 // Whether a written list item is a select list's.
