@@ -469,7 +469,7 @@ bool Engine::compileBatch(const Program& program)
     return false;
 }
 
-bool Engine::runStep(const Step& step)
+bool Engine::stepReady(const Step& step)
 {
     if (heldCatalogue_ && !step.serverCatalogue && !endHeldCatalogue(true)) {
         failedRunning_ = true;
@@ -483,19 +483,36 @@ bool Engine::runStep(const Step& step)
             return false;
         }
     }
-    bool ok = true;
+    return true;
+}
+
+bool Engine::stepWork(const Step& step)
+{
     switch (step.kind) {
     case Step::NoOp: // PRINT and the SET options kept without acting count no rows either
         options_->rowCount = 0;
-        break;
+        return true;
     case Step::Fail:
         error_ = step.error;
-        ok = false;
-        break;
+        return false;
     case Step::Sql:
-        ok = runSql(step);
-        break;
-    case Step::If: {
+        return runSql(step);
+    case Step::If: // a statement of its own, never one step of another's
+        return run(Program{step});
+    case Step::Native:
+        // SET, transactions and the like count no rows; natives that run statements count theirs.
+        options_->rowCount = 0;
+        return step.native(*this);
+    }
+    return true;
+}
+
+bool Engine::runStep(const Step& step)
+{
+    if (!stepReady(step))
+        return false;
+    bool ok = true;
+    if (step.kind == Step::If) {
         QVariant v;
         bool kept = false;
         QString typed;
@@ -503,16 +520,12 @@ bool Engine::runStep(const Step& step)
              (!step.texts || typedValues(*step.texts, &typed, false, bindings_)) &&
              (typed.isEmpty() ? runKept(step, &kept, &v) || (!kept && value(step.sql, {}, &v))
                               : value(typed, {}, &v));
-        if (!ok)
-            break;
-        lastStatementError_ = 0; // the IF is a statement of its own
-        return run(v.toInt() != 0 ? step.thenSteps : step.elseSteps);
-    }
-    case Step::Native:
-        // SET, transactions and the like count no rows; natives that run statements count theirs.
-        options_->rowCount = 0;
-        ok = step.native(*this);
-        break;
+        if (ok) {
+            lastStatementError_ = 0; // the IF is a statement of its own
+            return run(v.toInt() != 0 ? step.thenSteps : step.elseSteps);
+        }
+    } else {
+        ok = stepWork(step);
     }
     if (ok) {
         lastStatementError_ = 0;
@@ -520,6 +533,28 @@ bool Engine::runStep(const Step& step)
     }
     options_->rowCount = 0;
     return statementFailed(error_, step.kind == Step::Fail && step.raised);
+}
+
+bool Engine::runStatementSteps(const Step* first, const Step* last)
+{
+    Savepoint whole(*this);
+    const Step* failed = nullptr;
+    for (const Step* step = first; step <= last && !failed; ++step) {
+        if (!stepReady(*step)) {
+            whole.end(false);
+            return false;
+        }
+        if (!stepWork(*step))
+            failed = step;
+    }
+    if (!failed && whole.end(true)) {
+        lastStatementError_ = 0;
+        return true;
+    }
+    if (failed)
+        whole.end(false);
+    options_->rowCount = 0;
+    return statementFailed(error_, failed && failed->kind == Step::Fail && failed->raised);
 }
 
 procedural::State& Engine::procedural()
@@ -555,9 +590,20 @@ bool Engine::releaseRows()
 
 bool Engine::run(const Program& program)
 {
-    for (const Step& step : program)
-        if (!runStep(step))
+    const Step* const end = program.data() + program.size();
+    for (const Step* step = program.data(); step != end; ++step) {
+        if (!step->continues) {
+            if (!runStep(*step))
+                return false;
+            continue;
+        }
+        const Step* last = step;
+        while (last->continues && last + 1 != end)
+            ++last;
+        if (!runStatementSteps(step, last))
             return false;
+        step = last;
+    }
     return true;
 }
 

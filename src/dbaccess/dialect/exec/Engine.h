@@ -373,6 +373,12 @@ private:
     // One statement of a batch; false when the batch ends there. An error that ends only its statement is
     // kept and the batch goes on.
     bool runStep(const Step& step);
+    // The steps [first, last] of one statement, in a savepoint: a step that fails undoes those before it
+    // and none after it runs.
+    bool runStatementSteps(const Step* first, const Step* last);
+    // What runStep runs before a step (false ends the batch) and the step's own work (false: it failed).
+    bool stepReady(const Step& step);
+    bool stepWork(const Step& step);
     // Compiles a batch of more than one statement before any of it runs, as SQL Server does: every SQLite
     // statement is prepared and kept for its turn; a syntax error fails the batch (false, nothing ran), and a
     // statement that names what the batch has not made yet is prepared again at its turn.

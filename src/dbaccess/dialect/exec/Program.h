@@ -143,6 +143,8 @@ struct Step {
     std::shared_ptr<const InsertTarget> insert; // Sql: an INSERT
     QString updates; // Sql: the table an UPDATE writes (a row version it holds is renewed)
     QString deletes; // Sql: the table a DELETE removes rows from
+    // The statement goes on in the next step: its steps are done or undone as one (Engine::run).
+    bool continues = false;
     // Sql of an UPDATE: the statement written in parts, asked for only when a key it moves meets one it has
     // not moved yet (KeyMoves.cpp); nothing when its form has none.
     std::shared_ptr<const std::function<std::optional<KeyMove>()>> keyMove;

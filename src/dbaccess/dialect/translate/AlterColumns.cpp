@@ -70,12 +70,19 @@ bool dependentOf(Engine& e, const QString& table, const QString& column, QString
         }
         if (c.xtype == QLatin1String("D"))
             continue;
+        // the constraint's own name and a foreign key's referenced columns are not this table's columns
         const LexResult lr = tokenize(sql.mid(c.from, c.to - c.from));
-        for (const Token& w : lr.tokens)
-            if (w.isName() && sameName(w.text, column)) {
+        const Toks& tk = lr.tokens;
+        for (size_t k = 0; k < tk.size() && !tk[k].is("REFERENCES"); ++k) {
+            if (tk[k].is("CONSTRAINT")) {
+                ++k;
+                continue;
+            }
+            if (tk[k].isName() && sameName(tk[k].text, column)) {
                 *object = c.name;
                 return true;
             }
+        }
     }
     return true;
 }
@@ -131,6 +138,14 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
     const QString type = column.type;
     const bool nullable = column.nullable;
     out.push_back(nativeStep([table, col, def, type, nullable](Engine& e) {
+        const QString realName = realTableName(e, table);
+        std::vector<StoredColumn> stored;
+        if (!storedColumns(e, realName, &stored))
+            return false;
+        const auto was = std::find_if(stored.begin(), stored.end(),
+                                      [&](const StoredColumn& c) { return sameName(c.name, col); });
+        if (was == stored.end() && !stored.empty())
+            return e.fail(errors::alteredColumnMissing(col, table));
         if (!nullable) {
             QVariant any;
             if (!e.value(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1")
@@ -140,12 +155,6 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             if (any.isValid())
                 return e.fail(errors::nullsInAlteredColumn(col, table));
         }
-        const QString realName = realTableName(e, table);
-        std::vector<StoredColumn> stored;
-        if (!storedColumns(e, realName, &stored))
-            return false;
-        const auto was = std::find_if(stored.begin(), stored.end(),
-                                      [&](const StoredColumn& c) { return sameName(c.name, col); });
         if (was == stored.end())
             return e.fail(errors::alteredColumnMissing(col, table));
         const QString before = was->type;

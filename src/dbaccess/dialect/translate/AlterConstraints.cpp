@@ -141,9 +141,31 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
     while (open < item.second && !t[open].isOp("("))
         ++open;
     const size_t close = matchParen(t, open);
-    if (close == npos) {
-        out.push_back(failStep(errors::syntaxNear(cname)));
+    size_t head = j + 1;
+    if (t[j].is("PRIMARY") && head < open && t[head].is("KEY"))
+        ++head;
+    if (head < open && (t[head].is("CLUSTERED") || t[head].is("NONCLUSTERED")))
+        ++head;
+    if (close == npos || head != open || (t[j].is("PRIMARY") && head == j + 1)) {
+        out.push_back(failStep(errors::syntaxNear(cname.isEmpty() ? t[j].text : cname)));
         return;
+    }
+    // the key's columns, each a name and its order: the server reads nothing else there
+    if (close == open + 1 || t[close - 1].isOp(",")) {
+        out.push_back(failStep(errors::syntaxNear(t[close].text)));
+        return;
+    }
+    for (const Range& key : splitCommas(t, open + 1, close)) {
+        const size_t bad = key.first == key.second   ? key.first
+                           : !t[key.first].isName()   ? key.first
+                           : key.second - key.first == 1 ? npos
+                           : key.second - key.first == 2 && (t[key.first + 1].is("ASC") || t[key.first + 1].is("DESC"))
+                               ? npos
+                               : key.first + 1;
+        if (bad != npos) {
+            out.push_back(failStep(errors::syntaxNear(t[std::min(bad, close)].text)));
+            return;
+        }
     }
     if (const size_t extra = afterStorageClauses(t, close + 1, item.second); extra < item.second) {
         out.push_back(failStep(errors::syntaxNear(t[extra].text)));
@@ -276,6 +298,23 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
     const QString named =
         cname.isEmpty() ? QString() : QLatin1String("CONSTRAINT ") + quoteIdent(cname) + QLatin1Char(' ');
     const bool isCheck = t[j].is("CHECK");
+    // Read with the batch: a clause the server cannot read runs none of the batch. A check is its
+    // condition in parentheses (a view's text is read without its names being looked up); a foreign key
+    // names the table it references.
+    QByteArray syntaxCheck;
+    if (isCheck) {
+        if (kept.size() < 3 || !kept[1].isOp("(") || matchParen(kept, 1) != kept.size() - 1) {
+            out.push_back(failStep(errors::syntaxNear(kept.size() > 1 ? kept[1].text : kept[0].text)));
+            return;
+        }
+        syntaxCheck = (QLatin1String("CREATE TEMP VIEW tsql_syntax AS SELECT 1 WHERE ") + sqlText(kept, 1)).toUtf8();
+    } else {
+        const auto references = std::find_if(kept.begin(), kept.end(), [](const Token& w) { return w.is("REFERENCES"); });
+        if (references == kept.end() || references + 1 == kept.end() || !(references + 1)->isName()) {
+            out.push_back(failStep(errors::syntaxNear(references == kept.end() ? kept.back().text : references->text)));
+            return;
+        }
+    }
     out.push_back(nativeStep([table, named, kept, check, isCheck, cname, order = dateOrder](Engine& e) {
         if (!cname.isEmpty() && constraintNameTaken(e, cname))
             return e.fail(errors::objectAlreadyExists(cname));
@@ -331,6 +370,7 @@ void addCheckOrForeignKey(const Toks& t, size_t j, Range item, const QString& cn
         const ForeignKey& added = keys.back();
         return sp.end((!check || rowsKeepKey(e, added)) && makeForeignKeyTriggers(e, added));
     }));
+    out.back().syntaxCheck = std::move(syntaxCheck);
 }
 
 } // namespace dialect::detail

@@ -407,6 +407,22 @@ void Translator::simple(const Node& n, Program& out)
     out.push_back(sqlStep(sqlText(t), ctx.attach));
 }
 
+namespace {
+
+// The steps [from, end) of `out` are one statement's: they are done or undone as one. A result set goes to
+// the caller after its statement ended, so a statement that gives one is left as it is.
+void oneStatement(Program& out, size_t from)
+{
+    if (out.size() - from < 2 ||
+        std::any_of(out.begin() + qsizetype(from), out.end(),
+                    [](const Step& s) { return s.rows || s.kind == Step::If; }))
+        return;
+    for (size_t k = from; k + 1 < out.size(); ++k)
+        out[k].continues = true;
+}
+
+} // namespace
+
 void Translator::node(const Node& n, Program& out)
 {
     if (n.tooDeep) {
@@ -419,6 +435,7 @@ void Translator::node(const Node& n, Program& out)
     case Node::Simple:
         simple(n, out);
         markCatalogViewNatives(n.toks, out, from);
+        oneStatement(out, from);
         return;
     case Node::Block:
         for (const Node& k : n.kids)
@@ -427,6 +444,7 @@ void Translator::node(const Node& n, Program& out)
     case Node::Module:
         module(n, out);
         markCatalogViewNatives(n.toks, out, from);
+        oneStatement(out, from);
         return;
     case Node::If: {
         Ctx ctx;

@@ -133,6 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
             2627,
             {"5"},
             {"1"}},
+        // A statement the engine runs in several steps is whole or nothing: made in a missing schema, a
+        // table is not made; an ALTER TABLE whose later item fails keeps none of its earlier ones.
+        BatchCase{"table_of_a_missing_schema_is_not_made",
+                  "CREATE TABLE nosuch.b (a int PRIMARY KEY, c int)\nINSERT INTO t VALUES (1)",
+                  2760,
+                  {"1"}},
+        BatchCase{"alter_table_keeps_no_item_before_a_failing_one",
+                  "alter table [k] add constraint [b] check ([a]<100), constraint PK_k2 primary key ([a])\n"
+                  "INSERT INTO t VALUES (1)",
+                  1779,
+                  {"1"}},
         // Errors that end the batch, keeping what ran before.
         BatchCase{
             "conversion_ends_the_batch",
@@ -166,6 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"alter_table_add_without_a_column", "INSERT INTO t VALUES (1)\nALTER TABLE t ADD", 102, {}},
         BatchCase{"alter_table_add_constraint_without_its_rule",
                   "INSERT INTO t VALUES (1)\nALTER TABLE t ADD CONSTRAINT CK_t",
+                  102,
+                  {}},
+        BatchCase{"alter_table_key_with_a_malformed_check_after_it",
+                  "INSERT INTO t VALUES (1)\nALTER TABLE k ADD CONSTRAINT PK_k2 PRIMARY KEY (a), CONSTRAINT b "
+                  "CHECK (a >)",
+                  102,
+                  {}},
+        BatchCase{"alter_table_key_of_an_empty_column_item",
+                  "INSERT INTO t VALUES (1)\nALTER TABLE k ADD CONSTRAINT b PRIMARY KEY NONCLUSTERED (a,)",
+                  102,
+                  {}},
+        BatchCase{"alter_table_foreign_key_without_its_table",
+                  "INSERT INTO t VALUES (1)\nALTER TABLE k ADD CONSTRAINT PK_k2 PRIMARY KEY (a),\n"
+                  "  CONSTRAINT b FOREIGN KEY (a) REFERENCES",
                   102,
                   {}},
         BatchCase{"alter_table_chain_with_an_incomplete_tail",

@@ -22,6 +22,16 @@ const ServerRefusalsTest::BatchAnswer kRefusals[] = {
     {"ALTER TABLE falta ADD x int", nullptr, 4902},
     {"alter table [falta] drop column x", nullptr, 4902},
     {"ALTER TABLE t DROP COLUMN nada", nullptr, 4924},
+    {"ALTER TABLE t ALTER COLUMN nada int NOT NULL", nullptr, 4924},
+    {"alter table [t] alter column [nada] varchar(10)", nullptr, 4924},
+    // a column is held only by what is on it: a foreign key's referenced column of another table is not it
+    {"CREATE TABLE r (c int NOT NULL PRIMARY KEY)", nullptr},
+    {"CREATE TABLE h (id int NOT NULL, rc int NULL, c int NOT NULL,\r\n"
+     "  CONSTRAINT FK_h_r FOREIGN KEY (rc) REFERENCES r (c), CONSTRAINT ck_h CHECK (rc<>0))",
+     nullptr},
+    {"ALTER TABLE h DROP COLUMN c", nullptr},
+    {"INSERT INTO h (id) VALUES (1)", nullptr},
+    {"ALTER TABLE h DROP COLUMN rc", nullptr, 5074},
     // a function of the schema that is not there, and one that is no built-in
     {"SELECT dbo.no_esta(1)", nullptr, 4121},
     {"select id from t where [dbo].[no_esta] (id)=1", nullptr, 4121},
