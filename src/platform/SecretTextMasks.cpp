@@ -297,6 +297,32 @@ Quoted quotedValue(const QString& text, qsizetype from, qsizetype limit, NextOf&
     }
 }
 
+// A key written where a statement names a column (SET Password = NULL, CambiarPassword = 1 WHERE ...): the
+// statement's own masks took its value, which ends where the statement's syntax says, not at a semicolon.
+bool isStatementsColumn(const QString& text, qsizetype at)
+{
+    static const QStringList words = {
+        QStringLiteral("SET"), QStringLiteral("WHERE"),  QStringLiteral("AND"),
+        QStringLiteral("OR"),  QStringLiteral("ON"),     QStringLiteral("WHEN"),
+        QStringLiteral("NOT"), QStringLiteral("HAVING"), QStringLiteral("SELECT")};
+    qsizetype k = at;
+    while (k > 0 && text.at(k - 1).isSpace())
+        --k;
+    if (k == 0)
+        return false;
+    if (text.at(k - 1) == QLatin1Char(',') || text.at(k - 1) == QLatin1Char('.'))
+        return true;
+    qsizetype wordFrom = k;
+    while (wordFrom > 0 && text.at(wordFrom - 1).isLetter())
+        --wordFrom;
+    if (wordFrom == k || (wordFrom > 0 && (text.at(wordFrom - 1).isLetterOrNumber() ||
+                                           text.at(wordFrom - 1) == QLatin1Char('_'))))
+        return false;
+    const QStringView word = QStringView(text).mid(wordFrom, k - wordFrom);
+    return std::any_of(words.cbegin(), words.cend(),
+                       [&word](const QString& w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
+}
+
 } // namespace
 
 // Connection texts' password keys. A value masked already (by the statement rules or an earlier masking)
@@ -363,6 +389,10 @@ QString maskConnectionKeys(const QString& text)
             continue;
         }
         const qsizetype end = commentEnd(comments, at);
+        if (end < 0 && isStatementsColumn(text, at)) {
+            from = at + 1;
+            continue;
+        }
         const qsizetype limit = end >= 0 ? end : text.size();
         // The quoted value read before the limit, and whether the value as written runs past it.
         Quoted quoted;

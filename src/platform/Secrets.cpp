@@ -1,7 +1,6 @@
 #include "platform/Secrets.h"
 
 #include "platform/SecretsInternal.h"
-#include "platform/SqlStatements.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -32,12 +31,6 @@ namespace {
 // Past this depth a literal inside a literal is masked whole.
 constexpr int kSecretNesting = 4;
 
-// Clause keys (and column names) whose value is a secret when an "=" follows them.
-const QSet<QString> kSecretKeys = {QStringLiteral("PASSWORD"),      QStringLiteral("OLD_PASSWORD"),
-                                   QStringLiteral("MEDIAPASSWORD"), QStringLiteral("SECRET"),
-                                   QStringLiteral("PWD"),           QStringLiteral("KEY_SOURCE"),
-                                   QStringLiteral("IDENTITY_VALUE")};
-
 // Functions whose first argument is a pass-phrase or a password.
 const QSet<QString> kSecretFunctions = {QStringLiteral("ENCRYPTBYPASSPHRASE"),
                                         QStringLiteral("DECRYPTBYPASSPHRASE"), QStringLiteral("PWDENCRYPT"),
@@ -55,18 +48,6 @@ const QRegularExpression kCommandPassword(
         "/user:|/savecred|convertto-securestring"),
     QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
-// A literal that is only a name that holds a secret: the statement reads or writes a secret configuration
-// key, or matches one with a pattern (LIKE '%PASSWORD%', 'SMTP[_]PASS%').
-bool isSecretKeyName(const QString& text)
-{
-    static const QRegularExpression oneWord(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_.]*\\s*$"));
-    if (!text.contains(QLatin1Char('%')) && !text.contains(QLatin1Char('[')))
-        return namesASecret(text) && oneWord.match(text).hasMatch();
-    QString name = text;
-    name.remove(QLatin1Char('%')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    return !name.isEmpty() && namesASecret(name) && oneWord.match(name).hasMatch();
-}
-
 // Types whose length or precision is written in parentheses: varchar(30) is no value.
 const QSet<QString> kSizedTypes = {
     QStringLiteral("CHAR"),     QStringLiteral("VARCHAR"),   QStringLiteral("NCHAR"),
@@ -79,17 +60,24 @@ const QSet<QString> kSizedTypes = {
 const QSet<QString> kSecretObjects = {QStringLiteral("LOGIN"), QStringLiteral("APPLICATION"),
                                       QStringLiteral("CREDENTIAL")};
 
+// The number types a variable may be declared with.
+const QSet<QString> kNumberTypes = {
+    QStringLiteral("INT"),     QStringLiteral("BIGINT"), QStringLiteral("SMALLINT"),
+    QStringLiteral("TINYINT"), QStringLiteral("BIT"),    QStringLiteral("DECIMAL"),
+    QStringLiteral("NUMERIC"), QStringLiteral("DEC"),    QStringLiteral("FLOAT"),
+    QStringLiteral("REAL"),    QStringLiteral("MONEY"),  QStringLiteral("SMALLMONEY"),
+    QStringLiteral("INTEGER")};
+
 const QSet<QString> kRemoteSources = {QStringLiteral("OPENROWSET"), QStringLiteral("OPENDATASOURCE")};
 
 // Keywords in an argument's place that are no value of the caller's.
 const QSet<QString> kNotValues = {QStringLiteral("NULL"), QStringLiteral("DEFAULT"), QStringLiteral("OUTPUT"),
                                   QStringLiteral("OUT")};
 
-class SecretMasker {
+class SecretMasker : private StatementShape {
 public:
     SecretMasker(const QString& text, int nesting)
-        : text_(text), tokens_(tokenize(text).tokens), n_(int(tokens_.size())), nesting_(nesting),
-          masks_(tokens_.size())
+        : StatementShape(text), nesting_(nesting), masks_(tokens_.size())
     {
     }
 
@@ -98,27 +86,28 @@ public:
         findSecretLiterals();
         findProcedureVariables();
         bool secret = false;
-        statements_ = sql::statementSpans(tokens_);
-        joinMergeActions();
-        joinCommonTableExpressions();
-        statementEnd_.assign(tokens_.size(), 0);
-        for (int i = 0; i < n_; ++i)
-            statementEnd_[i] = i + 1;
-        for (const auto& [from, to] : statements_)
-            for (int i = from; i < to; ++i)
-                statementEnd_[i] = to;
-        for (const auto& [from, to] : statements_)
-            if (bearsSecret(from, to)) {
-                secret = true;
-                maskStatement(from, to);
-                findPasswordArguments(from, to);
+        findNumberVariables();
+        for (const auto& [from, to] : statements_) {
+            const Bears bears = bearsSecret(from, to);
+            if (bears == Bears::Nothing)
+                continue;
+            secret = true;
+            if (bears == Bears::AssignedValues) {
+                maskAssignedValues(from, to);
+                continue;
             }
+            maskStatement(from, to);
+            findPasswordArguments(from, to);
+        }
         findSpelledPasswords();
+        // A variable only named for a secret has what it is given masked, and nothing around it.
+        for (const Token& t : tokens_)
+            if (t.kind == Token::Variable && namedForASecret(t.text) &&
+                !numberVariables_.contains(t.text.toUpper()))
+                passed_.insert(t.text.toUpper());
         maskAssignments();
         if (maskEveryLiteral_)
-            for (int i = 0; i < n_; ++i)
-                if (isLiteral(tokens_[i]) || tokens_[i].kind == Token::Number)
-                    hideValue(i);
+            maskEveryLiteralButPrinted();
         const bool names = std::any_of(tokens_.begin(), tokens_.end(), [](const Token& t) {
             return (t.isName() && namesASecret(t.text)) || (isLiteral(t) && isSecretKeyName(t.text));
         });
@@ -127,67 +116,13 @@ public:
             if ((tokens_[i].isName() || tokens_[i].kind == Token::TempName) && !masks_[i])
                 shown.insert(tokens_[i].text.toUpper());
         for (const Token& t : tokens_)
-            if (t.kind == Token::Variable && namedForASecret(t.text))
+            if (t.kind == Token::Variable && namedForASecret(t.text) &&
+                !numberVariables_.contains(t.text.toUpper()))
                 passwordVariables_.insert(t.text.toUpper());
         return {written(), hidden_, secret, names, std::move(shown), std::move(passwordVariables_)};
     }
 
 private:
-    // A MERGE's WHEN ... THEN UPDATE / INSERT / DELETE is part of the MERGE: its values come from the
-    // source written before it.
-    void joinMergeActions()
-    {
-        std::vector<std::pair<int, int>> joined;
-        for (const auto& span : statements_) {
-            if (!joined.empty() && joined.back().second == span.first && wordAt(span.first - 1, "THEN"))
-                joined.back().second = span.second;
-            else
-                joined.push_back(span);
-        }
-        statements_ = std::move(joined);
-    }
-
-    // WITH c AS (...) read as the end of the statement before it (whose semicolon the server wants) is the
-    // beginning of the one after it.
-    void joinCommonTableExpressions()
-    {
-        std::vector<std::pair<int, int>> joined;
-        bool open = false; // the last span ends with a common table expression
-        for (const auto& span : statements_) {
-            if (open && joined.back().second == span.first)
-                joined.back().second = span.second;
-            else
-                joined.push_back(span);
-            open = false;
-            const auto& [from, to] = joined.back();
-            if (!opAt(to - 1, ")"))
-                continue;
-            int depth = 0;
-            for (int i = from; i < to && !open; ++i) {
-                depth += tokens_[i].isOp("(") ? 1 : tokens_[i].isOp(")") ? -1 : 0;
-                open = depth == 0 && startsCommonTableExpression(i);
-            }
-        }
-        statements_ = std::move(joined);
-    }
-
-    bool startsCommonTableExpression(int i) const
-    {
-        return wordAt(i, "WITH") && i + 2 < n_ && tokens_[i + 1].isName() &&
-               (opAt(i + 2, "(") || wordAt(i + 2, "AS"));
-    }
-
-    bool opAt(int i, OpText op) const { return i >= 0 && i < n_ && tokens_[i].isOp(op); }
-    bool wordAt(int i, ListedWord word) const { return i >= 0 && i < n_ && tokens_[i].is(word); }
-    static bool isLiteral(const Token& t) { return t.kind == Token::String || t.kind == Token::NString; }
-
-    static bool isSecretProcedure(const Token& t)
-    {
-        if (!t.isName())
-            return false;
-        return isSecretProcedureName(t.kind == Token::Word ? t.upper : t.text.toUpper());
-    }
-
     // Literals that hold a statement or connection text with a secret: read as text of their own. They are
     // masked whole, since a text kept with its quotes doubled would confuse the connection-text rules.
     void findSecretLiterals()
@@ -245,75 +180,122 @@ private:
         return name.contains(QLatin1String("PASS"), Qt::CaseInsensitive) || namesASecret(name.toString());
     }
 
-    bool bearsSecret(int from, int to) const
+    // How much of a statement a secret in it takes: nothing, the values its secret columns are given, or
+    // every value.
+    enum class Bears { Nothing, AssignedValues, Whole };
+
+    Bears bearsSecret(int from, int to) const
     {
-        const bool writes = wordAt(from, "INSERT") || wordAt(from, "MERGE") || writesAfterWith(from, to);
+        const bool writes = insertsRows(from) || wordAt(from, "MERGE") || writesAfterWith(from, to);
+        // A key's name in a statement reads or writes that key; in a message, or given to a procedure that
+        // takes names, it is only a name.
+        const bool keysCount = startsAStatement(from) && !callsANamingProcedure(from);
         bool defaultSeen = false;
+        bool assigned = false;
         for (int i = from; i < to; ++i) {
             const Token& t = tokens_[i];
             if (isSecretProcedure(t) || nested_.contains(i))
-                return true;
-            if (t.kind == Token::Variable) {
-                if (namedForASecret(t.text))
-                    return true;
-                if (calledThrough(i) || keyVariables_.contains(t.text.toUpper()))
-                    return true;
-            }
-            if (isLiteral(t) && (isSecretKeyName(t.text) || t.text.contains(kCommandPassword)))
-                return true;
+                return Bears::Whole;
+            if (t.kind == Token::Variable && (calledThrough(i) || keyVariables_.contains(t.text.toUpper())))
+                return Bears::Whole;
+            if (isLiteral(t) && ((keysCount && isSecretKeyName(t.text)) || t.text.contains(kCommandPassword)))
+                return Bears::Whole;
             if (t.isName()) {
-                const QString name = t.kind == Token::Word ? t.upper : t.text.toUpper();
                 // A clause key or a password column given a value: PASSWORD =, [Password] =, email_password
                 // =.
-                if ((kSecretKeys.contains(name) || namesASecret(name)) && opAt(i + 1, "="))
-                    return true;
+                if (isSecretAssignment(i)) {
+                    assigned = true;
+                    continue;
+                }
                 // A password column written by an INSERT's column list.
-                if (writes && namesASecret(name))
-                    return true;
+                if (writes && namesASecret(t.text))
+                    return Bears::Whole;
             }
             if (t.kind != Token::Word)
                 continue;
             if ((kSecretFunctions.contains(t.upper) && opAt(i + 1, "(")) ||
                 (kRemoteSources.contains(t.upper) && !(opAt(i + 1, "(") && wordAt(i + 2, "BULK"))) ||
                 (t.is("IDENTIFIED") && wordAt(i + 1, "BY")) || (t.is("BY") && wordAt(i + 1, "PASSWORD")))
-                return true;
+                return Bears::Whole;
             if (t.is("CREATE") || t.is("ALTER"))
                 for (int k = i + 1; k < std::min(to, i + 4); ++k)
                     if (tokens_[k].kind == Token::Word && kSecretObjects.contains(tokens_[k].upper))
-                        return true;
+                        return Bears::Whole;
             defaultSeen = defaultSeen || t.is("DEFAULT");
         }
         // A password column's default written by its table's definition: ADD Password ... DEFAULT 'x'.
         if (defaultSeen && (wordAt(from, "CREATE") || wordAt(from, "ALTER")))
             for (int i = from; i < to; ++i)
                 if (tokens_[i].isName() && namesASecret(tokens_[i].text))
-                    return true;
-        return false;
+                    return Bears::Whole;
+        if (!assigned)
+            return Bears::Nothing;
+        return givesWrittenValues(from, to) ? Bears::AssignedValues : Bears::Whole;
     }
 
-    // WITH c (login, password) AS (...) INSERT ...: a common table expression's columns, named in its list
-    // or by AS inside it, are what the statement after it writes.
-    bool writesAfterWith(int from, int to) const
+    // An UPDATE, a query or a condition whose secret columns are each given values written in it (texts,
+    // numbers, variables, functions of them): those values are the secret. A value taken from another
+    // column (src.pw, a subquery), or a clause of a login or a key, leaves every value of it to the mask.
+    bool givesWrittenValues(int from, int to) const
     {
-        int depth = 0;
-        bool with = false;
-        for (int i = from; i < to; ++i) {
-            if (tokens_[i].isOp("("))
-                ++depth;
-            else if (tokens_[i].isOp(")"))
-                --depth;
-            else if (depth == 0 && startsCommonTableExpression(i))
-                with = true;
-            else if (with && depth == 0 && (tokens_[i].is("INSERT") || tokens_[i].is("MERGE")))
-                return true;
+        if (!wordAt(from, "UPDATE") && !wordAt(from, "SELECT") && !wordAt(from, "DELETE") &&
+            !wordAt(from, "IF") && !wordAt(from, "WHILE"))
+            return false;
+        for (int i = from; i + 1 < to; ++i) {
+            if (!isSecretAssignment(i))
+                continue;
+            const int end = operandEnd(i + 2);
+            for (int k = i + 2; k < end; ++k)
+                if (namesAColumn(k))
+                    return false;
         }
-        return false;
+        return true;
     }
 
-    // A procedure's call: EXEC [@r =] name ..., or a password procedure named first.
-    bool isCall(int from) const
+    // The values given to the statement's secret columns are masked; the variables they are made of hold a
+    // password.
+    void maskAssignedValues(int from, int to)
     {
-        return wordAt(from, "EXEC") || wordAt(from, "EXECUTE") || isSecretProcedure(tokens_[from]);
+        for (int i = from; i + 1 < to; ++i) {
+            if (!isSecretAssignment(i))
+                continue;
+            const int end = operandEnd(i + 2);
+            for (int k = i + 2; k < end; ++k) {
+                const Token& t = tokens_[k];
+                if (isLiteral(t) || t.kind == Token::Number) {
+                    hideValue(k);
+                } else if (t.kind == Token::Variable) {
+                    passed_.insert(t.text.toUpper());
+                    passwordVariables_.insert(t.text.toUpper());
+                }
+            }
+        }
+    }
+
+    // Every literal and number of the text, when a password came from where the text shows none of its
+    // own; what the batch prints is its own words, never where a password came from.
+    void maskEveryLiteralButPrinted()
+    {
+        std::vector<bool> printed(tokens_.size(), false);
+        for (const auto& [from, to] : statements_)
+            if (wordAt(from, "PRINT") || wordAt(from, "RAISERROR") || wordAt(from, "THROW"))
+                std::fill(printed.begin() + from, printed.begin() + to, true);
+        for (int i = 0; i < n_; ++i)
+            if (!printed[i] && (isLiteral(tokens_[i]) || tokens_[i].kind == Token::Number))
+                hideValue(i);
+    }
+
+    // DECLARE @pass int, a parameter @n smallint: a variable of a number's type, which holds no password.
+    void findNumberVariables()
+    {
+        for (int i = 0; i < n_; ++i) {
+            if (tokens_[i].kind != Token::Variable ||
+                !(wordAt(i - 1, "DECLARE") || opAt(i - 1, ",") || opAt(i - 1, "(") || isFirstParameter(i)))
+                continue;
+            const int type = wordAt(i + 1, "AS") ? i + 2 : i + 1;
+            if (type < n_ && tokens_[type].kind == Token::Word && kNumberTypes.contains(tokens_[type].upper))
+                numberVariables_.insert(tokens_[i].text.toUpper());
+        }
     }
 
     // A bare, bracketed or double-quoted word that is a value, never a name: in a call, a word in an
@@ -338,7 +320,7 @@ private:
             return prev.isOp("=") || prev.isOp(",") || isSecretProcedure(prev) || isLiteral(prev) ||
                    prev.kind == Token::Number || masks_[i - 1].has_value();
         if (prev.isOp("=") && i >= 2 && tokens_[i - 2].isName() &&
-            ((tokens_[i - 2].kind == Token::Word && kSecretKeys.contains(tokens_[i - 2].upper)) ||
+            ((tokens_[i - 2].kind == Token::Word && isSecretKey(tokens_[i - 2].upper)) ||
              namesASecret(tokens_[i - 2].text)))
             return true;
         if (masks_[i - 1].has_value() && tokens_[i - 1].isName())
@@ -363,7 +345,7 @@ private:
     {
         const Token& t = tokens_[i];
         if (isLiteral(t))
-            return opAt(i - 1, "(") && wordAt(i - 2, "HASHBYTES");
+            return (opAt(i - 1, "(") && wordAt(i - 2, "HASHBYTES")) || isComparedKeyName(i);
         if (t.kind != Token::Number)
             return false;
         int open = i - 1;
@@ -372,20 +354,6 @@ private:
         return opAt(open, "(") && open >= 1 && tokens_[open - 1].kind == Token::Word &&
                kSizedTypes.contains(tokens_[open - 1].upper) && (opAt(i + 1, ")") || opAt(i + 1, ",")) &&
                !isCharacterCall(open - 1);
-    }
-
-    // CHAR(81) in an expression is a character given by its code, which may spell a password: a type stands
-    // after a name, a variable, AS or CONVERT's parenthesis.
-    bool isCharacterCall(int i) const
-    {
-        if (!wordAt(i, "CHAR") && !wordAt(i, "NCHAR"))
-            return false;
-        if (i == 0)
-            return true;
-        const Token& prev = tokens_[i - 1];
-        if (prev.isName() || prev.kind == Token::Variable)
-            return false;
-        return !(prev.isOp("(") && (wordAt(i - 2, "CONVERT") || wordAt(i - 2, "TRY_CONVERT")));
     }
 
     void hideValue(int i)
@@ -410,45 +378,6 @@ private:
         }
     }
 
-    // The token of a called procedure's argument that is a name (sp_OAMethod's method), or -1.
-    int nameArgument(int from, int to) const
-    {
-        int at = from;
-        while (at < to && !isSecretProcedure(tokens_[at]))
-            ++at;
-        if (at == to)
-            return -1;
-        const Token& name = tokens_[at];
-        const SecretProcedure* known =
-            secretProceduresByName().value(name.kind == Token::Word ? name.upper : name.text.toUpper());
-        if (!known || known->namePosition == 0)
-            return -1;
-        int position = 1;
-        int depth = 0;
-        bool named = false; // the argument is given by its parameter's name
-        for (int i = at + 1; i < to; ++i) {
-            if (tokens_[i].isOp("("))
-                ++depth;
-            else if (tokens_[i].isOp(")"))
-                --depth;
-            else if (depth == 0 && tokens_[i].isOp(","))
-                ++position;
-            else if (depth == 0 && tokens_[i].kind == Token::Variable && opAt(i + 1, "="))
-                named = true;
-            else if (depth == 0 && isLiteral(tokens_[i]) &&
-                     (named ? isParameterNamed(i - 2, known->nameParameter)
-                            : position == known->namePosition))
-                return i;
-        }
-        return -1;
-    }
-
-    bool isParameterNamed(int i, const char* name) const
-    {
-        return name && i >= 0 && tokens_[i].kind == Token::Variable &&
-               tokens_[i].text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-    }
-
     void maskStatement(int from, int to)
     {
         const bool call = isCall(from);
@@ -466,56 +395,16 @@ private:
         }
     }
 
-    // The "=" of an assignment to the variable at i: SET/SELECT @v = ..., DECLARE @v [AS] type[(n)] = ...
-    int assignmentAt(int i) const
-    {
-        static constexpr OpText assign[] = {"=", "+=", "-=", "*=", "/="};
-        for (const OpText op : assign)
-            if (opAt(i + 1, op))
-                return i + 1;
-        if (!wordAt(i - 1, "DECLARE") && !opAt(i - 1, ",") && !opAt(i - 1, "(") && !isFirstParameter(i))
-            return -1;
-        int j = i + 1;
-        if (wordAt(j, "AS"))
-            ++j;
-        if (j < n_ && tokens_[j].isName())
-            ++j;
-        // A type's length or precision: (30), (max), (18, 4).
-        if (opAt(j, "(")) {
-            const int last = std::min(n_, j + 6);
-            while (j < last && !tokens_[j].isOp(")"))
-                ++j;
-            ++j;
-        }
-        return opAt(j, "=") ? j : -1;
-    }
-
-    // The variable at i is a module's first parameter: CREATE PROCEDURE [schema.]name @p type = default.
-    bool isFirstParameter(int i) const
-    {
-        int j = i - 1;
-        while (j >= 1 && tokens_[j].isName() && opAt(j - 1, "."))
-            j -= 2;
-        return j >= 1 && tokens_[j].isName() &&
-               (wordAt(j - 1, "PROCEDURE") || wordAt(j - 1, "PROC") || wordAt(j - 1, "FUNCTION"));
-    }
-
     // Masks the values of the expression from `from` on, up to its statement's end. `sources` gets the
     // variables the value comes from; `query` tells that it comes from a query.
     void maskExpression(int from, QStringList* sources, bool* query)
     {
-        int depth = 0;
-        const int end = from < n_ ? statementEnd_[from] : n_;
+        const int end = operandEnd(from);
+        // SELECT @p = v FROM t: the value is a column's.
+        *query = *query || wordAt(end, "FROM");
         for (int j = from; j < end; ++j) {
             const Token& t = tokens_[j];
-            if (t.isOp("(")) {
-                ++depth;
-            } else if (t.isOp(")")) {
-                if (depth-- == 0)
-                    break;
-            } else if (depth == 0 && (t.isOp(",") || t.isOp(";"))) {
-                break;
-            } else if (isLiteral(t) || t.kind == Token::Number || t.kind == Token::Quoted) {
+            if (isLiteral(t) || t.kind == Token::Number || t.kind == Token::Quoted) {
                 hideValue(j);
             } else if (t.is("SELECT") || t.is("FROM")) {
                 *query = true;
@@ -575,16 +464,6 @@ private:
         }
     }
 
-    // The variable at i is given a value by a FETCH, an UPDATE or a procedure's output.
-    bool readElsewhere(int i) const
-    {
-        const auto in = std::upper_bound(statements_.begin(), statements_.end(), i,
-                                         [](int at, const auto& s) { return at < s.first; });
-        const int first = in == statements_.begin() ? 0 : std::prev(in)->first;
-        return wordAt(first, "FETCH") || wordAt(first, "UPDATE") || wordAt(first, "MERGE") ||
-               wordAt(i + 1, "OUTPUT") || wordAt(i + 1, "OUT");
-    }
-
     // The variables given to a password parameter of a procedure (by its position or its name, or to any
     // parameter of a procedure called through a variable or known by its name only), or to a password
     // clause (PASSWORD = @p).
@@ -595,8 +474,7 @@ private:
             const bool throughVariable = t.kind == Token::Variable && calledThrough(i);
             if ((!throughVariable && !isSecretProcedure(t)) || opAt(i + 1, ".")) {
                 if (t.isName() && opAt(i + 1, "=") && i + 2 < to && tokens_[i + 2].kind == Token::Variable &&
-                    (kSecretKeys.contains(t.kind == Token::Word ? t.upper : t.text.toUpper()) ||
-                     namesASecret(t.text)))
+                    (isSecretKey(t.kind == Token::Word ? t.upper : t.text.toUpper()) || namesASecret(t.text)))
                     passwordVariables_.insert(tokens_[i + 2].text.toUpper());
                 continue;
             }
@@ -692,9 +570,6 @@ private:
         return out;
     }
 
-    const QString text_;
-    const std::vector<Token> tokens_;
-    const int n_;
     const int nesting_;
     std::vector<std::optional<QString>> masks_;
     QHash<int, Masked> nested_;
@@ -702,8 +577,7 @@ private:
     QSet<QString> procedureVariables_; // variables holding a password procedure's name, upper case
     QSet<QString> keyVariables_;       // variables holding a secret configuration key's name, upper case
     QSet<QString> passwordVariables_;  // variables that hold a password, upper case
-    std::vector<std::pair<int, int>> statements_;
-    std::vector<int> statementEnd_; // the end of the statement each token is part of
+    QSet<QString> numberVariables_;    // variables declared with a number's type, upper case
     bool maskEveryLiteral_ = false;
     QStringList hidden_;
 };

@@ -21,10 +21,16 @@ namespace platform {
 //    not CLAVE alone nor an ordinary word such as Secretaria), a secret-named configuration key, a command
 //    text with a password option (-P, /P, --password, net use, /user:) after any blank, a connection text
 //    with a password), every string literal, number and bare-word or bracketed argument is masked; an
-//    unterminated literal to the end of the text;
+//    unterminated literal to the end of the text. An UPDATE, a query or a condition whose secret is only
+//    a password column given values written in it masks those values alone (SET Password = NULL,
+//    CambiarPassword = 1 WHERE Nombre = 'ANA' keeps all of it). A key's name or pattern a condition
+//    compares a column with stays (CLAVE = 'SMTPPASSWORD', LIKE '%PASSWORD%'); so do the arguments of a
+//    procedure that takes names (sp_rename), and a message's words ("Invalid column name 'Password'");
+//  - a variable only named for a secret (@pass) has what it is given masked, unless it is declared a number;
 //  - a literal that holds such a statement (sp_executesql, EXEC('...')) is masked whole;
 //  - a variable passed in such a statement is masked where the text assigns it (DECLARE, SET, SELECT); when
-//    a password's variable takes its value from a query, a cursor or an output, every literal of the text;
+//    a password's variable takes its value from a query, a cursor or an output, every literal of the text
+//    but what it prints (PRINT, RAISERROR, THROW);
 //  - the "Unclosed quotation mark" message, which echoes the rest of a statement;
 //  - parameter-string passwords (as the string's readers find them) and connection-text password keys.
 // Comments are comments: a key written in one masks its value up to the comment's end, and nothing else.
@@ -38,7 +44,8 @@ QString maskSecretsOf(const QString& description, const QString& statement);
 
 // The variables of a batch's or a module's text that hold a secret, upper case with their "@": those given
 // to a password parameter or clause (of a statement it spells for EXEC too), the variables their values come
-// from, and those named for one (@password). What a running batch prints of them is hidden by its values.
+// from, and those named for one (@password) but for a number's type. What a running batch prints of them is
+// hidden by its values.
 QSet<QString> secretVariables(const QString& text);
 // `text` with each of `values` that has three characters or more (a shorter one would hide ordinary words)
 // shown as "***" wherever it stands.

@@ -36,6 +36,7 @@ const KeywordRow kKeywords[] = {
     {"BETWEEN", EndsOperand | EndsName},
     {"BY", EndsOperand | EndsName},
     {"CADUCA", PolicyWord},
+    {"CAMBIAR", PolicyWord}, // CambiarPassword: whether it must change
     {"CASE", EndsOperand | EndsName},
     {"CHECK", EndsOperand},
     {"CLAVE", JoinedSecretWord},
@@ -205,6 +206,10 @@ bool isKeyword(const Token& t, Keyword role)
                 r.listed[id] = row.roles;
                 continue;
             }
+            // The parts of secrets' names are read off the names' texts, never asked of a token.
+            if ((row.roles &
+                 ~unsigned(SecretWord | JoinedSecretWord | OrdinaryWord | AccessWord | PolicyWord)) == 0)
+                continue;
             r.unlisted.insert(word, row.roles);
             r.unlistedAscii = r.unlistedAscii || std::all_of(word.cbegin(), word.cend(), isAscii);
         }

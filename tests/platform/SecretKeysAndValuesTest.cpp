@@ -44,12 +44,12 @@ const MaskedForm kKeyAndValueForms[] = {
      "(@k,'Zq205Kpw')",
      "DECLARE @k varchar(30), @v varchar(100)\r\nSELECT @k='***'\r\nIF NOT EXISTS (SELECT * FROM "
      "TA_CONFIGURACION WHERE CLAVE=@k)\r\n  INSERT INTO TA_CONFIGURACION (CLAVE,VALOR) VALUES (@k,'***')"},
-    // A key matched by a pattern.
+    // A key matched by a pattern: the pattern stays, it names the key.
     {"key_matched_by_like", "UPDATE TA_CONFIGURACION SET VALOR='Zq206Kpw' WHERE CLAVE LIKE '%PASSWORD%'",
-     "UPDATE TA_CONFIGURACION SET VALOR='***' WHERE CLAVE LIKE '***'"},
+     "UPDATE TA_CONFIGURACION SET VALOR='***' WHERE CLAVE LIKE '%PASSWORD%'"},
     {"key_matched_by_like_with_wildcards",
      "update TA_CONFIGURACION\r\n   set VALOR = N'Zq207Kpw'\r\n where CLAVE like N'SMTP[_]PASS%' -- correo",
-     "update TA_CONFIGURACION\r\n   set VALOR = N'***'\r\n where CLAVE like N'***' -- correo"},
+     "update TA_CONFIGURACION\r\n   set VALOR = N'***'\r\n where CLAVE like N'SMTP[_]PASS%' -- correo"},
     // Values that only look like secrets keep their place; secrets next to them go.
     {"password_length_setting", "UPDATE TA_PARAMETROS SET PasswordMinimoLargo = 8 WHERE Id = 1",
      "UPDATE TA_PARAMETROS SET PasswordMinimoLargo = 8 WHERE Id = 1"},
@@ -77,7 +77,7 @@ const MaskedForm kKeyAndValueForms[] = {
      "SINGLE_BLOB) x"},
     {"hash_algorithm_name",
      "UPDATE TA_USUARIOS SET PasswordHash=HASHBYTES('SHA2_256',N'Zq209Kpw') WHERE Nombre='ANA'",
-     "UPDATE TA_USUARIOS SET PasswordHash=HASHBYTES('SHA2_256',N'***') WHERE Nombre='***'"},
+     "UPDATE TA_USUARIOS SET PasswordHash=HASHBYTES('SHA2_256',N'***') WHERE Nombre='ANA'"},
     {"hash_algorithm_name_inserted",
      "INSERT INTO TA_USUARIOS (Nombre,[Password]) VALUES ('ANA',HASHBYTES('SHA1','Zq215Kpw'))",
      "INSERT INTO TA_USUARIOS (Nombre,[Password]) VALUES ('***',HASHBYTES('SHA1','***'))"},
@@ -160,7 +160,7 @@ TEST(SecretKeysAndValues, AConversionErrorQuotingAModulesText)
          "TA_CONFIGURACION SET VALOR = 'Zq212 Kpw de correo' WHERE CLAVE = 'SMTPPASSWORD'' to data type int.",
          "INSERT INTO #t (n) SELECT definition FROM sys.sql_modules",
          "Conversion failed when converting the nvarchar value 'CREATE PROCEDURE PA_CORREO AS UPDATE "
-         "TA_CONFIGURACION SET VALOR = '***' WHERE CLAVE = '***'' to data type int."},
+         "TA_CONFIGURACION SET VALOR = '***' WHERE CLAVE = 'SMTPPASSWORD'' to data type int."},
         {"cut_short",
          "Conversion failed when converting the varchar value 'ALTER PROCEDURE PA_X AS SET @p = 'Zq213Kpw'; "
          "EXEC sp_password NULL, @p, 'sa'",
@@ -206,11 +206,13 @@ TEST(SecretKeysAndValues, TheVariablesThatHoldASecret)
     };
     const Case cases[] = {
         {"procedure_passing_a_parameter_on",
-         "CREATE PROCEDURE dbo.PA_ALTA @u sysname, @clave varchar(20) AS\r\nPRINT 'Clave asignada: '+@clave\r\n"
+         "CREATE PROCEDURE dbo.PA_ALTA @u sysname, @clave varchar(20) AS\r\nPRINT 'Clave asignada: "
+         "'+@clave\r\n"
          "EXEC sp_addlogin @u, @clave",
          {"@CLAVE"}},
         {"login_spelled_for_exec",
-         "create procedure PA_ALTA @u sysname, @c sysname as\r\nexec ('CREATE LOGIN '+@u+' WITH PASSWORD = '''"
+         "create procedure PA_ALTA @u sysname, @c sysname as\r\nexec ('CREATE LOGIN '+@u+' WITH PASSWORD = "
+         "'''"
          "+@c+'''')",
          {"@C"}},
         {"password_key_joined_with_a_quote_code",
@@ -220,7 +222,9 @@ TEST(SecretKeysAndValues, TheVariablesThatHoldASecret)
          "DECLARE @a varchar(20) = CHAR(81)+CHAR(50), @b varchar(20)\r\nSET @b=@a\r\nEXEC sp_password "
          "NULL, @b, 'sa'",
          {"@A", "@B"}},
-        {"named_for_a_secret", "DECLARE @smtp_password varchar(50)\r\nPRINT 'sin cambios'", {"@SMTP_PASSWORD"}},
+        {"named_for_a_secret",
+         "DECLARE @smtp_password varchar(50)\r\nPRINT 'sin cambios'",
+         {"@SMTP_PASSWORD"}},
         {"nothing_secret", "DECLARE @n int = 1, @login sysname = 'ANA'\r\nPRINT @login", {}},
     };
     for (const Case& c : cases) {

@@ -154,9 +154,9 @@ TEST(SecretMasking, TheNewFormsKeepTheirShape)
         const char* out;
     };
     const Case cases[] = {
-        // The key's name goes too: a password may look like a name.
+        // The key's name a condition compares with stays: it names the row.
         {"UPDATE TA_CONFIGURACION SET VALOR = 'x1' WHERE CLAVE = 'SMTPPASSWORD'",
-         "UPDATE TA_CONFIGURACION SET VALOR = '***' WHERE CLAVE = '***'"},
+         "UPDATE TA_CONFIGURACION SET VALOR = '***' WHERE CLAVE = 'SMTPPASSWORD'"},
         {"UPDATE TA_USUARIOS SET email_password = 'x1'", "UPDATE TA_USUARIOS SET email_password = '***'"},
         {"DECLARE @proc sysname = 'sp_addlogin'\r\nEXEC @proc 'U', 'x1'",
          "DECLARE @proc sysname = 'sp_addlogin'\r\nEXEC @proc '***', '***'"},
@@ -314,7 +314,7 @@ TEST(SecretMasking, PasswordsByPositionAndCommentsKeepTheStatementsShape)
          "OPEN SYMMETRIC KEY k DECRYPTION BY PASSWORD /* Password= */ = '***'"},
         {"SELECT a /* pwd=x */ FROM t WHERE b = 'y'", "SELECT a /* pwd=*** */ FROM t WHERE b = 'y'"},
         {"UPDATE MA_CONTACTOS SET claveweb = 'x' WHERE Nombre = 'Ana'",
-         "UPDATE MA_CONTACTOS SET claveweb = '***' WHERE Nombre = '***'"},
+         "UPDATE MA_CONTACTOS SET claveweb = '***' WHERE Nombre = 'Ana'"},
         // A password read from a table may be any literal of the batch.
         {"INSERT @t VALUES ('pw')\r\nSELECT @p = v FROM @t\r\nEXEC sp_addlogin 'u', @p\r\nSELECT 'y'",
          "INSERT @t VALUES ('***')\r\nSELECT @p = v FROM @t\r\nEXEC sp_addlogin '***', @p\r\nSELECT '***'"},
@@ -388,7 +388,7 @@ TEST(SecretMasking, NamesStayWhereValuesGo)
         {"INSERT INTO usuarios (login, password) SELECT 'ana', 'x1' UNION ALL SELECT 'eva', 'x2'",
          "INSERT INTO usuarios (login, password) SELECT '***', '***' UNION ALL SELECT '***', '***'"},
         {"WITH src AS (SELECT 'x1' AS pw) UPDATE usuarios SET password = src.pw FROM src",
-         "WITH src AS (SELECT '***' AS pw) UPDATE usuarios SET password = ***"},
+         "WITH src AS (SELECT '***' AS pw) UPDATE usuarios SET password = src.pw FROM src"},
         {"EXEC sp_OAMethod @o, 'Open', NULL, 'DSN=x', 'sa', 'x1'",
          "EXEC sp_OAMethod @o, 'Open', NULL, '***', '***', '***'"},
         {"CREATE LOGIN ana WITH PASSWORD = 'x1', DEFAULT_DATABASE = EMPRESA",
@@ -433,4 +433,80 @@ TEST(SecretMasking, NestedCommentsKeepTheirMarkersAndMaskOnce)
             << once.toStdString();
         EXPECT_EQ(maskSecrets(once).toStdString(), once.toStdString()) << text;
     }
+}
+
+// What a log or an error file holds of ordinary statements beside a secret: the mask takes the secret's value
+// and leaves the rest as written.
+TEST(SecretMasking, AMaskCoversTheSecretsValueAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"other_assignments_of_the_statement",
+         "UPDATE TA_USUARIOS SET Password = NULL, CambiarPassword = 1 WHERE Nombre = 'ANA'",
+         "UPDATE TA_USUARIOS SET Password = NULL, CambiarPassword = 1 WHERE Nombre = 'ANA'"},
+        {"only_the_password_given",
+         "update [TA_USUARIOS] set [Password]=N'Zq301Kpw',CambiarPassword=0/* alta */where Nombre='ANA'",
+         "update [TA_USUARIOS] set [Password]=N'***',CambiarPassword=0/* alta */where Nombre='ANA'"},
+        {"password_compared_in_a_condition",
+         "SELECT Id FROM TA_USUARIOS WHERE Nombre = 'ANA' AND Password = 'Zq302Kpw'",
+         "SELECT Id FROM TA_USUARIOS WHERE Nombre = 'ANA' AND Password = '***'"},
+        {"column_name_in_an_error", "(207) Invalid column name 'CambiarPassword'.",
+         "(207) Invalid column name 'CambiarPassword'."},
+        {"password_column_name_in_an_error", "Invalid column name 'Password'.",
+         "Invalid column name 'Password'."},
+        {"numbers_beside_a_counter_named_pass",
+         "DECLARE @pass int = 1\r\nWHILE @pass<=3 BEGIN\r\n  UPDATE T SET x = x + 10 WHERE Id = @pass\r\n"
+         "  SET @pass = @pass + 1\r\nEND",
+         "DECLARE @pass int = 1\r\nWHILE @pass<=3 BEGIN\r\n  UPDATE T SET x = x + 10 WHERE Id = @pass\r\n"
+         "  SET @pass = @pass + 1\r\nEND"},
+        {"text_given_to_a_variable_named_pass",
+         "DECLARE @Pass varchar(20)\r\nSET @Pass = 'Zq303Kpw'\r\nUPDATE T SET n = 5 WHERE Id = 7",
+         "DECLARE @Pass varchar(20)\r\nSET @Pass = '***'\r\nUPDATE T SET n = 5 WHERE Id = 7"},
+        {"renamed_password_column", "EXEC sp_rename 'TA_USUARIOS.Password', 'Clave', 'COLUMN'",
+         "EXEC sp_rename 'TA_USUARIOS.Password', 'Clave', 'COLUMN'"},
+        {"configuration_key_name", "SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'SMTPPASSWORD'",
+         "SELECT VALOR FROM TA_CONFIGURACION WHERE CLAVE = 'SMTPPASSWORD'"},
+        {"configuration_key_pattern", "select CLAVE from TA_CONFIGURACION where CLAVE like '%PASSWORD%'",
+         "select CLAVE from TA_CONFIGURACION where CLAVE like '%PASSWORD%'"},
+        {"configuration_keys_listed",
+         "DELETE FROM TA_CONFIGURACION WHERE [CLAVE] IN ('SMTP_PASS','SMTPPASSWORD')",
+         "DELETE FROM TA_CONFIGURACION WHERE [CLAVE] IN ('SMTP_PASS','SMTPPASSWORD')"},
+        {"item_code", "UPDATE MA_ARTICULOS SET Stock = 0 WHERE Codigo = 'PWD-100'",
+         "UPDATE MA_ARTICULOS SET Stock = 0 WHERE Codigo = 'PWD-100'"},
+        {"item_code_in_a_duplicate_key_error",
+         "Violation of PRIMARY KEY constraint 'PK_MA_ARTICULOS'. Cannot insert duplicate key in object "
+         "'dbo.MA_ARTICULOS'. The duplicate key value is (PWD-100).",
+         "Violation of PRIMARY KEY constraint 'PK_MA_ARTICULOS'. Cannot insert duplicate key in object "
+         "'dbo.MA_ARTICULOS'. The duplicate key value is (PWD-100)."},
+        {"item_code_pattern", "SELECT Codigo FROM MA_ARTICULOS WHERE Codigo LIKE 'PWD%'",
+         "SELECT Codigo FROM MA_ARTICULOS WHERE Codigo LIKE 'PWD%'"},
+        // The value a secret key is given still goes.
+        {"value_of_a_key_compared",
+         "UPDATE TA_CONFIGURACION SET VALOR = 'Zq304Kpw' WHERE CLAVE = 'SMTP_PASS'",
+         "UPDATE TA_CONFIGURACION SET VALOR = '***' WHERE CLAVE = 'SMTP_PASS'"},
+        {"text_printed_beside_a_password_read_from_a_table",
+         "DECLARE @t TABLE (v varchar(20))\r\nINSERT @t VALUES ('Zq305Kpw')\r\nDECLARE @p varchar(20)\r\n"
+         "SELECT @p = v FROM @t\r\nEXEC sp_addlogin 'u305', @p\r\nPRINT 'msgA ' + ' clave ' + @p",
+         "DECLARE @t TABLE (v varchar(20))\r\nINSERT @t VALUES ('***')\r\nDECLARE @p varchar(20)\r\n"
+         "SELECT @p = v FROM @t\r\nEXEC sp_addlogin '***', @p\r\nPRINT 'msgA ' + ' clave ' + @p"},
+    };
+    for (const Case& c : cases) {
+        const QString masked = maskSecrets(QString::fromUtf8(c.in));
+        EXPECT_EQ(masked.toStdString(), c.out) << c.name;
+        EXPECT_FALSE(holdsASecret(masked)) << c.name;
+        EXPECT_EQ(maskSecrets(masked).toStdString(), masked.toStdString()) << c.name;
+    }
+    // What the batch printed keeps its words; the password it names goes.
+    const QString batch = QString::fromUtf8(cases[std::size(cases) - 1].in);
+    EXPECT_EQ(maskSecretsOf(QStringLiteral("msgA  clave Zq305Kpw"), batch).toStdString(), "msgA  clave ***");
+    // An error about a column of a statement with a secret keeps the column's name.
+    EXPECT_EQ(
+        maskSecretsOf(QStringLiteral("Invalid column name 'CambiarPassword'."),
+                      QStringLiteral("UPDATE TA_USUARIOS SET Password = 'Zq306Kpw', CambiarPassword = 1"))
+            .toStdString(),
+        "Invalid column name 'CambiarPassword'.");
 }
