@@ -85,6 +85,9 @@ public:
     bool executing() const { return executing_; }
     // The last run was cancelled.
     bool cancelled() const { return cancelled_; }
+    // The last run went through batches of a text (ran or refused them): not so when it found nothing to run
+    // or its file could not be read.
+    bool ranBatches() const { return rows_.size() > 2; }
     // What the console says of a cancelled run, as the server's client tools say it.
     static QString cancelledText() { return QStringLiteral("Query was cancelled by user."); }
 

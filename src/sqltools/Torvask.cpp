@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -56,10 +58,12 @@ QString clock(qint64 ms)
 // While a run goes on the window paints, but only Cancelar (and Escape, anywhere) takes the operator's
 // input: a click or key meant for anything else, here or in another window, would otherwise wait and be
 // carried out when the run ends, and closing a window would pull the connection from under the batch.
+// The messages pane goes on taking the wheel, the mouse and the keys that scroll it: it changes nothing, and
+// the operator reads back what the batch said while it runs.
 class RunInputGuard : public QObject {
 public:
-    RunInputGuard(QWidget* cancel, std::function<void()> onEscape)
-        : cancel_(cancel), onEscape_(std::move(onEscape))
+    RunInputGuard(QWidget* cancel, QWidget* readable, std::function<void()> onEscape)
+        : cancel_(cancel), readable_(readable), onEscape_(std::move(onEscape))
     {
         qApp->installEventFilter(this);
     }
@@ -84,11 +88,12 @@ protected:
             [[fallthrough]];
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::Wheel:
+            return watched != cancel_ && !isReadable(static_cast<QWidget*>(watched));
+        case QEvent::Shortcut:
         case QEvent::ContextMenu:
         case QEvent::TabletPress:
         case QEvent::TouchBegin:
@@ -106,8 +111,22 @@ protected:
     }
 
 private:
+    bool isReadable(const QWidget* w) const { return w == readable_ || readable_->isAncestorOf(w); }
+
     QWidget* cancel_;
+    QWidget* readable_;
     std::function<void()> onEscape_;
+};
+
+// A batch's text and an error's description on one line of their row, whole in the cell's tip: a row of one
+// line's height shows the start of each, never a middle line of a text wrapped in its column.
+class OneLineCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override
+    {
+        return value.toString().simplified();
+    }
 };
 
 } // namespace
@@ -203,9 +222,17 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     picSplitter->setPalette(grey);
     picSplitter->hide();
 
-    TxtResultado = new QTableWidget(this);
+    SplMensajes = new QSplitter(Qt::Horizontal, this);
+    SplMensajes->setObjectName(QStringLiteral("SplMensajes"));
+    SplMensajes->setChildrenCollapsible(false);
+    TxtResultado = new QTableWidget(SplMensajes);
     TxtResultado->setObjectName(QStringLiteral("TxtResultado"));
     TxtResultado->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TxtResultado->setWordWrap(false);
+    TxtResultado->setItemDelegate(new OneLineCells(TxtResultado));
+    TxtResultado->setColumnCount(3);
+    TxtResultado->horizontalHeader()->setStretchLastSection(true);
+    TxtResultado->viewport()->installEventFilter(this);
     TabResultados = new QTabBar(this);
     TabResultados->setObjectName(QStringLiteral("TabResultados"));
     TabResultados->setExpanding(false);
@@ -220,11 +247,15 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     rowsModel_ = new ConsoleRowsModel(GrdDatos);
     GrdDatos->setModel(rowsModel_);
     GrdDatos->hide();
-    TxtMensajes = new QPlainTextEdit(this);
+    TxtMensajes = new QPlainTextEdit(SplMensajes);
     TxtMensajes->setObjectName(QStringLiteral("TxtMensajes"));
     TxtMensajes->setReadOnly(true);
     TxtMensajes->setTabChangesFocus(true);
     TxtMensajes->setPlaceholderText(QStringLiteral("Mensajes"));
+    // The batch rows take the larger share, the messages the rest; a wider window widens both alike.
+    SplMensajes->setStretchFactor(0, 3);
+    SplMensajes->setStretchFactor(1, 2);
+    SplMensajes->setSizes({3 * px(7575) / 5, 2 * px(7575) / 5});
     LblEstado = new QLabel(this);
     LblEstado->setObjectName(QStringLiteral("LblEstado"));
     CmdCancelarLote = new QPushButton(QStringLiteral("&Cancelar"), this);
@@ -295,10 +326,8 @@ void Torvask::applyLayout()
         GrdDatos->setGeometry(grid.x(), grid.y() + tabs, grid.width(), std::max(0, half - tabs));
         grid.setTop(grid.y() + half);
     }
-    // The messages beside the batch rows, taking the larger share: they are what the operator reads.
-    const int rowsWidth = grid.width() * 2 / 5;
-    TxtResultado->setGeometry(grid.x(), grid.y(), rowsWidth, grid.height());
-    TxtMensajes->setGeometry(grid.x() + rowsWidth + 4, grid.y(), grid.width() - rowsWidth - 4, grid.height());
+    // Without returned rows the batch rows and the messages take the whole area.
+    SplMensajes->setGeometry(grid);
     // The state line in the margin below the grids, Cancelar at its right.
     const int rowTop = l.gridTop + l.gridHeight + 60;
     CmdCancelarLote->setGeometry(rectTwips(l.gridWidth - 1095, rowTop, 1095, 375));
@@ -325,6 +354,10 @@ void Torvask::SizeControls(float& Y)
 
 bool Torvask::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == TxtResultado->viewport() && event->type() == QEvent::Resize) {
+        fitBatchColumns();
+        return false;
+    }
     const bool grid = watched == GrdDatos || watched == TxtResultado;
     // The main window's area takes Ctrl+Tab for its windows before any widget sees it: while a grid has the
     // focus the console looks at the application's keys first.
@@ -389,12 +422,9 @@ void Torvask::CmdBuscar_Click()
 void Torvask::showRows()
 {
     const auto& rows = model_.rows();
-    TxtResultado->setColumnCount(3);
-    TxtResultado->setColumnWidth(0, px(1000));
-    TxtResultado->setColumnWidth(1, px(2000));
-    TxtResultado->setColumnWidth(2, px(10000));
     // Rows before the last one shown are final: only the new tail is filled in.
     const int from = TxtResultado->rowCount() <= rows.size() ? std::max(0, TxtResultado->rowCount() - 1) : 0;
+    bool changed = TxtResultado->rowCount() != rows.size();
     TxtResultado->setRowCount(int(rows.size()));
     for (int r = from; r < rows.size(); ++r) {
         const QString cells[3] = {rows[r].exec, rows[r].outcome, rows[r].text};
@@ -402,10 +432,26 @@ void Torvask::showRows()
             QTableWidgetItem* item = TxtResultado->item(r, c);
             if (!item)
                 TxtResultado->setItem(r, c, item = new QTableWidgetItem);
-            if (item->text() != cells[c])
+            if (item->text() != cells[c]) {
                 item->setText(cells[c]);
+                if (c > 0)
+                    item->setToolTip(cells[c]);
+                changed = true;
+            }
         }
     }
+    // A batch's messages come one by one: the columns are measured again only when a row changed.
+    if (changed)
+        fitBatchColumns();
+}
+
+void Torvask::fitBatchColumns()
+{
+    const int room = TxtResultado->viewport()->width();
+    TxtResultado->resizeColumnToContents(0);
+    const int least = px(1500);
+    const QAbstractItemView* view = TxtResultado;
+    TxtResultado->setColumnWidth(1, std::clamp(view->sizeHintForColumn(1), least, std::max(least, room / 3)));
 }
 
 void Torvask::showMessages()
@@ -488,10 +534,14 @@ void Torvask::releaseResult()
 {
     rowsModel_->setRows(nullptr);
     GrdDatos->hide();
-    const QSignalBlocker quiet(TabResultados);
-    while (TabResultados->count() > 0)
-        TabResultados->removeTab(0);
+    {
+        const QSignalBlocker quiet(TabResultados);
+        while (TabResultados->count() > 0)
+            TabResultados->removeTab(0);
+    }
     TabResultados->hide();
+    // The batch rows and messages take the place the result had.
+    applyLayout();
 }
 
 void Torvask::CmdEjecutar_Click()
@@ -510,7 +560,7 @@ void Torvask::CmdEjecutar_Click()
     LblEstado->setText(QStringLiteral("Ejecutando..."));
     CmdCancelarLote->show();
     {
-        const RunInputGuard guard(CmdCancelarLote, [this] { CmdCancelarLote_Click(); });
+        const RunInputGuard guard(CmdCancelarLote, TxtMensajes, [this] { CmdCancelarLote_Click(); });
         model_.Ejecutar(
             TxtSql->toPlainText(), TxtArchivo->text(), ChKDrop->isChecked(),
             [this] {
@@ -528,8 +578,12 @@ void Torvask::showEnd()
     endShown_ = true;
     CmdCancelarLote->hide();
     const QString took = clock(runTime_.elapsed());
-    LblEstado->setText(model_.cancelled() ? ConsoleModel::cancelledText() + QStringLiteral(" ") + took
-                                          : QStringLiteral("Terminado en ") + took);
+    if (model_.cancelled())
+        LblEstado->setText(ConsoleModel::cancelledText() + QStringLiteral(" ") + took);
+    else if (!model_.ranBatches())
+        LblEstado->setText(QStringLiteral("No se ejecutó ningún lote"));
+    else
+        LblEstado->setText(QStringLiteral("Terminado en ") + took);
     showRows();
     showMessages();
     showResult();

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTabBar;
 class QTableView;
 class QTableWidget;
@@ -43,11 +44,12 @@ public:
     QPlainTextEdit* TxtSql = nullptr;
     QLabel* imgSplitter = nullptr;
     QFrame* picSplitter = nullptr;
-    QTableWidget* TxtResultado = nullptr; // one row per batch
-    QTabBar* TabResultados = nullptr;     // one tab per batch that returned rows, shown when several did
-    QTableView* GrdDatos = nullptr;       // the row set of the chosen tab, hidden when none
+    QSplitter* SplMensajes = nullptr;      // the batch rows and their messages side by side; the handle moves
+    QTableWidget* TxtResultado = nullptr;  // one row per batch
+    QTabBar* TabResultados = nullptr;      // one tab per batch that returned rows, shown when several did
+    QTableView* GrdDatos = nullptr;        // the row set of the chosen tab, hidden when none
     QPlainTextEdit* TxtMensajes = nullptr; // the batches' messages and errors in order, beside the batch rows
-    QLabel* LblEstado = nullptr;          // what runs and for how long; how the last run ended
+    QLabel* LblEstado = nullptr;           // what runs and for how long; how the last run ended
     QPushButton* CmdCancelarLote = nullptr; // shown while a run goes on
 
     const ConsoleModel& model() const { return model_; }
@@ -76,6 +78,9 @@ private:
     void showResult();
     // The row set of the run's result `index` in the grid; none when out of range.
     void showResultAt(int index);
+    // The batch rows' columns in the grid's width: the batch's number whole, its outcome up to a third, its
+    // text the rest, so which batch failed reads without scrolling.
+    void fitBatchColumns();
     // Widens the result's columns to what the rows on the screen need: texts up to half the grid, numbers
     // whole.
     void fitColumnsToShownRows();

@@ -206,13 +206,11 @@ TEST(SecretKeysAndValues, TheVariablesThatHoldASecret)
     };
     const Case cases[] = {
         {"procedure_passing_a_parameter_on",
-         "CREATE PROCEDURE dbo.PA_ALTA @u sysname, @clave varchar(20) AS\r\nPRINT 'Clave asignada: "
-         "'+@clave\r\n"
+         "CREATE PROCEDURE dbo.PA_ALTA @u sysname, @clave varchar(20) AS\r\nPRINT 'Clave asignada: '+@clave\r\n"
          "EXEC sp_addlogin @u, @clave",
          {"@CLAVE"}},
         {"login_spelled_for_exec",
-         "create procedure PA_ALTA @u sysname, @c sysname as\r\nexec ('CREATE LOGIN '+@u+' WITH PASSWORD = "
-         "'''"
+         "create procedure PA_ALTA @u sysname, @c sysname as\r\nexec ('CREATE LOGIN '+@u+' WITH PASSWORD = '''"
          "+@c+'''')",
          {"@C"}},
         {"password_key_joined_with_a_quote_code",
@@ -222,9 +220,7 @@ TEST(SecretKeysAndValues, TheVariablesThatHoldASecret)
          "DECLARE @a varchar(20) = CHAR(81)+CHAR(50), @b varchar(20)\r\nSET @b=@a\r\nEXEC sp_password "
          "NULL, @b, 'sa'",
          {"@A", "@B"}},
-        {"named_for_a_secret",
-         "DECLARE @smtp_password varchar(50)\r\nPRINT 'sin cambios'",
-         {"@SMTP_PASSWORD"}},
+        {"named_for_a_secret", "DECLARE @smtp_password varchar(50)\r\nPRINT 'sin cambios'", {"@SMTP_PASSWORD"}},
         {"nothing_secret", "DECLARE @n int = 1, @login sysname = 'ANA'\r\nPRINT @login", {}},
     };
     for (const Case& c : cases) {

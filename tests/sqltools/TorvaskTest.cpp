@@ -484,6 +484,25 @@ TEST_F(TorvaskTest, EmptyPathAndEditorRunNothing)
     console.CmdEjecutar_Click();
     EXPECT_EQ(console.model().rows().size(), 2);
     EXPECT_TRUE(ts.op.prompts().isEmpty());
+    EXPECT_EQ(console.LblEstado->text(), "No se ejecutó ningún lote");
+}
+
+// The state line says "Terminado" only after batches ran: a missing file given up on ran none.
+TEST_F(TorvaskTest, TheStateLineSaysNothingRanWhenTheFileIsMissing)
+{
+    Torvask console(ts.services(), db());
+    console.TxtArchivo->setText(ts.dir().file(QStringLiteral("no_esta.sql")));
+    ts.op.expectError("No se encontró el archivo", platform::Abort);
+    console.CmdEjecutar_Click();
+    EXPECT_EQ(console.LblEstado->text(), "No se ejecutó ningún lote");
+    EXPECT_FALSE(console.CmdCancelarLote->isVisible());
+
+    // the same file written, the run goes through it
+    script(QStringLiteral("no_esta.sql"), "PRINT 'ya esta'");
+    ts.op.expectMessage("Consulta Ejecutada", platform::OK);
+    console.CmdEjecutar_Click();
+    EXPECT_TRUE(console.LblEstado->text().startsWith("Terminado en 00:00:"))
+        << console.LblEstado->text().toStdString();
 }
 
 // An endless batch: the window takes its events while it runs, but only Cancelar (or Escape) takes input;

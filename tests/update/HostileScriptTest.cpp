@@ -228,8 +228,9 @@ TEST_F(HostileScript, TenMegabytesPrintedInOneBatchReachTheLogOnceWithinTheBound
         }
     }
     EXPECT_LE(chars, 2 * 1024 * 1024);
-    const QString note = QStringLiteral("%1 more messages of the batch were not kept.").arg(kPrints - kept);
+    const QString note = QStringLiteral("%1 mensajes más del lote no se guardaron.").arg(kPrints - kept);
     EXPECT_EQ(out.log.count(note), 1);
+    EXPECT_EQ(out.log.count(QStringLiteral("El lote llegó al límite de mensajes que se guardan: los siguientes no se guardan.")), 1);
     // the messages are no errors: neither error file holds them, nor the note
     EXPECT_FALSE(out.errorLog.contains(QStringLiteral("xxxxxxxxxx")));
     EXPECT_FALSE(out.errorLog.contains(note));
@@ -260,9 +261,12 @@ TEST_F(HostileScript, APrintLoopIsCutAtTheBoundAndMessagesComeInOrderBeforeTheEr
     ASSERT_EQ(rounds.size(), 10000);
     EXPECT_EQ(rounds.front(), QStringLiteral("vuelta 0"));
     EXPECT_EQ(rounds.back(), QStringLiteral("vuelta 9999"));
-    const qsizetype note = out.log.indexOf(QStringLiteral("15000 more messages of the batch were not kept."));
+    // the bound is said where the messages stop, the count of those left out when the batch ends
+    const qsizetype bound = out.log.indexOf(QStringLiteral("El lote llegó al límite de mensajes que se guardan: los siguientes no se guardan."));
+    const qsizetype note = out.log.indexOf(QStringLiteral("15000 mensajes más del lote no se guardaron."));
     ASSERT_GE(note, 0);
-    EXPECT_EQ(out.log.indexOf(QStringLiteral("vuelta 9999")) + 1, note);
+    EXPECT_EQ(out.log.indexOf(QStringLiteral("vuelta 9999")) + 1, bound);
+    EXPECT_EQ(bound + 1, note);
     EXPECT_EQ(out.log.count(out.log[note]), 1);
     EXPECT_EQ(out.log.count(QStringLiteral("aviso 7")), 1);
     // the message before the error that ended its batch comes before it (the runner may run a batch that

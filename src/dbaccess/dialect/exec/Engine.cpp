@@ -789,13 +789,30 @@ constexpr qsizetype kKeptMessageChars = 2 * 1024 * 1024;
 // PRINT's longest text: a varchar's 8,000 bytes (one a character in the server's code page).
 constexpr qsizetype kPrintedChars = 8000;
 
+// A message of the program's own about the batch's messages, in the operator's language: to the sink while
+// the batch runs, else with the batch's messages.
+void ownNotice(const SqliteTsql::MessageSink& sink, std::vector<SqlError>& kept, const QString& text)
+{
+    SqlError m;
+    m.sqlState = QStringLiteral("01000");
+    m.description = text;
+    if (sink)
+        sink(m);
+    else
+        kept.push_back(std::move(m));
+}
+
 } // namespace
 
 void Engine::message(int native, const QString& text)
 {
     const QString shown = native == 0 ? text.left(kPrintedChars) : text;
     if (messageCount_ >= kKeptMessages || messageChars_ + shown.size() > kKeptMessageChars) {
-        ++droppedMessages_;
+        // The reader learns at once why the messages stop, not when the batch ends.
+        if (droppedMessages_++ == 0)
+            ownNotice(messageSink_, messages_,
+                      QStringLiteral("El lote llegó al límite de mensajes que se guardan: los siguientes no "
+                                     "se guardan."));
         return;
     }
     ++messageCount_;
@@ -812,15 +829,9 @@ void Engine::message(int native, const QString& text)
 
 void Engine::endMessages()
 {
-    if (droppedMessages_ > 0) {
-        SqlError m;
-        m.sqlState = QStringLiteral("01000");
-        m.description = QStringLiteral("%1 more messages of the batch were not kept.").arg(droppedMessages_);
-        if (messageSink_)
-            messageSink_(m);
-        else
-            messages_.push_back(std::move(m));
-    }
+    if (droppedMessages_ > 0)
+        ownNotice(messageSink_, messages_,
+                  QStringLiteral("%1 mensajes más del lote no se guardaron.").arg(droppedMessages_));
     droppedMessages_ = 0;
     messageCount_ = 0;
     messageChars_ = 0;

@@ -46,9 +46,11 @@ TEST_F(MessageBoundsTest, ABatchThatPrintsWithoutEndKeepsAFixedAmountAndCountsTh
     const auto r =
         run(QStringLiteral("DECLARE @i int = 0; WHILE @i < 10050 BEGIN PRINT 'x'; SET @i += 1 END"));
     ASSERT_TRUE(r.ok) << r.error.description.toStdString();
-    ASSERT_EQ(r.messages.size(), 10001u);
+    ASSERT_EQ(r.messages.size(), 10002u);
     EXPECT_EQ(r.messages.front().description, QStringLiteral("x"));
-    EXPECT_EQ(r.messages.back().description, QStringLiteral("50 more messages of the batch were not kept."));
+    EXPECT_EQ(r.messages[10000].description,
+              QStringLiteral("El lote llegó al límite de mensajes que se guardan: los siguientes no se guardan."));
+    EXPECT_EQ(r.messages.back().description, QStringLiteral("50 mensajes más del lote no se guardaron."));
     // the next batch starts afresh
     EXPECT_EQ(run(QStringLiteral("PRINT 'y'")).messages.size(), 1u);
 }

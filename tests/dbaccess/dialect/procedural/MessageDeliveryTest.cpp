@@ -76,10 +76,13 @@ TEST_F(MessageDeliveryTest, ABatchHandsOverItsBoundThenOneNoteAndItsErrorsStayIt
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_EQ(r.errors.front().native, 50000);
     EXPECT_EQ(r.errors.front().description, QStringLiteral("fin"));
-    ASSERT_EQ(delivered.size(), 10001u);
+    ASSERT_EQ(delivered.size(), 10002u);
     EXPECT_EQ(delivered.front().text, QStringLiteral("x0"));
     EXPECT_EQ(delivered[9999].text, QStringLiteral("x9999"));
-    EXPECT_EQ(delivered.back().text, QStringLiteral("50 more messages of the batch were not kept."));
+    // the bound is told as it is reached, while the batch still runs, and the count at its end
+    EXPECT_EQ(delivered[10000].text,
+              QStringLiteral("El lote llegó al límite de mensajes que se guardan: los siguientes no se guardan."));
+    EXPECT_EQ(delivered.back().text, QStringLiteral("50 mensajes más del lote no se guardaron."));
     // the next batch has its own bound; without a sink its messages are kept in its result again
     delivered.clear();
     EXPECT_TRUE(ok(QStringLiteral("PRINT 'y'")).messages.empty());
