@@ -232,6 +232,7 @@ Torvask::Torvask(platform::Services& services, dbaccess::DB_Dll& db, dialogs::St
     TxtResultado->setItemDelegate(new OneLineCells(TxtResultado));
     TxtResultado->setColumnCount(3);
     TxtResultado->horizontalHeader()->setStretchLastSection(true);
+    TxtResultado->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     TxtResultado->viewport()->installEventFilter(this);
     TabResultados = new QTabBar(this);
     TabResultados->setObjectName(QStringLiteral("TabResultados"));
@@ -447,6 +448,12 @@ void Torvask::showRows()
 
 void Torvask::fitBatchColumns()
 {
+    // Rows of one line's height: on a small screen the grid below a result still shows several batches.
+    QHeaderView* rowHeader = TxtResultado->verticalHeader();
+    if (const int line = TxtResultado->fontMetrics().height() + 8; rowHeader->defaultSectionSize() != line) {
+        rowHeader->setMinimumSectionSize(line);
+        rowHeader->setDefaultSectionSize(line);
+    }
     const int room = TxtResultado->viewport()->width();
     TxtResultado->resizeColumnToContents(0);
     const int least = px(1500);
