@@ -346,7 +346,7 @@ int UpdateWindowLauncher::holdRunLock()
         return 0;
     int status = 0;
     // No window yet: the operator's message is all there is to say (without a screen it goes to the log).
-    heldLock_ = UpdateDriver::takeRunLock(session_, {}, &status);
+    heldLock_ = UpdateDriver::takeRunLock(session_, {}, &status, true);
     return status;
 }
 

@@ -125,11 +125,12 @@ void RunLock::release()
         fd_ = -1;
         ownsContent_ = false;
     }
-    if (serverLock_) {
+    // a closed connection has given back its session's lock already
+    if (serverLock_ && db_.gCnn.State() == ado::adStateOpen) {
         db_.gCnn.Execute(QStringLiteral("EXEC sp_releaseapplock @Resource = '") + kRecurso +
                          QStringLiteral("', @LockOwner = 'Session'"));
-        serverLock_ = false;
     }
+    serverLock_ = false;
 }
 
 } // namespace update

@@ -157,16 +157,25 @@ QString bannerAfterRun(int status)
 }
 
 std::shared_ptr<RunLock> UpdateDriver::takeRunLock(runtime::Session& session, const platform::LogSink& log,
-                                                   int* status)
+                                                   int* status, bool untilExit)
 {
     auto lock = std::make_shared<RunLock>(session.gBaseDatos());
     const RunLock::Outcome locked = lock->acquire();
     if (locked == RunLock::Outcome::Acquired) {
         // The program's exit seam ends the process without unwinding its stack: the lock is given back
-        // there too (before the connections close), so that it never names a process that has ended.
-        session.services.exit.atEnd([held = std::weak_ptr<RunLock>(lock)] {
-            if (const std::shared_ptr<RunLock> l = held.lock())
+        // there too, so that it never names a process that has ended, but only once the connections are
+        // closed: a run that takes it must find the database as this one left it, not still open (its
+        // journal or write-ahead log not yet folded back, which it would wait for or read as busy).
+        std::function<std::shared_ptr<RunLock>()> held;
+        if (untilExit)
+            held = [lock] { return lock; };
+        else
+            held = [weak = std::weak_ptr<RunLock>(lock)] { return weak.lock(); };
+        session.services.exit.atEnd([&session, held = std::move(held)] {
+            if (const std::shared_ptr<RunLock> l = held()) {
+                session.closeConnections();
                 l->release();
+            }
         });
         return lock;
     }

@@ -92,9 +92,11 @@ public:
     // runs of this driver use it instead of taking their own, and it stays held between them.
     void adoptRunLock(std::shared_ptr<RunLock> held) { heldLock_ = std::move(held); }
     // Takes the run lock of the session's database for the caller to hold. Null when it cannot be had; the
-    // operator and `log` were then told why and *status is the exit status to end with.
+    // operator and `log` were then told why and *status is the exit status to end with. Whenever the
+    // program ends while it is held, the connections close before it is given back; `untilExit`: it is
+    // held until then, whenever the caller lets it go.
     static std::shared_ptr<RunLock> takeRunLock(runtime::Session& session, const platform::LogSink& log,
-                                                int* status);
+                                                int* status, bool untilExit = false);
 
 private:
     void appendSummary();

@@ -1,5 +1,6 @@
 #include "update/RunLock.h"
 #include "runtime/DbFixture.h"
+#include "update/FrmUpdate.h"
 #include "update/UpdateDriver.h"
 
 #include <QDir>
@@ -140,6 +141,33 @@ TEST_F(RunLockTest, ALockHeldByAnotherProcessNamesItAndIsFreedWhenThatProcessIsK
     EXPECT_EQ(second.acquire(), RunLock::Outcome::Held);
     lock.release();
     EXPECT_EQ(second.acquire(), RunLock::Outcome::Acquired);
+}
+
+// An automatic mode holds the lock for the whole program. However the program ends (its windows destroyed
+// first on a normal return, or the exit seam's work alone), a second run finds the lock held for as long as a
+// connection of this one is open: it stops with 6 and never meets a database still being closed.
+TEST_F(RunLockTest, TheProgramsLockIsGivenBackOnlyOnceItsConnectionsAreClosed)
+{
+    dbaccess::DB_Dll& db = session.gBaseDatos();
+    bool freeWhileOpen = false;
+    bool lockFreeAtTheEnd = false;
+    // registered before the lock is taken, as the program's own closing of the connections: it runs last
+    session.services.exit.atEnd([&] {
+        RunLock probe(db);
+        lockFreeAtTheEnd = probe.acquire() == RunLock::Outcome::Acquired;
+        freeWhileOpen = lockFreeAtTheEnd && db.gCnn.State() == ado::adStateOpen;
+    });
+    {
+        update::UpdateWindowLauncher launcher(session);
+        ASSERT_EQ(launcher.holdRunLock(), 0);
+    }
+    RunLock second(db);
+    EXPECT_EQ(second.acquire(), RunLock::Outcome::Held);
+    ASSERT_EQ(db.gCnn.State(), ado::adStateOpen);
+    session.services.exit.closeAll();
+    EXPECT_TRUE(lockFreeAtTheEnd);
+    EXPECT_FALSE(freeWhileOpen);
+    EXPECT_NE(db.gCnn.State(), ado::adStateOpen);
 }
 
 TEST_F(RunLockTest, ALockFileThatCannotBeCreatedIsReportedAsSuchAndStopsTheRun)
