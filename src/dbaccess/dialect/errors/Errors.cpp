@@ -35,6 +35,8 @@ constexpr ReachRow kReaches[] = {
     {native::SyntaxError, Reach::Compile},
     {native::UnclosedQuote, Reach::Compile},
     {native::NestedAggregate, Reach::Compile},
+    {8120, Reach::Compile},  // a column neither grouped nor aggregated in a select list
+    {8121, Reach::Compile},  // the same in HAVING
     {156, Reach::Compile},   // incorrect syntax near a keyword
     {1033, Reach::Compile},  // ORDER BY in a derived table without TOP
     {1062, Reach::Compile},  // WITH TIES without ORDER BY

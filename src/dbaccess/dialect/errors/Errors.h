@@ -122,6 +122,8 @@ SqlError syntaxNear(const QString& near);
 SqlError syntaxNearKeyword(const QString& keyword);
 SqlError unclosedQuote(const QString& tail);
 SqlError nestedAggregate();
+// 8120 (select list) or 8121 (HAVING): a grouped query names `column` outside aggregates and its GROUP BY.
+SqlError ungroupedColumn(const QString& column, bool having);
 
 // 343: CREATE, DROP or ALTER of a kind of object the server has none of.
 SqlError unknownObjectType(const QString& kind);

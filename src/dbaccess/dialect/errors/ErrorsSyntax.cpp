@@ -29,6 +29,14 @@ SqlError syntaxNearKeyword(const QString& keyword)
     return error(156, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(keyword.toUpper()));
 }
 
+SqlError ungroupedColumn(const QString& column, bool having)
+{
+    return error(having ? 8121 : 8120,
+                 QStringLiteral("Column '%1' is invalid in the %2 because it is not contained in either an "
+                                "aggregate function or the GROUP BY clause.")
+                     .arg(column, having ? QStringLiteral("HAVING clause") : QStringLiteral("select list")));
+}
+
 SqlError unclosedQuote(const QString& tail)
 {
     return error(native::UnclosedQuote,

@@ -61,6 +61,9 @@ QDateTime sessionDate(sqlite3_context* ctx, const QString& text, DateKind kind);
 // Text and numbers (TextFunctions.cpp).
 void fnLen(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v);
+// UPPER and LOWER of every letter, accented ones too (SQLite's own map only ASCII's).
+void fnUpper(sqlite3_context* ctx, int, sqlite3_value** v);
+void fnLower(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnBytesAsText(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_datalength(value, declared type) and tsql_datalength(value, tables, column): DATALENGTH of a value of
 // that type: a varchar's characters, an nvarchar's twice, a char(n)'s n, a number's type's bytes (an int's

@@ -529,6 +529,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
     static const Def defs[] = {
         {"LEN", 1, guarded<fnLen>, true},
         {"DATALENGTH", 1, guarded<fnDataLength>, true},
+        {"upper", 1, guarded<fnUpper>, true},
+        {"lower", 1, guarded<fnLower>, true},
         {"tsql_bytes_as_text", 1, guarded<fnBytesAsText>, true},
         {"tsql_datalength", 2, guarded<fnDataLengthTyped>, true},
         {"tsql_datalength", 3, guarded<fnDataLengthTyped>, true},

@@ -92,6 +92,56 @@ void fnBytesAsText(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_text(ctx, bytes ? static_cast<const char*>(bytes) : "", size, SQLITE_TRANSIENT);
 }
 
+namespace {
+
+// A letter's other case as the collation's case mapping has it: every letter of Unicode one for one. A letter
+// whose other case is several (ß) has none; µ keeps its form, whose capital no varchar of code page 1252 holds.
+template <bool Upper> char32_t otherCase(char32_t c)
+{
+    if (c == 0xB5)
+        return c;
+    return Upper ? QChar::toUpper(c) : QChar::toLower(c);
+}
+
+template <bool Upper> void caseMapped(sqlite3_context* ctx, sqlite3_value** v)
+{
+    if (isNull(v[0]))
+        return sqlite3_result_null(ctx);
+    if (isWide(v[0]))
+        return resultText(ctx, argText(v[0]));
+    const auto* p = sqlite3_value_text(v[0]);
+    const int n = sqlite3_value_bytes(v[0]);
+    QByteArray out(reinterpret_cast<const char*>(p), n);
+    bool ascii = true;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z'))
+            out[i] = char(Upper ? c - 32 : c + 32);
+    }
+    if (ascii)
+        return sqlite3_result_text(ctx, out.constData(), n, SQLITE_TRANSIENT);
+    QList<uint> points = QString::fromUtf8(out).toUcs4();
+    for (uint& c : points)
+        c = otherCase<Upper>(c);
+    resultText(ctx, QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size()));
+}
+
+} // namespace
+
+void fnUpper(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    caseMapped<true>(ctx, v);
+}
+
+void fnLower(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    caseMapped<false>(ctx, v);
+}
+
 void fnDataLength(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     switch (sqlite3_value_type(v[0])) {

@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/translate/Translation.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace dialect::detail {
@@ -171,7 +172,8 @@ void sortItems(const Toks& t, size_t by, std::vector<size_t>* at)
 // brings no collation of its own.
 bool loneLiteral(const Toks& t, size_t k)
 {
-    if (!(t[k].kind == Token::String || t[k].isOp("?") || t[k].kind == Token::Variable))
+    if (!(t[k].kind == Token::String || t[k].kind == Token::NString || t[k].isOp("?") ||
+          t[k].kind == Token::Variable))
         return false;
     const auto joins = [](const Token& x) { return isJoin(x) || x.isOp(".") || x.is("COLLATE"); };
     return !(k > 0 && joins(t[k - 1])) && !(k + 1 < t.size() && joins(t[k + 1]));
@@ -198,9 +200,75 @@ bool schemaCall(const Toks& t, size_t from, size_t to)
            matchParen(t, from + 1) == to - 1;
 }
 
+bool endsSelectList(const Token& x)
+{
+    static constexpr ListedWord kEnds[] = {"FROM",  "INTO",      "WHERE",  "GROUP", "HAVING", "ORDER", "UNION",
+                                           "EXCEPT", "INTERSECT", "OPTION", "FOR",   "LIMIT",  "WINDOW"};
+    return x.kind == Token::Word && std::any_of(std::begin(kEnds), std::end(kEnds), [&](ListedWord w) {
+               return x.is(w);
+           });
+}
+
+// The ends of a select list's computed texts, before their aliases: a derived table, a DISTINCT, a UNION
+// and an IN take the collation of the items they compare.
+void selectItems(const Toks& t, size_t select, std::vector<size_t>* at)
+{
+    size_t k = select + 1;
+    while (k < t.size() && (t[k].is("DISTINCT") || t[k].is("ALL")))
+        ++k;
+    const size_t start = k;
+    for (int depth = 0; k < t.size(); ++k) {
+        const Token& x = t[k];
+        if (x.isOp("("))
+            ++depth;
+        else if (x.isOp(")") && --depth < 0)
+            break;
+        else if (depth == 0 && (x.isOp(";") || endsSelectList(x)))
+            break;
+    }
+    for (auto [from, to] : splitCommas(t, start, k)) {
+        if (to - from >= 3 && t[to - 2].is("AS"))
+            to -= 2;
+        else if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") &&
+                 (t[to - 2].kind != Token::Op || t[to - 2].isOp(")")))
+            to -= 1;
+        if (computedText(t, from, to))
+            at->push_back(to);
+    }
+}
+
+// Whether the query at `select` is the first of a UNION, EXCEPT or INTERSECT at its level.
+bool compound(const Toks& t, size_t select)
+{
+    for (size_t k = select + 1, depth = 0; k < t.size(); ++k) {
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")") && depth-- == 0)
+            return false;
+        else if (depth == 0 && (t[k].is("UNION") || t[k].is("EXCEPT") || t[k].is("INTERSECT")))
+            return true;
+    }
+    return false;
+}
+
 Toks collateComputedTexts(Toks t)
 {
     std::vector<size_t> at; // insert the collation before these tokens
+    for (size_t k = 0; k < t.size(); ++k) {
+        // a query's own result needs none: the items others compare do
+        if (t[k].is("SELECT") && ((k + 1 < t.size() && t[k + 1].is("DISTINCT")) ||
+                                  (k > 0 && (t[k - 1].isOp("(") || t[k - 1].is("AS") || t[k - 1].is("UNION") ||
+                                             t[k - 1].is("ALL") || t[k - 1].is("EXCEPT") ||
+                                             t[k - 1].is("INTERSECT"))) ||
+                                  compound(t, k)))
+            selectItems(t, k, &at);
+        // COUNT(DISTINCT LTRIM(x)) counts as the collation tells texts apart
+        else if (t[k].is("DISTINCT") && k >= 2 && t[k - 1].isOp("(") && t[k - 2].kind == Token::Word) {
+            const size_t close = matchParen(t, k - 1);
+            if (close != npos && computedText(t, k + 1, close))
+                at.push_back(close);
+        }
+    }
     for (size_t k = 1; k < t.size(); ++k) {
         if ((t[k].is("ORDER") || t[k].is("GROUP")) && k + 1 < t.size() && t[k + 1].is("BY")) {
             sortItems(t, k + 1, &at);

@@ -25,7 +25,8 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
         const size_t as = findTop(t, from, to, "AS");
         if (as != npos)
             to = as;
-        else if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") && t[to - 2].kind != Token::Op)
+        else if (to - from >= 2 && t[to - 1].isName() && !t[to - 1].is("END") && t[to - 2].kind != Token::Op &&
+                 !t[to - 2].is("COLLATE"))
             --to; // an alias written without AS
     }
     ColumnTexts::Slot slot;

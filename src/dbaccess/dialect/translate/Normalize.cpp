@@ -675,6 +675,11 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
         ctx.error = errors::orderByInTableExpression();
         return Toks();
     }
+    if (std::optional<SqlError> ungrouped = ungroupedColumn(source, from, to)) {
+        ctx.failed = true;
+        ctx.error = *ungrouped;
+        return Toks();
+    }
     Toks vendor;
     const bool vendorForms = rewriteVendorForms(source, from, to, ctx, &vendor);
     if (ctx.failed)

@@ -153,7 +153,8 @@ OperandType TypeOf::factor()
         const size_t close = matchParen(t_, k_);
         if (close == npos || close >= to_)
             return {};
-        const auto inner = sub({k_ + 1, close});
+        const auto inner = k_ + 1 < close && t_[k_ + 1].is("SELECT") ? subqueryItem(k_ + 1, close)
+                                                                      : sub({k_ + 1, close});
         k_ = close + 1;
         return inner;
     }
@@ -202,6 +203,22 @@ size_t TypeOf::schemaCallName() const
     while (k + 2 < to_ && t_[k + 1].isOp(".") && (t_[k + 2].isName() || t_[k + 2].isOp(".")))
         k += t_[k + 2].isOp(".") ? 1 : 2;
     return k > k_ && t_[k].isName() && k + 1 < to_ && t_[k + 1].isOp("(") ? k : npos;
+}
+
+// A scalar subquery is of its one item's type.
+OperandType TypeOf::subqueryItem(size_t select, size_t close) const
+{
+    size_t from = select + 1;
+    if (from < close && (t_[from].is("DISTINCT") || t_[from].is("ALL")))
+        ++from;
+    const size_t to = std::min(findTop(t_, from, close, "FROM"), close);
+    const auto items = splitCommas(t_, from, to);
+    if (items.size() != 1)
+        return {};
+    auto [first, last] = items.front();
+    if (last - first >= 3 && t_[last - 2].is("AS"))
+        last -= 2;
+    return sub({first, last});
 }
 
 // CASE ... END at k_: the type its results take beside each other (a NULL result has none).
@@ -271,6 +288,10 @@ OperandType TypeOf::call(const Token& x, size_t open, size_t close, const std::v
         return appliedOperand(u'C', sub(args[0]));
     if (x.is("POWER") && (args.size() == 2 || args.size() == 3))
         return sub(args[0]);
+    if (x.is("COUNT_BIG"))
+        return {declaredNumberType(QStringLiteral("bigint")), {}};
+    if (functionKind(x.upper, {}) == Kind::Int) // COUNT, LEN, DATEDIFF, ...
+        return {declaredNumberType(QStringLiteral("int")), {}};
     if (one && (x.is("SUM") || x.is("AVG")))
         return appliedOperand(x.is("SUM") ? u'S' : u'A', sub(args[0]));
     if ((x.is("TSQL_AVGTYPED") || x.is("TSQL_SUMTYPED")) && args.size() == 2 &&

@@ -77,6 +77,7 @@ private:
     }
     OperandType factor();
     OperandType caseResults();
+    OperandType subqueryItem(size_t select, size_t close) const;
     size_t schemaCallName() const;
     OperandType call(const Token& x, size_t open, size_t close, const std::vector<Range>& args) const;
     OperandType column();

@@ -182,7 +182,7 @@ private:
             o->toks.push_back(t);
             Level inner(in_, k_ + 1, close, o->toks, tables_);
             o->kind = inner.run();
-            o->type = inner.type();
+            o->type = in_[k_ + 1].is("SELECT") ? TypeOf(in_, k_, close + 1, tables_).read() : inner.type();
             o->toks.push_back(in_[close]);
             k_ = close + 1;
             return true;
@@ -251,7 +251,8 @@ private:
                           t.is("FLOOR") || t.is("SUM") || t.is("MIN") || t.is("MAX") || t.is("AVG") ||
                           t.is("TSQL_AVGCOLUMN") || t.is("TSQL_AVGINT") || t.is("TSQL_SUMCOLUMN") ||
                           t.is("TSQL_SUMINT") || t.is("TSQL_AVGTYPED") || t.is("TSQL_SUMTYPED") ||
-                          t.is("IFNULL") || t.is("COALESCE") || t.is("POWER") || isSchemaFunction(t)))
+                          t.is("IFNULL") || t.is("COALESCE") || t.is("POWER") || t.is("COUNT_BIG") ||
+                          functionKind(t.upper, {}) == Kind::Int || isSchemaFunction(t)))
                 o->type = TypeOf(in_, start, close + 1, tables_).read();
             // POWER is of its argument's type
             if (plain && t.is("POWER") && args.size() == 2) {

@@ -182,6 +182,8 @@ Step statementStep(const QString& table, std::vector<StatementPart> parts, std::
 bool nestedAggregate(const Toks& t, size_t from, size_t to);
 // Whether the token at k calls an aggregate function (GROUPING too).
 bool isAggregate(const Toks& t, size_t k, size_t to);
+// 8120 or 8121 when a grouped query of [from, to) names a column neither grouped nor aggregated.
+std::optional<SqlError> ungroupedColumn(const Toks& t, size_t from, size_t to);
 // SQL Server's query forms SQLite lacks, written as forms it has: grouping sets (ROLLUP, CUBE, GROUPING
 // SETS, WITH ROLLUP / CUBE, GROUPING(), GROUPING_ID()) and a derived table's column list; an xml method or
 // FOR XML / JSON fails ctx. False when [from, to) has none, else `out` holds the statement rewritten

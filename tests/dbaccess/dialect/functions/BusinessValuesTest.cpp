@@ -1,0 +1,85 @@
+#include "AnswerTables.h"
+#include "Fixture.h"
+
+// Values a Spanish business database relies on, as SQL Server gives them: names in capitals with their
+// accents, sums and averages of amounts that keep their type wherever they go, texts grouped and counted by
+// the collation whatever made them, and a grouped query that names a column it does not group refused.
+class BusinessValues : public DialectTest {};
+
+namespace {
+
+using Answer = DialectTest::ServerAnswer;
+const QVariant kFails;
+
+const char* const kLinesSetUp[] = {
+    "CREATE TABLE [dbo].[Lineas] ([Id] int NOT NULL PRIMARY KEY, [Precio] decimal(10,2) NULL, "
+    "[Importe] money NULL, [Unidades] int NULL, [Codigo] varchar(10) NULL, [Nombre] nvarchar(40) NULL)",
+    "INSERT INTO dbo.Lineas VALUES (1,1,2,1,'IN ',N'Muñoz Ibáñez'),(2,2,3,2,'in',N'ñandú'),"
+    "(3,2,NULL,3,'IN',N'ÑANDÚ'),(4,2,NULL,4,' In',N'Peñón')",
+};
+
+const Answer kCases[] = {
+    // accented letters change case, in varchar and nvarchar alike
+    {"SELECT UPPER('Muñoz Ibáñez')", "MUÑOZ IBÁÑEZ"},
+    {"select lower('ÑANDÚ ÁRBOL')", "ñandú árbol"},
+    {"SELECT UPPER(N'peñón')", "PEÑÓN"},
+    {"SELECT Upper(N'çœšžÿ')+LOWER('ÇŒŠŽŸ')", "ÇŒŠŽŸçœšžÿ"},
+    {"SELECT UPPER(N'straße')", "STRAßE"},
+    {"SELECT UPPER([Nombre]) FROM [dbo].[Lineas] WHERE [Id]=4", "PEÑÓN"},
+    {"SELECT COUNT(*) FROM Lineas WHERE UPPER(Nombre)=N'ÑANDÚ'", 2},
+    // SUM, MAX and MIN keep their argument's type: a decimal sum divided by a count is a decimal
+    {"SELECT SUM(Precio)/COUNT(*) FROM Lineas", "1.75"},
+    {"SELECT SUM(l.Importe)/COUNT(l.Importe) FROM dbo.Lineas l", "2.5"},
+    {"SELECT MAX(Precio)/COUNT(*) FROM Lineas", "0.5"},
+    {"SELECT MIN(Precio) / 4 FROM Lineas", "0.25"},
+    {"SELECT SUM(Unidades)/COUNT(*) FROM Lineas", 2},
+    {"select (select sum(Precio) from Lineas)/count(*) from Lineas", "1.75"},
+    {"SELECT s/c FROM (SELECT SUM(Precio) AS s, COUNT(*) AS c FROM Lineas) AS t", "1.75"},
+    {"DECLARE @media decimal(10,2); SELECT @media=SUM(Precio)/COUNT(*) FROM Lineas; SELECT @media", "1.75"},
+    {"SELECT media = SUM(Precio)/COUNT(*) INTO #medias FROM Lineas; SELECT media FROM #medias", "1.75"},
+    // every text compares by the collation: case and trailing blanks ignored, whatever made it
+    {"SELECT COUNT(DISTINCT LTRIM(Codigo)) FROM Lineas", 1},
+    {"SELECT COUNT(DISTINCT Codigo) FROM Lineas", 2},
+    {"SELECT COUNT(*) FROM (SELECT DISTINCT LTRIM([Codigo]) AS c FROM [Lineas]) AS d", 1},
+    {"SELECT COUNT(*) FROM (SELECT c FROM (SELECT LTRIM(Codigo) c FROM Lineas) q GROUP BY c) z", 1},
+    {"SELECT COUNT(*) FROM (SELECT v FROM (VALUES (N'a'),(N'A'),(N'a ')) AS t(v) GROUP BY v) AS z", 1},
+    {"SELECT COUNT(*) FROM (SELECT UPPER(Nombre) n FROM Lineas UNION SELECT LOWER(Nombre) FROM Lineas) u", 3},
+    {"SELECT COUNT(*) FROM Lineas WHERE LTRIM(Codigo) IN (SELECT LOWER(Codigo) FROM Lineas)", 4},
+    {"SELECT COUNT(*) FROM Lineas a JOIN Lineas b ON LTRIM(a.Codigo)=UPPER(b.Codigo) WHERE a.Id=1", 3},
+    // a grouped query names only what it groups or aggregates
+    {"SELECT Codigo, Unidades FROM Lineas GROUP BY Codigo", kFails, 8120},
+    {"select l.Codigo,l.Unidades,count(*) from dbo.Lineas l group by l.Codigo", kFails, 8120},
+    {"SELECT [Codigo], COUNT(*) FROM [Lineas]", kFails, 8120},
+    {"SELECT Codigo FROM Lineas GROUP BY Codigo HAVING Unidades > 1", kFails, 8121},
+    {"SELECT COUNT(*) FROM (SELECT Codigo c, COUNT(*) AS n FROM Lineas GROUP BY Codigo) AS g", 2},
+    {"SELECT Unidades+1, COUNT(*) FROM Lineas GROUP BY Unidades+1 ORDER BY 1", 2},
+    {"SELECT CONVERT(varchar(10), Unidades), DATEADD(day, Unidades, '20240101'), COUNT(*) FROM Lineas "
+     "GROUP BY Unidades ORDER BY 1",
+     "1"},
+    {"SELECT Id, SUM(Unidades) OVER (PARTITION BY Codigo) FROM Lineas ORDER BY Id", 1},
+    {"SELECT TOP 1 (SELECT MAX(x.Id) FROM Lineas x WHERE x.Codigo=l.Codigo), Codigo FROM Lineas l "
+     "GROUP BY Codigo ORDER BY Codigo",
+     4},
+};
+
+const bool kCasesRespelled = answertables::spellingsHold({"BusinessValuesTest.kCases", kCases, kLinesSetUp});
+
+} // namespace
+
+TEST_F(BusinessValues, EachAsTheServerGivesIt)
+{
+    for (const char* s : kLinesSetUp)
+        ok(QString::fromUtf8(s));
+    expectAnswers(kCases);
+}
+
+// A batch that names an ungrouped column never starts, as the server compiles it whole.
+TEST_F(BusinessValues, AnUngroupedColumnStopsTheBatchBeforeItRuns)
+{
+    ok("CREATE TABLE g (a int, b int)");
+    EXPECT_EQ(native("INSERT INTO g VALUES (1, 1)\nSELECT a, b FROM g GROUP BY a"), 8120);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM g").toInt(), 0);
+    const auto r = tsql_->execute("SELECT a, b FROM dbo.g GROUP BY a");
+    EXPECT_EQ(r.error.description, "Column 'g.b' is invalid in the select list because it is not contained in "
+                                   "either an aggregate function or the GROUP BY clause.");
+}
