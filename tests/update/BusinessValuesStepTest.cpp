@@ -1,0 +1,57 @@
+// A step whose script keeps a customers' table as the family's databases keep it, run by the update run on the
+// embedded engine: the names written in capitals with their accents, an average price per family of articles
+// stored exactly, and the distinct codes counted as the collation tells them apart. SQL Server's answers.
+
+#include "ScriptStep.h"
+
+#include <QStringEncoder>
+
+using namespace catalogues::forms;
+
+namespace {
+
+// The family's scripts are Windows-1252 files.
+QByteArray windows1252(const QString& text)
+{
+    QStringEncoder encode("windows-1252");
+    return encode(text);
+}
+
+const char16_t kCustomersScript[] =
+    uR"(CREATE TABLE [dbo].[Clientes] (
+  [IdCliente] int NOT NULL CONSTRAINT [PK_Clientes] PRIMARY KEY,
+  [Nombre] varchar(60) NOT NULL,
+  [Codigo] varchar(10) NULL)
+GO
+CREATE TABLE dbo.Articulos (Id int NOT NULL PRIMARY KEY, Familia char(3) NOT NULL, Precio decimal(10,2) NOT NULL)
+GO
+CREATE TABLE dbo.Resumen (Familia char(3) NOT NULL, PrecioMedio decimal(12,4) NULL, Codigos int NULL)
+GO
+INSERT INTO dbo.Clientes VALUES (1, 'Muñoz Ibáñez, José', 'ES1 '), (2, 'Peñón Álvarez', 'es1'),
+  (3, 'Ñandú Comercial', ' ES2')
+INSERT INTO dbo.Articulos VALUES (1,'A01',1), (2,'A01',2), (3,'A01',2), (4,'A01',2), (5,'B02',2.50)
+GO
+-- the names in capitals, as the invoices print them
+UPDATE dbo.Clientes SET Nombre = UPPER(Nombre)
+GO
+INSERT INTO dbo.Resumen (Familia, PrecioMedio)
+SELECT Familia, SUM(Precio)/COUNT(*) FROM dbo.Articulos GROUP BY Familia
+UPDATE dbo.Resumen SET Codigos = (SELECT COUNT(DISTINCT LTRIM(c.Codigo)) FROM dbo.Clientes c)
+GO
+)";
+
+using BusinessValuesStep = ScriptStep;
+
+TEST_F(BusinessValuesStep, NamesInCapitalsAveragePricesAndDistinctCodesAreTheServers)
+{
+    runScriptStep(QStringLiteral("CLIENTES.sql"), windows1252(QString::fromUtf16(kCustomersScript)),
+                  "clientes.sql");
+    EXPECT_EQ(query("SELECT Nombre FROM Clientes ORDER BY IdCliente"),
+              (QStringList{QStringLiteral("MUÑOZ IBÁÑEZ, JOSÉ"), QStringLiteral("PEÑÓN ÁLVAREZ"),
+                           QStringLiteral("ÑANDÚ COMERCIAL")}));
+    EXPECT_EQ(query("SELECT CAST(PrecioMedio AS varchar(20)) FROM Resumen ORDER BY Familia"),
+              (QStringList{"1.7500", "2.5000"}));
+    EXPECT_EQ(query("SELECT DISTINCT Codigos FROM Resumen"), QStringList{"2"});
+}
+
+} // namespace
