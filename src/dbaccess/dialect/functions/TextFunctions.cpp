@@ -111,20 +111,25 @@ template <bool Upper> void caseMapped(sqlite3_context* ctx, sqlite3_value** v)
         return resultText(ctx, argText(v[0]));
     const auto* p = sqlite3_value_text(v[0]);
     const int n = sqlite3_value_bytes(v[0]);
-    QByteArray out(reinterpret_cast<const char*>(p), n);
-    bool ascii = true;
-    for (int i = 0; i < n; ++i) {
-        const unsigned char c = p[i];
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (Upper ? (c >= 'a' && c <= 'z') : (c >= 'A' && c <= 'Z'))
-            out[i] = char(Upper ? c - 32 : c + 32);
+    int i = 0;
+    for (; i < n && p[i] < 0x80 && !(Upper ? (p[i] >= 'a' && p[i] <= 'z') : (p[i] >= 'A' && p[i] <= 'Z')); ++i) {
     }
-    if (ascii)
-        return sqlite3_result_text(ctx, out.constData(), n, SQLITE_TRANSIENT);
-    QList<uint> points = QString::fromUtf8(out).toUcs4();
+    if (i == n) // nothing to change
+        return sqlite3_result_text(ctx, reinterpret_cast<const char*>(p), n, SQLITE_TRANSIENT);
+    bool ascii = true;
+    for (int j = i; j < n && ascii; ++j)
+        ascii = p[j] < 0x80;
+    if (ascii) {
+        auto* out = static_cast<char*>(sqlite3_malloc(n > 0 ? n : 1));
+        if (!out)
+            return sqlite3_result_error_nomem(ctx);
+        for (int j = 0; j < n; ++j) {
+            const char c = char(p[j]);
+            out[j] = Upper ? (c >= 'a' && c <= 'z' ? char(c - 32) : c) : (c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+        }
+        return sqlite3_result_text(ctx, out, n, sqlite3_free);
+    }
+    QList<uint> points = QString::fromUtf8(reinterpret_cast<const char*>(p), n).toUcs4();
     for (uint& c : points)
         c = otherCase<Upper>(c);
     resultText(ctx, QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), points.size()));
