@@ -192,6 +192,33 @@ qsizetype withoutTrailingBlanks(const QString& text, qsizetype from, qsizetype t
     return to;
 }
 
+// A key written where a statement names a column or a variable (SET Password = NULL, CambiarPassword = 1
+// WHERE ..., SELECT @Password = Password FROM ...): the statement's own masks took its value, which ends where
+// the statement's syntax says, not at a semicolon.
+bool isStatementsColumn(const QString& text, qsizetype at)
+{
+    static const QStringList words = {
+        QStringLiteral("SET"), QStringLiteral("WHERE"),  QStringLiteral("AND"),
+        QStringLiteral("OR"),  QStringLiteral("ON"),     QStringLiteral("WHEN"),
+        QStringLiteral("NOT"), QStringLiteral("HAVING"), QStringLiteral("SELECT")};
+    qsizetype k = at;
+    while (k > 0 && text.at(k - 1).isSpace())
+        --k;
+    if (k == 0)
+        return false;
+    if (text.at(k - 1) == QLatin1Char(',') || text.at(k - 1) == QLatin1Char('.'))
+        return true;
+    qsizetype wordFrom = k;
+    while (wordFrom > 0 && text.at(wordFrom - 1).isLetter())
+        --wordFrom;
+    if (wordFrom == k || (wordFrom > 0 && (text.at(wordFrom - 1).isLetterOrNumber() ||
+                                           text.at(wordFrom - 1) == QLatin1Char('_'))))
+        return false;
+    const QStringView word = QStringView(text).mid(wordFrom, k - wordFrom);
+    return std::any_of(words.cbegin(), words.cend(),
+                       [&word](const QString& w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
+}
+
 // A text with spans of it replaced by the mask, the spans given in the text's order.
 class Spliced {
 public:
@@ -230,7 +257,8 @@ QString maskParameterPasswords(const QString& text)
     qsizetype semicolon = -2;
     for (auto item = platform::text::nextParameterItem(text, 0, &semicolon); item;
          item = platform::text::nextParameterItem(text, item->at + 1, &semicolon)) {
-        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive))
+        if (!item->name.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+            (commentEnd(comments, item->at) < 0 && isStatementsColumn(text, item->at)))
             continue;
         qsizetype valueTo = item->valueTo;
         if (const qsizetype end = commentEnd(comments, item->at); end >= 0 && valueTo > end) {
@@ -295,32 +323,6 @@ Quoted quotedValue(const QString& text, qsizetype from, qsizetype limit, NextOf&
         }
         p = r;
     }
-}
-
-// A key written where a statement names a column (SET Password = NULL, CambiarPassword = 1 WHERE ...): the
-// statement's own masks took its value, which ends where the statement's syntax says, not at a semicolon.
-bool isStatementsColumn(const QString& text, qsizetype at)
-{
-    static const QStringList words = {
-        QStringLiteral("SET"), QStringLiteral("WHERE"),  QStringLiteral("AND"),
-        QStringLiteral("OR"),  QStringLiteral("ON"),     QStringLiteral("WHEN"),
-        QStringLiteral("NOT"), QStringLiteral("HAVING"), QStringLiteral("SELECT")};
-    qsizetype k = at;
-    while (k > 0 && text.at(k - 1).isSpace())
-        --k;
-    if (k == 0)
-        return false;
-    if (text.at(k - 1) == QLatin1Char(',') || text.at(k - 1) == QLatin1Char('.'))
-        return true;
-    qsizetype wordFrom = k;
-    while (wordFrom > 0 && text.at(wordFrom - 1).isLetter())
-        --wordFrom;
-    if (wordFrom == k || (wordFrom > 0 && (text.at(wordFrom - 1).isLetterOrNumber() ||
-                                           text.at(wordFrom - 1) == QLatin1Char('_'))))
-        return false;
-    const QStringView word = QStringView(text).mid(wordFrom, k - wordFrom);
-    return std::any_of(words.cbegin(), words.cend(),
-                       [&word](const QString& w) { return word.compare(w, Qt::CaseInsensitive) == 0; });
 }
 
 } // namespace
@@ -389,7 +391,9 @@ QString maskConnectionKeys(const QString& text)
             continue;
         }
         const qsizetype end = commentEnd(comments, at);
-        if (end < 0 && isStatementsColumn(text, at)) {
+        // @Password = is a variable's or a parameter string's key: where it stands decides, as for a column.
+        const qsizetype keyAt = at > 0 && text.at(at - 1) == QLatin1Char('@') ? at - 1 : at;
+        if (end < 0 && isStatementsColumn(text, keyAt)) {
             from = at + 1;
             continue;
         }
