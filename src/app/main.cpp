@@ -78,6 +78,9 @@ int main(int processArgc, char** processArgv)
     char** argv = arguments.argv();
     // Nothing reads SQLite's memory statistics; keeping them takes a lock on every allocation.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // No first block for a page cache: each temporary B-tree and savepoint journal would take one and give it
+    // back, and the C library hands the freed top of the heap back to the kernel and faults it in again.
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
 
     const bool headless = platform::runsHeadless();
     if (headless && (argc < 2 || QByteArray(argv[1]).trimmed().isEmpty())) {
