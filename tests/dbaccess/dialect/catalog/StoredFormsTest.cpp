@@ -360,6 +360,61 @@ TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
     }
 }
 
+// An earlier build's amount off its column's scale is brought to it as the same value written now is (half
+// away from zero), and one on it is left as it was: whether its units at the scale make a whole double (1.15
+// is 114.99999999999999 hundredths) or not, one step of a double off, and with more digits than a double's
+// units hold exactly.
+TEST_F(StoredForms, AnEarlierBuildsAmountsOffTheirScaleAreBroughtToItAndNoOthers)
+{
+    struct Case {
+        const char* column;
+        const char* stored; // as the earlier build's SQLite wrote it
+        const char* now;    // quote() of the value after the upgrade
+    };
+    const Case cases[] = {
+        {"m", "1.15", "1.15"},
+        {"m", "0.1 + 0.2", "0.3"},
+        {"m", "7.0 / 3", "2.3333"},
+        {"m", "-1.00005", "-1.0001"},
+        {"m", "98765432109.87655", "98765432109.8766"},
+        {"m", "123456789012.34567", "1.23456789012345703119e+11"},
+        {"m", "123456789012.3457", "1.23456789012345703119e+11"},
+        {"d", "1.15", "1.15"},
+        {"d", "2.675", "2.68"},
+        {"d", "-0.285", "-0.29"},
+        {"d", "1000000000000.005", "1000000000000.01"},
+        {"d", "0.1 * 3", "0.3"},
+        {"s", "0.1234565", "0.123457"},
+        {"s", "1.15", "1.15"},
+        {"s", "-0.0000005", "-1.0e-06"},
+    };
+    QString script = QStringLiteral("CREATE TABLE A (id int PRIMARY KEY, m money, d decimal(18,2), "
+                                    "s decimal(12,6));");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += QStringLiteral("INSERT INTO A (id, %1) VALUES (%2, %3);")
+                      .arg(QLatin1String(cases[i].column))
+                      .arg(i)
+                      .arg(QLatin1String(cases[i].stored));
+    const QByteArray earlier = (script + QStringLiteral("PRAGMA user_version = 4;")).toUtf8();
+    openEarlierFile(QStringLiteral("ESCALAS"), earlier.constData());
+    sqlite3* h = dialect::sqliteHandle(QSqlDatabase::database(connection_));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QByteArray sql = QStringLiteral("SELECT quote(%1) FROM A WHERE id = %2")
+                                   .arg(QLatin1String(c.column))
+                                   .arg(i)
+                                   .toUtf8();
+        sqlite3_stmt* st = nullptr;
+        QString value;
+        if (sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        EXPECT_EQ(value, QLatin1String(c.now)) << c.column << " " << c.stored;
+    }
+    EXPECT_EQ(tsql_->upgradeLeftovers(), QStringList());
+}
+
 namespace {
 
 QString fixtureFile(const char* name)
