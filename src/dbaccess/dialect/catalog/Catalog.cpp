@@ -313,8 +313,34 @@ bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* c
     return rc == SQLITE_DONE || sqliteError();
 }
 
+TableList* catalogueList(Engine& e)
+{
+    ConstraintCatalogue* catalogue = e.constraints();
+    return catalogue && catalogue->tables().rows(e.handle(), catalogue->watch()) ? &catalogue->tables()
+                                                                                 : nullptr;
+}
+
+void keepCatalogueList(Engine& e)
+{
+    if (ConstraintCatalogue* catalogue = e.constraints())
+        catalogue->tables().keep(e.handle(), catalogue->watch());
+}
+
 bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* realName)
 {
+    if (TableList* list = catalogueList(e)) {
+        const TableList::Row* row = list->tableOrView(table.toUtf8());
+        if (!row || row->kind != TableList::Kind::Table)
+            return e.fail(errors::cannotFindObject(4902, table));
+        QByteArray text;
+        bool isNull = false;
+        if (list->sqlOf(e.handle(), row->rowid, &text, &isNull)) {
+            *sql = QString::fromUtf8(text);
+            if (realName)
+                *realName = QString::fromUtf8(list->name(*row));
+            return true;
+        }
+    }
     std::vector<QVariantList> rows;
     if (!e.query(QStringLiteral("SELECT sql, name FROM main.sqlite_master WHERE type = 'table' AND name = ?1 "
                                 "COLLATE NOCASE"),
@@ -330,6 +356,10 @@ bool storedTableSql(Engine& e, const QString& table, QString* sql, QString* real
 
 QString realTableName(Engine& e, const QString& name)
 {
+    if (TableList* list = catalogueList(e)) {
+        const TableList::Row* row = list->tableOrView(name.toUtf8());
+        return row ? QString::fromUtf8(list->name(*row)) : name;
+    }
     QVariant v;
     if (e.value(
             QStringLiteral("SELECT name FROM main.sqlite_master WHERE type IN ('table','view') AND name = ?1 "

@@ -171,11 +171,56 @@ bool tableSequence(Engine& e, const QString& realName, QVariant* sequence)
 {
     *sequence = QVariant();
     QVariant hasSequence;
-    return e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
-                   &hasSequence) &&
-           (!hasSequence.isValid() ||
-            e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
-                    sequence));
+    if (const TableList* list = catalogueList(e)) {
+        for (const TableList::Row& r : list->listed())
+            if (list->name(r) == "sqlite_sequence")
+                hasSequence = 1;
+    } else if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
+                        &hasSequence)) {
+        return false;
+    }
+    return !hasSequence.isValid() ||
+           e.value(QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"), {realName},
+                   sequence);
+}
+
+// Whether a row of the list is one of the objects of table `table` SQLite keeps rows of (the table, its
+// indexes and triggers).
+bool ofTable(const TableList& list, const TableList::Row& r, QByteArrayView table)
+{
+    return (r.kind == TableList::Kind::Table || r.kind == TableList::Kind::Index ||
+            r.kind == TableList::Kind::Trigger) &&
+           sameNocase(list.table(r), table);
+}
+
+// A table's objects SQLite keeps rows of: rowid, type, name, text, in the catalogue's order.
+bool tableObjects(Engine& e, const QString& realName, std::vector<QVariantList>* objects)
+{
+    objects->clear();
+    const QString query = QStringLiteral("SELECT rowid, type, name, sql FROM main.sqlite_master WHERE "
+                                         "tbl_name = ?1 COLLATE NOCASE AND type IN ('table', 'index', "
+                                         "'trigger') ORDER BY rowid");
+    TableList* list = catalogueList(e);
+    if (!list)
+        return e.query(query, {realName}, objects);
+    const QByteArray table = realName.toUtf8();
+    std::vector<TableList::Row> mine;
+    for (const TableList::Row& r : list->listed())
+        if (ofTable(*list, r, table))
+            mine.push_back(r);
+    for (const TableList::Row& r : mine) {
+        static const char* const kTypes[] = {"table", "index", "view", "trigger", ""};
+        QByteArray sql;
+        bool isNull = false;
+        if (!list->sqlOf(e.handle(), r.rowid, &sql, &isNull)) {
+            objects->clear();
+            return e.query(query, {realName}, objects);
+        }
+        objects->push_back(
+            {qlonglong(r.rowid), QString::fromLatin1(kTypes[int(r.kind)]), QString::fromUtf8(list->name(r)),
+             isNull ? QVariant(QMetaType::fromType<QString>()) : QVariant(QString::fromUtf8(sql))});
+    }
+    return true;
 }
 
 // An empty table made again from its new text `sql` rather than edited in place: SQLite then parses only
@@ -188,21 +233,45 @@ bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bo
 {
     *made = false;
     const QString table = quoteIdent(realName);
-    QVariant any;
-    QVariant temporary;
-    if (!e.value(QLatin1String("SELECT 1 FROM main.") + table + QLatin1String(" LIMIT 1"), {}, &any) ||
-        !e.value(QStringLiteral("SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE"),
-                 {realName}, &temporary))
+    // Whether rows or a temporary object stand in the way, and the table's counter, in one statement.
+    TableList* list = catalogueList(e);
+    QVariant counters;
+    if (list) {
+        for (const TableList::Row& r : list->listed())
+            if (list->name(r) == "sqlite_sequence")
+                counters = 1;
+    } else if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'"), {},
+                        &counters)) {
         return false;
-    if (any.isValid() || temporary.isValid())
+    }
+    std::vector<QVariantList> first;
+    if (!e.query(
+            QLatin1String("SELECT EXISTS (SELECT 1 FROM main.") + table +
+                QLatin1String(") OR EXISTS (SELECT 1 FROM temp.sqlite_master WHERE tbl_name = ?1 COLLATE "
+                              "NOCASE)") +
+                QLatin1String(counters.isValid()
+                                  ? ", EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = "
+                                    "?1), (SELECT seq FROM main.sqlite_sequence WHERE name = ?1)"
+                                  : ""),
+            {realName}, &first) ||
+        first.empty())
+        return false;
+    if (first[0][0].toLongLong() != 0)
         return true;
-    const QString objects = QStringLiteral("SELECT rowid, type, name, sql FROM main.sqlite_master WHERE "
-                                           "tbl_name = ?1 COLLATE NOCASE AND type IN ('table', 'index', "
-                                           "'trigger') ORDER BY rowid");
-    std::vector<QVariantList> before;
     QVariant sequence;
-    if (!e.query(objects, {realName}, &before) || !tableSequence(e, realName, &sequence))
+    if (counters.isValid() && first[0][1].toLongLong() != 0)
+        sequence = first[0][2];
+    std::vector<QVariantList> before;
+    if (!tableObjects(e, realName, &before))
         return false;
+    // What is made again takes rows after every other object's: only those are read back.
+    list = catalogueList(e);
+    qint64 others = 0;
+    const QByteArray name = realName.toUtf8();
+    if (list)
+        for (const TableList::Row& r : list->listed())
+            if (!ofTable(*list, r, name))
+                others = std::max(others, r.rowid);
     Savepoint sp(e);
     bool ok = e.exec(QLatin1String("DROP TABLE main.") + table) && e.exec(sql);
     for (size_t i = 0; ok && i < before.size(); ++i)
@@ -214,14 +283,27 @@ bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bo
                      {realName, sequence}, &none);
     }
     // every object back in its row: the catalogue's ids are the rows
-    std::vector<QVariantList> after;
-    ok = ok && e.query(objects, {realName}, &after);
+    std::vector<QVariantList> remade;
+    ok = ok &&
+         e.query(QStringLiteral("SELECT rowid, type, name, tbl_name FROM main.sqlite_master WHERE rowid > "
+                                "?1 ORDER BY rowid"),
+                 {others}, &remade);
+    // the catalogue's rows are as they were when the same objects are back in the same rows, and no other
+    bool same = remade.size() == before.size();
     ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
     if (ok) {
-        for (const QVariantList& now : after) {
+        for (const QVariantList& now : remade) {
+            const QString type = now[1].toString();
+            if ((type != QLatin1String("table") && type != QLatin1String("index") &&
+                 type != QLatin1String("trigger")) ||
+                !sameNocase(now[3].toString().toUtf8(), name)) {
+                same = false;
+                continue;
+            }
             const auto was = std::find_if(before.begin(), before.end(), [&](const QVariantList& b) {
                 return b[1] == now[1] && b[2] == now[2];
             });
+            same = same && was != before.end();
             QVariant none;
             if (was != before.end() && (*was)[0] != now[0])
                 ok =
@@ -232,6 +314,8 @@ bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bo
     }
     // What SQLite refuses here is left to the edit in place, which says why when it fails too.
     *made = sp.end(ok);
+    if (*made && same && list)
+        keepCatalogueList(e);
     return true;
 }
 

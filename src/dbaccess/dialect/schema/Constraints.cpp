@@ -170,6 +170,7 @@ ConstraintCatalogue::~ConstraintCatalogue()
 void ConstraintCatalogue::release()
 {
     watch_.release();
+    tables_.release();
     if (modules_)
         sqlite3_finalize(modules_);
     modules_ = nullptr;

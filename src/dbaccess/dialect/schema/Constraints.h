@@ -5,6 +5,7 @@
 // ids SQL Server's catalogue gives them.
 
 #include "dbaccess/dialect/schema/SchemaWatch.h"
+#include "dbaccess/dialect/schema/TableList.h"
 
 #include <QHash>
 #include <QString>
@@ -119,6 +120,8 @@ public:
     void release();
     // The connection's one detector of a changed schema, which this catalogue asks too.
     SchemaWatch& watch() { return watch_; }
+    // The catalogue's rows as the schema is now, read once per generation (TableList).
+    TableList& tables() { return tables_; }
 
     // The RETURNS type of the connection's scalar function `name` (lower case; empty when there is none),
     // which types a call's result: read once by `read` (the procedural part's reading of a module's head)
@@ -139,6 +142,7 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     SchemaWatch watch_;
+    TableList tables_;
     quint64 seen_ = 0; // the main schema's generation the catalogue was read at
     sqlite3_stmt* modules_ = nullptr;
     bool read_ = false;

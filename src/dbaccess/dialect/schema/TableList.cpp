@@ -1,0 +1,146 @@
+// The main database's catalogue as a list of its objects, read once per schema generation (TableList.h).
+
+#include "dbaccess/dialect/schema/TableList.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace dialect {
+
+namespace {
+
+TableList::Kind kindOf(const char* type)
+{
+    if (!type)
+        return TableList::Kind::Other;
+    if (std::strcmp(type, "table") == 0)
+        return TableList::Kind::Table;
+    if (std::strcmp(type, "index") == 0)
+        return TableList::Kind::Index;
+    if (std::strcmp(type, "view") == 0)
+        return TableList::Kind::View;
+    if (std::strcmp(type, "trigger") == 0)
+        return TableList::Kind::Trigger;
+    return TableList::Kind::Other;
+}
+
+// A statement kept on `h`, prepared when there is none; null when it cannot be.
+sqlite3_stmt* kept(sqlite3* h, sqlite3_stmt*& slot, const char* sql)
+{
+    if (slot && sqlite3_db_handle(slot) != h) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+    }
+    if (!slot && sqlite3_prepare_v2(h, sql, -1, &slot, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(slot);
+        slot = nullptr;
+    }
+    return slot;
+}
+
+} // namespace
+
+bool sameNocase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] + ('a' - 'A')) : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? char(b[i] + ('a' - 'A')) : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+TableList::~TableList()
+{
+    release();
+}
+
+void TableList::release()
+{
+    sqlite3_finalize(list_);
+    sqlite3_finalize(text_);
+    list_ = nullptr;
+    text_ = nullptr;
+    read_ = false;
+    released_ = true;
+}
+
+bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
+{
+    if (list_ && sqlite3_db_handle(list_) != h)
+        read_ = false;
+    const quint64 now = watch.mainGeneration(h);
+    if (read_ && now == seen_)
+        return true;
+    seen_ = now;
+    read_ = false;
+    // the texts stay out: most of a row, and read only for the rows asked about
+    sqlite3_stmt* st = kept(h, list_, "SELECT rowid, type, name, tbl_name FROM main.sqlite_master");
+    if (!st)
+        return false;
+    rows_.clear();
+    names_.resize(0); // keeps its room for the next read
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        Row row;
+        row.rowid = sqlite3_column_int64(st, 0);
+        row.kind = kindOf(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+        row.nameSize = name ? sqlite3_column_bytes(st, 2) : 0;
+        row.nameAt = names_.size();
+        names_.append(name, row.nameSize);
+        const char* table = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        row.tableSize = table ? sqlite3_column_bytes(st, 3) : 0;
+        row.tableAt = names_.size();
+        names_.append(table, row.tableSize);
+        rows_.push_back(row);
+    }
+    sqlite3_reset(st);
+    if (released_)
+        release();
+    read_ = rc == SQLITE_DONE && !released_;
+    return rc == SQLITE_DONE;
+}
+
+void TableList::keep(sqlite3* h, SchemaWatch& watch)
+{
+    if (read_)
+        seen_ = watch.mainGeneration(h);
+}
+
+const std::vector<TableList::Row>* TableList::rows(sqlite3* h, SchemaWatch& watch)
+{
+    return refresh(h, watch) ? &rows_ : nullptr;
+}
+
+const TableList::Row* TableList::tableOrView(QByteArrayView name) const
+{
+    for (const Row& r : rows_)
+        if ((r.kind == Kind::Table || r.kind == Kind::View) && sameNocase(this->name(r), name))
+            return &r;
+    return nullptr;
+}
+
+bool TableList::sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull)
+{
+    sqlite3_stmt* st = kept(h, text_, "SELECT sql FROM main.sqlite_master WHERE rowid = ?1");
+    if (!st)
+        return false;
+    sqlite3_bind_int64(st, 1, rowid);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        *isNull = sqlite3_column_type(st, 0) == SQLITE_NULL;
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        *sql = text ? QByteArray(text, sqlite3_column_bytes(st, 0)) : QByteArray();
+    }
+    sqlite3_reset(st);
+    if (released_)
+        release();
+    return rc == SQLITE_ROW;
+}
+
+} // namespace dialect

@@ -1,0 +1,66 @@
+#pragma once
+
+// The main database's catalogue (sqlite_master) as a list of its objects' kinds, names and tables, read once
+// per schema generation, so that the edits of a table find its row and its objects without a scan of the
+// catalogue for each question; a stored text is then read by its row alone.
+
+#include "dbaccess/dialect/schema/SchemaWatch.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dialect {
+
+// Whether two names are one name to SQLite's NOCASE (ASCII letters only).
+bool sameNocase(QByteArrayView a, QByteArrayView b);
+
+class TableList {
+public:
+    enum class Kind : quint8 { Table, Index, View, Trigger, Other };
+    struct Row {
+        qint64 rowid = 0;
+        Kind kind = Kind::Other;
+        qsizetype nameAt = 0; // the stored name and the table's (tbl_name), in names()
+        qsizetype nameSize = 0;
+        qsizetype tableAt = 0;
+        qsizetype tableSize = 0;
+    };
+    TableList() = default;
+    ~TableList();
+    TableList(const TableList&) = delete;
+    TableList& operator=(const TableList&) = delete;
+
+    // The rows in the catalogue's order; null when they cannot be read. They stay until the next question.
+    const std::vector<Row>* rows(sqlite3* h, SchemaWatch& watch);
+    // The rows the last question read.
+    const std::vector<Row>& listed() const { return rows_; }
+    QByteArrayView name(const Row& r) const { return QByteArrayView(names_).sliced(r.nameAt, r.nameSize); }
+    QByteArrayView table(const Row& r) const { return QByteArrayView(names_).sliced(r.tableAt, r.tableSize); }
+    // The table or view `name` in rows() (the first, as a query by name finds it), null when there is none.
+    const Row* tableOrView(QByteArrayView name) const;
+    // The stored text of the row `rowid`; false when it cannot be read. *isNull for a row without one.
+    bool sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull);
+    // The rows stay as read although the schema moved: the caller's own change since the read left every row's
+    // kind, name, table and place as they were (a table made again with its objects in their rows).
+    void keep(sqlite3* h, SchemaWatch& watch);
+    // Gives back the statements kept on the connection, which must go before it closes; later questions read
+    // the catalogue each time.
+    void release();
+
+private:
+    bool refresh(sqlite3* h, SchemaWatch& watch);
+
+    sqlite3_stmt* list_ = nullptr;
+    sqlite3_stmt* text_ = nullptr;
+    std::vector<Row> rows_;
+    QByteArray names_;
+    quint64 seen_ = 0;
+    bool read_ = false;
+    bool released_ = false;
+};
+
+} // namespace dialect
