@@ -166,6 +166,15 @@ bool sameDeclaredType(QStringView a, QStringView b)
 
 namespace {
 
+// The schema's rows written directly: set on the connection, not by a pragma, which would also make every
+// statement prepared on it be prepared again.
+bool writableSchema(Engine& e, bool on)
+{
+    int now = 0;
+    return sqlite3_db_config(e.handle(), SQLITE_DBCONFIG_WRITABLE_SCHEMA, on ? 1 : 0, &now) == SQLITE_OK ||
+           e.fail(mapSqliteError(SQLITE_ERROR, QString::fromUtf8(sqlite3_errmsg(e.handle()))));
+}
+
 // The AUTOINCREMENT counter of a table; an invalid value when it has none.
 bool tableSequence(Engine& e, const QString& realName, QVariant* sequence)
 {
@@ -290,7 +299,7 @@ bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bo
                  {others}, &remade);
     // the catalogue's rows are as they were when the same objects are back in the same rows, and no other
     bool same = remade.size() == before.size();
-    ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    ok = ok && writableSchema(e, true);
     if (ok) {
         for (const QVariantList& now : remade) {
             const QString type = now[1].toString();
@@ -310,7 +319,7 @@ bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bo
                     ok && e.value(QStringLiteral("UPDATE main.sqlite_master SET rowid = ?1 WHERE rowid = ?2"),
                                   {(*was)[0], now[0]}, &none);
         }
-        ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
+        ok = writableSchema(e, false) && ok;
     }
     // What SQLite refuses here is left to the edit in place, which says why when it fails too.
     *made = sp.end(ok);
@@ -403,7 +412,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     // One new schema version for all the tables: the connection reads the schema again once.
     QVariant version;
     ok = ok && e.value(QStringLiteral("PRAGMA main.schema_version"), {}, &version);
-    ok = ok && e.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    ok = ok && writableSchema(e, true);
     if (ok) {
         for (const Edited* t : inPlace) {
             QVariant ignored;
@@ -413,7 +422,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
                          {t->sql, t->realName}, &ignored);
         }
         ok = e.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version.toLongLong() + 1)) && ok;
-        ok = e.exec(QStringLiteral("PRAGMA writable_schema = OFF")) && ok;
+        ok = writableSchema(e, false) && ok;
     }
     // SQLite checks a stored text only when it reads it: it must read every edited one before they commit.
     for (size_t i = 0; ok && i < inPlace.size(); ++i)

@@ -194,6 +194,39 @@ TEST_F(SchemaReadBackTest, AnEmptyTableTakesNewColumnsAndKeepsItsObjects)
               QStringLiteral("ok"));
 }
 
+// Edits of empty tables one after another keep every object in its row of the catalogue whatever the edit
+// adds (a key SQLite indexes itself) and whatever was made, dropped or given back between them.
+TEST_F(SchemaReadBackTest, EditsOfEmptyTablesInARowSeeTheCatalogueAsItIs)
+{
+    const auto rows = [&](const char* table) {
+        return sqliteScalar(
+                   QStringLiteral("SELECT group_concat(rowid || ':' || type || ':' || name, ' ') FROM "
+                                  "(SELECT rowid, type, name FROM sqlite_master WHERE tbl_name = '%1' "
+                                  "ORDER BY rowid)")
+                       .arg(QLatin1String(table)))
+            .toString();
+    };
+    ok(QStringLiteral("CREATE TABLE Caja (Id int NOT NULL CONSTRAINT PK_Caja PRIMARY KEY, Cod varchar(5) NULL "
+                      "CONSTRAINT UQ_Caja_Cod UNIQUE)\nCREATE INDEX IX_Caja ON Caja (Cod, Id)"));
+    const QString made = rows("Caja");
+    ok(QStringLiteral("ALTER TABLE Caja ADD Obs varchar(9) NULL"));
+    EXPECT_EQ(rows("Caja"), made);
+    ok(QStringLiteral("BEGIN TRAN\nDROP TABLE Caja\nCREATE TABLE Otra (Id int)\nROLLBACK"));
+    ok(QStringLiteral("alter table [dbo].[Caja] add Marca bit null"));
+    EXPECT_EQ(rows("Caja"), made);
+    ok(QStringLiteral(
+        "CREATE TABLE Caja2 (Id int)\n/* then at once */ ALTER TABLE dbo.Caja2 ADD Nota varchar(3) NULL"));
+    ok(QStringLiteral("DROP INDEX IX_Caja ON Caja\nALTER TABLE Caja ADD Fin int NULL"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Caja")), QStringLiteral("Id,Cod,Obs,Marca,Fin"));
+    EXPECT_EQ(columnsOf(QStringLiteral("Caja2")), QStringLiteral("Id,Nota"));
+    EXPECT_EQ(native(QStringLiteral("SELECT * FROM Otra")), 208);
+    EXPECT_EQ(native(QStringLiteral("INSERT INTO Caja (Id, Cod) VALUES (1, 'a')\n"
+                                    "INSERT INTO Caja (Id, Cod) VALUES (2, 'a')")),
+              2627);
+    EXPECT_EQ(sqliteScalar(QStringLiteral("SELECT integrity_check FROM pragma_integrity_check")).toString(),
+              QStringLiteral("ok"));
+}
+
 TEST_F(SchemaReadBackTest, RowsThereStayNullInAColumnAddedWithADefault)
 {
     runBatches(kLateDefaults);
