@@ -275,6 +275,7 @@ bool Engine::runSqlOnce(const Step& step)
         if (capture)
             keepChangedRows(h_, nullptr);
     });
+    IdentityTaken taken(*this, identity.isEmpty() ? nullptr : &step.insert->table);
     bool kept = false;
     const bool keptRan = typed.isEmpty() && runKept(step, &kept);
     const QByteArray text = kept                  ? QByteArray()
@@ -288,6 +289,7 @@ bool Engine::runSqlOnce(const Step& step)
     // Over another driver a statement with the procedural code's variables runs on the driver's own SQLite
     // connection, bound there: the driver binds no names.
     if (kept ? !keptRan : !(throughDriver_ && !bindings_ ? execThroughDriver(text) : exec(text))) {
+        taken.failed();
         // (an OUTPUT clause would give the rows of both of its writes)
         const bool moved =
             step.keyMove && !capture && (error_.native == 2627 || error_.native == 2601) && [&] {

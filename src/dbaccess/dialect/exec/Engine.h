@@ -325,6 +325,27 @@ private:
     // current value by its increment and checked against the column's type; `sourceAt`: where the rows'
     // source begins in `sql`.
     bool numberIdentity(const InsertTarget& target, qsizetype sourceAt, QString* sql);
+    // Identity values are in no transaction, as the server hands them out: the tables' counters a rollback
+    // takes back are put forward again, and the value a failed INSERT took (`rowid`) stays taken.
+    std::vector<std::pair<QString, qint64>> identityCounters();
+    void keepIdentityCounters(const std::vector<std::pair<QString, qint64>>& counters);
+    void keepIdentityTaken(const QString& table, qint64 rowid);
+    // Around the run of an INSERT into `table` (none: no table with an identity): the row it wrote last,
+    // told apart from any before, stays taken when the statement fails (failed()).
+    class IdentityTaken {
+    public:
+        IdentityTaken(Engine& e, const QString* table);
+        ~IdentityTaken();
+        IdentityTaken(const IdentityTaken&) = delete;
+        IdentityTaken& operator=(const IdentityTaken&) = delete;
+        void failed() { failed_ = true; }
+
+    private:
+        Engine& e_;
+        const QString* table_;
+        qint64 before_ = 0;
+        bool failed_ = false;
+    };
     // The row version column of a table of the main database (empty: none). A table without one is known
     // until another connection writes or this one runs a text that makes one (rowVersionsMayAppear); one
     // with it until the schema moves (forgetRowVersions).

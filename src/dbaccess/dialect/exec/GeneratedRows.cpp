@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace dialect {
 
 namespace {
@@ -103,6 +105,98 @@ bool Engine::numberIdentity(const InsertTarget& target, qsizetype sourceAt, QStr
         *sql = prefix + QLatin1String(" SELECT *, ") + call + QLatin1String(" FROM (") + source +
                QLatin1Char(')');
     return true;
+}
+
+std::vector<std::pair<QString, qint64>> Engine::identityCounters()
+{
+    const SqlError keep = error_;
+    const OwnStatements own(*this);
+    std::vector<QVariantList> rows;
+    std::vector<std::pair<QString, qint64>> counters;
+    // no table of an identity was ever made: SQLite has no counters yet
+    if (query(QStringLiteral("SELECT name, seq FROM main.sqlite_sequence"), {}, &rows))
+        for (const QVariantList& row : rows)
+            counters.emplace_back(row.value(0).toString(), row.value(1).toLongLong());
+    error_ = keep;
+    return counters;
+}
+
+void Engine::keepIdentityCounters(const std::vector<std::pair<QString, qint64>>& counters)
+{
+    if (counters.empty())
+        return;
+    QHash<QString, qint64> now;
+    for (const auto& [table, seq] : identityCounters())
+        now.insert(table, seq);
+    const SqlError keep = error_;
+    const OwnStatements own(*this);
+    for (const auto& [table, seq] : counters) {
+        if (const auto at = now.constFind(table); at != now.constEnd() && at.value() >= seq)
+            continue;
+        QVariant none;
+        // a table the rollback took away keeps no counter
+        value(QStringLiteral("UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2"),
+              {table, seq}, &none);
+        value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE EXISTS (SELECT 1 "
+                             "FROM main.sqlite_master WHERE type = 'table' AND name = ?1) AND NOT EXISTS "
+                             "(SELECT 1 FROM main.sqlite_sequence WHERE name = ?1)"),
+              {table, seq}, &none);
+    }
+    error_ = keep;
+}
+
+void Engine::keepIdentityTaken(const QString& table, qint64 rowid)
+{
+    const IdentityFacts& f = knownIdentity(table);
+    if (f.increment < 0) // counted from the lowest row, which no failed row leaves
+        return;
+    const SqlError keep = error_;
+    const OwnStatements own(*this);
+    QVariant none;
+    value(QStringLiteral("UPDATE main.sqlite_sequence SET seq = ?2 WHERE name = ?1 COLLATE NOCASE AND seq < ?2"),
+          {table, rowid}, &none);
+    value(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) SELECT name, ?2 FROM main.sqlite_master "
+                         "WHERE type = 'table' AND name = ?1 COLLATE NOCASE AND NOT EXISTS (SELECT 1 FROM "
+                         "main.sqlite_sequence WHERE name = ?1 COLLATE NOCASE)"),
+          {table, rowid}, &none);
+    error_ = keep;
+}
+
+namespace {
+
+constexpr qint64 kNoRowYet = std::numeric_limits<qint64>::min();
+
+} // namespace
+
+Engine::IdentityTaken::IdentityTaken(Engine& e, const QString* table) : e_(e), table_(table)
+{
+    if (!table_)
+        return;
+    before_ = sqlite3_last_insert_rowid(e_.h_);
+    sqlite3_set_last_insert_rowid(e_.h_, kNoRowYet);
+}
+
+Engine::IdentityTaken::~IdentityTaken()
+{
+    if (!table_)
+        return;
+    const qint64 last = sqlite3_last_insert_rowid(e_.h_);
+    if (last == kNoRowYet)
+        sqlite3_set_last_insert_rowid(e_.h_, before_);
+    if (!failed_)
+        return;
+    if (last != kNoRowYet) {
+        e_.keepIdentityTaken(*table_, last);
+        return;
+    }
+    // its first row failed before SQLite wrote it: the value it was given is taken all the same, unless it was
+    // past the column's type
+    if (e_.error_.native == 8115)
+        return;
+    const IdentityFacts f = e_.knownIdentity(*table_);
+    const std::optional<qint64> current =
+        identityCurrentOf(e_.h_, *table_, f, keptStatement(e_.h_, e_.sequenceProbe_, kSequenceQuery));
+    e_.keepIdentityTaken(*table_, current ? *current + f.increment : f.seed);
 }
 
 bool Engine::evaluate(const QString& expression, QVariant* out)

@@ -370,8 +370,12 @@ bool putBack(Engine& e, const HeldTable& t)
 // itself when it was declared inside the transaction) is put back as it was.
 bool Engine::rollbackSqlite(const QString& sql)
 {
-    if (tableVariables_.isEmpty())
-        return exec(sql);
+    const std::vector<std::pair<QString, qint64>> counters = identityCounters();
+    if (tableVariables_.isEmpty()) {
+        const bool ok = exec(sql);
+        keepIdentityCounters(counters);
+        return ok;
+    }
     const Bindings* was = std::exchange(bindings_, nullptr);
     const OwnStatements own(*this);
     std::vector<HeldTable> held(size_t(tableVariables_.size()));
@@ -379,6 +383,7 @@ bool Engine::rollbackSqlite(const QString& sql)
         if (!holdTable(*this, tableVariables_[i], &held[size_t(i)]))
             held[size_t(i)].name.clear();
     const bool ok = exec(sql);
+    keepIdentityCounters(counters);
     const SqlError keep = error_;
     const bool doomed = std::exchange(doomed_, false);
     for (const HeldTable& t : held)
