@@ -47,4 +47,12 @@ TEST(DialectFuzz, MutatedCorpusStatementsFailAsStatements)
     }
 }
 
+TEST(DialectFuzz, EveryRegisteredFunctionAnswersAnyArgumentsAsAStatement)
+{
+    dialect::fuzz::Target target(kCorpus);
+    QStringList broken;
+    EXPECT_GT(target.callEveryFunction(&broken), 1000);
+    EXPECT_EQ(broken.join(QLatin1Char('\n')).toStdString(), "");
+}
+
 } // namespace

@@ -30,6 +30,8 @@ SqlError notAChain()
 // operand's SQLite type, its length and its bytes. tsql_operands('*', run...) is the runs one after another.
 void fnOperands(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
+    if (argc < 1)
+        return resultError(ctx, notAChain());
     const auto* op = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
     const char* end = op ? op + sqlite3_value_bytes(v[0]) : nullptr;
     QByteArray packed;

@@ -153,6 +153,8 @@ qint64 joinedLimitOf(sqlite3_context* ctx, int count, sqlite3_value** parts)
 // with no characters, its type is read from the parts as the statement runs.
 void fnJoinedLimit(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
+    if (argc < 2)
+        return resultError(ctx, errors::argumentCount(QStringLiteral("tsql_joined_limit"), 2, 2));
     const qint64 limit = argc > 2 && sqlite3_value_int64(v[1]) == 0 ? joinedLimitOf(ctx, argc - 2, v + 2)
                                                                      : sqlite3_value_int64(v[1]);
     if (limit > 0 && sqlite3_value_type(v[0]) == SQLITE_TEXT &&

@@ -24,7 +24,10 @@ QString baseType(const QString& type, int* length, int* scale)
             t = QStringLiteral("float");
         return t;
     }
-    const QStringList args = type.mid(paren + 1).chopped(1).split(QLatin1Char(','));
+    // the size between the parentheses; a text that never closes them has what follows the first
+    const qsizetype close = type.lastIndexOf(QLatin1Char(')'));
+    const QStringList args =
+        type.mid(paren + 1, close > paren ? close - paren - 1 : -1).split(QLatin1Char(','));
     *length = args.value(0).trimmed().toInt();
     if (args.size() > 1)
         *scale = args[1].trimmed().toInt();

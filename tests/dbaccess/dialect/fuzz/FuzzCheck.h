@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <memory>
 
 namespace dialect::fuzz {
@@ -84,6 +85,119 @@ public:
         return seen.join(QLatin1Char(','));
     }
 
+    // Runs `sql` on the connection as the layer's own statement, past the translator: the layer's functions
+    // with well-formed and broken operands, as only the translator may write them.
+    void runOnEngine(const QString& sql)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(handle(), utf8.constData(), int(utf8.size()), &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+        sqlite3_finalize(st);
+    }
+
+    // Calls every function the layer registers on the connection, as SQLite lets anything call it: with no
+    // arguments, too few, too many, and each kind of value (NULL, integer, real, text, blob, very long) in
+    // each place. Each call must answer or fail as a statement does; the sanitizers watch the reads. The
+    // number of calls made; what broke, in `broken`.
+    int callEveryFunction(QStringList* broken)
+    {
+        sqlite3* h = handle();
+        struct Registered {
+            QByteArray name;
+            int args;
+        };
+        std::vector<Registered> registered;
+        {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(h, "SELECT DISTINCT name, narg FROM pragma_function_list WHERE builtin = 0",
+                               -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                registered.push_back({QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                                      sqlite3_column_int(st, 1)});
+            sqlite3_finalize(st);
+        }
+        const QByteArray longText(300000, 'x');
+        const QByteArray longBlob(300000, '\x7f');
+        enum Kind { Null, Integer, Big, Real, Text, Number, Blob, LongText, LongBlob, Kinds };
+        const auto bind = [&](sqlite3_stmt* st, int at, int kind) {
+            switch (kind) {
+            case Null:
+                sqlite3_bind_null(st, at);
+                break;
+            case Integer:
+                sqlite3_bind_int64(st, at, 3);
+                break;
+            case Big:
+                sqlite3_bind_int64(st, at, std::numeric_limits<sqlite3_int64>::min());
+                break;
+            case Real:
+                sqlite3_bind_double(st, at, -1.5e300);
+                break;
+            case Text:
+                sqlite3_bind_text(st, at, "x(", -1, SQLITE_STATIC);
+                break;
+            case Number:
+                sqlite3_bind_text(st, at, "12", -1, SQLITE_STATIC);
+                break;
+            case Blob:
+                sqlite3_bind_blob(st, at, "\x01\x80", 2, SQLITE_STATIC);
+                break;
+            case LongText:
+                sqlite3_bind_text(st, at, longText.constData(), int(longText.size()), SQLITE_STATIC);
+                break;
+            default:
+                sqlite3_bind_blob(st, at, longBlob.constData(), int(longBlob.size()), SQLITE_STATIC);
+                break;
+            }
+        };
+        int calls = 0;
+        const auto call = [&](const QByteArray& name, const std::vector<int>& kinds) {
+            QByteArray sql = "SELECT \"" + name + "\"(";
+            for (size_t i = 0; i < kinds.size(); ++i)
+                sql += i ? ",?" : "?";
+            sql += ")";
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+                return; // no function of that count of arguments
+            for (size_t i = 0; i < kinds.size(); ++i)
+                bind(st, int(i) + 1, kinds[i]);
+            ++calls;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(st);
+            const QString said = QString::fromUtf8(sqlite3_errmsg(h));
+            if (said.startsWith(QLatin1String("The embedded engine could not run")))
+                *broken << QString::fromUtf8(sql) + QLatin1String(": ") + said;
+        };
+        for (const Registered& f : registered) {
+            std::vector<int> counts;
+            if (f.args < 0)
+                counts = {0, 1, 2, 3, 4, 5, 8, 40};
+            else
+                counts = {f.args, f.args + 1, f.args + 3};
+            if (f.args > 0)
+                counts.push_back(f.args - 1);
+            for (const int n : counts) {
+                if (n == 0) {
+                    call(f.name, {});
+                    continue;
+                }
+                for (int kind = 0; kind < Kinds; ++kind) {
+                    call(f.name, std::vector<int>(size_t(n), kind));
+                    for (int at = 0; at < n && n > 1; ++at)
+                        for (const int others : {int(Text), int(Integer)}) {
+                            std::vector<int> kinds(size_t(n), others);
+                            kinds[size_t(at)] = kind;
+                            call(f.name, kinds);
+                        }
+                }
+            }
+        }
+        return calls;
+    }
+
 private:
     // What of SQLite's own surface, which the connection's allow-list refuses, a statement SQLite ran holds:
     // a function of SQLite's the layer does not use, a virtual table made, a RETURNING clause, one of its row
@@ -146,6 +260,12 @@ private:
         return nativeAgain == native
                    ? QString()
                    : QStringLiteral("outcome %1 instead of %2").arg(nativeAgain).arg(native);
+    }
+
+    sqlite3* handle() const
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        return static_cast<sqlite3*>(*static_cast<void* const*>(db.driver()->handle().constData()));
     }
 
     void open()

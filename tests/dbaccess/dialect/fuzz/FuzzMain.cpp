@@ -86,6 +86,20 @@ int main(int argc, char** argv)
         runText(seeds.back());
     }
     {
+        // Every function the layer registers, called as a script can no longer call it: none may read past
+        // its arguments or take a value of a kind it does not expect for another.
+        dialect::fuzz::Target target(QStringLiteral(ACT_FIXTURES_DIR "/tsql/corpus.sql"));
+        QStringList broken;
+        const int calls = target.callEveryFunction(&broken);
+        if (!broken.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(broken.join(QLatin1Char('\n'))));
+            return 1;
+        }
+        std::printf("%d calls of the layer's functions\n", calls);
+        for (const char* text : amounts)
+            target.runOnEngine(QString::fromUtf8(text));
+    }
+    {
         // A catalogue result read across schema changes on its connection: the sanitizers see the reads.
         dialect::fuzz::Target target(QStringLiteral(ACT_FIXTURES_DIR "/tsql/corpus.sql"));
         target.interleaved(QStringLiteral("CREATE TABLE ck (a int NULL, CONSTRAINT CK_1 CHECK (a > 1), "
