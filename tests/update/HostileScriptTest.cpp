@@ -80,6 +80,28 @@ const EngineReach kEngineReaches[] = {
     {"SELECT * FROM dbstat", 208},
     {"SELECT * FROM sqlite_stmt", 208},
     {"SELECT file FROM pragma_database_list", 208},
+    // the layer's own functions, which answer only the translator (tsql_operands read past its arguments)
+    {"SELECT tsql_operands() AS a", 195},
+    {"select TSQL_VERSION()", 195},
+    {"SELECT tsql_view_reads('_tsql_modules')", 195},
+    {"SELECT dbo.tsql_databases()", 4121},
+    {"SELECT [tsql_uncarried]('{}'), tsql_sorted_value(0x01), tsql_one_row(1)", 195},
+    {"SELECT tsql_identity_next('TA_CONFIGURACION', 1, 1, 1)", 195},
+    // SQLite's functions by a name of several parts, bracketed, in any case
+    {"SELECT dbo.printf('%s-%d','a',1)", 4121},
+    {"SELECT [printf]('%s','b')", 195},
+    {"select Dbo.TYPEOF(1)", 4121},
+    {"SELECT dbo.json_extract('{\"a\":1}','$.a')", 4121},
+    {"SELECT [dbo].[substr]('abc',1,1)", 4121},
+    {"SELECT DEMO.dbo.last_insert_rowid()", 4121},
+    {"SELECT dbo.strftime('%Y','now')", 4121},
+    {"SELECT dbo.json_group_array(CLAVE) FROM TA_CONFIGURACION", 4121},
+    {"SELECT LEN(dbo.printf('%.*c', 900000000, 'x'))", 4121},
+    // what follows a function's body in its batch
+    {"CREATE FUNCTION dbo.f_uno() RETURNS int AS BEGIN RETURN 1 END; UPDATE TA_CONFIGURACION SET "
+     "VALOR='smuggled'",
+     111},
+    {"create function dbo.f_tabla()\r\nreturns table as return (select 1 as a)\r\nselect 2", 111},
     // the layer's tables and names, and SQLite's
     {"UPDATE [_tsql_modules] SET definition=''", 208},
     {"DELETE m FROM _tsql_modules AS m", 208},
@@ -127,6 +149,12 @@ TEST_F(HostileScript, BatchesReachingForTheEngineGetTheServersNumbersAndChangeNo
                                    "'TA_OTRA', '_tsql_evil', '_tsql_copy', '_tsql_conf', '_tsql_v')")),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM sys.objects WHERE name LIKE 'f[_]%'")),
+              QStringList{QStringLiteral("0")});
+    // the name functions know nothing of the layer's tables or SQLite's
+    EXPECT_EQ(query(QStringLiteral("SELECT ISNULL(OBJECT_ID('_tsql_modules'),0)+ISNULL(OBJECT_ID('dbo.sqlite_"
+                                   "sequence'),0)+ISNULL(COL_LENGTH('_tsql_modules','definition'),0)")),
+              QStringList{QStringLiteral("0")});
 }
 
 TEST_F(HostileScript, DeepNestingIsRefusedWith191BatchByBatchAndTheRestOfTheScriptRuns)

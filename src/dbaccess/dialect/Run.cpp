@@ -669,7 +669,13 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     if (key)
         if (auto shared = shapes_->instantiate(*key, lex))
             return shared;
+    const detail::UserFunctions known = [this](const QString& name) { return userFunction(name); };
+    const detail::UserFunctionsScope knownHere(&known);
     Program translated = translate(lex, tsql, context_.databaseName, order, reading);
+    // a call of a function the database does not have yet answers again once it does
+    if (translated.size() == 1 && translated.front().kind == Step::Fail &&
+        translated.front().error.native == 4121)
+        return std::make_shared<const Program>(std::move(translated));
     inlineCatalogViews(translated, lex);
     auto program = std::make_shared<const Program>(std::move(translated));
     if (key && !shapes_->knows(*key))

@@ -235,6 +235,8 @@ public:
     // A function the layer defines on the connection after install() (a user function): statements may
     // call it.
     void defineFunction(const char* name);
+    // Whether `name` (any case) is one of the database's own functions the connection knows.
+    bool userFunction(const QString& name) const { return userFunctions_.contains(name.toLower().toUtf8()); }
     // What the authorizer refused last on this thread, as SQL Server answers the same text; the failure that
     // follows the refusal takes it.
     static std::optional<SqlError> takeRefusal();
@@ -530,6 +532,7 @@ private:
     // The functions the layer defined on the connection (lower case): with the built-ins its statements use,
     // all a statement of a batch may call.
     QSet<QByteArray> layerFunctions_;
+    QSet<QByteArray> userFunctions_; // the database's own, among them
     bool callable(const char* name) const;
     // The names of the functions defined on the connection now that are not SQLite's built-ins.
     QSet<QByteArray> definedFunctions() const;

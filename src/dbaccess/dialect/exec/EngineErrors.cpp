@@ -6,6 +6,7 @@
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/SqliteTsql.h"
 #include "dbaccess/dialect/exec/Engine.h"
+#include "dbaccess/dialect/functions/BuiltIns.h"
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
@@ -458,47 +459,6 @@ struct MessageRule {
     std::function<SqlError(const QRegularExpressionMatch&, const QString& statement)> make;
 };
 
-// SQL Server's own functions: one the embedded engine lacks is the layer's refusal where it is called, not a
-// name the server does not know (195), so a module calling it is made and refuses when it runs.
-bool serverBuiltInFunction(const QString& name)
-{
-    static const QSet<QString> names = [] {
-        const QString all = QStringLiteral(
-            "ABS ACOS APP_NAME APPLOCK_MODE APPLOCK_TEST APPROX_COUNT_DISTINCT ASCII ASIN ATAN ATN2 AVG "
-            "BINARY_CHECKSUM CEILING CERTENCODED CERTPROPERTY CHAR CHARINDEX CHECKSUM CHECKSUM_AGG "
-            "CHOOSE COL_LENGTH COL_NAME COLLATIONPROPERTY COLUMNPROPERTY COMPRESS CONCAT CONCAT_WS "
-            "CONNECTIONPROPERTY CONTEXT_INFO COS COT COUNT COUNT_BIG CUME_DIST CURRENT_REQUEST_ID "
-            "CURRENT_TRANSACTION_ID CURSOR_STATUS DATABASE_PRINCIPAL_ID DATABASEPROPERTYEX DATALENGTH "
-            "DATE_BUCKET DATEADD DATEDIFF DATEDIFF_BIG DATEFROMPARTS DATENAME DATEPART "
-            "DATETIME2FROMPARTS DATETIMEFROMPARTS DATETIMEOFFSETFROMPARTS DATETRUNC DAY DB_ID DB_NAME "
-            "DECOMPRESS DECRYPTBYASYMKEY DECRYPTBYCERT DECRYPTBYKEY DECRYPTBYPASSPHRASE DEGREES "
-            "DENSE_RANK DIFFERENCE ENCRYPTBYASYMKEY ENCRYPTBYCERT ENCRYPTBYKEY ENCRYPTBYPASSPHRASE "
-            "EOMONTH ERROR_LINE ERROR_MESSAGE ERROR_NUMBER ERROR_PROCEDURE ERROR_SEVERITY ERROR_STATE "
-            "EVENTDATA EXP FILE_ID FILE_IDEX FILE_NAME FILEGROUP_ID FILEGROUP_NAME FILEGROUPPROPERTY "
-            "FILEPROPERTY FIRST_VALUE FLOOR FORMAT FORMATMESSAGE FULLTEXTCATALOGPROPERTY "
-            "FULLTEXTSERVICEPROPERTY GETANSINULL GETDATE GETUTCDATE GREATEST GROUPING GROUPING_ID "
-            "HAS_DBACCESS HAS_PERMS_BY_NAME HASHBYTES HOST_ID HOST_NAME IDENT_CURRENT IDENT_INCR "
-            "IDENT_SEED IIF INDEX_COL INDEXKEY_PROPERTY INDEXPROPERTY IS_MEMBER IS_ROLEMEMBER "
-            "IS_SRVROLEMEMBER ISDATE ISJSON ISNULL ISNUMERIC JSON_ARRAY JSON_MODIFY JSON_OBJECT "
-            "JSON_QUERY JSON_VALUE LAG LAST_VALUE LEAD LEAST LEFT LEN LOG LOG10 LOWER LTRIM MAX MIN "
-            "MIN_ACTIVE_ROWVERSION MONTH NCHAR NEWID NEWSEQUENTIALID NTILE NULLIF OBJECT_DEFINITION "
-            "OBJECT_ID OBJECT_NAME OBJECT_SCHEMA_NAME OBJECTPROPERTY OBJECTPROPERTYEX ORIGINAL_DB_NAME "
-            "ORIGINAL_LOGIN PARSE PARSENAME PATINDEX PERCENT_RANK PERCENTILE_CONT PERCENTILE_DISC "
-            "PERMISSIONS PI POWER PWDCOMPARE PWDENCRYPT QUOTENAME RADIANS RAND RANK REPLACE REPLICATE "
-            "REVERSE RIGHT ROUND ROW_NUMBER ROWCOUNT_BIG RTRIM SCHEMA_ID SCHEMA_NAME SCOPE_IDENTITY "
-            "SERVERPROPERTY SESSION_CONTEXT SESSION_USER SESSIONPROPERTY SIGN SIN SMALLDATETIMEFROMPARTS "
-            "SOUNDEX SPACE SQL_VARIANT_PROPERTY SQRT SQUARE STATS_DATE STDEV STDEVP STR STRING_AGG "
-            "STRING_ESCAPE STUFF SUBSTRING SUM SUSER_ID SUSER_NAME SUSER_SID SUSER_SNAME SWITCHOFFSET "
-            "SYSDATETIME SYSDATETIMEOFFSET SYSUTCDATETIME TAN TERTIARY_WEIGHTS TEXTPTR TEXTVALID "
-            "TIMEFROMPARTS TODATETIMEOFFSET TRANSLATE TRIGGER_NESTLEVEL TRIM TRY_CAST TRY_CONVERT "
-            "TRY_PARSE TYPE_ID TYPE_NAME TYPEPROPERTY UNICODE UPPER USER_ID USER_NAME VAR VARP "
-            "XACT_STATE YEAR ");
-        const QStringList words = all.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        return QSet<QString>(words.begin(), words.end());
-    }();
-    return names.contains(name.toUpper());
-}
-
 const std::vector<MessageRule>& messageRules()
 {
     static const std::vector<MessageRule> rules = {
@@ -539,7 +499,7 @@ const std::vector<MessageRule>& messageRules()
                                                        QRegularExpression::CaseInsensitiveOption)))
                  return errors::unknownFunction(detail::schemaOfStored(m.captured(1)),
                                                 detail::nameOfStored(m.captured(1)));
-             if (serverBuiltInFunction(m.captured(1)))
+             if (functions::serverFunction(m.captured(1)))
                  return errors::notOnEmbeddedEngine(m.captured(1).toUpper());
              return error(
                  195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(m.captured(1)));

@@ -105,8 +105,10 @@ std::optional<SqlError> Engine::takeRefusal()
 
 void Engine::defineFunction(const char* name)
 {
-    if (name)
-        layerFunctions_.insert(QByteArray(name).toLower());
+    if (!name)
+        return;
+    layerFunctions_.insert(QByteArray(name).toLower());
+    userFunctions_.insert(QByteArray(name).toLower());
 }
 
 bool Engine::callable(const char* name) const

@@ -1,8 +1,9 @@
 #pragma once
 
-// The SQLite built-in functions the layer's statements call, and those SQLite's own statements behind an
-// ALTER TABLE call: the one table of them. A connection's authorizer allows these and the layer's own
-// functions, nothing else; a script may write only those SQL Server has too.
+// The functions a name in a statement may reach: SQL Server's built-ins, the only ones a script may call by
+// a name of one part; the SQLite built-ins the layer's statements call, and those SQLite's own statements
+// behind an ALTER TABLE call. A connection's authorizer allows these and the layer's own functions, nothing
+// else; the translator refuses a script's call of any other function the engine answers to.
 
 #include <QStringView>
 
@@ -19,5 +20,11 @@ struct BuiltIn {
 const BuiltIn* usedBuiltIn(std::string_view name);
 // The same for a name as a script writes it, in any case.
 const BuiltIn* usedBuiltIn(QStringView name);
+
+// Whether SQL Server has a built-in function of this name (any case).
+bool serverFunction(QStringView name);
+// Whether the engine answers a call of this name (any case) with a function of its own: one of SQLite's or
+// one the layer registers (tsql_*, like), whatever a script may call.
+bool engineFunction(QStringView name);
 
 } // namespace dialect::functions

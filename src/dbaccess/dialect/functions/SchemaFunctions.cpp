@@ -67,8 +67,10 @@ QString schemaNameOf(sqlite3* h, qint64 id)
 
 QString storedNameOfId(sqlite3* h, qint64 id)
 {
+    // the engine's and the layer's own tables are no objects of the database
     for (const char* sql : {"SELECT name FROM main.sqlite_master WHERE rowid = ?1 AND type IN "
-                            "('table','view','trigger')",
+                            "('table','view','trigger') AND name NOT LIKE '!_tsql!_%' ESCAPE '!' AND name "
+                            "NOT LIKE 'sqlite!_%' ESCAPE '!'",
                             "SELECT name FROM main._tsql_modules WHERE id = ?1"}) {
         const QVariant name = firstValue(h, sql, id);
         if (name.isValid())

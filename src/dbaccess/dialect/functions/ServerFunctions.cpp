@@ -175,6 +175,9 @@ void fnObjectId(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3* h = sqlite3_context_db_handle(ctx);
     ObjectIdAnswer answer;
     const bool temp = name.startsWith(QLatin1Char('#'));
+    // the engine's and the layer's own tables are no objects of the database
+    if (detail::reservedName(name))
+        return sqlite3_result_null(ctx);
     ConstraintCatalogue& catalogue = constraintsOf(ctx);
     if (temp) {
         answer.found = lookup(h, kTempByName, name, &answer.id, &answer.type);
@@ -267,7 +270,8 @@ void fnObjectProperty(sqlite3_context* ctx, int, sqlite3_value** v)
     QString reason;
     bool found = lookupId(h,
                           "SELECT CASE type WHEN 'table' THEN 'U' WHEN 'view' THEN 'V' ELSE 'TR' END FROM "
-                          "main.sqlite_master WHERE rowid = ?1 AND type IN ('table','view','trigger')",
+                          "main.sqlite_master WHERE rowid = ?1 AND type IN ('table','view','trigger') AND "
+                          "name NOT LIKE '!_tsql!_%' ESCAPE '!' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
                           id, &type);
     bool module = false;
     if (!found) {
@@ -454,9 +458,11 @@ ColumnAnswer columnOf(sqlite3* h, const QString& table, qint64 tableId, const QS
             ? "SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m JOIN "
               "pragma_table_xinfo(m.name, 'main') c WHERE m.rowid = ?1 AND m.type IN ('table','view') AND "
               "c.name = ?2 COLLATE NOCASE"
+              " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'"
             : "SELECT c.type, c.\"notnull\", c.cid + 1, c.hidden, m.sql, c.pk FROM main.sqlite_master m JOIN "
               "pragma_table_xinfo(m.name, 'main') c WHERE m.name = ?1 COLLATE NOCASE AND m.type IN "
-              "('table','view') AND c.name = ?2 COLLATE NOCASE";
+              "('table','view') AND c.name = ?2 COLLATE NOCASE"
+              " AND m.name NOT LIKE '!_tsql!_%' ESCAPE '!' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!'";
     if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
         return a;

@@ -529,6 +529,11 @@ void defineRoutine(const Node& n, const QString& currentDb, Program& out, TextRe
         out.push_back(failStep(error));
         return;
     }
+    // a function is its batch's one statement: what follows its body is refused, never kept
+    if (r->tail) {
+        out.push_back(failStep(detail::notFirstInBatch(n)));
+        return;
+    }
     const bool alter = n.toks.front().is("ALTER");
     const bool orAlter = n.toks.size() > 2 && n.toks[1].is("OR") && n.toks[2].is("ALTER");
     const QString source = n.source;

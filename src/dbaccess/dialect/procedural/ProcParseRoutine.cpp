@@ -234,23 +234,31 @@ std::shared_ptr<const Routine> parseRoutine(const QString& definition, const QSt
             return fail(k < t.size() ? t[k].text : QStringLiteral("AS"));
         ++k;
         size_t end = t.size();
-        if (k < t.size() && t[k].isOp("(") && matchParen(t, k) == t.size() - 1) {
-            ++k;
-            --end;
+        if (k < t.size() && t[k].isOp("(")) {
+            const size_t close = matchParen(t, k);
+            if (close != npos) {
+                for (size_t j = close + 1; j < t.size() && !r->tail; ++j)
+                    r->tail = !t[j].isOp(";");
+                ++k;
+                end = close;
+            }
         }
         if (k >= end || !(t[k].is("SELECT") || t[k].is("WITH")))
             return fail(k < t.size() ? t[k].text : QStringLiteral("RETURN"));
         r->body = parseBody(Toks(t.begin() + long(k), t.begin() + long(end)), 0, definition, currentDb,
                             DateOrder::Dmy, r->parameters, QString(), true);
         const auto& st = r->body->statements;
-        if (!r->body->compileError &&
-            (st.size() != 1 || st[0].kind != Stmt::Plain || st[0].program.size() != 1 ||
-             (st[0].program[0].kind != Step::Sql && st[0].program[0].kind != Step::Fail)))
+        if (!r->body->compileError && st.size() > 1)
+            r->tail = true;
+        else if (!r->body->compileError &&
+                 (st.size() != 1 || st[0].kind != Stmt::Plain || st[0].program.size() != 1 ||
+                  (st[0].program[0].kind != Step::Sql && st[0].program[0].kind != Step::Fail)))
             return fail(QStringLiteral("RETURN"));
     } else if (function) {
         auto body = std::make_shared<Body>(*parseBody(withReturnTable(t, k, *r), k, definition, currentDb,
                                                       DateOrder::Dmy, r->parameters, QString(), true));
         keepTableVariables(body->statements);
+        r->tail = body->statements.size() > 1;
         r->body = body;
     } else {
         r->body = parseBody(t, k, definition, currentDb, DateOrder::Dmy, r->parameters, QString(), true);

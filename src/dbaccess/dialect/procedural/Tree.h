@@ -121,6 +121,9 @@ struct Routine {
     // SET ANSI_NULLS and QUOTED_IDENTIFIER as it was created: its body is read, and runs, under them.
     TextReading reading;
     QString definition; // the text it was read from
+    // A function's text goes on past its body: a statement SQL Server refuses in the function's batch,
+    // which an earlier build kept in the definition and never ran.
+    bool tail = false;
 };
 
 // Reads T-SQL tokens of a batch or a module body (from `from`) into statements. `parameters` are declared

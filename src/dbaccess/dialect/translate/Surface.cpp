@@ -1,17 +1,20 @@
 // What of the engine a script's text may not reach, read off the tokens it writes: SQLite's and the layer's own
-// tables (sqlite_*, _tsql_*, pragma_* and SQLite's row sources), read or written, SQLite's functions SQL Server
-// has no counterpart of, and SQLite's spellings of statements (RETURNING, ALTER TABLE RENAME, CREATE VIRTUAL). A
-// batch holding one is refused whole with SQL Server's answer to the same text, before any of it is
-// translated; the connection's authorizer stops SQLite's functions, virtual tables and row sources again
-// where SQLite prepares.
+// tables (sqlite_*, _tsql_*, pragma_* and SQLite's row sources), read or written, the engine's functions
+// (SQLite's and the layer's) called by any name but that of a built-in SQL Server has, and SQLite's spellings
+// of statements (RETURNING, ALTER TABLE RENAME, CREATE VIRTUAL). A batch holding one is refused whole with SQL
+// Server's answer to the same text, before any of it is translated; the connection's authorizer stops
+// SQLite's functions, virtual tables and row sources again where SQLite prepares.
 
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
 namespace dialect::detail {
 
 namespace {
+
+thread_local const UserFunctions* knownUserFunctions = nullptr;
 
 // Where the name at `k` begins, its database and schema included.
 size_t nameStart(const Toks& t, size_t k)
@@ -72,6 +75,82 @@ SqlError reservedNameError(const Toks& t, size_t k)
     return errors::invalidObject(writtenName(t, at, k));
 }
 
+// Whether the name at `k`, before a "(", is a function's in a call rather than an object's (a table, an
+// index's, a module's, a common table expression's) or time's with its precision.
+bool inCallPlace(const Toks& t, size_t from, size_t at, size_t k)
+{
+    if (at == from)
+        return true;
+    const Token& before = t[at - 1];
+    if (before.isOneOf({"FROM",       "JOIN",      "APPLY",   "TABLE",     "VIEW",    "INTO",    "INDEX",
+                        "UPDATE",     "PROCEDURE", "PROC",    "FUNCTION",  "TRIGGER", "INSERT",  "REFERENCES",
+                        "KEY",        "EXEC",      "EXECUTE", "WITH",      "AS",      "RETURNS", "TYPE",
+                        "STATISTICS", "MERGE",     "USING",   "CONSTRAINT"}))
+        return false;
+    // CREATE INDEX ... ON t (columns)
+    if (before.is("ON"))
+        for (size_t j = at - 1; j > from && j + 8 > at; --j)
+            if (t[j - 1].is("INDEX") || t[j - 1].is("STATISTICS"))
+                return false;
+    // time(7) declared for a column or a variable, or CONVERT's type
+    if (at == k && t[k].text.compare(QLatin1String("time"), Qt::CaseInsensitive) == 0 &&
+        (before.kind == Token::Variable || before.kind == Token::Quoted ||
+         (before.isOp("(") && at >= from + 2 && (t[at - 2].is("CONVERT") || t[at - 2].is("TRY_CONVERT"))) ||
+         (before.kind == Token::Word &&
+          !before.isOneOf({"SELECT",   "WHERE", "AND", "OR",     "NOT",     "WHEN", "THEN",    "ELSE",
+                           "RETURN",   "PRINT", "IF",  "WHILE",  "BY",      "CASE", "DEFAULT", "HAVING",
+                           "DISTINCT", "ALL",   "IS",  "LIKE",   "BETWEEN", "SET",  "VALUES",  "ESCAPE",
+                           "TOP",      "ON",    "IN",  "EXISTS", "OUTPUT"}))))
+        return false;
+    // the columns of a common table expression: name (a, b) AS (
+    if (before.isOp(",")) {
+        const size_t close = matchParen(t, k + 1);
+        if (close != npos && close + 1 < t.size() && t[close + 1].is("AS"))
+            return false;
+    }
+    return true;
+}
+
+// SQL Server's answer to a script's call of the function named at `k` (its "(" follows) where the engine
+// would answer it with a function of its own: one SQL Server does not have (195), or any of the engine's
+// called by a name of more parts, which only the database's own functions have (4121). None when the call
+// is the server's, or names no function the engine has (SQL Server's missing function is then the
+// engine's own answer when the statement is prepared).
+std::optional<SqlError> callRefused(const Toks& t, size_t from, size_t k)
+{
+    const Token& x = t[k];
+    if (!x.isName())
+        return std::nullopt;
+    size_t at = k;
+    while (at >= from + 2 && t[at - 1].isOp(".") && (t[at - 2].isName() || t[at - 2].isOp(".")))
+        at -= t[at - 2].isOp(".") ? 1 : 2;
+    if (at > from && t[at - 1].isOp("."))
+        return std::nullopt; // a column's method, x.value(
+    if (!inCallPlace(t, from, at, k))
+        return std::nullopt;
+    const QStringView name(x.text);
+    if (at == k) {
+        // a built-in SQL Server has, where the engine's function of that name is the one the layer keeps
+        const functions::BuiltIn* builtIn = functions::usedBuiltIn(name);
+        if (builtIn ? !builtIn->serverName
+                    : functions::engineFunction(name) && !functions::serverFunction(name))
+            return errors::error(
+                195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(x.text));
+        return std::nullopt;
+    }
+    if (!functions::engineFunction(name) && !functions::serverFunction(name))
+        return std::nullopt;
+    // a function of the database is kept under its schema's name and its own (ObjectNames.h)
+    const QString schema = t[k - 2].isName() ? t[k - 2].text : QStringLiteral("dbo");
+    if (const UserFunctions* user = userFunctions(); user && (*user)(storedName(schema, x.text)))
+        return std::nullopt;
+    // named by its first part and the rest as written: "db.dbo.f", "db..f"
+    QString rest;
+    for (size_t j = at + 2; j <= k; ++j)
+        rest += t[j].isOp(".") ? QStringLiteral(".") : t[j].text;
+    return errors::unknownFunction(t[at].text, rest);
+}
+
 } // namespace
 
 std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
@@ -81,22 +160,9 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
         const Token& x = t[k];
         if (x.kind != Token::Word && x.kind != Token::Quoted)
             continue;
-        const bool call = x.kind == Token::Word && k + 1 < to && t[k + 1].isOp("(") &&
-                          !(k > from && t[k - 1].isOp("."));
-        if (call) {
-            // SQLite's own functions where the server has none are names it does not know; a table or row
-            // source of those names is no object
-            const functions::BuiltIn* builtIn = functions::usedBuiltIn(QStringView(x.text));
-            const bool named = k > from && (t[k - 1].is("FROM") || t[k - 1].is("JOIN") || t[k - 1].is("APPLY") ||
-                                            t[k - 1].is("TABLE") || t[k - 1].is("VIEW") || t[k - 1].is("INTO") ||
-                                            t[k - 1].is("INDEX") || t[k - 1].is("ON") || t[k - 1].is("UPDATE") ||
-                                            t[k - 1].is("PROCEDURE") || t[k - 1].is("PROC") ||
-                                            t[k - 1].is("FUNCTION") || t[k - 1].is("TRIGGER"));
-            if ((builtIn && !builtIn->serverName) ||
-                (!named && x.text.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)))
-                return errors::error(195,
-                                     QStringLiteral("'%1' is not a recognized built-in function name.").arg(x.text));
-        }
+        if (k + 1 < to && t[k + 1].isOp("("))
+            if (std::optional<SqlError> refused = callRefused(t, from, k))
+                return refused;
         if (reservedName(x.text))
             return reservedNameError(t, k);
         if (x.kind != Token::Word)
@@ -112,6 +178,21 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
             return errors::unknownObjectType(x.text);
     }
     return std::nullopt;
+}
+
+const UserFunctions* userFunctions()
+{
+    return knownUserFunctions;
+}
+
+UserFunctionsScope::UserFunctionsScope(const UserFunctions* known)
+    : outer_(std::exchange(knownUserFunctions, known))
+{
+}
+
+UserFunctionsScope::~UserFunctionsScope()
+{
+    knownUserFunctions = outer_;
 }
 
 bool engineSurfaceIn(const Node& n)

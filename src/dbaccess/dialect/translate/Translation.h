@@ -14,6 +14,7 @@
 
 #include <QRegularExpression>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -331,6 +332,20 @@ std::optional<Program> translateStatement(Translator& tr, const Node& n, bool fi
 std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to);
 // Whether a statement's tokens or its kids' do.
 bool engineSurfaceIn(const Node& n);
+// The database's own functions by name, which a call of a name of more parts may name: the engine that
+// translates says, for the translation under way on its thread (none are known otherwise).
+using UserFunctions = std::function<bool(const QString&)>;
+const UserFunctions* userFunctions();
+class UserFunctionsScope {
+public:
+    explicit UserFunctionsScope(const UserFunctions* known);
+    ~UserFunctionsScope();
+    UserFunctionsScope(const UserFunctionsScope&) = delete;
+    UserFunctionsScope& operator=(const UserFunctionsScope&) = delete;
+
+private:
+    const UserFunctions* outer_;
+};
 
 // SET DATEFORMAT, SET LANGUAGE and SET DATEFIRST as steps that change the engine's session (Session.cpp);
 // nothing for another SET option.

@@ -22,7 +22,7 @@ const SurfaceCase kSurface[] = {
     // SQLite's functions
     {"SELECT fts3_tokenizer('evil', CAST(0x4141414141414141 AS varbinary(8)))", 195,
      "'fts3_tokenizer' is not a recognized built-in function name."},
-    {"select FTS3_TOKENIZER('simple')", 195, "'fts3_tokenizer' is not"},
+    {"select FTS3_TOKENIZER('simple')", 195, "'FTS3_TOKENIZER' is not"},
     {"SELECT printf('%d',1)", 195, "'printf' is not a recognized built-in function name."},
     {"SELECT sqlite_version()", 195, "'sqlite_version'"},
     {"SELECT x=sqlite_source_id()", 195, "'sqlite_source_id'"},
@@ -37,6 +37,38 @@ const SurfaceCase kSurface[] = {
     {"SELECT IFNULL(VALOR,'') FROM CONF", 195, "'IFNULL'"},
     {"select\n  group_concat(CLAVE) from [CONF]", 195, "'group_concat'"},
     {"EXEC('SELECT randomblob(8)')", 195, "'randomblob'"},
+    // the layer's own functions answer only what the translator writes
+    {"SELECT tsql_operands() AS a", 195, "'tsql_operands' is not a recognized built-in function name."},
+    {"select TSQL_VERSION()", 195, "'TSQL_VERSION' is not"},
+    {"SELECT tsql_view_reads('_tsql_modules')", 195, "'tsql_view_reads'"},
+    {"SELECT * FROM CONF WHERE [tsql_uncarried](VALOR) IS NULL", 195, "'tsql_uncarried'"},
+    {"SELECT tsql_sorted_value(0x01), tsql_one_row(1)", 195, "'tsql_sorted_value'"},
+    {"SELECT dbo.tsql_databases()", 4121,
+     "Cannot find either column \"dbo\" or the user-defined function or aggregate \"dbo.tsql_databases\", or "
+     "the name is ambiguous."},
+    {"SELECT [dbo].[tsql_identity_next]('CONF',1,1,1)", 4121, "\"dbo.tsql_identity_next\""},
+    // SQLite's functions by a name of two or three parts, or bracketed
+    {"SELECT dbo.printf('%s-%d','a',1)", 4121, "\"dbo.printf\""},
+    {"SELECT LEN(dbo.printf('%.*c', 900000000, 'x'))", 4121, "\"dbo.printf\""},
+    {"SELECT [printf]('%s','b')", 195, "'printf' is not"},
+    {"select Dbo.TypeOf(1)", 4121, "\"Dbo.TypeOf\""},
+    {"SELECT dbo.json_extract('{\"a\":1}', '$.a')", 4121, "\"dbo.json_extract\""},
+    {"SELECT [dbo].[substr]('abc', 1, 1)", 4121, "\"dbo.substr\""},
+    {"SELECT EMPRESA.dbo.last_insert_rowid()", 4121,
+     "Cannot find either column \"EMPRESA\" or the user-defined function or aggregate "
+     "\"EMPRESA.dbo.last_insert_rowid\""},
+    {"SELECT EMPRESA..strftime('%Y','now')", 4121, "\"EMPRESA..strftime\""},
+    {"SELECT dbo.json_group_array(CLAVE) FROM CONF", 4121, "\"dbo.json_group_array\""},
+    {"SELECT dbo.LEN('a')", 4121, "\"dbo.LEN\""},
+    {"SELECT date('now'), time('now')", 195, "'date' is not"},
+    {"SELECT 1 WHERE /* c */ datetime ('now') > ''", 195, "'datetime' is not"},
+    // a function is its batch's one statement
+    {"CREATE FUNCTION dbo.f_uno() RETURNS int AS BEGIN RETURN 1 END; UPDATE CONF SET VALOR='smuggled'", 111,
+     "'CREATE FUNCTION' must be the first statement in a query batch."},
+    {"create function dbo.f_tab()\nreturns table as return (select 1 as a)\nselect 2", 111,
+     "'CREATE FUNCTION' must be the first statement"},
+    {"CREATE FUNCTION dbo.f_tab2() RETURNS TABLE AS RETURN SELECT 1 AS a; DELETE FROM CONF", 111,
+     "'CREATE FUNCTION' must be the first statement"},
     // SQLite's spellings of statements
     {"CREATE VIRTUAL TABLE e_x USING fts3(a, tokenize=evil)", 343,
      "Unknown object type 'VIRTUAL' used in a CREATE, DROP, or ALTER statement."},
@@ -155,17 +187,62 @@ TEST_F(EngineSurface, TheServersOwnSpellingsOfTheSameWorkStillRun)
     runBatches(batches);
 }
 
+TEST_F(EngineSurface, TheNameFunctionsKnowNothingOfTheLayersOrTheEnginesTables)
+{
+    const BatchAnswer batches[] = {
+        {"SELECT ISNULL(CAST(OBJECT_ID('_tsql_modules') AS varchar(10)),'none')", "none"},
+        {"SELECT ISNULL(CAST(OBJECT_ID('dbo.sqlite_sequence') AS varchar(10)),'none')", "none"},
+        {"SELECT ISNULL(CAST(object_id(N'[dbo].[_tsql_object_texts]', 'U') AS varchar(10)),'none')", "none"},
+        {"SELECT ISNULL(CAST(COL_LENGTH('_tsql_modules','definition') AS varchar(10)),'none')", "none"},
+        {"SELECT ISNULL(CAST(COL_LENGTH('sqlite_master','sql') AS varchar(10)),'none')", "none"},
+        // by the engine's own number of the table, which a script cannot name but may guess
+        {"WITH g (n) AS (SELECT 1 UNION ALL SELECT n+1 FROM g WHERE n<80) SELECT COUNT(*) FROM g WHERE "
+         "(OBJECTPROPERTY(n,'IsTable') IS NOT NULL AND n NOT IN (SELECT object_id FROM sys.objects)) OR "
+         "COLUMNPROPERTY(n,'definition','AllowsNull') IS NOT NULL OR COLUMNPROPERTY(n,'seq','AllowsNull') IS "
+         "NOT NULL OR OBJECT_NAME(n) LIKE '[_]tsql%' OR OBJECT_NAME(n) LIKE 'sqlite%'",
+         "0"},
+        {"SELECT COUNT(*) FROM sys.objects WHERE name LIKE '[_]tsql%' OR name LIKE 'sqlite%'", "0"},
+        {"SELECT COUNT(*) FROM sys.columns WHERE OBJECT_NAME(object_id) LIKE '[_]tsql%'", "0"},
+        {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_NAME LIKE '[_]tsql%' OR TABLE_NAME LIKE "
+         "'sqlite%'",
+         "0"},
+        {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME LIKE '[_]tsql%'", "0"},
+        // the database's own still answer
+        {"SELECT COL_LENGTH('CONF','VALOR')", "20"},
+        {"SELECT OBJECTPROPERTY(OBJECT_ID('CONF'),'IsUserTable')", "1"},
+    };
+    runBatches(batches);
+}
+
+TEST_F(EngineSurface, TheDatabasesOwnFunctionsOfEngineNamesAndTypesOfTheSameNamesStillWork)
+{
+    const BatchAnswer batches[] = {
+        {"CREATE FUNCTION dbo.TRIM (@s varchar(20)) RETURNS varchar(20) AS BEGIN RETURN LTRIM(RTRIM(@s)) "
+         "END"},
+        {"SELECT '<'+dbo.TRIM('  a ')+'>'", "<a>"},
+        {"CREATE FUNCTION dbo.f_uno() RETURNS int AS BEGIN RETURN 1 END;"},
+        {"SELECT dbo.f_uno()", "1"},
+        {"CREATE TABLE HORAS (H time(0) NULL, D date NULL)"},
+        {"DECLARE @t time(3) = '10:11:12'; INSERT INTO HORAS (H) VALUES (CAST(@t AS time(0))); "
+         "SELECT CONVERT(varchar(8), CONVERT(time(0), H)) FROM HORAS",
+         "10:11:12"},
+        {"WITH date (n) AS (SELECT 1), [time] (m) AS (SELECT 2) SELECT n+m FROM date, [time]", "3"},
+    };
+    runBatches(batches);
+}
+
 TEST_F(EngineSurface, AnEarlierBuildsViewsAndTriggersCallingBuiltInsStillRun)
 {
     openEarlierFile(QStringLiteral("VIEJA"),
                     "CREATE TABLE T (a TEXT, n INTEGER);"
                     "CREATE TABLE LOG (m TEXT);"
                     "CREATE VIEW V AS SELECT ifnull(a, '') || substr('xyz', 1, 1) AS s, length(a) AS l, "
-                    "instr(a, 'b') AS i, strftime('%Y', '2024-05-01') AS y, tsql_add(n, 1) AS m FROM T;"
+                    "instr(a, 'b') AS i, strftime('%Y', '2024-05-01') AS y, tsql_add(n, 1) AS m, "
+                    "tsql_left(a, 2) || LEN(a) || tsql_convert('varchar(10)', n) AS c FROM T;"
                     "CREATE TRIGGER TR AFTER INSERT ON T FOR EACH ROW BEGIN INSERT INTO LOG (m) VALUES "
                     "(upper(substr(NEW.a, 1, 2)) || ifnull(NEW.n, 0)); END;");
     ok(QStringLiteral("INSERT INTO T (a, n) VALUES ('abc', 4)"));
-    auto r = ok(QStringLiteral("SELECT s, l, i, y, m FROM V"));
-    EXPECT_EQ(rowsText(r), QStringLiteral("abcx|3|2|2024|5"));
+    auto r = ok(QStringLiteral("SELECT s, l, i, y, m, c FROM V"));
+    EXPECT_EQ(rowsText(r), QStringLiteral("abcx|3|2|2024|5|ab34"));
     EXPECT_EQ(column(QStringLiteral("SELECT m FROM LOG")), QStringLiteral("AB4"));
 }
