@@ -199,7 +199,7 @@ void StartupSequence::prepareEmbeddedDatabase()
         return;
     const QStringList leftovers = db.reportUpgradeLeftovers();
     for (const QString& l : leftovers)
-        log(QStringLiteral("start-up: value left for the operator to mend: ") + l);
+        log(QStringLiteral("start-up: left by the upgrade of an earlier build for the operator to mend: ") + l);
     // Also where the run's other errors go, which is the log the operator reads.
     const QString runErrors = leftovers.isEmpty() ? QString() : ModGlobal::ArchivoLogErrores(session_);
     if (!runErrors.isEmpty() && runErrors != db.errorLogPath()) {

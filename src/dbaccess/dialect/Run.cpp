@@ -113,6 +113,8 @@ bool Engine::install(SqlError* error)
         return false;
     }
     layerFunctions_ = definedFunctions() - earlier;
+    // made through the translator, which calls the layer's functions: known as its own only now
+    makeRecordedTriggers(*this, context_.databaseName);
     return true;
 }
 

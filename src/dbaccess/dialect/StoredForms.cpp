@@ -737,6 +737,39 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     return true;
 }
 
+void makeRecordedTriggers(Engine& e, const QString& database)
+{
+    std::vector<QVariantList> rows;
+    // "not made: ..." is how a build marked one it gave up on; a read-only or foreign file has no such table
+    if (!e.query(QStringLiteral("SELECT name, definition FROM main._tsql_modules WHERE xtype = 'TR' AND "
+                                "IFNULL(reason, '') NOT IN ('', 'disabled') AND definition IS NOT NULL"),
+                 {}, &rows)) {
+        e.fail(SqlError{});
+        return;
+    }
+    for (const QVariantList& r : rows) {
+        const QString name = r[0].toString();
+        Savepoint made(e);
+        SqliteTsql::Result result;
+        {
+            const Engine::OwnStatements own(e);
+            result.ok = e.exec(QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE "
+                                              "AND xtype = 'TR'")
+                                   .arg(quoteLiteral(name)));
+            if (!result.ok)
+                result.error = e.lastError();
+        }
+        if (result.ok)
+            result = e.execute(r[1].toString());
+        if (made.end(result.ok))
+            continue;
+        e.upgradeLeftovers().append(QStringLiteral("%1: trigger %2 was not made again (%3); it is tried again at "
+                                                   "the next open")
+                                        .arg(database, name, result.error.description));
+    }
+    e.fail(SqlError{});
+}
+
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database)
 {
     sqlite3* h = nullptr;

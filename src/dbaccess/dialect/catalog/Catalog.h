@@ -131,6 +131,10 @@ bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, bool* any);
 bool upgradeStoredForms(Engine& e, const QString& database);
 // The same for the file of a database about to be attached: upgraded on a connection of its own first.
 bool upgradeDatabaseFile(Engine& e, const QString& file, const QString& database);
+// Triggers an earlier build only recorded (bodies it could not run), made from their text once the layer is
+// installed, each with its record in one transaction. One that cannot be made stays recorded as it was, is
+// listed among the upgrade's leftovers with why, and is tried again at the next open.
+void makeRecordedTriggers(Engine& e, const QString& database);
 
 // Writes the catalogue views that the statements of a translated text name in front of them, as common table
 // expressions; marks the steps that cannot take them (Step::catalogViews). `lex` is the text's tokens.

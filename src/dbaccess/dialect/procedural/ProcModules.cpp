@@ -459,26 +459,6 @@ bool install(Engine& e)
                 if (const auto routine = storedRoutine(e, r[0].toString(), &found))
                     makeReturnTable(e, *routine, true);
         }
-    // Triggers an earlier build only recorded (bodies it could not run) are made again from their text, so
-    // that they fire; one that still cannot be made stays recorded as it was.
-    if (e.query(QStringLiteral(
-                    "SELECT name, parent, definition, reason FROM main._tsql_modules WHERE xtype = 'TR' "
-                    "AND IFNULL(reason, '') NOT IN ('', 'disabled') AND reason NOT LIKE 'not made: %' AND "
-                    "definition IS NOT NULL"),
-                {}, &rows)) {
-        for (const QVariantList& r : rows) {
-            const QString name = r[0].toString();
-            if (!e.exec(QStringLiteral(
-                            "DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")
-                            .arg(quoteLiteral(name))))
-                break; // a file that cannot be written keeps them recorded
-            // one that cannot be made says why and is not tried again at every open
-            const SqliteTsql::Result made = e.execute(r[2].toString());
-            if (!made.ok)
-                recordModule(e, name, QStringLiteral("TR"), r[1].toString(), r[2].toString(),
-                             QLatin1String("not made: ") + made.error.description, true);
-        }
-    }
     QVariant any;
     if (e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = '%1'")
                     .arg(QLatin1String(kBodies)),
