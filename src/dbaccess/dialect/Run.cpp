@@ -776,6 +776,13 @@ SqliteTsql::Result Engine::execute(const QString& tsql, const SqliteTsql::RowRea
             giveBackOpenTransactions(levelsAtStart);
         }
     }
+    if (!result.ok && ownSavepoints_ == 0 && tranLevels_.empty() && !autocommit()) {
+        // A statement cut short (a timeout, a cancel) where the layer's own savepoint could not be ended: what
+        // it began goes, as any failed statement's work goes, so the next batch finds no transaction.
+        const SqlError keep = error_;
+        exec(QStringLiteral("ROLLBACK"));
+        error_ = keep;
+    }
     if (doomed_) {
         // an uncommittable transaction the batch left open is rolled back at its end
         if (visibleLevels() > 0) {

@@ -3,6 +3,7 @@
 // again only after SQLite refused it, so a statement that moves nothing runs as before.
 
 #include "dbaccess/dialect/errors/Errors.h"
+#include "dbaccess/dialect/catalog/ForeignKeys.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
@@ -40,6 +41,32 @@ struct UniqueIndex {
     QString name;
     QStringList columns;
 };
+
+// The tables a move of `table`'s keys writes: the table, and the referencing tables of the keys that move
+// their rows with it (ON UPDATE CASCADE, SET NULL, SET DEFAULT: their update trigger writes the referencing
+// table), and theirs in turn.
+bool cascadeReach(Engine& e, const QString& table, QStringList* reached)
+{
+    *reached = {table};
+    const QString updates = QLatin1String(kForeignKeyTriggerPrefix) + QLatin1String("pu_%");
+    for (qsizetype i = 0; i < reached->size(); ++i) {
+        std::vector<QVariantList> rows;
+        if (!e.query(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                                    "COLLATE NOCASE AND name LIKE ?2"),
+                     {reached->at(i), updates}, &rows))
+            return false;
+        for (const QVariantList& r : rows) {
+            const LexResult lr = tokenize(r[0].toString());
+            const std::vector<Token>& t = lr.tokens;
+            const auto begin = std::find_if(t.begin(), t.end(), [](const Token& w) { return w.is("BEGIN"); });
+            if (begin == t.end() || begin + 2 >= t.end() || !(begin + 1)->is("UPDATE") || !(begin + 2)->isName())
+                continue; // a check of NO ACTION writes nothing
+            if (!reached->contains((begin + 2)->text, Qt::CaseInsensitive))
+                reached->append((begin + 2)->text);
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -97,19 +124,21 @@ bool Engine::moveKeys(const Step& step)
     });
     if (parked.isEmpty())
         return refused();
-    // Triggers SQLite runs on the rows besides the layer's notes would see the parked keys: such a table, or
-    // one whose keys cascade, keeps the statement's error.
-    QVariant plain;
-    const QString keyTrigger = QStringLiteral("'\\_tsql\\_fk\\_%' ESCAPE '\\'");
-    if (!value(QStringLiteral("SELECT 1 FROM main.sqlite_master AS t WHERE type = 'trigger' AND (tbl_name = ?1 "
-                              "COLLATE NOCASE OR EXISTS (SELECT 1 FROM main.sqlite_master AS k WHERE k.type = "
-                              "'trigger' AND k.tbl_name = ?1 COLLATE NOCASE AND k.name LIKE %1 AND k.sql LIKE "
-                              "'%UPDATE % SET %' AND t.tbl_name <> ?1 COLLATE NOCASE)) AND name NOT LIKE %1 AND "
-                              "instr(sql, 'tsql_capture(') = 0 AND instr(sql, 'tsql_touched(') = 0 LIMIT 1")
-                   .arg(keyTrigger),
-               {move->table}, &plain) ||
-        plain.isValid())
+    // Triggers SQLite runs on the rows besides the layer's notes would see the parked keys: a move that such a
+    // trigger's table takes part in, itself or through the keys that carry the move on, keeps the statement's
+    // error.
+    QStringList reached;
+    if (!cascadeReach(*this, move->table, &reached))
         return refused();
+    for (const QString& table : std::as_const(reached)) {
+        QVariant plain;
+        if (!value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                                  "COLLATE NOCASE AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
+                                  "instr(sql, 'tsql_capture(') = 0 AND instr(sql, 'tsql_touched(') = 0 LIMIT 1"),
+                   {table}, &plain) ||
+            plain.isValid())
+            return refused();
+    }
 
     // The rows' table takes the written columns' types and collations, so their values are held and compared
     // as the table's.

@@ -97,3 +97,20 @@ TEST_F(KeyMoves, TriggersKeysAndCountsSeeEachRowMovedOnce)
     EXPECT_EQ(column("SELECT CAST(Linea AS varchar)+':'+CAST(Cantidad AS varchar) FROM Detalle ORDER BY Linea"),
               QStringLiteral("2:5,3:6,4:7"));
 }
+
+// A trigger of a table the move and its cascades never write has no part in it.
+TEST_F(KeyMoves, TriggersOfTablesTheMoveDoesNotReachLetItThrough)
+{
+    ok("CREATE TABLE Detalle (Linea int NOT NULL REFERENCES Lineas(Id) ON UPDATE CASCADE, Cantidad int)\n"
+       "INSERT INTO Detalle VALUES (1,5),(2,6),(3,7)\n"
+       "create table [dbo].[Otra] ([Id] int not null primary key, [Marca] bit null)");
+    ok("create trigger [dbo].[trOtraMarca] on [dbo].[Otra] after insert, update as\n"
+       "update Otra set Marca=1 where Id in (select Id from inserted) -- marks what changed");
+    auto r = tsql_->execute("update [Lineas] set [Id]=[Id]+1\nSELECT @@ROWCOUNT");
+    ASSERT_TRUE(r.ok) << r.error.native << " " << r.error.description.toStdString();
+    EXPECT_EQ(rowsText(r), QStringLiteral("3"));
+    EXPECT_EQ(column("SELECT CAST(Linea AS varchar)+':'+CAST(Cantidad AS varchar) FROM Detalle ORDER BY Linea"),
+              QStringLiteral("2:5,3:6,4:7"));
+    ok("INSERT INTO Otra (Id) VALUES (1)");
+    EXPECT_EQ(column("SELECT CAST(Marca AS varchar) FROM Otra"), QStringLiteral("1"));
+}
