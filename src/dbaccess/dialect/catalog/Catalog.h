@@ -57,12 +57,7 @@ bool dropTrigger(Engine& e, const QString& name);
 // Sets columns of every row there is (SQL for after SET) without firing the table's triggers, as SQL Server's
 // ALTER TABLE writes rows.
 bool updateExistingRows(Engine& e, const QString& table, const QString& assignments);
-// One column as SQLite reads the stored table text (table_xinfo).
-struct StoredColumn {
-    QString name;
-    QString type;   // declared type
-    int hidden = 0; // 1 hidden, 2 or 3 generated
-};
+// StoredColumn: one column as SQLite reads the stored table text (schema/TableList.h).
 // The columns of a table, hidden and generated ones included, in order.
 bool storedColumns(Engine& e, const QString& table, std::vector<StoredColumn>* columns);
 // Alias types (sp_addtype, CREATE TYPE ... FROM): a name for a base type and its nullability, kept in the

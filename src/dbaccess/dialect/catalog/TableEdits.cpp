@@ -202,7 +202,8 @@ bool ofTable(const TableList& list, const TableList::Row& r, QByteArrayView tabl
            sameNocase(list.table(r), table);
 }
 
-// A table's objects SQLite keeps rows of: rowid, type, name, text, in the catalogue's order.
+// A table's objects SQLite keeps rows of: rowid, type, name, text, in the catalogue's order. The table's own
+// text is not read from the list: its new text replaces it.
 bool tableObjects(Engine& e, const QString& realName, std::vector<QVariantList>* objects)
 {
     objects->clear();
@@ -220,8 +221,8 @@ bool tableObjects(Engine& e, const QString& realName, std::vector<QVariantList>*
     for (const TableList::Row& r : mine) {
         static const char* const kTypes[] = {"table", "index", "view", "trigger", ""};
         QByteArray sql;
-        bool isNull = false;
-        if (!list->sqlOf(e.handle(), r.rowid, &sql, &isNull)) {
+        bool isNull = r.kind == TableList::Kind::Table;
+        if (!isNull && !list->sqlOf(e.handle(), r.rowid, &sql, &isNull)) {
             objects->clear();
             return e.query(query, {realName}, objects);
         }
@@ -333,7 +334,8 @@ bool remakeEmptyTable(Engine& e, const QString& realName, const QString& sql, bo
 // load the schema anew (its version moved), every stored text, checks, defaults and generated columns
 // resolved, so one read per table covers the whole schema and nothing else needs preparing; a table made
 // again was read as it was made.
-bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected)
+bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn>& expected,
+                 const QString& sql = QString())
 {
     std::vector<StoredColumn> now;
     bool same = storedColumns(e, table, &now) && now.size() == expected.size();
@@ -342,6 +344,10 @@ bool readsBackAs(Engine& e, const QString& table, const std::vector<StoredColumn
         const StoredColumn& b = expected[i];
         same = a.name == b.name && a.hidden == b.hidden && sameDeclaredType(a.type, b.type);
     }
+    // kept for the next edit of the same text
+    if (same && !sql.isEmpty())
+        if (ConstraintCatalogue* catalogue = e.constraints())
+            catalogue->tables().knowColumns(table, sql, now);
     return same || e.fail(errors::tableDefinitionFixed(table));
 }
 
@@ -368,7 +374,11 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
         if (!storedTableSql(e, t.table, &stored, &realName))
             return false;
         std::vector<StoredColumn> before;
-        if (!storedColumns(e, realName, &before))
+        const ConstraintCatalogue* catalogue = e.constraints();
+        if (const std::vector<StoredColumn>* known =
+                catalogue ? catalogue->tables().columnsOf(realName, stored) : nullptr)
+            before = *known;
+        else if (!storedColumns(e, realName, &before))
             return false;
         std::vector<StoredColumn> expected = before;
         const SqlError err = errors::tableDefinitionFixed(t.table);
@@ -395,7 +405,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     for (size_t i = 0; ok && i < edited.size(); ++i) {
         bool made = false;
         ok = remakeEmptyTable(e, edited[i].realName, edited[i].sql, &made) &&
-             (!made || readsBackAs(e, edited[i].realName, edited[i].expected));
+             (!made || readsBackAs(e, edited[i].realName, edited[i].expected, edited[i].sql));
         if (!made)
             inPlace.push_back(&edited[i]);
     }
@@ -426,7 +436,7 @@ bool patchTables(Engine& e, const std::vector<TableEdit>& edits, TableRows rows)
     }
     // SQLite checks a stored text only when it reads it: it must read every edited one before they commit.
     for (size_t i = 0; ok && i < inPlace.size(); ++i)
-        ok = readsBackAs(e, inPlace[i]->realName, inPlace[i]->expected);
+        ok = readsBackAs(e, inPlace[i]->realName, inPlace[i]->expected, inPlace[i]->sql);
     return sp.end(ok);
 }
 

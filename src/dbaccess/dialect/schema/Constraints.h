@@ -122,6 +122,7 @@ public:
     SchemaWatch& watch() { return watch_; }
     // The catalogue's rows as the schema is now, read once per generation (TableList).
     TableList& tables() { return tables_; }
+    const TableList& tables() const { return tables_; }
 
     // The RETURNS type of the connection's scalar function `name` (lower case; empty when there is none),
     // which types a call's result: read once by `read` (the procedural part's reading of a module's head)

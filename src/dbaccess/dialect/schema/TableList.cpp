@@ -83,7 +83,7 @@ bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
     if (!st)
         return false;
     rows_.clear();
-    names_.resize(0); // keeps its room for the next read
+    names_.clear(); // keeps its room for the next read
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Row row;
@@ -91,12 +91,12 @@ bool TableList::refresh(sqlite3* h, SchemaWatch& watch)
         row.kind = kindOf(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
         const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
         row.nameSize = name ? sqlite3_column_bytes(st, 2) : 0;
-        row.nameAt = names_.size();
-        names_.append(name, row.nameSize);
+        row.nameAt = qsizetype(names_.size());
+        names_.append(name ? name : "", size_t(row.nameSize));
         const char* table = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
         row.tableSize = table ? sqlite3_column_bytes(st, 3) : 0;
-        row.tableAt = names_.size();
-        names_.append(table, row.tableSize);
+        row.tableAt = qsizetype(names_.size());
+        names_.append(table ? table : "", size_t(row.tableSize));
         rows_.push_back(row);
     }
     sqlite3_reset(st);
@@ -123,6 +123,18 @@ const TableList::Row* TableList::tableOrView(QByteArrayView name) const
         if ((r.kind == Kind::Table || r.kind == Kind::View) && sameNocase(this->name(r), name))
             return &r;
     return nullptr;
+}
+
+const std::vector<StoredColumn>* TableList::columnsOf(const QString& table, const QString& sql) const
+{
+    const auto it = columns_.constFind(table);
+    return it != columns_.constEnd() && it->sql == sql ? &it->columns : nullptr;
+}
+
+void TableList::knowColumns(const QString& table, const QString& sql,
+                            const std::vector<StoredColumn>& columns)
+{
+    columns_.insert(table, {sql, columns});
 }
 
 bool TableList::sqlOf(sqlite3* h, qint64 rowid, QByteArray* sql, bool* isNull)

@@ -7,13 +7,23 @@
 #include "dbaccess/dialect/schema/SchemaWatch.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QString>
 
+#include <string>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace dialect {
+
+// One column as SQLite reads the stored table text (table_xinfo).
+struct StoredColumn {
+    QString name;
+    QString type;   // declared type
+    int hidden = 0; // 1 hidden, 2 or 3 generated
+};
 
 // Whether two names are one name to SQLite's NOCASE (ASCII letters only).
 bool sameNocase(QByteArrayView a, QByteArrayView b);
@@ -38,8 +48,11 @@ public:
     const std::vector<Row>* rows(sqlite3* h, SchemaWatch& watch);
     // The rows the last question read.
     const std::vector<Row>& listed() const { return rows_; }
-    QByteArrayView name(const Row& r) const { return QByteArrayView(names_).sliced(r.nameAt, r.nameSize); }
-    QByteArrayView table(const Row& r) const { return QByteArrayView(names_).sliced(r.tableAt, r.tableSize); }
+    QByteArrayView name(const Row& r) const { return QByteArrayView(names_.data() + r.nameAt, r.nameSize); }
+    QByteArrayView table(const Row& r) const
+    {
+        return QByteArrayView(names_.data() + r.tableAt, r.tableSize);
+    }
     // The table or view `name` in rows() (the first, as a query by name finds it), null when there is none.
     const Row* tableOrView(QByteArrayView name) const;
     // The stored text of the row `rowid`; false when it cannot be read. *isNull for a row without one.
@@ -47,6 +60,10 @@ public:
     // The rows stay as read although the schema moved: the caller's own change since the read left every row's
     // kind, name, table and place as they were (a table made again with its objects in their rows).
     void keep(sqlite3* h, SchemaWatch& watch);
+    // The columns SQLite read off the text `sql` of `table` when that was its text: a text gives the same
+    // columns whatever else the schema does. Null when they were not read off that text.
+    const std::vector<StoredColumn>* columnsOf(const QString& table, const QString& sql) const;
+    void knowColumns(const QString& table, const QString& sql, const std::vector<StoredColumn>& columns);
     // Gives back the statements kept on the connection, which must go before it closes; later questions read
     // the catalogue each time.
     void release();
@@ -57,7 +74,12 @@ private:
     sqlite3_stmt* list_ = nullptr;
     sqlite3_stmt* text_ = nullptr;
     std::vector<Row> rows_;
-    QByteArray names_;
+    std::string names_; // one after another
+    struct ReadColumns {
+        QString sql;
+        std::vector<StoredColumn> columns;
+    };
+    QHash<QString, ReadColumns> columns_; // by the table's stored name
     quint64 seen_ = 0;
     bool read_ = false;
     bool released_ = false;
