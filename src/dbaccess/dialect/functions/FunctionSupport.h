@@ -84,6 +84,8 @@ void fnStuff(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// A text's bytes in the server's code page (1252), '?' for a character it lacks.
+QByteArray codePageBytes(QStringView text);
 void fnIsNumeric(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnCeiling(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnAbs(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -93,6 +95,13 @@ void fnFloor(sqlite3_context* ctx, int, sqlite3_value** v);
 // money); a float when x's type is not known.
 void fnPower(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
+// REVERSE, CONCAT_WS, tsql_hashbytes (HASHBYTES), tsql_string_split (STRING_SPLIT's pieces) and tsql_parse
+// (PARSE and TRY_PARSE) (VendorFunctions.cpp).
+void fnReverse(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnConcatWithSeparator(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnHashBytes(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnStringSplit(sqlite3_context* ctx, int argc, sqlite3_value** v);
+void fnParse(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // FORMAT(value, pattern [, culture]) (functions/Format.cpp).
 void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v);
 

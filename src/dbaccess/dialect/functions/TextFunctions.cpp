@@ -95,7 +95,8 @@ void fnBytesAsText(sqlite3_context* ctx, int, sqlite3_value** v)
 namespace {
 
 // A letter's other case as the collation's case mapping has it: every letter of Unicode one for one. A letter
-// whose other case is several (ß) has none; µ keeps its form, whose capital no varchar of code page 1252 holds.
+// whose other case is several (ß) has none; µ keeps its form, whose capital no varchar of code page 1252
+// holds.
 template <bool Upper> char32_t otherCase(char32_t c)
 {
     if (c == 0xB5)
@@ -112,7 +113,8 @@ template <bool Upper> void caseMapped(sqlite3_context* ctx, sqlite3_value** v)
     const auto* p = sqlite3_value_text(v[0]);
     const int n = sqlite3_value_bytes(v[0]);
     int i = 0;
-    for (; i < n && p[i] < 0x80 && !(Upper ? (p[i] >= 'a' && p[i] <= 'z') : (p[i] >= 'A' && p[i] <= 'Z')); ++i) {
+    for (; i < n && p[i] < 0x80 && !(Upper ? (p[i] >= 'a' && p[i] <= 'z') : (p[i] >= 'A' && p[i] <= 'Z'));
+         ++i) {
     }
     if (i == n) // nothing to change
         return sqlite3_result_text(ctx, reinterpret_cast<const char*>(p), n, SQLITE_TRANSIENT);
@@ -125,7 +127,8 @@ template <bool Upper> void caseMapped(sqlite3_context* ctx, sqlite3_value** v)
             return sqlite3_result_error_nomem(ctx);
         for (int j = 0; j < n; ++j) {
             const char c = char(p[j]);
-            out[j] = Upper ? (c >= 'a' && c <= 'z' ? char(c - 32) : c) : (c >= 'A' && c <= 'Z' ? char(c + 32) : c);
+            out[j] =
+                Upper ? (c >= 'a' && c <= 'z' ? char(c - 32) : c) : (c >= 'A' && c <= 'Z' ? char(c + 32) : c);
         }
         return sqlite3_result_text(ctx, out, n, sqlite3_free);
     }
@@ -422,6 +425,35 @@ void fnQuoteName(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_null(ctx);
 }
 
+namespace {
+
+// A character's code in the server's code page (1252); '?' for one the code page lacks.
+char codePageByte(char16_t c)
+{
+    static const QString upper = QStringLiteral(
+        "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
+        "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178");
+    if (c < 0x80 || (c >= 0xA0 && c < 0x100))
+        return char(c);
+    const qsizetype at = upper.indexOf(QChar(c));
+    return at >= 0 ? char(0x80 + at) : '?';
+}
+
+} // namespace
+
+QByteArray codePageBytes(QStringView text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        // a character beyond the first plane is one '?'
+        if (text[k].isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate())
+            ++k;
+        bytes += text[k].isLowSurrogate() ? '?' : codePageByte(text[k].unicode());
+    }
+    return bytes;
+}
+
 // ASCII(text): the code of the first character in the server's code page; NULL for an empty text.
 void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v)
 {
@@ -430,14 +462,7 @@ void fnAscii(sqlite3_context* ctx, int, sqlite3_value** v)
     const QString text = argText(v[0]);
     if (text.isEmpty())
         return sqlite3_result_null(ctx);
-    static const QString upper = QStringLiteral(
-        "\u20AC\u0081\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u008D\u017D\u008F"
-        "\u0090\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u009D\u017E\u0178");
-    const char16_t c = text[0].unicode();
-    if (c < 0x80 || (c >= 0xA0 && c < 0x100))
-        return sqlite3_result_int(ctx, c);
-    const qsizetype at = upper.indexOf(QChar(c));
-    sqlite3_result_int(ctx, at >= 0 ? int(0x80 + at) : int('?')); // a character the code page lacks is '?'
+    sqlite3_result_int(ctx, static_cast<unsigned char>(codePageByte(text[0].unicode())));
 }
 
 // CONCAT(value, value [, ...]): NULLs join as empty texts.
@@ -668,7 +693,8 @@ void fnParseName(sqlite3_context* ctx, int, sqlite3_value** v)
 void fnChoose(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     if (argc < 2) // the server reads CHOOSE with fewer arguments as a syntax error
-        return resultError(ctx, errors::error(174, QStringLiteral("The choose function requires 2 argument(s).")));
+        return resultError(ctx,
+                           errors::error(174, QStringLiteral("The choose function requires 2 argument(s).")));
     if (isNull(v[0]))
         return sqlite3_result_null(ctx);
     const qint64 index = sqlite3_value_int64(v[0]);

@@ -274,6 +274,8 @@ bool isTextFunction(const QString& upperName)
                                         "SUSER_SNAME",
                                         "STUFF",
                                         "CONCAT",
+                                        "CONCAT_WS",
+                                        "REVERSE",
                                         "TSQL_REPLICATE",
                                         "TSQL_REPLICATE_COLUMN",
                                         "TSQL_DATENAME",

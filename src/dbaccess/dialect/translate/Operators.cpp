@@ -55,7 +55,7 @@ bool readsText(const Token& f, size_t arg)
     if (f.is("LTRIM") || f.is("RTRIM") || f.is("TRIM") || f.is("UPPER") || f.is("LOWER") || f.is("LEN") ||
         f.is("REVERSE") || f.is("TSQL_LEFT") || f.is("TSQL_RIGHT") || f.is("SUBSTRING") || f.is("REPLICATE"))
         return arg == 0;
-    if (f.is("REPLACE") || f.is("CONCAT"))
+    if (f.is("REPLACE") || f.is("CONCAT") || f.is("CONCAT_WS"))
         return true;
     if (f.is("CHARINDEX"))
         return arg < 2;

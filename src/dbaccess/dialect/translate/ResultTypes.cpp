@@ -42,7 +42,7 @@ using Parts = QStringList;
 // Functions whose result is a text of their first argument's type (of a varchar when it is no text).
 constexpr ListedWord kTextFunctions[] = {"UPPER", "LOWER",  "LTRIM",    "RTRIM",     "TRIM",
                                          "LEFT",  "RIGHT",  "REPLACE",  "SUBSTRING", "REVERSE",
-                                         "STUFF", "CONCAT", "REPLICATE"};
+                                         "STUFF", "CONCAT", "REPLICATE", "CONCAT_WS"};
 
 // A part of a text function's argument as a part of its result.
 QString asText(const QString& part)
@@ -230,7 +230,7 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, State
                             [&](ListedWord w) { return t[from].is(w); })) {
         const auto args = splitCommas(t, from + 2, to - 1);
         Parts parts;
-        for (size_t a = 0; a < (t[from].is("CONCAT") ? args.size() : std::min<size_t>(args.size(), 1)); ++a)
+        for (size_t a = 0; a < (t[from].is("CONCAT") || t[from].is("CONCAT_WS") ? args.size() : std::min<size_t>(args.size(), 1)); ++a)
             for (const QString& part : expressionType(t, args[a].first, args[a].second, depth + 1, tables))
                 parts << asText(part);
         return parts;

@@ -121,6 +121,8 @@ void defaultArgument(const Token& written, Toks& out);
 // The vendor forms that join texts (TextJoins.cpp): STRING_AGG(value, separator) [WITHIN GROUP (ORDER BY
 // ...)], failing ctx when malformed, and (SELECT ... FOR XML PATH(''))[.value(...)]; true when `t` changed.
 bool rewriteStringAggregates(Toks& t, Ctx& ctx);
+// HASHBYTES, PARSE, TRY_PARSE and STRING_SPLIT as the layer's functions take them (BuiltInForms.cpp).
+bool rewriteBuiltInCalls(Toks& t, Ctx& ctx);
 bool rewriteXmlPaths(Toks& t);
 // The start of the table source that ends just before the PIVOT or UNPIVOT at `pivot` (its alias included),
 // its end at *sourceEnd; npos when there is none (VendorForms.cpp).

@@ -17,6 +17,7 @@ enum VendorForm : unsigned {
     Offsets = 16,
     Quantified = 32,
     VariableSets = 64,
+    BuiltInCalls = 128,
 };
 
 bool isQuantifiedComparison(const Token& t)
@@ -55,6 +56,8 @@ unsigned formsIn(const Toks& in, size_t from, size_t to)
         case 5:
             if (x.is("PIVOT"))
                 forms |= Pivots;
+            else if (x.is("PARSE"))
+                forms |= BuiltInCalls;
             break;
         case 6:
             if (x.is("OFFSET"))
@@ -64,9 +67,17 @@ unsigned formsIn(const Toks& in, size_t from, size_t to)
             if (x.is("UNPIVOT"))
                 forms |= Pivots;
             break;
+        case 9:
+            if (x.is("HASHBYTES") || x.is("TRY_PARSE"))
+                forms |= BuiltInCalls;
+            break;
         case 10:
             if (x.is("STRING_AGG"))
                 forms |= StringAggregates;
+            break;
+        case 12:
+            if (x.is("STRING_SPLIT"))
+                forms |= BuiltInCalls;
             break;
         default:
             break;
@@ -769,6 +780,8 @@ bool rewriteVendorForms(const Toks& in, size_t from, size_t to, Ctx& ctx, Toks* 
         changed = rewritePivots(t, ctx) || changed;
     if (forms & XmlPaths)
         changed = rewriteXmlPaths(t) || changed;
+    if (forms & BuiltInCalls)
+        changed = rewriteBuiltInCalls(t, ctx) || changed;
     if (forms & StringAggregates)
         changed = rewriteStringAggregates(t, ctx) || changed;
     if (forms & Quantified)
