@@ -40,7 +40,7 @@ namespace {
 //    referencing rows are found through an index of the key's columns.
 // 7: uniqueidentifier columns hold their one form (upper case, 36 characters) and compare without regard to
 //    case. A value whose form another row holds under a unique index, or that is no uniqueidentifier, is left
-//    as it was and listed, and its column compares as before.
+//    as it was and listed, and its column compares as before until an open finds its rows mended.
 // 8: a double-quoted name that a stored view or trigger holds where it names no column is the text SQLite
 //    read it as when that build stored it: SQLite no longer reads such a name as a text.
 constexpr int kStoredFormsLevel = 8;
@@ -705,6 +705,55 @@ bool doubleQuotedTexts(Engine& e)
     return true;
 }
 
+// The uniqueidentifier columns an upgrade left comparing as before (another row held a value's form under a
+// unique index, or a value was none): tried again at every open, and made to compare as the others once
+// their rows allow it. A file that cannot be written now is tried again at the next open.
+void mendDeferredGuids(Engine& e, const QString& database)
+{
+    std::vector<QVariantList> rows;
+    if (!e.query(QStringLiteral("SELECT m.name, c.name, c.type FROM main.sqlite_master m, "
+                                "pragma_table_info(m.name, 'main') c WHERE m.type = 'table' AND m.sql LIKE "
+                                "'%uniqueidentifier%' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' AND "
+                                "c.type LIKE 'uniqueidentifier'"),
+                 {}, &rows) ||
+        rows.empty()) {
+        e.fail(SqlError{});
+        return;
+    }
+    std::vector<TableColumns> deferred;
+    for (const QVariantList& r : rows) {
+        const QByteArray table = r[0].toString().toUtf8();
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(e.handle(), "main", table.constData(), r[1].toString().toUtf8().constData(),
+                                          nullptr, &collation, nullptr, nullptr, nullptr) != SQLITE_OK ||
+            !collation || qstricmp(collation, "BINARY") != 0)
+            continue;
+        if (deferred.empty() || deferred.back().table != r[0].toString())
+            deferred.push_back({r[0].toString(), {}});
+        deferred.back().columns.push_back({r[1].toString(), r[2].toString()});
+    }
+    if (deferred.empty() || !e.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        e.fail(SqlError{});
+        return;
+    }
+    QStringList leftovers;
+    std::vector<TableEdit> edits;
+    bool ok = true;
+    for (size_t i = 0; ok && i < deferred.size(); ++i) {
+        TableUpgrade upgrade(e, deferred[i], 6, &leftovers);
+        ok = upgrade.run();
+        if (std::optional<TableEdit> edit = upgrade.edit(); ok && edit)
+            edits.push_back(std::move(*edit));
+    }
+    if (!ok || !patchTables(e, edits, TableRows::AsTheyAre) || !e.exec(QStringLiteral("COMMIT"))) {
+        e.exec(QStringLiteral("ROLLBACK"));
+        e.fail(SqlError{});
+        return;
+    }
+    for (const QString& l : std::as_const(leftovers))
+        e.upgradeLeftovers().append(QStringLiteral("%1: %2").arg(database, l));
+}
+
 } // namespace
 
 bool upgradeStoredForms(Engine& e, const QString& database)
@@ -713,8 +762,10 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     QVariant level;
     if (!e.value(QStringLiteral("PRAGMA main.user_version"), {}, &level))
         return e.fail(errors::databaseNotUpgraded(database, e.lastError().description));
-    if (level.toInt() >= kStoredFormsLevel)
+    if (level.toInt() >= kStoredFormsLevel) {
+        mendDeferredGuids(e, database);
         return true;
+    }
     // The write lock is taken first, waiting as the connection waits: an earlier build's indexes must not be
     // written through in the new order, nor its dates compared in the new form, by this or any statement.
     if (!e.exec(QStringLiteral("BEGIN IMMEDIATE")))

@@ -283,6 +283,16 @@ bool dropTrigger(Engine& e, const QString& name)
     for (const SavedTrigger& p : parts)
         if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(p.name)))
             return false;
+    // its written text goes with it, whether or not it was made as a trigger (one of SET options alone is not)
+    QVariant texts;
+    if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
+                                "'_tsql_object_texts'"),
+                 {}, &texts) ||
+        (texts.isValid() &&
+         !e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE NOCASE AND type = "
+                                "'trigger'")
+                     .arg(quoteLiteral(name)))))
+        return false;
     return e.exec(
         QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")
             .arg(quoteLiteral(name)));

@@ -156,3 +156,15 @@ TEST_F(HelpText, ObjectDefinitionGivesConstraintsAndTriggerBodies)
     };
     expectAnswers(answers);
 }
+
+// A trigger of SET options alone is a trigger too: dropped, its text goes with it, and one made again under
+// its name shows its own.
+TEST_F(HelpText, ADroppedTriggerOfOptionsAloneTakesItsTextAlong)
+{
+    ok("create trigger [dbo].[tr_opciones] on [dbo].[articulos] for delete as\r\nset nocount on");
+    ok("DROP TRIGGER tr_opciones");
+    EXPECT_EQ(sqliteScalar("SELECT COUNT(*) FROM _tsql_object_texts WHERE name = 'tr_opciones'").toInt(), 0);
+    ok("CREATE TRIGGER tr_opciones ON articulos FOR DELETE AS\r\nSET ANSI_WARNINGS ON");
+    EXPECT_EQ(scalar("SELECT OBJECT_DEFINITION(OBJECT_ID('tr_opciones'))").toString(),
+              QStringLiteral("CREATE TRIGGER tr_opciones ON articulos FOR DELETE AS\r\nSET ANSI_WARNINGS ON"));
+}
