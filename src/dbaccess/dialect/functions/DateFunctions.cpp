@@ -121,7 +121,8 @@ void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v)
     const Part p = datePart(argText(v[0]));
     const qint64 n = sqlite3_value_int64(v[1]);
     // tsql_dateadd(part, n, 'text', 'datetime'): a text written there converts to datetime
-    QDateTime d = argDate(ctx, v[2], argc > 3 ? dateKind(argText(v[3])) : DateKind::DateTime2);
+    const DateKind kind = argc > 3 ? dateKind(argText(v[3])) : DateKind::DateTime2;
+    QDateTime d = argDate(ctx, v[2], kind);
     if (!d.isValid())
         return resultError(ctx, errors::dateConversion());
     // No count of any part reaches past the range from within it beyond this (milliseconds of 10000 years).
@@ -174,6 +175,8 @@ void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v)
     case Part::Bad:
         return sqlite3_result_error(ctx, "Invalid parameter 1 specified for dateadd.", -1);
     }
+    if (kind == DateKind::DateTime) // of its date's type
+        d = toDatetimeTick(d);
     if (!d.isValid() || d.date() < QDate(1753, 1, 1) || d.date() > QDate(9999, 12, 31))
         return resultError(ctx, errors::dateAddOverflow());
     resultText(ctx, formatIso(d));

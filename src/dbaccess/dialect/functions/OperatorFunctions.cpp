@@ -171,7 +171,7 @@ bool addDays(sqlite3_context* ctx, const QString& text, const Value& days, int s
     const QDateTime dt = parseDate(text, 0, DateOrder::Ymd); // an ISO text: no order applies
     if (!dt.isValid())
         return false;
-    resultText(ctx, formatIso(dt.addMSecs(toInteger(sign * days.d * 86400000.0))));
+    resultText(ctx, formatIso(toDatetimeTick(dt.addMSecs(toInteger(sign * days.d * 86400000.0)))));
     return true;
 }
 

@@ -201,7 +201,7 @@ void fnLeft(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     const int n = sqlite3_value_int(v[1]);
     if (n < 0)
-        return sqlite3_result_error(ctx, "Invalid length parameter passed to the left function.", -1);
+        return resultError(ctx, errors::invalidLength(QStringLiteral("left")));
     if (LongText t; t.read(v[0]))
         return t.result(ctx, 0, t.byteAfter(n));
     resultText(ctx, argText(v[0]).left(n));
@@ -213,7 +213,7 @@ void fnRight(sqlite3_context* ctx, int, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     const int n = sqlite3_value_int(v[1]);
     if (n < 0)
-        return sqlite3_result_error(ctx, "Invalid length parameter passed to the right function.", -1);
+        return resultError(ctx, errors::invalidLength(QStringLiteral("right")));
     if (LongText t; t.read(v[0]))
         return t.result(ctx, t.byteAfter(std::max<qint64>(0, t.characters(t.size) - n)), t.size);
     resultText(ctx, argText(v[0]).right(n));
@@ -315,6 +315,8 @@ void fnDataLengthTyped(sqlite3_context* ctx, int argc, sqlite3_value** v)
     int length = 0;
     int scale = -1;
     const QString type = baseType(declared, &length, &scale);
+    if (type == QLatin1String("uniqueidentifier"))
+        return sqlite3_result_int64(ctx, 16);
     if (!isCharType(type))
         return fnDataLength(ctx, 1, v);
     const bool national = type.startsWith(QLatin1Char('n')) || type == QLatin1String("sysname");

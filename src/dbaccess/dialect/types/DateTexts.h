@@ -58,6 +58,8 @@ QString formatIso(const QDateTime& dt);
 QDateTime dayNumber(double days);
 // smalldatetime keeps whole minutes, rounded
 QDateTime toMinute(const QDateTime& dt);
+// datetime keeps three-hundredths of a second, rounded (.000, .003, .007)
+QDateTime toDatetimeTick(const QDateTime& dt);
 
 // Dates as their columns store them (StoredDates.cpp) ------------------------------------------------
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).

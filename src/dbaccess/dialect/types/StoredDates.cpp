@@ -24,6 +24,12 @@ QDateTime toMinute(const QDateTime& dt)
     return dt.addSecs(second >= 30 ? 60 - second : -second).addMSecs(-dt.time().msec());
 }
 
+QDateTime toDatetimeTick(const QDateTime& dt)
+{
+    const int ms = dt.time().msec();
+    return dt.addMSecs(qRound(qRound(ms * 0.3) / 0.3) - ms);
+}
+
 QDateTime dayNumber(double days)
 {
     // Past any date type's range (and NaN): no moment, rather than a cast out of the integer's range.
@@ -56,10 +62,8 @@ QDateTime rounded(const QDateTime& dt, DateKind kind)
         return QDateTime(dt.date(), QTime(0, 0));
     case DateKind::SmallDateTime:
         return toMinute(dt);
-    case DateKind::DateTime: {
-        const int ms = dt.time().msec();
-        return dt.addMSecs(qRound(qRound(ms * 0.3) / 0.3) - ms);
-    }
+    case DateKind::DateTime:
+        return toDatetimeTick(dt);
     case DateKind::DateTime2:
     case DateKind::Time:
     case DateKind::None:

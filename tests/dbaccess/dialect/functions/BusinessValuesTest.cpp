@@ -64,6 +64,31 @@ const Answer kCases[] = {
 
 const bool kCasesRespelled = answertables::spellingsHold({"BusinessValuesTest.kCases", kCases, kLinesSetUp});
 
+// Built-ins vendors' scripts call, and datetime values made on datetime's 1/300 s.
+const Answer kBuiltIns[] = {
+    {"SELECT REVERSE('Muñoz')", "zoñuM"},
+    {"SELECT REVERSE([Nombre]) FROM [dbo].[Lineas] WHERE [Id]=4", "nóñeP"},
+    {"SELECT REVERSE(NULL)", QVariant()},
+    {"SELECT CONCAT_WS(', ', 'Calle Mayor 1', NULL, '28001', N'Madrid')", "Calle Mayor 1, 28001, Madrid"},
+    {"select concat_ws('-',Codigo,Id,Precio) from Lineas where Id=1", "IN -1-1.00"},
+    {"SELECT CONCAT_WS('x', 'a')", kFails, 189},
+    {"SELECT CONVERT(varchar(40), HASHBYTES('MD5', 'abc'), 2)", "900150983CD24FB0D6963F7D28E17F72"},
+    {"SELECT CONVERT(varchar(40), HashBytes('SHA1', N'abc'), 2)", "9F04F41A848514162050E3D68C1A7ABB441DC2B5"},
+    {"SELECT CONVERT(varchar(64), HASHBYTES('SHA2_256', CAST(UPPER(LEFT(Nombre, 1)) + 'eñón' AS varchar(10))), 2) "
+     "FROM Lineas WHERE Id=4",
+     "C82B9EACC648C7B50EF90E5D7896E69731B97472ED081CAC3951863B1F11AC15"},
+    {"DECLARE @clave varchar(20) = 'Peñón'\nSELECT DATALENGTH(HASHBYTES('SHA2_512', @clave))", 64},
+    {"DECLARE @g uniqueidentifier = NEWID(); SELECT DATALENGTH(@g)", 16},
+    {"SELECT LEFT('abc', -1)", kFails, 536},
+    {"SELECT RIGHT(N'abc', -2)", kFails, 536},
+    {"SELECT CONVERT(varchar(23), DATEADD(ms, -1, '20240102'), 121)", "2024-01-02 00:00:00.000"},
+    {"SELECT CONVERT(varchar(23), DATEADD(millisecond, 2, '2024-01-01T10:00:00'), 121)", "2024-01-01 10:00:00.003"},
+    {"SELECT CONVERT(varchar(23), DATEADD(ms, 5, '20240101'), 121)", "2024-01-01 00:00:00.007"},
+};
+
+const bool kBuiltInsRespelled =
+    answertables::spellingsHold({"BusinessValuesTest.kBuiltIns", kBuiltIns, kLinesSetUp});
+
 } // namespace
 
 TEST_F(BusinessValues, EachAsTheServerGivesIt)
@@ -71,6 +96,13 @@ TEST_F(BusinessValues, EachAsTheServerGivesIt)
     for (const char* s : kLinesSetUp)
         ok(QString::fromUtf8(s));
     expectAnswers(kCases);
+}
+
+TEST_F(BusinessValues, BuiltInsAndDatesAsTheServerGivesThem)
+{
+    for (const char* s : kLinesSetUp)
+        ok(QString::fromUtf8(s));
+    expectAnswers(kBuiltIns);
 }
 
 // A batch that names an ungrouped column never starts, as the server compiles it whole.
