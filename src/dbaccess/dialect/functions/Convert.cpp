@@ -485,7 +485,10 @@ void fnNumberText(sqlite3_context* ctx, int argc, sqlite3_value** v)
 // tsql_typed_as_column(value, tables, column): ISNULL's replacement, of its first argument's type when that
 // is a column of a sized text type (a longer text is cut, a number made its text) or of an integer, decimal
 // or money type (a fraction is cut toward zero or rounded to the column's scale).
-void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
+// tsql_typed_as_column(value, tables, column [, 1]): ISNULL's replacement in its first argument's column type;
+// with 1 COALESCE's, which takes the column's type only where it has the higher precedence (a text beside a
+// number column, a number beside a money or float one), and cuts no text.
+void fnTypedAsColumn(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     struct Declared {
         QString type;
@@ -507,7 +510,10 @@ void fnTypedAsColumn(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_value* x = v[0];
     const int xt = sqlite3_value_type(x);
     const bool number = xt == SQLITE_FLOAT || xt == SQLITE_TEXT || (xt == SQLITE_BLOB && isWide(x));
-    if (number && declared->facts.form == TypeFacts::Integer)
+    const bool money = declared->type == QLatin1String("money") || declared->type == QLatin1String("smallmoney");
+    if (argc > 3 && (declared->length > 0 || (xt != SQLITE_TEXT && !money)))
+        sqlite3_result_value(ctx, x);
+    else if (number && declared->facts.form == TypeFacts::Integer)
         toInteger(ctx, x, declared->facts.name);
     else if (number && declared->facts.form == TypeFacts::Exact)
         toDecimal(ctx, x, declared->facts.name, declared->facts.precision, declared->facts.scale);

@@ -55,7 +55,8 @@ Toks rewriteColumnTyped(Toks t)
     Toks out;
     size_t copied = 0;
     // out gets t up to `from`, then f(t[from, end), tables, column)
-    const auto wrap = [&](const char* f, size_t from, size_t end, const QString& in, const QString& column) {
+    const auto wrap = [&](const char* f, size_t from, size_t end, const QString& in, const QString& column,
+                          bool byPrecedence = false) {
         out.insert(out.end(), t.begin() + qsizetype(copied), t.begin() + qsizetype(from));
         Token call = raw(QString::fromLatin1(f), t[from].spaceBefore);
         call.setUpper(call.text.toUpper());
@@ -67,6 +68,10 @@ Toks rewriteColumnTyped(Toks t)
         for (const QString& a : {in, column}) {
             out.push_back(op(","));
             out.push_back(str(a));
+        }
+        if (byPrecedence) {
+            out.push_back(op(","));
+            out.push_back(raw(QStringLiteral("1")));
         }
         out.push_back(op(")"));
         copied = end;
@@ -98,7 +103,8 @@ Toks rewriteColumnTyped(Toks t)
                     continue;
                 const QString in = call ? QString() : candidates(*c);
                 if (call || !in.isEmpty())
-                    wrap("tsql_typed_as_column", args[a].first, args[a].second, in, c->column);
+                    wrap("tsql_typed_as_column", args[a].first, args[a].second, in, c->column,
+                         t[k].is("COALESCE"));
             }
             continue;
         }

@@ -105,6 +105,22 @@ TEST_F(BusinessValues, BuiltInsAndDatesAsTheServerGivesThem)
     expectAnswers(kBuiltIns);
 }
 
+// COALESCE is of the type of highest precedence among its values; ISNULL of its first's.
+TEST_F(BusinessValues, CoalesceTakesTheTypeOfHighestPrecedence)
+{
+    ok("CREATE TABLE dbo.Pagos (Id int NOT NULL, Dias int NULL, Importe money NULL, Ref varchar(3) NULL)");
+    ok("INSERT INTO dbo.Pagos (Id) VALUES (1)");
+    const Answer cases[] = {
+        {"SELECT COALESCE(Dias, 2.7) FROM Pagos", "2.7"},
+        {"select isnull(Dias,2.7) from dbo.Pagos", 2},
+        {"SELECT COALESCE(p.Importe, 2.71828) FROM Pagos p", "2.7183"},
+        {"SELECT COALESCE([Ref], 'abcdef') FROM [Pagos]", "abcdef"},
+        {"SELECT ISNULL(Ref, 'abcdef') FROM Pagos", "abc"},
+        {"SELECT COALESCE(Dias, '5') + 1 FROM Pagos", 6},
+    };
+    expectAnswers(cases);
+}
+
 // A batch that names an ungrouped column never starts, as the server compiles it whole.
 TEST_F(BusinessValues, AnUngroupedColumnStopsTheBatchBeforeItRuns)
 {
