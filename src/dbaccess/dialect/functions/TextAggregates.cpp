@@ -213,6 +213,19 @@ void fnTop(sqlite3_context* ctx, int, sqlite3_value** v)
     sqlite3_result_int64(ctx, sqlite3_value_int64(v[0]));
 }
 
+// tsql_row_limit(count, fetch): OFFSET's (fetch 0) or FETCH's (1) count as it runs; a negative offset is 10742
+// and a fetch of no rows 10744, where LIMIT and OFFSET would take them.
+void fnRowLimit(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const bool fetch = sqlite3_value_int(v[1]) != 0;
+    const qint64 count = sqlite3_value_int64(v[0]);
+    if (fetch && (sqlite3_value_type(v[0]) == SQLITE_NULL || count <= 0))
+        return resultError(ctx, errors::fetchOfNoRows());
+    if (!fetch && (sqlite3_value_type(v[0]) == SQLITE_NULL || count < 0))
+        return resultError(ctx, errors::negativeOffset());
+    sqlite3_result_int64(ctx, count);
+}
+
 } // namespace
 
 bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const void*, int, const void*))
@@ -226,6 +239,8 @@ bool registerTextAggregates(sqlite3* h, int (*compareText)(void*, int, const voi
                                       fnXmlText, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(h, "tsql_top_percent", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       fnTopPercent, nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function_v2(h, "tsql_row_limit", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      fnRowLimit, nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(h, "tsql_top", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnTop,
                                       nullptr, nullptr, nullptr) == SQLITE_OK;
 }

@@ -554,10 +554,22 @@ bool rewriteOffsets(Toks& t, Ctx& ctx)
         } else {
             count = {op("-", true), vendorNumber("1", false)};
         }
+        // a count that is no constant is checked as the statement runs
+        const bool fetched = !(count.size() == 2 && count[0].isOp("-"));
+        const bool countRuns = fetched && !(count.size() == 1 && count[0].kind == Token::Number);
+        const bool offsetRuns = !(rows == k + 2 && t[k + 1].kind == Token::Number);
         Toks w{word("LIMIT"), op("(", true)};
+        if (countRuns)
+            w.insert(w.end(), {raw(QStringLiteral("tsql_row_limit")), op("(")});
         w.insert(w.end(), count.begin(), count.end());
+        if (countRuns)
+            w.insert(w.end(), {op(","), vendorNumber("1", true), op(")")});
         w.insert(w.end(), {op(")"), word("OFFSET"), op("(", true)});
+        if (offsetRuns)
+            w.insert(w.end(), {raw(QStringLiteral("tsql_row_limit")), op("(")});
         appendRange(w, t, k + 1, rows);
+        if (offsetRuns)
+            w.insert(w.end(), {op(","), vendorNumber("0", true), op(")")});
         w.push_back(op(")"));
         replaceTokens(t, k, end, w);
         k += w.size() - 1;

@@ -79,6 +79,12 @@ const Answer kBuiltIns[] = {
      "C82B9EACC648C7B50EF90E5D7896E69731B97472ED081CAC3951863B1F11AC15"},
     {"DECLARE @clave varchar(20) = 'Peñón'\nSELECT DATALENGTH(HASHBYTES('SHA2_512', @clave))", 64},
     {"DECLARE @g uniqueidentifier = NEWID(); SELECT DATALENGTH(@g)", 16},
+    {"DECLARE @salto int = -1\nSELECT Id FROM Lineas ORDER BY Id OFFSET @salto ROWS", kFails, 10742},
+    {"DECLARE @filas int = 0; SELECT Id FROM Lineas ORDER BY Id OFFSET 0 ROWS FETCH NEXT @filas ROWS ONLY", kFails,
+     10744},
+    {"declare @salto int=1,@filas int=2 select Id from Lineas order by Id offset @salto rows fetch next @filas "
+     "rows only",
+     2},
     {"SELECT LEFT('abc', -1)", kFails, 536},
     {"SELECT RIGHT(N'abc', -2)", kFails, 536},
     {"SELECT CONVERT(varchar(23), DATEADD(ms, -1, '20240102'), 121)", "2024-01-02 00:00:00.000"},
