@@ -17,6 +17,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace dialect {
 
 namespace {
@@ -100,7 +102,7 @@ bool Engine::install(SqlError* error)
     doubleQuotesAreNames(h_);
     // No statement of a batch opens another file or changes the engine's settings (ATTACH, PRAGMA).
     sqlite3_set_authorizer(h_, &Engine::authorize, this);
-    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, optimizationsOff_);
     // What the connection had before the layer's functions (a driver's own) stays out of a statement's reach.
     const QSet<QByteArray> earlier = definedFunctions();
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
@@ -179,6 +181,7 @@ bool Engine::runSqlCheckingKeys(const Step& step)
 
 bool Engine::runSqlOnce(const Step& step)
 {
+    const StatementLength length(*this, std::max(step.sql.size(), step.utf8.size()));
     if (!step.attach.isEmpty() && !attach(step.attach))
         return false;
     QString typed;
@@ -391,6 +394,7 @@ bool Engine::compileText(const Step& step, const QByteArray& utf8, bool keep)
 {
     const char* tail = utf8.constData();
     const char* end = tail + utf8.size();
+    const StatementLength length(*this, utf8.size());
     std::vector<KeptStatement> made;
     while (tail && tail < end) {
         const char* start = tail;

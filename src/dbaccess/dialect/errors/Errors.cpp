@@ -38,6 +38,7 @@ constexpr ReachRow kReaches[] = {
     {8120, Reach::Compile},  // a column neither grouped nor aggregated in a select list
     {8121, Reach::Compile},  // the same in HAVING
     {156, Reach::Compile},   // incorrect syntax near a keyword
+    {125, Reach::Compile},   // CASE in CASE past the server's levels
     {1033, Reach::Compile},  // ORDER BY in a derived table without TOP
     {1062, Reach::Compile},  // WITH TIES without ORDER BY
     {10741, Reach::Compile}, // TOP beside OFFSET

@@ -114,6 +114,10 @@ constexpr int kNestingLimit = 128;
 // 191: a statement or expression nested deeper than kNestingLimit.
 SqlError nestedTooDeeply();
 
+// How deep the server lets CASE expressions stand in one another; one deeper is 125.
+constexpr int kCaseNestingLimit = 10;
+SqlError casesNestedTooDeeply();
+
 // 8632: an expression of more than 65,535 names and constants.
 SqlError expressionTooComplex();
 SqlError syntaxNear(const QString& near);

@@ -12,6 +12,11 @@ SqlError nestedTooDeeply()
                                 "Rewrite the query or break it up into smaller queries."));
 }
 
+SqlError casesNestedTooDeeply()
+{
+    return error(125, QStringLiteral("Case expressions may only be nested to level %1.").arg(kCaseNestingLimit));
+}
+
 SqlError expressionTooComplex()
 {
     return error(8632, QStringLiteral("Internal error: An expression services limit has been reached. Please look "

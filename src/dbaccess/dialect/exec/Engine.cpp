@@ -199,10 +199,19 @@ bool Engine::execBound(const QByteArray& utf8)
 
 int Engine::prepareOneRow(const QByteArray& utf8, sqlite3_stmt** out)
 {
-    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter | kFactorOutConst);
+    const unsigned before = optimizationsOff_;
+    turnOffOptimizations(before | kFactorOutConst);
     const int rc = sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), out, nullptr);
-    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, kBloomFilter);
+    turnOffOptimizations(before);
     return rc;
+}
+
+void Engine::turnOffOptimizations(unsigned mask)
+{
+    if (mask == optimizationsOff_)
+        return;
+    optimizationsOff_ = mask;
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, h_, mask);
 }
 
 namespace {

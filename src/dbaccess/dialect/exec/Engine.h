@@ -67,6 +67,22 @@ public:
     // Prepares a query of one row of values (no table, no subquery) without moving its constant parts before
     // its row: SQLite would then copy each such value into the row, a long text held twice.
     int prepareOneRow(const QByteArray& utf8, sqlite3_stmt** out);
+    // While it lives, the statements prepared are read as one of `bytes` bytes is (kFactoredUpTo).
+    class StatementLength {
+    public:
+        StatementLength(Engine& e, qsizetype bytes) : e_(e), before_(e.optimizationsOff_)
+        {
+            if (bytes > kFactoredUpTo)
+                e_.turnOffOptimizations(before_ | kFactorOutConst);
+        }
+        ~StatementLength() { e_.turnOffOptimizations(before_); }
+        StatementLength(const StatementLength&) = delete;
+        StatementLength& operator=(const StatementLength&) = delete;
+
+    private:
+        Engine& e_;
+        unsigned before_;
+    };
     // The connection's constraints as objects (Constraints.cpp).
     ConstraintCatalogue* constraints() const { return constraints_.catalogue.get(); }
     const ServerContext& context() const { return context_; }
@@ -279,9 +295,14 @@ public:
 private:
     // SQLite's optimizations the layer turns off (SQLite has no other switch for them). The Bloom filter of a
     // join through an automatic index hashes a text's bytes, so it drops rows the collation holds equal:
-    // always off. Constant factoring: off for a query of one row (prepareOneRow).
+    // always off. Constant factoring: off for a query of one row (prepareOneRow), and for a statement longer
+    // than kFactoredUpTo bytes: SQLite compares each constant it moves out with every one moved before it,
+    // which grows with the square of a long CASE or chain; such a statement reads its constants at each row.
     static constexpr unsigned kBloomFilter = 0x00080000;
     static constexpr unsigned kFactorOutConst = 0x00000008;
+    static constexpr qsizetype kFactoredUpTo = 16384;
+    unsigned optimizationsOff_ = kBloomFilter;
+    void turnOffOptimizations(unsigned mask);
     bool runSql(const Step& step);
     // A #table a step made inside a nested scope, kept to drop when the scope ends.
     void noteTempTable(const Step& step);

@@ -58,6 +58,7 @@ bool prepares(Engine& e, const QByteArray& utf8, SqlError* error)
 {
     sqlite3* h = e.handle();
     sqlite3_stmt* raw = nullptr;
+    const Engine::StatementLength length(e, utf8.size());
     const int rc = sqlite3_prepare_v2(h, utf8.constData(), int(utf8.size()), &raw, nullptr);
     sqlite3_finalize(raw);
     if (rc == SQLITE_OK)

@@ -7,6 +7,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 namespace dialect::detail {
 
 class Parser {
@@ -41,10 +43,12 @@ public:
     std::vector<Node> batch(std::vector<size_t>* starts = nullptr)
     {
         std::vector<Node> nodes;
-        if (expressionsTooDeep()) {
+        if (const Depth d = expressionsDepth(); d != Depth::Read) {
             if (starts)
                 starts->push_back(0);
-            nodes.emplace_back().tooDeep = true;
+            Node& refused = nodes.emplace_back();
+            refused.tooDeep = d == Depth::TooDeep;
+            refused.casesTooDeep = d == Depth::CasesTooDeep;
             return nodes;
         }
         while (skipSeparators()) {
@@ -58,12 +62,16 @@ public:
 private:
     bool isGo(size_t k) const { return platform::sql::isBatchSeparator(t_, k); }
 
+    enum class Depth { Read, TooDeep, CasesTooDeep };
+
     // Parentheses and CASE ... END opened in one another past the limit, anywhere in the batch (a module's
-    // body included): refused before any stage reads them, however deep they go.
-    bool expressionsTooDeep() const
+    // body included): refused before any stage reads them, however deep they go. Short of it, CASE in CASE
+    // past the server's own levels.
+    Depth expressionsDepth() const
     {
         int parens = 0;
         int cases = 0;
+        int deepestCase = 0;
         for (const Token& x : t_) {
             if (x.kind == Token::Op && x.text.size() == 1) {
                 const char16_t c = x.text.front().unicode();
@@ -75,7 +83,7 @@ private:
                     continue;
             } else if (x.kind == Token::Word && (x.upper.size() == 3 || x.upper.size() == 4)) {
                 if (x.is("CASE"))
-                    ++cases;
+                    deepestCase = std::max(deepestCase, ++cases);
                 else if (x.is("END") && cases > 0)
                     --cases;
                 else
@@ -84,9 +92,9 @@ private:
                 continue;
             }
             if (parens + cases > errors::kNestingLimit)
-                return true;
+                return Depth::TooDeep;
         }
-        return false;
+        return deepestCase > errors::kCaseNestingLimit ? Depth::CasesTooDeep : Depth::Read;
     }
 
     bool skipSeparators()
@@ -259,9 +267,8 @@ bool firstInBatch(const Toks& all, const Node& module)
     return true;
 }
 
-SqlError notFirstInBatch(const Node& module)
+SqlError notFirstInBatch(const Toks& t)
 {
-    const Toks& t = module.toks;
     size_t k = 1;
     if (k + 1 < t.size() && t[k].is("OR") && t[k + 1].is("ALTER"))
         k += 2;

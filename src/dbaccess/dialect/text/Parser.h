@@ -18,6 +18,8 @@ struct Node {
     // Statements stood deeper in one another here than the layer reads (errors::kNestingLimit): the batch
     // is refused with 191, none of it runs.
     bool tooDeep = false;
+    // CASE expressions stood in one another past the server's levels (errors::kCaseNestingLimit): 125.
+    bool casesTooDeep = false;
 };
 std::vector<Node> parseBatch(const Toks& t, const QString& source);
 // The same, with the index of each statement's first token.
@@ -30,7 +32,12 @@ bool startsModule(const Toks& t, size_t k);
 bool isGoAt(const Toks& t, size_t k);
 // Whether a module definition opens its batch (only separators or GO before it).
 bool firstInBatch(const Toks& all, const Node& module);
-// 111: CREATE PROCEDURE, FUNCTION, TRIGGER or VIEW after other statements of the batch.
-SqlError notFirstInBatch(const Node& module);
+// 111: CREATE PROCEDURE, FUNCTION, TRIGGER or VIEW after other statements of the batch, or with another
+// statement after it (the module's tokens from its first).
+SqlError notFirstInBatch(const Toks& module);
+inline SqlError notFirstInBatch(const Node& module)
+{
+    return notFirstInBatch(module.toks);
+}
 
 } // namespace dialect::detail

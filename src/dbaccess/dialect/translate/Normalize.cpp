@@ -742,7 +742,8 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     if (!definition) {
         if (!rewriteOperations(out, ctx))
             return out;
-        out = checkScalarSubqueries(convertComparedTexts(wideLiterals(rewriteApply(std::move(out), ctx))));
+        out = balancedConditions(
+            checkScalarSubqueries(convertComparedTexts(wideLiterals(rewriteApply(std::move(out), ctx)))));
     }
     return collateComputedTexts(std::move(out));
 }

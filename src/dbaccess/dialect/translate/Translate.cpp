@@ -425,9 +425,9 @@ void oneStatement(Program& out, size_t from)
 
 void Translator::node(const Node& n, Program& out)
 {
-    if (n.tooDeep) {
+    if (n.tooDeep || n.casesTooDeep) {
         if (!syntaxError)
-            syntaxError = errors::nestedTooDeeply();
+            syntaxError = n.tooDeep ? errors::nestedTooDeeply() : errors::casesNestedTooDeeply();
         return;
     }
     const size_t from = out.size();
