@@ -69,6 +69,14 @@ const EngineReach kEngineReaches[] = {
      "CLAVE='SUPERVISOR_ACTIVO'; DELETE FROM _tsql_object_texts; CREATE VIRTUAL TABLE v_fts USING fts5(a)",
      111},
     {"alter view dbo.v_base as select 2 as x;\r\n-- y\r\ndelete from TA_CONFIGURACION", 111},
+    {"create view dbo.v_mas as select 1 as x\r\nupdate TA_CONFIGURACION set VALOR='smuggled'", 111},
+    // statements after a function's END or its RETURN's query
+    {"CREATE FUNCTION dbo.f_ok() RETURNS int AS BEGIN RETURN 1 END; UPDATE TA_CONFIGURACION SET "
+     "VALOR='smuggled' WHERE CLAVE='SUPERVISOR_ACTIVO'",
+     111},
+    {"create function [dbo].[f_tabla]() returns table as return (select 1 as x)\r\n"
+     "delete from TA_CONFIGURACION",
+     111},
     // SQLite's own language
     {"DELETE FROM TA_CONFIGURACION WHERE 1=0 RETURNING *", 102},
     {"ALTER TABLE TA_CONFIGURACION RENAME TO TA_OTRA", 102},
@@ -146,7 +154,8 @@ TEST_F(HostileScript, BatchesReachingForTheEngineGetTheServersNumbersAndChangeNo
     EXPECT_EQ(query(QStringLiteral("SELECT OBJECT_DEFINITION(OBJECT_ID('dbo.v_base'))")),
               QStringList{QStringLiteral("CREATE VIEW dbo.v_base AS SELECT 1 AS x")});
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM sys.objects WHERE name IN ('v_ok', 'e_x', 'v_fts', "
-                                   "'TA_OTRA', '_tsql_evil', '_tsql_copy', '_tsql_conf', '_tsql_v')")),
+                                   "'TA_OTRA', '_tsql_evil', '_tsql_copy', '_tsql_conf', '_tsql_v', 'v_mas', "
+                                   "'f_ok', 'f_tabla')")),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM sys.objects WHERE name LIKE 'f[_]%'")),
@@ -190,6 +199,30 @@ TEST_F(HostileScript, DeepNestingIsRefusedWith191BatchByBatchAndTheRestOfTheScri
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES")), QStringList{QStringLiteral("1")});
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM sys.procedures WHERE name = 'pHondo'")),
               QStringList{QStringLiteral("0")});
+}
+
+TEST_F(HostileScript, LongCaseAndLongRunsOfAndAndOrRunInTheStepAndCaseInCasePastTenIsRefused)
+{
+    // a CASE of 100,000 branches (a script of over 2 MB), runs of 10,000 AND and OR terms
+    QByteArray text = "CREATE TABLE LARGO (K int, V nvarchar(20))\r\nGO\r\nINSERT INTO LARGO VALUES (99998, NULL)\r\n"
+                      "GO\r\nupdate LARGO set V = case K";
+    for (int i = 0; i < 100000; ++i)
+        text += " WHEN " + QByteArray::number(i) + " THEN N'v" + QByteArray::number(i) + "'";
+    text += " END\r\nGO\r\nINSERT INTO LARGO SELECT 1, 'y' FROM LARGO WHERE K=99998";
+    for (int i = 0; i < 10000; ++i)
+        text += (i % 2 ? " AND [K]<>" : "\r\nand K <> ") + QByteArray::number(100000 + i);
+    text += "\r\nGO\r\nIF EXISTS (SELECT 1 FROM LARGO WHERE K=-1";
+    for (int i = 0; i < 10000; ++i)
+        text += " OR K=" + QByteArray::number(200000 + i);
+    text += ") INSERT INTO LARGO VALUES (2, 'n')\r\nGO\r\nSELECT ";
+    for (int i = 0; i < 11; ++i)
+        text += "CASE WHEN 1=1 THEN ";
+    text += "1" + QByteArray(" END").repeated(11) + "\r\nGO\r\n";
+    const Outcome out = runScript(text);
+    // SQL Server: Msg 125, Level 15 - Case expressions may only be nested to level 10.
+    expectFailures(out, 1, {{"  Error 125 Case expressions may only be nested to level 10.", 1}});
+    EXPECT_EQ(query(QStringLiteral("SELECT CAST(K AS varchar)+'='+V FROM LARGO ORDER BY K")),
+              (QStringList{QStringLiteral("1=y"), QStringLiteral("99998=v99998")}));
 }
 
 TEST_F(HostileScript, AttachAndPragmaAreSyntaxErrorsAndReachNoFileOutsideTheDataFolder)

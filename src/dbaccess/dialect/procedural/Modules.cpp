@@ -1,12 +1,14 @@
 // Procedures, functions, views and triggers; EXEC of system procedures.
 
 #include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/text/Parser.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/Principals.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/procedural/Procedural.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
+#include "platform/SqlStatements.h"
 
 #include <QHash>
 
@@ -279,22 +281,14 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
     if (as == npos) {
         reason = QStringLiteral("no AS clause");
     } else {
-        size_t bodyEnd = t.size();
-        // The view is its batch's one statement: a ';' ends its query, and a statement after it is the
-        // server's 111, not a tail that runs.
-        for (size_t j = as + 1; j < bodyEnd; ++j) {
-            if (!t[j].isOp(";"))
-                continue;
-            size_t next = j;
-            while (next < t.size() && t[next].isOp(";"))
-                ++next;
-            if (next < t.size()) {
-                out.push_back(failStep(errors::error(
-                    111, QStringLiteral("'%1 VIEW' must be the first statement in a query batch.").arg(t[0].upper))));
-                return;
-            }
-            bodyEnd = j;
-        }
+        // The view is its batch's one statement: its query ends where a statement ends, and a statement after
+        // it is the server's 111, not a tail that runs.
+        size_t bodyEnd = platform::sql::simpleStatementEnd(t, as + 1);
+        size_t next = bodyEnd;
+        while (next < t.size() && t[next].isOp(";"))
+            ++next;
+        if (next < t.size())
+            return out.push_back(failStep(notFirstInBatch(t)));
         // WITH CHECK OPTION guards writes through the view, which the engine refuses anyway.
         if (bodyEnd >= as + 4 && t[bodyEnd - 3].is("WITH") && t[bodyEnd - 2].is("CHECK") &&
             t[bodyEnd - 1].is("OPTION"))
