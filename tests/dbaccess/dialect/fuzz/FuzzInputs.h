@@ -92,6 +92,11 @@ inline QString mutate(QString s, const std::vector<QString>& seeds, std::mt19937
         " BEGIN TRAN ",
         " COMMIT ",
         " ROLLBACK ",
+        // what follows a module's end, and a run's pieces
+        " END; UPDATE T SET a = 1",
+        " CREATE FUNCTION f() RETURNS int AS BEGIN RETURN 1 END ",
+        " CREATE FUNCTION f() RETURNS TABLE AS RETURN (SELECT 1 AS a) ",
+        " BETWEEN 1 AND ",
         // SQLite's own spellings, tables and functions, which must never reach it from a script
         " RETURNING *",
         "; DELETE FROM T",

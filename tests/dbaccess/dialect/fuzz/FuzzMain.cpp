@@ -100,6 +100,20 @@ int main(int argc, char** argv)
             target.runOnEngine(QString::fromUtf8(text));
     }
     {
+        // Runs of AND and OR and a CASE as long as generated scripts write them, once each as written: no stage
+        // goes into them by a level a term.
+        QString ands = QStringLiteral("SELECT COUNT(*) FROM sysobjects WHERE id <> 0");
+        QString ors = QStringLiteral("IF 1=0");
+        QString cases = QStringLiteral("DECLARE @x int = 7 SELECT CASE");
+        for (int i = 0; i < 10000; ++i) {
+            ands += QStringLiteral(" AND id<>%1").arg(i + 1);
+            ors += QStringLiteral(" OR @@ROWCOUNT=%1").arg(i);
+            cases += QStringLiteral(" WHEN @x=%1 THEN '%1'").arg(i);
+        }
+        for (const QString& text : {ands, ors + QStringLiteral(" PRINT 1"), cases + QStringLiteral(" END")})
+            runText(text);
+    }
+    {
         // A catalogue result read across schema changes on its connection: the sanitizers see the reads.
         dialect::fuzz::Target target(QStringLiteral(ACT_FIXTURES_DIR "/tsql/corpus.sql"));
         target.interleaved(QStringLiteral("CREATE TABLE ck (a int NULL, CONSTRAINT CK_1 CHECK (a > 1), "
