@@ -101,7 +101,8 @@ bool startsStatement(const Tokens& t, size_t from, size_t k, bool seenSet, bool 
         return !(first.is("INSERT") && !seenSelect) && !grantLike;
     if (word.is("IF"))
         return !prev.isOneOf(
-                        {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE"}) &&
+                        {"TABLE", "VIEW", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "INDEX", "DATABASE",
+                         "SEQUENCE", "RULE"}) &&
                !(prev.isOneOf({"USER", "ROLE", "SCHEMA"}) && k >= from + 2 && t[k - 2].is("DROP"));
     if (word.is("DISABLE") || word.is("ENABLE"))
         return !first.is("ALTER") || (alterTable && !rightAfterAlteredTable(t, from, k));

@@ -107,7 +107,7 @@ bool Engine::install(SqlError* error)
     const QSet<QByteArray> earlier = definedFunctions();
     if (!registerFunctions(h_, &context_, options_, &constraints_.catalogue) ||
         !registerTransactionFunctions(*this) || !registerKeyMoves(*this) || !registerIdentityNotes(*this) ||
-        !registerRecursionLimit(*this) || !registerForeignKeyFunctions(*this) ||
+        !registerRecursionLimit(*this) || !registerForeignKeyFunctions(*this) || !registerSequences(*this) ||
         !registerDatabasePrincipals(*this) || !installCatalog(*this) ||
         !upgradeStoredForms(*this, context_.databaseName) || !procedural::install(*this)) {
         if (error)

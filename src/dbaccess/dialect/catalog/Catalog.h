@@ -44,6 +44,18 @@ bool makeWayForObject(Engine& e, const QString& name);
 bool createSchema(Engine& e, const QString& name);
 bool dropSchema(Engine& e, const QString& name, bool ifExists);
 bool schemaOfNameExists(Engine& e, const QString& storedName);
+// Sequences (Sequences.cpp): the options CREATE or ALTER SEQUENCE wrote (none: as before, or the default),
+// and the function tsql_next_value(stored name) that hands out their numbers.
+struct SequenceOptions {
+    QString type;
+    std::optional<qint64> start, increment, minimum, maximum, cache, restart;
+    bool noMinimum = false, noMaximum = false, noCache = false, restartAtStart = false;
+    std::optional<bool> cycle;
+};
+bool createSequence(Engine& e, const QString& name, const SequenceOptions& options);
+bool alterSequence(Engine& e, const QString& name, const SequenceOptions& options);
+bool dropSequence(Engine& e, const QString& name, bool ifExists);
+bool registerSequences(Engine& e);
 // Saves and drops the triggers of a table (all when `names` is empty); restore re-creates them.
 struct SavedTrigger {
     QString name;

@@ -199,7 +199,7 @@ const std::vector<CatalogView>& catalogViews()
                 "'SQL_TABLE_VALUED_FUNCTION' WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT' WHEN 'UQ' THEN "
                 "'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' "
                 "WHEN "
-                "'F' THEN 'FOREIGN_KEY_CONSTRAINT' END) AS type_desc, o.crdate AS create_date, o.crdate AS "
+                "'F' THEN 'FOREIGN_KEY_CONSTRAINT' WHEN 'SO' THEN 'SEQUENCE_OBJECT' END) AS type_desc, o.crdate AS create_date, o.crdate AS "
                 "modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published"),
             "1"));
         v.push_back(
@@ -226,6 +226,29 @@ const std::vector<CatalogView>& catalogViews()
         v.push_back(objectsOf("sys.procedures",
                               QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
                               "o.xtype = 'P'"));
+        // a sequence's options and numbers are its record's (Sequences.cpp)
+        v.push_back(
+            {QStringLiteral("sys.sequences"),
+             QStringLiteral(
+                 "SELECT " TSQL_NAME_IN_SCHEMA("d.name") " COLLATE %1 AS name, d.id AS object_id, NULL AS "
+                 "principal_id, SCHEMA_ID(" TSQL_SCHEMA_OF("d.name") ") AS schema_id, 0 AS parent_object_id, "
+                 "'SO' COLLATE %1 AS type, 'SEQUENCE_OBJECT' COLLATE %1 AS type_desc, d.created AS "
+                 "create_date, d.created AS modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS "
+                 "is_schema_published, json_extract(d.translated, '$.start') AS start_value, "
+                 "json_extract(d.translated, '$.increment') AS increment, json_extract(d.translated, "
+                 "'$.minimum') AS minimum_value, json_extract(d.translated, '$.maximum') AS maximum_value, "
+                 "json_extract(d.translated, '$.cycle') AS is_cycling, (json_extract(d.translated, '$.cache') "
+                 "IS NOT NULL) AS is_cached, json_extract(d.translated, '$.cache') AS cache_size, "
+                 "tsql_type_id(json_extract(d.translated, '$.type')) AS system_type_id, "
+                 "tsql_type_id(json_extract(d.translated, '$.type')) AS user_type_id, "
+                 "(SELECT CASE WHEN t LIKE 'tinyint%' THEN 3 WHEN t LIKE 'smallint%' THEN 5 WHEN t LIKE "
+                 "'bigint%' THEN 19 WHEN t LIKE 'int%' THEN 10 WHEN instr(t, '(') > 0 THEN CAST(substr(t, "
+                 "instr(t, '(') + 1) AS INTEGER) ELSE 18 END FROM (SELECT json_extract(d.translated, '$.type') "
+                 "AS t)) AS precision, "
+                 "0 AS scale, json_extract(d.translated, '$.current') AS current_value, 0 AS is_exhausted, "
+                 "json_extract(d.translated, '$.last') AS last_used_value FROM main._tsql_modules d WHERE "
+                 "d.xtype = 'SO'")
+                 .arg(coll)});
         const QString identity =
             QStringLiteral("(c.pk > 0 AND upper(c.type) = 'INTEGER' AND m.sql LIKE '%AUTOINCREMENT%')");
         v.push_back(

@@ -486,6 +486,8 @@ bool Engine::keyPoint(int step)
     }
     const int rc = sqlite3_step(st.get());
     sqlite3_reset(st.get());
+    if (rc == SQLITE_DONE && step == 2)
+        keepSequenceNumbers();
     if (rc == SQLITE_DONE)
         return true;
     error_ = lastSqliteError(0, QString::fromUtf8(kTexts[step]));
@@ -502,6 +504,7 @@ bool Engine::release(const QString& name, int seq, bool ok)
     const SqlError keep = error_;
     exec(QLatin1String("ROLLBACK TO ") + name);
     exec(QLatin1String("RELEASE ") + name);
+    keepSequenceNumbers();
     error_ = keep;
     return false;
 }

@@ -54,6 +54,7 @@ public:
     // handle: the SQLite connection behind db when db's driver is not QSQLITE; the translated
     // statements then go through db.
     Engine(QSqlDatabase db, ServerContext context, sqlite3* handle = nullptr);
+    ~Engine();
 
     bool install(SqlError* error);
     SqliteTsql::Result execute(const QString& tsql, const SqliteTsql::RowReader* read = nullptr);
@@ -221,6 +222,9 @@ public:
     // The tables standing for the running code's table variables, which no transaction holds: a rollback
     // leaves them and their rows as they are (Transactions.cpp).
     QStringList& tableVariables() { return tableVariables_; }
+    // The last number each sequence handed out on this connection, which no transaction holds either: a
+    // rollback that took back its record writes it again (Transactions.cpp), so no number is handed out twice.
+    QHash<QString, qint64>& sequenceNumbers() { return sequenceNumbers_; }
     // Inside TRY: every error of a statement reaches the procedural code instead of ending only it.
     int& catching() { return catching_; }
     // A statement's error as the batch takes it: kept when it ends only its statement (true: go on).
@@ -522,6 +526,8 @@ private:
     ConstraintCatalogueHolder constraints_;
     const Bindings* bindings_ = nullptr;
     QStringList tableVariables_;
+    QHash<QString, qint64> sequenceNumbers_;
+    void keepSequenceNumbers();
     std::vector<KeyCheck>* keyChecks_ = nullptr;
     QString checkedDelete_;
     int refusedAtOnce_ = -1;

@@ -376,6 +376,7 @@ bool Engine::rollbackSqlite(const QString& sql)
     if (tableVariables_.isEmpty()) {
         const bool ok = exec(sql);
         keepIdentityCounters(counters);
+        keepSequenceNumbers();
         return ok;
     }
     const Bindings* was = std::exchange(bindings_, nullptr);
@@ -394,7 +395,34 @@ bool Engine::rollbackSqlite(const QString& sql)
     doomed_ = doomed;
     error_ = keep;
     bindings_ = was;
+    keepSequenceNumbers();
     return ok;
+}
+
+Engine::~Engine()
+{
+    if (h_ && autocommit())
+        keepSequenceNumbers();
+}
+
+// A sequence's record as its last number left it, where a rollback took that number back (the record a
+// rollback took away, or one changed to hand out lower numbers, stays as it is).
+void Engine::keepSequenceNumbers()
+{
+    if (sequenceNumbers_.isEmpty())
+        return;
+    const SqlError keep = error_;
+    const Bindings* was = std::exchange(bindings_, nullptr);
+    const OwnStatements own(*this);
+    QVariant ignored;
+    for (auto it = sequenceNumbers_.cbegin(); it != sequenceNumbers_.cend(); ++it)
+        value(QStringLiteral("UPDATE main._tsql_modules SET translated = json_set(translated, '$.last', ?2, '$.current', ?2) "
+                             "WHERE name = ?1 COLLATE NOCASE AND xtype = 'SO' AND (json_extract(translated, "
+                             "'$.last') IS NULL OR (json_extract(translated, '$.increment') > 0) = (?2 > "
+                             "json_extract(translated, '$.last')))"),
+              {it.key(), it.value()}, &ignored);
+    error_ = keep;
+    bindings_ = was;
 }
 
 bool Engine::rollbackAll()

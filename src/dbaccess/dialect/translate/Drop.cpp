@@ -97,7 +97,7 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
             const bool proc = !what.is("FUNCTION");
             out.push_back(nativeStep([name, proc, ifExists](Engine& e) {
                 QString xtype;
-                if (!moduleExists(e, name, &xtype)) {
+                if (!moduleExists(e, name, &xtype) || xtype == QLatin1String("SO")) {
                     if (ifExists)
                         return true;
                     return e.fail(errors::cannotDrop(
@@ -106,6 +106,8 @@ void Translator::drop(const Toks& t, Ctx& ctx, Program& out)
                 return dropModule(e, name, QString(),
                                   proc ? QStringLiteral("procedure") : QStringLiteral("function"));
             }));
+        } else if (what.is("SEQUENCE")) {
+            out.push_back(nativeStep([name = obj, ifExists](Engine& e) { return dropSequence(e, name, ifExists); }));
         } else if (what.is("SCHEMA")) {
             if (p.second != p.first + 1 || !t[p.first].isName()) {
                 out.push_back(failStep(errors::syntaxNear(t[std::min(p.first + 1, t.size() - 1)].text)));

@@ -1,6 +1,7 @@
 // The token rewriter: a statement's T-SQL tokens as SQLite reads them, one token or short form at a time,
 // and CAST and CONVERT, whose operands it rewrites in turn.
 
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/TokenForms.h"
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/ExactDecimal.h"
@@ -191,6 +192,21 @@ private:
                 k = close + 1;
                 return true;
             }
+        }
+        // NEXT VALUE FOR [schema.]sequence [OVER (ORDER BY ...)]: its next number, each row's in turn
+        if (t.is("NEXT") && next && next->is("VALUE") && k + 3 < to && in[k + 2].is("FOR") &&
+            in[k + 3].isName()) {
+            Token f = raw(QStringLiteral("tsql_next_value"), t.spaceBefore);
+            f.setUpper(f.text.toUpper());
+            k += 3;
+            const QString sequence = readStoredName(in, k);
+            if (k + 1 < to && in[k].is("OVER") && in[k + 1].isOp("(")) {
+                const size_t close = matchParen(in, k + 1);
+                k = close == npos || close >= to ? to : close + 1;
+            }
+            out.insert(out.end(), {f, op("("), str(sequence), op(")")});
+            out[out.size() - 3].spaceBefore = false;
+            return true;
         }
         if (t.is("CLUSTERED") || t.is("NONCLUSTERED")) {
             ++k;

@@ -581,6 +581,8 @@ const RawEntry kRawForms[] = {
     {"CREATE", "ROLE", createRoleForm},
     {"ALTER", "ROLE", alterRoleForm},
     {"CREATE", "SCHEMA", createSchemaForm},
+    {"CREATE", "SEQUENCE", sequenceForm},
+    {"ALTER", "SEQUENCE", sequenceForm},
     {"CREATE", "TYPE", createTypeForm},
     {"DROP", "TYPE", dropTypeForm},
     {"CREATE", "LOGIN", createLogin},

@@ -52,7 +52,7 @@ enum class NamePlace { Column, Object, Source };
 NamePlace placeOfName(const Toks& out)
 {
     static constexpr ListedWord kObject[] = {"INTO", "UPDATE",    "TABLE", "REFERENCES", "VIEW",
-                                          "FUNCTION", "PROCEDURE", "PROC",  "TRIGGER"};
+                                          "FUNCTION", "PROCEDURE", "PROC",  "TRIGGER",    "SEQUENCE"};
     int depth = 0;
     int read = 0; // tokens read at the name's level: a list's item is a few of them
     for (size_t i = out.size(); i-- > 0;) {

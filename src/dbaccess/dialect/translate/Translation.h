@@ -321,6 +321,8 @@ bool translateWrittenAgain(Engine& e, Translator& tr, Toks toks, Program* out);
 // EXEC...): its translation, or nullptr when its tokens are rewritten first (RawForms.cpp).
 using RawForm = void (*)(Translator& tr, const Toks& in, Program& out);
 RawForm rawForm(const Toks& in);
+// CREATE SEQUENCE and ALTER SEQUENCE (SequenceForms.cpp).
+void sequenceForm(Translator& tr, const Toks& in, Program& out);
 
 // The statements of a batch with no procedural code, read from its tokens `lr` into `nodes`: each translated,
 // or the batch's compile error alone (Translate.cpp).
