@@ -1,8 +1,8 @@
 // Sequences: CREATE, ALTER and DROP SEQUENCE and the numbers NEXT VALUE FOR hands out. A sequence is an object
 // of the modules' table (type SO); its options and numbers are its record's `translated`, as JSON.
 
-#include "dbaccess/dialect/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
@@ -30,9 +30,9 @@ struct Sequence {
     std::optional<qint64> last;    // the last number handed out since it was made or restarted
 };
 
-SqlError sequenceError(int number, const QString& text, const QString& name)
+SqlError optionsError(int number, const QString& name)
 {
-    return errors::error(number, text.arg(detail::nameOfStored(name)));
+    return errors::sequenceOptions(number, detail::nameOfStored(name));
 }
 
 // The range of the numbers of a sequence's type: an integer type's, or a decimal's or numeric's of scale 0
@@ -109,12 +109,7 @@ bool apply(Engine& e, const QString& name, const SequenceOptions& o, bool creati
     qint64 typeMin = 0;
     qint64 typeMax = 0;
     if (!typeRange(s->type, &typeMin, &typeMax))
-        return e.fail(sequenceError(11702,
-                                    QStringLiteral("The sequence object '%1' must be of data type int, bigint, "
-                                                   "smallint, tinyint, or decimal or numeric with a scale of 0, "
-                                                   "or any user-defined data type that is based on one of the "
-                                                   "above integer data types."),
-                                    name));
+        return e.fail(optionsError(11702, name));
     if (o.increment)
         s->increment = *o.increment;
     if (o.minimum || o.noMinimum || creating)
@@ -131,35 +126,22 @@ bool apply(Engine& e, const QString& name, const SequenceOptions& o, bool creati
         s->start = o.start.value_or(s->increment > 0 ? s->minimum : s->maximum);
     const auto range = [&](qint64 v) { return v >= typeMin && v <= typeMax; };
     if (!range(s->minimum) || !range(s->maximum) || !range(s->start) || (o.restart && !range(*o.restart)))
-        return e.fail(sequenceError(
-            11708, QStringLiteral("An invalid value was specified for argument '%1' for the given data type."),
-            QStringLiteral("START WITH")));
+        return e.fail(errors::sequenceArgumentValue(QStringLiteral("START WITH")));
     if (s->increment == 0)
-        return e.fail(sequenceError(11700, QStringLiteral("The increment for sequence object '%1' cannot be zero."),
-                                    name));
+        return e.fail(optionsError(11700, name));
     if (s->minimum >= s->maximum)
-        return e.fail(sequenceError(
-            11705, QStringLiteral("The minimum value for sequence object '%1' must be less than its maximum value."),
-            name));
+        return e.fail(optionsError(11705, name));
     if (s->cache && *s->cache <= 0)
-        return e.fail(sequenceError(
-            11706, QStringLiteral("The cache size for sequence object '%1' must be greater than 0."), name));
+        return e.fail(optionsError(11706, name));
     const __int128 span = __int128(s->maximum) - s->minimum;
     const __int128 step = s->increment < 0 ? -__int128(s->increment) : __int128(s->increment);
     if (step > span)
-        return e.fail(sequenceError(11701,
-                                    QStringLiteral("The absolute value of the increment for sequence object '%1' "
-                                                   "must be less than or equal to the difference between the "
-                                                   "minimum and maximum value of the sequence object."),
-                                    name));
+        return e.fail(optionsError(11701, name));
     const qint64 next = o.restart                       ? *o.restart
                         : creating || o.restartAtStart ? s->start
                                                        : s->last.value_or(s->current);
     if (next < s->minimum || next > s->maximum || s->start < s->minimum || s->start > s->maximum)
-        return e.fail(sequenceError(11703,
-                                    QStringLiteral("The start value for sequence object '%1' must be between the "
-                                                   "minimum and maximum value of the sequence object."),
-                                    name));
+        return e.fail(optionsError(11703, name));
     if (creating || o.restart || o.restartAtStart) {
         s->current = next;
         s->last.reset();
@@ -194,11 +176,7 @@ void nextValueFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
                                               : *s.last < s.minimum - s.increment;
             v = past ? (s.increment > 0 ? s.minimum : s.maximum) : *s.last + s.increment;
             if (past && !s.cycle)
-                failure = sequenceError(11728,
-                                        QStringLiteral("The sequence object '%1' has reached its minimum or "
-                                                       "maximum value. Restart the sequence object to allow "
-                                                       "new values to be generated."),
-                                        name);
+                failure = optionsError(11728, name);
         }
         if (!failure.native) {
             s.last = v;
@@ -230,8 +208,7 @@ bool createSequence(Engine& e, const QString& name, const SequenceOptions& optio
     Sequence s;
     s.type = options.type.isEmpty() ? QStringLiteral("bigint") : options.type;
     if (options.restart || options.restartAtStart)
-        return e.fail(errors::error(11709, QStringLiteral("The 'RESTART WITH' argument cannot be used in a "
-                                                          "CREATE SEQUENCE statement.")));
+        return e.fail(errors::sequenceArgumentNotHere(false));
     return apply(e, name, options, true, &s) &&
            recordModule(e, name, QStringLiteral("SO"), QString(), QString(), QString(), false) &&
            writeSequence(e, name, s);
@@ -241,12 +218,9 @@ bool alterSequence(Engine& e, const QString& name, const SequenceOptions& option
 {
     Sequence s;
     if (!readSequence(e, name, &s))
-        return e.fail(errors::error(15151, QStringLiteral("Cannot alter the sequence '%1', because it does not "
-                                                          "exist or you do not have permission.")
-                                               .arg(detail::nameOfStored(name))));
+        return e.fail(errors::principalMissing(QStringLiteral("alter"), QStringLiteral("sequence"), name));
     if (options.start)
-        return e.fail(errors::error(11710, QStringLiteral("Argument 'START WITH' cannot be used in an ALTER "
-                                                          "SEQUENCE statement.")));
+        return e.fail(errors::sequenceArgumentNotHere(true));
     return apply(e, name, options, false, &s) && writeSequence(e, name, s);
 }
 

@@ -171,6 +171,15 @@ SqlError nestingTooDeep();
 // 1033: ORDER BY in a view, derived table, subquery or common table expression without TOP or OFFSET
 SqlError orderByInTableExpression();
 
+// ---- Sequences (ErrorsSequences.cpp).
+
+// 11700-11706 of a sequence's options, 11728 of one that has handed out its last number.
+SqlError sequenceOptions(int number, const QString& sequence);
+// 11708: a value out of the range of the sequence's type.
+SqlError sequenceArgumentValue(const QString& argument);
+// 11709 (CREATE with RESTART) and 11710 (ALTER with START WITH).
+SqlError sequenceArgumentNotHere(bool alter);
+
 // ---- Names of objects, columns, types, schemas and functions (ErrorsNames.cpp).
 
 // The table that holds the table variable `variable` (@t, lower case), the `n`th of its batch or module, and
