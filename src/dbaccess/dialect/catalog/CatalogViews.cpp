@@ -2,23 +2,17 @@
 // their texts, written in front of the statements that name them or made as TEMP views.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/catalog/CatalogViewTexts.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <memory>
 
-// A column's type as the column views give it: an identity that is its table's row number is INTEGER to
-// SQLite, its declared type is kept in the table's text.
-#define TSQL_COLUMN_TYPE                                                                                     \
-    "(CASE WHEN c.pk > 0 AND c.type = 'INTEGER' THEN IFNULL(tsql_identity_type(m.sql), c.type) WHEN "        \
-    "c.hidden >= 2 THEN IFNULL(tsql_computed_type(m.sql, c.name), c.type) ELSE c.type END)"
-
 namespace dialect {
 
-namespace {
+namespace views {
 
-// Internal objects: SQLite's own, the layer's tables and the extra parts of multi-event triggers.
 QString visible(const char* alias)
 {
     return QStringLiteral(
@@ -27,13 +21,18 @@ QString visible(const char* alias)
         .arg(QLatin1String(alias));
 }
 
-// A foreign key's ON DELETE / ON UPDATE number as its name, words joined by `blank`.
 QString referentialAction(const char* column, const char* blank)
 {
     return QStringLiteral("(CASE %1 WHEN 1 THEN 'CASCADE' WHEN 2 THEN 'SET%2NULL' WHEN 3 THEN 'SET%2DEFAULT' "
                           "ELSE 'NO%2ACTION' END) COLLATE %3")
         .arg(QLatin1String(column), QLatin1String(blank), QLatin1String(kCollation));
 }
+
+} // namespace views
+
+namespace {
+
+using namespace views;
 
 QString typeCase(const char* alias)
 {
@@ -42,29 +41,19 @@ QString typeCase(const char* alias)
         .arg(QLatin1String(alias), QLatin1String(kCollation));
 }
 
-// SQL Server's catalogue views over SQLite's schema. SQLite parses TEMP views again at every reset of the
-// schema (every ALTER of a table), so they are not made by default: a statement that names them gets them
-// as common table expressions, and only a statement that cannot take those makes them as TEMP views.
-struct CatalogView {
-    QString name;
-    QString body;
-    int needs = -1; // the view the body reads, listed before it
-};
-
-// A view of `columns` of the rows `o` of the view listed at `needs` (its name `source`) that `filter` keeps.
-CatalogView rowsOf(const char* name, int needs, const char* source, const QString& columns,
-                   const char* filter)
+// A view of `columns` of the rows `o` of the view `source` that `filter` keeps.
+CatalogView rowsOf(const char* name, const char* source, const QString& columns, const char* filter)
 {
     return {QLatin1String(name),
             QStringLiteral("SELECT %1 FROM %2 o WHERE %3")
                 .arg(columns, quoteIdent(QLatin1String(source)), QLatin1String(filter)),
-            needs};
+            QLatin1String(source)};
 }
 
-// One of the views of sysobjects' rows (listed first), those of the types `xtypes` keeps.
+// One of the views of sysobjects' rows, those of the types `xtypes` keeps.
 CatalogView objectsOf(const char* name, const QString& columns, const char* xtypes)
 {
-    return rowsOf(name, 0, "sysobjects", columns, xtypes);
+    return rowsOf(name, "sysobjects", columns, xtypes);
 }
 
 const std::vector<CatalogView>& catalogViews()
@@ -100,7 +89,8 @@ const std::vector<CatalogView>& catalogViews()
                  "d.created, 0, 0, (CASE d.xtype WHEN 'P' THEN 4 WHEN 'V' THEN 2 WHEN 'TR' THEN 8 ELSE 0 "
                  "END), %5 "
                  "FROM main._tsql_modules d "
-                 "UNION ALL SELECT k.name COLLATE %1, k.id, k.xtype COLLATE %1, k.xtype COLLATE %1, 1, "
+                 "UNION ALL SELECT k.name COLLATE %1, k.id, k.xtype COLLATE %1, k.xtype COLLATE %1, "
+                 "SCHEMA_ID(" TSQL_SCHEMA_OF("k.parent_name") "), "
                  "k.parent_obj, "
                  "NULL, 0, 0, (CASE k.xtype WHEN 'D' THEN 6 ELSE 0 END), %5 FROM tsql_constraint_list k")
                  .arg(coll, typeCase("m"), visibleM, compat, compatValues)});
@@ -141,67 +131,18 @@ const std::vector<CatalogView>& catalogViews()
                          "FROM main.sqlite_master m LEFT JOIN main.sqlite_master t ON t.type = 'table' AND "
                          "t.name = m.tbl_name WHERE m.type = 'index' AND %2")
                          .arg(coll, visibleM)});
-        v.push_back(
-            {QStringLiteral("INFORMATION_SCHEMA.TABLES"),
-             QStringLiteral(
-                 "SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS TABLE_SCHEMA, "
-                 TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS "
-                 "TABLE_NAME, (CASE m.type WHEN 'table' THEN 'BASE TABLE' ELSE 'VIEW' END) COLLATE %1 "
-                 "AS TABLE_TYPE FROM main.sqlite_master m WHERE m.type IN ('table','view') AND %2")
-                 .arg(coll, visibleM)});
-        v.push_back(
-            {QStringLiteral("INFORMATION_SCHEMA.COLUMNS"),
-             QStringLiteral(
-                 "SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS TABLE_SCHEMA, "
-                 TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS "
-                 "TABLE_NAME, c.name COLLATE %1 AS COLUMN_NAME, c.cid + 1 AS ORDINAL_POSITION, "
-                 "(SELECT k.definition FROM tsql_constraint_list k WHERE k.parent_obj = m.rowid AND "
-                 "k.xtype = 'D' AND k.column_name = c.name COLLATE NOCASE) AS COLUMN_DEFAULT, (CASE "
-                 "WHEN c.\"notnull\" THEN 'NO' ELSE 'YES' END) "
-                 "AS IS_NULLABLE, tsql_type_name(" TSQL_COLUMN_TYPE ") COLLATE %1 AS DATA_TYPE, "
-                 "tsql_type_length(" TSQL_COLUMN_TYPE ") AS CHARACTER_MAXIMUM_LENGTH, (CASE WHEN "
-                 "tsql_type_name(" TSQL_COLUMN_TYPE
-                 ") IN ('tinyint', 'smallint', 'int', 'bigint', 'decimal', "
-                 "'numeric', 'money', 'smallmoney', 'float', 'real') THEN COLUMNPROPERTY(m.rowid, "
-                 "c.name, 'Precision') END) AS NUMERIC_PRECISION, (CASE WHEN tsql_type_name(" TSQL_COLUMN_TYPE
-                 ") IN "
-                 "('tinyint', 'smallint', 'int', 'bigint', 'decimal', 'numeric', 'money', "
-                 "'smallmoney') THEN IFNULL(COLUMNPROPERTY(m.rowid, c.name, 'Scale'), 0) END) AS "
-                 "NUMERIC_SCALE, (CASE tsql_type_name(" TSQL_COLUMN_TYPE ") WHEN 'datetime' THEN 3 WHEN "
-                 "'smalldatetime' THEN 0 WHEN 'date' THEN 0 WHEN 'datetime2' THEN 7 WHEN 'time' THEN 7 "
-                 "WHEN 'datetimeoffset' THEN 7 END) AS DATETIME_PRECISION FROM main.sqlite_master m "
-                 "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
-                 "tsql_view_reads(m.name))) AND c.hidden <> 1 AND %2")
-                 .arg(coll, visibleM)});
-        v.push_back(
-            {QStringLiteral("INFORMATION_SCHEMA.VIEWS"),
-             QStringLiteral("SELECT DB_NAME() AS TABLE_CATALOG, " TSQL_SCHEMA_OF("m.name") " COLLATE %1 AS "
-                            "TABLE_SCHEMA, " TSQL_NAME_IN_SCHEMA("m.name") " COLLATE %1 AS "
-                            "TABLE_NAME, m.sql AS VIEW_DEFINITION FROM main.sqlite_master m WHERE m.type = "
-                            "'view' AND %2")
-                 .arg(coll, visibleM)});
-        v.push_back(
-            {QStringLiteral("INFORMATION_SCHEMA.ROUTINES"),
-             QStringLiteral("SELECT " TSQL_NAME_IN_SCHEMA("name") " COLLATE %1 AS SPECIFIC_NAME, DB_NAME() AS "
-                            "ROUTINE_CATALOG, " TSQL_SCHEMA_OF("name") " COLLATE %1 AS ROUTINE_SCHEMA, "
-                            TSQL_NAME_IN_SCHEMA("name") " COLLATE %1 AS ROUTINE_NAME, (CASE xtype WHEN 'P' THEN "
-                            "'PROCEDURE' ELSE 'FUNCTION' END) COLLATE %1 AS ROUTINE_TYPE, definition AS "
-                            "ROUTINE_DEFINITION FROM main._tsql_modules WHERE xtype IN ('P','FN','IF','TF')")
-                 .arg(coll)});
-        v.push_back(objectsOf(
-            "sys.objects",
-            QStringLiteral(
-                "o.name, o.id AS object_id, o.xtype AS type, o.parent_obj AS parent_object_id, o.uid AS "
-                "schema_id, NULL AS principal_id, (CASE o.xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN "
-                "'VIEW' "
-                "WHEN 'TR' THEN 'SQL_TRIGGER' WHEN 'P' THEN 'SQL_STORED_PROCEDURE' WHEN 'FN' THEN "
-                "'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN 'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN "
-                "'SQL_TABLE_VALUED_FUNCTION' WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT' WHEN 'UQ' THEN "
-                "'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' "
-                "WHEN "
-                "'F' THEN 'FOREIGN_KEY_CONSTRAINT' WHEN 'SO' THEN 'SEQUENCE_OBJECT' END) AS type_desc, o.crdate AS create_date, o.crdate AS "
-                "modify_date, 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published"),
-            "1"));
+        // sys.objects' columns, which the views of one kind of object inherit
+        const QString objectColumns = QStringLiteral(
+            "o.name, o.id AS object_id, NULL AS principal_id, o.uid AS schema_id, o.parent_obj AS "
+            "parent_object_id, o.xtype AS type, (CASE o.xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' "
+            "WHEN 'TR' THEN 'SQL_TRIGGER' WHEN 'P' THEN 'SQL_STORED_PROCEDURE' WHEN 'FN' THEN "
+            "'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN 'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TF' THEN "
+            "'SQL_TABLE_VALUED_FUNCTION' WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT' WHEN 'UQ' THEN "
+            "'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'C' THEN 'CHECK_CONSTRAINT' WHEN 'F' "
+            "THEN 'FOREIGN_KEY_CONSTRAINT' WHEN 'SO' THEN 'SEQUENCE_OBJECT' WHEN 'R' THEN 'RULE' END) AS "
+            "type_desc, o.crdate AS create_date, o.crdate AS modify_date, 0 AS is_ms_shipped, 0 AS "
+            "is_published, 0 AS is_schema_published");
+        v.push_back(objectsOf("sys.objects", objectColumns, "1"));
         v.push_back(
             {QStringLiteral("sys.types"),
              QStringLiteral(
@@ -219,12 +160,34 @@ const std::vector<CatalogView>& catalogViews()
                      QStringLiteral("SELECT json_extract(j.value, '$[0]') COLLATE %1 AS name, json_extract(j.value, "
                                     "'$[1]') AS schema_id, 1 AS principal_id FROM json_each(tsql_schemas()) j")
                          .arg(coll)});
-        v.push_back(objectsOf("sys.tables", QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
-                              "o.xtype = 'U'"));
-        v.push_back(objectsOf("sys.views", QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
+        v.push_back(objectsOf(
+            "sys.tables",
+            objectColumns +
+                QStringLiteral(
+                    ", 0 AS lob_data_space_id, NULL AS filestream_data_space_id, (SELECT COUNT(*) FROM "
+                    "main.sqlite_master t JOIN pragma_table_xinfo(t.name, 'main') c WHERE t.rowid = o.id AND "
+                    "c.hidden <> 1) AS max_column_id_used, 0 AS lock_on_bulk_load, 1 AS uses_ansi_nulls, 0 AS "
+                    "is_replicated, 0 AS has_replication_filter, 0 AS is_merge_published, 0 AS "
+                    "is_sync_tran_subscribed, 0 AS has_unchecked_assembly_data, 0 AS text_in_row_limit, 0 AS "
+                    "large_value_types_out_of_row, 0 AS is_tracked_by_cdc, 0 AS lock_escalation, 'TABLE' AS "
+                    "lock_escalation_desc, 0 AS is_filetable, 0 AS is_memory_optimized, 0 AS durability, "
+                    "'SCHEMA_AND_DATA' AS durability_desc, 0 AS temporal_type, 'NON_TEMPORAL_TABLE' AS "
+                    "temporal_type_desc, NULL AS history_table_id, 0 AS is_remote_data_archive_enabled, 0 AS "
+                    "is_external"),
+            "o.xtype = 'U'"));
+        v.push_back(objectsOf("sys.views",
+                              objectColumns +
+                                  QStringLiteral(
+                                      ", 0 AS is_replicated, 0 AS has_replication_filter, 0 AS "
+                                      "has_opaque_metadata, 0 AS has_unchecked_assembly_data, "
+                                      "(OBJECT_DEFINITION(o.id) LIKE '%WITH%CHECK%OPTION%') AS with_check_option, "
+                                      "0 AS is_date_correlation_view, 0 AS is_tracked_by_cdc"),
                               "o.xtype = 'V'"));
         v.push_back(objectsOf("sys.procedures",
-                              QStringLiteral("o.name, o.id AS object_id, o.uid AS schema_id"),
+                              objectColumns + QStringLiteral(", 0 AS is_auto_executed, 0 AS "
+                                                             "is_execution_replicated, 0 AS "
+                                                             "is_repl_serializable_skip, 0 AS "
+                                                             "skips_repl_constraints"),
                               "o.xtype = 'P'"));
         // a sequence's options and numbers are its record's (Sequences.cpp)
         v.push_back(
@@ -272,29 +235,31 @@ const std::vector<CatalogView>& catalogViews()
                  "0 AS is_non_sql_subscribed, 0 AS is_merge_published, 0 AS is_dts_replicated, 0 AS "
                  "is_xml_document, 0 AS xml_collection_id, tsql_default_id(m.rowid, c.name) AS "
                  "default_object_id, "
-                 "0 AS rule_object_id, 0 AS is_sparse, 0 AS is_column_set FROM main.sqlite_master m "
+                 "0 AS rule_object_id, 0 AS is_sparse, 0 AS is_column_set, 0 AS generated_always_type, "
+                 "'NOT_APPLICABLE' AS generated_always_type_desc, NULL AS encryption_type, NULL AS "
+                 "encryption_type_desc, NULL AS encryption_algorithm_name, NULL AS column_encryption_key_id, "
+                 "NULL AS column_encryption_key_database_name, 0 AS is_hidden, 0 AS is_masked, NULL AS "
+                 "graph_type, NULL AS graph_type_desc FROM main.sqlite_master m "
                  "JOIN pragma_table_xinfo(m.name, 'main') c WHERE (m.type = 'table' OR (m.type = 'view' AND "
                  "tsql_view_reads(m.name))) AND c.hidden <> "
                  "1 "
                  "AND %2")
                  .arg(coll, visibleM, identity)});
-        const int columns = int(v.size()) - 1;
         v.push_back(
-            {QStringLiteral("sys.all_columns"), QStringLiteral("SELECT * FROM \"sys.columns\""), columns});
+            {QStringLiteral("sys.all_columns"), QStringLiteral("SELECT * FROM \"sys.columns\""), QStringLiteral("sys.columns")});
         v.push_back(
             {QStringLiteral("sys.identity_columns"),
              QStringLiteral("SELECT c.*, IDENT_SEED(m.name) AS seed_value, IDENT_INCR(m.name) AS "
                             "increment_value, IDENT_CURRENT(m.name) AS last_value, 0 AS "
                             "is_not_for_replication FROM \"sys.columns\" c JOIN main.sqlite_master m ON "
                             "m.rowid = c.object_id AND m.type = 'table' WHERE c.is_identity = 1"),
-             columns});
+             QStringLiteral("sys.columns")});
         v.push_back({QStringLiteral("sys.computed_columns"),
                      QStringLiteral("SELECT c.*, NULL AS definition, 1 AS uses_database_collation, (SELECT "
                                     "x.hidden = 3 FROM main.sqlite_master m JOIN pragma_table_xinfo(m.name, "
                                     "'main') x WHERE m.rowid = c.object_id AND x.name = c.name) AS is_persisted "
                                     "FROM \"sys.columns\" c WHERE c.is_computed = 1"),
-                     columns});
-        const int indexes = int(v.size());
+                     QStringLiteral("sys.columns")});
         v.push_back(
             {QStringLiteral("sys.indexes"),
              QStringLiteral(
@@ -302,7 +267,8 @@ const std::vector<CatalogView>& catalogViews()
                  "type_desc, 0 AS is_unique, 1 AS data_space_id, 0 AS ignore_dup_key, 0 AS is_primary_key, "
                  "0 AS is_unique_constraint, 0 AS fill_factor, 0 AS is_padded, 0 AS is_disabled, 0 AS "
                  "is_hypothetical, 1 AS allow_row_locks, 1 AS allow_page_locks, 0 AS has_filter, NULL AS "
-                 "filter_definition FROM main.sqlite_master t WHERE t.type = 'table' AND %2 AND NOT EXISTS "
+                 "filter_definition, NULL AS compression_delay, 0 AS suppress_dup_key_messages, 0 AS "
+                 "auto_created, 0 AS optimize_for_sequential_key FROM main.sqlite_master t WHERE t.type = 'table' AND %2 AND NOT EXISTS "
                  "(SELECT "
                  "1 FROM tsql_constraint_list p WHERE p.parent_obj = t.rowid AND p.xtype = 'PK') "
                  "UNION ALL SELECT k.parent_obj, k.name COLLATE %1, (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 + "
@@ -311,7 +277,7 @@ const std::vector<CatalogView>& catalogViews()
                  "'CLUSTERED' "
                  "ELSE 'NONCLUSTERED' END) COLLATE %1, 1, 1, 0, k.xtype = 'PK', k.xtype = 'UQ', 0, 0, 0, 0, "
                  "1, 1, 0, "
-                 "NULL FROM tsql_constraint_list k WHERE k.xtype IN ('PK','UQ') "
+                 "NULL, NULL, 0, 0, 0 FROM tsql_constraint_list k WHERE k.xtype IN ('PK','UQ') "
                  "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE WHEN substr(i.name, 1, length(i.tbl_name) + 1) "
                  "= "
                  "i.tbl_name || '.' COLLATE NOCASE THEN substr(i.name, length(i.tbl_name) + 2) ELSE i.name "
@@ -319,7 +285,7 @@ const std::vector<CatalogView>& catalogViews()
                  "256 + i.rowid, 2, 'NONCLUSTERED' "
                  "COLLATE "
                  "%1, i.sql LIKE 'CREATE UNIQUE%', 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, i.sql LIKE '% WHERE %', "
-                 "NULL "
+                 "NULL, NULL, 0, 0, 0 "
                  "FROM main.sqlite_master i LEFT JOIN main.sqlite_master t ON t.type = 'table' AND t.name = "
                  "i.tbl_name WHERE i.type = 'index' AND %3 AND NOT EXISTS (SELECT 1 FROM "
                  "tsql_constraint_list k "
@@ -327,7 +293,8 @@ const std::vector<CatalogView>& catalogViews()
                  .arg(coll, visible("t"), visible("i"))});
         const QString constraintColumns =
             QStringLiteral(
-                "k.name COLLATE %1 AS name, k.id AS object_id, NULL AS principal_id, 1 AS schema_id, "
+                "k.name COLLATE %1 AS name, k.id AS object_id, NULL AS principal_id, SCHEMA_ID(" TSQL_SCHEMA_OF(
+                    "k.parent_name") ") AS schema_id, "
                 "k.parent_obj AS "
                 "parent_object_id, k.xtype COLLATE %1 AS type, (CASE k.xtype WHEN 'PK' THEN "
                 "'PRIMARY_KEY_CONSTRAINT' "
@@ -366,30 +333,6 @@ const std::vector<CatalogView>& catalogViews()
                             "unique_index_id, k.system_named AS is_system_named FROM tsql_constraint_list k "
                             "WHERE k.xtype IN ('PK','UQ')")
                  .arg(constraintColumns)});
-        v.push_back(
-            {QStringLiteral("INFORMATION_SCHEMA.TABLE_CONSTRAINTS"),
-             QStringLiteral(
-                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, " TSQL_SCHEMA_OF("k.parent_name") " COLLATE %1 AS "
-                 "CONSTRAINT_SCHEMA, k.name COLLATE %1 AS CONSTRAINT_NAME, DB_NAME() AS TABLE_CATALOG, "
-                 TSQL_SCHEMA_OF("k.parent_name") " COLLATE %1 AS TABLE_SCHEMA, " TSQL_NAME_IN_SCHEMA(
-                     "k.parent_name") " COLLATE %1 AS TABLE_NAME, (CASE k.xtype WHEN 'PK' THEN 'PRIMARY KEY' WHEN 'UQ' THEN 'UNIQUE' WHEN "
-                 "'F' THEN 'FOREIGN KEY' ELSE 'CHECK' END) COLLATE %1 AS CONSTRAINT_TYPE, 'NO' AS "
-                 "IS_DEFERRABLE, 'NO' AS INITIALLY_DEFERRED FROM tsql_constraint_list k WHERE k.xtype IN "
-                 "('PK','UQ','F','C')")
-                 .arg(coll)});
-        v.push_back(
-            {QStringLiteral("INFORMATION_SCHEMA.REFERENTIAL_CONSTRAINTS"),
-             QStringLiteral(
-                 "SELECT DB_NAME() AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS "
-                 "CONSTRAINT_NAME, DB_NAME() AS UNIQUE_CONSTRAINT_CATALOG, 'dbo' AS "
-                 "UNIQUE_CONSTRAINT_SCHEMA, "
-                 "(SELECT p.name FROM tsql_constraint_list p WHERE p.xtype = 'PK' AND p.parent_name = "
-                 "k.referenced COLLATE NOCASE) COLLATE %1 AS UNIQUE_CONSTRAINT_NAME, 'SIMPLE' AS "
-                 "MATCH_OPTION, "
-                 "%2 AS UPDATE_RULE, %3 AS DELETE_RULE FROM tsql_constraint_list k WHERE "
-                 "k.xtype = 'F'")
-                 .arg(coll, referentialAction("k.update_action", " "),
-                      referentialAction("k.delete_action", " "))});
         // the modules with bodies, then the views and triggers SQLite holds; each as it was made
         v.push_back({QStringLiteral("sys.sql_modules"),
                      QStringLiteral(
@@ -415,10 +358,12 @@ const std::vector<CatalogView>& catalogViews()
             "o.xtype = 'TR'"));
         // each index's statistics, as the server makes them with it
         v.push_back(
-            rowsOf("sys.stats", indexes, "sys.indexes",
+            rowsOf("sys.stats", "sys.indexes",
                    QStringLiteral("o.object_id, o.name, o.index_id AS stats_id, 0 AS auto_created, 0 AS "
                                   "user_created, 0 AS no_recompute, o.has_filter, o.filter_definition, 0 "
-                                  "AS is_temporary, 0 AS is_incremental"),
+                                  "AS is_temporary, 0 AS is_incremental, 0 AS has_persisted_sample, 0 AS "
+                                  "stats_generation_method, 'Sort based statistics' AS "
+                                  "stats_generation_method_desc, 0 AS auto_drop"),
                    "o.index_id > 0"));
         // the database's fixed principals, then the users and roles made in it
         v.push_back(
@@ -447,20 +392,20 @@ const std::vector<CatalogView>& catalogViews()
              QStringLiteral(
                  "SELECT k.parent_obj AS object_id, 1 AS index_id, c.pk AS index_column_id, c.cid + 1 AS "
                  "column_id, c.pk AS key_ordinal, 0 AS partition_ordinal, 0 AS is_descending_key, 0 AS "
-                 "is_included_column FROM tsql_constraint_list k JOIN main.sqlite_master t ON t.rowid = "
+                 "is_included_column, 0 AS column_store_order_ordinal FROM tsql_constraint_list k JOIN main.sqlite_master t ON t.rowid = "
                  "k.parent_obj AND t.type = 'table' JOIN pragma_table_info(t.name, 'main') c ON c.pk > 0 "
                  "WHERE k.xtype = 'PK' AND NOT EXISTS (SELECT 1 FROM main.sqlite_master i WHERE i.type = "
                  "'index' AND i.rowid = k.id) "
                  "UNION ALL SELECT IFNULL(t.rowid, 0), (CASE k.xtype WHEN 'PK' THEN 1 WHEN 'UQ' THEN 2 + "
                  "k.id "
-                 "% 254 ELSE 256 + i.rowid END), x.seqno + 1, x.cid + 1, x.seqno + 1, 0, x.\"desc\", 0 FROM "
+                 "% 254 ELSE 256 + i.rowid END), x.seqno + 1, x.cid + 1, x.seqno + 1, 0, x.\"desc\", 0, 0 FROM "
                  "main.sqlite_master i LEFT JOIN main.sqlite_master t ON t.type = 'table' AND t.name = "
                  "i.tbl_name LEFT JOIN tsql_constraint_list k ON k.id = i.rowid JOIN "
                  "pragma_index_xinfo(i.name, 'main') x ON x.key = 1 WHERE i.type = 'index' AND i.sql IS NOT "
                  "NULL AND %1 "
                  // a unique key of the table's text has the automatic index of its place among them
                  "UNION ALL SELECT k.parent_obj, 2 + k.id % 254, x.seqno + 1, x.cid + 1, x.seqno + 1, 0, "
-                 "x.\"desc\", 0 FROM tsql_constraint_list k JOIN main.sqlite_master t ON t.rowid = "
+                 "x.\"desc\", 0, 0 FROM tsql_constraint_list k JOIN main.sqlite_master t ON t.rowid = "
                  "k.parent_obj AND t.type = 'table' JOIN pragma_index_list(t.name, 'main') a ON a.origin = "
                  "'u' JOIN pragma_index_xinfo(a.name, 'main') x ON x.key = 1 WHERE k.xtype = 'UQ' AND NOT "
                  "EXISTS (SELECT 1 FROM main.sqlite_master i WHERE i.type = 'index' AND i.rowid = k.id) AND "
@@ -470,20 +415,12 @@ const std::vector<CatalogView>& catalogViews()
                  "WHERE b.origin = 'u' AND CAST(substr(b.name, length(t.name) + 19) AS INTEGER) < "
                  "CAST(substr(a.name, length(t.name) + 19) AS INTEGER))")
                  .arg(visible("i"))});
-        const int indexColumns = int(v.size()) - 1;
-        v.push_back(
-            {QStringLiteral("INFORMATION_SCHEMA.CONSTRAINT_COLUMN_USAGE"),
-             QStringLiteral(
-                 "SELECT DB_NAME() AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, k.parent_name COLLATE %1 AS "
-                 "TABLE_NAME, COL_NAME(ic.object_id, ic.column_id) COLLATE %1 AS COLUMN_NAME, DB_NAME() AS "
-                 "CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, k.name COLLATE %1 AS CONSTRAINT_NAME FROM "
-                 "tsql_constraint_list k JOIN \"sys.index_columns\" ic ON ic.object_id = k.parent_obj AND "
-                 "ic.index_id = (CASE k.xtype WHEN 'PK' THEN 1 ELSE 2 + k.id % 254 END) WHERE k.xtype IN "
-                 "('PK','UQ') UNION ALL SELECT DB_NAME(), 'dbo', k.parent_name COLLATE %1, k.column_name "
-                 "COLLATE %1, DB_NAME(), 'dbo', k.name COLLATE %1 FROM tsql_constraint_list k WHERE k.xtype "
-                 "IN ('C','F') AND k.column_name IS NOT NULL")
-                 .arg(coll),
-             indexColumns});
+        // the key columns of each index's statistics
+        v.push_back(rowsOf("sys.stats_columns", "sys.index_columns",
+                           QStringLiteral("o.object_id, o.index_id AS stats_id, o.key_ordinal AS stats_column_id, "
+                                          "o.column_id"),
+                           "o.index_id > 0 AND o.is_included_column = 0"));
+        addInformationSchemaViews(v);
         // The server's databases: the system ones, then the data folder's.
         v.push_back(
             {QStringLiteral("sys.databases"),
@@ -508,7 +445,6 @@ const std::vector<CatalogView>& catalogViews()
                  "is_sync_with_backup, 0 AS is_broker_enabled, 0 AS log_reuse_wait, 'NOTHING' AS "
                  "log_reuse_wait_desc, 0 AS is_date_correlation_on FROM json_each(tsql_databases()) j")
                  .arg(coll)});
-        const int databases = int(v.size()) - 1;
         v.push_back(
             {QStringLiteral("sysdatabases"),
              QStringLiteral("SELECT name, database_id AS dbid, owner_sid AS sid, 0 AS mode, (CASE WHEN "
@@ -516,7 +452,7 @@ const std::vector<CatalogView>& catalogViews()
                             "status2, create_date AS crdate, create_date AS reserved, 0 AS category, "
                             "compatibility_level AS cmptlevel, NULL AS filename, 661 AS version FROM "
                             "\"sys.databases\""),
-             databases});
+             QStringLiteral("sys.databases")});
         return v;
     }();
     return views;
@@ -574,8 +510,12 @@ bool withCatalogViews(Step& s)
         const int v = catalogViewOf(t);
         if (v >= 0) {
             named[size_t(v)] = true;
-            if (views[size_t(v)].needs >= 0)
-                named[size_t(views[size_t(v)].needs)] = true;
+            for (QString needs = views[size_t(v)].needs; !needs.isEmpty();) {
+                const auto needed = std::find_if(views.begin(), views.end(),
+                                                 [&](const CatalogView& c) { return c.name == needs; });
+                named[size_t(needed - views.begin())] = true;
+                needs = needed->needs;
+            }
             any = true;
         }
     }

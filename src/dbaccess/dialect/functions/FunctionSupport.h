@@ -306,6 +306,8 @@ void fnColName(sqlite3_context* ctx, int, sqlite3_value**);
 void fnTypeName(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeLength(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeId(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_function_type(stored name): a scalar function's RETURNS type as declared, NULL for none.
+void fnFunctionType(sqlite3_context* ctx, int, sqlite3_value** v);
 
 // Identities (GeneratedFunctions.cpp).
 // tsql_identity_next(increment, min, max, type): the identity of each new row of one statement, the

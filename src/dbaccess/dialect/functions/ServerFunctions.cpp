@@ -362,6 +362,14 @@ void fnTypeName(sqlite3_context* ctx, int, sqlite3_value** v)
     resultText(ctx, space > 0 && !t.startsWith(QLatin1String("double")) ? t.left(space) : t);
 }
 
+void fnFunctionType(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const QString type = isNull(v[0]) ? QString() : constraintsOf(ctx).functionType(argText(v[0]));
+    if (type.isEmpty())
+        return sqlite3_result_null(ctx);
+    resultText(ctx, type);
+}
+
 void fnTypeLength(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     int length, scale;
