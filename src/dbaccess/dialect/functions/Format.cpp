@@ -290,15 +290,10 @@ void fnFormat(sqlite3_context* ctx, int argc, sqlite3_value** v)
     using namespace formatting;
     if (isNull(v[0]) || isNull(v[1]) || (argc > 2 && isNull(v[2])))
         return sqlite3_result_null(ctx);
-    const QString culture =
-        argc > 2 ? argText(v[2]).trimmed() : QString::fromUtf8(dateNames(optionsOf(ctx).language).culture);
-    const QLocale locale(QString(culture).replace(u'-', u'_'));
-    if (locale.language() == QLocale::C)
-        return resultError(
-            ctx,
-            errors::error(9818, QStringLiteral("The culture parameter '%1' provided in the function call is "
-                                               "not supported.")
-                                    .arg(culture)));
+    QString culture;
+    QLocale locale;
+    if (!cultureOf(ctx, argc > 2 ? std::optional(argText(v[2]).trimmed()) : std::nullopt, &culture, &locale))
+        return;
     const QString pattern = argText(v[1]);
     std::optional<QString> out;
     const int type = sqlite3_value_type(v[0]);

@@ -15,6 +15,7 @@
 #include "dbaccess/dialect/types/TypeFacts.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <sqlite3.h>
 
@@ -49,6 +50,9 @@ struct Attempt {
 };
 const ServerContext& contextOf(sqlite3_context* ctx);
 const SessionOptions& optionsOf(sqlite3_context* ctx);
+// The culture a function is given, or the session's when it names none, and its locale; false once 9818 is
+// raised for a culture there is no locale of.
+bool cultureOf(sqlite3_context* ctx, const std::optional<QString>& given, QString* culture, QLocale* locale);
 ConstraintCatalogue& constraintsOf(sqlite3_context* ctx);
 QString trimRight(const QString& s);
 

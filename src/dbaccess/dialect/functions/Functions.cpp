@@ -93,6 +93,18 @@ void resultError(sqlite3_context* ctx, const SqlError& e)
     sqlite3_result_error(ctx, m.constData(), int(m.size()));
 }
 
+bool cultureOf(sqlite3_context* ctx, const std::optional<QString>& given, QString* culture, QLocale* locale)
+{
+    *culture = given ? *given : QString::fromUtf8(dateNames(optionsOf(ctx).language).culture);
+    *locale = QLocale(QString(*culture).replace(u'-', u'_'));
+    if (locale->language() != QLocale::C)
+        return true;
+    resultError(ctx, errors::error(9818, QStringLiteral("The culture parameter '%1' provided in the function call "
+                                                        "is not supported.")
+                                             .arg(*culture)));
+    return false;
+}
+
 const ServerContext& contextOf(sqlite3_context* ctx)
 {
     return static_cast<std::shared_ptr<FunctionData>*>(sqlite3_user_data(ctx))->get()->context;

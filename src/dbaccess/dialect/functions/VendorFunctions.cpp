@@ -282,15 +282,10 @@ void fnParse(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     const QString type = argText(v[1]).trimmed().toLower();
     const bool named = !isNull(v[2]);
-    const QString culture =
-        named ? argText(v[2]).trimmed() : QString::fromUtf8(dateNames(optionsOf(ctx).language).culture);
-    const QLocale locale(QString(culture).replace(u'-', u'_'));
-    if (locale.language() == QLocale::C)
-        return resultError(
-            ctx,
-            errors::error(9818, QStringLiteral("The culture parameter '%1' provided in the function call is "
-                                               "not supported.")
-                                    .arg(culture)));
+    QString culture;
+    QLocale locale;
+    if (!cultureOf(ctx, named ? std::optional(argText(v[2]).trimmed()) : std::nullopt, &culture, &locale))
+        return;
     const QString text = argText(v[0]);
     int length = 0;
     int scale = -1;
