@@ -1,4 +1,5 @@
 #include "dbaccess/DB_Dll.h"
+#include "dbaccess/ado/StatementTrace.h"
 #include "dbaccess/frmAcceso.h"
 #include "dialogs/FrmMsgBox.h"
 #include "dialogs/StyleService.h"
@@ -81,6 +82,7 @@ int main(int processArgc, char** processArgv)
     // No first block for a page cache: each temporary B-tree and savepoint journal would take one and give it
     // back, and the C library hands the freed top of the heap back to the kernel and faults it in again.
     sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    ado::traceStatementsFromEnvironment();
 
     const bool headless = platform::runsHeadless();
     if (headless && (argc < 2 || QByteArray(argv[1]).trimmed().isEmpty())) {
