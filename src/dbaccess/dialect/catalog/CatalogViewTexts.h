@@ -21,7 +21,7 @@ namespace dialect::views {
 struct CatalogView {
     QString name;
     QString body;
-    QString needs; // the view the body reads, listed before it
+    QString needs = {}; // the view the body reads, listed before it
 };
 
 // Internal objects: SQLite's own, the layer's tables and the extra parts of multi-event triggers.

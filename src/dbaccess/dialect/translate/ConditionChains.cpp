@@ -47,8 +47,8 @@ struct Insert {
 // The operators of one expression at one level: where it begins and ends and where its ANDs and ORs are.
 struct Run {
     size_t from = 0;
-    std::vector<size_t> ands;
-    std::vector<size_t> ors;
+    std::vector<size_t> ands = {};
+    std::vector<size_t> ors = {};
     int betweens = 0; // BETWEENs whose AND is still to come
 };
 
