@@ -54,4 +54,31 @@ TEST_F(BusinessValuesStep, NamesInCapitalsAveragePricesAndDistinctCodesAreTheSer
     EXPECT_EQ(query("SELECT DISTINCT Codigos FROM Resumen"), QStringList{"2"});
 }
 
+// A suppliers' table whose tax code is unique where known: a second supplier without one is refused as the
+// server refuses it, and the step's other batches run.
+const char16_t kSuppliersScript[] =
+    uR"(CREATE TABLE dbo.Proveedores (Id int NOT NULL PRIMARY KEY, Nombre varchar(40) NOT NULL,
+  Nif varchar(12) NULL CONSTRAINT UQ_Proveedores_Nif UNIQUE)
+GO
+INSERT INTO dbo.Proveedores (Id, Nombre) VALUES (1, 'Sin NIF')
+GO
+-- a second supplier without a NIF
+INSERT INTO dbo.Proveedores (Id, Nombre) VALUES (2, 'Otro sin NIF')
+GO
+INSERT INTO dbo.Proveedores VALUES (3, 'Peñón', 'B12345678')
+GO
+)";
+
+using BusinessKeysStep = StepScriptRun;
+
+TEST_F(BusinessKeysStep, ASecondSupplierWithoutTaxCodeIsRefusedAsTheServerRefusesIt)
+{
+    const Outcome out = runScript(windows1252(QString::fromUtf16(kSuppliersScript)));
+    expectFailures(out, 1,
+                   {{"Violation of UNIQUE KEY constraint 'UQ_Proveedores_Nif'. Cannot insert duplicate key in "
+                     "object 'dbo.Proveedores'. The duplicate key value is (<NULL>).",
+                     1}});
+    EXPECT_EQ(query("SELECT Id FROM Proveedores ORDER BY Id"), (QStringList{"1", "3"}));
+}
+
 } // namespace

@@ -43,7 +43,9 @@ namespace {
 //    as it was and listed, and its column compares as before until an open finds its rows mended.
 // 8: a double-quoted name that a stored view or trigger holds where it names no column is the text SQLite
 //    read it as when that build stored it: SQLite no longer reads such a name as a text.
-constexpr int kStoredFormsLevel = 8;
+// 9: a unique index admits its NULL key once (catalog/NullKeys.cpp). One whose rows hold a key twice is left
+//    admitting them and listed, and tried again at each open.
+constexpr int kStoredFormsLevel = 9;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -764,6 +766,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
         return e.fail(errors::databaseNotUpgraded(database, e.lastError().description));
     if (level.toInt() >= kStoredFormsLevel) {
         mendDeferredGuids(e, database);
+        mendNullKeys(e, database);
         return true;
     }
     // The write lock is taken first, waiting as the connection waits: an earlier build's indexes must not be
@@ -777,6 +780,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
                     (at >= 7 || upgradeRows(e, at, &leftovers)) && (at >= 3 || upgradeTriggerBodies(e)) &&
                     (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
                     (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
+                    (at >= 9 || upgradeNullKeys(e, &leftovers)) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

@@ -131,6 +131,19 @@ bool setOutChangedRows(Engine& e, const ChangedRows& rows, const QString& insert
 // Whether the table `rows` watches has an enabled trigger of a script's.
 bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, bool* any);
 
+// Unique keys admit one NULL (NullKeys.cpp). The companions of `table`'s unique indexes, made, remade or
+// dropped as its indexes now are.
+bool keepNullKeys(Engine& e, const QString& table, bool temp = false);
+// A unique index of `table` (`sql`, stored as `stored`, shown as `shown`) made with its companion, all or
+// nothing: rows that hold one key twice make it the server's 1505.
+bool makeUniqueIndex(Engine& e, const QString& table, const QString& stored, const QString& shown,
+                     const QString& sql);
+// An earlier build's file: the companions of every table; an index whose rows hold a key twice is left
+// admitting them and listed in `left`. mendNullKeys tries those again at each open, listing what is still
+// left.
+bool upgradeNullKeys(Engine& e, QStringList* left);
+void mendNullKeys(Engine& e, const QString& database);
+
 // Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
 // in the collation's order, dates where numbers were stored in date columns.
 // When the upgrade is due and cannot be made now (busy past the wait, read-only, a failure inside it), fails

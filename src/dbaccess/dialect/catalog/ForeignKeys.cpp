@@ -508,7 +508,8 @@ bool dropIndexKeepingKeys(Engine& e, const QString& index)
                QStringLiteral("SELECT tbl_name FROM main.sqlite_master WHERE type = 'index' AND name = ?1"),
                {index}, &table) &&
            e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(index)) &&
-           (table.isNull() || keepTableKeyIndexes(e, table.toString()));
+           (table.isNull() ||
+            (keepTableKeyIndexes(e, table.toString()) && keepNullKeys(e, table.toString())));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/exec/ChangedRows.h"
 #include "dbaccess/dialect/schema/GeneratedValues.h"
+#include "dbaccess/dialect/schema/NullKeys.h"
 #include "dbaccess/dialect/text/Lexer.h"
 
 #include <QRegularExpression>
@@ -99,11 +100,14 @@ bool Engine::moveKeys(const Step& step)
     const auto restoreBindings = qScopeGuard([&] { setBindings(variables); });
     const OwnStatements own(*this);
 
-    // The table's unique indexes over a column the statement writes: those columns are parked.
+    // The table's unique indexes over a column the statement writes: those columns are parked. (A NULL key's
+    // companion holds the same columns.)
     std::vector<QVariantList> found;
     if (!query(QStringLiteral("SELECT l.name, i.name FROM pragma_index_list(?1, 'main') AS l JOIN "
-                              "pragma_index_info(l.name, 'main') AS i WHERE l.\"unique\" ORDER BY l.seq, i.seqno"),
-               {move->table}, &found))
+                              "pragma_index_info(l.name, 'main') AS i WHERE l.\"unique\" AND substr(l.name, 1, %1) "
+                              "<> ?2 ORDER BY l.seq, i.seqno")
+                   .arg(qstrlen(kNullKeyPrefix)),
+               {move->table, QLatin1String(kNullKeyPrefix)}, &found))
         return refused();
     std::vector<UniqueIndex> indexes;
     QStringList parked;
@@ -210,8 +214,8 @@ bool Engine::moveKeys(const Step& step)
                     const QString theirs = at >= 0 ? QStringLiteral("b.\"tsql_v%1\"").arg(at + 1)
                                                    : QLatin1String("p.") + quoteIdent(c);
                     shown << mine;
-                    kept << QLatin1String("x.") + quoteIdent(c) + QLatin1String(" = ") + mine;
-                    shared << mine + QLatin1String(" = ") + theirs;
+                    kept << QLatin1String("x.") + quoteIdent(c) + QLatin1String(" IS ") + mine;
+                    shared << mine + QLatin1String(" IS ") + theirs;
                 }
                 const QString from = QStringLiteral("FROM temp.%1 AS a JOIN main.%2 AS o ON o.rowid = a.\"tsql_rowid\"")
                                          .arg(moved, quoteIdent(move->table));

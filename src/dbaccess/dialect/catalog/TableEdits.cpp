@@ -490,7 +490,7 @@ bool rebuildTable(Engine& e, const QString& table, const QString& newSql,
                         .arg(sequence.toLongLong())
                         .arg(quoteLiteral(realName)));
     before.insert(before.end(), added.begin(), added.end());
-    ok = ok && readsBackAs(e, realName, before);
+    ok = ok && keepNullKeys(e, realName) && readsBackAs(e, realName, before);
     return sp.end(ok);
 }
 

@@ -289,6 +289,9 @@ SqlError joinedTextTooLong();
 
 // The end of a duplicate key's text (2627, 2601) that names the key's value ("3", "3, abc").
 QString duplicateKeyValue(const QString& value);
+// 1505: a unique index (or key) made over rows that hold one key twice; `value` as duplicateKeyValue shows it
+// (empty: not shown).
+SqlError uniqueIndexDuplicates(const QString& table, const QString& index, const QString& value);
 SqlError nullsInAlteredColumn(const QString& column, const QString& table);
 SqlError checkConflict();
 SqlError invalidDefaultColumn(const QString& column, const QString& table);

@@ -55,6 +55,15 @@ QString duplicateKeyValue(const QString& value)
     return QStringLiteral(" The duplicate key value is (%1).").arg(value);
 }
 
+SqlError uniqueIndexDuplicates(const QString& table, const QString& index, const QString& value)
+{
+    return error(1505,
+                 QStringLiteral("The CREATE UNIQUE INDEX statement terminated because a duplicate key was "
+                                "found for the object name 'dbo.%1' and the index name '%2'.")
+                         .arg(table, index) +
+                     (value.isNull() ? QString() : duplicateKeyValue(value)));
+}
+
 SqlError identityInsertOff(const QString& table)
 {
     return error(544, QStringLiteral("Cannot insert explicit value for identity column in table '%1' when "

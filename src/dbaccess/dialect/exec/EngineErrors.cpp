@@ -8,6 +8,7 @@
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/functions/BuiltIns.h"
 #include "dbaccess/dialect/schema/Constraints.h"
+#include "dbaccess/dialect/schema/NullKeys.h"
 #include "dbaccess/dialect/text/Lexer.h"
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/text/Tokens.h"
@@ -271,6 +272,15 @@ QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key,
     }
     if (k >= t.size() || !t[k].is("VALUES"))
         return {};
+    // a column the statement does not list is NULL where it has no default
+    const auto unlistedNull = [&](const QString& column) {
+        const auto rows =
+            rowsOf(h,
+                   QStringLiteral("SELECT dflt_value IS NULL AND pk = 0 FROM pragma_table_info(?1) "
+                                  "WHERE name = ?2 COLLATE NOCASE"),
+                   {table, column});
+        return !rows.empty() && rows.front().value(0).toString() == QLatin1String("1");
+    };
     int parameter = 0;
     std::vector<QVariantList> tuples;
     for (++k; k < t.size() && t[k].isOp("(");) {
@@ -299,6 +309,8 @@ QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key,
                 negative = true;
             else if (x.isOp("?"))
                 value = bound.value(parameter++);
+            else if (!value.isValid() && x.is("NULL"))
+                value = QVariant::fromValue(nullptr); // a NULL key, which a unique key holds once
             else if (!value.isValid() && x.kind == Token::Number)
                 value = negative ? QStringLiteral("-") + x.text : x.text;
             else if (!value.isValid() && (x.kind == Token::String || x.kind == Token::NString))
@@ -312,7 +324,12 @@ QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key,
         QVariantList keyValues;
         for (const QString& c : key) {
             const int at = int(columns.indexOf(QRegularExpression(
-                QRegularExpression::escape(c), QRegularExpression::CaseInsensitiveOption)));
+                QRegularExpression::anchoredPattern(QRegularExpression::escape(c)),
+                QRegularExpression::CaseInsensitiveOption)));
+            if (at < 0 && unlistedNull(c)) {
+                keyValues << QVariant::fromValue(nullptr);
+                continue;
+            }
             if (at < 0 || at >= values.size() || !values[at].isValid())
                 return {};
             keyValues << values[at];
@@ -323,13 +340,13 @@ QString duplicateValue(sqlite3* h, const QString& table, const QStringList& key,
         return {};
     QStringList conditions;
     for (int i = 0; i < key.size(); ++i)
-        conditions << quotedName(key[i]) + QStringLiteral(" = ?%1").arg(i + 1);
+        conditions << quotedName(key[i]) + QStringLiteral(" IS ?%1").arg(i + 1);
     const QString exists = QStringLiteral("SELECT 1 FROM main.%1 WHERE %2")
                                .arg(quotedName(table), conditions.join(QStringLiteral(" AND ")));
     const auto shown = [](const QVariantList& values) {
         QStringList texts;
         for (const QVariant& v : values)
-            texts << v.toString();
+            texts << (v.isNull() ? QStringLiteral("<NULL>") : v.toString());
         return texts.join(QStringLiteral(", "));
     };
     for (const QVariantList& tuple : tuples)
@@ -347,10 +364,25 @@ SqlError duplicateKey(int extendedCode, const QString& message, sqlite3* h, cons
 {
     // "UNIQUE constraint failed: T.A, T.B"
     const QString columns = message.section(QLatin1Char(':'), 1).trimmed();
-    const QString table = columns.section(QLatin1Char('.'), 0, 0);
+    QString table = columns.section(QLatin1Char('.'), 0, 0);
     QStringList names;
     for (const QString& c : columns.split(QLatin1Char(','), Qt::SkipEmptyParts))
         names << c.trimmed().section(QLatin1Char('.'), -1);
+    // "UNIQUE constraint failed: index '_tsql_nk_IX'": a key that holds a NULL, under its index's companion
+    static const QRegularExpression companion(QStringLiteral("^index '(.*)'$"));
+    if (const QRegularExpressionMatch m = companion.match(columns); m.hasMatch() && h) {
+        table.clear();
+        names.clear();
+        const auto rows = rowsOf(h,
+                                 QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master WHERE type = 'index' "
+                                                "AND name = ?1 UNION ALL SELECT tbl_name, sql FROM "
+                                                "temp.sqlite_master WHERE type = 'index' AND name = ?1"),
+                                 {m.captured(1)});
+        if (!rows.empty() && isNullKeyIndex(m.captured(1))) {
+            table = rows.front().value(0).toString();
+            names = nullKeyColumns(rows.front().value(1).toString());
+        }
+    }
     const auto key = h ? keyOver(h, table, names, extendedCode) : std::nullopt;
     const QString value = key ? duplicateValue(h, table, names, statement, bound) : QString();
     const QString tail =

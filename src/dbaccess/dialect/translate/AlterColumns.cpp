@@ -220,6 +220,9 @@ void alterColumn(const ColumnDef& column, const AlterTarget& a, Program& out)
             return sp.end(false);
         if (!found)
             return sp.end(e.fail(errors::alteredColumnMissing(col, table)));
+        // a column made nullable, or of another collation, changes what its unique keys hold equal
+        if (!keepNullKeys(e, realName))
+            return sp.end(false);
         if (identity || sameDeclaredType(before, type))
             return sp.end(true);
         // The rows still hold the values as the old type stored them: each is converted, and a text longer

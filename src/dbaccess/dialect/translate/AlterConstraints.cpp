@@ -217,7 +217,7 @@ void addKey(const Toks& t, size_t j, Range item, const QString& cname, const Alt
             if (notNull.isValid() && notNull.toInt() == 0)
                 return e.fail(errors::nullableKeyColumn(table));
         }
-        return e.exec(sql);
+        return makeUniqueIndex(e, realTableName(e, table), idx, idx, sql);
     }));
 }
 

@@ -55,16 +55,22 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
     for (size_t j = k; j + 2 < t.size(); ++j)
         if (t[j].is("DROP_EXISTING") && t[j + 1].isOp("="))
             dropExisting = t[j + 2].is("ON");
-    Step step = nativeStep([name, table, before, after, dropExisting](Engine& e) {
+    const bool unique = t[1].is("UNIQUE");
+    Step step = nativeStep([name, table, before, after, dropExisting, unique](Engine& e) {
         const QString real = realTableName(e, table);
         const QString existing = findIndex(e, real, name);
+        // a unique one admits its NULL key once, its rows checked as it is made
+        const auto make = [&](const QString& stored) {
+            const QString sql = before + QLatin1Char(' ') + quoteIdent(stored) + after;
+            return unique ? makeUniqueIndex(e, real, stored, name, sql) : e.exec(sql);
+        };
         if (dropExisting && existing.isEmpty())
             return e.fail(errors::error(
                 7999, QStringLiteral("Could not find any index named '%1' for table '%2'.").arg(name, real)));
         if (dropExisting) {
             Savepoint sp(e);
             return sp.end(e.exec(QLatin1String("DROP INDEX main.") + quoteIdent(existing)) &&
-                          e.exec(before + QLatin1Char(' ') + quoteIdent(existing) + after));
+                          make(existing) && keepNullKeys(e, real));
         }
         if (!existing.isEmpty())
             return e.fail(errors::indexExists(name, real));
@@ -72,8 +78,7 @@ void Translator::createIndex(const Toks& t, Ctx& ctx, Program& out)
         if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE"),
                      {name}, &taken))
             return false;
-        const QString stored = taken.isValid() ? storedIndexName(real, name) : name;
-        return e.exec(before + QLatin1Char(' ') + quoteIdent(stored) + after);
+        return make(taken.isValid() ? storedIndexName(real, name) : name);
     });
     step.sql = sql; // the statement as it is mostly run
     out.push_back(std::move(step));

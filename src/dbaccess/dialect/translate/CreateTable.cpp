@@ -784,6 +784,9 @@ void Translator::createTableTyped(const Toks& t, const std::vector<Range>& items
         s.syntaxCheck = s.sql.toUtf8();
         out.push_back(std::move(s));
     }
+    // its unique keys' companions, which admit one NULL key
+    if (ctx.attach.isEmpty() && std::any_of(t.begin(), t.end(), [](const Token& w) { return w.is("UNIQUE"); }))
+        out.push_back(nativeStep([table, temp](Engine& e) { return keepNullKeys(e, table, temp); }));
     // its foreign keys' triggers; SQL Server makes no table whose key references a missing one
     if (!temp && ctx.attach.isEmpty() &&
         std::any_of(t.begin(), t.end(), [](const Token& w) { return w.is("REFERENCES"); }))
