@@ -22,6 +22,44 @@ bool isIdentPart(QChar c)
     return u == u'_' || u == u'$' || u == u'#' || u == u'@' || (u >= 0x80 && c.isLetterOrNumber());
 }
 
+// The characters a name may hold but not begin with, which begin a variable, a temporary table or money.
+bool isNameMark(QChar c)
+{
+    return c == u'@' || c == u'#' || c == u'$';
+}
+
+// SQL Server's reserved keywords: no name is spelled as one, so one ends where a name mark follows it.
+bool isReservedWord(QStringView word)
+{
+    static constexpr const char* kReserved[] = {
+        "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN", "BREAK",
+        "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT", "CLOSE", "CLUSTERED", "COALESCE",
+        "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT", "CONTAINS", "CONTAINSTABLE", "CONTINUE",
+        "CONVERT", "CREATE", "CROSS", "CURRENT", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+        "CURRENT_USER", "CURSOR", "DATABASE", "DBCC", "DEALLOCATE", "DECLARE", "DEFAULT", "DELETE", "DENY",
+        "DESC", "DISK", "DISTINCT", "DISTRIBUTED", "DOUBLE", "DROP", "DUMP", "ELSE", "END", "ERRLVL", "ESCAPE",
+        "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "EXIT", "EXTERNAL", "FETCH", "FILE", "FILLFACTOR", "FOR",
+        "FOREIGN", "FREETEXT", "FREETEXTTABLE", "FROM", "FULL", "FUNCTION", "GOTO", "GRANT", "GROUP", "HAVING",
+        "HOLDLOCK", "IDENTITY", "IDENTITYCOL", "IDENTITY_INSERT", "IF", "IN", "INDEX", "INNER", "INSERT",
+        "INTERSECT", "INTO", "IS", "JOIN", "KEY", "KILL", "LEFT", "LIKE", "LINENO", "LOAD", "MERGE", "NATIONAL",
+        "NOCHECK", "NONCLUSTERED", "NOT", "NULL", "NULLIF", "OF", "OFF", "OFFSETS", "ON", "OPEN",
+        "OPENDATASOURCE", "OPENQUERY", "OPENROWSET", "OPENXML", "OPTION", "OR", "ORDER", "OUTER", "OVER",
+        "PERCENT", "PIVOT", "PLAN", "PRECISION", "PRIMARY", "PRINT", "PROC", "PROCEDURE", "PUBLIC", "RAISERROR",
+        "READ", "READTEXT", "RECONFIGURE", "REFERENCES", "REPLICATION", "RESTORE", "RESTRICT", "RETURN",
+        "REVERT", "REVOKE", "RIGHT", "ROLLBACK", "ROWCOUNT", "ROWGUIDCOL", "RULE", "SAVE", "SCHEMA",
+        "SECURITYAUDIT", "SELECT", "SEMANTICKEYPHRASETABLE", "SEMANTICSIMILARITYDETAILSTABLE",
+        "SEMANTICSIMILARITYTABLE", "SESSION_USER", "SET", "SETUSER", "SHUTDOWN", "SOME", "STATISTICS",
+        "SYSTEM_USER", "TABLE", "TABLESAMPLE", "TEXTSIZE", "THEN", "TO", "TOP", "TRAN", "TRANSACTION", "TRIGGER",
+        "TRUNCATE", "TRY_CONVERT", "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE", "UPDATETEXT", "USE",
+        "USER", "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE", "WITH", "WRITETEXT"};
+    if (word.size() < 2 || word.size() > 30)
+        return false;
+    for (const char* r : kReserved)
+        if (word.compare(QLatin1String(r), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool isDigit(QChar c)
 {
     return c.unicode() < 0x80 ? c.unicode() >= u'0' && c.unicode() <= u'9' : c.isDigit();
@@ -199,8 +237,12 @@ private:
             push(c == QLatin1Char('@') ? Token::Variable : Token::TempName, s_.mid(start, i_ - start), start);
         } else if (isIdentStart(c)) {
             ++i_;
-            while (i_ < n_ && isIdentPart(s_[i_]))
+            while (i_ < n_ && isIdentPart(s_[i_]) && !isNameMark(s_[i_]))
                 ++i_;
+            // A reserved word ends before @, # or $ (SELECT@v, FROM#t); any other word goes on (a@b)
+            if (!(i_ < n_ && isNameMark(s_[i_]) && isReservedWord(QStringView(s_).mid(start, i_ - start))))
+                while (i_ < n_ && isIdentPart(s_[i_]))
+                    ++i_;
             push(Token::Word, s_.mid(start, i_ - start), start);
         } else {
             const bool two = isTwoCharOp();

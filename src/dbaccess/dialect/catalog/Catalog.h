@@ -128,8 +128,8 @@ QString rowsTableColumns(Engine& e, const QString& schema, const QString& table,
 bool watchChangedRows(Engine& e, const QString& table, ChangedRows* rows);
 bool setOutChangedRows(Engine& e, const ChangedRows& rows, const QString& inserted, const QString& deleted,
                        const QString& actions);
-// Whether the table `rows` watches has an enabled trigger of a script's.
-bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, bool* any);
+// Whether the table `rows` watches has an enabled trigger of a script's on `action` (I, U, D; M: any).
+bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, char action, bool* any);
 
 // Unique keys admit one NULL (NullKeys.cpp). The companions of `table`'s unique indexes, made, remade or
 // dropped as its indexes now are.

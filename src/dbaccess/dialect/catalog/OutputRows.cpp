@@ -71,16 +71,34 @@ bool watchChangedRows(Engine& e, const QString& table, ChangedRows* rows)
     return true;
 }
 
-bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, bool* any)
+namespace {
+
+// The action an SQLite trigger fires on: the first of INSERT, UPDATE or DELETE after its name.
+char firedBy(const QString& sql)
 {
-    QVariant one;
+    const LexResult lex = tokenize(sql);
+    for (size_t k = 3; k < lex.tokens.size(); ++k) {
+        const Token& t = lex.tokens[k];
+        if (t.is("INSERT") || t.is("UPDATE") || t.is("DELETE"))
+            return t.upper.front().toLatin1();
+    }
+    return 0;
+}
+
+} // namespace
+
+bool hasEnabledTriggers(Engine& e, const ChangedRows& rows, char action, bool* any)
+{
+    std::vector<QVariantList> triggers;
     const Engine::OwnStatements own(e);
     const bool ok =
-        e.value(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                               "COLLATE NOCASE AND substr(name, 1, 6) <> '_tsql_' LIMIT 1")
+        e.query(QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
+                               "COLLATE NOCASE AND substr(name, 1, 6) <> '_tsql_'")
                     .arg(rows.schema),
-                {rows.table}, &one);
-    *any = one.isValid();
+                {rows.table}, &triggers);
+    *any = std::any_of(triggers.begin(), triggers.end(), [action](const QVariantList& r) {
+        return action == 'M' || firedBy(r.value(0).toString()) == action;
+    });
     return ok;
 }
 

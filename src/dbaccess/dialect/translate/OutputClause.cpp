@@ -109,12 +109,12 @@ bool cutOutputClause(const Toks& t, size_t body, char kind, Toks* statement, Out
 
 namespace {
 
-// 334: rows back to the caller from a table with an enabled trigger. A table not there yet is checked when
-// the statement runs.
-bool outputAllowed(Engine& e, const QString& table, ChangedRows* rows)
+// 334: rows back to the caller from a table with an enabled trigger on the statement's action (a MERGE's:
+// any). A table not there yet is checked when the statement runs.
+bool outputAllowed(Engine& e, const QString& table, char kind, ChangedRows* rows)
 {
     bool triggered = false;
-    if (!watchChangedRows(e, table, rows) || !hasEnabledTriggers(e, *rows, &triggered))
+    if (!watchChangedRows(e, table, rows) || !hasEnabledTriggers(e, *rows, kind, &triggered))
         return false;
     return !triggered || e.fail(errors::outputOfTriggeredTable(table));
 }
@@ -130,7 +130,7 @@ Step statementStep(const QString& table, std::vector<StatementPart> parts, std::
     Step step = nativeStep([=](Engine& e) {
         ChangedRows rows;
         if (consumer &&
-            !(consumer->rows ? outputAllowed(e, table, &rows) : watchChangedRows(e, table, &rows)))
+            !(consumer->rows ? outputAllowed(e, table, kind, &rows) : watchChangedRows(e, table, &rows)))
             return false;
         // one statement: what it did goes back whole when a later part of it fails (a result for the caller
         // is read after it, and so outside it)
@@ -211,9 +211,9 @@ Step statementStep(const QString& table, std::vector<StatementPart> parts, std::
         return ok;
     });
     if (consumer && consumer->rows)
-        step.compileCheck = [table](Engine& e) {
+        step.compileCheck = [table, kind](Engine& e) {
             ChangedRows rows;
-            return outputAllowed(e, table, &rows);
+            return outputAllowed(e, table, kind, &rows);
         };
     return step;
 }

@@ -33,7 +33,7 @@ bool names(const Token& t, const QString& name)
 }
 
 // The name each item of a SELECT list gives its column; empty when one is an expression without a name.
-QStringList selectNames(const Toks& m)
+Toks selectNames(const Toks& m)
 {
     size_t first = 1;
     if (first < m.size() && (m[first].is("ALL") || m[first].is("DISTINCT")))
@@ -41,13 +41,13 @@ QStringList selectNames(const Toks& m)
     size_t end = findTop(m, first, m.size(), "FROM");
     if (end == npos)
         end = m.size();
-    QStringList out;
+    Toks out;
     for (const auto& [a, b] : splitCommas(m, first, end)) {
         if (a >= b || !m[b - 1].isName())
             return {};
         if (b - a > 1 && !m[b - 2].is("AS") && !m[b - 2].isOp("."))
             return {};
-        out << m[b - 1].text;
+        out.push_back(m[b - 1]);
     }
     return out;
 }
@@ -94,21 +94,24 @@ bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 li
         unions.emplace_back(body.begin() + long(u), body.begin() + long(next));
         from = next;
     }
-    QStringList cols;
+    // the names keep their brackets: a column may be named by a keyword (`[index]`)
+    Toks cols;
     for (const Token& c : columns)
         if (c.isName())
-            cols << c.text;
-    if (cols.isEmpty())
+            cols.push_back(c);
+    if (cols.empty())
         cols = selectNames(members.front());
-    if (cols.isEmpty() || members.front().empty() || !members.front().front().is("SELECT"))
+    for (Token& c : cols)
+        c.spaceBefore = true;
+    if (cols.empty() || members.front().empty() || !members.front().front().is("SELECT"))
         return false;
     Token inner = name;
     inner.text = name.text + QLatin1String("__levels");
     inner.setUpper(inner.text.toUpper());
     Token level = word("__level", false);
     Toks head{inner, op("(", true)};
-    for (const QString& c : cols) {
-        head.push_back(raw(c));
+    for (const Token& c : cols) {
+        head.push_back(c);
         head.push_back(op(","));
     }
     head.push_back(level);
@@ -152,10 +155,10 @@ bool limited(const Token& name, const Toks& columns, const Toks& body, qint64 li
     out.push_back(name);
     out.push_back(op("(", true));
     Toks list;
-    for (const QString& c : cols) {
+    for (const Token& c : cols) {
         if (!list.empty())
             list.push_back(op(","));
-        list.push_back(raw(c));
+        list.push_back(c);
     }
     out.insert(out.end(), list.begin(), list.end());
     out.push_back(op(")"));

@@ -137,6 +137,9 @@ const ServerRefusalsTest::BatchAnswer kCompiledChanges[] = {
     {"DECLARE @v TABLE (id int)\r\nUPDATE t SET c='y' OUTPUT inserted.id INTO @v WHERE id=1\r\nSELECT "
      "COUNT(*) FROM @v",
      "1"},
+    // the trigger is of another action
+    {"DELETE FROM t OUTPUT deleted.id WHERE id=3", "3"},
+    {"insert into [dbo].[t](id,c)output inserted.c values(19,'nuevo')", "nuevo"},
     // a trigger made while the batch runs: the statement is refused when it runs
     {"INSERT INTO t VALUES (17,1,'antes')\r\nEXEC('CREATE TRIGGER tr_z ON z AFTER DELETE AS UPDATE t SET m=m "
      "WHERE 1=0')\r\n"

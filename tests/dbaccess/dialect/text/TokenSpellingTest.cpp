@@ -23,6 +23,7 @@ const char* const kSpelledTables[] = {
     "INSERT INTO p VALUES (4.50, 6.25)",
     "INSERT INTO p VALUES (-2, 3.00)",
     "CREATE PROCEDURE pr_doble @a int, @r int OUTPUT AS SET @r=@a*2",
+    "CREATE FUNCTION dbo.fn_triple(@x int)RETURNS int AS BEGIN RETURN@x*3 END",
 };
 
 void TokenSpelling::SetUp()
@@ -68,6 +69,17 @@ const TokenSpelling::ServerAnswer kTightSpellings[] = {
     {"SELECT COUNT(*) FROM p WHERE(m)>3", 1},
     {"SELECT COUNT(*) FROM p WHERE(n2)>=6.25", 1},
     {"SELECT COUNT(*) FROM p WHERE m<=CAST(12.5 AS money)OR 1=0", 2},
+    // a variable, temporary table or money right after a reserved word
+    {"DECLARE @v int SELECT@v=2 SELECT@v", 2},
+    {"DECLARE@v int=7 PRINT@v SELECT@v", 7},
+    {"DECLARE @v int SET@v=4 SELECT@v+1", 5},
+    {"DECLARE @a int=2 SELECT COUNT(*)FROM t WHERE@a=k", 1},
+    {"declare @a int=1 select count(*) from t where k>@a and@a=1", 2},
+    {"SELECT dbo.fn_triple(4)", 12},
+    {"DECLARE @m int=1 SELECT CASE WHEN@m=1 THEN'x'ELSE'y'END", "x"},
+    {"DECLARE @x int,@s int EXEC@s=pr_doble 3,@x OUTPUT SELECT@x+@s", 6},
+    {"SELECT k INTO#n FROM t WHERE k=5 INSERT INTO#n VALUES(4) SELECT MIN(k)FROM#n", 4},
+    {"SELECT@@ROWCOUNT*0", 0},
     // hints alone are no statement
     {"WITH(NOLOCK)", QVariant(), 102},
     {"with (nolock)", QVariant(), 102},

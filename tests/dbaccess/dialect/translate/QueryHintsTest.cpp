@@ -37,3 +37,31 @@ TEST_F(QueryHints, PlanHintsAreTakenAndMaxrecursionLimits)
     // a hint not known is the server's refusal still
     EXPECT_EQ(native("SELECT 1 OPTION (NO_SUCH_HINT)"), 102);
 }
+
+// The columns of a recursive expression keep their brackets through the limit's rewriting: a keyword is a
+// name there as anywhere.
+TEST_F(QueryHints, ColumnsNamedByKeywordsInARecursiveExpression)
+{
+    const ServerAnswer cases[] = {
+        {"WITH r([index]) AS (SELECT 1 UNION ALL SELECT [index]+1 FROM r WHERE [index]<5) SELECT SUM([index]) "
+         "FROM r",
+         15},
+        {"with r as (select 1 as [index],'a' as [key] union all select [index]+1,[key] from r where "
+         "[index]<4)\r\nselect max([index]) from r",
+         4},
+        {";WITH Numeros([order],[from])AS(SELECT 0,1 UNION ALL SELECT [order]+1,[from]*2 FROM Numeros "
+         "WHERE [order]<10)SELECT MAX([from])FROM Numeros",
+         1024},
+        {"WITH \"r\" (\"select\") AS (SELECT 1 UNION ALL SELECT \"select\"+1 FROM \"r\" WHERE \"select\"<3) "
+         "SELECT COUNT(*) FROM \"r\"",
+         3},
+        {"WITH arbol([nivel actual]) AS (SELECT 1 UNION ALL SELECT [nivel actual]+1 FROM arbol /* sube */ "
+         "WHERE [nivel actual]<7) SELECT MAX([nivel actual]) FROM arbol",
+         7},
+        // the limit holds as before
+        {"WITH r([index]) AS (SELECT 1 UNION ALL SELECT [index]+1 FROM r WHERE [index]<200) SELECT COUNT(*) "
+         "FROM r",
+         QVariant(), 530},
+    };
+    expectAnswers(cases);
+}
