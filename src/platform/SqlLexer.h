@@ -90,6 +90,8 @@ struct LexResult {
 };
 
 LexResult tokenize(const QString& text);
+// Whether a word is one of SQL Server's reserved keywords (no plain name is spelled as one).
+bool isReservedWord(QStringView word);
 
 // Where reading a text goes on: the offset of a token and what stood before it.
 struct LexPosition {

@@ -203,10 +203,14 @@ TEST_F(HostileScript, DeepNestingIsRefusedWith191BatchByBatchAndTheRestOfTheScri
 
 TEST_F(HostileScript, LongCaseAndLongRunsOfAndAndOrRunInTheStepAndCaseInCasePastTenIsRefused)
 {
-    // a CASE of 100,000 branches (a script of over 2 MB), runs of 10,000 AND and OR terms
+    // a CASE of 100,000 branches (a script of over 2 MB) is past the server's names and constants in one
+    // expression, one of 30,000 is not; runs of 10,000 AND and OR terms
     QByteArray text = "CREATE TABLE LARGO (K int, V nvarchar(20))\r\nGO\r\nINSERT INTO LARGO VALUES (99998, NULL)\r\n"
                       "GO\r\nupdate LARGO set V = case K";
     for (int i = 0; i < 100000; ++i)
+        text += " WHEN " + QByteArray::number(i) + " THEN N'x" + QByteArray::number(i) + "'";
+    text += " END\r\nGO\r\nUPDATE LARGO SET V=CASE K";
+    for (int i = 70000; i < 100000; ++i)
         text += " WHEN " + QByteArray::number(i) + " THEN N'v" + QByteArray::number(i) + "'";
     text += " END\r\nGO\r\nINSERT INTO LARGO SELECT 1, 'y' FROM LARGO WHERE K=99998";
     for (int i = 0; i < 10000; ++i)
@@ -219,8 +223,11 @@ TEST_F(HostileScript, LongCaseAndLongRunsOfAndAndOrRunInTheStepAndCaseInCasePast
         text += "CASE WHEN 1=1 THEN ";
     text += "1" + QByteArray(" END").repeated(11) + "\r\nGO\r\n";
     const Outcome out = runScript(text);
-    // SQL Server: Msg 125, Level 15 - Case expressions may only be nested to level 10.
-    expectFailures(out, 1, {{"  Error 125 Case expressions may only be nested to level 10.", 1}});
+    // SQL Server: Msg 8632, Level 17 - Internal error: An expression services limit has been reached ...;
+    // Msg 125, Level 15 - Case expressions may only be nested to level 10.
+    expectFailures(out, 2,
+                   {{"  Error 8632 Internal error: An expression services limit has been reached.", 1},
+                    {"  Error 125 Case expressions may only be nested to level 10.", 1}});
     EXPECT_EQ(query(QStringLiteral("SELECT CAST(K AS varchar)+'='+V FROM LARGO ORDER BY K")),
               (QStringList{QStringLiteral("1=y"), QStringLiteral("99998=v99998")}));
 }

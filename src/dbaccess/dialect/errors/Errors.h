@@ -118,7 +118,8 @@ SqlError nestedTooDeeply();
 constexpr int kCaseNestingLimit = 10;
 SqlError casesNestedTooDeeply();
 
-// 8632: an expression of more than 65,535 names and constants.
+// How many names and constants the server takes in one expression; one more is 8632.
+constexpr size_t kExpressionOperandLimit = 65535;
 SqlError expressionTooComplex();
 SqlError syntaxNear(const QString& near);
 

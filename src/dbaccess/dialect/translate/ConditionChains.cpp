@@ -1,5 +1,6 @@
 // Long runs of AND and OR written as balanced groups: SQLite builds a run as a tree one level deeper a term,
-// refuses a tree deeper than 1,000 and walks it by recursion, where the server takes thousands of terms.
+// refuses a tree deeper than 1,000 and walks it by recursion, where the server takes thousands of terms. The
+// server's own limit on such expressions, its names and constants, is counted here too.
 
 #include "dbaccess/dialect/translate/Translation.h"
 
@@ -86,7 +87,7 @@ public:
             } else if (l.assignment && x.isOp("=")) {
                 // SET column = expression: the expression begins after its column
                 l.assignment = false;
-                l.run = Run{k + 1};
+                l.run = Run{k + 1, {}, {}, 0};
             } else if (endsExpression(t_, k)) {
                 close(l.run, k);
                 if (x.is("SET"))
@@ -94,7 +95,7 @@ public:
                 else if (!x.isOp(","))
                     l.setList = false;
                 l.assignment = l.setList;
-                l.run = Run{k + 1};
+                l.run = Run{k + 1, {}, {}, 0};
             }
         }
         if (levels.size() != 1)
@@ -180,10 +181,75 @@ private:
     std::vector<Insert> inserts_;
 };
 
+// A name or constant of the script's (the translator's own tokens have no place in its text): a qualified
+// name counts once, a function's name and a reserved word not at all.
+bool namesOrConstant(const Toks& t, size_t k)
+{
+    const Token& x = t[k];
+    if (x.end <= x.pos)
+        return false;
+    switch (x.kind) {
+    case Token::Number:
+    case Token::String:
+    case Token::NString:
+    case Token::Variable:
+        return true;
+    case Token::Word:
+        if (platform::sql::isReservedWord(x.text))
+            return false;
+        [[fallthrough]];
+    case Token::Quoted:
+        return !(k > 0 && t[k - 1].isOp(".")) && !(k + 1 < t.size() && t[k + 1].isOp("("));
+    default:
+        return false;
+    }
+}
+
+// Whether one expression holds more names and constants than the server takes (8632). An expression counts
+// the parentheses and CASEs inside it, but not a subquery; at the statement's own level each item of a list
+// (select items, SET items, rows of VALUES) counts alone. So the count never passes the server's.
+bool tooManyOperands(const Toks& t)
+{
+    struct Level {
+        bool isCase = false;
+        bool query = false; // a clause word stood in it: a subquery, or a CAST's AS
+        size_t count = 0;
+    };
+    std::vector<Level> levels(1);
+    for (size_t k = 0; k < t.size(); ++k) {
+        const Token& x = t[k];
+        if (x.isOp("(") || x.is("CASE")) {
+            levels.push_back(Level{x.is("CASE")});
+            continue;
+        }
+        if ((x.isOp(")") || x.is("END")) && levels.size() > 1) {
+            const Level inner = levels.back();
+            levels.pop_back();
+            if (!inner.query && (levels.back().count += inner.count) > errors::kExpressionOperandLimit)
+                return true;
+            continue;
+        }
+        Level& l = levels.back();
+        if (namesOrConstant(t, k)) {
+            if (++l.count > errors::kExpressionOperandLimit)
+                return true;
+        } else if (endsExpression(t, k) && !(l.isCase && x.isOneOf({"WHEN", "THEN", "ELSE"})) &&
+                   !(x.isOp(",") && levels.size() > 1)) {
+            l.count = 0;
+            l.query = levels.size() > 1 && x.kind == Token::Word;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-Toks balancedConditions(Toks t)
+Toks balancedConditions(Toks t, bool* overLimit)
 {
+    // no fewer tokens than names and constants
+    *overLimit = t.size() > errors::kExpressionOperandLimit && tooManyOperands(t);
+    if (*overLimit)
+        return t;
     size_t signs = 0;
     for (const Token& x : t)
         if (x.kind == Token::Word && (x.is("AND") || x.is("OR")))

@@ -758,8 +758,15 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     if (!definition) {
         if (!rewriteOperations(out, ctx))
             return out;
+        bool overLimit = false;
         out = balancedConditions(
-            checkScalarSubqueries(convertComparedTexts(wideLiterals(rewriteApply(std::move(out), ctx)))));
+            checkScalarSubqueries(convertComparedTexts(wideLiterals(rewriteApply(std::move(out), ctx)))),
+            &overLimit);
+        if (overLimit) {
+            ctx.failed = true;
+            ctx.error = errors::expressionTooComplex();
+            return out;
+        }
     }
     return collateComputedTexts(std::move(out));
 }

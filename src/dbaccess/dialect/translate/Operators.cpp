@@ -101,9 +101,8 @@ void typedByFirst(const Toks& in, const Range& first, Operand* o)
     o->toks = std::move(wrapped);
 }
 
-// SQL Server takes at most 65,535 names and constants in an expression (8632 beyond); a chain of more
-// operands sets this for rewriteArithmetic to tell.
-constexpr size_t kMostOperands = 65535;
+// A chain of more operands than the server takes in an expression (8632) sets this for rewriteArithmetic to
+// tell.
 thread_local bool tooComplex = false;
 
 class Level {
@@ -333,7 +332,7 @@ private:
     // Writes the pending expression: * / % first, then + and -, each from the left.
     Kind flush()
     {
-        if (operands_.size() > kMostOperands)
+        if (operands_.size() > errors::kExpressionOperandLimit)
             tooComplex = true;
         // a type text over columns grows with each operator; past its length a chain is folded
         bool typedAtRun = false;

@@ -110,9 +110,10 @@ std::vector<QString> comparedTypeTexts(const Toks& t, const std::vector<Range>& 
 Toks convertComparedTexts(Toks t);
 // Subqueries of rewritten tokens used as expressions fail with 512 at a second row (Subqueries.cpp).
 Toks checkScalarSubqueries(Toks t);
-// Rewritten tokens with each long run of AND or OR in balanced groups, so that SQLite reads a shallow tree
+// Rewritten tokens with each long run of AND or OR in balanced groups, so that SQLite reads a shallow tree;
+// `overLimit` is set when one expression holds more names and constants than the server takes
 // (ConditionChains.cpp).
-Toks balancedConditions(Toks t);
+Toks balancedConditions(Toks t, bool* overLimit);
 // The T-SQL forms SQLite has no counterpart of in [from, to) (nested joins, PIVOT and UNPIVOT, STRING_AGG,
 // FOR XML PATH(''), OFFSET ... FETCH, ANY, SOME and ALL) written as T-SQL the translator reads, into `out`;
 // false when there are none. A form it cannot write fails ctx (VendorForms.cpp).

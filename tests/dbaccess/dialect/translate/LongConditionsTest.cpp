@@ -118,7 +118,9 @@ TEST_F(LongConditions, RunsOfThousandsOfTermsInControlFlowAndProcedures)
     expectCases(cases);
 }
 
-TEST_F(LongConditions, CaseOfAHundredThousandBranchesAnswers)
+// One expression holds at most the server's 65,535 names and constants (8632 beyond), counted after the
+// text is read, so that a CASE of 100,000 branches is answered in about the time of its reading.
+TEST_F(LongConditions, CaseOfAHundredThousandBranchesAnswersAtTheServersLimit)
 {
     ok(QStringLiteral("CREATE TABLE Filas (k int)\nINSERT INTO Filas VALUES (99998)"));
     const auto searched = [](int n) {
@@ -126,20 +128,51 @@ TEST_F(LongConditions, CaseOfAHundredThousandBranchesAnswers)
                joined(n, "", [](int i) { return QStringLiteral("\n WHEN @x=%1 THEN N'v%1'").arg(i); }) +
                QStringLiteral(" ELSE 'ninguno' END AS r");
     };
-    const auto simple = [](int n) {
+    const auto simple = [](int first, int n) {
         return QStringLiteral("select case [k]") +
-               joined(n, "", [](int i) { return QStringLiteral(" when %1 then 'v%1'").arg(i); }) +
+               joined(n, "", [&](int i) { return QStringLiteral(" when %1 then 'v%1'").arg(first + i); }) +
                QStringLiteral(" end from Filas");
     };
     const Case cases[] = {
-        {searched(100000), "v99998"},
+        {searched(100000), nullptr, 8632},
+        {searched(20000), "ninguno"},
         {searched(1000), "ninguno"},
-        {simple(20000), "NULL"},
-        {simple(99999), "v99998"},
+        {simple(0, 20000), "NULL"},
+        {simple(70000, 30000), "v99998"},
+        {simple(0, 99999), nullptr, 8632},
         {QStringLiteral("UPDATE Filas SET k = CASE k") +
              joined(20000, "", [](int i) { return QStringLiteral(" WHEN %1 THEN %2").arg(i + 90000).arg(-i); }) +
              QStringLiteral(" END\nSELECT k FROM Filas"),
          "-9998"},
+        {QStringLiteral("UPDATE Filas SET k = CASE k") +
+             joined(40000, "", [](int i) { return QStringLiteral(" WHEN %1 THEN %2").arg(i).arg(-i); }) +
+             QStringLiteral(" END"),
+         nullptr, 8632},
+        {QStringLiteral("SELECT k FROM Filas"), "-9998"},
+    };
+    expectCases(cases);
+}
+
+// The same limit over runs of AND and OR, wherever they stand; each item of a select list, and a subquery,
+// is an expression of its own.
+TEST_F(LongConditions, RunsOfAndAndOrAnswerUpToTheServersLimit)
+{
+    ok(QStringLiteral("CREATE TABLE dbo.Filas ([k] int, v varchar(10))\nINSERT INTO Filas VALUES (5,'a'),(7,'b')"));
+    const Case cases[] = {
+        {QStringLiteral("SELECT COUNT(*) FROM Filas WHERE ") + notAny(30000), "2"},
+        {QStringLiteral("SELECT COUNT(*) FROM Filas WHERE ") + notAny(40000), nullptr, 8632},
+        {QStringLiteral("select count(*) from Filas where k in (") +
+             joined(70000, ",", [](int i) { return QString::number(i); }) + QStringLiteral(")"),
+         nullptr, 8632},
+        {QStringLiteral("DECLARE @k int=1\nIF ") + oneOf(0, 35000, QStringLiteral("@k")) +
+             QStringLiteral(" SELECT 1"),
+         nullptr, 8632},
+        {QStringLiteral("SELECT CASE WHEN ") + notAny(20000) + QStringLiteral(" THEN 1 END, CASE WHEN ") +
+             notAny(20000) + QStringLiteral(" THEN 2 END FROM Filas WHERE k=5"),
+         "1"},
+        {QStringLiteral("SELECT COUNT(*) FROM Filas WHERE ") + notAny(20000) +
+             QStringLiteral(" AND k IN (SELECT k FROM Filas WHERE ") + notAny(20000) + QStringLiteral(")"),
+         "2"},
     };
     expectCases(cases);
 }
