@@ -1,7 +1,6 @@
 // What a database written by an earlier build of the layer holds is brought to the forms this build writes
 // and reads, once per database: the level reached is kept in the file's user_version. Nothing else runs on
 // a database whose upgrade is due: when it cannot be made now, the open fails and the next one tries again.
-#include "dbaccess/dialect/StoredForms.h"
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/catalog/ForeignKeys.h"

@@ -1,6 +1,5 @@
 // The upgrade of what an earlier build stored of views, triggers and unique indexes: trigger bodies writing
 // stored forms, double-quoted names read as texts, unique keys marked, triggers only recorded made again.
-#include "dbaccess/dialect/StoredForms.h"
 #include "dbaccess/dialect/catalog/Catalog.h"
 #include "dbaccess/dialect/exec/Engine.h"
 #include "dbaccess/dialect/translate/Translation.h"
