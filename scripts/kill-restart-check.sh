@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Kills the headless update run of `make run` with SIGKILL at a random moment, restarts it, and checks that
 # the databases end identical to those of an uninterrupted run. Not part of `make test`.
-#   scripts/kill-restart-check.sh [N]      N rounds, 50 by default; needs a built tree (make build)
+#   scripts/kill-restart-check.sh [--seed FILE] [N]      N rounds, 50 by default; needs a built tree (make build)
+# --seed: each run starts from FILE as its database (e.g. a file an earlier release wrote, from
+# tests/fixtures/releases), so the kills also fall in the first open that brings its stored forms up.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+seed=
+if [[ ${1:-} == --seed ]]; then seed=$(realpath "$2"); shift 2; fi
 rounds=${1:-50}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 . "$here/lib/program-runs.sh"
 start() { (program "$1"); }
+seeded() { mkdir -p "$1"; [[ -z $seed ]] || cp "$seed" "$1/DEMO.sqlite"; }
 
-mkdir -p "$work/ref"
+seeded "$work/ref"
 t0=$(date +%s%N)
 start "$work/ref"; status=$?
 t1=$(date +%s%N)
@@ -22,7 +27,7 @@ echo "uninterrupted run: status $status, ${ms} ms"
 
 failed=0; early=0
 for ((i = 1; i <= rounds; i++)); do
-  d="$work/r$i"; mkdir -p "$d"
+  d="$work/r$i"; seeded "$d"
   delay=$(( RANDOM * 32768 + RANDOM ))
   delay=$(( delay % (ms > 0 ? ms : 1) ))
   program "$d" & pid=$!
