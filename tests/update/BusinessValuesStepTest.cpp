@@ -55,7 +55,8 @@ TEST_F(BusinessValuesStep, NamesInCapitalsAveragePricesAndDistinctCodesAreTheSer
 }
 
 // A suppliers' table whose tax code is unique where known: a second supplier without one is refused as the
-// server refuses it, and the step's other batches run.
+// server refuses it, and the step's other batches run; documents keyed by uniqueidentifier come first as the
+// server orders them.
 const char16_t kSuppliersScript[] =
     uR"(CREATE TABLE dbo.Proveedores (Id int NOT NULL PRIMARY KEY, Nombre varchar(40) NOT NULL,
   Nif varchar(12) NULL CONSTRAINT UQ_Proveedores_Nif UNIQUE)
@@ -67,11 +68,18 @@ INSERT INTO dbo.Proveedores (Id, Nombre) VALUES (2, 'Otro sin NIF')
 GO
 INSERT INTO dbo.Proveedores VALUES (3, 'Peñón', 'B12345678')
 GO
+CREATE TABLE dbo.Documentos (Id uniqueidentifier NOT NULL PRIMARY KEY, Numero int NOT NULL)
+CREATE TABLE dbo.Primero (Numero int NULL)
+GO
+INSERT INTO dbo.Documentos VALUES ('00000000-0000-0000-0000-000000000001', 1),
+  ('01000000-0000-0000-0000-000000000000', 2)
+INSERT INTO dbo.Primero SELECT TOP 1 Numero FROM dbo.Documentos ORDER BY Id
+GO
 )";
 
 using BusinessKeysStep = StepScriptRun;
 
-TEST_F(BusinessKeysStep, ASecondSupplierWithoutTaxCodeIsRefusedAsTheServerRefusesIt)
+TEST_F(BusinessKeysStep, ASecondSupplierWithoutTaxCodeIsRefusedAndDocumentsComeInTheServersOrder)
 {
     const Outcome out = runScript(windows1252(QString::fromUtf16(kSuppliersScript)));
     expectFailures(out, 1,
@@ -79,6 +87,7 @@ TEST_F(BusinessKeysStep, ASecondSupplierWithoutTaxCodeIsRefusedAsTheServerRefuse
                      "object 'dbo.Proveedores'. The duplicate key value is (<NULL>).",
                      1}});
     EXPECT_EQ(query("SELECT Id FROM Proveedores ORDER BY Id"), (QStringList{"1", "3"}));
+    EXPECT_EQ(query("SELECT Numero FROM Primero"), QStringList{"2"});
 }
 
 } // namespace

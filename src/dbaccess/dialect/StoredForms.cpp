@@ -45,7 +45,8 @@ namespace {
 //    read it as when that build stored it: SQLite no longer reads such a name as a text.
 // 9: a unique index admits its NULL key once (catalog/NullKeys.cpp). One whose rows hold a key twice is left
 //    admitting them and listed, and tried again at each open.
-constexpr int kStoredFormsLevel = 9;
+// 10: uniqueidentifier columns order as the server orders them, by their byte groups, in their indexes too.
+constexpr int kStoredFormsLevel = 10;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -155,7 +156,7 @@ QString leftover(Engine& e, const QString& table, const QString& column, const Q
         .arg(table, column, rowKey(e, table, rowid), value.toString(), QLatin1String(why));
 }
 
-// The stored table text with the layer's collation on the named columns that have none.
+// The stored table text with uniqueidentifier's collation on the named columns that have none.
 bool collateColumns(QString& sql, const LexResult& lr, const QStringList& columns)
 {
     const detail::Toks& t = lr.tokens;
@@ -170,7 +171,7 @@ bool collateColumns(QString& sql, const LexResult& lr, const QStringList& column
         const detail::TypeInfo type = detail::readType(t, it->first + 1, it->second);
         if (type.sql.isEmpty())
             continue;
-        sql.insert(t[type.end - 1].end, QLatin1String(" COLLATE ") + QLatin1String(kCollation));
+        sql.insert(t[type.end - 1].end, QLatin1String(" COLLATE ") + QLatin1String(kGuidCollation));
     }
     return true;
 }
@@ -595,7 +596,9 @@ void mendDeferredGuids(Engine& e, const QString& database)
         if (std::optional<TableEdit> edit = upgrade.edit(); ok && edit)
             edits.push_back(std::move(*edit));
     }
-    if (!ok || !patchTables(e, edits, TableRows::AsTheyAre) || !e.exec(QStringLiteral("COMMIT"))) {
+    if (!ok || !patchTables(e, edits, TableRows::AsTheyAre) ||
+        !e.exec(QLatin1String("REINDEX ") + QLatin1String(kGuidCollation)) ||
+        !e.exec(QStringLiteral("COMMIT"))) {
         e.exec(QStringLiteral("ROLLBACK"));
         e.fail(SqlError{});
         return;
@@ -628,7 +631,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
                     (at >= 7 || upgradeRows(e, at, &leftovers)) && (at >= 3 || upgradeTriggerBodies(e)) &&
                     (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
                     (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
-                    (at >= 9 || upgradeNullKeys(e, &leftovers)) &&
+                    (at >= 10 || orderGuids(e)) && (at >= 9 || upgradeNullKeys(e, &leftovers)) &&
                     e.exec(QStringLiteral("PRAGMA main.user_version = %1").arg(kStoredFormsLevel));
     if (!ok || !e.exec(QStringLiteral("COMMIT"))) {
         const SqlError keep = e.lastError();

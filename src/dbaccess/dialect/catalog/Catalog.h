@@ -143,6 +143,9 @@ bool makeUniqueIndex(Engine& e, const QString& table, const QString& stored, con
 // left.
 bool upgradeNullKeys(Engine& e, QStringList* left);
 void mendNullKeys(Engine& e, const QString& database);
+// An earlier build's uniqueidentifier columns that compare by the text collation take uniqueidentifier's own
+// order, their indexes made again in it (StoredGuids.cpp).
+bool orderGuids(Engine& e);
 
 // Brings a database an earlier build wrote to this build's stored forms, once (StoredForms.cpp): indexes
 // in the collation's order, dates where numbers were stored in date columns.

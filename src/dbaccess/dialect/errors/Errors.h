@@ -256,6 +256,8 @@ SqlError numericNotConverted();                                        // 8114
 SqlError varcharNotConverted(const QString& type);                     // 8114: "float"
 SqlError moneyNotConverted();                                          // 235
 SqlError guidNotConverted();                                           // 8169
+// 8170: a uniqueidentifier into a text shorter than its 36 characters.
+SqlError guidTextTooShort();
 
 // 206: a value of a type the other cannot take ("int", "uniqueidentifier").
 SqlError operandTypeClash(const QString& from, const QString& to);

@@ -73,6 +73,12 @@ SqlError guidNotConverted()
         QStringLiteral("Conversion failed when converting from a character string to uniqueidentifier."));
 }
 
+SqlError guidTextTooShort()
+{
+    return error(8170,
+                 QStringLiteral("Insufficient result space to convert uniqueidentifier value to char."));
+}
+
 SqlError operandTypeClash(const QString& from, const QString& to)
 {
     return error(206, QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(from, to));

@@ -122,6 +122,8 @@ void toText(sqlite3_context* ctx, sqlite3_value* x, const QString& type, int len
             return resultError(ctx, errors::numericOverflow(type));
     } else {
         s = argText(x);
+        if (scale == kGuidValue && length > 0 && length < 36)
+            return resultError(ctx, errors::guidTextTooShort());
         // A date's text: of its column's type, or the one form datetime values have here.
         const DateKind kind = scale <= kDateValue && scale > kDateValue - int(DateKind::None)
                                   ? DateKind(kDateValue - scale)
@@ -328,6 +330,10 @@ int typeTextScale(sqlite3_context* ctx, int argc, sqlite3_value** v, int at = 3)
         &type);
     if (read && type && !type->integer)
         scale = type->money ? kMoneyValue : type->approximate ? kFloatValue : type->scale;
+    else if (text == QLatin1String("uniqueidentifier") ||
+             (read && !type && text.startsWith(QLatin1Char('c')) &&
+              declared.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0))
+        scale = kGuidValue;
     else if (read && !type && text.startsWith(QLatin1Char('c')) && dateKind(declared) != DateKind::None)
         scale = kDateValue - int(dateKind(declared));
     // SQLite keeps it while the argument stays the same constant (it may free it at once)

@@ -191,6 +191,9 @@ void fnRound(sqlite3_context* ctx, int argc, sqlite3_value** v);
 constexpr int kMoneyValue = -4;
 // ... kFloatValue for float and real, which show six significant digits (0), 8 (1) or 16 (2);
 constexpr int kFloatValue = -5;
+// ... kGuidValue for a uniqueidentifier ("uniqueidentifier" as the type text), whose 36 characters a shorter
+// text cannot hold (8170);
+constexpr int kGuidValue = -6;
 // ... and kDateValue - DateKind for a value of a date column, which shows as that type's text.
 constexpr int kDateValue = -100;
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v);

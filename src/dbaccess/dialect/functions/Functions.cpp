@@ -11,6 +11,7 @@
 namespace dialect {
 
 const char* const kCollation = "TSQLCI";
+const char* const kGuidCollation = "TSQLGUID";
 
 namespace functions {
 
@@ -214,6 +215,49 @@ int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
             return ca < cb ? -1 : 1;
     }
     return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+}
+
+// A uniqueidentifier's 36 characters, in SQL Server's order of significance: the last group's six bytes
+// first, then the fourth group's two, then the third, second and first groups, each read from its last byte
+// (the order in which the value keeps their bytes). Each entry is the place of a byte's two hex digits.
+constexpr int kGuidOrder[16] = {24, 26, 28, 30, 32, 34, 19, 21, 16, 14, 11, 9, 6, 4, 2, 0};
+
+int guidHexDigit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c |= 0x20;
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Whether the text is a uniqueidentifier's form: 8-4-4-4-12 hex digits.
+bool guidForm(const unsigned char* s, int n)
+{
+    if (n != 36)
+        return false;
+    for (int i = 0; i < 36; ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? s[i] != '-' : guidHexDigit(s[i]) < 0)
+            return false;
+    }
+    return true;
+}
+
+// uniqueidentifier's collation: SQL Server's order of its byte groups; a text of another form (a value an
+// earlier build left) compares as a text.
+int compareGuids(void* none, int n1, const void* p1, int n2, const void* p2)
+{
+    const auto* a = static_cast<const unsigned char*>(p1);
+    const auto* b = static_cast<const unsigned char*>(p2);
+    if (!guidForm(a, n1) || !guidForm(b, n2))
+        return compareCi(none, n1, p1, n2, p2);
+    for (const int at : kGuidOrder) {
+        const int x = guidHexDigit(a[at]) * 16 + guidHexDigit(a[at + 1]);
+        const int y = guidHexDigit(b[at]) * 16 + guidHexDigit(b[at + 1]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
 }
 
 // ---- LIKE ------------------------------------------------------------------------------------
@@ -522,6 +566,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
                        std::shared_ptr<ConstraintCatalogue>* constraints)
 {
     if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK ||
+        sqlite3_create_collation_v2(h, kGuidCollation, SQLITE_UTF8, nullptr, compareGuids, nullptr) !=
+            SQLITE_OK ||
         !functions::registerTextAggregates(h, compareCi))
         return false;
     auto data = std::make_shared<FunctionData>();

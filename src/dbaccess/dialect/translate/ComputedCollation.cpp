@@ -321,8 +321,11 @@ Toks collateComputedTexts(Toks t)
     size_t next = 0;
     for (size_t k = 0; k <= t.size(); ++k) {
         while (next < at.size() && at[next] == k) {
+            // a uniqueidentifier variable orders as its type does
+            const bool guid = !out.empty() && out.back().kind == Token::Variable &&
+                              declaredTypeOf(out.back()).startsWith(QLatin1String("uniqueidentifier"));
             out.push_back(word("COLLATE"));
-            out.push_back(raw(QLatin1String(kCollation)));
+            out.push_back(raw(QLatin1String(guid ? kGuidCollation : kCollation)));
             ++next;
         }
         if (k < t.size())

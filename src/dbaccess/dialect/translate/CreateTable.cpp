@@ -397,8 +397,10 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
     }
     c.type = typeSql;
     out += QLatin1Char(' ') + typeSql;
-    // a uniqueidentifier compares as the server compares it with a text: without regard to case
-    if ((ti.text || ti.upperName == QLatin1String("UNIQUEIDENTIFIER")) && !collate)
+    // a uniqueidentifier orders by its byte groups, as the server orders it
+    if (ti.upperName == QLatin1String("UNIQUEIDENTIFIER") && !collate)
+        out += QLatin1String(" COLLATE ") + QLatin1String(kGuidCollation);
+    else if (ti.text && !collate)
         out += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
     c.sql = out + rest;
     if (c.hasDefault)

@@ -37,12 +37,30 @@ std::optional<Token> textScaleOf(const OperandType& type)
                                                          : type.known->scale));
 }
 
+// Whether [from, to) is a uniqueidentifier by its form: a variable declared so, NEWID() or a conversion to
+// one.
+bool guidValue(const Toks& t, size_t from, size_t to)
+{
+    if (to == from + 1)
+        return t[from].kind == Token::Variable &&
+               declaredTypeOf(t[from]).startsWith(QLatin1String("uniqueidentifier"));
+    if (to < from + 3 || t[from].kind != Token::Word || !t[from + 1].isOp("(") ||
+        matchParen(t, from + 1) != to - 1)
+        return false;
+    if (t[from].text.compare(QLatin1String("NEWID"), Qt::CaseInsensitive) == 0)
+        return to == from + 3;
+    return t[from].is("TSQL_CONVERT") && t[from + 2].kind == Token::String &&
+           t[from + 2].text.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0;
+}
+
 std::optional<Token> textScale(const Toks& t, size_t open, size_t close, StatementTables* tables)
 {
     const auto args = splitCommas(t, open + 1, close);
     if (args.size() < 2 || args.size() > 3 || t[args[0].first].kind != Token::String ||
         conversionKind(t[args[0].first].text) != Kind::Text)
         return std::nullopt;
+    if (guidValue(t, args[1].first, args[1].second))
+        return str(QStringLiteral("uniqueidentifier"));
     return textScaleOf(TypeOf(t, args[1].first, args[1].second, tables).read());
 }
 

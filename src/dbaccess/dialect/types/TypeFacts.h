@@ -46,5 +46,7 @@ int declaredScale(const QString& declared);
 QString overflowType(const QString& declared);
 // The collation text columns compare in: case and trailing blanks ignored (registered with the functions).
 extern const char* const kCollation;
+// uniqueidentifier's collation: the server's order of its byte groups (functions/Functions.cpp).
+extern const char* const kGuidCollation;
 
 } // namespace dialect

@@ -249,7 +249,7 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     sqlite3_finalize(st);
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 9);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 10);
     sqlite3_finalize(st);
     close();
     open(QStringLiteral("EMPRESA"));
