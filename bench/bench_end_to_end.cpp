@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -146,9 +147,18 @@ int main(int argc, char** argv)
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String("--compare=")))
+        if (arg.startsWith(QLatin1String("--compare="))) {
             gOther = QDir(arg.mid(10)).absolutePath();
-        else
+        } else if (arg.startsWith(QLatin1String("--make-demo="))) {
+            // --make-demo=ROWS,FOLDER: only write FOLDER/DEMO.sqlite as the benchmark would, and end.
+            const QStringList parts = arg.mid(12).split(QLatin1Char(','));
+            QString error;
+            if (parts.size() == 2 && QDir().mkpath(parts[1]) &&
+                demodata::makeDemoAt2004(QDir(parts[1]).absolutePath(), parts[0].toInt(), &error))
+                return 0;
+            std::fprintf(stderr, "--make-demo=ROWS,FOLDER: %s\n", qPrintable(error));
+            return 1;
+        } else
             args.push_back(argv[i]);
     }
     static char interleave[] = "--benchmark_enable_random_interleaving=true";

@@ -69,6 +69,8 @@ public:
     }
 
     bool leftOpen() const { return open_; }
+    // Whether the statements last read are the text's last.
+    bool atEnd() const { return ended_; }
 
 private:
     const QString& text_;
@@ -102,6 +104,19 @@ bool undoable(const detail::Node& n, const Program& program)
 }
 
 } // namespace
+
+bool Engine::loneSql(const Program& program)
+{
+    const Step* lone = nullptr;
+    for (const Step& step : program) {
+        if (step.kind == Step::NoOp)
+            continue;
+        if (lone)
+            return false;
+        lone = &step;
+    }
+    return lone && lone->kind == Step::Sql;
+}
 
 bool Engine::runLongBatch(const QString& tsql, bool* ok)
 {
@@ -168,7 +183,10 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
                     break;
                 }
                 if (!compiled && running && !undoable(n, *program)) {
-                    whole = !compilesOn(places[i], at, wasFirst);
+                    // A lone statement is compiled at its turn, which is the same moment (as compileBatch has
+                    // it): nothing ran before it and nothing follows it.
+                    const bool lone = wasFirst && reader.atEnd() && i + 1 == nodes.size() && loneSql(*program);
+                    whole = !lone && !compilesOn(places[i], at, wasFirst);
                     if (whole)
                         break;
                     compiled = true;

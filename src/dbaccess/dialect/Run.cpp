@@ -459,17 +459,7 @@ bool Engine::compileBatch(const Program& program)
 {
     // A lone statement is compiled at its turn, which is the same moment; options set beside it change no
     // data.
-    const Step* lone = nullptr;
-    for (const Step& step : program) {
-        if (step.kind == Step::NoOp)
-            continue;
-        if (lone) {
-            lone = nullptr;
-            break;
-        }
-        lone = &step;
-    }
-    if (lone && lone->kind == Step::Sql)
+    if (loneSql(program))
         return true;
     if (compileSteps(program))
         return true;

@@ -434,6 +434,8 @@ private:
     bool compileSteps(const Program& program);
     // Prepares SQLite text for compileBatch; `keep` holds its statement when it is one and `keep` is given.
     bool compileText(const Step& step, const QByteArray& utf8, bool keep);
+    // Whether a program is one SQL statement, beside steps that do nothing: compiled at its turn.
+    static bool loneSql(const Program& program);
     // Runs a statement compileBatch kept for the step (finalized after); false without one or on failure,
     // `found` telling the two apart.
     bool runKept(const Step& step, bool* found, QVariant* firstValue = nullptr);

@@ -8,6 +8,8 @@
 #include "dbaccess/dialect/translate/Translation.h"
 #include "dbaccess/dialect/types/NumberTypes.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -368,8 +370,15 @@ QString commonType(const Parts& parts, const DeclaredColumnType& declared)
     PartType best;
     std::optional<NumberType> numbers;
     bool anyNumber = false;
+    // A settled type reads the same wherever it stands: the branches of a long CASE read each one once.
+    QHash<QString, PartType> settled;
+    const bool many = parts.size() > 8;
     for (const QString& part : parts) {
-        const PartType p = partType(part, declared);
+        const bool keep = many && part.startsWith(QLatin1Char('t'));
+        auto known = keep ? settled.constFind(part) : settled.constEnd();
+        if (keep && known == settled.constEnd())
+            known = settled.insert(part, partType(part, declared));
+        const PartType p = keep ? *known : partType(part, declared);
         if (p.rank < 0)
             continue;
         if (p.rank > best.rank)
