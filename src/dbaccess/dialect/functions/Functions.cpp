@@ -193,6 +193,18 @@ int compareAccented(const unsigned char* a, int n1, const unsigned char* b, int 
     return tie;
 }
 
+// Texts equal but for case up to `at`: read by characters from their first byte past ASCII, as if no byte
+// before had been passed over (the same bytes weigh the same); by their lengths when there is none.
+int compareFromAccent(const unsigned char* a, int n1, const unsigned char* b, int n2, int at)
+{
+    int from = 0;
+    while (from < at && !(a[from] & 0x80))
+        ++from;
+    if (from == n1 || from == n2)
+        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    return compareAccented(a + from, n1 - from, b + from, n2 - from);
+}
+
 int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a = static_cast<const unsigned char*>(p1);
@@ -205,8 +217,10 @@ int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
     for (int i = 0; i < n; ++i) {
         unsigned char ca = a[i];
         unsigned char cb = b[i];
+        if (ca == cb)
+            continue;
         if ((ca | cb) & 0x80)
-            return compareAccented(a + i, n1 - i, b + i, n2 - i);
+            return compareFromAccent(a, n1, b, n2, i);
         if (ca >= 'A' && ca <= 'Z')
             ca = ca + 32;
         if (cb >= 'A' && cb <= 'Z')
@@ -214,7 +228,7 @@ int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
-    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    return n1 == n2 ? 0 : compareFromAccent(a, n1, b, n2, n);
 }
 
 // A uniqueidentifier's 36 characters, in SQL Server's order of significance: the last group's six bytes

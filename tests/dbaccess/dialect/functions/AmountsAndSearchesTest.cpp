@@ -99,6 +99,23 @@ TEST_F(ServerForms, LikeFollowsTheCollation)
     EXPECT_EQ(column("SELECT COUNT(*) FROM Clientes WHERE Nombre LIKE N'%Ú'").toStdString(), "1");
 }
 
+// Names that share their first letters sort by the collation whatever their case, accents and trailing
+// blanks: the accent only orders names otherwise equal, and an index keeps the same order.
+TEST_F(ServerForms, SharedBeginningsSortByTheCollation)
+{
+    ok("CREATE TABLE Apellidos (k int, n nvarchar(20))\n"
+       "insert into Apellidos values (1,N'PeñaZ'),(2,N'Peñas'),(3,'Pena'),(4,N'PEÑA'),(5,'Penas'),(6,'pena  '),"
+       "(7,'Pen'),(8,'PENA'),(9,N'Peña')");
+    const char* order = "7,3,6,8,4,9,5,2,1";
+    EXPECT_EQ(column("SELECT k FROM Apellidos ORDER BY n,k").toStdString(), order);
+    EXPECT_EQ(column("SELECT COUNT(DISTINCT n) FROM Apellidos").toStdString(), "6");
+    ok("CREATE INDEX IX_Apellidos ON Apellidos (n, k)");
+    EXPECT_EQ(column("SELECT k FROM Apellidos WHERE n >= N'Pen' ORDER BY n,k")
+                  .toStdString(),
+              order);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Apellidos WHERE n = N'peña' OR n=N'PENAS '").toStdString(), "3");
+}
+
 // A voucher's lines balance when their debits and credits do: decimal and money sums are exact at their
 // scale, as the server's are.
 class Vouchers : public ServerForms {
