@@ -84,8 +84,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     std::vector<benchratio::Ratio> ratios;
     for (const char* shape : {"0", "1", "2", "3"})
-        ratios.push_back({std::string("shape ") + shape + ", run / lexing", std::string("BM_Run/shape:") + shape,
-                          std::string("BM_Lex/shape:") + shape, true});
+        ratios.push_back({std::string("shape ") + shape + ", run / lexing",
+                          std::string("BM_Run/shape:") + shape, std::string("BM_Lex/shape:") + shape, true});
     benchratio::Reporter reporter(ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -49,8 +49,10 @@ public:
                 whole = 0;
                 while (whole + 1 < read.size() && starts[whole + 1] + kLookahead <= lex.tokens.size())
                     ++whole;
-                if (whole == 0) { // one statement longer than the piece
-                    count *= 2;
+                if (whole == 0) {
+                    // One statement longer than the piece: read on in steps that together cost little more
+                    // than one reading of it (doubling read it about twice).
+                    count *= 8;
                     continue;
                 }
                 at_ = platform::sql::positionOf(lex.tokens[starts[whole]]);
@@ -185,7 +187,8 @@ bool Engine::runLongBatch(const QString& tsql, bool* ok)
                 if (!compiled && running && !undoable(n, *program)) {
                     // A lone statement is compiled at its turn, which is the same moment (as compileBatch has
                     // it): nothing ran before it and nothing follows it.
-                    const bool lone = wasFirst && reader.atEnd() && i + 1 == nodes.size() && loneSql(*program);
+                    const bool lone =
+                        wasFirst && reader.atEnd() && i + 1 == nodes.size() && loneSql(*program);
                     whole = !lone && !compilesOn(places[i], at, wasFirst);
                     if (whole)
                         break;

@@ -110,9 +110,7 @@ TEST_F(ServerForms, SharedBeginningsSortByTheCollation)
     EXPECT_EQ(column("SELECT k FROM Apellidos ORDER BY n,k").toStdString(), order);
     EXPECT_EQ(column("SELECT COUNT(DISTINCT n) FROM Apellidos").toStdString(), "6");
     ok("CREATE INDEX IX_Apellidos ON Apellidos (n, k)");
-    EXPECT_EQ(column("SELECT k FROM Apellidos WHERE n >= N'Pen' ORDER BY n,k")
-                  .toStdString(),
-              order);
+    EXPECT_EQ(column("SELECT k FROM Apellidos WHERE n >= N'Pen' ORDER BY n,k").toStdString(), order);
     EXPECT_EQ(column("SELECT COUNT(*) FROM Apellidos WHERE n = N'peña' OR n=N'PENAS '").toStdString(), "3");
 }
 

@@ -92,6 +92,11 @@ TEST_F(LongConditions, RunsOfThousandsOfTermsAnswerAsWritten)
         {QStringLiteral("SELECT COUNT(*) FROM Filas GROUP BY v HAVING ") + oneOf(9990, 100, QStringLiteral("MAX(k)")) +
              QStringLiteral(" OR MAX(k)=-1"),
          "1"},
+        // a long statement alone in its batch that does not compile gives the server's error for it
+        {QStringLiteral("SELECT COUNT(*) FROM Filas WHERE ") + notAny(10000) + QStringLiteral(" AND [nosuch]=1"),
+         nullptr, 207},
+        {QStringLiteral("select count(*) from Filas where ") + notAny(10000) + QStringLiteral(" and"), nullptr, 102},
+        {QStringLiteral("SELECT COUNT(*) FROM NoHay WHERE ") + oneOf(0, 10000), nullptr, 208},
         // an UPDATE's SET and WHERE
         {QStringLiteral("UPDATE Filas SET v = CASE WHEN ") + notAny(5000) +
              QStringLiteral(" THEN 'z' END WHERE ") + oneOf(0, 8) + QStringLiteral("\nSELECT COUNT(*) FROM Filas WHERE v='z'"),
