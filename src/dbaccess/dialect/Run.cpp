@@ -494,7 +494,7 @@ bool Engine::stepWork(const Step& step)
         error_ = step.error;
         return false;
     case Step::Sql:
-        return runSql(step);
+        return runSql(step) || changedThroughView(step);
     case Step::If: // a statement of its own, never one step of another's
         return run(Program{step});
     case Step::Native:
@@ -562,10 +562,21 @@ procedural::State& Engine::procedural()
     return *procedural_;
 }
 
+bool Engine::changedThroughView(const Step& step)
+{
+    if (!step.throughView || !errors::isViewNotUpdatable(error_))
+        return false;
+    const SqlError refused = error_;
+    if (const std::optional<bool> ran = (*step.throughView)(*this))
+        return *ran;
+    error_ = refused;
+    return false;
+}
+
 bool Engine::runStatement(const Step& step)
 {
     if (step.kind == Step::Sql)
-        return runSql(step);
+        return runSql(step) || changedThroughView(step);
     if (step.kind == Step::Fail) {
         error_ = step.error;
         return false;

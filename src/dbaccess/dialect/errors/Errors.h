@@ -150,6 +150,8 @@ SqlError columnSetTwice(const QString& column);
 SqlError groupedViewNotUpdatable(const QString& view);
 SqlError modificationOfSeveralTables(const QString& view);
 SqlError derivedFieldNotUpdatable(const QString& view);
+// 550: a row an INSERT or UPDATE through a view WITH CHECK OPTION writes is one the view would not show.
+SqlError checkOptionFailed();
 // 8156: a view, derived table or common table expression `view` that shows two columns of one name.
 SqlError columnShownTwice(const QString& column, const QString& view);
 
@@ -380,6 +382,7 @@ SqlError connectionNotOpen(const QString& sqlState);
 
 // 50000: a change through a view of one table, which the server makes and SQLite does not.
 SqlError viewNotUpdatable(const QString& view);
+bool isViewNotUpdatable(const SqlError& e);
 // 50000: the layer itself failed on a statement (what it threw).
 SqlError layerFailure(const char* what);
 SqlError serverCatalogueUnusable(const QString& reason); // 50000

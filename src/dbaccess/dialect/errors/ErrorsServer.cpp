@@ -27,12 +27,20 @@ SqlError notOnEmbeddedEngine(const QString& what)
                  QStringLiteral("%1 is not supported on the embedded engine").arg(what));
 }
 
+namespace {
+const char kViewNotUpdatable[] = "View or function '%1' is not updatable because the embedded engine changes "
+                                 "base tables only.";
+}
+
 SqlError viewNotUpdatable(const QString& view)
 {
-    return error(native::NotOnEmbeddedEngine,
-                 QStringLiteral("View or function '%1' is not updatable because the embedded engine changes "
-                                "base tables only.")
-                     .arg(view));
+    return error(native::NotOnEmbeddedEngine, QString::fromLatin1(kViewNotUpdatable).arg(view));
+}
+
+bool isViewNotUpdatable(const SqlError& e)
+{
+    static const QString head = QString::fromLatin1(kViewNotUpdatable).section(QLatin1Char('\''), 0, 0);
+    return e.native == native::NotOnEmbeddedEngine && e.description.startsWith(head);
 }
 
 SqlError layerFailure(const char* what)

@@ -114,6 +114,14 @@ SqlError columnSetTwice(const QString& column)
             .arg(column));
 }
 
+SqlError checkOptionFailed()
+{
+    return error(550, QStringLiteral("The attempted insert or update failed because the target view either "
+                                     "specifies WITH CHECK OPTION or spans a view that specifies WITH CHECK "
+                                     "OPTION and one or more rows resulting from the operation did not qualify "
+                                     "under the CHECK OPTION constraint."));
+}
+
 SqlError groupedViewNotUpdatable(const QString& view)
 {
     return error(4403,

@@ -219,6 +219,7 @@ public:
         bindings_ = b;
         return was;
     }
+    const Bindings* bindings() const { return bindings_; }
     // The tables standing for the running code's table variables, which no transaction holds: a rollback
     // leaves them and their rows as they are (Transactions.cpp).
     QStringList& tableVariables() { return tableVariables_; }
@@ -308,6 +309,8 @@ private:
     unsigned optimizationsOff_ = kBloomFilter;
     void turnOffOptimizations(unsigned mask);
     bool runSql(const Step& step);
+    // A change SQLite refused because its table is a view, run through the view's query when the step can.
+    bool changedThroughView(const Step& step);
     // A #table a step made inside a nested scope, kept to drop when the scope ends.
     void noteTempTable(const Step& step);
     bool runSqlOnce(const Step& step);

@@ -148,6 +148,9 @@ struct Step {
     // Sql of an UPDATE: the statement written in parts, asked for only when a key it moves meets one it has
     // not moved yet (KeyMoves.cpp); nothing when its form has none.
     std::shared_ptr<const std::function<std::optional<KeyMove>()>> keyMove;
+    // Sql of an INSERT, UPDATE or DELETE: the change run through the view it names, asked for only when SQLite
+    // refuses it because its table is one; nothing when it is no view the layer changes through.
+    std::shared_ptr<const std::function<std::optional<bool>(Engine&)>> throughView;
 };
 
 // An UPDATE in parts: `rows` queries the rows it writes (the row number of the table written, then the new

@@ -289,7 +289,7 @@ void view(const Toks& t, size_t k, const ModuleHead& h, Program& out)
             ++next;
         if (next < t.size())
             return out.push_back(failStep(notFirstInBatch(t)));
-        // WITH CHECK OPTION guards writes through the view, which the engine refuses anyway.
+        // WITH CHECK OPTION guards writes through the view; they read it from the view's text.
         if (bodyEnd >= as + 4 && t[bodyEnd - 3].is("WITH") && t[bodyEnd - 2].is("CHECK") &&
             t[bodyEnd - 1].is("OPTION"))
             bodyEnd -= 3;

@@ -393,7 +393,13 @@ void Translator::simple(const Node& n, Program& out)
             const bool query = in[0].is("SELECT") || in[0].is("INSERT") || in[0].is("UPDATE") ||
                                in[0].is("DELETE") || in[0].is("WITH") || in[0].is("MERGE");
             Toks hinted;
+            const size_t before = out.size();
             form(*this, query && withoutPlanHints(t, &hinted) ? hinted : t, ctx, out);
+            // a change of a view: SQLite tells when it runs
+            if ((in[0].is("INSERT") || in[0].is("UPDATE") || in[0].is("DELETE")) && out.size() == before + 1 &&
+                out.back().kind == Step::Sql)
+                out.back().throughView = std::make_shared<const std::function<std::optional<bool>(Engine&)>>(
+                    [in, db = currentDb, order = dateOrder](Engine& e) { return writeThroughView(e, in, db, order); });
             if (in[0].is("SELECT") && !out.empty() && out.back().rows)
                 out.back().resultColumns = resultColumns(in);
             return;

@@ -146,6 +146,9 @@ size_t afterCommonTables(const Toks& t);
 bool writeThroughCommonTable(const Toks& t, size_t body, Toks* out, Ctx& ctx, bool* needsColumns = nullptr);
 // That statement run with the expressions' columns named by their tables, read off the schema when it runs.
 Step writeThroughQualifiedColumns(const Toks& t, size_t body, const Ctx& ctx);
+// The change `statement` (as written) makes through the view it names, run: whether it ran, or nothing when
+// its table is no view whose change the layer writes (ViewWrites.cpp).
+std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QString& currentDb, DateOrder order);
 // The step of ctx's refusal, found as the batch compiles unless a table of ctx.boundTo is not there yet.
 Step refusalStep(const Ctx& ctx);
 // The OUTPUT clause of an INSERT, UPDATE, DELETE or MERGE (`kind` 'I', 'U', 'D', 'M', at `body` of `t`) cut

@@ -123,9 +123,9 @@ const ServerRefusalsTest::BatchAnswer kCompiledChanges[] = {
      nullptr, 4405},
     {"SELECT COUNT(*) FROM t WHERE id>=10", "0"},
     {"SELECT COUNT(*) FROM z WHERE nombre='y'", "0"},
-    // a view of one table, which the server would change: the embedded engine refuses it where it runs
-    {"INSERT INTO t VALUES (14,1,'antes')\r\nUPDATE vt SET c='x'", nullptr, 50000},
-    {"SELECT COUNT(*) FROM t WHERE id=14", "1"},
+    // a view of one table changes it
+    {"INSERT INTO t VALUES (14,1,'antes')\r\nUPDATE vt SET c='x'"},
+    {"SELECT COUNT(*) FROM t WHERE c='x'", "3"},
     // OUTPUT without INTO
     {"CREATE TRIGGER tr_t ON t AFTER UPDATE AS\r\nBEGIN\r\n  SET NOCOUNT ON;\r\n  UPDATE z SET nombre=nombre "
      "WHERE 1=0\r\nEND"},

@@ -11,6 +11,7 @@ protected:
         ok("INSERT INTO N VALUES (1, 9223372036854775807, 1, 0.5, 'x')");
         ok("INSERT INTO N VALUES (2, 5, 2, 1.5, '7')");
         ok("CREATE VIEW V_N AS SELECT a, s FROM N");
+        ok("CREATE VIEW V_G AS SELECT s, COUNT(*) AS n FROM N GROUP BY s");
     }
 };
 
@@ -128,10 +129,9 @@ TEST_F(ServerAnswers, ValuesAndErrorsAsTheServerGivesThem)
         {"UPDATE N SET a = 3, a = 4", fails, 264},
         {"UPDATE N SET a = 3, s = 'y', A = 4", fails, 264},
         {"SELECT 1 WHERE 1 IN ()", fails, 102},
-        // a view of one table, which the server changes and the embedded engine does not
-        {"UPDATE V_N SET a = 5", fails, 50000},
-        {"DELETE FROM V_N", fails, 50000},
-        {"INSERT INTO V_N (a, s) VALUES (3, 'z')", fails, 50000},
+        // a view whose rows are groups
+        {"UPDATE V_G SET n = 5", fails, 4403},
+        {"DELETE FROM V_G", fails, 4403},
     };
     expectAnswers(cases, /*doubles=*/true);
 }
@@ -160,8 +160,9 @@ TEST_F(ServerAnswers, MessagesAreTheServersWords)
     const auto twice = tsql_->execute(QStringLiteral("UPDATE N SET s = 'a', S = 'b'"));
     EXPECT_TRUE(twice.error.description.startsWith(
         QStringLiteral("The column name 'S' is specified more than once in the SET clause")));
-    EXPECT_TRUE(tsql_->execute(QStringLiteral("DELETE FROM V_N"))
-                    .error.description.startsWith(QStringLiteral("View or function 'V_N' is not updatable")));
+    EXPECT_TRUE(tsql_->execute(QStringLiteral("DELETE FROM V_G"))
+                    .error.description.startsWith(
+                        QStringLiteral("Cannot update the view or function 'V_G' because it contains aggregates")));
 }
 
 TEST_F(ServerAnswers, RefusedStatementsChangeNothing)
