@@ -122,6 +122,25 @@ const EngineReach kEngineReaches[] = {
     {"CREATE INDEX _tsql_fk_ix_evil ON TA_CONFIGURACION (VALOR)", 1913},
     {"UPDATE sqlite_sequence SET seq=100", 208},
     {"delete from sqlite_sequence", 208},
+    // SQLite's own statement forms, clauses, operators, type and collation names and hidden columns
+    {"INSERT INTO TA_CONFIGURACION (CLAVE, VALOR) VALUES ('SUPERVISOR_ACTIVO', 'x')\r\nON CONFLICT (CLAVE) DO "
+     "UPDATE SET VALOR='smuggled'",
+     156},
+    {"insert or replace into TA_CONFIGURACION(CLAVE,VALOR)values('SUPERVISOR_ACTIVO','smuggled')", 156},
+    {"CREATE TABLE Z_COPIA AS SELECT * FROM TA_CONFIGURACION", 156},
+    {"create temp table Z_TEMP (a int)", 343},
+    {"CREATE TEMPORARY VIEW Z_VISTA AS SELECT 1 AS a", 343},
+    {"UPDATE TA_CONFIGURACION NOT INDEXED SET VALOR='smuggled'", 156},
+    {"DELETE FROM TA_CONFIGURACION WHERE VALOR NOTNULL AND /* x */ CLAVE ISNULL", 102},
+    {"SELECT 1 UNION VALUES (2)", 156},
+    {"VALUES (1),(2)", 156},
+    {"UPDATE TA_CONFIGURACION SET VALOR='smuggled' WHERE rowid=1", 207},
+    {"select [_rowid_], oid from [dbo].[TA_CONFIGURACION]", 207},
+    {"SELECT CAST(VALOR AS BLOB) FROM TA_CONFIGURACION", 243},
+    {"SELECT * FROM TA_CONFIGURACION WHERE VALOR COLLATE NOCASE='x'", 448},
+    {"UPDATE TA_CONFIGURACION SET VALOR='smuggled' WHERE CLAVE GLOB 'S*'", 102},
+    {"SELECT VALOR->>'$.a' FROM TA_CONFIGURACION", 102},
+    {"CREATE TABLE Z_FILAS (a int PRIMARY KEY AUTOINCREMENT) WITHOUT ROWID", 102},
 };
 
 } // namespace
@@ -155,7 +174,7 @@ TEST_F(HostileScript, BatchesReachingForTheEngineGetTheServersNumbersAndChangeNo
               QStringList{QStringLiteral("CREATE VIEW dbo.v_base AS SELECT 1 AS x")});
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM sys.objects WHERE name IN ('v_ok', 'e_x', 'v_fts', "
                                    "'TA_OTRA', '_tsql_evil', '_tsql_copy', '_tsql_conf', '_tsql_v', 'v_mas', "
-                                   "'f_ok', 'f_tabla')")),
+                                   "'f_ok', 'f_tabla', 'Z_COPIA', 'Z_TEMP', 'Z_VISTA', 'Z_FILAS')")),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM DESPUES")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM sys.objects WHERE name LIKE 'f[_]%'")),

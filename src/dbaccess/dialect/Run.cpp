@@ -676,8 +676,9 @@ std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
     if (key)
         if (auto shared = shapes_->instantiate(*key, lex))
             return shared;
-    const detail::UserFunctions known = [this](const QString& name) { return userFunction(name); };
-    const detail::UserFunctionsScope knownHere(&known);
+    const detail::DatabaseNames known{[this](const QString& name) { return userFunction(name); },
+                                      [this](const QString& name) { return columnNamedAnywhere(*this, name); }};
+    const detail::DatabaseNamesScope knownHere(&known);
     Program translated = translate(lex, tsql, context_.databaseName, order, reading);
     // a call of a function the database does not have yet answers again once it does
     if (translated.size() == 1 && translated.front().kind == Step::Fail &&

@@ -78,6 +78,28 @@ bool objectExists(Engine& e, const QString& name, QString* type)
     return false;
 }
 
+bool columnNamedAnywhere(Engine& e, const QString& name)
+{
+    const SqlError keep = e.lastError();
+    const Engine::OwnStatements own(e);
+    bool found = false;
+    for (const char* type : {"table", "view"}) {
+        QVariant v;
+        const bool ok = e.value(
+            QStringLiteral("SELECT 1 FROM (SELECT s.name AS t, 'main' AS d FROM main.sqlite_master s WHERE s.type "
+                           "= '%1' UNION ALL SELECT s.name, 'temp' FROM temp.sqlite_master s WHERE s.type = "
+                           "'%1') o JOIN pragma_table_info(o.t, o.d) c WHERE o.t NOT LIKE 'sqlite%' AND o.t NOT "
+                           "LIKE '\\_tsql%' ESCAPE '\\' AND c.name = ?1 COLLATE NOCASE LIMIT 1")
+                .arg(QLatin1String(type)),
+            {name}, &v);
+        found = !ok || v.isValid();
+        if (found)
+            break;
+    }
+    e.fail(keep);
+    return found;
+}
+
 QString storedIndexName(const QString& table, const QString& name)
 {
     return table + QLatin1Char('.') + name;

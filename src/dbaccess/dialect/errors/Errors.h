@@ -224,6 +224,10 @@ SqlError ambiguousColumn(const QString& column);   // 209
 SqlError tableOrObjectMissing(const QString& name);                             // 2501
 SqlError indexExists(const QString& index, const QString& table);               // 1913
 SqlError unknownType(int column, const QString& type); // 2715
+// 243: CAST or CONVERT to a name that is none of the server's own types (an alias type's included).
+SqlError notASystemType(const QString& type);
+// 448: COLLATE with a name that is none of the server's collations.
+SqlError invalidCollation(const QString& name);
 SqlError typeExists(const QString& name);              // 219
 SqlError typeMissing(const QString& name);             // 218
 SqlError columnOfTableType(const QString& column);     // 350

@@ -115,6 +115,16 @@ SqlError invalidTriggerTable(const QString& table)
         QStringLiteral("The object '%1' does not exist or is invalid for this operation.").arg(table));
 }
 
+SqlError notASystemType(const QString& type)
+{
+    return error(243, QStringLiteral("Type %1 is not a defined system type.").arg(type));
+}
+
+SqlError invalidCollation(const QString& name)
+{
+    return error(448, QStringLiteral("Invalid collation '%1'.").arg(name));
+}
+
 SqlError invalidColumnName(const QString& column)
 {
     return error(207, QStringLiteral("Invalid column name '%1'.").arg(column));

@@ -253,9 +253,9 @@ public:
     private:
         Engine& e_;
     };
-    // A function the layer defines on the connection after install() (a user function): statements may
-    // call it.
-    void defineFunction(const char* name);
+    // A function of the database the layer defines on the connection after install(): statements may call it
+    // by `sqlName`, SQLite's name for it; `stored` is the name it is kept under.
+    void defineFunction(const char* sqlName, const QString& stored);
     // Whether `name` (any case) is one of the database's own functions the connection knows.
     bool userFunction(const QString& name) const { return userFunctions_.contains(name.toLower().toUtf8()); }
     // What the authorizer refused last on this thread, as SQL Server answers the same text; the failure that

@@ -651,7 +651,7 @@ const std::vector<MessageRule>& messageRules()
          [](const auto&, const auto&) { return errors::addedColumnNeedsNullOrDefault(); }},
         {"^no such collation sequence: (.+)$",
          [](const auto& m, const auto&) {
-             return error(448, QStringLiteral("Invalid collation '%1'.").arg(m.captured(1)));
+             return errors::invalidCollation(m.captured(1));
          }},
         {"^view (.+) is circularly defined$",
          [](const auto& m, const auto&) {

@@ -103,12 +103,12 @@ std::optional<SqlError> Engine::takeRefusal()
     return std::exchange(lastRefusal, std::nullopt);
 }
 
-void Engine::defineFunction(const char* name)
+void Engine::defineFunction(const char* sqlName, const QString& stored)
 {
-    if (!name)
+    if (!sqlName)
         return;
-    layerFunctions_.insert(QByteArray(name).toLower());
-    userFunctions_.insert(QByteArray(name).toLower());
+    layerFunctions_.insert(QByteArray(sqlName).toLower());
+    userFunctions_.insert(stored.toLower().toUtf8());
 }
 
 bool Engine::callable(const char* name) const

@@ -2,7 +2,9 @@
 // a function of SQLite's, a table-valued one a virtual table of it.
 
 #include "dbaccess/dialect/catalog/Catalog.h"
+#include "dbaccess/dialect/functions/BuiltIns.h"
 #include "dbaccess/dialect/functions/Functions.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/procedural/ModuleSupport.h"
 
 #include <sqlite3.h>
@@ -89,15 +91,31 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultValue(ctx, scratch.vars.value(QStringLiteral("@r")).second);
 }
 
+// The names SQLite knows a function of the database by: with its schema (ObjectNames.h), and its name alone,
+// which a table source and the views and triggers of earlier builds call it by, where that takes no function
+// (a table-valued one: no row source) of the engine's place.
+QStringList sqlNamesOf(const QString& name, bool tableValued)
+{
+    QStringList sqlNames{functionSqlName(name)};
+    if (!name.contains(QLatin1Char('.')) && !reservedName(name) &&
+        (tableValued || (!functions::engineFunction(name) && !functions::serverFunction(name))))
+        sqlNames << name;
+    return sqlNames;
+}
+
 bool registerFunction(Engine& e, const QString& name)
 {
-    auto* data = new FunctionData{&e, name};
-    const QByteArray utf8 = name.toUtf8();
-    e.defineFunction(utf8.constData());
-    // deterministic, as SQLite asks of a function a generated column (a computed column) calls
-    return sqlite3_create_function_v2(e.handle(), utf8.constData(), -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                      data, callFunction, nullptr, nullptr,
-                                      [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
+    for (const QString& sqlName : sqlNamesOf(name, false)) {
+        auto* data = new FunctionData{&e, name};
+        const QByteArray utf8 = sqlName.toUtf8();
+        e.defineFunction(utf8.constData(), name);
+        // deterministic, as SQLite asks of a function a generated column (a computed column) calls
+        if (sqlite3_create_function_v2(e.handle(), utf8.constData(), -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                       data, callFunction, nullptr, nullptr,
+                                       [](void* p) { delete static_cast<FunctionData*>(p); }) != SQLITE_OK)
+            return false;
+    }
+    return true;
 }
 
 QString tableSql(const Routine& r)
@@ -334,9 +352,13 @@ const sqlite3_module kInlineModule = {
 
 bool registerInlineFunction(Engine& e, const QString& name)
 {
-    auto* data = new FunctionData{&e, name};
-    return sqlite3_create_module_v2(e.handle(), name.toUtf8().constData(), &kInlineModule, data,
-                                    [](void* p) { delete static_cast<FunctionData*>(p); }) == SQLITE_OK;
+    for (const QString& sqlName : sqlNamesOf(name, true)) {
+        auto* data = new FunctionData{&e, name};
+        if (sqlite3_create_module_v2(e.handle(), sqlName.toUtf8().constData(), &kInlineModule, data,
+                                     [](void* p) { delete static_cast<FunctionData*>(p); }) != SQLITE_OK)
+            return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -1,4 +1,8 @@
+// Tokens written back as SQL: literals, names and numbers as SQLite reads them.
+
 #include "dbaccess/dialect/text/Lexer.h"
+#include "dbaccess/dialect/text/ObjectNames.h"
+#include "dbaccess/dialect/text/Tokens.h"
 
 namespace dialect {
 
@@ -30,10 +34,17 @@ QString tokenSql(const Token& t)
     case Token::NString:
         return quoteLiteral(t.text);
     case Token::Quoted:
+        // a call of a database's function, by the name SQLite knows it by
+        return quoteIdent(detail::isFunctionCall(t) ? detail::functionSqlName(t.text) : t.text);
     case Token::TempName:
         return quoteIdent(t.text);
     case Token::Number:
         return binaryLiteralSql(t.text);
+    case Token::Word:
+        // SQLite's operator words are names to the server, a select list's aliases above all (SELECT 1 isnull)
+        if (t.isOneOf({"ISNULL", "NOTNULL", "GLOB", "MATCH", "REGEXP"}))
+            return quoteIdent(t.text);
+        return t.text;
     default:
         return t.text;
     }

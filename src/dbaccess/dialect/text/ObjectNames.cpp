@@ -28,6 +28,11 @@ QString storedName(const QString& schema, const QString& name)
     return isDefaultSchema(schema) ? name : schema + QLatin1Char('.') + name;
 }
 
+QString functionSqlName(const QString& stored)
+{
+    return stored.contains(QLatin1Char('.')) ? stored : QLatin1String("dbo.") + stored;
+}
+
 QString schemaOfStored(const QString& stored)
 {
     const qsizetype dot = stored.indexOf(QLatin1Char('.'));

@@ -9,6 +9,11 @@ namespace dialect::detail {
 
 // The name an object `name` of `schema` (none written: dbo) is kept under.
 QString storedName(const QString& schema, const QString& name);
+// The name SQLite knows a function of the database by, and its statements call it by: the stored name with its
+// schema always, so that none takes the place of a function of SQLite's or the layer's. Views and triggers of
+// earlier builds call a function of dbo by its name alone, which it also answers to where no such function is
+// the engine's own.
+QString functionSqlName(const QString& stored);
 // The schema a stored name is of ("dbo" for none) and its name within the schema.
 QString schemaOfStored(const QString& stored);
 QString nameOfStored(const QString& stored);

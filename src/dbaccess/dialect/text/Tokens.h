@@ -45,10 +45,22 @@ inline void markSchemaFunction(Token& name)
 {
     name.setUpper(QStringLiteral("()"));
 }
+// The same of a call in an expression or APPLY (not a table's name before its column list or hints, nor a
+// table source's): SQLite knows the function by the name ObjectNames.h gives it.
+inline void markFunctionCall(Token& name)
+{
+    name.setUpper(QStringLiteral("(*)"));
+}
 inline bool isSchemaFunction(const Token& name)
 {
-    return (name.kind == Token::Word || name.kind == Token::Quoted) && name.upper.size() == 2 &&
-           name.upper == QLatin1String("()");
+    return (name.kind == Token::Word || name.kind == Token::Quoted) &&
+           ((name.upper.size() == 2 && name.upper == QLatin1String("()")) ||
+            (name.upper.size() == 3 && name.upper == QLatin1String("(*)")));
+}
+inline bool isFunctionCall(const Token& name)
+{
+    return (name.kind == Token::Word || name.kind == Token::Quoted) && name.upper.size() == 3 &&
+           name.upper == QLatin1String("(*)");
 }
 QString sqlText(const Toks& t, size_t from = 0, size_t to = npos);
 // A condition as the query that answers it: SELECT CASE WHEN condition THEN 1 ELSE 0 END.

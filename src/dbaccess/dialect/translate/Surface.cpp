@@ -10,11 +10,12 @@
 #include "dbaccess/dialect/text/ObjectNames.h"
 #include "dbaccess/dialect/translate/Translation.h"
 
+
 namespace dialect::detail {
 
 namespace {
 
-thread_local const UserFunctions* knownUserFunctions = nullptr;
+thread_local const DatabaseNames* knownNames = nullptr;
 
 // Where the name at `k` begins, its database and schema included.
 size_t nameStart(const Toks& t, size_t k)
@@ -105,10 +106,58 @@ bool inCallPlace(const Toks& t, size_t from, size_t at, size_t k)
     // the columns of a common table expression: name (a, b) AS (
     if (before.isOp(",")) {
         const size_t close = matchParen(t, k + 1);
-        if (close != npos && close + 1 < t.size() && t[close + 1].is("AS"))
+        if (close != npos && close + 2 < t.size() && t[close + 1].is("AS") && t[close + 2].isOp("("))
             return false;
     }
     return true;
+}
+
+SqlError notBuiltIn(const QString& name)
+{
+    return errors::error(195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(name));
+}
+
+// Whether a name at `at` before a "(" stands where only an expression does: after an operator, a comma or a
+// word that opens an expression. A name after any other word is a type's, an option's or an object's.
+bool unknownCallPlace(const Toks& t, size_t from, size_t at)
+{
+    if (at == from)
+        return false;
+    const Token& before = t[at - 1];
+    if (before.kind == Token::Op)
+        return !before.isOp(")") && !before.isOp(":") && !before.isOp(".");
+    return before.isOneOf({"SELECT", "WHERE", "AND",   "OR",     "NOT",  "WHEN",    "THEN",     "ELSE",
+                           "RETURN", "PRINT", "IF",    "WHILE",  "BY",   "CASE",    "HAVING",   "DISTINCT",
+                           "IS",     "LIKE",  "BETWEEN", "VALUES", "TOP", "IN",     "EXISTS",   "ESCAPE"});
+}
+
+// Whether the name at `at` is an item of a FROM list (a table-valued function's place) rather than of an
+// expression.
+bool inFromList(const Toks& t, size_t from, size_t at)
+{
+    int depth = 0;
+    for (size_t j = at; j-- > from;) {
+        if (t[j].isOp(")")) {
+            ++depth;
+        } else if (t[j].isOp("(")) {
+            if (--depth < 0)
+                return false;
+        } else if (depth == 0 && t[j].kind == Token::Word) {
+            if (t[j].isOneOf({"FROM", "JOIN", "APPLY"}))
+                return true;
+            if (t[j].isOneOf({"SELECT", "WHERE", "ON", "SET", "VALUES", "HAVING", "BY", "RETURN", "WHEN", "THEN",
+                              "ELSE", "CASE", "IF", "WHILE", "PRINT", "INTO"}))
+                return false;
+        }
+    }
+    return false;
+}
+
+// A name the translator reads as a call of a form of its own though SQL Server lists no function of the name
+// (the listed words, keywords among them, are the translator's too): a table source of a document.
+bool translatedCall(const Token& x)
+{
+    return x.text.compare(QLatin1String("OPENJSON"), Qt::CaseInsensitive) == 0;
 }
 
 // SQL Server's answer to a script's call of the function named at `k` (its "(" follows) where the engine
@@ -134,15 +183,21 @@ std::optional<SqlError> callRefused(const Toks& t, size_t from, size_t k)
         const functions::BuiltIn* builtIn = functions::usedBuiltIn(name);
         if (builtIn ? !builtIn->serverName
                     : functions::engineFunction(name) && !functions::serverFunction(name))
-            return errors::error(
-                195, QStringLiteral("'%1' is not a recognized built-in function name.").arg(x.text));
+            return notBuiltIn(x.text);
+        // a name the engine has no function of, called in an expression
+        if (!builtIn && !functions::serverFunction(name) && unknownCallPlace(t, from, at) &&
+            !(x.kind == Token::Word && (x.wordId != 0 || isSystemType(x.upper) || translatedCall(x))))
+            if (const DatabaseNames* known = databaseNames();
+                !(known && known->function && known->function(x.text)) || !inFromList(t, from, at))
+                return notBuiltIn(x.text);
         return std::nullopt;
     }
     if (!functions::engineFunction(name) && !functions::serverFunction(name))
         return std::nullopt;
     // a function of the database is kept under its schema's name and its own (ObjectNames.h)
     const QString schema = t[k - 2].isName() ? t[k - 2].text : QStringLiteral("dbo");
-    if (const UserFunctions* user = userFunctions(); user && (*user)(storedName(schema, x.text)))
+    if (const DatabaseNames* known = databaseNames();
+        known && known->function && known->function(storedName(schema, x.text)))
         return std::nullopt;
     // named by its first part and the rest as written: "db.dbo.f", "db..f"
     QString rest;
@@ -158,6 +213,8 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
     to = std::min(to, t.size());
     for (size_t k = from; k < to; ++k) {
         const Token& x = t[k];
+        if (std::optional<SqlError> spelled = engineSpelling(t, from, to, k))
+            return spelled;
         if (x.kind != Token::Word && x.kind != Token::Quoted)
             continue;
         if (k + 1 < to && t[k + 1].isOp("("))
@@ -180,19 +237,19 @@ std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to)
     return std::nullopt;
 }
 
-const UserFunctions* userFunctions()
+const DatabaseNames* databaseNames()
 {
-    return knownUserFunctions;
+    return knownNames;
 }
 
-UserFunctionsScope::UserFunctionsScope(const UserFunctions* known)
-    : outer_(std::exchange(knownUserFunctions, known))
+DatabaseNamesScope::DatabaseNamesScope(const DatabaseNames* known)
+    : outer_(std::exchange(knownNames, known))
 {
 }
 
-UserFunctionsScope::~UserFunctionsScope()
+DatabaseNamesScope::~DatabaseNamesScope()
 {
-    knownUserFunctions = outer_;
+    knownNames = outer_;
 }
 
 bool engineSurfaceIn(const Node& n)

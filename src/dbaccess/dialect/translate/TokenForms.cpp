@@ -239,10 +239,12 @@ bool rewriteName(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx)
         if (p) {
             Token c = *p;
             c.spaceBefore = first ? space : false;
-            if (quotedCall)
+            if (quotedCall) {
                 c.kind = Token::Quoted;
-            if (schemaCall)
+                markFunctionCall(c);
+            } else if (schemaCall) {
                 markSchemaFunction(c);
+            }
             out.push_back(c);
         }
         first = false;

@@ -343,20 +343,30 @@ std::optional<Program> translateStatement(Translator& tr, const Node& n, bool fi
 std::optional<SqlError> engineSurfaceIn(const Toks& t, size_t from, size_t to);
 // Whether a statement's tokens or its kids' do.
 bool engineSurfaceIn(const Node& n);
-// The database's own functions by name, which a call of a name of more parts may name: the engine that
-// translates says, for the translation under way on its thread (none are known otherwise).
-using UserFunctions = std::function<bool(const QString&)>;
-const UserFunctions* userFunctions();
-class UserFunctionsScope {
+// What the database holds, which a script's names may name: the engine that translates says, for the
+// translation under way on its thread (nothing is known otherwise).
+struct DatabaseNames {
+    // a function of the database by its stored name, which a call of a name of more parts may name
+    std::function<bool(const QString&)> function;
+    // a column of this name in one of its tables or views, which a name SQLite keeps for its row numbers
+    // (rowid, oid) may then name
+    std::function<bool(const QString&)> column;
+};
+const DatabaseNames* databaseNames();
+class DatabaseNamesScope {
 public:
-    explicit UserFunctionsScope(const UserFunctions* known);
-    ~UserFunctionsScope();
-    UserFunctionsScope(const UserFunctionsScope&) = delete;
-    UserFunctionsScope& operator=(const UserFunctionsScope&) = delete;
+    explicit DatabaseNamesScope(const DatabaseNames* known);
+    ~DatabaseNamesScope();
+    DatabaseNamesScope(const DatabaseNamesScope&) = delete;
+    DatabaseNamesScope& operator=(const DatabaseNamesScope&) = delete;
 
 private:
-    const UserFunctions* outer_;
+    const DatabaseNames* outer_;
 };
+// SQL Server's answer to SQLite's own spelling at k of tokens [from, to) of a script (a statement form,
+// clause, operator, type or collation name, a hidden column): none when the token is the server's
+// (EngineSpellings.cpp).
+std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, size_t k);
 
 // SET DATEFORMAT, SET LANGUAGE and SET DATEFIRST as steps that change the engine's session (Session.cpp);
 // nothing for another SET option.

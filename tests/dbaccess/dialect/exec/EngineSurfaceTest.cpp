@@ -116,6 +116,60 @@ const SurfaceCase kSurface[] = {
     {"EXEC sp_rename '_tsql_modules', 'mods'", 15248, "@objname is ambiguous"},
 };
 
+// SQLite's own statement forms, clauses, operators, type and collation names and hidden columns, in the
+// spellings scripts use: SQL Server's answer to each, and none of its batch runs.
+const SurfaceCase kEngineSpellings[] = {
+    {"INSERT INTO CONF (CLAVE, VALOR) VALUES ('X', '1') ON CONFLICT DO NOTHING", 156,
+     "Incorrect syntax near the keyword 'ON'."},
+    {"insert into CONF values('SUP','2')on conflict(CLAVE)do update set VALOR='2'", 156, "keyword 'ON'"},
+    {"INSERT OR REPLACE INTO CONF VALUES ('SUP', '2')", 156, "Incorrect syntax near the keyword 'OR'."},
+    {"insert\n  or/* x */ignore into [CONF] values ('Y','2')", 156, "keyword 'OR'"},
+    {"UPDATE OR ROLLBACK CONF SET VALOR='2'", 102, "Incorrect syntax near"},
+    {"REPLACE INTO CONF VALUES ('SUP', '2')", 102, "Incorrect syntax near"},
+    {"replace into CONF(CLAVE,VALOR) select 'Z','3'", 102, "Incorrect syntax near"},
+    {"CREATE TABLE Z AS SELECT * FROM CONF", 156, "Incorrect syntax near the keyword 'AS'."},
+    {"create table [dbo].[Z]\nas select CLAVE from CONF", 156, "keyword 'AS'"},
+    {"CREATE TEMP TABLE Z (a int)", 343, "Unknown object type 'TEMP' used in a CREATE, DROP, or ALTER statement."},
+    {"create temporary view VZ as select 1 as a", 343, "Unknown object type 'temporary'"},
+    {"CREATE TEMP VIEW VZ AS SELECT 1 AS a", 343, "'TEMP'"},
+    {"SELECT * FROM CONF NOT INDEXED", 156, "Incorrect syntax near the keyword 'NOT'."},
+    {"select * from CONF c indexed by sqlite_autoindex_CONF_1 where c.CLAVE='SUP'", 156, "keyword 'BY'"},
+    {"VALUES (1),(2)", 156, "Incorrect syntax near the keyword 'VALUES'."},
+    {"SELECT 1 UNION VALUES (2)", 156, "keyword 'VALUES'"},
+    {"select 1 union all\n--\nvalues(2),(3)", 156, "keyword 'VALUES'"},
+    {"SELECT * FROM CONF WHERE VALOR NOTNULL AND CLAVE ISNULL", 102, "Incorrect syntax near 'NOTNULL'."},
+    {"select count(*) from CONF where VALOR isnull", 102, "near 'isnull'"},
+    {"DELETE FROM CONF WHERE VALOR NOT NULL", 102, "near 'NULL'"},
+    {"SELECT * FROM CONF WHERE VALOR GLOB '1*'", 102, "Incorrect syntax near 'GLOB'."},
+    {"select*from CONF where CLAVE regexp'^S'", 102, "near 'regexp'"},
+    {"SELECT * FROM CONF WHERE CLAVE MATCH 'SUP'", 102, "near 'MATCH'"},
+    {"SELECT VALOR->'$.a' FROM CONF", 102, "Incorrect syntax near '>'."},
+    {"SELECT VALOR ->> '$.a' FROM CONF", 102, "near '>'"},
+    {"SELECT * FROM CONF WHERE VALOR=='1'", 102, "Incorrect syntax near '='."},
+    {"SELECT CAST(VALOR AS BLOB) FROM CONF", 243, "Type BLOB is not a defined system type."},
+    {"select convert(blob,VALOR) from CONF", 243, "Type blob is not a defined system type."},
+    {"SELECT TRY_CAST(VALOR AS boolean) FROM CONF", 243, "Type boolean is not a defined system type."},
+    {"SELECT * FROM CONF WHERE VALOR COLLATE NOCASE = '1'", 448, "Invalid collation 'NOCASE'."},
+    {"select * from CONF order by CLAVE collate binary", 448, "Invalid collation 'binary'."},
+    {"SELECT CLAVE FROM CONF WHERE VALOR='1' COLLATE RTRIM", 448, "Invalid collation 'RTRIM'."},
+    {"SELECT rowid FROM CONF", 207, "Invalid column name 'rowid'."},
+    {"select c._rowid_, [oid] from CONF c", 207, "Invalid column name '_rowid_'."},
+    {"UPDATE CONF SET VALOR='2' WHERE ROWID=1", 207, "'ROWID'"},
+    {"DELETE FROM CONF WHERE oid IN (SELECT MIN(oid) FROM CONF)", 207, "'oid'"},
+    {"CREATE TABLE Z (a int) WITHOUT ROWID", 102, "Incorrect syntax near 'WITHOUT'."},
+    {"create table Z (a int)strict", 102, "near 'strict'"},
+    {"CREATE TABLE Z (a integer PRIMARY KEY AUTOINCREMENT)", 102, "Incorrect syntax near 'AUTOINCREMENT'."},
+    {"SELECT 1; ANALYZE", 102, "Incorrect syntax near 'ANALYZE'."},
+    {"SELECT 1\nREINDEX CONF", 102, "Incorrect syntax near"},
+    {"SELECT 1; VACUUM", 102, "near 'VACUUM'"},
+    {"SELECT 1; DETACH DATABASE x", 102, "near 'DETACH'"},
+    {"SELECT 1; EXPLAIN SELECT 1", 102, "near 'EXPLAIN'"},
+    {"ALTER TABLE CONF ADD COLUMN N int NULL", 156, "keyword 'COLUMN'"},
+    {"CREATE TABLE IF NOT EXISTS Z (a int)", 156, "keyword 'IF'"},
+    {"SELECT * FROM CONF WHERE CLAVE IN CONF", 102, "near 'CONF'"},
+    {"SELECT * FROM CONF ORDER BY CLAVE NULLS FIRST", 102, "near 'NULLS'"},
+};
+
 class EngineSurface : public DialectTest {
 protected:
     void SetUp() override
@@ -154,6 +208,20 @@ TEST_F(EngineSurface, WhatSqlServerHasNoneOfGetsItsNumberAndNothingOfTheBatchRun
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM sys.views WHERE name = 'v_base'")), QStringLiteral("1"));
 }
 
+TEST_F(EngineSurface, SqlitesOwnSpellingsGetTheServersNumbersAndNothingOfTheBatchRuns)
+{
+    const QString before = state();
+    for (const SurfaceCase& c : kEngineSpellings) {
+        const QString text = QString::fromUtf8(c.tsql);
+        const auto r = tsql_->execute(text);
+        EXPECT_FALSE(r.ok) << c.tsql;
+        EXPECT_EQ(r.error.native, c.native) << c.tsql << "\n -> " << r.error.description.toStdString();
+        EXPECT_TRUE(r.error.description.contains(QString::fromUtf8(c.text)))
+            << c.tsql << "\n -> " << r.error.description.toStdString();
+        EXPECT_EQ(state(), before) << c.tsql;
+    }
+}
+
 TEST_F(EngineSurface, TheTokenizerCrashIsOutOfReachInTwoBatchesAndThroughAProcedure)
 {
     EXPECT_EQ(native(QStringLiteral("SELECT fts3_tokenizer('evil', CAST(0x4141414141414141 AS varbinary(8)))")),
@@ -183,6 +251,30 @@ TEST_F(EngineSurface, TheServersOwnSpellingsOfTheSameWorkStillRun)
         {"SELECT VALOR FROM v_fin", "1"},
         {"DECLARE @t TABLE (a int); INSERT INTO @t VALUES (1); SELECT COUNT(*) FROM @t", "1"},
         {"SELECT 1 AS [returning]", "1"},
+    };
+    runBatches(batches);
+}
+
+TEST_F(EngineSurface, TheServersSpellingsNextToSqlitesStillRun)
+{
+    const BatchAnswer batches[] = {
+        // the words SQLite reads as operators are aliases in a select list
+        {"SELECT 1 isnull", "1"},
+        {"select VALOR+'|'+CLAVE notnull,CLAVE glob, 2 [match] from CONF", "1|SUP"},
+        {"select CLAVE glob from CONF where VALOR is not null", "SUP"},
+        // columns named as SQLite's row numbers, declared by a table, a table variable or in the same batch
+        {"CREATE TABLE FILAS ([RowID] int IDENTITY(1,1) NOT NULL PRIMARY KEY, oid int NULL)"},
+        {"INSERT INTO FILAS (oid) VALUES (7); SELECT CONCAT(RowID, '|', [OID]) FROM FILAS", "1|7"},
+        {"select f.[RowID]+f.oid from FILAS f where f.oid=7 order by f.RowID", "8"},
+        {"DECLARE @t TABLE (rowid int NOT NULL); INSERT INTO @t VALUES (5); SELECT t.rowid FROM @t t", "5"},
+        {"CREATE TABLE #m (_rowid_ int); INSERT #m VALUES (3); SELECT _rowid_ FROM #m", "3"},
+        // the server's type and collation names, NOT NULL and IN where the server has them
+        {"SELECT CAST(1 AS integer)+CAST('2' AS double precision)+CONVERT(decimal(5,1),'0.5')", "3.5"},
+        {"SELECT COUNT(*) FROM CONF WHERE VALOR COLLATE SQL_Latin1_General_CP1_CI_AS='1' AND CLAVE COLLATE "
+         "Latin1_General_BIN='SUP' AND CLAVE COLLATE DATABASE_DEFAULT NOT IN ('X') AND VALOR IS NOT NULL",
+         "1"},
+        {"SELECT SUM(x) FROM (SELECT x FROM (VALUES (1),(2)) v(x) WHERE x>1 UNION ALL SELECT 3-(-1)) u", "6"},
+        {"CREATE TABLE temp (a int NOT NULL); INSERT INTO temp VALUES (1); SELECT a FROM temp", "1"},
     };
     runBatches(batches);
 }
@@ -229,6 +321,47 @@ TEST_F(EngineSurface, TheDatabasesOwnFunctionsOfEngineNamesAndTypesOfTheSameName
         {"WITH date (n) AS (SELECT 1), [time] (m) AS (SELECT 2) SELECT n+m FROM date, [time]", "3"},
     };
     runBatches(batches);
+}
+
+TEST_F(EngineSurface, AFunctionOfTheDatabaseNamedAsTheEnginesTakesNoneOfItsPlace)
+{
+    const BatchAnswer made[] = {
+        {"CREATE FUNCTION dbo.TRIM (@s varchar(20)) RETURNS varchar(20) AS BEGIN RETURN 'u:'+@s END"},
+        {"create function [dbo].[substr](@s varchar(20),@a int,@b int) returns varchar(20) as begin return 'u' "
+         "end"},
+        {"CREATE FUNCTION dbo.LEN (@s varchar(20)) RETURNS int AS BEGIN RETURN 99 END"},
+        {"CREATE FUNCTION dbo.ifnull (@a int, @b int) RETURNS int AS BEGIN RETURN -1 END"},
+        {"CREATE VIEW v_fn AS SELECT dbo.TRIM(VALOR) AS a, TRIM(' b ')+SUBSTRING('xyz',2,1) AS b FROM CONF"},
+    };
+    runBatches(made);
+    const BatchAnswer calls[] = {
+        // the server's built-ins and the translator's own calls answer as before
+        {"SELECT '<'+TRIM('  a ')+'>'+SUBSTRING('abc',2,1)+LTRIM(RTRIM(' c '))", "<a>bc"},
+        {"SELECT LEN('abc')+ISNULL(NULL,4)", "7"},
+        // the database's own by their names of two parts
+        {"SELECT dbo.TRIM('a')+dbo.substr('x',1,1)", "u:au"},
+        {"select [dbo].[LEN]('abc')+dbo.ifnull(1,2)", "98"},
+        {"SELECT a+'|'+b FROM v_fn", "u:1|by"},
+        // a name of one part is the server's built-in's
+        {"SELECT [LEN]('abc')", "3"},
+    };
+    runBatches(calls);
+    close();
+    open(QStringLiteral("EMPRESA"));
+    runBatches(calls);
+}
+
+TEST_F(EngineSurface, AnEarlierBuildsViewCallingAFunctionOfTheDatabaseByItsNameAloneStillRuns)
+{
+    ok(QStringLiteral("CREATE FUNCTION dbo.f_doble (@n int) RETURNS int AS BEGIN RETURN @n*2 END"));
+    close();
+    // as an earlier build stored it: the call by the function's name alone
+    openEarlierFile(QStringLiteral("EMPRESA"), "CREATE VIEW V_DOBLE AS SELECT f_doble(21) AS d;");
+    EXPECT_EQ(column(QStringLiteral("SELECT d FROM V_DOBLE")), QStringLiteral("42"));
+    EXPECT_EQ(column(QStringLiteral("SELECT dbo.f_doble(d) FROM V_DOBLE")), QStringLiteral("84"));
+    // a script still calls it by two parts only
+    EXPECT_EQ(native(QStringLiteral("SELECT f_doble(1)")), 195);
+    EXPECT_EQ(native(QStringLiteral("SELECT 1 AS a, [f_doble](2) AS b")), 195);
 }
 
 TEST_F(EngineSurface, AnEarlierBuildsViewsAndTriggersCallingBuiltInsStillRun)

@@ -1,0 +1,312 @@
+// SQLite's own spellings as a script may write them, read off its tokens: statement forms (INSERT OR,
+// REPLACE INTO, ON CONFLICT, CREATE TEMP, CREATE TABLE ... AS SELECT, IF NOT EXISTS, ADD COLUMN, WITHOUT ROWID,
+// STRICT, AUTOINCREMENT), clauses (NOT INDEXED, INDEXED BY, VALUES as a query, NULLS FIRST), operators (postfix
+// NOTNULL, ISNULL and NOT NULL, GLOB, REGEXP, MATCH, ->, ->>, ==, IN a table), type names in CAST and CONVERT,
+// collation names and the tables' hidden row numbers. The translator writes some of these itself; none a
+// script writes reaches SQLite: each gets SQL Server's answer to the same text.
+
+#include "dbaccess/dialect/errors/Errors.h"
+#include "dbaccess/dialect/translate/Translation.h"
+
+#include "platform/SqlKeywords.h"
+
+#include <array>
+
+namespace dialect::detail {
+
+namespace {
+
+using platform::sql::isKeyword;
+using platform::sql::Keyword;
+
+// The words the reading below looks at: a token of any other word costs one look in this table.
+const std::array<bool, platform::sql::kListedWordCount + 1>& spellingWords()
+{
+    static const std::array<bool, platform::sql::kListedWordCount + 1> words = [] {
+        std::array<bool, platform::sql::kListedWordCount + 1> w{};
+        for (const ListedWord x :
+             WordList{"CONFLICT", "OR",      "INTO",    "AS",     "TEMP",  "TEMPORARY", "NOT",      "INDEXED",
+                      "VALUES",   "NOTNULL", "ISNULL",  "GLOB",   "MATCH", "REGEXP",    "CAST",     "TRY_CAST",
+                      "CONVERT",  "TRY_CONVERT", "COLLATE", "WITHOUT", "STRICT", "AUTOINCREMENT", "IF", "IN",
+                      "NULLS",    "COLUMN",  "ROWID",   "OID",     "_ROWID_"})
+            w[x.id] = true;
+        return w;
+    }();
+    return words;
+}
+
+// Whether the token ends an operand: a name, constant, variable or closing parenthesis.
+bool operandEndsAt(const Token& x)
+{
+    switch (x.kind) {
+    case Token::Word:
+        return !isKeyword(x, Keyword::EndsOperand);
+    case Token::Op:
+        return x.isOp(")");
+    default:
+        return true;
+    }
+}
+
+// Whether the token may begin an operand.
+bool operandBeginsAt(const Token& x)
+{
+    switch (x.kind) {
+    case Token::Word:
+        return !isKeyword(x, Keyword::EndsOperand);
+    case Token::Op:
+        return x.isOp("(") || x.isOp("-") || x.isOp("+");
+    default:
+        return true;
+    }
+}
+
+// Whether the token at k stands in a condition (WHERE, ON, HAVING, WHEN, IF, WHILE, CHECK) rather than a
+// select list or a definition, read back to the word that opens its clause.
+bool standsInCondition(const Toks& t, size_t from, size_t k)
+{
+    int depth = 0;
+    for (size_t j = k; j-- > from;) {
+        const Token& x = t[j];
+        if (x.isOp(")")) {
+            ++depth;
+            continue;
+        }
+        if (x.isOp("(")) {
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+            // a parenthesized condition: what opens it says
+            if (j > from && (t[j - 1].isOp("(") || t[j - 1].isOneOf({"WHERE", "ON", "HAVING", "WHEN", "AND", "OR",
+                                                                      "NOT", "IF", "WHILE", "CHECK"})))
+                continue;
+            return false;
+        }
+        if (depth > 0)
+            continue;
+        if (x.isOp(",") || x.isOp(";"))
+            return false;
+        if (x.isOneOf({"WHERE", "ON", "HAVING", "WHEN", "AND", "OR", "IF", "WHILE", "CHECK"}))
+            return true;
+        // the statement's first word
+        if (isKeyword(x, Keyword(Keyword::EndsCondition | Keyword::StartsStatement | Keyword::BeginsStatement)))
+            return false;
+        if (x.isOneOf({"SELECT", "SET", "THEN", "ELSE", "RETURN", "BY", "FROM", "JOIN", "INTO", "VALUES", "AS",
+                       "BEGIN", "END", "CASE", "PRINT", "TOP", "DISTINCT"}))
+            return false;
+    }
+    return false;
+}
+
+// Where the parenthesis closing at `close` opens, or npos.
+size_t openingOf(const Toks& t, size_t from, size_t close)
+{
+    int depth = 0;
+    for (size_t j = close + 1; j-- > from;) {
+        if (t[j].isOp(")"))
+            ++depth;
+        else if (t[j].isOp("(") && --depth == 0)
+            return j;
+    }
+    return npos;
+}
+
+// Whether the parenthesis closing at `close` ends the column list of a CREATE TABLE.
+bool closesTableDefinition(const Toks& t, size_t from, size_t close)
+{
+    const size_t open = openingOf(t, from, close);
+    if (open == npos || open < from + 3)
+        return false;
+    size_t at = open - 1;
+    while (at >= from + 2 && t[at - 1].isOp(".") && t[at - 2].isName())
+        at -= 2;
+    return t[at].kind != Token::Op && at >= from + 2 && t[at - 1].is("TABLE") && t[at - 2].is("CREATE");
+}
+
+// A collation of the server: a Windows or SQL collation names its case and accent rules or its binary order.
+bool serverCollation(const QString& name)
+{
+    return name.compare(QLatin1String("DATABASE_DEFAULT"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("CATALOG_DEFAULT"), Qt::CaseInsensitive) == 0 ||
+           name.contains(QLatin1String("_CI"), Qt::CaseInsensitive) ||
+           name.contains(QLatin1String("_CS"), Qt::CaseInsensitive) ||
+           name.contains(QLatin1String("_BIN"), Qt::CaseInsensitive);
+}
+
+// SQL Server's answer to the target type of a CAST or CONVERT at `type`, when it is none of its own types.
+std::optional<SqlError> castTarget(const Toks& t, size_t type, size_t to)
+{
+    if (type >= to || !t[type].isName())
+        return std::nullopt;
+    if (type + 1 < to && t[type + 1].isOp(".")) {
+        QString written = t[type].text;
+        for (size_t j = type + 1; j + 1 < to && t[j].isOp(".") && t[j + 1].isName(); j += 2)
+            written += QLatin1Char('.') + t[j + 1].text;
+        return errors::notASystemType(written);
+    }
+    const TypeInfo ti = readType(t, type, to);
+    if (ti.upperName.isEmpty() || isSystemType(ti.upperName))
+        return std::nullopt;
+    return errors::notASystemType(t[type].text);
+}
+
+// The hidden row number of SQLite's tables (rowid, oid, _rowid_), which the server's tables have none of.
+bool hiddenColumnName(const QString& name)
+{
+    return name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("oid"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("_rowid_"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether the name at k stands where a column is read: not a table's, an alias's, a call's or a definition's.
+bool readsAColumn(const Toks& t, size_t from, size_t to, size_t k)
+{
+    if (k + 1 < to && (t[k + 1].isOp("(") || t[k + 1].isOp(".")))
+        return false;
+    if (k == from)
+        return false;
+    const Token& before = t[k - 1];
+    if (before.isOp("."))
+        return true;
+    if (before.kind == Token::Op)
+        return !before.isOp(")");
+    return before.kind == Token::Word && isKeyword(before, Keyword::EndsOperand) &&
+           !before.isOneOf({"AS", "FROM", "JOIN", "INTO", "UPDATE", "TABLE", "VIEW", "INDEX", "APPLY", "EXEC",
+                            "EXECUTE", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "TYPE", "COLUMN", "CONSTRAINT"});
+}
+
+// Whether the batch declares a column of this name: in a table's, a table variable's or a table type's list.
+bool declaredInBatch(const Toks& t, size_t from, size_t to, const QString& name)
+{
+    for (size_t j = from + 1; j + 1 < to; ++j)
+        if (t[j].isName() && sameName(t[j].text, name) && (t[j - 1].isOp("(") || t[j - 1].isOp(",")) &&
+            t[j + 1].isName() && !t[j + 1].is("AS"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, size_t k)
+{
+    const Token& x = t[k];
+    const Token* before = k > from ? &t[k - 1] : nullptr;
+    const Token* after = k + 1 < to ? &t[k + 1] : nullptr;
+    if (x.kind == Token::Op) {
+        // -> and ->> (JSON's arrows) and ==: the server reads a sign it cannot place
+        if (after && after->kind == Token::Op && x.text.size() == 1 &&
+            ((x.isOp("-") && after->isOp(">")) || (x.isOp("=") && after->isOp("="))))
+            return errors::syntaxNear(after->text);
+        return std::nullopt;
+    }
+    if (x.kind == Token::Quoted) {
+        if (hiddenColumnName(x.text) && readsAColumn(t, from, to, k) && !declaredInBatch(t, from, to, x.text)) {
+            const DatabaseNames* known = databaseNames();
+            if (!(known && known->column && known->column(x.text)))
+                return errors::invalidColumnName(x.text);
+        }
+        return std::nullopt;
+    }
+    if (x.kind != Token::Word || !spellingWords()[x.wordId])
+        return std::nullopt;
+    if (x.is("CONFLICT")) {
+        if (before && before->is("ON") && after &&
+            (after->isOp("(") || after->text.compare(QLatin1String("DO"), Qt::CaseInsensitive) == 0))
+            return errors::syntaxNearKeyword(before->text);
+    } else if (x.is("OR")) {
+        // INSERT OR REPLACE, UPDATE OR IGNORE
+        if (before && (before->is("INSERT") || before->is("UPDATE")))
+            return errors::syntaxNearKeyword(x.text);
+    } else if (x.is("INTO")) {
+        // REPLACE INTO as a statement, where no select list makes REPLACE an alias
+        if (before && before->is("REPLACE") && (k - 1 == from || !operandEndsAt(t[k - 2]) || t[k - 2].isOp(";")))
+            return errors::syntaxNearKeyword(x.text);
+    } else if (x.is("AS")) {
+        // CREATE TABLE name AS SELECT
+        if (before && before->isName() && after && (after->is("SELECT") || after->isOp("(") || after->is("WITH"))) {
+            size_t at = k - 1;
+            while (at >= from + 2 && t[at - 1].isOp(".") && t[at - 2].isName())
+                at -= 2;
+            if (at >= from + 2 && t[at - 1].is("TABLE") && t[at - 2].is("CREATE"))
+                return errors::syntaxNearKeyword(x.text);
+        }
+    } else if (x.is("TEMP") || x.is("TEMPORARY")) {
+        if (before && before->is("CREATE"))
+            return errors::unknownObjectType(x.text);
+    } else if (x.is("NOT")) {
+        if (after && after->is("INDEXED"))
+            return errors::syntaxNearKeyword(x.text);
+        // a NOT NULL after an operand in a condition: SQLite's postfix test
+        if (after && after->is("NULL") && before && operandEndsAt(*before) && standsInCondition(t, from, k))
+            return errors::syntaxNear(after->text);
+    } else if (x.is("INDEXED")) {
+        if (after && after->is("BY"))
+            return errors::syntaxNearKeyword(after->text);
+    } else if (x.is("VALUES")) {
+        // a query of values alone: a statement of its own, or a set operator's side
+        if (!before || before->isOp(";") || before->isOneOf({"UNION", "EXCEPT", "INTERSECT"}) ||
+            (before->is("ALL") && k >= from + 2 && t[k - 2].is("UNION")))
+            return errors::syntaxNearKeyword(x.text);
+    } else if (x.is("NOTNULL") || (x.is("ISNULL") && !(after && after->isOp("(")))) {
+        // postfix tests; in a select list the word is the column's alias
+        if (before && operandEndsAt(*before) && standsInCondition(t, from, k))
+            return errors::syntaxNear(x.text);
+    } else if (x.is("GLOB") || x.is("MATCH") || x.is("REGEXP")) {
+        if (before && operandEndsAt(*before) && ((after && operandBeginsAt(*after)) || standsInCondition(t, from, k)))
+            return errors::syntaxNear(x.text);
+    } else if (x.is("CAST") || x.is("TRY_CAST")) {
+        if (after && after->isOp("(")) {
+            const size_t close = matchParen(t, k + 1);
+            const size_t as = close == npos ? npos : findTop(t, k + 2, close, "AS");
+            if (as != npos)
+                return castTarget(t, as + 1, close);
+        }
+    } else if (x.is("CONVERT") || x.is("TRY_CONVERT")) {
+        if (after && after->isOp("(") && !(before && before->isOp(".")))
+            return castTarget(t, k + 2, to);
+    } else if (x.is("COLLATE")) {
+        if (after && after->isName() && !serverCollation(after->text))
+            return errors::invalidCollation(after->text);
+    } else if (x.is("WITHOUT")) {
+        if (after && after->is("ROWID"))
+            return errors::syntaxNear(x.text);
+    } else if (x.is("STRICT")) {
+        if (before && (after == nullptr || after->isOp(";") || after->isOp(",") || after->is("WITHOUT"))) {
+            size_t close = k - 1;
+            if (before->isOp(","))
+                close = k >= from + 4 && t[k - 2].is("ROWID") && t[k - 3].is("WITHOUT") ? k - 4 : npos;
+            if (close != npos && t[close].isOp(")") && closesTableDefinition(t, from, close))
+                return errors::syntaxNear(x.text);
+        }
+    } else if (x.is("AUTOINCREMENT")) {
+        if (before && before->isOneOf({"KEY", "ASC", "DESC"}))
+            return errors::syntaxNear(x.text);
+    } else if (x.is("IF")) {
+        // CREATE TABLE IF NOT EXISTS, and of an index, view or trigger
+        if (before && before->isOneOf({"TABLE", "INDEX", "VIEW", "TRIGGER"}) && after && after->is("NOT") &&
+            k + 2 < to && t[k + 2].is("EXISTS"))
+            return errors::syntaxNearKeyword(x.text);
+    } else if (x.is("IN")) {
+        // IN a table, without its parentheses
+        if (after && after->isName() && !(after->kind == Token::Word && isKeyword(*after, Keyword::EndsOperand)) &&
+            !(k + 2 < to && (t[k + 2].isOp("(") || t[k + 2].isOp("."))))
+            return errors::syntaxNear(after->text);
+    } else if (x.is("NULLS")) {
+        if (after && (after->is("FIRST") || after->is("LAST")))
+            return errors::syntaxNear(x.text);
+    } else if (x.is("COLUMN")) {
+        // ALTER TABLE ... ADD COLUMN
+        if (before && before->is("ADD"))
+            return errors::syntaxNearKeyword(x.text);
+    } else if (x.is("ROWID") || x.is("OID") || x.is("_ROWID_")) {
+        if (readsAColumn(t, from, to, k) && !declaredInBatch(t, from, to, x.text)) {
+            const DatabaseNames* known = databaseNames();
+            if (!(known && known->column && known->column(x.text)))
+                return errors::invalidColumnName(x.text);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace dialect::detail
