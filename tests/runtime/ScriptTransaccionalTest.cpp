@@ -10,7 +10,7 @@ protected:
         RuntimeDbTest::SetUp();
         exec(QStringLiteral("CREATE TABLE T (ID int PRIMARY KEY, N varchar(20))"));
         exec(QStringLiteral(
-            "CREATE TABLE AUX_ERR (Id INTEGER PRIMARY KEY AUTOINCREMENT, Proceso varchar(100), "
+            "CREATE TABLE AUX_ERR (Id int IDENTITY(1,1) PRIMARY KEY, Proceso varchar(100), "
             "fecha varchar(20), Error int, Descripcion varchar(250), sql text, PC varchar(50), "
             "Usuario varchar(50))"));
         session.gNombreUsuario = QStringLiteral("ANA");

@@ -237,7 +237,8 @@ protected:
         ado::Recordset rs;
         session.gBaseDatos().AbrirRecordset(sql, rs);
         QStringList out;
-        for (; !rs.Eof(); rs.MoveNext()) {
+        EXPECT_EQ(rs.State(), ado::adStateOpen) << sql.toStdString();
+        for (; rs.State() == ado::adStateOpen && !rs.Eof(); rs.MoveNext()) {
             QStringList f;
             for (int i = 0; i < rs.Fields().Count(); ++i)
                 f << rs.value(i).toString();
@@ -332,8 +333,8 @@ TEST_F(StepsFrom2024Run, VehicleNumbersContinueAfterTheHighestId)
     exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('C''X')"));
     exec(QStringLiteral("INSERT INTO MA_VEHICULOS (PATENTE) VALUES ('B')"));
     update::driver_tasks::numberVehicles(*run);
-    EXPECT_EQ(all(QStringLiteral("SELECT PATENTE, ID FROM MA_VEHICULOS ORDER BY rowid")),
-              (QStringList{QStringLiteral("A|40000"), QStringLiteral("B|40003"), QStringLiteral("C'X|40002"),
+    EXPECT_EQ(all(QStringLiteral("SELECT PATENTE, ID FROM MA_VEHICULOS ORDER BY ID, PATENTE")),
+              (QStringList{QStringLiteral("A|40000"), QStringLiteral("C'X|40002"), QStringLiteral("B|40003"),
                            QStringLiteral("B|40003")}));
 }
 

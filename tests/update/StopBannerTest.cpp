@@ -38,7 +38,8 @@ class StopBannerWindowTest : public DbRuntimeTest {};
 TEST_F(StopBannerWindowTest, TheBannerFollowsAStopByNoAndItsRerun)
 {
     catalogues::Catalogue toy = oneStepAnsweredNo();
-    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    exec(QStringLiteral("IF OBJECT_ID('MA_CUENTASADIC') IS NULL CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion "
+                            "NVARCHAR(4))"));
     exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
     exec(QStringLiteral("INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', "
                         "'05/11/2025')"));

@@ -31,7 +31,8 @@ protected:
     void setKey(const QString& value)
     {
         // The driver's column rule would otherwise run 31/01/2013 again on a database without its table.
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+        exec(QStringLiteral("IF OBJECT_ID('MA_CUENTASADIC') IS NULL CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion "
+                            "NVARCHAR(4))"));
         exec(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE CLAVE = 'FECHAUPDATE'"));
         exec(QStringLiteral(
                  "INSERT INTO TA_CONFIGURACION (CLAVE, GRUPO, VALOR) VALUES ('FECHAUPDATE', 'DATOS', '") +
@@ -250,7 +251,8 @@ TEST_F(WindowTest, GatheredAndLinePaintedRunsShowTheSameLogAndLeaveTheSameDataba
                                              true,
                                              {}});
     }
-    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS MA_CUENTASADIC (RETSUSS_IdRetencion NVARCHAR(4))"));
+    exec(QStringLiteral("IF OBJECT_ID('MA_CUENTASADIC') IS NULL CREATE TABLE MA_CUENTASADIC (RETSUSS_IdRetencion "
+                            "NVARCHAR(4))"));
     session.gParametroAdicional = QStringLiteral("Automatica");
     ts.op.setStrict(false);
     dbaccess::DB_Dll& db = session.gBaseDatos();

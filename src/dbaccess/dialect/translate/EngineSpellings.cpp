@@ -1,9 +1,9 @@
 // SQLite's own spellings as a script may write them, read off its tokens: statement forms (INSERT OR,
-// REPLACE INTO, ON CONFLICT, CREATE TEMP, CREATE TABLE ... AS SELECT, IF NOT EXISTS, ADD COLUMN, WITHOUT ROWID,
-// STRICT, AUTOINCREMENT), clauses (NOT INDEXED, INDEXED BY, VALUES as a query, NULLS FIRST), operators (postfix
-// NOTNULL, ISNULL and NOT NULL, GLOB, REGEXP, MATCH, ->, ->>, ==, IN a table), type names in CAST and CONVERT,
-// collation names and the tables' hidden row numbers. The translator writes some of these itself; none a
-// script writes reaches SQLite: each gets SQL Server's answer to the same text.
+// REPLACE INTO, ON CONFLICT, CREATE TEMP, CREATE TABLE ... AS SELECT, IF NOT EXISTS, ADD COLUMN, WITHOUT
+// ROWID, STRICT, AUTOINCREMENT), clauses (NOT INDEXED, INDEXED BY, VALUES as a query, NULLS FIRST), operators
+// (postfix NOTNULL, ISNULL and NOT NULL, GLOB, REGEXP, MATCH, ->, ->>, ==, IN a table), type names in CAST
+// and CONVERT, collation names and the tables' hidden row numbers. The translator writes some of these
+// itself; none a script writes reaches SQLite: each gets SQL Server's answer to the same text.
 
 #include "dbaccess/dialect/errors/Errors.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -25,10 +25,11 @@ const std::array<bool, platform::sql::kListedWordCount + 1>& spellingWords()
     static const std::array<bool, platform::sql::kListedWordCount + 1> words = [] {
         std::array<bool, platform::sql::kListedWordCount + 1> w{};
         for (const ListedWord x :
-             WordList{"CONFLICT", "OR",      "INTO",    "AS",     "TEMP",  "TEMPORARY", "NOT",      "INDEXED",
-                      "VALUES",   "NOTNULL", "ISNULL",  "GLOB",   "MATCH", "REGEXP",    "CAST",     "TRY_CAST",
-                      "CONVERT",  "TRY_CONVERT", "COLLATE", "WITHOUT", "STRICT", "AUTOINCREMENT", "IF", "IN",
-                      "NULLS",    "COLUMN",  "ROWID",   "OID",     "_ROWID_"})
+             WordList{"CONFLICT",      "OR",       "INTO",    "AS",          "TEMP",    "TEMPORARY", "NOT",
+                      "INDEXED",       "VALUES",   "NOTNULL", "ISNULL",      "GLOB",    "MATCH",     "REGEXP",
+                      "CAST",          "TRY_CAST", "CONVERT", "TRY_CONVERT", "COLLATE", "WITHOUT",   "STRICT",
+                      "AUTOINCREMENT", "IF",       "IN",      "NULLS",       "COLUMN",  "ROWID",     "OID",
+                      "_ROWID_"})
             w[x.id] = true;
         return w;
     }();
@@ -78,8 +79,8 @@ bool standsInCondition(const Toks& t, size_t from, size_t k)
                 continue;
             }
             // a parenthesized condition: what opens it says
-            if (j > from && (t[j - 1].isOp("(") || t[j - 1].isOneOf({"WHERE", "ON", "HAVING", "WHEN", "AND", "OR",
-                                                                      "NOT", "IF", "WHILE", "CHECK"})))
+            if (j > from && (t[j - 1].isOp("(") || t[j - 1].isOneOf({"WHERE", "ON", "HAVING", "WHEN", "AND",
+                                                                     "OR", "NOT", "IF", "WHILE", "CHECK"})))
                 continue;
             return false;
         }
@@ -90,10 +91,11 @@ bool standsInCondition(const Toks& t, size_t from, size_t k)
         if (x.isOneOf({"WHERE", "ON", "HAVING", "WHEN", "AND", "OR", "IF", "WHILE", "CHECK"}))
             return true;
         // the statement's first word
-        if (isKeyword(x, Keyword(Keyword::EndsCondition | Keyword::StartsStatement | Keyword::BeginsStatement)))
+        if (isKeyword(x,
+                      Keyword(Keyword::EndsCondition | Keyword::StartsStatement | Keyword::BeginsStatement)))
             return false;
-        if (x.isOneOf({"SELECT", "SET", "THEN", "ELSE", "RETURN", "BY", "FROM", "JOIN", "INTO", "VALUES", "AS",
-                       "BEGIN", "END", "CASE", "PRINT", "TOP", "DISTINCT"}))
+        if (x.isOneOf({"SELECT", "SET", "THEN", "ELSE", "RETURN", "BY", "FROM", "JOIN", "INTO", "VALUES",
+                       "AS", "BEGIN", "END", "CASE", "PRINT", "TOP", "DISTINCT"}))
             return false;
     }
     return false;
@@ -173,7 +175,8 @@ bool readsAColumn(const Toks& t, size_t from, size_t to, size_t k)
         return !before.isOp(")");
     return before.kind == Token::Word && isKeyword(before, Keyword::EndsOperand) &&
            !before.isOneOf({"AS", "FROM", "JOIN", "INTO", "UPDATE", "TABLE", "VIEW", "INDEX", "APPLY", "EXEC",
-                            "EXECUTE", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "TYPE", "COLUMN", "CONSTRAINT"});
+                            "EXECUTE", "PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "TYPE", "COLUMN",
+                            "CONSTRAINT"});
 }
 
 // Whether the batch declares a column of this name: in a table's, a table variable's or a table type's list.
@@ -201,7 +204,8 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
         return std::nullopt;
     }
     if (x.kind == Token::Quoted) {
-        if (hiddenColumnName(x.text) && readsAColumn(t, from, to, k) && !declaredInBatch(t, from, to, x.text)) {
+        if (hiddenColumnName(x.text) && readsAColumn(t, from, to, k) &&
+            !declaredInBatch(t, from, to, x.text)) {
             const DatabaseNames* known = databaseNames();
             if (!(known && known->column && known->column(x.text)))
                 return errors::invalidColumnName(x.text);
@@ -220,11 +224,13 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
             return errors::syntaxNearKeyword(x.text);
     } else if (x.is("INTO")) {
         // REPLACE INTO as a statement, where no select list makes REPLACE an alias
-        if (before && before->is("REPLACE") && (k - 1 == from || !operandEndsAt(t[k - 2]) || t[k - 2].isOp(";")))
+        if (before && before->is("REPLACE") &&
+            (k - 1 == from || !operandEndsAt(t[k - 2]) || t[k - 2].isOp(";")))
             return errors::syntaxNearKeyword(x.text);
     } else if (x.is("AS")) {
         // CREATE TABLE name AS SELECT
-        if (before && before->isName() && after && (after->is("SELECT") || after->isOp("(") || after->is("WITH"))) {
+        if (before && before->isName() && after &&
+            (after->is("SELECT") || after->isOp("(") || after->is("WITH"))) {
             size_t at = k - 1;
             while (at >= from + 2 && t[at - 1].isOp(".") && t[at - 2].isName())
                 at -= 2;
@@ -253,7 +259,8 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
         if (before && operandEndsAt(*before) && standsInCondition(t, from, k))
             return errors::syntaxNear(x.text);
     } else if (x.is("GLOB") || x.is("MATCH") || x.is("REGEXP")) {
-        if (before && operandEndsAt(*before) && ((after && operandBeginsAt(*after)) || standsInCondition(t, from, k)))
+        if (before && operandEndsAt(*before) &&
+            ((after && operandBeginsAt(*after)) || standsInCondition(t, from, k)))
             return errors::syntaxNear(x.text);
     } else if (x.is("CAST") || x.is("TRY_CAST")) {
         if (after && after->isOp("(")) {
@@ -289,7 +296,8 @@ std::optional<SqlError> engineSpelling(const Toks& t, size_t from, size_t to, si
             return errors::syntaxNearKeyword(x.text);
     } else if (x.is("IN")) {
         // IN a table, without its parentheses
-        if (after && after->isName() && !(after->kind == Token::Word && isKeyword(*after, Keyword::EndsOperand)) &&
+        if (after && after->isName() &&
+            !(after->kind == Token::Word && isKeyword(*after, Keyword::EndsOperand)) &&
             !(k + 2 < to && (t[k + 2].isOp("(") || t[k + 2].isOp("."))))
             return errors::syntaxNear(after->text);
     } else if (x.is("NULLS")) {

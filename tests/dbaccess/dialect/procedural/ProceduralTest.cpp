@@ -342,7 +342,7 @@ const ProceduralTest::Answer kModuleAnswers[] = {
     {"EXEC p_nest 3", 3},
     {"EXEC p_nest 40", QVariant(), 217},
     {"SELECT dbo.f_dbl(21)", 42},
-    {"SELECT f_dbl(2)", 4},
+    {"SELECT f_dbl(2)", QVariant(), 195},
     {"SELECT v FROM k WHERE dbo.f_dbl(id) = 4", "dos"},
     {"SELECT dbo.f_name(3)", "tres"},
     {"SELECT dbo.f_fact(5)", 120},
