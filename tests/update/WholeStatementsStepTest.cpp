@@ -182,6 +182,28 @@ TEST_P(CutBatchStep, UndoesTheWholeStepAndTheNextRunDoesIt)
     EXPECT_EQ(query(QStringLiteral("SELECT id FROM DESPUES")), QStringList{QStringLiteral("1")});
 }
 
+// Where the attention stops a statement that only reads, the engine keeps the transaction: the batch fails as
+// any failed batch does, what it did before stands, and the step goes on with its next batch.
+TEST_F(WholeStatements, AReadCutShortFailsItsBatchAloneAndTheStepGoesOn)
+{
+    Attention a{&session.gBaseDatos().gCnn, 1};
+    sqlite3* h = dialect::sqliteHandle(session.gBaseDatos().gCnn.database());
+    ASSERT_NE(h, nullptr);
+    sqlite3_trace_v2(h, SQLITE_TRACE_STMT, &attentionAt, &a);
+    const Outcome out =
+        runScript("CREATE TABLE dbo.BASE (n int NOT NULL PRIMARY KEY)\r\n"
+                  "INSERT INTO BASE VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)\r\nGO\r\n"
+                  "INSERT INTO BASE VALUES (10)\r\n"
+                  "select count(*) as CORTADA from BASE a, BASE b, BASE c, BASE d, BASE e, BASE f\r\n"
+                  "INSERT INTO BASE VALUES (11)\r\nGO\r\n"
+                  "CREATE TABLE dbo.DESPUES (id int NOT NULL)\r\nINSERT INTO DESPUES VALUES (1)\r\nGO\r\n");
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    ASSERT_TRUE(a.given);
+    expectFailures(out, 1, {{"  Error 0 Operation canceled", 1}});
+    EXPECT_EQ(query(QStringLiteral("SELECT MAX(n) FROM BASE")), QStringList{QStringLiteral("10")});
+    EXPECT_EQ(query(QStringLiteral("SELECT id FROM DESPUES")), QStringList{QStringLiteral("1")});
+}
+
 // The attention falls on the first statements the layer starts for the batch, its own among them, and on
 // later ones inside the INSERTs and the UPDATE.
 INSTANTIATE_TEST_SUITE_P(Points, CutBatchStep, ::testing::Values(1, 2, 3, 4, 5, 6, 8, 10, 13, 17));
