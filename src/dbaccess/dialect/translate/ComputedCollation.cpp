@@ -237,6 +237,22 @@ void selectItems(const Toks& t, size_t select, std::vector<size_t>* at)
     }
 }
 
+// Whether [from, to) is a uniqueidentifier made by NEWID() or a conversion: no column brings its order.
+bool madeGuid(const Toks& t, size_t from, size_t to)
+{
+    while (to - from > 2 && t[from].isOp("(") && matchParen(t, from) == to - 1) {
+        ++from;
+        --to;
+    }
+    if (to < from + 3 || t[from].kind != Token::Word || !t[from + 1].isOp("(") ||
+        matchParen(t, from + 1) != to - 1)
+        return false;
+    if (t[from].text.compare(QLatin1String("NEWID"), Qt::CaseInsensitive) == 0)
+        return to == from + 3;
+    return t[from].is("TSQL_CONVERT") && t[from + 2].kind == Token::String &&
+           t[from + 2].text.compare(QLatin1String("uniqueidentifier"), Qt::CaseInsensitive) == 0;
+}
+
 // Whether the query at `select` is the first of a UNION, EXCEPT or INTERSECT at its level.
 bool compound(const Toks& t, size_t select)
 {
@@ -253,7 +269,8 @@ bool compound(const Toks& t, size_t select)
 
 Toks collateComputedTexts(Toks t)
 {
-    std::vector<size_t> at; // insert the collation before these tokens
+    std::vector<size_t> at;   // insert the collation before these tokens
+    std::vector<size_t> guid; // ... uniqueidentifier's there
     for (size_t k = 0; k < t.size(); ++k) {
         // a query's own result needs none: the items others compare do
         if (t[k].is("SELECT") && ((k + 1 < t.size() && t[k + 1].is("DISTINCT")) ||
@@ -291,6 +308,17 @@ Toks collateComputedTexts(Toks t)
             k > 1 && t[k - 1].is("NOT") && (t[k].is("LIKE") || t[k].is("IN") || t[k].is("BETWEEN")) ? k - 1
                                                                                                     : k;
         const size_t leftStart = operandStart(t, op);
+        if (!t[k].is("LIKE") && !t[k].is("IN")) {
+            const size_t rightEnd = operandEnd(t, k + 1);
+            const bool left = madeGuid(t, leftStart, op);
+            const bool right = rightEnd > k + 1 && madeGuid(t, k + 1, rightEnd);
+            if (left)
+                guid.push_back(op);
+            if (right)
+                guid.push_back(rightEnd);
+            if (left || right)
+                continue;
+        }
         if (computedText(t, leftStart, op)) {
             at.push_back(op);
             continue;
@@ -312,8 +340,10 @@ Toks collateComputedTexts(Toks t)
              !isColumn(t, leftStart, op)))
             at.push_back(rightEnd);
     }
+    at.insert(at.end(), guid.begin(), guid.end());
     if (at.empty())
         return t;
+    std::sort(guid.begin(), guid.end());
     std::sort(at.begin(), at.end());
     at.erase(std::unique(at.begin(), at.end()), at.end());
     Toks out;
@@ -321,11 +351,12 @@ Toks collateComputedTexts(Toks t)
     size_t next = 0;
     for (size_t k = 0; k <= t.size(); ++k) {
         while (next < at.size() && at[next] == k) {
-            // a uniqueidentifier variable orders as its type does
-            const bool guid = !out.empty() && out.back().kind == Token::Variable &&
-                              declaredTypeOf(out.back()).startsWith(QLatin1String("uniqueidentifier"));
+            // a uniqueidentifier variable, or one made, orders as its type does
+            const bool ordered = std::binary_search(guid.begin(), guid.end(), k) ||
+                                 (!out.empty() && out.back().kind == Token::Variable &&
+                                  declaredTypeOf(out.back()).startsWith(QLatin1String("uniqueidentifier")));
             out.push_back(word("COLLATE"));
-            out.push_back(raw(QLatin1String(guid ? kGuidCollation : kCollation)));
+            out.push_back(raw(QLatin1String(ordered ? kGuidCollation : kCollation)));
             ++next;
         }
         if (k < t.size())

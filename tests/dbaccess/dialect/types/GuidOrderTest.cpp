@@ -49,6 +49,10 @@ TEST_F(GuidOrder, OrderedAndComparedByByteGroups)
         {"DECLARE @g UNIQUEIDENTIFIER = '00000000-0000-0001-0000-000000000000'; "
          "SELECT COUNT(*) FROM Documentos WHERE @g < Id",
          4},
+        {"SELECT CASE WHEN CAST('00000000-0000-0000-0000-000000000001' AS uniqueidentifier)>"
+         "CONVERT(uniqueidentifier, '01000000-0000-0000-0000-000000000000') THEN 1 ELSE 0 END",
+         1},
+        {"SELECT COUNT(*) FROM Documentos WHERE N = 7 AND NEWID() <> Id", 1},
         // the value's length and its text
         {"SELECT DATALENGTH(Id) FROM Documentos WHERE N = 1", 16},
         {"SELECT CONVERT(varchar(10), Id) FROM Documentos WHERE N = 1", QVariant(), 8170},
