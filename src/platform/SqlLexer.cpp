@@ -206,19 +206,33 @@ private:
                 ++i_;
             push(c == QLatin1Char('@') ? Token::Variable : Token::TempName, s_.mid(start, i_ - start), start);
         } else if (isIdentStart(c)) {
-            ++i_;
-            while (i_ < n_ && isIdentPart(s_[i_]) && !isNameMark(s_[i_]))
-                ++i_;
-            // A reserved word ends before @, # or $ (SELECT@v, FROM#t); any other word goes on (a@b)
-            if (!(i_ < n_ && isNameMark(s_[i_]) && isReservedWord(QStringView(s_).mid(start, i_ - start))))
-                while (i_ < n_ && isIdentPart(s_[i_]))
-                    ++i_;
+            i_ = wordEnd(start);
             push(Token::Word, s_.mid(start, i_ - start), start);
         } else {
             const bool two = isTwoCharOp();
             i_ += two ? 2 : 1;
             push(Token::Op, two ? s_.mid(start, 2) : operatorText(c.unicode()), start);
         }
+    }
+
+    // Where the word beginning at `start` ends: a reserved word ends before @, # or $ (SELECT@v, FROM#t), any
+    // other word goes on (a@b).
+    int wordEnd(int start) const
+    {
+        int k = start + 1;
+        for (; k < n_; ++k) {
+            const char16_t u = s_[k].unicode();
+            if (((u | 0x20) >= u'a' && (u | 0x20) <= u'z') || (u >= u'0' && u <= u'9') || u == u'_')
+                continue;
+            if (isNameMark(s_[k])) {
+                if (isReservedWord(QStringView(s_).mid(start, k - start)))
+                    break;
+                continue;
+            }
+            if (u < 0x80 || !s_[k].isLetterOrNumber())
+                break;
+        }
+        return k;
     }
 
     // The text up to the closing character (doubled inside: one of it), past which i_ ends.

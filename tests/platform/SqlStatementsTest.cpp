@@ -47,6 +47,11 @@ TEST(StatementBoundaries, ABatchIsCutAsSqlServerReadsIt)
          {"SELECT * FROM a INNER MERGE JOIN b ON a . x = b . x left outer merge join c ON 1 = 1"}},
         {"BEGIN SELECT 1 END;\nGO\nOPEN c FETCH NEXT FROM c INTO @p",
          {"SELECT 1", "OPEN c", "FETCH NEXT FROM c INTO @p"}},
+        // a reserved word ends before @, # or $; a name goes on past them
+        {"SELECT@v=1 PRINT@v", {"SELECT @v = 1", "PRINT @v"}},
+        {"delete from#t where@a=1 select a@b,c#d,e$f from t",
+         {"delete from #t where @a = 1", "select a@b , c#d , e$f from t"}},
+        {"SELECT$5 RETURN@@ERROR", {"SELECT 5.00", "RETURN @@ERROR"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(statementsOf(QString::fromLatin1(c.text)).join(QLatin1String(" | ")).toStdString(),

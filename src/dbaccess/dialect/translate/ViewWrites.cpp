@@ -83,8 +83,14 @@ bool rowsKept(Engine& e, const QString& view, const Toks& query, const QString& 
     if (sources.size() != 1 || sources.front().derived != npos)
         return e.fail(errors::modificationOfSeveralTables(view));
     const Source& table = sources.front();
-    Toks count{word("SELECT", false), word("COUNT"), op("("), op("*"), op(")"), word("FROM"),
-               tempNameToken(QLatin1String(kCheckedRows), true), word("AS"),
+    Toks count{word("SELECT", false),
+               word("COUNT"),
+               op("("),
+               op("*"),
+               op(")"),
+               word("FROM"),
+               tempNameToken(QLatin1String(kCheckedRows), true),
+               word("AS"),
                quotedToken(table.alias.isEmpty() ? table.name : table.alias, true)};
     count.insert(count.end(), query.begin() + qsizetype(fromEnd), query.end());
     Translator tr;
@@ -123,7 +129,8 @@ std::optional<bool> checkedChange(Engine& e, const Program& program, const QStri
         whole.end(false);
         return e.fail(error);
     }
-    const QString drop = QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(QLatin1String(kCheckedRows)));
+    const QString drop =
+        QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quoteIdent(QLatin1String(kCheckedRows)));
     QVariant kept;
     bool read = false;
     {
@@ -149,7 +156,8 @@ std::optional<bool> checkedChange(Engine& e, const Program& program, const QStri
 
 } // namespace
 
-std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QString& currentDb, DateOrder order)
+std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QString& currentDb,
+                                     DateOrder order)
 {
     const auto [first, end] = targetOf(statement);
     if (first == npos)
@@ -163,9 +171,10 @@ std::optional<bool> writeThroughView(Engine& e, const Toks& statement, const QSt
                                     "'_tsql_object_texts'"),
                      {}, &there) ||
             !there.isValid() ||
-            !e.value(QStringLiteral("SELECT definition FROM main._tsql_object_texts WHERE name = ?1 AND type = "
-                                    "'view'"),
-                     {view}, &text))
+            !e.value(
+                QStringLiteral("SELECT definition FROM main._tsql_object_texts WHERE name = ?1 AND type = "
+                               "'view'"),
+                {view}, &text))
             return std::nullopt;
     }
     ViewQuery definition;

@@ -1,5 +1,5 @@
-// INSERT, UPDATE and DELETE through a view over one table change that table as SQL Server changes it: only the
-// rows the view shows, only columns that are the table's own (4406), never through a grouped view (4403),
+// INSERT, UPDATE and DELETE through a view over one table change that table as SQL Server changes it: only
+// the rows the view shows, only columns that are the table's own (4406), never through a grouped view (4403),
 // and a view WITH CHECK OPTION takes no row it would not show (550).
 
 #include "../Fixture.h"
@@ -11,7 +11,8 @@ protected:
     void SetUp() override
     {
         DialectTest::SetUp();
-        ok("CREATE TABLE [dbo].[Clientes] ([Id] int IDENTITY(1,1) PRIMARY KEY, [Nombre] varchar(30) NOT NULL,\r\n"
+        ok("CREATE TABLE [dbo].[Clientes] ([Id] int IDENTITY(1,1) PRIMARY KEY, [Nombre] varchar(30) NOT "
+           "NULL,\r\n"
            "  [Activo] bit NOT NULL DEFAULT 1, [Saldo] money NULL)\r\n"
            "INSERT INTO Clientes (Nombre, Activo, Saldo) VALUES ('Ana',1,5),('Beto',0,7),('Carla',1,NULL)");
         ok("CREATE VIEW dbo.vActivos AS\r\nSELECT Id, Nombre, Saldo FROM dbo.Clientes WHERE Activo=1");
