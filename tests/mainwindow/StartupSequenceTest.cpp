@@ -135,7 +135,7 @@ TEST_F(StartupTest, AnEarlierBuildsDatabaseBusyPastTheWaitStopsTheRunUnwrittenAn
     }
     db.gCnn.Close();
     db.gOpenFlag = false;
-    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 10);
+    EXPECT_EQ(fileValue(file, "PRAGMA user_version").toInt(), 11);
 }
 
 TEST_F(StartupTest, SettingsWritesThatRunOutOfTimeUnderAnotherProgramsLockAreLoggedAndKept)

@@ -1,6 +1,7 @@
-// A step whose script keeps a customers' table as the family's databases keep it, run by the update run on the
-// embedded engine: the names written in capitals with their accents, an average price per family of articles
-// stored exactly, and the distinct codes counted as the collation tells them apart. SQL Server's answers.
+// A step whose script keeps a customers' table as the family's databases keep it, run by the update run on
+// the embedded engine: the names written in capitals with their accents, an average price per family of
+// articles stored exactly, and the distinct codes counted as the collation tells them apart. SQL Server's
+// answers.
 
 #include "ScriptStep.h"
 
@@ -88,6 +89,30 @@ TEST_F(BusinessKeysStep, ASecondSupplierWithoutTaxCodeIsRefusedAndDocumentsComeI
                      1}});
     EXPECT_EQ(query("SELECT Id FROM Proveedores ORDER BY Id"), (QStringList{"1", "3"}));
     EXPECT_EQ(query("SELECT Numero FROM Primero"), QStringList{"2"});
+}
+
+// Orders dated as the family's scripts date them: the clock as the row's default, a delivery written in the
+// session's day-first order, a due date a millisecond before a day.
+const char16_t kOrdersScript[] = uR"(CREATE TABLE dbo.Pedidos (Id int NOT NULL PRIMARY KEY,
+  Alta datetime NOT NULL CONSTRAINT DF_Pedidos_Alta DEFAULT (getdate()),
+  Entrega smalldatetime NULL, Vence datetime NULL)
+GO
+INSERT INTO dbo.Pedidos (Id, Entrega) VALUES (1, '08/06/2024 10:20:45')
+INSERT INTO dbo.Pedidos (Id) VALUES (2)
+UPDATE dbo.Pedidos SET Vence = DATEADD(ms, -1, DATEADD(day, 30, CONVERT(datetime, '01/06/2024', 103)))
+GO
+)";
+
+TEST_F(BusinessValuesStep, DatesAreHeldOnTheirTypesGrid)
+{
+    runScriptStep(QStringLiteral("PEDIDOS.sql"), windows1252(QString::fromUtf16(kOrdersScript)),
+                  "pedidos.sql");
+    EXPECT_EQ(query("SELECT CONVERT(varchar(23), Vence, 121) FROM Pedidos ORDER BY Id"),
+              (QStringList{"2024-07-01 00:00:00.000", "2024-07-01 00:00:00.000"}));
+    EXPECT_EQ(query("SELECT CONVERT(varchar(16), Entrega, 120) FROM Pedidos WHERE Id = 1"),
+              QStringList{"2024-06-08 10:21"});
+    EXPECT_EQ(query("SELECT COUNT(*) FROM Pedidos WHERE DATEPART(ms, Alta) % 10 NOT IN (0, 3, 7)"),
+              QStringList{"0"});
 }
 
 } // namespace

@@ -46,7 +46,10 @@ namespace {
 // 9: a unique index admits its NULL key once (catalog/NullKeys.cpp). One whose rows hold a key twice is left
 //    admitting them and listed, and tried again at each open.
 // 10: uniqueidentifier columns order as the server orders them, by their byte groups, in their indexes too.
-constexpr int kStoredFormsLevel = 10;
+// 11: datetime, smalldatetime and date columns hold what their type keeps of a moment: a datetime on 1/300 s
+//     (.000, .003, .007), a smalldatetime on the minute, a date without its time (the clock a default read was
+//     stored as read). Their defaults that read the clock read it as the column keeps it.
+constexpr int kStoredFormsLevel = 11;
 
 // The wait of an open for a lock another program holds, as the opening connection waits.
 constexpr int kOpeningWaitMs = 5000;
@@ -82,8 +85,31 @@ bool listTables(Engine& e, std::vector<TableColumns>* tables)
     return true;
 }
 
+// The clock an earlier build's default read (GETDATE, GETUTCDATE), as a default of the declared type reads
+// it now; empty for another default or type.
+QString clockDefault(const QString& sql, const detail::Toks& t, size_t value, size_t end,
+                     const QString& declared)
+{
+    const DateKind kind = dateKind(declared);
+    if ((kind != DateKind::DateTime && kind != DateKind::SmallDateTime && kind != DateKind::Date) ||
+        value + 1 >= end || t[value].text.compare(QLatin1String("strftime"), Qt::CaseInsensitive) != 0 ||
+        !t[value + 1].isOp("("))
+        return {};
+    const size_t close = detail::matchParen(t, value + 1);
+    if (close == detail::npos || close >= end)
+        return {};
+    const QStringView call = QStringView(sql).mid(t[value].pos, t[close].end - t[value].pos);
+    const char* function = call == u"strftime('%Y-%m-%dT%H:%M:%f','now','localtime')" ? "getdate"
+                           : call == u"strftime('%Y-%m-%dT%H:%M:%f','now')"           ? "getutcdate"
+                                                                                      : nullptr;
+    if (!function)
+        return {};
+    return QStringLiteral("tsql_now('%1', '%2')").arg(QLatin1String(function), dateKindName(kind));
+}
+
 // A date column's default as the column stores it now: a number counts days, a text reads as an earlier
-// build read it. Edits `sql` from the back so that the tokens' places stay right.
+// build read it, the clock reads as the column keeps it. Edits `sql` from the back so that the tokens' places
+// stay right.
 bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<TableColumn>& columns)
 {
     const detail::Toks& t = lr.tokens;
@@ -110,6 +136,12 @@ bool datesInDefaults(QString& sql, const LexResult& lr, const std::vector<TableC
         if (value >= it->second)
             continue;
         QString stored;
+        if (const QString clock = clockDefault(sql, t, value, it->second, column->declared);
+            !clock.isEmpty()) {
+            const size_t close = detail::matchParen(t, value + 1);
+            sql.replace(t[value].pos, t[close].end - t[value].pos, clock);
+            continue;
+        }
         if (t[value].kind == Token::Number) {
             bool ok = false;
             const double days = (sign && t[k].isOp("-") ? -1 : 1) * t[value].text.toDouble(&ok);
@@ -199,9 +231,11 @@ public:
                 k.declared = c.declared;
                 checked_.push_back(std::move(k));
             };
-            if (at < 3 && isDateType(c.declared)) {
+            if (isDateType(c.declared) &&
+                (at < 3 || (at < 11 && dateKind(c.declared) != DateKind::DateTime2))) {
                 dates_.push_back(c);
-                look(Check::NoDate);
+                if (at < 3)
+                    look(Check::NoDate);
             }
             if (at < 5 && form.kind == ColumnForm::Exact)
                 look(Check::Amount);
@@ -628,7 +662,7 @@ bool upgradeStoredForms(Engine& e, const QString& database)
     QStringList leftovers;
     const int at = level.toInt();
     const bool ok = (at >= 1 || e.exec(QLatin1String("REINDEX ") + QLatin1String(kCollation))) &&
-                    (at >= 7 || upgradeRows(e, at, &leftovers)) && (at >= 3 || upgradeTriggerBodies(e)) &&
+                    (at >= 11 || upgradeRows(e, at, &leftovers)) && (at >= 3 || upgradeTriggerBodies(e)) &&
                     (at >= 4 || (markUniqueKeys(e) && enforceEarlierForeignKeys(e))) &&
                     (at < 4 || at >= 6 || remakeForeignKeyTriggers(e)) && doubleQuotedTexts(e) &&
                     (at >= 10 || orderGuids(e)) && (at >= 9 || upgradeNullKeys(e, &leftovers)) &&

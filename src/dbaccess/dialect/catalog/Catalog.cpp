@@ -172,7 +172,7 @@ bool recordModule(Engine& e, const QString& name, const QString& xtype, const QS
         QStringLiteral(
             "INSERT INTO main._tsql_modules (id, name, xtype, parent, definition, reason, created) "
             "VALUES ((SELECT IFNULL(MAX(id), 1000000000) + 1 FROM main._tsql_modules), ?1, ?2, "
-            "?3, ?4, ?5, strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))"),
+            "?3, ?4, ?5, tsql_now('getdate', 'datetime'))"),
         {name, xtype, parent, definition, reason}, &ignored);
 }
 
@@ -255,7 +255,7 @@ bool disableTrigger(Engine& e, const QString& name, const QString& table, bool a
             QStringLiteral("INSERT OR REPLACE INTO main._tsql_modules (id, name, xtype, parent, "
                            "translated, reason, created) VALUES ((SELECT IFNULL(MAX(id), 1000000000) + 1 "
                            "FROM main._tsql_modules), ?1, 'TR', ?2, ?3, 'disabled', "
-                           "strftime('%Y-%m-%dT%H:%M:%f','now','localtime'))"),
+                           "tsql_now('getdate', 'datetime'))"),
             {it.key(), tables.value(it.key()), it.value().join(kPartSeparator)}, &ignored);
     }
     for (size_t i = 0; good && i < parts.size(); ++i)
@@ -305,15 +305,17 @@ bool dropTrigger(Engine& e, const QString& name)
     for (const SavedTrigger& p : parts)
         if (!e.exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(p.name)))
             return false;
-    // its written text goes with it, whether or not it was made as a trigger (one of SET options alone is not)
+    // its written text goes with it, whether or not it was made as a trigger (one of SET options alone is
+    // not)
     QVariant texts;
     if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = "
                                 "'_tsql_object_texts'"),
                  {}, &texts) ||
         (texts.isValid() &&
-         !e.exec(QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE NOCASE AND type = "
-                                "'trigger'")
-                     .arg(quoteLiteral(name)))))
+         !e.exec(
+             QStringLiteral("DELETE FROM main._tsql_object_texts WHERE name = %1 COLLATE NOCASE AND type = "
+                            "'trigger'")
+                 .arg(quoteLiteral(name)))))
         return false;
     return e.exec(
         QStringLiteral("DELETE FROM main._tsql_modules WHERE name = %1 COLLATE NOCASE AND xtype = 'TR'")

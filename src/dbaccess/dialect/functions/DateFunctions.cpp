@@ -120,9 +120,14 @@ void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return sqlite3_result_null(ctx);
     const Part p = datePart(argText(v[0]));
     const qint64 n = sqlite3_value_int64(v[1]);
-    // tsql_dateadd(part, n, 'text', 'datetime'): a text written there converts to datetime
-    const DateKind kind = argc > 3 ? dateKind(argText(v[3])) : DateKind::DateTime2;
-    QDateTime d = argDate(ctx, v[2], kind);
+    // tsql_dateadd(part, n, date, 'type') or (part, n, column, 'tables', 'column'): the date's type, which is
+    // the result's (a text written there converts to datetime); not known otherwise.
+    DateKind kind = argc > 4   ? dateKind(columnTypeArgument(ctx, v, 3))
+                    : argc > 3 ? dateKind(argText(v[3]))
+                               : DateKind::None;
+    if (kind == DateKind::Time)
+        kind = DateKind::None;
+    QDateTime d = argDate(ctx, v[2], kind == DateKind::None ? DateKind::DateTime2 : kind);
     if (!d.isValid())
         return resultError(ctx, errors::dateConversion());
     // No count of any part reaches past the range from within it beyond this (milliseconds of 10000 years).
@@ -175,8 +180,12 @@ void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v)
     case Part::Bad:
         return sqlite3_result_error(ctx, "Invalid parameter 1 specified for dateadd.", -1);
     }
-    if (kind == DateKind::DateTime) // of its date's type
-        d = toDatetimeTick(d);
+    if (kind != DateKind::None) { // a value of its date's type
+        QString text;
+        if (!momentText(d, kind, &text))
+            return resultError(ctx, errors::dateAddOverflow());
+        return resultText(ctx, text);
+    }
     if (!d.isValid() || d.date() < QDate(1753, 1, 1) || d.date() > QDate(9999, 12, 31))
         return resultError(ctx, errors::dateAddOverflow());
     resultText(ctx, formatIso(d));
@@ -333,13 +342,25 @@ void fnDateFirst(sqlite3_context* ctx, int, sqlite3_value**)
 
 void fnGetDate(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    resultText(ctx, formatIso(QDateTime::currentDateTime()));
+    resultText(ctx, formatIso(toDatetimeTick(QDateTime::currentDateTime())));
 }
 
 void fnCheckNow(sqlite3_context* ctx, int, sqlite3_value** v)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    resultText(ctx, formatIso(sqlite3_value_int(v[0]) ? now.toUTC() : now));
+    resultText(ctx, formatIso(toDatetimeTick(sqlite3_value_int(v[0]) ? now.toUTC() : now)));
+}
+
+void fnNow(sqlite3_context* ctx, int, sqlite3_value** v)
+{
+    const auto* function = reinterpret_cast<const char*>(sqlite3_value_text(v[0]));
+    const bool utc = function && qstricmp(function, "getutcdate") == 0;
+    const DateKind kind = dateKind(argText(v[1]));
+    QString text;
+    if (!momentText(utc ? QDateTime::currentDateTimeUtc() : QDateTime::currentDateTime(),
+                    kind == DateKind::None || kind == DateKind::Time ? DateKind::DateTime2 : kind, &text))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, text);
 }
 
 // ISDATE: whether the text converts to datetime.

@@ -225,7 +225,8 @@ enum class Part {
     TzOffset,
     Bad
 };
-// tsql_dateadd(part, n, date [, type]): `type` is the one a text written there converts to.
+// tsql_dateadd(part, n, date [, type | , tables, column]): the date's type, a written one or a column's, is
+// the result's, rounded as that type keeps it; a text written there converts to datetime.
 void fnDateAdd(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** v);
@@ -275,6 +276,9 @@ void fnTypeIdOfName(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_check_now(utc): the time now where SQLite takes only a value that stays the same within a statement
 // (a CHECK); registered as such, and SQLite reads it once per statement.
 void fnCheckNow(sqlite3_context* ctx, int, sqlite3_value** v);
+// tsql_now(function, type): the clock as GETDATE, GETUTCDATE or SYSDATETIME reads it, as a value of the type
+// (a date column's default: the column's). Deterministic to SQLite, so one statement reads it once.
+void fnNow(sqlite3_context* ctx, int, sqlite3_value** v);
 // tsql_rowversion(next): the database's next row version (1), or the last given (0: @@DBTS), as 8 bytes.
 void fnRowVersion(sqlite3_context* ctx, int, sqlite3_value** v);
 void fnTypeNameOfId(sqlite3_context* ctx, int, sqlite3_value** v);

@@ -5,6 +5,7 @@
 #include "dbaccess/dialect/schema/Constraints.h"
 #include "dbaccess/dialect/text/Tokens.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -65,6 +66,10 @@ QString shownDefinition(QString expr)
     expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
                  QLatin1String("getdate()"));
     expr.replace(QLatin1String("strftime('%Y-%m-%dT%H:%M:%f','now')"), QLatin1String("getutcdate()"));
+    static const QRegularExpression kClock(
+        QStringLiteral("tsql_now\\s*\\(\\s*'(\\w+)'\\s*,\\s*'[^']*'\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    expr.replace(kClock, QStringLiteral("\\1()"));
     expr.replace(QLatin1String("tsql_check_now(0)"), QLatin1String("getdate()"));
     expr.replace(QLatin1String("tsql_check_now(1)"), QLatin1String("getutcdate()"));
     static const QSet<QString> kWords = {

@@ -1,6 +1,6 @@
 // Values whose type the declared type of a column, read when the statement runs, or the numbers beside them
 // decide: LIKE's pattern beside a column, ISNULL's and COALESCE's replacements, a CASE's text results beside
-// numbers, DATALENGTH and REPLICATE of a column.
+// numbers, DATALENGTH and REPLICATE of a column, DATEADD of a column.
 
 #include "dbaccess/dialect/translate/OperatorTypes.h"
 #include "dbaccess/dialect/translate/Translation.h"
@@ -312,12 +312,37 @@ QString writtenType(const Toks& t, Range r)
     return {};
 }
 
+// What tells the type of DATEADD's date, which is its result's, as the call's last arguments: a written date
+// type ('datetime': a conversion, a variable, the clock, a DATEADD of those) or a column's tables and name;
+// none when the form does not tell.
+QStringList dateTypeArguments(const Toks& t, Range r, StatementTables& tables, int depth = 0)
+{
+    while (r.second - r.first >= 2 && t[r.first].isOp("(") && matchParen(t, r.first) == r.second - 1)
+        r = {r.first + 1, r.second - 1};
+    if (const auto c = columnValue(t, r.first, r.second)) {
+        const QString in = tables.candidates(c->qualifier);
+        return in.isEmpty() ? QStringList() : QStringList{in, c->column};
+    }
+    if (const QString type = writtenType(t, r); dateKind(type) != DateKind::None)
+        return {type};
+    const bool call =
+        r.second - r.first >= 4 && t[r.first + 1].isOp("(") && matchParen(t, r.first + 1) == r.second - 1;
+    if (call && t[r.first].is("TSQL_NOW") && t[r.second - 2].kind == Token::String)
+        return {t[r.second - 2].text};
+    if (!call || !t[r.first].is("TSQL_DATEADD") || depth > 16)
+        return {};
+    const auto args = splitCommas(t, r.first + 2, r.second - 1);
+    if (args.size() == 4 && t[args[3].first].kind == Token::String)
+        return {t[args[3].first].text};
+    return args.size() == 3 ? dateTypeArguments(t, args[2], tables, depth + 1) : QStringList();
+}
+
 } // namespace
 
 // DATALENGTH counts a varchar's characters and twice an nvarchar's, a char(n) column's n, a number's type's
-// bytes; REPLICATE of an nchar or nvarchar stops at 4,000 characters. A plain column's declared type tells
-// which when the statement runs (literals are told apart before, where N'...' is still written so); a
-// conversion or a literal tells it by its form, ISNULL by its first argument.
+// bytes; REPLICATE of an nchar or nvarchar stops at 4,000 characters; DATEADD is of its date's type. A plain
+// column's declared type tells which when the statement runs (literals are told apart before, where N'...' is
+// still written so); a conversion or a literal tells it by its form, ISNULL by its first argument.
 Toks rewriteTextLengths(Toks t)
 {
     struct Edit {
@@ -329,6 +354,19 @@ Toks rewriteTextLengths(Toks t)
     std::map<size_t, size_t> closes; // closing parenthesis -> its edit
     std::optional<StatementTables> tables;
     for (size_t k = 1; k + 2 < t.size(); ++k) {
+        if (t[k].is("TSQL_DATEADD") && t[k + 1].isOp("(")) {
+            const size_t close = matchParen(t, k + 1);
+            const auto args = close == npos ? std::vector<Range>{} : splitCommas(t, k + 2, close);
+            if (args.size() != 3)
+                continue;
+            if (!tables)
+                tables.emplace(t);
+            if (QStringList type = dateTypeArguments(t, args[2], *tables); !type.isEmpty()) {
+                closes[close] = edits.size();
+                edits.push_back({k, QStringLiteral("tsql_dateadd"), std::move(type)});
+            }
+            continue;
+        }
         const bool length = t[k].is("DATALENGTH");
         if (!(length || t[k].is("REPLICATE")) || !t[k + 1].isOp("(") || t[k - 1].isOp("."))
             continue;

@@ -114,10 +114,27 @@ std::optional<TypedDefault> typedDefault(const Toks& t, const TypeInfo& type, si
     } else if (at + 2 < to && (t[at + 1].isOp("-") || t[at + 1].isOp("+"))) {
         end = at + 3;
     }
+    const QString declared = type.sql;
+    if (const DateKind kind = dateKind(declared);
+        kind == DateKind::DateTime || kind == DateKind::SmallDateTime || kind == DateKind::Date) {
+        // the clock in a date column's default: read as the column keeps it
+        size_t k = at + 1;
+        size_t last = end;
+        if (last == k + 1 && last < to && t[last].isOp("(")) // DEFAULT getdate(), without parentheses
+            if (const size_t close = matchParen(t, last); close != npos && close < to)
+                last = end = close + 1;
+        while (last - k > 2 && t[k].isOp("(") && matchParen(t, k) == last - 1) {
+            ++k;
+            --last;
+        }
+        if (last - k == 6 && t[k].is("TSQL_NOW") && t[k + 2].kind == Token::String)
+            return TypedDefault{at + 1, end,
+                                QStringLiteral("(tsql_now(%1, %2))")
+                                    .arg(quoteLiteral(t[k + 2].text), quoteLiteral(dateKindName(kind)))};
+    }
     const std::optional<Token> value = defaultConstant(t, at + 1, end);
     if (!value)
         return std::nullopt;
-    const QString declared = type.sql;
     bool number = false;
     const double n = value->text.toDouble(&number);
     number = number && value->kind == Token::Number;
@@ -343,7 +360,8 @@ ColumnDef Translator::columnDef(const Toks& t, size_t from, size_t to)
         if (t[k].is("DEFAULT")) {
             c.hasDefault = true;
             // DEFAULT getdate(): SQLite takes a call only in parentheses
-            if (k + 1 < to && (t[k + 1].kind == Token::Word || isSchemaFunction(t[k + 1])) &&
+            if (!(typed && typed->from == k + 1) && k + 1 < to &&
+                (t[k + 1].kind == Token::Word || isSchemaFunction(t[k + 1])) &&
                 ((k + 2 < to && t[k + 2].isOp("(")) || t[k + 1].text.contains(QLatin1Char('(')))) {
                 size_t end = k + 2;
                 if (end < to && t[end].isOp("(")) {

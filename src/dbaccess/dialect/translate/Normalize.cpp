@@ -249,8 +249,7 @@ private:
             return true;
         }
         if (t.is("CURRENT_TIMESTAMP")) {
-            out.push_back(
-                raw(QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"), t.spaceBefore));
+            now("getdate", "datetime", t.spaceBefore);
             ++k;
             return true;
         }
@@ -258,6 +257,16 @@ private:
             pendingBetween = true;
 
         return false;
+    }
+
+    // The clock read as `function` gives it, a value of `type`: tsql_now('getdate', 'datetime').
+    void now(const char* function, const char* type, bool spaceBefore)
+    {
+        Token f = raw(QStringLiteral("tsql_now"), spaceBefore);
+        f.setUpper(f.text.toUpper());
+        Token first = str(QLatin1String(function));
+        first.spaceBefore = false;
+        out.insert(out.end(), {f, op("("), first, op(","), str(QLatin1String(type)), op(")")});
     }
 
     void unicodePattern(Token pattern)
@@ -406,10 +415,10 @@ private:
         }
         if ((t.is("GETDATE") || t.is("GETUTCDATE") || t.is("SYSDATETIME")) && k + 2 < to &&
             in[k + 2].isOp(")")) {
-            out.push_back(raw(t.is("GETUTCDATE")
-                                  ? QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now')")
-                                  : QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f','now','localtime')"),
-                              t.spaceBefore));
+            now(t.is("GETDATE")      ? "getdate"
+                : t.is("GETUTCDATE") ? "getutcdate"
+                                     : "sysdatetime",
+                t.is("SYSDATETIME") ? "datetime2" : "datetime", t.spaceBefore);
             k += 3;
             return true;
         }

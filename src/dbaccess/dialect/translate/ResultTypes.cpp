@@ -259,6 +259,14 @@ Parts expressionType(const Toks& t, size_t from, size_t to, int depth = 0, State
         }
         if ((t[from].is("CONVERT") || t[from].is("TRY_CONVERT")) && args.size() >= 2)
             return settled(typeText(t, args[0].first, args[0].second));
+        if (t[from].is("DATEADD") && args.size() == 3) {
+            // of its date's type: a date type written, or a column's own; a text converts to datetime
+            const Parts date = expressionType(t, args[2].first, args[2].second, depth + 1, tables);
+            if (date.size() == 1 && ((date[0].startsWith(QLatin1Char('t')) &&
+                                      dateKind(QStringView(date[0]).mid(1)) != DateKind::None) ||
+                                     date[0].startsWith(QLatin1String("nc"))))
+                return date;
+        }
         for (const auto& [name, type] : kFunctionTypes)
             if (t[from].is(name))
                 return settled(QLatin1String(type));

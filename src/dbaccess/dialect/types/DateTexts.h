@@ -60,6 +60,17 @@ QDateTime dayNumber(double days);
 QDateTime toMinute(const QDateTime& dt);
 // datetime keeps three-hundredths of a second, rounded (.000, .003, .007)
 QDateTime toDatetimeTick(const QDateTime& dt);
+// The milliseconds of datetime's three-hundredth nearest to `ms` (0-999; 999 gives 1000, the next second).
+constexpr int tickMs(int ms)
+{
+    return ((ms * 3 + 5) / 10 * 10 + 1) / 3;
+}
+// The one rounding of a moment made or computed as a value of the kind: datetime to three-hundredths of a
+// second, smalldatetime to the minute, date to the day; datetime2 and time as they are.
+QDateTime roundedTo(const QDateTime& dt, DateKind kind);
+// A moment as a value of the kind is written (rounded as roundedTo, a date without its time); false when
+// it falls outside the kind's range.
+bool momentText(const QDateTime& dt, DateKind kind, QString* text);
 
 // Dates as their columns store them (StoredDates.cpp) ------------------------------------------------
 // Whether a declared column type holds dates (date, datetime, datetime2, smalldatetime).

@@ -14,7 +14,30 @@ constexpr double kDaysBeyondRange = 3.0e6;
 
 QString formatIso(const QDateTime& dt)
 {
-    return dt.toString(kIsoFormat);
+    // Written digit by digit: every date made or stored passes here.
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return dt.toString(kIsoFormat);
+    char16_t out[23];
+    const auto put = [&out](int at, int value, int digits) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            out[i] = char16_t(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    out[4] = u'-';
+    put(5, d.month(), 2);
+    out[7] = u'-';
+    put(8, d.day(), 2);
+    out[10] = u'T';
+    put(11, t.hour(), 2);
+    out[13] = u':';
+    put(14, t.minute(), 2);
+    out[16] = u':';
+    put(17, t.second(), 2);
+    out[19] = u'.';
+    put(20, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar*>(out), 23);
 }
 
 // smalldatetime keeps whole minutes, rounded
@@ -27,7 +50,7 @@ QDateTime toMinute(const QDateTime& dt)
 QDateTime toDatetimeTick(const QDateTime& dt)
 {
     const int ms = dt.time().msec();
-    return dt.addMSecs(qRound(qRound(ms * 0.3) / 0.3) - ms);
+    return ms == tickMs(ms) ? dt : dt.addMSecs(tickMs(ms) - ms);
 }
 
 QDateTime dayNumber(double days)
@@ -53,9 +76,9 @@ QDateTime literalDate(const QString& text, DateKind kind, DateOrder order, const
     return readDateText(text, kind == DateKind::None ? DateKind::DateTime : kind, order, dateNames(language));
 }
 
-// The value as a column of the kind keeps it: datetime three-hundredths of a second, smalldatetime whole
-// minutes, date the day.
-QDateTime rounded(const QDateTime& dt, DateKind kind)
+} // namespace
+
+QDateTime roundedTo(const QDateTime& dt, DateKind kind)
 {
     switch (kind) {
     case DateKind::Date:
@@ -71,6 +94,8 @@ QDateTime rounded(const QDateTime& dt, DateKind kind)
     }
     return dt;
 }
+
+namespace {
 
 bool inRange(const QDateTime& dt, DateKind kind)
 {
@@ -91,19 +116,18 @@ bool inRange(const QDateTime& dt, DateKind kind)
     return dt.date() >= QDate(1, 1, 1) && dt.date() <= QDate(9999, 12, 31);
 }
 
-// The stored form of a moment in a column of the kind; false when it falls outside the kind's range.
-bool storedForm(const QDateTime& dt, DateKind kind, QString* stored)
+} // namespace
+
+bool momentText(const QDateTime& dt, DateKind kind, QString* text)
 {
     if (!dt.isValid())
         return false;
-    const QDateTime r = rounded(dt, kind);
+    const QDateTime r = roundedTo(dt, kind);
     if (!inRange(r, kind))
         return false;
-    *stored = kind == DateKind::Date ? r.date().toString(QStringLiteral("yyyy-MM-dd")) : formatIso(r);
+    *text = kind == DateKind::Date ? r.date().toString(QStringLiteral("yyyy-MM-dd")) : formatIso(r);
     return true;
 }
-
-} // namespace
 
 bool isDateType(const QString& declared)
 {
@@ -122,12 +146,12 @@ bool storedDate(const QString& text, const QString& declared, DateOrder order, Q
                 const QString& language)
 {
     const DateKind kind = columnKind(declared);
-    return storedForm(literalDate(text, kind, order, language), kind, stored);
+    return momentText(literalDate(text, kind, order, language), kind, stored);
 }
 
 bool numberAsDate(double days, const QString& declared, QString* stored)
 {
-    return storedForm(dayNumber(days), columnKind(declared), stored);
+    return momentText(dayNumber(days), columnKind(declared), stored);
 }
 
 namespace {
@@ -177,7 +201,7 @@ template <typename At> int isoMomentForm(qsizetype size, const At& at, DateKind 
             return 0;
         break;
     case DateKind::DateTime:
-        if (year < 1753 || qRound(qRound(ms * 0.3) / 0.3) != ms)
+        if (year < 1753 || tickMs(ms) != ms)
             return 0;
         break;
     case DateKind::DateTime2:
@@ -225,7 +249,7 @@ bool earlierStoredDate(const QString& text, const QString& declared, QString* st
     const bool iso = s.size() >= 8 && s[4] == u'-' && s[0].isDigit() && s[3].isDigit();
     const QDateTime dt = iso ? readDateText(s, DateKind::DateTime2, DateOrder::Ymd, dateNames(u"us_english"))
                              : literalDate(text, kind, DateOrder::Dmy, QString());
-    return storedForm(dt, kind, stored);
+    return momentText(dt, kind, stored);
 }
 
 bool convertedDate(const QString& text, const QString& type, int style, DateOrder order, QString* stored,
@@ -239,7 +263,7 @@ bool convertedDate(const QString& text, const QString& type, int style, DateOrde
         dt = readDateText(text, DateKind::DateTime2, *styled, dateNames(language));
     if (!dt.isValid())
         dt = literalDate(text, kind, order, language);
-    return storedForm(dt, kind, stored);
+    return momentText(dt, kind, stored);
 }
 
 QString dateTypeName(const QString& declared)

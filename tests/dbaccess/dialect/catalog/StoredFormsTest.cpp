@@ -249,7 +249,7 @@ TEST_F(StoredForms, ADatabaseOfAnEarlierBuildIsBroughtToTheNewFormsOnce)
     sqlite3_finalize(st);
     ASSERT_EQ(sqlite3_prepare_v2(layer, "PRAGMA user_version", -1, &st, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(st, 0), 10);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 11);
     sqlite3_finalize(st);
     close();
     open(QStringLiteral("EMPRESA"));
@@ -308,19 +308,19 @@ TEST_F(StoredForms, EarlierIsoTextsTakeEachDateKindsOneForm)
 }
 
 // A file of each earlier level is brought up by the levels above its own and only by those: dates in their
-// one form below 3, amounts at their scale and limits below 5, longer values listed below 4,
-// uniqueidentifiers in their one form below 7. One row may need several of them, read in one pass over its
-// table.
+// one form below 3 (datetime's on its 1/300 s below 11), amounts at their scale and limits below 5, longer
+// values listed below 4, uniqueidentifiers in their one form below 7. One row may need several of them, read
+// in one pass over its table.
 TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
 {
-    for (int level = 0; level <= 7; ++level) {
+    for (int level = 0; level <= 10; ++level) {
         const QString name = QStringLiteral("NIVEL%1").arg(level);
         openEarlierFile(
             name,
             QStringLiteral(
                 "CREATE TABLE M (id int PRIMARY KEY, f datetime, m money, c varchar(3), g uniqueidentifier);"
                 "CREATE UNIQUE INDEX UX_M ON M (g);"
-                "INSERT INTO M VALUES (1, '2004-06-08 10:20:30', 7.0 / 3, 'abcdef', "
+                "INSERT INTO M VALUES (1, '2004-06-08 10:20:30.002', 7.0 / 3, 'abcdef', "
                 "'b0000000-0000-0000-0000-00000000000b');"
                 "INSERT INTO M VALUES (2, NULL, 922337203685477.6, 'ab', NULL);"
                 "PRAGMA user_version = %1;")
@@ -338,8 +338,7 @@ TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
             return values.join(QLatin1Char('|'));
         };
         EXPECT_EQ(raw("SELECT f, m, g FROM M WHERE id = 1"),
-                  QStringList({level < 3 ? "2004-06-08T10:20:30.000" : "2004-06-08 10:20:30",
-                               level < 5 ? "2.3333" : "2.33333333333333",
+                  QStringList({"2004-06-08T10:20:30.003", level < 5 ? "2.3333" : "2.33333333333333",
                                level < 7 ? "B0000000-0000-0000-0000-00000000000B"
                                          : "b0000000-0000-0000-0000-00000000000b"})
                       .join(QLatin1Char('|')))
@@ -355,7 +354,7 @@ TEST_F(StoredForms, EachEarlierLevelIsBroughtUpByTheLevelsAboveItsOwn)
                                                           "longer than the column")}
                       : QStringList{})
             << level;
-        EXPECT_GE(raw("PRAGMA user_version").toInt(), 7) << level;
+        EXPECT_EQ(raw("PRAGMA user_version").toInt(), 11) << level;
         EXPECT_EQ(raw("PRAGMA integrity_check"), QStringLiteral("ok")) << level;
     }
 }

@@ -180,15 +180,15 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"cast_to_max", "SELECT CAST(a AS nvarchar(max)) FROM T",
                     "SELECT tsql_convert('nvarchar(-1)', a, NULL, 'c1:T1:a') FROM T"},
         RewriteCase{"dateadd_part_quoted", "SELECT DATEADD(day, 1, f) FROM T",
-                    "SELECT tsql_dateadd('day', 1, f) FROM T"},
+                    "SELECT tsql_dateadd('day', 1, f, 'T', 'f') FROM T"},
         // against a column the run converts them when it is a date column
         RewriteCase{"day_first_literals_beside_a_column_stay",
                     "SELECT * FROM T WHERE FECHA >='01/10/2023' and fecha <='1/1/2024'",
                     "SELECT * FROM T WHERE FECHA >='01/10/2023' and fecha <='1/1/2024'"},
         RewriteCase{"day_first_ordering_literals",
                     "SELECT * FROM T WHERE GETDATE() >='01/10/2023' and (f) <='1/1/2024 10:30'",
-                    "SELECT * FROM T WHERE strftime('%Y-%m-%dT%H:%M:%f','now','localtime') "
-                    ">='2023-10-01T00:00:00.000' and (f) "
+                    "SELECT * FROM T WHERE tsql_now('getdate', 'datetime') "
+                    ">='2023-10-01T00:00:00.000' COLLATE TSQLCI and (f) "
                     "<='2024-01-01T10:30:00.000'"},
         RewriteCase{"day_first_assignment_stays",
                     "UPDATE T SET VALOR = '15/01/2024' WHERE CLAVE = 'FECHAUPDATE'",
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
             "CREATE TABLE S (Id INT IDENTITY(1,1) NOT NULL CONSTRAINT PK_S PRIMARY KEY, F DATETIME NOT NULL "
             "DEFAULT (GETDATE()))",
             "CREATE TABLE S (Id INTEGER NOT NULL CONSTRAINT PK_S PRIMARY KEY AUTOINCREMENT, F DATETIME NOT "
-            "NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%f','now','localtime')))"},
+            "NULL DEFAULT (tsql_now('getdate', 'datetime')))"},
         RewriteCase{"if_object_id", "IF OBJECT_ID('dbo.X','U') IS NULL SELECT 1",
                     "SELECT CASE WHEN OBJECT_ID('dbo.X','U') IS NULL THEN 1 ELSE 0 END"},
         RewriteCase{"information_schema_view",
