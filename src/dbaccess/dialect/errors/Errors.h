@@ -267,6 +267,8 @@ SqlError guidTextTooShort();
 
 // 206: a value of a type the other cannot take ("int", "uniqueidentifier").
 SqlError operandTypeClash(const QString& from, const QString& to);
+// 529: a conversion the server makes of no value of the type, even under TRY_CONVERT ("int", "date").
+SqlError conversionNotAllowed(const QString& from, const QString& to);
 
 // 8117: unary minus of a text or a date (`type` "varchar", "datetime").
 SqlError invalidMinusOperand(const QString& type);

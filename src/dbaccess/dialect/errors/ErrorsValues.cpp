@@ -84,6 +84,12 @@ SqlError operandTypeClash(const QString& from, const QString& to)
     return error(206, QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(from, to));
 }
 
+SqlError conversionNotAllowed(const QString& from, const QString& to)
+{
+    return error(529,
+                 QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.").arg(from, to));
+}
+
 SqlError numericNotConverted()
 {
     return error(native::NumericConversion, QStringLiteral("Error converting data type varchar to numeric."));

@@ -391,7 +391,7 @@ void toBinary(sqlite3_context* ctx, sqlite3_value* x, const QString& type, const
             return resultError(ctx, errors::varcharNotConverted(type));
         bytes = QByteArray::fromHex(hex.toLatin1());
     } else {
-        bytes = argText(x).toLatin1();
+        bytes = codePageBytes(argText(x));
     }
     const int n = written.contains(QLatin1Char('(')) ? length : 30;
     if (n > 0 && bytes.size() > n)
@@ -440,6 +440,24 @@ qint64 binaryAsInteger(const QByteArray& bytes, const QString& type)
     return type == QLatin1String("bit") ? n != 0 : n;
 }
 
+namespace {
+
+// A number converted to date, datetime2 or time: a conversion the server never makes, whatever the number
+// (datetime and smalldatetime count days); "int" or "float", nothing for a conversion it makes.
+const char* refusedNumberType(const QString& type, sqlite3_value* x)
+{
+    const int xt = sqlite3_value_type(x);
+    if ((xt != SQLITE_INTEGER && xt != SQLITE_FLOAT) ||
+        !(type == QLatin1String("date") || type == QLatin1String("datetime2") ||
+          type == QLatin1String("time")))
+        return nullptr;
+    return xt == SQLITE_FLOAT                                         ? "float"
+           : sqlite3_value_int64(x) == qint32(sqlite3_value_int64(x)) ? "int"
+                                                                      : "bigint";
+}
+
+} // namespace
+
 void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
     int length = 0;
@@ -469,6 +487,8 @@ void fnConvert(sqlite3_context* ctx, int argc, sqlite3_value** v)
         return toInteger(ctx, x, type);
     if (isDecimalType(type))
         return toDecimal(ctx, x, type, length, scale);
+    if (const char* number = refusedNumberType(type, x))
+        return resultError(ctx, errors::conversionNotAllowed(QLatin1String(number), type));
     if (type.contains(QLatin1String("date")) || type == QLatin1String("time"))
         return toDate(ctx, x, type, style);
     if (type == QLatin1String("uniqueidentifier"))
@@ -535,6 +555,13 @@ void fnTypedAsColumn(sqlite3_context* ctx, int argc, sqlite3_value** v)
 // TRY_CONVERT and TRY_CAST: the value when the conversion succeeds, else NULL; tsql_convert converts it.
 void fnConvertible(sqlite3_context* ctx, int argc, sqlite3_value** v)
 {
+    // a conversion the server never makes fails TRY_CONVERT too
+    int length = 0;
+    int scale = -1;
+    if (argc > 1 && !isNull(v[1]))
+        if (const QString type = baseType(argText(v[0]), &length, &scale);
+            const char* number = refusedNumberType(type, v[1]))
+            return resultError(ctx, errors::conversionNotAllowed(QLatin1String(number), type));
     Attempt attempt;
     fnConvert(ctx, argc, v);
     if (attempt.failed)

@@ -104,6 +104,9 @@ void fnNewId(sqlite3_context* ctx, int, sqlite3_value**);
 void fnReverse(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnConcatWithSeparator(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnHashBytes(sqlite3_context* ctx, int argc, sqlite3_value** v);
+// tsql_text_bytes(value, part...): a text's bytes as binary and varbinary take them, a varchar's in code page
+// 1252, an nvarchar's in UTF-16LE (the parts type it, as HASHBYTES's); any other value as it is.
+void fnTextBytes(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnStringSplit(sqlite3_context* ctx, int argc, sqlite3_value** v);
 void fnParse(sqlite3_context* ctx, int argc, sqlite3_value** v);
 // FORMAT(value, pattern [, culture]) (functions/Format.cpp).

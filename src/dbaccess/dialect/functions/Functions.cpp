@@ -12,6 +12,7 @@ namespace dialect {
 
 const char* const kCollation = "TSQLCI";
 const char* const kGuidCollation = "TSQLGUID";
+const char* const kSpanishCollation = "TSQLES";
 
 namespace functions {
 
@@ -175,14 +176,28 @@ char32_t nextCodePoint(const unsigned char* s, int n, int& i)
     return c;
 }
 
-int compareAccented(const unsigned char* a, int n1, const unsigned char* b, int n2)
+// Modern_Spanish_CI_AS: ñ is a letter of its own between n and o, where the default collation sorts it as an
+// accented n. Primaries are doubled so that it has a place between them.
+Weight spanishWeight(Weight w)
+{
+    constexpr char32_t kEnye = 0xF1; // ñ, case folded
+    if (w.secondary == kEnye)
+        return Weight{char32_t(u'n') * 2 + 1, 0};
+    return Weight{w.primary * 2, w.secondary};
+}
+
+template <bool Spanish> int compareAccented(const unsigned char* a, int n1, const unsigned char* b, int n2)
 {
     int i = 0;
     int j = 0;
     int tie = 0; // the first accent that differs
     while (i < n1 && j < n2) {
-        const Weight wa = weightOf(nextCodePoint(a, n1, i));
-        const Weight wb = weightOf(nextCodePoint(b, n2, j));
+        Weight wa = weightOf(nextCodePoint(a, n1, i));
+        Weight wb = weightOf(nextCodePoint(b, n2, j));
+        if constexpr (Spanish) {
+            wa = spanishWeight(wa);
+            wb = spanishWeight(wb);
+        }
         if (wa.primary != wb.primary)
             return wa.primary < wb.primary ? -1 : 1;
         if (tie == 0 && wa.secondary != wb.secondary)
@@ -195,6 +210,7 @@ int compareAccented(const unsigned char* a, int n1, const unsigned char* b, int 
 
 // Texts equal but for case up to `at`: read by characters from their first byte past ASCII, as if no byte
 // before had been passed over (the same bytes weigh the same); by their lengths when there is none.
+template <bool Spanish>
 int compareFromAccent(const unsigned char* a, int n1, const unsigned char* b, int n2, int at)
 {
     int from = 0;
@@ -202,10 +218,10 @@ int compareFromAccent(const unsigned char* a, int n1, const unsigned char* b, in
         ++from;
     if (from == n1 || from == n2)
         return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
-    return compareAccented(a + from, n1 - from, b + from, n2 - from);
+    return compareAccented<Spanish>(a + from, n1 - from, b + from, n2 - from);
 }
 
-int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
+template <bool Spanish> int compareCiAs(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a = static_cast<const unsigned char*>(p1);
     const auto* b = static_cast<const unsigned char*>(p2);
@@ -220,7 +236,7 @@ int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
         if (ca == cb)
             continue;
         if ((ca | cb) & 0x80)
-            return compareFromAccent(a, n1, b, n2, i);
+            return compareFromAccent<Spanish>(a, n1, b, n2, i);
         if (ca >= 'A' && ca <= 'Z')
             ca = ca + 32;
         if (cb >= 'A' && cb <= 'Z')
@@ -228,7 +244,12 @@ int compareCi(void*, int n1, const void* p1, int n2, const void* p2)
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }
-    return n1 == n2 ? 0 : compareFromAccent(a, n1, b, n2, n);
+    return n1 == n2 ? 0 : compareFromAccent<Spanish>(a, n1, b, n2, n);
+}
+
+int compareCi(void* none, int n1, const void* p1, int n2, const void* p2)
+{
+    return compareCiAs<false>(none, n1, p1, n2, p2);
 }
 
 // A uniqueidentifier's 36 characters, in SQL Server's order of significance: the last group's six bytes
@@ -580,6 +601,8 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
                        std::shared_ptr<ConstraintCatalogue>* constraints)
 {
     if (sqlite3_create_collation_v2(h, kCollation, SQLITE_UTF8, nullptr, compareCi, nullptr) != SQLITE_OK ||
+        sqlite3_create_collation_v2(h, kSpanishCollation, SQLITE_UTF8, nullptr, compareCiAs<true>, nullptr) !=
+            SQLITE_OK ||
         sqlite3_create_collation_v2(h, kGuidCollation, SQLITE_UTF8, nullptr, compareGuids, nullptr) !=
             SQLITE_OK ||
         !functions::registerTextAggregates(h, compareCi))
@@ -627,6 +650,7 @@ bool registerFunctions(sqlite3* h, const ServerContext* context,
         {"CONCAT_WS", -1, guarded<fnConcatWithSeparator>, true},
         {"REVERSE", -1, guarded<fnReverse>, true},
         {"tsql_hashbytes", -1, guarded<fnHashBytes>, true},
+        {"tsql_text_bytes", -1, guarded<fnTextBytes>, true},
         {"tsql_string_split", -1, guarded<fnStringSplit>, true},
         {"tsql_parse", -1, guarded<fnParse>, false},
         {"PATINDEX", 2, guarded<fnPatIndex>, true},

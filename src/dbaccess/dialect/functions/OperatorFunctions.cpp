@@ -162,12 +162,19 @@ bool textNumber(const QString& text, double* out)
     return ok;
 }
 
-// A stored date (ISO text) beside a number: the number counts days, as datetime + int does on the server.
+// A stored date (ISO text) beside a number: the number counts days, as datetime + int does on the server; a
+// date's value (yyyy-mm-dd) takes none (206).
 bool addDays(sqlite3_context* ctx, const QString& text, const Value& days, int sign)
 {
     static const QRegularExpression iso(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]|$)"));
     if (!iso.match(text).hasMatch())
         return false;
+    if (text.size() == 10) { // a date's value, to which the server adds no number
+        resultError(ctx, errors::operandTypeClash(QStringLiteral("date"), days.type == SQLITE_INTEGER
+                                                                              ? QStringLiteral("int")
+                                                                              : QStringLiteral("numeric")));
+        return true;
+    }
     const QDateTime dt = parseDate(text, 0, DateOrder::Ymd); // an ISO text: no order applies
     if (!dt.isValid())
         return false;

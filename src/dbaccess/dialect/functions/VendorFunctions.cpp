@@ -153,6 +153,17 @@ void fnHashBytes(sqlite3_context* ctx, int argc, sqlite3_value** v)
     sqlite3_result_blob(ctx, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
 }
 
+void fnTextBytes(sqlite3_context* ctx, int argc, sqlite3_value** v)
+{
+    if (argc < 1 || sqlite3_value_type(v[0]) != SQLITE_TEXT)
+        return argc < 1 ? sqlite3_result_null(ctx) : sqlite3_result_value(ctx, v[0]);
+    const QString text = argText(v[0]);
+    const QByteArray bytes = nationalText(ctx, argc - 1, v + 1)
+                                 ? QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)
+                                 : codePageBytes(text);
+    sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
 // tsql_string_split(text, separator): STRING_SPLIT's pieces as a JSON array, in their order (empty ones
 // kept); an empty array for a NULL text. The separator is one character (214).
 void fnStringSplit(sqlite3_context* ctx, int argc, sqlite3_value** v)

@@ -115,6 +115,35 @@ size_t BodyParser::afterTop(const Toks& t, size_t k)
     return k;
 }
 
+namespace {
+
+// An amount assigned to a text variable is its text at its type's scale, as the server converts it
+// (SUM(d)/COUNT(*) of a decimal(10,2) is 1.750000): [from, to) of `t` wrapped in tsql_number_text with its
+// type.
+Toks amountAsText(const QHash<QString, QString>& declared, const Token& variable, const Toks& t, size_t from,
+                  size_t to)
+{
+    Toks value(t.begin() + long(from), t.begin() + long(to));
+    int length = 0;
+    int scale = -1;
+    if (!isCharType(baseType(declared.value(variable.text.toLower()), &length, &scale)))
+        return value;
+    Toks typed = t; // the variables read by their declared types
+    for (Token& x : typed)
+        if (x.kind == Token::Variable)
+            x.upper = declared.value(x.text.toLower());
+    const QString type = numberTypeTextOf(typed, from, to);
+    if (type == QLatin1String("?") || type.startsWith(QLatin1Char('i')) || type.startsWith(QLatin1Char('f')))
+        return value;
+    Token f = raw(QStringLiteral("tsql_number_text"));
+    f.setUpper(QStringLiteral("TSQL_NUMBER_TEXT"));
+    value.insert(value.begin(), {f, op("(")});
+    value.insert(value.end(), {op(","), str(type), op(")")});
+    return value;
+}
+
+} // namespace
+
 bool BodyParser::assigningSelect(size_t k) const
 {
     k = afterTop(t_, k + 1);
@@ -156,6 +185,7 @@ Stmt BodyParser::assign()
         syntax(t.size() > 2 ? t[2].text : t[1].text);
         return s;
     }
+    expr = amountAsText(declared, t[1], expr, 0, expr.size());
     s.query = selectOf(expr);
     return s;
 }
@@ -188,7 +218,8 @@ Stmt BodyParser::selectAssign()
         if (!firstItem)
             rewritten.push_back(op(","));
         firstItem = false;
-        rewritten.insert(rewritten.end(), t.begin() + long(a) + 2, t.begin() + long(b));
+        const Toks value = amountAsText(declared, t[a], t, a + 2, b);
+        rewritten.insert(rewritten.end(), value.begin(), value.end());
     }
     rewritten.insert(rewritten.end(), t.begin() + long(listEnd), t.end());
     s.query = query(rewritten);

@@ -186,6 +186,8 @@ Flow Interpreter::run(const Stmt& s)
         const Bindings* was = e_.setBindings(nullptr);
         const bool ok = e_.runText(values.value(0).toString());
         e_.setBindings(was);
+        if (!ok && !s_.failedIn)
+            s_.failedIn = QString(); // a level below this one, of no routine's name
         return ok ? Flow::Next : Flow::Error;
     }
     case Stmt::ExecuteSql:
@@ -348,7 +350,11 @@ Flow Interpreter::tryCatch(const Stmt& s)
     s_.failedIn.reset();
     Flow flow = run(s.kids[0]);
     --e_.catching();
-    if (flow != Flow::Error) {
+    // A name missing when its statement is compiled at this level (deferred name resolution) is no error a
+    // CATCH of the same level takes: the batch ends. One raised in a routine or dynamic SQL it called is.
+    const bool uncaught =
+        flow == Flow::Error && e_.lastError().native == errors::native::InvalidObject && !s_.failedIn;
+    if (flow != Flow::Error || uncaught) {
         s_.severity = severityBefore;
         return flow;
     }

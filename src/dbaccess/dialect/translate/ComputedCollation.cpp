@@ -325,9 +325,12 @@ Toks collateComputedTexts(Toks t)
         }
         // A value (a literal, a parameter, a variable, a function's result) beside anything but a column: no
         // column brings its collation.
+        // (Nor where the other names its collation: SQLite would take this one's first.)
+        const auto namesCollation = [&](size_t end) { return end < t.size() && t[end].is("COLLATE"); };
         if (op > 0 && (loneLiteral(t, op - 1) || schemaCall(t, leftStart, op)) && !t[k].is("LIKE") &&
             (t[k].is("IN") || t[k].is("BETWEEN") ||
-             (k + 1 < t.size() && !isColumn(t, k + 1, operandEnd(t, k + 1))))) {
+             (k + 1 < t.size() && !isColumn(t, k + 1, operandEnd(t, k + 1)) &&
+              !namesCollation(operandEnd(t, k + 1))))) {
             at.push_back(op);
             continue;
         }

@@ -49,6 +49,16 @@ std::optional<ColumnTexts::Slot> writtenValue(const Toks& t, size_t from, size_t
     QString type = numberTypeTextOf(t, from, to);
     if (type == QLatin1String("?"))
         type = rewrittenNumberType(t, from, to);
+    // a subquery's value is of its one item's type
+    if (type == QLatin1String("?") && to - from > 3 && t[from].isOp("(") && t[from + 1].is("SELECT") &&
+        matchParen(t, from) == to - 1) {
+        const size_t end = std::min(findTop(t, from + 2, to - 1, "FROM"), to - 1);
+        const auto items = splitCommas(t, from + 2, end);
+        if (items.size() == 1 && items[0].second > items[0].first && !t[items[0].first].is("DISTINCT") &&
+            !t[items[0].first].is("TOP"))
+            if (const auto item = writtenValue(t, items[0].first, items[0].second, true))
+                type = item->numberType.isEmpty() ? type : item->numberType;
+    }
     if (type != QLatin1String("?") && !type.startsWith(QLatin1Char('i')))
         slot.numberType = type;
     return slot;

@@ -226,7 +226,11 @@ private:
             out.push_back(t);
             const bool cs = next->text.contains(QLatin1String("_CS"), Qt::CaseInsensitive) ||
                             next->text.contains(QLatin1String("_BIN"), Qt::CaseInsensitive);
-            out.push_back(raw(cs ? QStringLiteral("BINARY") : QLatin1String(kCollation)));
+            const bool spanish =
+                next->text.startsWith(QLatin1String("Modern_Spanish_CI"), Qt::CaseInsensitive);
+            out.push_back(raw(cs        ? QStringLiteral("BINARY")
+                              : spanish ? QLatin1String(kSpanishCollation)
+                                        : QLatin1String(kCollation)));
             k += 2;
             return true;
         }
@@ -573,6 +577,7 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     QString typeSql;
     Toks args;
     Toks style;
+    Range source{open + 1, open + 1};
     if (cast) {
         // last top-level AS
         int depth = 0;
@@ -595,6 +600,7 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
         }
         const TypeInfo ti = readType(in, as + 1, close);
         typeSql = ti.sql;
+        source = {open + 1, as};
         normalizeRange(in, open + 1, as, args, ctx);
     } else {
         const auto parts = splitCommas(in, open + 1, close);
@@ -608,6 +614,7 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
             }
         const TypeInfo ti = readType(in, parts[0].first, parts[0].second);
         typeSql = ti.sql;
+        source = parts[1];
         normalizeRange(in, parts[1].first, parts[1].second, args, ctx);
         if (parts.size() > 2) {
             style.push_back(op(","));
@@ -618,6 +625,22 @@ bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx
     if (!args.empty() && (args.size() == 1 || args[1].isOp(",")) && args[0].kind == Token::Number &&
         args[0].text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         args[0] = raw(blobLiteral(args[0].text), args[0].spaceBefore);
+    // A text's bytes are its code page 1252 ones, an nchar's or nvarchar's UTF-16LE: its type tells which
+    // (styles 1 and 2 read its hexadecimal digits instead).
+    const bool styled = style.size() > 1 && !(style.size() == 2 && style[1].text == QLatin1String("0"));
+    if (!args.empty() && !styled &&
+        (typeSql.startsWith(QLatin1String("varbinary"), Qt::CaseInsensitive) ||
+         typeSql.startsWith(QLatin1String("binary"), Qt::CaseInsensitive))) {
+        const QStringList parts = expressionTypeParts(in, source.first, source.second);
+        if (!parts.isEmpty()) {
+            Token bytes = raw(QStringLiteral("tsql_text_bytes"), args.front().spaceBefore);
+            bytes.setUpper(QStringLiteral("TSQL_TEXT_BYTES"));
+            args.insert(args.begin(), {bytes, op("(")});
+            for (const QString& part : parts)
+                args.insert(args.end(), {op(","), str(part)});
+            args.push_back(op(")"));
+        }
+    }
     Token f = raw(QStringLiteral("tsql_convert"), in[k].spaceBefore);
     f.setUpper(QStringLiteral("TSQL_CONVERT"));
     out.push_back(f);

@@ -48,5 +48,7 @@ QString overflowType(const QString& declared);
 extern const char* const kCollation;
 // uniqueidentifier's collation: the server's order of its byte groups (functions/Functions.cpp).
 extern const char* const kGuidCollation;
+// Modern_Spanish_CI_AS, which a COLLATE clause may name: the same, but ñ a letter of its own after n.
+extern const char* const kSpanishCollation;
 
 } // namespace dialect

@@ -36,6 +36,14 @@ const Answer kCases[] = {
     {"select (select sum(Precio) from Lineas)/count(*) from Lineas", "1.75"},
     {"SELECT s/c FROM (SELECT SUM(Precio) AS s, COUNT(*) AS c FROM Lineas) AS t", "1.75"},
     {"DECLARE @media decimal(10,2); SELECT @media=SUM(Precio)/COUNT(*) FROM Lineas; SELECT @media", "1.75"},
+    // shown as text, a quotient has its type's scale: decimal(38,6) of SUM over decimal(10,2) by an int
+    {"SELECT CAST(SUM(Precio)/COUNT(*) AS varchar(20)) FROM Lineas", "1.750000"},
+    {"DECLARE @texto varchar(20)\nSELECT @texto = SUM(Precio)/COUNT(*) FROM Lineas\nSELECT @texto",
+     "1.750000"},
+    {"declare @t varchar(20); set @t=(select sum(Precio)/count(*) from Lineas); select @t", "1.750000"},
+    {"DECLARE @p decimal(10,2) = 7, @t nvarchar(20)\nSET @t = @p / 4\nSELECT @t", "1.750000"},
+    {"SELECT CONVERT(varchar(20), MAX(Precio)/COUNT(*)) FROM Lineas", "0.5000000000000"},
+    {"SELECT CONVERT(varchar(20), SUM(Importe)/COUNT(Importe)) FROM Lineas", "2.50"},
     {"SELECT media = SUM(Precio)/COUNT(*) INTO #medias FROM Lineas; SELECT media FROM #medias", "1.75"},
     // every text compares by the collation: case and trailing blanks ignored, whatever made it
     {"SELECT COUNT(DISTINCT LTRIM(Codigo)) FROM Lineas", 1},
@@ -90,6 +98,45 @@ const Answer kBuiltIns[] = {
     {"SELECT CONVERT(varchar(23), DATEADD(ms, -1, '20240102'), 121)", "2024-01-02 00:00:00.000"},
     {"SELECT CONVERT(varchar(23), DATEADD(millisecond, 2, '2024-01-01T10:00:00'), 121)", "2024-01-01 10:00:00.003"},
     {"SELECT CONVERT(varchar(23), DATEADD(ms, 5, '20240101'), 121)", "2024-01-01 00:00:00.007"},
+    // a text's bytes: an nvarchar's UTF-16LE, a varchar's code page 1252
+    {"SELECT CONVERT(varchar(30), CAST(N'ñA' AS varbinary(10)), 1)", "0xF1004100"},
+    {"select convert(varchar(30),cast('ñA' as varbinary(10)),1)", "0xF141"},
+    {"SELECT CONVERT(varchar(30), CONVERT(varbinary(20), [Nombre]), 1) FROM [dbo].[Lineas] WHERE [Id]=2",
+     "0xF10061006E006400FA00"},
+    {"SELECT CONVERT(varchar(30), CAST(l.Codigo AS varbinary(10)), 1) FROM Lineas l WHERE l.Id = 2",
+     "0x696E"},
+    {"DECLARE @t nvarchar(10) = N'€'\nSELECT CONVERT(varchar(30), CAST(@t AS binary(4)), 1)", "0xAC200000"},
+    {"SELECT CONVERT(varchar(30), CAST('€' AS varbinary(4)), 1)", "0x80"},
+    // Modern_Spanish_CI_AS: ñ a letter of its own after n
+    {"SELECT TOP 1 n FROM (VALUES (N'ñu'),(N'nz'),(N'oso')) AS v(n) ORDER BY n COLLATE Modern_Spanish_CI_AS",
+     "nz"},
+    {"SELECT TOP 1 n FROM (VALUES (N'ñu'),(N'nz'),(N'oso')) AS v(n) ORDER BY n", "ñu"},
+    {"SELECT COUNT(*) FROM Lineas WHERE Nombre > N'nz' COLLATE Modern_Spanish_CI_AS", 3},
+    {"SELECT COUNT(*) FROM Lineas WHERE Nombre > N'nz'", 1},
+    {"SELECT CASE WHEN N'Ñandú' = N'ñandú' COLLATE Modern_Spanish_CI_AS THEN 1 ELSE 0 END", 1},
+    {"SELECT CASE WHEN 'ñ' = 'n' COLLATE Modern_Spanish_CI_AS THEN 1 ELSE 0 END", 0},
+    // days are added to a datetime, never to a date
+    {"DECLARE @d date = '20240101'\nSELECT @d + 1", kFails, 206},
+    {"SELECT CONVERT(date, '20240101') - 1", kFails, 206},
+    {"DECLARE @d datetime = '20240131'\nSELECT CONVERT(varchar(10), @d + 1, 103)", "01/02/2024"},
+    // a number never converts to date, datetime2 or time, under TRY_CONVERT too
+    {"SELECT TRY_CONVERT(date, 20240101)", kFails, 529},
+    {"select try_cast(20240101 as datetime2)", kFails, 529},
+    {"SELECT CONVERT(time, 5)", kFails, 529},
+    {"SELECT TRY_CONVERT(date, '20240101')", "2024-01-01"},
+    {"SELECT TRY_CONVERT(datetime, 'mañana')", QVariant()},
+    // a table missing when its statement compiles ends the batch past a CATCH of the same level; one of a
+    // level below is caught
+    {"BEGIN TRY\n  SELECT * FROM dbo.NoExiste\nEND TRY\nBEGIN CATCH\n  SELECT ERROR_NUMBER()\nEND CATCH",
+     kFails, 208},
+    {"BEGIN TRY IF 1=1 BEGIN UPDATE NoExiste SET a=1 END END TRY BEGIN CATCH SELECT 0 END CATCH\nSELECT 1",
+     kFails, 208},
+    {"BEGIN TRY EXEC('SELECT * FROM NoExiste') END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 208},
+    {"BEGIN TRY\n  EXEC sp_executesql N'SELECT * FROM NoExiste'\nEND TRY\nBEGIN CATCH\n  SELECT "
+     "ERROR_NUMBER()\n"
+     "END CATCH",
+     208},
+    {"BEGIN TRY SELECT 1/0 END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH", 8134},
 };
 
 const bool kBuiltInsRespelled =
@@ -125,6 +172,19 @@ TEST_F(BusinessValues, CoalesceTakesTheTypeOfHighestPrecedence)
         {"SELECT COALESCE(Dias, '5') + 1 FROM Pagos", 6},
     };
     expectAnswers(cases);
+}
+
+// A quotient written into a text column is its text at its type's scale, from a subquery too.
+TEST_F(BusinessValues, AQuotientWrittenAsTextShowsItsTypesScale)
+{
+    for (const char* s : kLinesSetUp)
+        ok(QString::fromUtf8(s));
+    ok("CREATE TABLE dbo.Informe (Id int NOT NULL, Texto varchar(20) NULL)");
+    ok("INSERT INTO dbo.Informe (Id, Texto) VALUES (1, (SELECT SUM(Precio)/COUNT(*) FROM Lineas))");
+    ok("INSERT INTO Informe (Id) VALUES (2)\nUPDATE i SET Texto = (SELECT MAX(l.Precio)/4 FROM Lineas l) "
+       "FROM "
+       "Informe i WHERE i.Id = 2");
+    EXPECT_EQ(column("SELECT Texto FROM Informe ORDER BY Id"), QStringLiteral("1.750000,0.500000"));
 }
 
 // A batch that names an ungrouped column never starts, as the server compiles it whole.
