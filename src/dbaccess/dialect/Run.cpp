@@ -228,7 +228,12 @@ bool Engine::runSqlOnce(const Step& step)
             bool hidden = false;
             if (tempFrame_ && !hideCallersTempTable(step, &hidden))
                 return false;
-            if (!selectInto(step.selectInto, limited.isEmpty() ? select : limited))
+            std::vector<ResultColumn> columns = step.resultColumns;
+            detail::readResultTypes(h_, constraints(), columns);
+            QStringList types;
+            for (const ResultColumn& c : columns)
+                types << c.type;
+            if (!selectInto(step.selectInto, limited.isEmpty() ? select : limited, types))
                 return false;
             if (tempTables_ && !hidden)
                 noteTempTable(step);

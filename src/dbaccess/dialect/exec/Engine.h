@@ -327,7 +327,8 @@ private:
     // statements kept prepared: every statement of a database with keys takes it.
     bool keyPoint(int step);
     // SELECT INTO: `create` is "CREATE [TEMP] TABLE target", `select` the rows it gets.
-    bool selectInto(const QString& create, const QString& select);
+    // `types`: the SQL Server type of each computed column of the select list, where its form tells it.
+    bool selectInto(const QString& create, const QString& select, const QStringList& types = {});
     // Whether text after a statement SQLite prepared holds another while a batch runs (the layer's own
     // statements aside): then it fails the batch with 102 near it, and none of the text runs.
     bool tailRefused(const char* tail, const char* end);

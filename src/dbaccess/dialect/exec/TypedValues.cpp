@@ -391,10 +391,11 @@ void Engine::extremesApart(const ColumnTexts& texts, std::vector<detail::TokenEd
     out->push_back({from, end, detail::Toks{}});
 }
 
-bool Engine::selectInto(const QString& create, const QString& select)
+bool Engine::selectInto(const QString& create, const QString& select, const QStringList& types)
 {
     // The new table declares each column as its source does (type, collation, nullability), so that it
-    // compares, orders and stores as the source; a computed column has no type and the database's collation.
+    // compares, orders and stores as the source; a computed amount is of its type (a decimal quotient at its
+    // scale), any other computed column has no type and the database's collation.
     sqlite3_stmt* raw = nullptr;
     const QByteArray utf8 = select.toUtf8();
     if (sqlite3_prepare_v2(h_, utf8.constData(), int(utf8.size()), &raw, nullptr) != SQLITE_OK || !raw) {
@@ -420,6 +421,8 @@ bool Engine::selectInto(const QString& create, const QString& select)
                 column += QLatin1String(" COLLATE ") + QString::fromUtf8(collation);
             if (notNull)
                 column += QLatin1String(" NOT NULL");
+        } else if (const TypeFacts f = typeFacts(types.value(i)); f.form == TypeFacts::Exact) {
+            column += QLatin1Char(' ') + types.value(i);
         } else {
             column += QLatin1String(" COLLATE ") + QLatin1String(kCollation);
         }

@@ -44,6 +44,9 @@ const Answer kCases[] = {
     {"DECLARE @p decimal(10,2) = 7, @t nvarchar(20)\nSET @t = @p / 4\nSELECT @t", "1.750000"},
     {"SELECT CONVERT(varchar(20), MAX(Precio)/COUNT(*)) FROM Lineas", "0.5000000000000"},
     {"SELECT CONVERT(varchar(20), SUM(Importe)/COUNT(Importe)) FROM Lineas", "2.50"},
+    {"SELECT SUM(Precio)/COUNT(*) AS media INTO #texto FROM Lineas\nSELECT CAST(media AS varchar(20)) FROM "
+     "#texto",
+     "1.750000"},
     {"SELECT media = SUM(Precio)/COUNT(*) INTO #medias FROM Lineas; SELECT media FROM #medias", "1.75"},
     // every text compares by the collation: case and trailing blanks ignored, whatever made it
     {"SELECT COUNT(DISTINCT LTRIM(Codigo)) FROM Lineas", 1},
