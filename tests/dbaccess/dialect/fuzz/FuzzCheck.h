@@ -48,6 +48,8 @@ public:
         for (const QString& statement : std::as_const(ran_))
             if (const QString refused = refusedIn(statement); !refused.isEmpty())
                 return QStringLiteral("SQLite ran %1: %2").arg(refused, statement);
+        if (const QString honoured = honouredName(text, r.ok); !honoured.isEmpty())
+            return honoured;
         if (!r.ok && (r.error.native == 0 || r.error.description.isEmpty()))
             return QStringLiteral("a failure without a number or a text");
         if (!r.ok && r.error.description.startsWith(QLatin1String("The embedded engine could not run")))
@@ -67,6 +69,41 @@ public:
             r.rows.reset();
             close();
             open();
+        }
+        return {};
+    }
+
+    // A name SQLite knows and the server does not (a row number, a type, a collation) that the text ran with,
+    // seen by running the text again with that name changed into one nobody knows: where the text ran and
+    // the changed one is refused for that unknown name, SQLite took the name as its own. Empty when none.
+    QString honouredName(const QString& text, bool ran)
+    {
+        if (!ran)
+            return {};
+        const std::vector<Token> t = tokenize(text).tokens;
+        for (size_t k = 0; k < t.size(); ++k) {
+            if (!t[k].isName())
+                continue;
+            const QString lower = t[k].text.toLower();
+            const bool after = k > 0 && t[k - 1].kind == Token::Word;
+            const bool rowNumber = lower == QLatin1String("rowid") || lower == QLatin1String("oid") ||
+                                   lower == QLatin1String("_rowid_");
+            const bool type = after && t[k - 1].text.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0 &&
+                              lower == QLatin1String("blob");
+            const bool collation = after && t[k - 1].is("COLLATE") &&
+                                   (lower == QLatin1String("nocase") || lower == QLatin1String("binary") ||
+                                    lower == QLatin1String("rtrim"));
+            if (!rowNumber && !type && !collation)
+                continue;
+            const QString unknown = t[k].text + QLatin1String("_zz");
+            QString other = text;
+            other.replace(t[k].pos, t[k].end - t[k].pos,
+                          t[k].kind == Token::Quoted ? QLatin1Char('[') + unknown + QLatin1Char(']') : unknown);
+            auto again = tsql_->execute(other);
+            if (!again.ok && again.error.description.contains(unknown) &&
+                (again.error.native == 207 || again.error.native == 243 || again.error.native == 448))
+                return QStringLiteral("SQLite took the script's %1 as its own").arg(t[k].text);
+            return {};
         }
         return {};
     }
@@ -201,11 +238,13 @@ public:
 private:
     // What of SQLite's own surface, which the connection's allow-list refuses, a statement SQLite ran holds:
     // a function of SQLite's the layer does not use, a virtual table made, a RETURNING clause, one of its row
-    // sources of files and statements. Empty when none.
+    // sources of files and statements, one of its operators or clause words. Empty when none.
     QString refusedIn(const QString& statement) const
     {
         const std::vector<Token> t = tokenize(statement).tokens;
         for (size_t k = 0; k < t.size(); ++k) {
+            if (k + 1 < t.size() && t[k].isOp("=") && t[k + 1].isOp("=") && t[k + 1].pos == t[k].end)
+                return QStringLiteral("==");
             if (t[k].kind != Token::Word)
                 continue;
             const QByteArray lower = t[k].text.toLower().toUtf8();
@@ -213,6 +252,11 @@ private:
                 !functions::usedBuiltIn(std::string_view(lower.constData(), size_t(lower.size()))))
                 return QStringLiteral("the function ") + t[k].text;
             if ((t[k].is("VIRTUAL") && k > 0 && t[k - 1].is("CREATE")) || t[k].is("RETURNING"))
+                return t[k].text;
+            // SQLite's operators and clause words, which neither the translator nor the layer writes: a
+            // script's, as a name, reaches SQLite quoted
+            if (t[k].isOneOf(
+                    {"GLOB", "REGEXP", "MATCH", "NOTNULL", "ISNULL", "INDEXED", "CONFLICT", "TEMPORARY"}))
                 return t[k].text;
             for (const char* source : {"dbstat", "sqlite_stmt", "sqlite_dbpage", "pragma_database_list"})
                 if (lower == source)
