@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sqlite3.h>
@@ -35,6 +36,52 @@ void parkFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     // as the capture of the row's old values reads it
     parked->held.insert(value, sqliteValue(argv[0]));
     sqlite3_result_blob(ctx, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+}
+
+// tsql_unpark(value): the value a parked key stands for; any other value as it is. A trigger SQLite runs with
+// its body reads its rows' old values through it while a move writes the rows' new keys.
+void unparkFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
+    const Engine::ParkedKeys* parked = e->parkedKeys();
+    if (!parked || sqlite3_value_type(argv[0]) != SQLITE_BLOB)
+        return sqlite3_result_value(ctx, argv[0]);
+    const QByteArray key(static_cast<const char*>(sqlite3_value_blob(argv[0])), sqlite3_value_bytes(argv[0]));
+    const auto held = parked->held.constFind(key);
+    if (held == parked->held.constEnd())
+        return sqlite3_result_value(ctx, argv[0]);
+    const QVariant& v = *held;
+    if (v.isNull()) {
+        sqlite3_result_null(ctx);
+    } else if (v.typeId() == QMetaType::LongLong) {
+        sqlite3_result_int64(ctx, v.toLongLong());
+    } else if (v.typeId() == QMetaType::Double) {
+        sqlite3_result_double(ctx, v.toDouble());
+    } else if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = v.toByteArray();
+        sqlite3_result_blob(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    } else {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+}
+
+// A trigger of a script's that SQLite runs with its body (one row at a time), as the move runs it: each old
+// value it reads through tsql_unpark.
+QString unparkingTrigger(const QString& sql)
+{
+    QString out = sql;
+    const LexResult lr = tokenize(sql);
+    const std::vector<Token>& t = lr.tokens;
+    for (size_t k = t.size(); k >= 3; --k) {
+        const Token& old = t[k - 3];
+        if (old.kind == Token::Word && old.upper == QLatin1String("OLD") && t[k - 2].isOp(".") &&
+            t[k - 1].isName())
+            out.replace(old.pos, t[k - 1].end - old.pos,
+                        QLatin1String("tsql_unpark(") + sql.mid(old.pos, t[k - 1].end - old.pos) +
+                            QLatin1Char(')'));
+    }
+    return out;
 }
 
 // A unique index of the table: its name and columns in order.
@@ -73,8 +120,10 @@ bool cascadeReach(Engine& e, const QString& table, QStringList* reached)
 
 bool registerKeyMoves(Engine& e)
 {
-    if (sqlite3_create_function_v2(e.handle(), "tsql_park", 1, SQLITE_UTF8, &e, parkFunction, nullptr, nullptr,
-                                   nullptr) == SQLITE_OK)
+    if (sqlite3_create_function_v2(e.handle(), "tsql_park", 1, SQLITE_UTF8, &e, parkFunction, nullptr,
+                                   nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_create_function_v2(e.handle(), "tsql_unpark", 1, SQLITE_UTF8, &e, unparkFunction, nullptr,
+                                   nullptr, nullptr) == SQLITE_OK)
         return true;
     return e.fail(errors::layerFailure("key moves"));
 }
@@ -128,21 +177,35 @@ bool Engine::moveKeys(const Step& step)
     });
     if (parked.isEmpty())
         return refused();
-    // Triggers SQLite runs on the rows besides the layer's notes would see the parked keys: a move that such a
-    // trigger's table takes part in, itself or through the keys that carry the move on, keeps the statement's
-    // error.
+    // Triggers SQLite runs with their bodies on the tables the move and its cascades write would see the
+    // parked keys: they are set aside while the keys are parked, and read the rows' old values unparked while
+    // the new ones are written, so each fires once for each row with the row as it was and as it is. An
+    // INSTEAD OF trigger, or one of the layer's own the move knows nothing of, keeps the statement's error.
     QStringList reached;
     if (!cascadeReach(*this, move->table, &reached))
         return refused();
+    std::vector<QVariantList> plain;
     for (const QString& table : std::as_const(reached)) {
-        QVariant plain;
-        if (!value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 "
-                                  "COLLATE NOCASE AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
-                                  "instr(sql, 'tsql_capture(') = 0 AND instr(sql, 'tsql_touched(') = 0 LIMIT 1"),
-                   {table}, &plain) ||
-            plain.isValid())
+        std::vector<QVariantList> triggers;
+        if (!query(QStringLiteral(
+                       "SELECT name, sql FROM main.sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                       "?1 COLLATE NOCASE AND name NOT LIKE '\\_tsql\\_fk\\_%' ESCAPE '\\' AND "
+                       "instr(sql, 'tsql_capture(') = 0 AND instr(sql, 'tsql_touched(') = 0"),
+                   {table}, &triggers))
             return refused();
+        plain.insert(plain.end(), triggers.begin(), triggers.end());
     }
+    for (const QVariantList& trigger : plain)
+        if (trigger[0].toString().startsWith(QLatin1String("_tsql_")) ||
+            trigger[1].toString().contains(QLatin1String("tsql_instead(")))
+            return refused();
+    const auto restored = [&] {
+        for (const QVariantList& trigger : plain)
+            if (!exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(trigger[0].toString())) ||
+                !exec(trigger[1].toString()))
+                return false;
+        return true;
+    };
 
     // The rows' table takes the written columns' types and collations, so their values are held and compared
     // as the table's.
@@ -166,6 +229,12 @@ bool Engine::moveKeys(const Step& step)
     Savepoint sp(*this);
     if (!exec(QStringLiteral("CREATE TEMP TABLE %1 (%2)").arg(moved, columns.join(QLatin1String(", ")))))
         return refused();
+    // set aside while the keys are parked
+    for (const QVariantList& trigger : plain)
+        if (!exec(QLatin1String("DROP TRIGGER main.") + quoteIdent(trigger[0].toString()))) {
+            sp.end(false);
+            return refused();
+        }
     const auto dropped = qScopeGuard([&] {
         const SqlError keep = error_;
         alterTempTables({QLatin1String("DROP TABLE IF EXISTS temp.") + moved}, true);
@@ -191,6 +260,9 @@ bool Engine::moveKeys(const Step& step)
         error_ = keep;
     }
     parkedKeys_->parking = false;
+    ok = ok && std::all_of(plain.begin(), plain.end(), [&](const QVariantList& trigger) {
+             return exec(unparkingTrigger(trigger[1].toString()));
+         });
     QString write = move->head + QStringLiteral(" FROM temp.%1 AS \"tsql_src\" WHERE \"tsql_target\".rowid = "
                                                 "\"tsql_src\".\"tsql_rowid\"")
                                      .arg(moved);
@@ -257,6 +329,9 @@ bool Engine::moveKeys(const Step& step)
                 error_ = duplicate;
         }
     }
+    // the triggers as they were
+    if (ok && !plain.empty())
+        ok = restored();
     return sp.end(ok) && ok;
 }
 

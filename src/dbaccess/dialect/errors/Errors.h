@@ -228,6 +228,7 @@ SqlError unknownType(int column, const QString& type); // 2715
 SqlError notASystemType(const QString& type);
 // 448: COLLATE with a name that is none of the server's collations.
 SqlError invalidCollation(const QString& name);
+SqlError columnNotPermitted(const QString& name);      // 128: a column named in a default
 SqlError typeExists(const QString& name);              // 219
 SqlError typeMissing(const QString& name);             // 218
 SqlError columnOfTableType(const QString& column);     // 350

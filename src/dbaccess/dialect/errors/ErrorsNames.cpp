@@ -163,6 +163,15 @@ SqlError indexExists(const QString& index, const QString& table)
                      .arg(index, table));
 }
 
+SqlError columnNotPermitted(const QString& name)
+{
+    return error(128,
+                 QStringLiteral("The name \"%1\" is not permitted in this context. Valid expressions are "
+                                "constants, constant expressions, and (in some contexts) variables. Column "
+                                "names are not permitted.")
+                     .arg(name));
+}
+
 SqlError unknownType(int column, const QString& type)
 {
     return error(2715, QStringLiteral("Column, parameter, or variable #%1: Cannot find data type %2.")

@@ -274,6 +274,14 @@ Stmt BodyParser::declare()
             syntax(k < b ? t[k].text : t[a].text);
             return s;
         }
+        // a type of no name the server has is one of the database's when the batch or module compiles
+        if (!isSystemType(type.upperName)) {
+            Step known;
+            known.compileCheck = [type = t[k].text, n = int(s.targets.size()) + 1](Engine& e) {
+                return typeKnown(e, type) || e.fail(errors::unknownType(n, type));
+            };
+            s.program.push_back(std::move(known));
+        }
         if (declared.contains(name) && !error)
             error = errors::error(134, QStringLiteral("The variable name '%1' has already been declared. "
                                                       "Variable names must be unique within a query batch "

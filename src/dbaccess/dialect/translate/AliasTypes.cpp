@@ -124,9 +124,11 @@ bool dropAliasType(Engine& e, const QString& name)
 
 namespace dialect::detail {
 
-bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
+namespace {
+
+// The database's alias types by upper-case name: base type and nullability.
+bool aliasTypes(Engine& e, QHash<QString, std::pair<QString, bool>>* aliases)
 {
-    QHash<QString, std::pair<QString, bool>> aliases;
     QVariant kept;
     if (!e.value(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = '_tsql_types'"), {}, &kept))
         return false;
@@ -135,12 +137,21 @@ bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::v
         !e.query(QStringLiteral("SELECT name, base, nullable FROM main._tsql_types"), {}, &rows))
         return false;
     for (const QVariantList& r : rows)
-        aliases.insert(r[0].toString().toUpper(), {r[1].toString(), r[2].toInt() != 0});
-    Toks out;
+        aliases->insert(r[0].toString().toUpper(), {r[1].toString(), r[2].toInt() != 0});
+    return true;
+}
+
+// The tokens `t` with the column items of `items` that name an alias type written with its base type (and NOT
+// NULL where the alias says so and the column says nothing); 2715 for a type the database does not have.
+bool withAliasTypes(Engine& e, const Toks& t, const std::vector<Range>& items, Toks* out)
+{
+    QHash<QString, std::pair<QString, bool>> aliases;
+    if (!aliasTypes(e, &aliases))
+        return false;
     size_t at = 0;
     int column = 0;
     for (const Range& it : items) {
-        if (it.first >= it.second || startsTableConstraint(t[it.first]))
+        if (it.first >= it.second || startsTableConstraint(t[it.first]) || t[it.first].is("DEFAULT"))
             continue;
         ++column;
         const TypeInfo ti = readType(t, it.first + 1, it.second);
@@ -151,26 +162,70 @@ bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::v
             return e.fail(errors::unknownType(column, t[it.first + 1].text));
         if (alias->first.startsWith(QLatin1String("TABLE ")))
             return e.fail(errors::columnOfTableType(t[it.first].text));
-        out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.first + 1));
+        out->insert(out->end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.first + 1));
         Toks base = tokenize(alias->first).tokens;
         if (!base.empty())
             base.front().spaceBefore = true;
-        out.insert(out.end(), base.begin(), base.end());
+        out->insert(out->end(), base.begin(), base.end());
         at = ti.end;
         // the alias's nullability where the column says none
         bool said = false;
         for (size_t k = ti.end; k < it.second; ++k)
             said = said || t[k].is("NULL");
         if (!alias->second && !said) {
-            out.insert(out.end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.second));
-            out.push_back(word("NOT"));
-            out.push_back(word("NULL"));
+            out->insert(out->end(), t.begin() + qsizetype(at), t.begin() + qsizetype(it.second));
+            out->push_back(word("NOT"));
+            out->push_back(word("NULL"));
             at = it.second;
         }
     }
-    out.insert(out.end(), t.begin() + qsizetype(at), t.end());
+    out->insert(out->end(), t.begin() + qsizetype(at), t.end());
+    return true;
+}
+
+} // namespace
+
+bool namesAliasType(const Toks& t, const std::vector<Range>& items)
+{
+    for (const Range& it : items) {
+        if (it.first + 1 >= it.second || startsTableConstraint(t[it.first]) || t[it.first].is("DEFAULT") ||
+            t[it.first + 1].is("AS"))
+            continue;
+        const TypeInfo ti = readType(t, it.first + 1, it.second);
+        if (!ti.sql.isEmpty() && !isSystemType(ti.upperName))
+            return true;
+    }
+    return false;
+}
+
+bool typeKnown(Engine& e, const QString& type)
+{
+    const QString upper = type.toUpper();
+    if (isSystemType(upper))
+        return true;
+    QHash<QString, std::pair<QString, bool>> aliases;
+    return aliasTypes(e, &aliases) && aliases.contains(upper);
+}
+
+bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
+{
+    Toks out;
+    if (!withAliasTypes(e, t, items, &out))
+        return false;
     Program program;
     tr.createTable(out, ctx, program);
+    if (tr.syntaxError)
+        return e.fail(*tr.syntaxError);
+    return e.run(program);
+}
+
+bool alterTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx)
+{
+    Toks out;
+    if (!withAliasTypes(e, t, items, &out))
+        return false;
+    Program program;
+    tr.alterTableForms(out, ctx, program);
     if (tr.syntaxError)
         return e.fail(*tr.syntaxError);
     return e.run(program);

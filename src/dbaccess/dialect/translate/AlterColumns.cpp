@@ -394,11 +394,16 @@ bool addOneColumn(Engine& e, const QString& prefix, const QString& table, const 
         return sp.end(ok && found);
     }
     const QString sql = prefix + typedComputedColumn(e, table, c);
-    if (!(c.nullable && c.hasDefault) || c.withValues)
+    // SQLite checks the rows there against a CHECK or NOT NULL with a query of its own
+    const auto added = [&] {
+        const Engine::OwnStatements own(e);
         return e.exec(sql);
+    };
+    if (!(c.nullable && c.hasDefault) || c.withValues)
+        return added();
     // SQL Server leaves the existing rows NULL; SQLite would show them the default.
     Savepoint sp(e);
-    return sp.end(e.exec(sql) && updateExistingRows(e, table, quoteIdent(c.name) + QLatin1String(" = NULL")));
+    return sp.end(added() && updateExistingRows(e, table, quoteIdent(c.name) + QLatin1String(" = NULL")));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 namespace dialect::detail {
 
 void Translator::triggerSwitch(const Toks& t, size_t k, const QString& table, bool enable, Program& out)
@@ -97,6 +99,42 @@ void dropPart(const Toks& t, size_t k, const AlterTarget& a, Program& out)
         out.push_back(nativeStep(
             [table, name, ifExists](Engine& e) { return dropConstraint(e, table, name, ifExists); }));
     }
+}
+
+// The defaults of the columns an ADD makes, compiled as the server compiles the statement, before any of it
+// runs: a column named in one is 128, a function the engine does not know 195.
+bool defaultsCompile(Engine& e, const QStringList& defaults)
+{
+    // what the translator wrote of them may call SQLite's own functions
+    const Engine::OwnStatements own(e);
+    for (const QString& d : defaults) {
+        const QByteArray sql = (QLatin1String("SELECT ") + d).toUtf8();
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(e.handle(), sql.constData(), int(sql.size()), &raw, nullptr);
+        sqlite3_finalize(raw);
+        if (rc == SQLITE_OK)
+            continue;
+        const SqlError error =
+            mapSqliteError(sqlite3_extended_errcode(e.handle()),
+                           QString::fromUtf8(sqlite3_errmsg(e.handle())), QString::fromUtf8(sql), e.handle());
+        if (error.native == errors::invalidColumnName(QString()).native)
+            return e.fail(errors::columnNotPermitted(error.description.section(QLatin1Char('\''), 1, 1)));
+        return e.fail(error);
+    }
+    return true;
+}
+
+// The statement's first step checks its added columns' defaults when the batch compiles.
+void checkDefaults(Program& out, size_t first, const QStringList& defaults)
+{
+    if (defaults.isEmpty() || first >= out.size())
+        return;
+    Step& s = out[first];
+    if (s.kind != Step::Native && s.kind != Step::Fail)
+        return;
+    s.compileCheck = [inner = std::move(s.compileCheck), defaults](Engine& e) {
+        return (!inner || inner(e)) && defaultsCompile(e, defaults);
+    };
 }
 
 } // namespace
@@ -204,16 +242,32 @@ void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
         out.push_back(failStep(errors::syntaxNear(t.back().text)));
         return;
     }
+    if (const std::optional<SqlError> stray = strayInColumns(t, items)) {
+        out.push_back(failStep(*stray));
+        return;
+    }
+    // A type of no known name is an alias type, read from the database as the statement runs, before any of
+    // it.
+    if (namesAliasType(t, items)) {
+        out.push_back(nativeStep([t, items, translator = *this, ctx](Engine& e) mutable {
+            return alterTableOfAliases(e, translator, t, items, ctx);
+        }));
+        return;
+    }
     const auto isColumn = [&](const Range& item) {
         const Token& f = t[item.first];
         return item.first < item.second && !startsTableConstraint(f) && !f.is("DEFAULT");
     };
+    const size_t first = out.size();
+    QStringList defaults;
     if (!items.empty() && std::all_of(items.begin(), items.end(), isColumn)) {
         auto addition = std::make_shared<ColumnAddition>();
         addition->table = a.table;
         for (const Range& item : items) {
             AddedColumn c{columnDef(t, item.first, item.second)};
             c.asWritten = takenAsWritten(t, item, c.def);
+            if (!c.def.computedDefault.isEmpty())
+                defaults << c.def.computedDefault;
             addition->columns.push_back(std::move(c));
         }
         const bool oneEdit =
@@ -227,6 +281,7 @@ void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
             addColumn(addition->columns.front().def, a, out);
         if (oneEdit)
             out.back().addition = addition;
+        checkDefaults(out, first, defaults);
         return;
     }
     for (const auto& item : items) {
@@ -244,9 +299,14 @@ void Translator::alterTableForms(const Toks& t, Ctx& ctx, Program& out)
             addDefault(t, j, item, cname, a, out);
         else if (t[j].is("FOREIGN") || t[j].is("CHECK"))
             addCheckOrForeignKey(t, j, item, cname, a, dateOrder, out);
-        else
-            addColumn(columnDef(t, j, item.second), a, out);
+        else {
+            const ColumnDef column = columnDef(t, j, item.second);
+            if (!column.computedDefault.isEmpty())
+                defaults << column.computedDefault;
+            addColumn(column, a, out);
+        }
     }
+    checkDefaults(out, first, defaults);
 }
 
 } // namespace dialect::detail

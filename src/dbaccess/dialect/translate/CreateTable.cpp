@@ -176,6 +176,8 @@ QString computedDefault(const QString& columnSql)
         if (close == npos)
             return QString();
         end = close + 1;
+    } else if ((t[at + 1].isOp("-") || t[at + 1].isOp("+")) && at + 2 < t.size()) {
+        end = at + 3;
     }
     size_t k = at + 1;
     size_t last = end;
@@ -619,6 +621,10 @@ void Translator::createTable(const Toks& t, Ctx& ctx, Program& out)
         items.push_back({it.first, inside});
         if (inside < it.second)
             items.push_back({inside, it.second});
+    }
+    if (const std::optional<SqlError> stray = strayInColumns(t, items)) {
+        out.push_back(failStep(*stray));
+        return;
     }
     // A type of no known name is an alias type, read from the database as the statement runs.
     for (const Range& it : items) {

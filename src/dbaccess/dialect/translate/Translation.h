@@ -260,12 +260,26 @@ void typedChecks(Toks& t, size_t from, size_t to, const std::function<QString(co
 // before a number taken in), or integer arithmetic of literals computed as SQL Server computes int
 // arithmetic ((((1)/(1))/(1901)) is 0); nothing for any other default (CreateTable.cpp).
 std::optional<Token> defaultConstant(const Toks& t, size_t from, size_t to);
+// The first token in [from, to), the tokens after a column's type, that starts none of the clauses the server
+// reads there (NULL, DEFAULT, IDENTITY, keys, CHECK, REFERENCES, COLLATE ...); npos when every one does
+// (ColumnClauses.cpp).
+size_t strayColumnToken(const Toks& t, size_t from, size_t to);
+// The syntax error of the first column item of `items` (CREATE TABLE's or ALTER TABLE ADD's) with such a
+// token after its type; nothing when none has one (ColumnClauses.cpp).
+std::optional<SqlError> strayInColumns(const Toks& t, const std::vector<Range>& items);
 struct Translator;
 // Whether a type name (upper case) is one of SQL Server's own; a name the layer does not know may be an alias
 // type (AliasTypes.cpp).
 bool isSystemType(const QString& upperName);
-// CREATE TABLE of [the tokens `t`] whose columns name alias types, each made its base type (AliasTypes.cpp).
+// Whether a column item of `items` names a type of no name the server has: an alias type the database may
+// have (AliasTypes.cpp).
+bool namesAliasType(const Toks& t, const std::vector<Range>& items);
+// Whether `type` is a type of the server's or the database's own (AliasTypes.cpp).
+bool typeKnown(Engine& e, const QString& type);
+// CREATE TABLE and ALTER TABLE ADD of [the tokens `t`] whose column items `items` name alias types, each made
+// its base type; 2715 for a type the database does not have (AliasTypes.cpp).
 bool createTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
+bool alterTableOfAliases(Engine& e, Translator& tr, const Toks& t, const std::vector<Range>& items, Ctx ctx);
 // The mark of an identity column item's IDENTITY(seed, increment), empty when both are 1 (CreateTable.cpp).
 QString identityMark(const Toks& t, Range item);
 

@@ -114,3 +114,63 @@ TEST_F(KeyMoves, TriggersOfTablesTheMoveDoesNotReachLetItThrough)
     ok("INSERT INTO Otra (Id) VALUES (1)");
     EXPECT_EQ(column("SELECT CAST(Marca AS varchar) FROM Otra"), QStringLiteral("1"));
 }
+
+// The triggers of the tables a move's cascades write fire for each row the statement and its cascades change,
+// each seeing the row as it was and as it is, whether SQLite runs their bodies row by row or the layer once
+// after the statement; they are all there and fire as before afterwards, also for a cascaded DELETE.
+TEST_F(KeyMoves, TriggersOfTablesTheCascadeReachesFireForEachRowMoved)
+{
+    ok("CREATE TABLE [dbo].[Detalle] (Linea int NOT NULL REFERENCES Lineas(Id) ON UPDATE CASCADE ON DELETE "
+       "CASCADE, Cantidad int)\n"
+       "INSERT INTO Detalle VALUES (1,5),(2,6),(3,7)\n"
+       "CREATE TABLE Auditoria (Tabla varchar(10), Antes int NULL, Despues int NULL)");
+    ok("create trigger trDetalleAudita on Detalle after update as\n"
+       "insert into Auditoria(Tabla,Antes,Despues) select 'Detalle',Linea,Cantidad from deleted");
+    ok("CREATE TRIGGER [dbo].[trLineasAudita] ON [dbo].[Lineas] FOR UPDATE AS\n"
+       "INSERT INTO Auditoria (Tabla, Antes, Despues) SELECT 'Lineas', NULL, Id FROM inserted");
+    ok("CREATE TRIGGER trDetalleCuenta ON dbo.Detalle AFTER UPDATE, DELETE AS\nSET NOCOUNT ON\n"
+       "INSERT INTO Auditoria SELECT 'Cuenta', COUNT(*), (SELECT COUNT(*) FROM inserted) FROM deleted");
+    const QString audit = QStringLiteral(
+        "SELECT Tabla+':'+ISNULL(CAST(Antes AS varchar),'-')+'>'+ISNULL(CAST(Despues AS varchar),'-') FROM "
+        "Auditoria ORDER BY Tabla, Antes, Despues");
+    struct Case {
+        const char* tsql;
+        const char* audit;  // what the triggers wrote
+        const char* detail; // Detalle's rows after it
+    };
+    const Case cases[] = {
+        {"UPDATE Lineas SET Id=Id+1",
+         "Cuenta:3>3,Detalle:1>5,Detalle:2>6,Detalle:3>7,Lineas:->2,Lineas:->3,Lineas:->4", "2:5,3:6,4:7"},
+        {"update [dbo].[Lineas] set [Id]=[Id]-1 /* back */ where [Id]>=2",
+         "Cuenta:3>3,Detalle:2>5,Detalle:3>6,Detalle:4>7,Lineas:->1,Lineas:->2,Lineas:->3", "1:5,2:6,3:7"},
+        // the triggers as they were, for statements that move nothing
+        {"UPDATE Detalle SET Cantidad=Cantidad+1 WHERE Linea=2", "Cuenta:1>1,Detalle:2>6", "1:5,2:7,3:7"},
+        {"DELETE FROM Lineas WHERE Id=3", "Cuenta:1>0", "1:5,2:7"},
+    };
+    for (const Case& c : cases) {
+        ok("DELETE FROM Auditoria");
+        auto r = tsql_->execute(QString::fromUtf8(c.tsql));
+        ASSERT_TRUE(r.ok) << c.tsql << " -> " << r.error.native << " " << r.error.description.toStdString();
+        EXPECT_EQ(column(audit).toStdString(), c.audit) << c.tsql;
+        EXPECT_EQ(
+            column("SELECT CAST(Linea AS varchar)+':'+CAST(Cantidad AS varchar) FROM Detalle ORDER BY Linea")
+                .toStdString(),
+            c.detail)
+            << c.tsql;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sys.triggers WHERE name LIKE 'tr%'").toInt(), 3);
+}
+
+// A move that fails leaves the triggers and rows as they were.
+TEST_F(KeyMoves, AMoveThatFailsKeepsTheTriggersItSetAside)
+{
+    ok("CREATE TABLE Detalle (Linea int NOT NULL REFERENCES Lineas(Id) ON UPDATE CASCADE, Cantidad int)\n"
+       "INSERT INTO Detalle VALUES (1,5),(2,6),(3,7)\n"
+       "CREATE TABLE Auditoria (Antes int)");
+    ok("create trigger trDetalleAudita on Detalle after update as\n"
+       "insert into Auditoria select Linea from deleted");
+    EXPECT_EQ(native("UPDATE Lineas SET Id=Id+1 WHERE Id<3"), 2627);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Auditoria").toInt(), 0);
+    ok("UPDATE Detalle SET Cantidad=0 WHERE Linea=1");
+    EXPECT_EQ(column("SELECT CAST(Antes AS varchar) FROM Auditoria"), QStringLiteral("1"));
+}
