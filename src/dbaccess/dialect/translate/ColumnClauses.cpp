@@ -209,8 +209,9 @@ size_t strayColumnToken(const Toks& t, size_t from, size_t to)
 std::optional<SqlError> strayInColumns(const Toks& t, const std::vector<Range>& items)
 {
     for (const Range& it : items) {
+        // ADD COLUMN is SQLite's spelling, which the surface's gate answers
         if (it.first + 1 >= it.second || startsTableConstraint(t[it.first]) || t[it.first].is("DEFAULT") ||
-            t[it.first + 1].is("AS"))
+            t[it.first].is("COLUMN") || t[it.first + 1].is("AS"))
             continue;
         const TypeInfo type = readType(t, it.first + 1, it.second);
         // a type named with its schema is read no further here
