@@ -23,9 +23,6 @@ namespace dialect {
 
 namespace {
 
-constexpr int kCacheLimit = 4096;
-// Texts longer than this (a script's batches) come once: kept, their translations would only hold memory.
-constexpr qsizetype kCachedTextLimit = 16 * 1024;
 constexpr size_t kKeptStatements = 2000;
 
 // A SELECT, INSERT ... SELECT, UPDATE or DELETE of SQLite text that reads or changes at most `limit` rows
@@ -619,86 +616,6 @@ bool Engine::run(const Program& program)
         step = last;
     }
     return true;
-}
-
-Program translate(const QString& tsql, const QString& currentDb, DateOrder order)
-{
-    return translate(tokenize(tsql), tsql, currentDb, order);
-}
-
-Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order)
-{
-    return translate(lr, tsql, currentDb, order, TextReading{});
-}
-
-// A batch of procedural code goes to the interpreter whole; any other is translated statement by statement.
-Program translate(const LexResult& lr, const QString& tsql, const QString& currentDb, DateOrder order,
-                  TextReading reading)
-{
-    if (lr.unterminated) {
-        Program program;
-        program.push_back(detail::failStep(errors::unclosedQuote(tsql.right(40))));
-        return program;
-    }
-    std::vector<detail::Node> nodes = detail::parseBatch(lr.tokens, tsql);
-    Program program = procedural::isProcedural(nodes)
-                          ? procedural::translateBatch(lr, tsql, currentDb, order)
-                          : detail::translateStatements(lr, std::move(nodes), currentDb, order, reading);
-    // Nothing of a batch that reaches the engine's own surface runs; its compile errors come first, as
-    // the server reads the whole batch before it resolves a name.
-    const bool compileError = program.size() == 1 && program.front().kind == Step::Fail &&
-                              errors::reachOf(program.front().error.native) == errors::Reach::Compile;
-    if (!compileError)
-        if (const std::optional<SqlError> refused = detail::engineSurfaceIn(lr.tokens, 0, lr.tokens.size())) {
-            program.clear();
-            program.push_back(detail::failStep(*refused));
-        }
-    return program;
-}
-
-std::shared_ptr<const Program> Engine::compiled(const QString& tsql)
-{
-    // The translator reads some date texts itself: a text met under another date order is another entry; so
-    // is one met under other reading options.
-    const DateOrder order = options_->dateOrder;
-    const TextReading reading = options_->reading;
-    const QString tag =
-        (order == DateOrder::Dmy ? QString() : QString(QChar(u'\x10' + int(order)))) + reading.keyTag();
-    const QString cacheKey = tag.isEmpty() ? tsql : tag + tsql;
-    auto it = cache_.constFind(cacheKey);
-    if (it != cache_.constEnd())
-        return it.value();
-    // A text not seen before: one of a known shape takes that shape's translation with its own literals.
-    // Such texts seldom come twice (they carry new values), so they stay out of the text cache. A text read
-    // otherwise than by default shares no shape.
-    LexResult lex = tokenize(tsql);
-    const bool readOtherwise = detail::readAsSession(lex.tokens, tsql, reading);
-    std::optional<QString> key = readOtherwise ? std::nullopt : ShapeCache::keyOf(tsql, lex);
-    if (key && !tag.isEmpty())
-        key->prepend(tag);
-    if (key && !shapes_)
-        shapes_ = std::make_shared<ShapeCache>();
-    if (key)
-        if (auto shared = shapes_->instantiate(*key, lex))
-            return shared;
-    const detail::DatabaseNames known{[this](const QString& name) { return userFunction(name); },
-                                      [this](const QString& name) { return columnNamedAnywhere(*this, name); }};
-    const detail::DatabaseNamesScope knownHere(&known);
-    Program translated = translate(lex, tsql, context_.databaseName, order, reading);
-    // a call of a function the database does not have yet answers again once it does
-    if (translated.size() == 1 && translated.front().kind == Step::Fail &&
-        translated.front().error.native == 4121)
-        return std::make_shared<const Program>(std::move(translated));
-    inlineCatalogViews(translated, lex);
-    auto program = std::make_shared<const Program>(std::move(translated));
-    if (key && !shapes_->knows(*key))
-        shapes_->learn(*key, tsql, lex, *program, context_.databaseName, order);
-    if (tsql.size() > kCachedTextLimit)
-        return program;
-    if (cache_.size() >= kCacheLimit)
-        cache_.clear();
-    cache_.insert(cacheKey, program);
-    return program;
 }
 
 bool Engine::runText(const QString& tsql)

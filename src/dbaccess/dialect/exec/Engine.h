@@ -306,6 +306,8 @@ private:
     static constexpr unsigned kBloomFilter = 0x00080000;
     static constexpr unsigned kFactorOutConst = 0x00000008;
     static constexpr qsizetype kFactoredUpTo = 16384;
+    // Texts longer than this (a script's batches) come once: kept, their translations would only hold memory.
+    static constexpr qsizetype kCachedTextLimit = 16 * 1024;
     unsigned optimizationsOff_ = kBloomFilter;
     void turnOffOptimizations(unsigned mask);
     bool runSql(const Step& step);
