@@ -119,11 +119,13 @@ bool Engine::install(SqlError* error)
 
 bool Engine::runSql(const Step& step)
 {
+    if (!sequenceRows_.isEmpty() && functionBodies_ == 0)
+        sequenceRows_.clear();
     // Foreign keys are checked when the statement's rows and their cascades are written, before its
     // triggers fire; a statement that fails them is undone whole.
-    const bool keys = keysKept_ && step.missingNative < 0 && !step.rows;
+    const bool keys = keysKept_ && step.missingNative < 0 && !step.rows && functionBodies_ == 0;
     // A statement that changes rows of a table with triggers of T-SQL bodies fires them once, after it.
-    if (procedural_ && step.missingNative < 0 && procedural::hasTriggers(*procedural_)) {
+    if (procedural_ && step.missingNative < 0 && functionBodies_ == 0 && procedural::hasTriggers(*procedural_)) {
         // The statement's own count outlives what its triggers ran; so does its @@IDENTITY, unless its
         // triggers made identity values (the last of them is then the session's).
         qint64 count = 0;

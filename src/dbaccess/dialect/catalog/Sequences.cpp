@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace dialect {
@@ -153,10 +154,22 @@ bool apply(Engine& e, const QString& name, const SequenceOptions& o, bool creati
 void nextValueFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     auto* e = static_cast<Engine*>(sqlite3_user_data(ctx));
-    if (argc != 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT)
+    if (argc < 1 || argc > 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT ||
+        (argc == 2 && sqlite3_value_type(argv[1]) != SQLITE_INTEGER))
         return sqlite3_result_error(ctx, "tsql_next_value", -1);
     const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
                                            sqlite3_value_bytes(argv[0]));
+    // one of several places of the statement: the row's number, unless this place took it already
+    Engine::SequenceRow* row = nullptr;
+    quint64 place = 0;
+    if (argc == 2) {
+        place = quint64(1) << std::clamp<sqlite3_int64>(sqlite3_value_int64(argv[1]) - 1, 0, 63);
+        row = &e->sequenceRows()[name.toLower()];
+        if (row->places != 0 && (row->places & place) == 0) {
+            row->places |= place;
+            return sqlite3_result_int64(ctx, row->number);
+        }
+    }
     const SqlError before = e->lastError();
     const Engine::OwnStatements own(*e);
     const Bindings* was = e->setBindings(nullptr);
@@ -183,6 +196,8 @@ void nextValueFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             s.current = v;
             if (writeSequence(*e, name, s)) {
                 e->sequenceNumbers().insert(name.toLower(), v);
+                if (row)
+                    *row = {v, place};
                 e->setBindings(was);
                 e->fail(before);
                 return sqlite3_result_int64(ctx, v);
@@ -239,6 +254,8 @@ bool dropSequence(Engine& e, const QString& name, bool ifExists)
 bool registerSequences(Engine& e)
 {
     if (sqlite3_create_function_v2(e.handle(), "tsql_next_value", 1, SQLITE_UTF8, &e, nextValueFunction,
+                                   nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_create_function_v2(e.handle(), "tsql_next_value", 2, SQLITE_UTF8, &e, nextValueFunction,
                                    nullptr, nullptr, nullptr) == SQLITE_OK)
         return true;
     return e.fail(errors::layerFailure("sequences"));

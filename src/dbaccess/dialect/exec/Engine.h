@@ -226,8 +226,18 @@ public:
     // The last number each sequence handed out on this connection, which no transaction holds either: a
     // rollback that took back its record writes it again (Transactions.cpp), so no number is handed out twice.
     QHash<QString, qint64>& sequenceNumbers() { return sequenceNumbers_; }
+    // The number each sequence gave the running statement's row, and the places of the statement that took
+    // it (bit n: place n + 1); a place that took it already begins the next row.
+    struct SequenceRow {
+        qint64 number = 0;
+        quint64 places = 0;
+    };
+    QHash<QString, SequenceRow>& sequenceRows() { return sequenceRows_; }
     // Inside TRY: every error of a statement reaches the procedural code instead of ending only it.
     int& catching() { return catching_; }
+    // The function bodies running inside the statement that called them. SQLite opens no savepoint while that
+    // statement writes, and a body writes only its table variables, which have no triggers and no keys.
+    int& functionBodies() { return functionBodies_; }
     // A statement's error as the batch takes it: kept when it ends only its statement (true: go on).
     bool statementFailed(const SqlError& error, bool raised);
     procedural::State& procedural();
@@ -535,6 +545,7 @@ private:
     const Bindings* bindings_ = nullptr;
     QStringList tableVariables_;
     QHash<QString, qint64> sequenceNumbers_;
+    QHash<QString, SequenceRow> sequenceRows_;
     void keepSequenceNumbers();
     std::vector<KeyCheck>* keyChecks_ = nullptr;
     QString checkedDelete_;
@@ -546,6 +557,7 @@ private:
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> keyPoints_[3] = {
         {nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
     int catching_ = 0;
+    int functionBodies_ = 0;
     bool doomed_ = false;
     bool denied_ = false; // a write refused in a doomed transaction
     static int doomedWrites(void* self, int action, const char* a, const char* b, const char* db,

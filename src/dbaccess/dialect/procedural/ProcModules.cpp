@@ -20,6 +20,18 @@ struct FunctionData {
     QString name;
 };
 
+// A function's body running inside its caller's statement (Engine::functionBodies).
+class FunctionBodyRun {
+public:
+    explicit FunctionBodyRun(Engine& e) : e_(e) { ++e_.functionBodies(); }
+    ~FunctionBodyRun() { --e_.functionBodies(); }
+    FunctionBodyRun(const FunctionBodyRun&) = delete;
+    FunctionBodyRun& operator=(const FunctionBodyRun&) = delete;
+
+private:
+    Engine& e_;
+};
+
 void resultValue(sqlite3_context* ctx, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -68,7 +80,11 @@ void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     QVariant returned;
     const int catching = e.catching();
     e.catching() = 1; // every error of the body is the calling statement's
-    const Flow flow = callRoutine(e, *r, args, values, nullptr, &returned);
+    Flow flow;
+    {
+        const FunctionBodyRun running(e);
+        flow = callRoutine(e, *r, args, values, nullptr, &returned);
+    }
     e.catching() = catching;
     if (flow == Flow::Error) {
         e.procedural().functionError = e.lastError();
@@ -183,8 +199,12 @@ bool tableFunctionRows(Engine& e, const Routine& r, const QVariantList& values,
     QVariant returned;
     const int catching = e.catching();
     e.catching() = 1; // every error of the body is the calling statement's
-    const bool ok = e.exec(empty) && callRoutine(e, r, args, values, nullptr, &returned) != Flow::Error &&
-                    e.query(QLatin1String("SELECT * FROM ") + tableSql(r), {}, rows);
+    bool ok;
+    {
+        const FunctionBodyRun running(e);
+        ok = e.exec(empty) && callRoutine(e, r, args, values, nullptr, &returned) != Flow::Error &&
+             e.query(QLatin1String("SELECT * FROM ") + tableSql(r), {}, rows);
+    }
     e.catching() = catching;
     const SqlError keep = e.lastError();
     e.exec(empty);
@@ -197,6 +217,7 @@ bool tableFunctionRows(Engine& e, const Routine& r, const QVariantList& values,
 struct InlineTable {
     sqlite3_vtab base{};
     Engine* engine = nullptr;
+    QString name;
     std::shared_ptr<const Routine> routine;
     int columns = 0;
 };
@@ -250,6 +271,7 @@ int inlineConnect(sqlite3* h, void* aux, int, const char* const*, sqlite3_vtab**
         return rc;
     auto* t = new InlineTable;
     t->engine = &e;
+    t->name = d->name;
     t->routine = r;
     t->columns = n;
     *out = &t->base;
@@ -302,6 +324,13 @@ int inlineFilter(sqlite3_vtab_cursor* cur, int mask, const char*, int argc, sqli
     const Routine& r = *t->routine;
     int given = 0;
     const SqlError before = e.lastError();
+    // SQLite keeps the table of a function the connection has dropped since
+    bool found = false;
+    if (!storedRoutine(e, t->name, &found) && !found) {
+        sqlite3_free(cur->pVtab->zErrMsg);
+        cur->pVtab->zErrMsg = sqlite3_mprintf("%s", errors::functionMessage(errors::invalidObject(t->name)).constData());
+        return SQLITE_ERROR;
+    }
     QVariantList values;
     for (size_t p = 0; p < r.parameters.size(); ++p) {
         sqlite3_value* v = (mask & (1 << p)) && given < argc ? argv[given++] : nullptr;

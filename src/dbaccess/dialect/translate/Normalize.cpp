@@ -206,6 +206,7 @@ private:
             }
             out.insert(out.end(), {f, op("("), str(sequence), op(")")});
             out[out.size() - 3].spaceBefore = false;
+            ctx.sequences = true;
             return true;
         }
         if (t.is("CLUSTERED") || t.is("NONCLUSTERED")) {
@@ -770,6 +771,8 @@ Toks normalize(const Toks& source, size_t from, size_t to, Ctx& ctx)
     }
     out.reserve(to - from + 4);
     normalizeRange(read, from, to, out, ctx);
+    if (ctx.sequences)
+        oneNumberForEachRow(out);
     for (Token& x : out) { // SQLite has no "not less" and "not greater"
         if (x.isOp("!<"))
             x.text = QStringLiteral(">=");

@@ -126,3 +126,44 @@ void sequenceForm(Translator&, const Toks& in, Program& out)
 }
 
 } // namespace dialect::detail
+
+namespace dialect::detail {
+
+void oneNumberForEachRow(Toks& t)
+{
+    std::vector<size_t> calls;
+    for (size_t k = 0; k + 3 < t.size(); ++k)
+        if (t[k].text == QLatin1String("tsql_next_value") && t[k + 1].isOp("(") && t[k + 3].isOp(")"))
+            calls.push_back(k);
+    if (calls.size() < 2)
+        return;
+    // a VALUES list's rows are rows of their own: the places are counted again in each (the place's number
+    // is the call's second argument)
+    QHash<QString, int> places;
+    int depth = 0;
+    int valuesDepth = -1;
+    size_t next = 0;
+    std::vector<std::pair<size_t, int>> marks;
+    for (size_t k = 0; k < t.size() && next < calls.size(); ++k) {
+        if (t[k].is("VALUES")) {
+            valuesDepth = depth;
+        } else if (valuesDepth == depth && !t[k].isOp("(") && !t[k].isOp(",")) {
+            valuesDepth = -1;
+        } else if (valuesDepth == depth && t[k].isOp("(")) {
+            places.clear();
+        }
+        if (t[k].isOp("("))
+            ++depth;
+        else if (t[k].isOp(")"))
+            --depth;
+        if (k == calls[next]) {
+            marks.emplace_back(k, ++places[t[k + 2].text.toLower()]);
+            ++next;
+        }
+    }
+    for (auto m = marks.rbegin(); m != marks.rend(); ++m)
+        t.insert(t.begin() + qsizetype(m->first + 3),
+                 {op(","), raw(QString::number(std::min(m->second, 64)), true)});
+}
+
+} // namespace dialect::detail

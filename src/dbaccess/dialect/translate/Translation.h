@@ -46,7 +46,11 @@ struct Ctx {
     // or, for one the batch makes first, at the statement's turn.
     QStringList boundTo;
     QString selectInto; // SELECT INTO: "CREATE [TEMP] TABLE target" of the statement's text
+    bool sequences = false; // the statement takes numbers of sequences (NEXT VALUE FOR)
 };
+// NEXT VALUE FOR the same sequence in several places of one statement gives one number for each row: the
+// second and later places of a row (of each row of a VALUES list) say which place they are.
+void oneNumberForEachRow(Toks& t);
 void normalizeRange(const Toks& in, size_t from, size_t to, Toks& out, Ctx& ctx);
 // CAST(x AS type) / CONVERT(type, x [, style]) at k as tsql_convert('type', x [, style]).
 bool rewriteConversion(const Toks& in, size_t& k, size_t to, Toks& out, Ctx& ctx);

@@ -87,3 +87,30 @@ TEST_F(SequencesTest, ANumberIsNeverHandedOutTwice)
     open(QStringLiteral("EMPRESA"));
     EXPECT_EQ(scalar("SELECT NEXT VALUE FOR SeqFactura").toLongLong(), 8);
 }
+
+namespace {
+
+// NEXT VALUE FOR one sequence in several places of a statement: one number for each row (each row of a VALUES
+// list too); another sequence, or another statement, takes its own.
+const SequencesTest::BatchAnswer kOneNumberEachRow[] = {
+    {"CREATE SEQUENCE dbo.Lote START WITH 1;CREATE SEQUENCE [dbo].[Otra] START WITH 100"},
+    {"CREATE TABLE Pieza (Id int, Copia int, Ajena int)"},
+    {"select next value for Lote,NEXT VALUE FOR dbo.Lote-NEXT VALUE FOR [Lote]", "1"},
+    {"SELECT NEXT VALUE FOR Lote", "2"},
+    {"INSERT INTO Pieza(Id,Copia,Ajena) VALUES (NEXT VALUE FOR Lote,NEXT  VALUE /*x*/ FOR Lote*10,"
+     "NEXT VALUE FOR Otra),\r\n(NEXT VALUE FOR Lote,NEXT VALUE FOR Lote*10,NEXT VALUE FOR Otra)"},
+    {"SELECT COUNT(*) FROM Pieza WHERE Copia=Id*10", "2"},
+    {"SELECT CAST(MIN(Id) AS varchar)+'-'+CAST(MAX(Id) AS varchar)+'-'+CAST(MAX(Ajena) AS varchar) FROM Pieza",
+     "3-4-101"},
+    {"INSERT Pieza SELECT NEXT VALUE FOR Lote,(NEXT VALUE FOR Lote)*10,0 FROM Pieza"},
+    {"SELECT COUNT(DISTINCT Id)*100+SUM(CASE WHEN Copia=Id*10 THEN 1 ELSE 0 END) FROM Pieza", "404"},
+    {"DECLARE @a bigint,@b bigint\r\nSELECT @a=NEXT VALUE FOR Lote,@b=NEXT VALUE FOR Lote\r\nSELECT @b-@a", "0"},
+    {"SELECT NEXT VALUE FOR Lote", "8"},
+};
+
+} // namespace
+
+TEST_F(SequencesTest, OneStatementGivesOneNumberForEachRow)
+{
+    runBatches(kOneNumberEachRow);
+}
