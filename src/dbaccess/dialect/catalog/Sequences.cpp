@@ -163,7 +163,8 @@ void nextValueFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     Engine::SequenceRow* row = nullptr;
     quint64 place = 0;
     if (argc == 2) {
-        place = quint64(1) << std::clamp<sqlite3_int64>(sqlite3_value_int64(argv[1]) - 1, 0, 63);
+        const sqlite3_int64 n = std::clamp<sqlite3_int64>(sqlite3_value_int64(argv[1]), 1, 64);
+        place = quint64(1) << (n - 1);
         row = &e->sequenceRows()[name.toLower()];
         if (row->places != 0 && (row->places & place) == 0) {
             row->places |= place;
